@@ -1,0 +1,2 @@
+// The windowed workstation.
+int main(int argc, char** argv) { return 0; }

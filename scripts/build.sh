@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/ (front end first, when present).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -f ui/package.json ]; then
+  (cd ui && { [ -d node_modules ] && [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${VORLA_BUILD_TYPE:-Release}" >/dev/null
+cmake --build build -j"$(nproc)"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need. Safe to run again:
+# packages already present are skipped without touching the network.
+set -euo pipefail
+
+BUILD_PKGS=(
+  build-essential cmake ninja-build pkg-config
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev libzip-dev libcurl4-openssl-dev
+  libssl-dev libargon2-dev libpcre2-dev libicu-dev libstb-dev libtiff-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig1-dev libqpdf-dev libspdlog-dev libfmt-dev libasio-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+TEST_PKGS=(
+  webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools
+  zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography
+  fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
+)
+
+want=("${BUILD_PKGS[@]}")
+if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
