@@ -147,7 +147,7 @@ TEST(SseParser, AnthropicUsageAndMultibyteText) {
     EXPECT_EQ(r.outcome.input_tokens, 25u);
     EXPECT_EQ(r.outcome.output_tokens, 40u);
     for (const auto& e : r.events) {
-        if (e.kind == K::TextDelta) EXPECT_EQ(e.index, 1u);
+        if (e.kind == K::TextDelta) { EXPECT_EQ(e.index, 1u); }
     }
 }
 
