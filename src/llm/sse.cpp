@@ -1,16 +1,46 @@
 #include "llm/sse.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "llm/unicode_text.hpp"
 
 namespace telka_desktop_lib::llm::sse {
 
-using nlohmann::json;
+// A small JSON value for event data. Event streams carry hundreds of thousands
+// of tiny objects; this reader keeps member order, allocates little and keeps
+// numbers as their source text (dumped back unchanged).
+namespace detail {
+
+struct JValue {
+    enum class T : unsigned char { Null, Bool, Number, String, Array, Object };
+    T t = T::Null;
+    bool b = false;
+    bool integer = false;    // Number without fraction or exponent
+    bool negative = false;
+    std::uint64_t mag = 0;   // |value| of an integer that fits 64 bits
+    bool fits = false;       // mag holds the whole integer
+    std::string s;           // String value, or Number source text
+    std::vector<JValue> arr;
+    std::vector<std::pair<std::string, JValue>> obj;
+
+    bool is_object() const { return t == T::Object; }
+    bool is_string() const { return t == T::String; }
+    bool is_array() const { return t == T::Array; }
+    bool is_null() const { return t == T::Null; }
+    // The last member of that name (a repeated key keeps its last value).
+    const JValue* find(std::string_view key) const {
+        for (auto it = obj.rbegin(); it != obj.rend(); ++it)
+            if (it->first == key) return &it->second;
+        return nullptr;
+    }
+};
+
+}  // namespace detail
+
+using detail::JValue;
 
 namespace {
 
@@ -67,75 +97,319 @@ bool utf8_valid(std::string_view s) {
     return true;
 }
 
-// Whether the JSON text nests no deeper than the limit (brackets outside strings).
-bool json_depth_ok(std::string_view s) {
-    int depth = 0;
-    bool in_str = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (in_str) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_str = false;
-            continue;
-        }
-        if (c == '"') in_str = true;
-        else if (c == '[' || c == '{') { if (++depth > kMaxJsonDepth) return false; }
-        else if (c == ']' || c == '}') --depth;
+// Reads one JSON text into a JValue; false when it is not exactly one JSON value
+// (or nests deeper than the limit). Lone surrogates in escapes are refused.
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
+
+    bool read(JValue& out) {
+        ws();
+        if (!value(out, 0)) return false;
+        ws();
+        return p_ == end_;
     }
-    return true;
+
+private:
+    void ws() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+
+    bool lit(const char* w, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, w, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool value(JValue& v, int depth) {
+        if (p_ >= end_) return false;
+        switch (*p_) {
+            case '{': return object(v, depth + 1);
+            case '[': return array(v, depth + 1);
+            case '"': v.t = JValue::T::String; return string(v.s);
+            case 't': v.t = JValue::T::Bool; v.b = true; return lit("true", 4);
+            case 'f': v.t = JValue::T::Bool; v.b = false; return lit("false", 5);
+            case 'n': v.t = JValue::T::Null; return lit("null", 4);
+            default: return number(v);
+        }
+    }
+
+    bool object(JValue& v, int depth) {
+        if (depth > kMaxJsonDepth) return false;
+        v.t = JValue::T::Object;
+        ++p_;
+        ws();
+        if (p_ < end_ && *p_ == '}') { ++p_; return true; }
+        while (true) {
+            ws();
+            if (p_ >= end_ || *p_ != '"') return false;
+            v.obj.emplace_back();
+            auto& m = v.obj.back();
+            if (!string(m.first)) return false;
+            ws();
+            if (p_ >= end_ || *p_ != ':') return false;
+            ++p_;
+            ws();
+            if (!value(m.second, depth)) return false;
+            ws();
+            if (p_ >= end_) return false;
+            if (*p_ == ',') { ++p_; continue; }
+            if (*p_ == '}') { ++p_; return true; }
+            return false;
+        }
+    }
+
+    bool array(JValue& v, int depth) {
+        if (depth > kMaxJsonDepth) return false;
+        v.t = JValue::T::Array;
+        ++p_;
+        ws();
+        if (p_ < end_ && *p_ == ']') { ++p_; return true; }
+        while (true) {
+            ws();
+            v.arr.emplace_back();
+            if (!value(v.arr.back(), depth)) return false;
+            ws();
+            if (p_ >= end_) return false;
+            if (*p_ == ',') { ++p_; continue; }
+            if (*p_ == ']') { ++p_; return true; }
+            return false;
+        }
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(unsigned& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            int h = hex(p_[k]);
+            if (h < 0) return false;
+            out = out * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    static void put_utf8(std::string& o, char32_t cp) {
+        if (cp < 0x80) o.push_back(static_cast<char>(cp));
+        else if (cp < 0x800) {
+            o.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            o.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            o.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            o.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            o.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            o.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            o.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            o.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            o.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    bool string(std::string& o) {
+        ++p_;  // opening quote
+        o.clear();
+        while (true) {
+            const char* q = p_;
+            while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+            o.append(p_, static_cast<std::size_t>(q - p_));
+            p_ = q;
+            if (p_ >= end_) return false;
+            char c = *p_;
+            if (c == '"') { ++p_; return true; }
+            if (c != '\\') return false;  // raw control character
+            ++p_;
+            if (p_ >= end_) return false;
+            char e = *p_++;
+            switch (e) {
+                case '"': o.push_back('"'); break;
+                case '\\': o.push_back('\\'); break;
+                case '/': o.push_back('/'); break;
+                case 'b': o.push_back('\b'); break;
+                case 'f': o.push_back('\f'); break;
+                case 'n': o.push_back('\n'); break;
+                case 'r': o.push_back('\r'); break;
+                case 't': o.push_back('\t'); break;
+                case 'u': {
+                    unsigned u;
+                    if (!hex4(u)) return false;
+                    char32_t cp = u;
+                    if (u >= 0xD800 && u <= 0xDBFF) {
+                        unsigned lo;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(lo) || lo < 0xDC00 || lo > 0xDFFF) return false;
+                        cp = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                        return false;
+                    }
+                    put_utf8(o, cp);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    bool number(JValue& v) {
+        const char* start = p_;
+        v.t = JValue::T::Number;
+        v.negative = false;
+        if (p_ < end_ && *p_ == '-') { v.negative = true; ++p_; }
+        if (p_ >= end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        } else {
+            return false;
+        }
+        bool integer = true;
+        if (p_ < end_ && *p_ == '.') {
+            integer = false;
+            ++p_;
+            if (p_ >= end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ >= end_ || *p_ < '0' || *p_ > '9') return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        v.s.assign(start, static_cast<std::size_t>(p_ - start));
+        v.integer = integer;
+        v.fits = false;
+        if (integer) {
+            std::uint64_t m = 0;
+            bool ok = true;
+            for (const char* d = start + (v.negative ? 1 : 0); d < p_; ++d) {
+                unsigned digit = static_cast<unsigned>(*d - '0');
+                if (m > (kU64Max - digit) / 10) { ok = false; break; }
+                m = m * 10 + digit;
+            }
+            v.mag = m;
+            v.fits = ok;
+        }
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+void dump_string(std::string& o, std::string_view s) {
+    o.push_back('"');
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': o += "\\\""; break;
+            case '\\': o += "\\\\"; break;
+            case '\b': o += "\\b"; break;
+            case '\f': o += "\\f"; break;
+            case '\n': o += "\\n"; break;
+            case '\r': o += "\\r"; break;
+            case '\t': o += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    o += buf;
+                } else {
+                    o.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    o.push_back('"');
+}
+
+void dump(std::string& o, const JValue& v) {
+    switch (v.t) {
+        case JValue::T::Null: o += "null"; break;
+        case JValue::T::Bool: o += v.b ? "true" : "false"; break;
+        case JValue::T::Number: o += v.s; break;
+        case JValue::T::String: dump_string(o, v.s); break;
+        case JValue::T::Array:
+            o.push_back('[');
+            for (std::size_t i = 0; i < v.arr.size(); ++i) {
+                if (i) o.push_back(',');
+                dump(o, v.arr[i]);
+            }
+            o.push_back(']');
+            break;
+        case JValue::T::Object:
+            o.push_back('{');
+            for (std::size_t i = 0; i < v.obj.size(); ++i) {
+                if (i) o.push_back(',');
+                dump_string(o, v.obj[i].first);
+                o.push_back(':');
+                dump(o, v.obj[i].second);
+            }
+            o.push_back('}');
+            break;
+    }
 }
 
 enum class DataKind { Done, Json, Unreadable };
 
-DataKind read_event_data(std::string_view joined, json& out) {
+DataKind read_event_data(std::string_view joined, JValue& out) {
     std::string_view t = text::trim(joined);
     if (t == "[DONE]") return DataKind::Done;
-    if (t.empty() || !json_depth_ok(t)) return DataKind::Unreadable;
-    out = json::parse(t.begin(), t.end(), nullptr, false);
-    if (out.is_discarded()) return DataKind::Unreadable;
+    if (t.empty()) return DataKind::Unreadable;
+    JsonReader r(t);
+    if (!r.read(out)) return DataKind::Unreadable;
     return DataKind::Json;
 }
 
-const json* member(const json& j, const char* key) {
+const JValue* member(const JValue& j, std::string_view key) {
     if (!j.is_object()) return nullptr;
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
+    return j.find(key);
 }
 
-const json* member_object(const json& j, const char* key) {
-    const json* m = member(j, key);
+const JValue* member_object(const JValue& j, std::string_view key) {
+    const JValue* m = member(j, key);
     return m && m->is_object() ? m : nullptr;
 }
 
-std::string_view member_string(const json& j, const char* key) {
-    const json* m = member(j, key);
-    if (m && m->is_string()) return m->get_ref<const std::string&>();
+std::string_view member_string(const JValue& j, std::string_view key) {
+    const JValue* m = member(j, key);
+    if (m && m->is_string()) return m->s;
     return {};
 }
 
-bool member_is_string(const json& j, const char* key) {
-    const json* m = member(j, key);
+bool member_is_string(const JValue& j, std::string_view key) {
+    const JValue* m = member(j, key);
     return m && m->is_string();
 }
 
-std::optional<std::uint64_t> nonneg_integer(const json* v) {
-    if (!v) return std::nullopt;
-    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v->is_number_integer()) {
-        auto x = v->get<std::int64_t>();
-        if (x >= 0) return static_cast<std::uint64_t>(x);
+std::optional<std::uint64_t> nonneg_integer(const JValue* v) {
+    if (!v || v->t != JValue::T::Number || !v->integer || !v->fits) return std::nullopt;
+    if (v->negative) {
+        if (v->mag == 0) return 0;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return v->mag;
 }
 
-std::optional<std::uint32_t> positive_count(const json& u, const char* key) {
-    auto v = nonneg_integer(member(u, key));
-    if (!v || *v == 0) return std::nullopt;
-    return *v > kU32Max ? kU32Max : static_cast<std::uint32_t>(*v);
+std::optional<std::uint32_t> positive_count(const JValue& u, std::string_view key) {
+    const JValue* v = member(u, key);
+    if (!v || v->t != JValue::T::Number || !v->integer || v->negative) return std::nullopt;
+    if (!v->fits) return kU32Max;  // beyond 64 bits: held at the largest count
+    if (v->mag == 0) return std::nullopt;
+    return v->mag > kU32Max ? kU32Max : static_cast<std::uint32_t>(v->mag);
 }
 
-std::string compact(const json& j) {
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string compact(const JValue& j) {
+    std::string o;
+    dump(o, j);
+    return o;
 }
 
 StreamEvent make_event(StreamEvent::Kind k) {
@@ -198,7 +472,7 @@ std::string utf8_lossy(std::string_view s) {
 }
 
 EventData parse_event_data(std::string_view joined) {
-    json j;
+    JValue j;
     EventData d;
     switch (read_event_data(joined, j)) {
         case DataKind::Done: d.kind = EventData::Kind::Done; break;
@@ -361,9 +635,10 @@ void StreamParser::handle_line(std::string_view raw_line, std::vector<StreamEven
     }
     if (name == "data") {
         if (!field_seen_) { field_seen_ = true; raw_.clear(); }
-        if (data_bytes_ + value.size() + 1 <= limits_.max_event_bytes) {
-            data_bytes_ += value.size() + 1;
-            data_lines_.emplace_back(value);
+        if (data_.size() + value.size() + 1 <= limits_.max_event_bytes) {
+            if (!data_starts_.empty()) data_.push_back('\n');
+            data_starts_.push_back(data_.size());
+            data_.append(value);
         }
     } else if (name == "event") {
         if (!field_seen_) { field_seen_ = true; raw_.clear(); }
@@ -379,33 +654,27 @@ void StreamParser::handle_line(std::string_view raw_line, std::vector<StreamEven
 void StreamParser::dispatch_event(std::vector<StreamEvent>& out) {
     std::string name = std::move(event_name_);
     event_name_.clear();
-    if (data_lines_.empty()) return;
-    std::vector<std::string> lines = std::move(data_lines_);
-    data_lines_.clear();
-    data_bytes_ = 0;
-
-    std::string joined_buf;
-    std::string_view joined;
-    if (lines.size() == 1) {
-        joined = lines[0];
-    } else {
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (k) joined_buf.push_back('\n');
-            joined_buf.append(lines[k]);
-        }
-        joined = joined_buf;
-    }
+    if (data_starts_.empty()) return;
+    // Clear the collected lines whatever happens below; the buffer keeps its capacity.
+    struct Reset {
+        StreamParser* p;
+        ~Reset() { p->data_.clear(); p->data_starts_.clear(); }
+    } reset{this};
+    std::string_view joined = data_;
     if (text::trim(joined).empty()) return;
     // Data arriving after the end marker or an error is ignored: skip the parse.
     if (done_ || error_) return;
 
-    json j;
+    JValue j;
     DataKind k = read_event_data(joined, j);
-    if (k == DataKind::Unreadable && lines.size() >= 2) {
+    if (k == DataKind::Unreadable && data_starts_.size() >= 2) {
         // Each line gets a second chance on its own.
-        for (const auto& line : lines) {
+        for (std::size_t n = 0; n < data_starts_.size(); ++n) {
+            std::size_t from = data_starts_[n];
+            std::size_t to = n + 1 < data_starts_.size() ? data_starts_[n + 1] - 1 : data_.size();
+            std::string_view line = joined.substr(from, to - from);
             if (text::trim(line).empty()) continue;
-            json jl;
+            JValue jl;
             DataKind kl = read_event_data(line, jl);
             apply_data(static_cast<int>(kl), jl, name, out);
         }
@@ -414,14 +683,14 @@ void StreamParser::dispatch_event(std::vector<StreamEvent>& out) {
     apply_data(static_cast<int>(k), j, name, out);
 }
 
-void StreamParser::apply_data(int kind, const json& j, const std::string& name, std::vector<StreamEvent>& out) {
+void StreamParser::apply_data(int kind, const JValue& j, const std::string& name, std::vector<StreamEvent>& out) {
     if (done_ || error_) return;
     auto k = static_cast<DataKind>(kind);
     if (k == DataKind::Done) { done_ = true; return; }
     if (k != DataKind::Json) return;
-    if (const json* e = member(j, "error"); e && !e->is_null()) {
+    if (const JValue* e = member(j, "error"); e && !e->is_null()) {
         std::string msg;
-        if (e->is_string()) msg = e->get<std::string>();
+        if (e->is_string()) msg = e->s;
         else if (e->is_object() && member_is_string(*e, "message")) msg = std::string(member_string(*e, "message"));
         else msg = compact(*e);
         set_error(std::move(msg), out);
@@ -437,16 +706,16 @@ void StreamParser::apply_data(int kind, const json& j, const std::string& name, 
 
 
 
-void StreamParser::apply_anthropic(const json& j, const std::string& event_name, std::vector<StreamEvent>& out) {
+void StreamParser::apply_anthropic(const JValue& j, const std::string& event_name, std::vector<StreamEvent>& out) {
     std::string type = member_is_string(j, "type") ? std::string(member_string(j, "type")) : event_name;
     if (type.empty()) return;
     if (type == "message_start") {
-        if (const json* msg = member_object(j, "message"))
-            if (const json* u = member_object(*msg, "usage")) apply_usage(*u, out);
+        if (const JValue* msg = member_object(j, "message"))
+            if (const JValue* u = member_object(*msg, "usage")) apply_usage(*u, out);
     } else if (type == "content_block_start") {
         auto idx = nonneg_integer(member(j, "index"));
         if (!idx) return;
-        const json* cb = member_object(j, "content_block");
+        const JValue* cb = member_object(j, "content_block");
         if (!cb) return;
         std::string_view t = member_string(*cb, "type");
         if (t == "text") {
@@ -458,52 +727,52 @@ void StreamParser::apply_anthropic(const json& j, const std::string& event_name,
             std::string id(member_string(*cb, "id"));
             std::string name(member_string(*cb, "name"));
             std::string args;
-            if (const json* in = member_object(*cb, "input"); in && !in->empty()) args = compact(*in);
+            if (const JValue* in = member_object(*cb, "input"); in && !in->obj.empty()) args = compact(*in);
             upsert_tool_call(*idx, id, name, args, out);
         }
     } else if (type == "content_block_delta") {
         auto idx = nonneg_integer(member(j, "index"));
         if (!idx) return;
-        const json* d = member_object(j, "delta");
+        const JValue* d = member_object(j, "delta");
         if (!d) return;
         std::string_view t = member_string(*d, "type");
         if (t == "text_delta") push_text(*idx, member_string(*d, "text"), out);
         else if (t == "thinking_delta") push_reasoning(member_string(*d, "thinking"), out);
         else if (t == "input_json_delta") upsert_tool_call(*idx, {}, {}, member_string(*d, "partial_json"), out);
     } else if (type == "message_delta") {
-        if (const json* d = member_object(j, "delta")) {
+        if (const JValue* d = member_object(j, "delta")) {
             std::string_view sr = member_string(*d, "stop_reason");
             if (!sr.empty()) stop_ = parse_stop_reason(sr);
         }
-        if (const json* u = member_object(j, "usage")) apply_usage(*u, out);
+        if (const JValue* u = member_object(j, "usage")) apply_usage(*u, out);
     } else if (type == "message_stop") {
         done_ = true;
     }
 }
 
-void StreamParser::apply_openai(const json& j, std::vector<StreamEvent>& out) {
+void StreamParser::apply_openai(const JValue& j, std::vector<StreamEvent>& out) {
     if (!j.is_object()) return;
-    if (const json* u = member_object(j, "usage")) apply_usage(*u, out);
-    const json* choices = member(j, "choices");
-    if (!choices || !choices->is_array() || choices->empty()) return;
-    const json& c = (*choices)[0];
-    const json* d = member_object(c, "delta");
+    if (const JValue* u = member_object(j, "usage")) apply_usage(*u, out);
+    const JValue* choices = member(j, "choices");
+    if (!choices || !choices->is_array() || choices->arr.empty()) return;
+    const JValue& c = choices->arr[0];
+    const JValue* d = member_object(c, "delta");
     if (!d) d = member_object(c, "message");
     if (d) {
         push_reasoning(member_string(*d, "reasoning_content"), out);
         push_reasoning(member_string(*d, "reasoning"), out);
         push_text(0, member_string(*d, "content"), out);
-        if (const json* tcs = member(*d, "tool_calls"); tcs && tcs->is_array()) {
+        if (const JValue* tcs = member(*d, "tool_calls"); tcs && tcs->is_array()) {
             std::uint64_t pos = 0;
-            for (const json& el : *tcs) {
+            for (const JValue& el : tcs->arr) {
                 ++pos;
                 std::string id(member_string(el, "id"));
                 std::string name;
                 std::string args;
-                if (const json* f = member_object(el, "function")) {
+                if (const JValue* f = member_object(el, "function")) {
                     name = std::string(member_string(*f, "name"));
-                    if (const json* a = member(*f, "arguments")) {
-                        if (a->is_string()) args = a->get<std::string>();
+                    if (const JValue* a = member(*f, "arguments")) {
+                        if (a->is_string()) args = a->s;
                         else if (a->is_object() || a->is_array()) args = compact(*a);
                     }
                 }
@@ -530,7 +799,7 @@ void StreamParser::apply_openai(const json& j, std::vector<StreamEvent>& out) {
     if (!fr.empty()) stop_ = parse_finish_reason(fr);
 }
 
-void StreamParser::apply_usage(const json& u, std::vector<StreamEvent>& out) {
+void StreamParser::apply_usage(const JValue& u, std::vector<StreamEvent>& out) {
     auto in = positive_count(u, "prompt_tokens");
     if (!in) in = positive_count(u, "input_tokens");
     auto outc = positive_count(u, "completion_tokens");

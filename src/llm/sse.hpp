@@ -13,9 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
 
 namespace telka_desktop_lib::llm::sse {
+
+namespace detail {
+struct JValue;
+}
 
 enum class StreamProtocol { OpenAiCompatible, Anthropic };
 
@@ -108,10 +111,10 @@ private:
 
     void handle_line(std::string_view line, std::vector<StreamEvent>& out);
     void dispatch_event(std::vector<StreamEvent>& out);
-    void apply_data(int kind, const nlohmann::json& j, const std::string& event_name, std::vector<StreamEvent>& out);
-    void apply_anthropic(const nlohmann::json& j, const std::string& event_name, std::vector<StreamEvent>& out);
-    void apply_openai(const nlohmann::json& j, std::vector<StreamEvent>& out);
-    void apply_usage(const nlohmann::json& j, std::vector<StreamEvent>& out);
+    void apply_data(int kind, const detail::JValue& j, const std::string& event_name, std::vector<StreamEvent>& out);
+    void apply_anthropic(const detail::JValue& j, const std::string& event_name, std::vector<StreamEvent>& out);
+    void apply_openai(const detail::JValue& j, std::vector<StreamEvent>& out);
+    void apply_usage(const detail::JValue& j, std::vector<StreamEvent>& out);
     void push_text(std::uint64_t index, std::string_view text, std::vector<StreamEvent>& out);
     void push_reasoning(std::string_view text, std::vector<StreamEvent>& out);
     void upsert_tool_call(std::uint64_t key, const std::string& id, const std::string& name,
@@ -130,8 +133,8 @@ private:
     bool skip_lf_ = false;        // last line ended with CR: a following LF belongs to it
     bool finished_ = false;
 
-    std::vector<std::string> data_lines_;
-    std::size_t data_bytes_ = 0;
+    std::string data_;                     // data lines joined with LF
+    std::vector<std::size_t> data_starts_;  // offset of each data line in data_
     std::string event_name_;
     std::string raw_;
     std::optional<std::string> error_;

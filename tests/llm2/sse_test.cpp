@@ -324,3 +324,31 @@ TEST(SseParser, PendingLineIsCapped) {
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].text, "ok");
 }
+
+TEST(SseParser, JsonReadingRules) {
+    struct Case { std::string data; EventData::Kind kind; };
+    using EK = EventData::Kind;
+    const Case cases[] = {
+        {R"({"a":"\ud83d\ude42"})", EK::Json}, {R"({"a":"\ud83d"})", EK::Unreadable},
+        {R"({"a":"\ude42"})", EK::Unreadable},  {"{\"a\":\"x\ty\"}", EK::Unreadable},
+        {R"({"a":01})", EK::Unreadable},         {R"({"a":-0.5e+3})", EK::Json},
+        {R"({"a":1.})", EK::Unreadable},         {R"([1,2,])", EK::Unreadable},
+        {R"({"a":1} x)", EK::Unreadable},        {R"( "text" )", EK::Json},
+        {R"({"a":tru})", EK::Unreadable},        {"", EK::Unreadable},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_event_data(c.data).kind, c.kind) << c.data;
+
+    Parsed r = run_whole(StreamProtocol::OpenAiCompatible,
+        "data: {\"choices\":[{\"delta\":{\"content\":\"\\u6211\\ud83d\\ude42\\n\"}}]}\n\n"
+        "data: {\"usage\":{\"prompt_tokens\":5000000000,\"completion_tokens\":25.0}}\n\n"
+        "data: {\"usage\":{\"prompt_tokens\":0,\"input_tokens\":7,\"output_tokens\":3}}\n\n"
+        "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}],\"choices\":[{\"delta\":{\"content\":\"last\"}}]}\n\n"
+        "data: [DONE]\n\n");
+    EXPECT_EQ(texts(r, K::TextDelta), "我🙂\nlast");  // a repeated key keeps its last value
+    EXPECT_EQ(r.outcome.input_tokens, 7u);
+    EXPECT_EQ(r.outcome.output_tokens, 3u);
+    std::vector<std::pair<uint32_t, uint32_t>> usage;
+    for (const auto& e : r.events)
+        if (e.kind == K::UsageUpdate) usage.emplace_back(e.input_tokens, e.output_tokens);
+    EXPECT_EQ(usage, (std::vector<std::pair<uint32_t, uint32_t>>{{4294967295u, 0}, {7, 3}}));
+}
