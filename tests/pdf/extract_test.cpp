@@ -12,7 +12,8 @@ using namespace telka_desktop_lib::store::extract;
 namespace fs = std::filesystem;
 
 TEST(ExtractDispatch, KindByExtension) {
-    auto home = vorla_test::pdf_temp_home();
+    vorla_test::TempHome th;
+    auto home = th.root();
     struct Case { const char* name; const char* msg; };
     const Case cases[] = {
         {"price.XLSX", "表格文件（.xlsx）本版本仅作附件保存，不参与要点抽取；请上传 PDF / OFD / DOCX 版招标文件"},
@@ -36,7 +37,8 @@ TEST(ExtractDispatch, KindByExtension) {
 }
 
 TEST(ExtractDispatch, SizeCapAndCancelBeforeOpening) {
-    auto home = vorla_test::pdf_temp_home();
+    vorla_test::TempHome th;
+    auto home = th.root();
     fs::path big = home / "big.pdf";
     { std::ofstream f(big); }
     fs::resize_file(big, 314572801);

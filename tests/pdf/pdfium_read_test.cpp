@@ -15,11 +15,12 @@ namespace {
 class PdfiumRead : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = pdf_temp_home();
+        home_ = th_.root();
         ::unsetenv("VORLA_PDF_LAYOUT");
         pdfium::set_resource_dir(build_resources_dir());
         ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound) << "libpdfium.so missing in " << build_resources_dir();
     }
+    TempHome th_;
     fs::path home_;
 };
 

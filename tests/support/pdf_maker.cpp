@@ -161,19 +161,6 @@ void add_ruled_table(PdfPage& page, double x, double top, double w, double h,
             if (!cells[r][c].empty()) page.texts.push_back({x + c * w + 4, top - (r + 1) * h + h / 2 - 4, 10, cells[r][c], cjk});
 }
 
-void write_file(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw std::runtime_error("write failed: " + p.string());
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string run_cmd(const std::string& cmd, int* status) {
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
@@ -184,17 +171,6 @@ std::string run_cmd(const std::string& cmd, int* status) {
     int st = ::pclose(p);
     if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
-}
-
-std::filesystem::path pdf_temp_home() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorla-pdf-test-XXXXXX").string();
-    char* d = ::mkdtemp(tmpl.data());
-    if (!d) throw std::runtime_error("mkdtemp failed");
-    std::filesystem::path home(d);
-    std::filesystem::create_directories(home / "data");
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    return home;
 }
 
 std::filesystem::path build_resources_dir() {

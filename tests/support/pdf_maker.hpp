@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_home.hpp"
+
 namespace vorla_test {
 
 enum class CjkMode {
@@ -34,8 +36,6 @@ struct PdfPage {
 };
 
 std::string make_pdf(const std::vector<PdfPage>& pages, CjkMode mode = CjkMode::IdentityToUnicode);
-void write_file(const std::filesystem::path& p, const std::string& bytes);
-std::string read_file(const std::filesystem::path& p);
 
 // A grid of ruled cells: rows × cols cells starting at top-left (x, top), each w × h,
 // with texts (row-major) placed inside; rules are 0.8 pt filled rectangles.
@@ -44,9 +44,6 @@ void add_ruled_table(PdfPage& page, double x, double top, double w, double h,
 
 // Runs a shell command, answers its standard output; sets *status when given.
 std::string run_cmd(const std::string& cmd, int* status = nullptr);
-
-// A fresh private temporary folder; HOME and XDG_DATA_HOME point into it.
-std::filesystem::path pdf_temp_home();
 
 // The resource folder next to the test programs (build/resources).
 std::filesystem::path build_resources_dir();
