@@ -2,22 +2,14 @@
 
 #include "llm/log.hpp"
 #include "llm/retry.hpp"
-
-// The sink arrives with the start-up code; until then calls leave no rows.
-#if __has_include("lib/call_sink.hpp")
 #include "lib/call_sink.hpp"
 #include "store/llm_log.hpp"
-#define VORLA_HAVE_CALL_SINK 1
-#endif
 
 namespace telka_desktop_lib::llm {
 
 void log_call(const CallCtx& ctx, const char* kind, std::string_view model,
               std::chrono::steady_clock::time_point start, uint64_t input_chars, const Result<ChatReply>& outcome,
               const std::vector<std::string>& secrets) {
-#ifndef VORLA_HAVE_CALL_SINK
-    (void)ctx, (void)kind, (void)model, (void)start, (void)input_chars, (void)outcome, (void)secrets;
-#else
     if (!lib::call_sink()) return;
     store::llm_log::LlmCallLogEntry e;
     e.scene = ctx.scene.scene ? ctx.scene.scene : "other";
@@ -42,7 +34,6 @@ void log_call(const CallCtx& ctx, const char* kind, std::string_view model,
     e.duration_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(el).count());
     e.input_chars = input_chars;
     lib::log_call_entry(e);
-#endif
 }
 
 }  // namespace telka_desktop_lib::llm

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "llm/unicode_text.hpp"
+
 namespace telka_desktop_lib::llm {
 
 enum class LlmProtocol { OpenAiCompatible, Anthropic };
@@ -63,12 +65,10 @@ ModelLimits resolve_limits(const StoredLimits& stored, std::string_view effectiv
 // Input tokens one request may carry, 4000 to 120000.
 uint32_t input_budget(const ModelLimits& l);
 
-// Unicode trimming (white space incl. U+3000 and U+00A0) and ASCII lower-casing.
-std::string trim(std::string_view s);
-std::string ascii_lower(std::string_view s);
-// Number of Unicode scalar values of UTF-8 text (invalid bytes count one each).
-uint64_t char_count(std::string_view s);
-// The first n Unicode characters.
-std::string first_chars(std::string_view s, size_t n);
+// Short names for the shared text helpers (llm/unicode_text.hpp).
+inline std::string trim(std::string_view s) { return text::trim_copy(s); }
+inline std::string ascii_lower(std::string_view s) { return text::lower_ascii(s); }
+inline uint64_t char_count(std::string_view s) { return text::char_count(s); }
+inline std::string first_chars(std::string_view s, size_t n) { return text::take_chars(s, n); }
 
 }  // namespace telka_desktop_lib::llm

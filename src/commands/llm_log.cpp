@@ -1,0 +1,173 @@
+#include "commands/llm_log.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "store/llm_log.hpp"
+#include "util/time.hpp"
+
+namespace telka_desktop_lib::commands {
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+std::string since_days(int64_t days) {
+    return util::rfc3339_utc(std::chrono::system_clock::now() - std::chrono::seconds(days * 86400));
+}
+
+ojson row_json(const UsageRow& r) {
+    return ojson{{"key", r.key},           {"label", r.label},
+                 {"calls", r.calls},       {"failed", r.failed},
+                 {"promptTokens", r.promptTokens}, {"completionTokens", r.completionTokens},
+                 {"totalTokens", r.totalTokens}};
+}
+
+ojson rows_json(const std::vector<UsageRow>& rows) {
+    ojson a = ojson::array();
+    for (const auto& r : rows) a.push_back(row_json(r));
+    return a;
+}
+
+}  // namespace
+
+Result<std::vector<UsageRow>> usage_by(store::Conn& c, const std::string& since, const char* key_expr,
+                                       const char* order_expr, int limit) {
+    std::string sql = std::string("SELECT ") + key_expr +
+                      " AS k, COUNT(*), SUM(CASE WHEN ok=0 THEN 1 ELSE 0 END), COALESCE(SUM(prompt_tokens),0), "
+                      "COALESCE(SUM(completion_tokens),0), COALESCE(SUM(total_tokens),0) FROM llm_call_log WHERE at >= "
+                      "?1 GROUP BY k ORDER BY " +
+                      order_expr + " LIMIT " + std::to_string(limit);
+    VORLA_TRY(store::Stmt st, c.prepare(sql));
+    st.bind(1, since);
+    std::vector<UsageRow> out;
+    for (;;) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        UsageRow r;
+        r.key = st.text_opt(0).value_or("");
+        if (!st.text_opt(0) && st.i64_opt(0)) r.key = std::to_string(*st.i64_opt(0));
+        r.label = r.key;
+        r.calls = st.i64_opt(1).value_or(0);
+        r.failed = st.i64_opt(2).value_or(0);
+        r.promptTokens = st.i64_opt(3).value_or(0);
+        r.completionTokens = st.i64_opt(4).value_or(0);
+        r.totalTokens = st.i64_opt(5).value_or(0);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+Result<ojson> llm_log_list(const store::AppDb& db, std::optional<int64_t> limit) {
+    int64_t n = limit ? std::clamp<int64_t>(*limit, 1, 500) : 100;
+    VORLA_TRY(auto guard, db.conn());
+    VORLA_TRY(store::Stmt st, guard->prepare("SELECT * FROM llm_call_log ORDER BY id DESC LIMIT ?"));
+    st.bind(1, n);
+    int cols = st.column_count();
+    auto col = [&](const char* name) {
+        for (int i = 0; i < cols; ++i)
+            if (st.column_name(i) == name) return i;
+        return -1;
+    };
+    const int c_id = col("id"), c_at = col("at"), c_scene = col("scene"), c_kind = col("kind"), c_model = col("model"),
+              c_proj = col("project_id"), c_dur = col("duration_ms"), c_pt = col("prompt_tokens"),
+              c_ct = col("completion_tokens"), c_tt = col("total_tokens"), c_ic = col("input_chars"), c_ok = col("ok"),
+              c_err = col("error");
+    ojson out = ojson::array();
+    for (;;) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        ojson o;
+        VORLA_TRY(int64_t id, st.i64(c_id));
+        o["id"] = id;
+        VORLA_TRY(std::string at, st.text(c_at));
+        o["at"] = at;
+        VORLA_TRY(std::string scene, st.text(c_scene));
+        o["scene"] = scene;
+        VORLA_TRY(std::string kind, st.text(c_kind));
+        o["kind"] = kind;
+        VORLA_TRY(std::string model, st.text(c_model));
+        o["model"] = model;
+        auto p = st.i64_opt(c_proj);
+        o["projectId"] = p ? ojson(*p) : ojson(nullptr);
+        VORLA_TRY(int64_t dur, st.i64(c_dur));
+        o["durationMs"] = dur;
+        VORLA_TRY(int64_t pt, st.i64(c_pt));
+        o["promptTokens"] = pt;
+        VORLA_TRY(int64_t ct, st.i64(c_ct));
+        o["completionTokens"] = ct;
+        VORLA_TRY(int64_t tt, st.i64(c_tt));
+        o["totalTokens"] = tt;
+        VORLA_TRY(int64_t ic, st.i64(c_ic));
+        o["inputChars"] = ic;
+        VORLA_TRY(int64_t ok, st.i64(c_ok));
+        o["ok"] = ok != 0;
+        VORLA_TRY(std::string e, st.text(c_err));
+        o["error"] = e;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+Result<int64_t> llm_log_clear(const store::AppDb& db) {
+    VORLA_TRY(auto guard, db.conn());
+    if (auto s = guard->exec("DELETE FROM llm_call_log"); !s.ok()) return err("清空 AI 调用日志失败: " + s.error());
+    return static_cast<int64_t>(guard->changes());
+}
+
+Result<int64_t> llm_log_prune(const store::AppDb& db, std::optional<int64_t> days, std::optional<int64_t> max_rows) {
+    VORLA_TRY(auto guard, db.conn());
+    return store::llm_log::prune(guard.get(), days.value_or(90), max_rows.value_or(20000));
+}
+
+Result<ojson> llm_usage_summary(const store::AppDb& db, std::optional<int64_t> days_arg) {
+    int64_t days = days_arg ? std::clamp<int64_t>(*days_arg, 1, 365) : 30;
+    std::string since = since_days(days);
+    VORLA_TRY(auto guard, db.conn());
+    store::Conn& c = guard.get();
+    VORLA_TRY(store::Stmt st, c.prepare("SELECT COUNT(*), COALESCE(SUM(CASE WHEN ok=0 THEN 1 ELSE 0 END),0), "
+                                        "COALESCE(SUM(total_tokens),0) FROM llm_call_log WHERE at >= ?1"));
+    st.bind(1, since);
+    VORLA_TRY(bool has, st.step());
+    int64_t calls = 0, failed = 0, tokens = 0;
+    if (has) {
+        calls = st.i64_opt(0).value_or(0);
+        failed = st.i64_opt(1).value_or(0);
+        tokens = st.i64_opt(2).value_or(0);
+    }
+    VORLA_TRY(auto by_day, usage_by(c, since, "substr(at,1,10)", "k DESC", 62));
+    VORLA_TRY(auto by_scene, usage_by(c, since, "scene", "SUM(total_tokens) DESC", 20));
+    VORLA_TRY(auto by_project, usage_by(c, since, "CAST(COALESCE(project_id,0) AS TEXT)", "SUM(total_tokens) DESC", 20));
+    for (auto& r : by_project) {
+        int64_t id = 0;
+        bool numeric = !r.key.empty();
+        try {
+            size_t pos = 0;
+            id = std::stoll(r.key, &pos);
+            numeric = numeric && pos == r.key.size();
+        } catch (...) {
+            numeric = false;
+        }
+        if (!numeric || id == 0) {
+            r.label = "未关联项目";
+            continue;
+        }
+        std::optional<std::string> name;
+        if (auto q = c.prepare("SELECT name FROM tender_project WHERE id=?"); q.ok()) {
+            q->bind(1, id);
+            if (auto row = q->step(); row.ok() && *row) name = q->text_opt(0);
+        }
+        r.label = name ? *name : "项目 #" + std::to_string(id) + "（已删除）";
+    }
+    ojson o;
+    o["days"] = days;
+    o["totalCalls"] = calls;
+    o["totalFailed"] = failed;
+    o["totalTokens"] = tokens;
+    o["byDay"] = rows_json(by_day);
+    o["byProject"] = rows_json(by_project);
+    o["byScene"] = rows_json(by_scene);
+    return o;
+}
+
+}  // namespace telka_desktop_lib::commands
