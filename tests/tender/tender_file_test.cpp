@@ -144,7 +144,7 @@ TEST_F(Files, RolesStatesAndProgress) {
     // An interrupted re-parse: parsed before -> parsed again; never -> uploaded.
     ASSERT_TRUE(tender::reset_file_status(db(), f.id).ok());
     EXPECT_EQ(tender::get_file(db(), f.id)->status, "uploaded");
-    exec("INSERT INTO parse_result(project_id,file_id) VALUES(" + std::to_string(pid_) + "," + std::to_string(f.id) + ")");
+    exec("INSERT INTO parse_result(category,project_id,file_id) VALUES('score'," + std::to_string(pid_) + "," + std::to_string(f.id) + ")");
     ASSERT_TRUE(tender::reset_file_status(db(), f.id).ok());
     auto reset = *tender::get_file(db(), f.id);
     EXPECT_EQ(reset.status, "parsed");
@@ -168,7 +168,7 @@ TEST_F(Files, RolesStatesAndProgress) {
 }
 
 TEST_F(Files, ConfirmStatusAcceptsOnlyItsThreeValues) {
-    exec("INSERT INTO parse_result(project_id) VALUES(" + std::to_string(pid_) + ")");
+    exec("INSERT INTO parse_result(category,project_id) VALUES('score'," + std::to_string(pid_) + ")");
     for (std::string s : {"ai", "confirmed", "doubt"}) {
         ASSERT_TRUE(tender::update_confirm(db(), 1, s).ok());
         EXPECT_EQ(text("SELECT confirm_status FROM parse_result"), s);
