@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/limits.hpp"
 #include "store/pdf_fallback.hpp"
 #include "store/pdfium.hpp"
 
@@ -18,33 +19,8 @@ namespace telka_desktop_lib::store::extract {
 namespace {
 
 constexpr const char* kCancelled = job::kCancelledMarker;
-constexpr uint64_t kMaxFileBytes = 314572800;  // 300 MiB; exactly this passes
 
-std::string fmt_bytes(uint64_t n) {
-    char buf[64];
-    if (n < 1024) return std::to_string(n) + " B";
-    double v = static_cast<double>(n);
-    const char* unit = "KB";
-    if (n < 1024ULL * 1024) { v /= 1024.0; unit = "KB"; }
-    else if (n < 1024ULL * 1024 * 1024) { v /= 1024.0 * 1024.0; unit = "MB"; }
-    else { v /= 1024.0 * 1024.0 * 1024.0; unit = "GB"; }
-    std::snprintf(buf, sizeof buf, "%.1f %s", v, unit);
-    return buf;
-}
-
-// Interim home of the input-size cap until the shared limits module lands.
-Status reading_size_check(const fs::path& path, const std::string& label) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return err("读取" + label + "信息失败: " + std::strerror(errno));
-    uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > kMaxFileBytes) {
-        return err(label + " 大小 " + fmt_bytes(size) + " 超过解析上限 " + fmt_bytes(kMaxFileBytes) +
-                   "，已拒绝（避免解析器把内存吃光）");
-    }
-    return {};
-}
-
-// The time cap of one reading step.
+// The time cap of one reading step; its message names the step.
 struct ReadDeadline {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     int secs = kReadSeconds;
@@ -439,7 +415,7 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
     if (ext != "pdf" && ext != "ofd" && ext != "docx" && ext != "doc") {
         return err("暂不支持的文件类型: ." + ext + "（支持 PDF / OFD / DOCX / DOC）");
     }
-    VORLA_CHECK(reading_size_check(path, "该文件"));
+    VORLA_CHECK(limits::check_file_size(path, "该文件"));
     if (ext == "docx" || ext == "doc") {
         // The Word readers arrive with their own module; until then the file is refused plainly.
         return err("Word 文档解析失败: 当前版本尚未提供 Word 读取器");

@@ -10,25 +10,12 @@
 
 #include "store/extract.hpp"
 #include "store/layout.hpp"
+#include "store/limits.hpp"
 #include "store/pdf_jpeg.hpp"
 
 namespace telka_desktop_lib::store::pdf_view {
 
 namespace {
-
-// Interim size check until the shared limits module lands (same rule and text).
-Status size_check(const fs::path& path, const std::string& label) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return err("读取" + label + "信息失败: " + std::strerror(errno));
-    if (static_cast<uint64_t>(st.st_size) > 314572800ULL) {
-        char buf[64];
-        double v = static_cast<double>(st.st_size);
-        if (v < 1024.0 * 1024 * 1024) std::snprintf(buf, sizeof buf, "%.1f MB", v / (1024.0 * 1024));
-        else std::snprintf(buf, sizeof buf, "%.1f GB", v / (1024.0 * 1024 * 1024));
-        return err(label + " 大小 " + buf + " 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
-    }
-    return {};
-}
 
 float round1(float v) { return static_cast<float>(std::round(static_cast<double>(v) * 10.0) / 10.0); }
 
@@ -91,7 +78,7 @@ Result<std::unique_ptr<pdfium::Page>> load_page(const pdfium::Document& doc, uin
 }
 
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
-    VORLA_CHECK(size_check(path, "招标文件"));
+    VORLA_CHECK(limits::check_file_size(path, "招标文件"));
     if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
     std::lock_guard lk(pdfium::PDFIUM_LOCK);
     const auto& a = pdfium::api();
