@@ -1,0 +1,531 @@
+#include "llm/http.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "llm/log.hpp"
+
+namespace telka_desktop_lib::llm {
+
+namespace {
+
+std::string_view trim_ws(std::string_view s) {
+    auto is_ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string o(s);
+    for (auto& c : o)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return o;
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// ---- process-wide proxy setting ----
+std::shared_mutex g_setting_mu;
+ProxySetting g_setting;  // System until the first configuration is loaded
+
+}  // namespace
+
+// ---- proxy -----------------------------------------------------------------
+
+ProxySetting parse_proxy_setting(std::string_view mode, std::string_view address) {
+    std::string_view m = trim_ws(mode);
+    std::string_view a = trim_ws(address);
+    if (m == "custom" && !a.empty()) return ProxySetting::custom(std::string(a));
+    if (m == "off") return ProxySetting::off();
+    return ProxySetting::system();
+}
+
+void set_proxy_setting(const ProxySetting& s) {
+    {
+        std::shared_lock<std::shared_mutex> lk(g_setting_mu);
+        if (g_setting == s) return;
+    }
+    {
+        std::unique_lock<std::shared_mutex> lk(g_setting_mu);
+        g_setting = s;
+    }
+    model_client_slot().clear();
+    verifier_client_slot().clear();
+}
+
+ProxySetting current_proxy_setting() {
+    std::shared_lock<std::shared_mutex> lk(g_setting_mu);
+    return g_setting;
+}
+
+std::string proxy_cache_key(const ProxySetting& s) {
+    switch (s.mode) {
+        case ProxySetting::Mode::System: return "system";
+        case ProxySetting::Mode::Off: return "off";
+        case ProxySetting::Mode::Custom: return "custom:" + s.address;
+    }
+    return "system";
+}
+
+std::variant<std::string, std::string> check_proxy_address(std::string_view address) {
+    using R = std::variant<std::string, std::string>;
+    std::string a(trim_ws(address));
+    if (a.empty()) return R(std::in_place_index<1>, "代理地址为空");
+    std::string scheme = "http";
+    auto p = a.find("://");
+    if (p == std::string::npos) {
+        a = "http://" + a;
+    } else {
+        scheme = ascii_lower(a.substr(0, p));
+        a = scheme + a.substr(p);
+    }
+    if (scheme != "http" && scheme != "https" && scheme != "socks5" && scheme != "socks5h")
+        return R(std::in_place_index<1>, "不支持的代理协议「" + scheme + "」（可用 http、https、socks5、socks5h）");
+    for (char c : a) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return R(std::in_place_index<1>, "代理地址含空白或控制字符");
+    }
+    global_init();
+    CURLU* u = curl_url();
+    if (!u) return R(std::in_place_index<1>, "内存不足");
+    CURLUcode rc = curl_url_set(u, CURLUPART_URL, a.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    std::string why;
+    if (rc != CURLUE_OK) {
+        why = std::string("无法解析代理地址：") + curl_url_strerror(rc);
+    } else {
+        char* host = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host) why = "代理地址缺少主机名";
+        if (host) curl_free(host);
+    }
+    curl_url_cleanup(u);
+    if (!why.empty()) return R(std::in_place_index<1>, why);
+    return R(std::in_place_index<0>, a);
+}
+
+std::string url_host(std::string_view address) {
+    std::string_view s = trim_ws(address);
+    if (auto p = s.find("://"); p != std::string_view::npos) s = s.substr(p + 3);
+    if (auto p = s.find('/'); p != std::string_view::npos) s = s.substr(0, p);
+    if (auto p = s.rfind('@'); p != std::string_view::npos) s = s.substr(p + 1);
+    std::string_view host;
+    if (!s.empty() && s.front() == '[') {
+        auto e = s.find(']');
+        host = e == std::string_view::npos ? s.substr(1) : s.substr(1, e - 1);
+    } else {
+        auto c = s.find(':');
+        host = c == std::string_view::npos ? s : s.substr(0, c);
+    }
+    return ascii_lower(host);
+}
+
+std::string url_origin(std::string_view address) {
+    std::string_view s = trim_ws(address);
+    std::string scheme = "http";
+    if (auto p = s.find("://"); p != std::string_view::npos) {
+        scheme = ascii_lower(s.substr(0, p));
+        s = s.substr(p + 3);
+    }
+    std::string host = url_host(s);
+    if (host.empty()) return "";
+    if (auto p = s.find_first_of("/?#"); p != std::string_view::npos) s = s.substr(0, p);
+    if (auto p = s.rfind('@'); p != std::string_view::npos) s = s.substr(p + 1);
+    std::string port;
+    if (!s.empty() && s.front() == '[') {
+        auto e = s.find(']');
+        if (e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == ':') port = std::string(s.substr(e + 2));
+    } else if (auto c = s.find(':'); c != std::string_view::npos) {
+        port = std::string(s.substr(c + 1));
+    }
+    if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return scheme + "://" + h + (port.empty() ? "" : ":" + port);
+}
+
+// ---- response --------------------------------------------------------------
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    for (const auto& h : headers)
+        if (ieq(h.name, name)) return h.value;
+    return std::nullopt;
+}
+
+// ---- client ----------------------------------------------------------------
+
+// Idle transfer handles, each a multi handle (which owns the connection cache)
+// with its easy handle. A request takes the most recently returned one, so a
+// warm connection serves it; at most `idle_per_host` are kept.
+struct HttpClient::Pool {
+    struct Handle {
+        CURLM* multi = nullptr;
+        CURL* easy = nullptr;
+        std::chrono::steady_clock::time_point idle_since;
+    };
+    std::mutex mu;
+    std::vector<Handle> idle;
+    size_t max_idle = 4;
+    std::chrono::seconds idle_keep{90};
+
+    static void destroy(Handle& h) {
+        if (h.easy) curl_easy_cleanup(h.easy);
+        if (h.multi) curl_multi_cleanup(h.multi);
+        h.easy = nullptr;
+        h.multi = nullptr;
+    }
+
+    Handle take() {
+        std::vector<Handle> stale;
+        Handle out;
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            auto now = std::chrono::steady_clock::now();
+            // Handles idle past the keep time hold only dead connections.
+            auto it = std::remove_if(idle.begin(), idle.end(), [&](const Handle& h) {
+                return now - h.idle_since > idle_keep;
+            });
+            stale.assign(it, idle.end());
+            idle.erase(it, idle.end());
+            if (!idle.empty()) {
+                out = idle.back();
+                idle.pop_back();
+            }
+        }
+        for (auto& h : stale) destroy(h);
+        if (!out.easy) {
+            out.multi = curl_multi_init();
+            out.easy = curl_easy_init();
+            if (out.multi) curl_multi_setopt(out.multi, CURLMOPT_MAXCONNECTS, 2L);
+        }
+        return out;
+    }
+
+    void give_back(Handle h) {
+        h.idle_since = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            if (idle.size() < max_idle) {
+                idle.push_back(h);
+                return;
+            }
+        }
+        destroy(h);
+    }
+
+    ~Pool() {
+        for (auto& h : idle) destroy(h);
+    }
+};
+
+HttpClient::HttpClient(ProxySetting setting, ClientOptions opts)
+    : setting_(std::move(setting)), effective_(setting_), opts_(opts), pool_(std::make_unique<Pool>()) {
+    global_init();
+    pool_->max_idle = std::max<size_t>(1, opts_.idle_per_host);
+    pool_->idle_keep = opts_.idle_keep;
+    if (setting_.mode == ProxySetting::Mode::Custom) {
+        auto r = check_proxy_address(setting_.address);
+        if (r.index() == 0) {
+            proxy_url_ = std::get<0>(r);
+        } else {
+            warn("代理地址无效（本次回落系统设置）: " + std::get<1>(r));
+            effective_ = ProxySetting::system();
+        }
+    }
+}
+
+HttpClient::~HttpClient() = default;
+
+namespace {
+
+struct Transfer {
+    const HttpRequest* req = nullptr;
+    const StreamHandlers* handlers = nullptr;
+    long status = 0;
+    std::vector<HttpHeader> headers;
+    bool head_complete = false;
+    std::string body;
+    bool too_large = false;
+    bool stopped = false;
+};
+
+size_t on_header(char* data, size_t size, size_t n, void* ud) {
+    auto* t = static_cast<Transfer*>(ud);
+    size_t len = size * n;
+    std::string_view line(data, len);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new response head (after a 1xx, or the first one).
+        t->headers.clear();
+        t->head_complete = false;
+        t->status = 0;
+        auto sp = line.find(' ');
+        if (sp != std::string_view::npos) {
+            long code = 0;
+            for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                code = code * 10 + (line[i] - '0');
+            t->status = code;
+        }
+        return len;
+    }
+    if (line.empty()) {
+        if (t->status >= 200 && !t->head_complete) {
+            t->head_complete = true;
+            if (t->handlers && t->handlers->on_head && !t->handlers->on_head(t->status, t->headers)) {
+                t->stopped = true;
+                return 0;
+            }
+        }
+        return len;
+    }
+    if (auto c = line.find(':'); c != std::string_view::npos) {
+        t->headers.push_back({std::string(trim_ws(line.substr(0, c))), std::string(trim_ws(line.substr(c + 1)))});
+    }
+    return len;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* ud) {
+    auto* t = static_cast<Transfer*>(ud);
+    size_t len = size * n;
+    if (t->handlers) {
+        if (t->handlers->on_data && !t->handlers->on_data(std::string_view(data, len))) {
+            t->stopped = true;
+            return 0;
+        }
+        return len;
+    }
+    if (t->body.size() + len > t->req->max_body) {
+        t->too_large = true;
+        return 0;
+    }
+    t->body.append(data, len);
+    return len;
+}
+
+std::string mib(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+std::string describe(CURLcode rc, const char* errbuf) {
+    const char* what = "网络错误";
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST: what = "无法解析主机名"; break;
+        case CURLE_COULDNT_RESOLVE_PROXY: what = "无法解析代理主机名"; break;
+        case CURLE_COULDNT_CONNECT: what = "连接失败"; break;
+        case CURLE_OPERATION_TIMEDOUT: what = "请求超时"; break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            what = "TLS 握手或证书校验失败";
+            break;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            what = "连接中断";
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            what = "地址无效";
+            break;
+        case CURLE_PROXY:
+            what = "代理拒绝了连接";
+            break;
+        default: break;
+    }
+    std::string detail = (errbuf && *errbuf) ? errbuf : curl_easy_strerror(rc);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+    return redact_secrets(std::string(what) + "（" + detail + "）");
+}
+
+}  // namespace
+
+HttpOutcome HttpClient::send(const HttpRequest& req) const { return perform(req, nullptr); }
+
+HttpOutcome HttpClient::send_streaming(const HttpRequest& req, const StreamHandlers& h) const {
+    return perform(req, &h);
+}
+
+HttpOutcome HttpClient::perform(const HttpRequest& req, const StreamHandlers* h) const {
+    Pool::Handle hd = pool_->take();
+    if (!hd.easy || !hd.multi) {
+        Pool::destroy(hd);
+        HttpFailure f;
+        f.description = "网络错误（无法创建 HTTP 会话）";
+        return f;
+    }
+    CURL* e = hd.easy;
+    curl_easy_reset(e);
+
+    Transfer t;
+    t.req = &req;
+    t.handlers = h;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(opts_.idle_keep.count()));
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    if (req.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
+    auto ct = req.connect_timeout.count() > 0 ? req.connect_timeout : opts_.connect_timeout;
+    if (ct.count() > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ct.count()));
+
+    switch (effective_.mode) {
+        case ProxySetting::Mode::System: break;  // libcurl reads the proxy environment variables
+        case ProxySetting::Mode::Off:
+            curl_easy_setopt(e, CURLOPT_PROXY, "");
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+            break;
+        case ProxySetting::Mode::Custom:
+            curl_easy_setopt(e, CURLOPT_PROXY, proxy_url_.c_str());
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+            break;
+    }
+
+    if (req.method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (req.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+    }
+
+    curl_slist* hl = nullptr;
+    for (const auto& hh : req.headers) hl = curl_slist_append(hl, (hh.name + ": " + hh.value).c_str());
+    if (req.method != "GET" && !req.content_type.empty())
+        hl = curl_slist_append(hl, ("Content-Type: " + req.content_type).c_str());
+    hl = curl_slist_append(hl, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, hl);
+
+    bool cancelled = false;
+    CURLcode rc = CURLE_OK;
+    CURLMcode mc = curl_multi_add_handle(hd.multi, e);
+    if (mc != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+    } else {
+        int running = 1;
+        for (;;) {
+            mc = curl_multi_perform(hd.multi, &running);
+            if (mc != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) break;
+            if (req.cancel && req.cancel->load(std::memory_order_acquire)) {
+                cancelled = true;
+                break;
+            }
+            curl_multi_poll(hd.multi, nullptr, 0, 100, nullptr);
+        }
+        if (!cancelled && mc == CURLM_OK) {
+            int left = 0;
+            rc = CURLE_OK;
+            while (CURLMsg* m = curl_multi_info_read(hd.multi, &left)) {
+                if (m->msg == CURLMSG_DONE && m->easy_handle == e) rc = m->data.result;
+            }
+        }
+        curl_multi_remove_handle(hd.multi, e);
+    }
+
+    curl_off_t uploaded = 0;
+    long req_size = 0;
+    curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(e, CURLINFO_REQUEST_SIZE, &req_size);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(hl);
+    pool_->give_back(hd);
+
+    if (!cancelled && rc == CURLE_OK) {
+        HttpResponse r;
+        r.status = t.status;
+        r.headers = std::move(t.headers);
+        r.body = std::move(t.body);
+        return r;
+    }
+    HttpFailure f;
+    f.head_received = t.head_complete;
+    f.request_sent = req_size > 0 && uploaded >= static_cast<curl_off_t>(req.body.size());
+    if (cancelled) {
+        f.cancelled = true;
+        f.description = "已取消";
+    } else if (t.too_large) {
+        f.too_large = true;
+        f.description = "响应内容超过 " + mib(req.max_body) + " 上限，已停止读取";
+    } else if (t.stopped) {
+        f.stopped = true;
+        f.description = "已停止读取";
+    } else {
+        f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
+        f.description = describe(rc, errbuf);
+    }
+    return f;
+}
+
+// ---- client cache ----------------------------------------------------------
+
+std::shared_ptr<HttpClient> ClientSlot::get_or_build(const std::string& key,
+                                                     const std::function<std::shared_ptr<HttpClient>()>& build) {
+    {
+        std::shared_lock<std::shared_mutex> lk(mu_);
+        if (client_ && key_ == key) return client_;
+    }
+    // Built without holding the lock; two threads that miss at once may both
+    // build, and the second to store takes the first one's client.
+    auto fresh = build();
+    builds_.fetch_add(1);
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    if (client_ && key_ == key) return client_;
+    key_ = key;
+    client_ = fresh;
+    return fresh;
+}
+
+void ClientSlot::clear() {
+    std::unique_lock<std::shared_mutex> lk(mu_);
+    client_.reset();
+    key_.clear();
+}
+
+ClientSlot& model_client_slot() {
+    static ClientSlot s;
+    return s;
+}
+
+ClientSlot& verifier_client_slot() {
+    static ClientSlot s;
+    return s;
+}
+
+std::shared_ptr<HttpClient> http_client() {
+    ProxySetting s = current_proxy_setting();
+    return model_client_slot().get_or_build(proxy_cache_key(s), [&] { return std::make_shared<HttpClient>(s); });
+}
+
+}  // namespace telka_desktop_lib::llm

@@ -1,0 +1,339 @@
+#include "model_service/profile.hpp"
+
+#include <limits>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "llm/unicode_text.hpp"
+
+namespace telka_desktop_lib::model_service::profile {
+
+namespace text = telka_desktop_lib::llm::text;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+// Pasted texts never nest deeply; deeper input is refused with a position.
+constexpr int kMaxDepth = 128;
+
+ProfileParseError invalid(std::string detail) {
+    ProfileParseError e;
+    e.kind = ProfileParseError::Kind::InvalidJson;
+    e.detail = std::move(detail);
+    return e;
+}
+
+ProfileParseError of_kind(ProfileParseError::Kind k) {
+    ProfileParseError e;
+    e.kind = k;
+    return e;
+}
+
+std::string describe(const ojson& v) {
+    switch (v.type()) {
+        case ojson::value_t::null: return "null";
+        case ojson::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+        case ojson::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+        case ojson::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+        case ojson::value_t::number_float: return "floating point `" + v.dump() + "`";
+        case ojson::value_t::string: return "string " + v.dump(-1, ' ', false, ojson::error_handler_t::replace);
+        case ojson::value_t::array: return "sequence";
+        case ojson::value_t::object: return "map";
+        default: return "value";
+    }
+}
+
+ProfileParseError wrong_type(const ojson& v, const char* expected) {
+    return invalid("invalid type: " + describe(v) + ", expected " + expected);
+}
+
+// Finds where nesting passes the limit; returns line/column (1-based) or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> too_deep(std::string_view s) {
+    int depth = 0;
+    bool in_str = false;
+    std::size_t line = 1, col = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\n') { ++line; col = 0; } else { ++col; }
+        if (in_str) {
+            if (c == '\\') { ++i; ++col; }
+            else if (c == '"') in_str = false;
+            continue;
+        }
+        if (c == '"') in_str = true;
+        else if (c == '[' || c == '{') { if (++depth > kMaxDepth) return std::make_pair(line, col); }
+        else if (c == ']' || c == '}') --depth;
+    }
+    return std::nullopt;
+}
+
+// The JSON reader's own description followed by " at line L column C".
+ProfileParseError json_error_text(const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    static const std::regex re(R"(^\[json\.exception\.parse_error\.\d+\] parse error at line (\d+), column (\d+): (.*)$)");
+    std::smatch m;
+    if (std::regex_match(what, m, re))
+        return invalid(m[3].str() + " at line " + m[1].str() + " column " + m[2].str());
+    std::string desc = what;
+    if (auto p = desc.find("] "); p != std::string::npos) desc = desc.substr(p + 2);
+    return invalid(desc + " at line 1 column " + std::to_string(e.byte));
+}
+
+// A field read rule: one member with its accepted spellings.
+struct FieldReader {
+    const char* first;
+    std::vector<const char*> spellings;
+    bool seen = false;
+};
+
+// Reads a string member; a second spelling of the same member is a failure.
+std::optional<ProfileParseError> take_string(FieldReader& f, const ojson& v, std::string& out) {
+    if (f.seen) return invalid(std::string("duplicate field `") + f.first + "`");
+    f.seen = true;
+    if (!v.is_string()) return wrong_type(v, "a string");
+    out = v.get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<ProfileParseError> read_hints(const ojson& v, std::optional<Hints>& out) {
+    out.reset();
+    if (v.is_null()) return std::nullopt;
+    Hints h;
+    if (v.is_array()) {
+        if (v.size() > 1) return invalid("invalid length " + std::to_string(v.size()) + ", expected struct Hints with 1 element");
+        if (!v.empty()) {
+            if (!v[0].is_string()) return wrong_type(v[0], "a string");
+            h.tool_id = v[0].get<std::string>();
+        }
+        out = h;
+        return std::nullopt;
+    }
+    if (!v.is_object()) return wrong_type(v, "struct Hints");
+    FieldReader tool{"toolId", {"toolId", "tool_id"}};
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "toolId" || k == "tool_id") {
+            if (auto e = take_string(tool, it.value(), h.tool_id)) return e;
+        }
+    }
+    out = h;
+    return std::nullopt;
+}
+
+// One profile object: MissingData when not an object, InvalidJson for member errors.
+std::variant<AiProfile, ProfileParseError> read_profile(const ojson& v) {
+    if (!v.is_object()) return of_kind(ProfileParseError::Kind::MissingData);
+    AiProfile p;
+    FieldReader name{"name", {}}, provider{"provider", {}}, base{"baseURL", {}}, key{"apiKey", {}},
+        model{"model", {}}, tool{"toolId", {}}, auth{"authType", {}}, hints{"hints", {}};
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& k = it.key();
+        const ojson& val = it.value();
+        std::optional<ProfileParseError> e;
+        if (k == "name") e = take_string(name, val, p.name);
+        else if (k == "provider") e = take_string(provider, val, p.provider);
+        else if (k == "baseURL" || k == "baseUrl" || k == "base_url") e = take_string(base, val, p.base_url);
+        else if (k == "apiKey" || k == "api_key") e = take_string(key, val, p.api_key);
+        else if (k == "model") e = take_string(model, val, p.model);
+        else if (k == "toolId" || k == "tool_id") e = take_string(tool, val, p.tool_id);
+        else if (k == "authType" || k == "auth_type") e = take_string(auth, val, p.auth_type);
+        else if (k == "hints") {
+            if (hints.seen) return invalid("duplicate field `hints`");
+            hints.seen = true;
+            e = read_hints(val, p.hints);
+        }
+        if (e) return *e;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::string ProfileParseError::code() const {
+    switch (kind) {
+        case Kind::Empty: return "empty";
+        case Kind::InvalidJson: return "invalid_json";
+        case Kind::NotAiProfile: return "not_ai_profile";
+        case Kind::UnsupportedVersion: return "unsupported_version";
+        case Kind::MissingData: return "missing_data";
+        case Kind::EmptyBundle: return "empty_bundle";
+    }
+    return "empty";
+}
+
+std::string ProfileParseError::to_json() const {
+    ojson o = ojson::object();
+    o["code"] = code();
+    switch (kind) {
+        case Kind::InvalidJson: o["detail"] = detail; break;
+        case Kind::NotAiProfile: o["found"] = found_kind; break;
+        case Kind::UnsupportedVersion:
+            o["found"] = found_version;
+            o["supported"] = kSupportedVersion;
+            break;
+        case Kind::EmptyBundle: o["skipped"] = skipped; break;
+        default: break;
+    }
+    return o.dump(-1, ' ', false, ojson::error_handler_t::replace);
+}
+
+ImportedProfile normalise(const AiProfile& p, std::string_view fallback_model) {
+    ImportedProfile r;
+    r.name = text::trim_copy(p.name);
+    r.raw_provider = text::trim_copy(p.provider);
+    r.base_url = text::trim_copy(p.base_url);
+    r.api_key = text::trim_copy(p.api_key);
+    std::string prov = text::lower_ascii(text::trim(p.provider));
+    std::string model = text::lower_ascii(text::trim(p.model));
+    std::string_view hint_src = p.tool_id;
+    if (p.hints && !text::is_blank(p.hints->tool_id)) hint_src = p.hints->tool_id;
+    std::string hint = text::lower_ascii(text::trim(hint_src));
+    bool anthropic = prov.find("anthropic") != std::string::npos || prov.find("claude") != std::string::npos ||
+                     model.starts_with("claude-") || hint.find("claude") != std::string::npos ||
+                     hint.find("anthropic") != std::string::npos;
+    r.protocol = anthropic ? ProfileProtocol::Anthropic : ProfileProtocol::OpenAiCompatible;
+    std::string own = text::trim_copy(p.model);
+    if (!own.empty()) {
+        r.model = own;
+        r.model_fallback = false;
+    } else {
+        r.model = text::trim_copy(fallback_model);
+        r.model_fallback = true;
+    }
+    return r;
+}
+
+ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
+    std::string_view t = text::trim(raw);
+    if (t.empty()) return of_kind(ProfileParseError::Kind::Empty);
+    // The JSON reader would skip a byte-order mark; a pasted profile must not carry one.
+    if (t.starts_with("\xEF\xBB\xBF")) return invalid("expected value at line 1 column 1");
+    if (auto pos = too_deep(t))
+        return invalid("recursion limit exceeded at line " + std::to_string(pos->first) + " column " +
+                       std::to_string(pos->second));
+    ojson root;
+    try {
+        root = ojson::parse(t.begin(), t.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        return json_error_text(e);
+    }
+    if (!root.is_object()) return invalid("顶层必须是 JSON 对象");
+
+    // Envelope.
+    std::string kind;
+    std::uint32_t version = 1;
+    const ojson* data = nullptr;
+    bool kind_seen = false, v_seen = false, data_seen = false;
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const std::string& k = it.key();
+        const ojson& val = it.value();
+        if (k == "kind") {
+            if (kind_seen) return invalid("duplicate field `kind`");
+            kind_seen = true;
+            if (!val.is_string()) return wrong_type(val, "a string");
+            kind = val.get<std::string>();
+        } else if (k == "v") {
+            if (v_seen) return invalid("duplicate field `v`");
+            v_seen = true;
+            if (val.is_number_unsigned()) {
+                auto x = val.get<std::uint64_t>();
+                if (x > std::numeric_limits<std::uint32_t>::max())
+                    return invalid("invalid value: integer `" + std::to_string(x) + "`, expected u32");
+                version = static_cast<std::uint32_t>(x);
+            } else if (val.is_number_integer()) {
+                return invalid("invalid value: integer `" + std::to_string(val.get<std::int64_t>()) + "`, expected u32");
+            } else {
+                return wrong_type(val, "u32");
+            }
+        } else if (k == "data") {
+            if (data_seen) return invalid("duplicate field `data`");
+            data_seen = true;
+            if (!val.is_null()) data = &val;
+        }
+    }
+    if (version > kSupportedVersion) {
+        ProfileParseError e = of_kind(ProfileParseError::Kind::UnsupportedVersion);
+        e.found_version = version;
+        return e;
+    }
+    bool bundle;
+    if (kind == "ai.profile") bundle = false;
+    else if (kind == "ai.profile.bundle") bundle = true;
+    else {
+        ProfileParseError e = of_kind(ProfileParseError::Kind::NotAiProfile);
+        e.found_kind = kind;
+        return e;
+    }
+    if (!data) return of_kind(ProfileParseError::Kind::MissingData);
+
+    ProfileImport out;
+    out.bundle = bundle;
+    if (!bundle) {
+        auto p = read_profile(*data);
+        if (auto* e = std::get_if<ProfileParseError>(&p)) return *e;
+        out.profiles.push_back(normalise(std::get<AiProfile>(p), fallback_model));
+        return out;
+    }
+
+    // Bundle data: an object with "profiles" / "api_profiles", or an array by position.
+    const ojson* list = nullptr;
+    if (data->is_array()) {
+        if (data->size() > 1)
+            return invalid("invalid length " + std::to_string(data->size()) + ", expected struct BundleData with 1 element");
+        if (!data->empty()) list = &(*data)[0];
+    } else if (data->is_object()) {
+        bool seen = false;
+        for (auto it = data->begin(); it != data->end(); ++it) {
+            if (it.key() == "profiles" || it.key() == "api_profiles") {
+                if (seen) return invalid("duplicate field `profiles`");
+                seen = true;
+                list = &it.value();
+            }
+        }
+    } else {
+        return wrong_type(*data, "struct BundleData");
+    }
+    if (list && !list->is_array()) return wrong_type(*list, "a sequence");
+    if (list) {
+        for (const ojson& entry : *list) {
+            if (!entry.is_object()) continue;
+            auto p = read_profile(entry);
+            if (auto* e = std::get_if<ProfileParseError>(&p)) return *e;
+            const AiProfile& prof = std::get<AiProfile>(p);
+            if (text::lower_ascii(text::trim(prof.auth_type)) == "oauth") {
+                ++out.skipped;
+                continue;
+            }
+            out.profiles.push_back(normalise(prof, fallback_model));
+        }
+    }
+    if (out.profiles.empty()) {
+        ProfileParseError e = of_kind(ProfileParseError::Kind::EmptyBundle);
+        e.skipped = out.skipped;
+        return e;
+    }
+    return out;
+}
+
+std::string export_text(std::string_view name, ProfileProtocol protocol, std::string_view base_url,
+                        std::string_view api_key, std::string_view model) {
+    auto q = [](std::string_view s) {
+        return ojson(std::string(s)).dump(-1, ' ', false, ojson::error_handler_t::replace);
+    };
+    std::string out;
+    out += "{\n";
+    out += "  \"data\": {\n";
+    out += "    \"apiKey\": " + q(api_key) + ",\n";
+    out += "    \"baseURL\": " + q(base_url) + ",\n";
+    out += "    \"model\": " + q(model) + ",\n";
+    out += "    \"name\": " + q(name) + ",\n";
+    out += std::string("    \"provider\": ") + (protocol == ProfileProtocol::Anthropic ? "\"anthropic\"" : "\"openai\"") + "\n";
+    out += "  },\n";
+    out += "  \"kind\": \"ai.profile\",\n";
+    out += "  \"v\": 1\n";
+    out += "}";
+    return out;
+}
+
+}  // namespace telka_desktop_lib::model_service::profile

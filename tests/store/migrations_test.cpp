@@ -1,0 +1,418 @@
+// Opening, migrating and back-filling real database files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "store/backup.hpp"
+#include "store/migrations.hpp"
+#include "store/mod.hpp"
+#include "support/temp_home.hpp"
+
+using namespace telka_desktop_lib;
+using namespace telka_desktop_lib::store;
+using vorla_test::TempHome;
+namespace fs = std::filesystem;
+
+namespace {
+
+Conn open_raw(const fs::path& p) {
+    auto c = Conn::open(p.string());
+    EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error());
+    return std::move(c).value();
+}
+
+int64_t i64(Conn& c, const std::string& sql) {
+    auto v = c.query_i64(sql);
+    EXPECT_TRUE(v.ok()) << sql << ": " << (v.ok() ? "" : v.error());
+    return v.ok() ? v->value_or(-1) : -1;
+}
+
+std::string text(Conn& c, const std::string& sql) {
+    auto v = c.query_text(sql);
+    EXPECT_TRUE(v.ok()) << sql << ": " << (v.ok() ? "" : v.error());
+    return v.ok() ? v->value_or("<none>") : "<error>";
+}
+
+// A database built with the first `up_to` migrations only, as an older release left it.
+void build_fixture(const fs::path& p, int up_to) {
+    Conn c = open_raw(p);
+    auto s = run_migrations(c, up_to);
+    ASSERT_TRUE(s.ok()) << s.error();
+}
+
+std::vector<std::string> premigrate_names(const fs::path& db) {
+    std::vector<std::string> out;
+    for (auto& p : backup::list_premigrate_backups(db)) out.push_back(p.filename().string());
+    return out;
+}
+
+bool is_uuid_v7(const std::string& u) {
+    static const std::regex re("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    return std::regex_match(u, re);
+}
+
+}  // namespace
+
+TEST(Migrations, FreshDatabaseGetsAllVersionsInWalWithForeignKeys) {
+    TempHome home;
+    auto c = open_and_migrate();
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_TRUE(fs::exists(home.db()));
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 25);
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
+    EXPECT_EQ(text(*c, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(i64(*c, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(i64(*c, "PRAGMA busy_timeout"), 5000);
+    EXPECT_TRUE(premigrate_names(home.db()).empty());
+
+    // Names and order of the recorded versions match the built-in list.
+    auto st = c->prepare("SELECT version, name, applied_at FROM _schema_migrations ORDER BY version");
+    ASSERT_TRUE(st.ok());
+    for (const auto& m : migrations()) {
+        ASSERT_TRUE(*st->step());
+        EXPECT_EQ(*st->i64(0), m.version);
+        EXPECT_EQ(*st->text(1), m.name);
+        EXPECT_NE(st->text(2)->find("+00:00"), std::string::npos);
+    }
+    // The dictionary seed.
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM dict"), 13);
+    EXPECT_EQ(i64(*c, "SELECT sort_order FROM dict WHERE dict_type='项目阶段' AND dict_key='已开标'"), 4);
+    EXPECT_EQ(text(*c, "SELECT dict_value FROM dict WHERE dict_type='偏离类型' AND dict_key='负偏离'"), "负偏离");
+}
+
+TEST(Migrations, SchemaMatchesReferenceDumpOfTheSqliteTool) {
+    TempHome home;
+    fs::path db = home.root() / "fresh.db";
+    {
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << c.error();
+    }
+    auto r = vorla_test::run_program({"/usr/bin/sqlite3", db.string(), ".schema"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string expected = vorla_test::read_file(fs::path(VORLA_TESTS_DIR) / "store/data/schema.sql");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(r.out, expected) << "regenerate tests/store/data/schema.sql with: sqlite3 fresh.db .schema";
+}
+
+TEST(Migrations, ExistingDatabaseAtVersion25IsLeftAloneButBackfilled) {
+    TempHome home;
+    fs::path db = home.root() / "v25.db";
+    build_fixture(db, 25);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(name) VALUES ('a')").ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_TRUE(premigrate_names(db).empty());
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM tender_project")));
+}
+
+TEST(Migrations, Version12DatabaseIsCopiedOnceThenMigrated) {
+    TempHome home;
+    fs::path db = home.db();
+    fs::create_directories(db.parent_path());
+    build_fixture(db, 12);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(name) VALUES ('p')").ok());
+    }
+    auto c = open_and_migrate();
+    ASSERT_TRUE(c.ok()) << c.error();
+    auto names = premigrate_names(db);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(vorla\.db\.premigrate-v12-\d{14})"))) << names[0];
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations WHERE version > 12"), 13);
+
+    // The copy is a consistent database at version 12 holding the row.
+    Conn copy = open_raw(db.parent_path() / names[0]);
+    EXPECT_EQ(i64(copy, "SELECT MAX(version) FROM _schema_migrations"), 12);
+    EXPECT_EQ(i64(copy, "SELECT COUNT(*) FROM tender_project"), 1);
+}
+
+TEST(Migrations, OnlyTheThreeNewestCopiesRemain) {
+    TempHome home;
+    fs::path db = home.root() / "vorla.db";
+    build_fixture(db, 20);
+    // Four older copies; the version does not take part in the order.
+    for (auto name : {"vorla.db.premigrate-v3-20200101000000", "vorla.db.premigrate-v10-20190101000000",
+                      "vorla.db.premigrate-v5-20210101000000", "vorla.db.premigrate-v7-20220101000000"})
+        vorla_test::write_file(home.root() / name, "old");
+    // Not copies: neither listed nor deleted.
+    vorla_test::write_file(home.root() / "vorla.db.premigrate-v3-2020010100000", "x");
+    vorla_test::write_file(home.root() / "vorla.db.premigrate-3-20200101000000", "x");
+    vorla_test::write_file(home.root() / "other.db.premigrate-v3-20200101000000", "x");
+    fs::create_directories(home.root() / "vorla.db.premigrate-v1-20000101000000");
+
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    auto names = premigrate_names(db);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "vorla.db.premigrate-v5-20210101000000");
+    EXPECT_EQ(names[1], "vorla.db.premigrate-v7-20220101000000");
+    EXPECT_TRUE(std::regex_match(names[2], std::regex(R"(vorla\.db\.premigrate-v20-\d{14})")));
+    for (auto keep : {"vorla.db.premigrate-v3-2020010100000", "vorla.db.premigrate-3-20200101000000",
+                      "other.db.premigrate-v3-20200101000000", "vorla.db.premigrate-v1-20000101000000"})
+        EXPECT_TRUE(fs::exists(home.root() / keep)) << keep;
+}
+
+TEST(Migrations, FileWithoutMigrationTableIsCopiedAsVersionZeroAndKeepsItsTables) {
+    TempHome home;
+    fs::path db = home.root() / "vorla.db";
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("CREATE TABLE setting (key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '', "
+                           "enc INTEGER NOT NULL DEFAULT 0, updated_at TEXT NOT NULL DEFAULT '');"
+                           "INSERT INTO setting(key, value) VALUES ('k', 'v');")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    auto names = premigrate_names(db);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names[0].find(".premigrate-v0-"), std::string::npos);
+    EXPECT_EQ(text(*c, "SELECT value FROM setting WHERE key='k'"), "v");
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 25);
+}
+
+TEST(Migrations, OnlyVersionsAboveTheHighestRecordedOneRun) {
+    TempHome home;
+    fs::path db = home.root() / "gap.db";
+    build_fixture(db, 10);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(name) VALUES ('p');"
+                           "INSERT INTO deviation(project_id, result, bid_response) VALUES (1, 'none', '  ');"
+                           "DELETE FROM _schema_migrations WHERE version = 5;")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations WHERE version = 5"), 0);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 24);
+    EXPECT_EQ(text(*c, "SELECT result FROM deviation"), "none");
+}
+
+TEST(Migrations, DeviationPendingTouchesOnlyUnansweredNoneRows) {
+    TempHome home;
+    fs::path db = home.root() / "dev.db";
+    build_fixture(db, 4);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(name) VALUES ('p');"
+                           "INSERT INTO deviation(project_id, result, bid_response) VALUES (1, 'none', '  ');"
+                           "INSERT INTO deviation(project_id, result, bid_response) VALUES (1, 'none', '满足');"
+                           "INSERT INTO deviation(project_id, result, bid_response) VALUES (1, 'negative', '');"
+                           "INSERT INTO deviation(project_id, result, bid_response) VALUES (1, 'none', char(9));")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    // SQLite's TRIM removes blanks only, so a tab counts as a response.
+    EXPECT_EQ(text(*c, "SELECT group_concat(result, ',') FROM (SELECT result FROM deviation ORDER BY id)"),
+              "pending,none,negative,none");
+}
+
+TEST(Migrations, FailedMigrationRollsBackAloneAndReportsItsName) {
+    TempHome home;
+    fs::path db = home.root() / "fail.db";
+    build_fixture(db, 13);
+    {
+        Conn c = open_raw(db);
+        // A column of the same name makes migration 14 fail half-way.
+        ASSERT_TRUE(c.exec("ALTER TABLE performance ADD COLUMN amount_unit TEXT").ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "迁移 perf_amount_unit (v14) 执行失败: duplicate column name: amount_unit");
+    Conn raw = open_raw(db);
+    EXPECT_EQ(i64(raw, "SELECT MAX(version) FROM _schema_migrations"), 13);
+    EXPECT_EQ(i64(raw, "SELECT COUNT(*) FROM sqlite_master WHERE name='llm_call_log'"), 0);
+    EXPECT_EQ(premigrate_names(db).size(), 1u);
+}
+
+TEST(Migrations, DeviationDefaultBecomesPendingWithoutTouchingRows) {
+    TempHome home;
+    fs::path db = home.root() / "m18.db";
+    build_fixture(db, 17);
+    Conn other = open_raw(db);  // a connection that has the old schema loaded
+    ASSERT_TRUE(other.exec("INSERT INTO tender_project(name) VALUES ('p');"
+                           "INSERT INTO deviation(project_id, bid_response) VALUES (1, 'x');")
+                    .ok());
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    std::string def = text(*c, "SELECT sql FROM sqlite_master WHERE name='deviation'");
+    EXPECT_NE(def.find("result         TEXT NOT NULL DEFAULT 'pending'"), std::string::npos) << def;
+    EXPECT_EQ(def.find("DEFAULT 'none'"), std::string::npos);
+    EXPECT_EQ(text(*c, "SELECT result FROM deviation WHERE id=1"), "none");
+    EXPECT_EQ(text(*c, "PRAGMA integrity_check"), "ok");
+    // The other connection sees the new default too.
+    ASSERT_TRUE(other.exec("INSERT INTO deviation(project_id) VALUES (1)").ok());
+    EXPECT_EQ(text(other, "SELECT result FROM deviation WHERE id=2"), "pending");
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name='__w24_schema_bump'"), 0);
+
+    // Running the step again changes nothing.
+    auto again = migrations()[17].step(*c);
+    EXPECT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(text(*c, "SELECT sql FROM sqlite_master WHERE name='deviation'"), def);
+}
+
+TEST(Migrations, DeviationRewriteRefusesAmbiguousDefinition) {
+    TempHome home;
+    fs::path db = home.root() / "m18b.db";
+    {
+        Conn c = open_raw(db);
+        // An older hand-made table whose definition holds the text twice.
+        ASSERT_TRUE(c.exec("CREATE TABLE deviation (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "project_id INTEGER NOT NULL, deviation_type TEXT NOT NULL DEFAULT 'none', "
+                           "tender_clause TEXT NOT NULL DEFAULT '', bid_response TEXT NOT NULL DEFAULT '', "
+                           "result TEXT NOT NULL DEFAULT 'none', material_page INTEGER, "
+                           "is_star INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '')")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error().rfind("迁移 deviation_default_pending (v18) 执行失败: ", 0), 0u) << c.error();
+    Conn raw = open_raw(db);
+    EXPECT_EQ(i64(raw, "SELECT MAX(version) FROM _schema_migrations"), 17);
+    std::string def = text(raw, "SELECT sql FROM sqlite_master WHERE name='deviation'");
+    EXPECT_EQ(def.find("'pending'"), std::string::npos);
+    EXPECT_EQ(text(raw, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(Migrations, BackfillGivesV7UuidsToNullAndEmptyAndKeepsExisting) {
+    TempHome home;
+    fs::path db = home.root() / "uuid.db";
+    build_fixture(db, 25);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(name, uuid) VALUES ('null', NULL);"
+                           "INSERT INTO tender_project(name, uuid) VALUES ('empty', '');"
+                           "INSERT INTO tender_project(name, uuid) VALUES ('kept', 'keep-me');"
+                           "INSERT INTO company_profile(name) VALUES ('c');"
+                           "INSERT INTO kb_doc(name) VALUES ('d');"
+                           "INSERT INTO kb_chunk(doc_id, content) VALUES (1, 'abc');"
+                           "INSERT INTO staff(company_id, name) VALUES (1, 's');"
+                           "INSERT INTO staff_attachment(staff_id, file_path, created_at) VALUES (1, 'f', 't');")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM tender_project WHERE name='null'")));
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM tender_project WHERE name='empty'")));
+    EXPECT_EQ(text(*c, "SELECT uuid FROM tender_project WHERE name='kept'"), "keep-me");
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM company_profile")));
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM kb_chunk")));
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM staff")));
+    // Not in the back-filled list.
+    EXPECT_EQ(i64(*c, "SELECT uuid IS NULL FROM staff_attachment"), 1);
+    std::string first = text(*c, "SELECT uuid FROM tender_project WHERE name='null'");
+    ASSERT_TRUE(backfill_uuids(*c).ok());
+    EXPECT_EQ(text(*c, "SELECT uuid FROM tender_project WHERE name='null'"), first);
+}
+
+TEST(Migrations, FullTextIndexFollowsChunks) {
+    TempHome home;
+    fs::path db = home.root() / "fts.db";
+    build_fixture(db, 12);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO kb_doc(name) VALUES ('d');"
+                           "INSERT INTO kb_chunk(doc_id, content, embedding) VALUES (1, '施工组织设计方案', zeroblob(16));")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(i64(*c, "SELECT embed_dim FROM kb_chunk"), 4);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '组织设计'"), 1);
+    ASSERT_TRUE(c->exec("UPDATE kb_chunk SET content='质量保证措施' WHERE id=1").ok());
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '组织设计'"), 0);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '保证措施'"), 1);
+    ASSERT_TRUE(c->exec("DELETE FROM kb_doc").ok());  // cascade removes the chunk and its entry
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '保证措施'"), 0);
+}
+
+TEST(Migrations, ForeignKeysCascadeFromProjects) {
+    TempHome home;
+    auto c = open_and_migrate_at(home.root() / "fk.db");
+    ASSERT_TRUE(c.ok()) << c.error();
+    ASSERT_TRUE(c->exec("INSERT INTO tender_project(name) VALUES ('p');"
+                        "INSERT INTO tender_file(project_id, file_name) VALUES (1, 'a.pdf');"
+                        "INSERT INTO parse_result(project_id, file_id, category) VALUES (1, 1, 'scoring');"
+                        "INSERT INTO coverage_mark(project_id, scoring_id) VALUES (1, 1);"
+                        "INSERT INTO bid_document(project_id) VALUES (1);"
+                        "INSERT INTO bid_snapshot(document_id, version) VALUES (1, 1);"
+                        "INSERT INTO project_material(project_id, updated_at) VALUES (1, 't');")
+                    .ok());
+    ASSERT_TRUE(c->exec("DELETE FROM tender_file").ok());
+    EXPECT_EQ(i64(*c, "SELECT file_id IS NULL FROM parse_result"), 1);  // SET NULL keeps the item
+    ASSERT_TRUE(c->exec("DELETE FROM tender_project").ok());
+    for (auto t : {"parse_result", "coverage_mark", "bid_document", "bid_snapshot", "project_material"})
+        EXPECT_EQ(i64(*c, std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
+    auto bad = c->exec("INSERT INTO tender_file(project_id, file_name) VALUES (99, 'x')");
+    EXPECT_FALSE(bad.ok());
+}
+
+TEST(Migrations, GarbageFileFailsAtThePragmas) {
+    TempHome home;
+    fs::path db = home.root() / "garbage.db";
+    std::string bytes;
+    for (int i = 0; i < 8192; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    vorla_test::write_file(db, bytes);
+    auto c = open_and_migrate_at(db);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "设置 PRAGMA 失败: file is not a database");
+    EXPECT_EQ(vorla_test::read_file(db), bytes);  // untouched
+}
+
+TEST(Migrations, BusyTimeoutWaitsForAnotherProcessThenGivesUp) {
+    TempHome home;
+    fs::path db = home.root() / "busy.db";
+    {
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << c.error();
+    }
+    // The real sqlite3 tool holds a write lock for 7 s.
+    std::string cmd = "/usr/bin/sqlite3 '" + db.string() +
+                      "' 'BEGIN IMMEDIATE;' \"INSERT INTO setting(key) VALUES ('holder');\" "
+                      "'.shell sleep 7' 'COMMIT;'";
+    FILE* holder = popen(cmd.c_str(), "r");
+    ASSERT_NE(holder, nullptr);
+    // Wait until the holder has the lock: a probe without busy timeout is refused.
+    {
+        Conn probe = open_raw(db);
+        bool locked = false;
+        for (int i = 0; i < 500 && !locked; ++i) {
+            auto s = probe.exec("BEGIN IMMEDIATE");
+            if (s.ok()) {
+                (void)probe.exec("ROLLBACK");
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else {
+                locked = s.error() == "database is locked";
+            }
+        }
+        ASSERT_TRUE(locked);
+    }
+
+    auto c = open_business_file(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    auto first = c->exec("INSERT INTO setting(key) VALUES ('first')");
+    auto waited = clock::now() - t0;
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error(), "database is locked");
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::milliseconds(6400));
+
+    // Within the timeout the writer waits for the holder and then succeeds.
+    auto second = c->exec("INSERT INTO setting(key) VALUES ('second')");
+    EXPECT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(pclose(holder), 0);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM setting WHERE key IN ('holder','second')"), 2);
+}

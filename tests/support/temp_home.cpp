@@ -1,0 +1,119 @@
+#include "support/temp_home.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "store/mod.hpp"
+
+extern char** environ;
+
+namespace vorla_test {
+
+fs::path make_temp_dir(const std::string& tag) {
+    std::string tmpl = (fs::temp_directory_path() / (tag + "-XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    return fs::path(buf.data());
+}
+
+TempHome::TempHome() : root_(make_temp_dir()) {
+    if (const char* h = std::getenv("HOME")) old_home_ = h;
+    if (const char* x = std::getenv("XDG_DATA_HOME")) old_xdg_ = x;
+    fs::create_directories(home());
+    fs::create_directories(data_home());
+    setenv("HOME", home().c_str(), 1);
+    setenv("XDG_DATA_HOME", data_home().c_str(), 1);
+}
+
+TempHome::~TempHome() {
+    if (old_home_) setenv("HOME", old_home_->c_str(), 1); else unsetenv("HOME");
+    if (old_xdg_) setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+}
+
+fs::path TempHome::data_dir() const { return data_home() / telka_desktop_lib::app_identifier(); }
+
+RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        auto eq = s.find('=');
+        bool overridden = false;
+        for (const auto& o : env)
+            if (o.compare(0, o.find('=') + 1, s, 0, eq + 1) == 0) overridden = true;
+        if (!overridden) envs.push_back(s);
+    }
+    for (const auto& o : env) envs.push_back(o);
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+
+    pid_t pid;
+    int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    RunResult r;
+    if (rc != 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        r.err = std::strerror(rc);
+        return r;
+    }
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    char buf[4096];
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            } else {
+                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return r;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& content) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+}  // namespace vorla_test

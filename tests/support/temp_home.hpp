@@ -1,0 +1,49 @@
+// A private HOME and XDG_DATA_HOME for one test, removed afterwards.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorla_test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder from mkdtemp under the system temporary folder.
+fs::path make_temp_dir(const std::string& tag = "vorla-test");
+
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const fs::path& root() const { return root_; }
+    fs::path home() const { return root_ / "home"; }
+    fs::path data_home() const { return root_ / "data"; }
+    // The production data folder and database under this home.
+    fs::path data_dir() const;
+    fs::path db() const { return data_dir() / "vorla.db"; }
+
+private:
+    fs::path root_;
+    std::optional<std::string> old_home_, old_xdg_;
+};
+
+// Result of running a program: exit code (or -signal), standard output and error.
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] with the arguments and extra environment ("NAME=value"), capturing output.
+RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Reads a whole file ("" when missing).
+std::string read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::string& content);
+
+}  // namespace vorla_test
