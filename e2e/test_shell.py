@@ -58,6 +58,12 @@ class FrameTest(Session):
     def test_unknown_command_answers_its_refusal(self):
         self.assertEqual(self.d.invoke("no_such_command", {}), {"err": "Command no_such_command not found"})
 
+    def test_store_health_answers_the_data_folder_path(self):
+        r = self.d.invoke("store_health", {})
+        self.assertIn("ok", r, r)
+        self.assertEqual(os.path.dirname(r["ok"]["dbPath"]), self.env.app_dir)
+        self.assertTrue(os.path.isfile(r["ok"]["dbPath"]))
+
     def test_calls_without_the_page_token_are_refused(self):
         r = self.d.js_async(
             "const done = arguments[arguments.length - 1];"
@@ -115,6 +121,35 @@ class FrameTest(Session):
             ".then(first => v.shell('dialog.save', {defaultPath: 'x.docx'}).then(second => done({first, second})))"
             ".catch(e => done({err: String(e)}));")
         self.assertEqual(r, {"first": ["/tmp/a.pdf", "/tmp/b.pdf"], "second": None})
+
+
+class StopScreenTest(unittest.TestCase):
+    """A database that cannot be opened stops the interface and lists the copies."""
+
+    def test_blocked_database_shows_the_stop_screen(self):
+        x = Xvfb()
+        env = Env()
+        os.makedirs(env.app_dir)
+        with open(os.path.join(env.app_dir, "vorla.db"), "wb") as f:
+            f.write(b"this is not a database file" * 100)
+        for name in ("vorla.db.premigrate-v3-20250101000000", "vorla.db.premigrate-v4-20250301000000"):
+            with open(os.path.join(env.app_dir, name), "wb") as f:
+                f.write(b"copy")
+        d = Driver(BINARY, env, x.display)
+        try:
+            d.start()
+            d.wait_text("本地数据库无法打开，已停止运行", 20)
+            text = d.body_text()
+            self.assertIn("你的数据还在", text)
+            items = d.js("return [...document.querySelectorAll('[data-testid=backup-list] li')].map(e => e.innerText)")
+            self.assertEqual(items, ["vorla.db.premigrate-v4-20250301000000", "vorla.db.premigrate-v3-20250101000000"])
+            self.assertIn(env.app_dir, text)
+            self.assertIn("-wal", text)  # the advice never renames a copy over a database with its logs left
+            self.assertNotIn("工作台", text)
+        finally:
+            d.close()
+            x.close()
+            env.close()
 
 
 class RestartTest(unittest.TestCase):
