@@ -1,5 +1,6 @@
-// The windowed workstation: the back end's start-up, then the window.
-#include "desktop/interim_commands.hpp"
+// The windowed workstation: the back end's start-up, then the window, whose
+// page reaches the back end through the command dispatcher.
+#include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
 #include "lib/start.hpp"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     desktop::ShellOptions opts;
     opts.automation = desktop::take_automation_flag(argc, argv);
     auto state = lib::start_backend();
-    opts.dispatch = desktop::interim_dispatcher(state);
+    auto dispatcher = std::make_shared<ipc::Dispatcher>(state, ipc::make_registry());
+    opts.dispatch = desktop::link_dispatcher(dispatcher);
     return desktop::run_shell(argc, argv, opts);
 }
