@@ -1,5 +1,7 @@
 #include "store/migrations.hpp"
 
+#include <atomic>
+
 #include "lib/logs.hpp"
 #include "store/backup.hpp"
 #include "store/mod.hpp"
@@ -161,6 +163,13 @@ Result<Conn> open_and_migrate() {
 
 namespace {
 
+std::atomic<detail::RenameFn> g_rename{nullptr};
+
+void move_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (auto fn = g_rename.load()) return fn(from, to, ec);
+    fs::rename(from, to, ec);
+}
+
 fs::path with_suffix(const fs::path& p, const std::string& suffix) {
     fs::path out = p;
     out += suffix;
@@ -168,6 +177,8 @@ fs::path with_suffix(const fs::path& p, const std::string& suffix) {
 }
 
 }  // namespace
+
+void detail::set_restore_rename_for_test(RenameFn fn) { g_rename.store(fn); }
 
 RestoreOutcome apply_pending_restore_at(const fs::path& db) {
     RestoreOutcome out;
@@ -180,7 +191,7 @@ RestoreOutcome apply_pending_restore_at(const fs::path& db) {
     std::optional<fs::path> bak;
     if (fs::exists(db, ec)) {
         fs::path b = with_suffix(db, ".bak-" + util::utc_stamp_now());
-        fs::rename(db, b, ec);
+        move_file(db, b, ec);
         if (ec) {
             fail("归档旧库失败: " + ec.message());
             return out;
@@ -193,13 +204,13 @@ RestoreOutcome apply_pending_restore_at(const fs::path& db) {
         fs::path side = with_suffix(db, sfx);
         if (!fs::exists(side, ec)) continue;
         if (bak) {
-            fs::rename(side, with_suffix(*bak, sfx), ec);
+            move_file(side, with_suffix(*bak, sfx), ec);
             if (!ec) continue;
         }
         fs::remove(side, ec);
     }
 
-    fs::rename(restore, db, ec);
+    move_file(restore, db, ec);
     if (ec) {
         const std::string cause = "换入恢复库失败: " + ec.message();
         if (!bak) {
@@ -209,11 +220,11 @@ RestoreOutcome apply_pending_restore_at(const fs::path& db) {
         // Put the old database back: opening must never create an empty
         // database in place of the user's data.
         std::error_code back_ec;
-        fs::rename(*bak, db, back_ec);
+        move_file(*bak, db, back_ec);
         if (!back_ec) {
             for (const char* sfx : {"-wal", "-shm"}) {
                 std::error_code side_ec;
-                if (fs::exists(with_suffix(*bak, sfx), side_ec)) fs::rename(with_suffix(*bak, sfx), with_suffix(db, sfx), side_ec);
+                if (fs::exists(with_suffix(*bak, sfx), side_ec)) move_file(with_suffix(*bak, sfx), with_suffix(db, sfx), side_ec);
             }
             fail(cause);
             return out;

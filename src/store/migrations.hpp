@@ -60,4 +60,10 @@ struct RestoreOutcome {
 RestoreOutcome apply_pending_restore();
 RestoreOutcome apply_pending_restore_at(const fs::path& db);
 
+namespace detail {
+// The file move used by the restore swap; tests replace it to make moves fail.
+using RenameFn = void (*)(const fs::path& from, const fs::path& to, std::error_code& ec);
+void set_restore_rename_for_test(RenameFn fn);  // nullptr: the real move
+}  // namespace detail
+
 }  // namespace telka_desktop_lib::store

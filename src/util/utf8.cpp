@@ -1,0 +1,91 @@
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::util {
+
+char32_t utf8_next(std::string_view s, size_t& i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    size_t n;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+    else { ++i; return 0xFFFD; }
+    if (i + n >= s.size()) { ++i; return 0xFFFD; }
+    for (size_t k = 1; k <= n; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += n + 1;
+    return cp;
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool utf8_valid(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t before = i;
+        char32_t cp = utf8_next(s, i);
+        // A literal U+FFFD takes three bytes; a malformed byte only one.
+        if (cp == 0xFFFD && i - before != 3) return false;
+    }
+    return true;
+}
+
+size_t utf8_length(std::string_view s) {
+    size_t i = 0, n = 0;
+    while (i < s.size()) {
+        utf8_next(s, i);
+        ++n;
+    }
+    return n;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_ws(std::string_view s) {
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t j = start;
+        if (!is_white_space(utf8_next(s, j))) break;
+        start = j;
+    }
+    size_t end = start;
+    size_t i = start;
+    while (i < s.size()) {
+        char32_t cp = utf8_next(s, i);
+        if (!is_white_space(cp)) end = i;
+    }
+    return s.substr(start, end - start);
+}
+
+}  // namespace telka_desktop_lib::util

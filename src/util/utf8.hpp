@@ -1,0 +1,27 @@
+// Small UTF-8 helpers: code-point walking, the Unicode White_Space set and
+// trimming, used wherever text is cut, counted or compared by character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace telka_desktop_lib::util {
+
+// Decodes the code point at `i` and advances `i`. Malformed bytes decode as
+// U+FFFD and advance by one byte.
+char32_t utf8_next(std::string_view s, size_t& i);
+void utf8_append(std::string& out, char32_t cp);
+bool utf8_valid(std::string_view s);
+// Number of code points (malformed bytes count one each).
+size_t utf8_length(std::string_view s);
+
+// The Unicode White_Space property (tab to carriage return, space, U+0085,
+// U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_white_space(char32_t cp);
+
+// Removes leading and trailing White_Space characters.
+std::string_view trim_ws(std::string_view s);
+inline std::string trim_ws_copy(std::string_view s) { return std::string(trim_ws(s)); }
+
+}  // namespace telka_desktop_lib::util
