@@ -8,6 +8,8 @@
 
 #include "client/endpoint.hpp"
 #include "client/models.hpp"
+#include "llm/chat.hpp"
+#include "llm/embed.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
 #include "llm/unicode_text.hpp"
@@ -364,6 +366,66 @@ Result<ModelCheck> byok_verify(const store::AppDb& db, std::string_view provider
     const auto& ok = std::get<CheckSuccess>(checked);
     mc.result = read_model_list(ok.latency_ms, ok.body, model);
     return mc;
+}
+
+Result<std::string> byok_test_connection(const CallCtx& ctx, const ConfigLoader& load) {
+    VORLA_TRY(LlmConfig cfg, load());
+    ChatRequest req;
+    req.max_tokens = 16;
+    VORLA_TRY(ChatReply reply, chat(ctx.with_scene(CallScene::of("test")), cfg, {{"user", "ping，请回复 ok"}}, req));
+    return "连通正常，模型回复：" + text::take_chars(text::trim(reply.content), 60);
+}
+
+Result<std::string> byok_test_embedding(const CallCtx& ctx, const ConfigLoader& load) {
+    VORLA_TRY(LlmConfig cfg, load());
+    VORLA_TRY(auto vectors, embed(ctx.with_scene(CallScene::of("test")), cfg, {"知识库检索连通测试"}));
+    if (vectors.empty() || vectors[0].empty()) return err("嵌入服务返回空向量");
+    return "嵌入正常：" + embed_address(cfg) + " 上的模型 " + text::trim_copy(cfg.embedModel) + " 返回 " +
+           std::to_string(vectors[0].size()) +
+           " 维向量。换嵌入模型后请到「知识库」点「重建索引」，旧向量维度不同无法参与检索。";
+}
+
+bool proxy_address_invalid(std::string_view mode, std::string_view address) {
+    if (mode != "custom") return false;
+    std::string a = text::trim_copy(address);
+    if (a.empty()) return true;
+    std::string low = text::lower_ascii(a);
+    bool scheme_ok = false;
+    for (const char* s : {"http://", "https://", "socks5://", "socks5h://"})
+        if (low.starts_with(s)) scheme_ok = true;
+    if (!scheme_ok) return true;
+    return check_proxy_address(a).index() != 0;  // 0: the normalised address, 1: the refusal
+}
+
+Result<ojson> byok_diagnose(const store::AppDb& db, const ConfigLoader& load) {
+    store::setting::LlmSettings saved;
+    std::string proxy_url;
+    {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_TRY(saved, store::setting::load_llm_config(guard.get()));
+        VORLA_TRY(std::optional<std::string> p, store::setting::get(guard.get(), "llm.proxyUrl"));
+        proxy_url = p.value_or("");
+    }
+    VORLA_TRY(LlmConfig cfg, load());
+    const bool chat_ready = !text::is_blank(cfg.baseUrl) && !text::is_blank(cfg.model) &&
+                            (!text::is_blank(cfg.apiKey) || is_local_endpoint(cfg.baseUrl));
+    const std::optional<std::string> embed_block = embed_blocker(cfg);
+    const std::optional<std::string> vision_block = vision_blocker(cfg);
+    const std::string embed_base = embed_address(cfg);
+    ojson o = ojson::object();
+    o["chatReady"] = chat_ready;
+    o["embedReady"] = !embed_block.has_value();
+    o["embedBlocker"] = embed_block.value_or("");
+    o["embedBaseUrl"] = embed_base;
+    o["visionReady"] = !vision_block.has_value();
+    o["visionBlocker"] = vision_block.value_or("");
+    o["plaintextRisk"] = plaintext_risk(cfg.baseUrl);
+    o["embedPlaintextRisk"] = plaintext_risk(embed_base);
+    o["localEndpoint"] = is_local_endpoint(cfg.baseUrl);
+    o["proxyMode"] = saved.proxy_mode;
+    o["proxyInvalid"] = proxy_address_invalid(saved.proxy_mode, proxy_url);
+    o["limits"] = cfg.limits.to_json();
+    return o;
 }
 
 }  // namespace telka_desktop_lib::llm::verify

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,8 +106,12 @@ bool saved_key_may_travel(std::string_view target_base, std::string_view saved_b
 // The command bodies.
 Result<ModelCheck> byok_verify(const store::AppDb& db, std::string_view provider, std::string_view base_url,
                                std::optional<std::string_view> api_key, std::string_view model);
-Result<std::string> byok_test_connection(const CallCtx& ctx, const store::AppDb& db);
-Result<std::string> byok_test_embedding(const CallCtx& ctx, const store::AppDb& db);
-Result<nlohmann::ordered_json> byok_diagnose(const store::AppDb& db);
+// Loads the effective model configuration (the commands pass the settings loader).
+using ConfigLoader = std::function<Result<LlmConfig>()>;
+Result<std::string> byok_test_connection(const CallCtx& ctx, const ConfigLoader& load);
+Result<std::string> byok_test_embedding(const CallCtx& ctx, const ConfigLoader& load);
+// Whether a custom proxy address can be used (scheme and the client's own check).
+bool proxy_address_invalid(std::string_view mode, std::string_view address);
+Result<nlohmann::ordered_json> byok_diagnose(const store::AppDb& db, const ConfigLoader& load);
 
 }  // namespace telka_desktop_lib::llm::verify
