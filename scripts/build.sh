@@ -7,3 +7,5 @@ if [ -f ui/package.json ]; then
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${VORLA_BUILD_TYPE:-Release}" >/dev/null
 cmake --build build -j"$(nproc)"
+# PDFium for the resource folder (pinned build, SHA-256 checked).
+bash scripts/fetch-pdfium.sh build/resources >/dev/null

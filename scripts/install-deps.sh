@@ -15,6 +15,7 @@ TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools
   zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography
   fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
+  libreoffice-writer-nogui fonts-noto-cjk
 )
 
 want=("${BUILD_PKGS[@]}")

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "llm/unicode_text.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::store::llm_log {
@@ -21,17 +22,7 @@ std::string trim_ws(const std::string& s) {
 
 }  // namespace
 
-std::string cut_chars(const std::string& s, size_t n) {
-    size_t count = 0, i = 0;
-    while (i < s.size()) {
-        if (count == n) return s.substr(0, i);
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        i += len;
-        ++count;
-    }
-    return s;
-}
+std::string cut_chars(const std::string& s, size_t n) { return llm::text::take_chars(s, n); }
 
 Result<int64_t> prune(Conn& c, int64_t days, int64_t max_rows) {
     int64_t removed = 0;

@@ -147,12 +147,29 @@ Err Stmt::type_error(int col) const {
                " at index: " + std::to_string(col) + ", name: " + column_name(col));
 }
 
+namespace {
+bool valid_utf8(const unsigned char* s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+}  // namespace
+
 Result<std::string> Stmt::text(int col) const {
     if (col < 0 || col >= column_count()) return err("Invalid column index: " + std::to_string(col));
     if (column_type(col) != SQLITE_TEXT) return type_error(col);
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
-    int n = sqlite3_column_bytes(st_, col);
-    return std::string(p ? p : "", static_cast<size_t>(n));
+    auto* p = sqlite3_column_text(st_, col);
+    auto n = static_cast<size_t>(sqlite3_column_bytes(st_, col));
+    if (p && !valid_utf8(p, n))
+        return err("Conversion error from type Text at index: " + std::to_string(col) + ", invalid utf-8");
+    return std::string(p ? reinterpret_cast<const char*>(p) : "", n);
 }
 
 Result<int64_t> Stmt::i64(int col) const {

@@ -1,0 +1,122 @@
+#include "client/endpoint.hpp"
+
+#include "llm/config.hpp"
+
+namespace telka_desktop_lib::client {
+
+using llm::ascii_lower;
+using llm::trim;
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view suf) {
+    return s.size() >= suf.size() && s.substr(s.size() - suf.size()) == suf;
+}
+
+void rstrip(std::string& s, char c) {
+    while (!s.empty() && s.back() == c) s.pop_back();
+}
+
+bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+
+}  // namespace
+
+std::string strip_endpoint_suffix(std::string_view text) {
+    std::string s(text);
+    bool removed = false;
+    for (std::string_view suf : {std::string_view("/chat/completions"), std::string_view("/messages")}) {
+        if (ends_with(s, suf) && s.size() > suf.size() - 1) {
+            s.erase(s.size() - (suf.size() - 1));
+            removed = true;
+            break;
+        }
+    }
+    if (removed) rstrip(s, '/');
+    return s;
+}
+
+bool has_version_segment(std::string_view text) {
+    std::string s = trim(text);
+    rstrip(s, '/');
+    auto p = s.rfind('/');
+    std::string_view seg = p == std::string::npos ? std::string_view(s) : std::string_view(s).substr(p + 1);
+    if (seg.size() < 2 || seg[0] != 'v') return false;
+    for (size_t i = 1; i < seg.size(); ++i)
+        if (seg[i] < '0' || seg[i] > '9') return false;
+    return true;
+}
+
+std::string anthropic_base(std::string_view base) {
+    std::string s = trim(base);
+    bool hash = !s.empty() && s.back() == '#';
+    rstrip(s, '#');
+    rstrip(s, '/');
+    s = strip_endpoint_suffix(s);
+    if (s.empty()) return "";
+    if (hash || has_version_segment(s)) return s;
+    return s + "/v1";
+}
+
+std::string join_path(std::string_view base, std::string_view path) {
+    std::string s = trim(base);
+    rstrip(s, '#');
+    rstrip(s, '/');
+    s = strip_endpoint_suffix(s);
+    return s + "/" + std::string(path);
+}
+
+std::string endpoint_url(std::string_view base, std::string_view path) {
+    std::string s = trim(base);
+    rstrip(s, '#');
+    rstrip(s, '/');
+    if (ends_with(s, "/" + std::string(path))) return s;
+    if (path == "messages") return join_path(anthropic_base(base), "messages");
+    return join_path(base, path);
+}
+
+bool is_context_overflow(long status, std::string_view body) {
+    if (status == 413) return true;
+    if (status != 400 && status != 422) return false;
+    std::string b = ascii_lower(body);
+    if (contains(b, "max_tokens") || contains(b, "max_completion_tokens")) {
+        if (!contains(b, "context") && !contains(b, "prompt") && !contains(b, "input")) return false;
+    }
+    static const char* kPhrases[] = {"context_length_exceeded",
+                                     "maximum context length",
+                                     "context length",
+                                     "context window",
+                                     "prompt is too long",
+                                     "prompt too long",
+                                     "too many tokens",
+                                     "exceeds the maximum number of tokens",
+                                     "exceeded model token limit",
+                                     "input is too long",
+                                     "input length",
+                                     "input tokens exceed",
+                                     "请求内容过长",
+                                     "超长",
+                                     "输入长度",
+                                     "超过最大长度",
+                                     "上下文长度",
+                                     "超出模型"};
+    for (const char* p : kPhrases)
+        if (contains(b, p)) return true;
+    return false;
+}
+
+bool rejects_sampling_params(long status, std::string_view body) {
+    if (status != 400 && status != 422) return false;
+    if (is_context_overflow(status, body)) return false;
+    std::string b = ascii_lower(body);
+    for (const char* k : {"temperature", "top_p", "presence_penalty", "frequency_penalty"})
+        if (contains(b, k)) return true;
+    return false;
+}
+
+bool rejects_stream_options(long status, std::string_view body) {
+    if (status != 400 && status != 422) return false;
+    std::string b = ascii_lower(body);
+    return contains(b, "stream_options") || contains(b, "include_usage");
+}
+
+}  // namespace telka_desktop_lib::client

@@ -1,0 +1,121 @@
+#include "llm/embed.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "client/endpoint.hpp"
+#include "llm/call_log.hpp"
+#include "llm/readiness.hpp"
+#include "llm/retry.hpp"
+#include "store/job.hpp"
+
+namespace telka_desktop_lib::llm {
+
+using nlohmann::json;
+
+nlohmann::json json_string_array(const std::vector<std::string>& texts) {
+    json a = json::array();
+    for (const auto& t : texts) a.push_back(t);
+    return a;
+}
+
+namespace {
+
+Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, TokenUsage& usage) {
+    json j;
+    try {
+        j = json::parse(body);
+    } catch (const json::exception& e) {
+        return err(std::string("解析响应失败: ") + e.what());
+    }
+    if (!j.is_object() || !j.contains("data") || !j["data"].is_array()) return err("嵌入响应缺少 data 数组");
+    std::vector<std::vector<float>> out;
+    out.reserve(j["data"].size());
+    for (const auto& item : j["data"]) {
+        if (!item.is_object() || !item.contains("embedding") || !item["embedding"].is_array())
+            return err("嵌入项缺少 embedding 向量");
+        std::vector<float> v;
+        v.reserve(item["embedding"].size());
+        for (const auto& x : item["embedding"]) {
+            // A value that is not a number would silently become 0.0 and poison
+            // every later similarity: refuse the reply instead.
+            if (!x.is_number()) return err("嵌入向量中含有非数字元素，嵌入服务的响应无法使用");
+            v.push_back(static_cast<float>(x.get<double>()));
+        }
+        out.push_back(std::move(v));
+    }
+    usage = openai_usage(j);
+    return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
+                                               const std::vector<std::string>& texts) {
+    if (auto b = embed_blocker(cfg)) return err(*b);
+    std::string addr = embed_address(cfg);
+    std::string bare = addr;
+    while (!bare.empty() && bare.back() == '#') bare.pop_back();
+    if (bare.empty()) return err("未配置嵌入服务地址");
+    std::string url = client::join_path(addr, "embeddings");
+    if (texts.empty()) return std::vector<std::vector<float>>{};
+
+    std::string model = trim(cfg.embedModel);
+    nlohmann::ordered_json body;
+    body["model"] = model;
+    body["input"] = json_string_array(texts);
+    auto start = ctx.clk().now();
+    uint64_t chars = 0;
+    for (const auto& t : texts) chars += char_count(t);
+
+    std::string key = embed_key(cfg);
+    SendOptions opt;
+    opt.timeout = std::chrono::seconds(120);
+    opt.label = kEmbedLabel;
+    opt.max_body = kEmbedBodyCap;
+    const std::vector<std::string> secrets{cfg.apiKey, cfg.embedApiKey};
+
+    auto raw = send_with_retry(ctx, url, body, LlmProtocol::OpenAiCompatible, key, opt);
+    if (!raw.ok() && store::job::is_cancelled_error(raw.error())) return raw.take_err();
+    Result<std::vector<std::vector<float>>> vectors = err("");
+    TokenUsage usage;
+    if (!raw.ok()) {
+        vectors = raw.take_err();
+    } else if (raw->status < 200 || raw->status > 299) {
+        vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body));
+    } else {
+        vectors = read_vectors(raw->body, usage);
+    }
+    if (vectors.ok()) {
+        ChatReply r;
+        r.usage = usage;
+        log_call(ctx, "embed", model, start, chars, r, secrets);
+    } else {
+        log_call(ctx, "embed", model, start, chars, Result<ChatReply>(err(vectors.error())), secrets);
+    }
+    return vectors;
+}
+
+std::string vectors_json(const std::vector<std::vector<float>>& vectors) {
+    std::string out = "[";
+    char buf[64];
+    for (size_t i = 0; i < vectors.size(); ++i) {
+        if (i) out += ',';
+        out += '[';
+        for (size_t k = 0; k < vectors[i].size(); ++k) {
+            if (k) out += ',';
+            float f = vectors[i][k];
+            if (!std::isfinite(f)) {
+                out += "null";
+                continue;
+            }
+            auto r = std::to_chars(buf, buf + sizeof buf, f);
+            out.append(buf, r.ptr);
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+}  // namespace telka_desktop_lib::llm

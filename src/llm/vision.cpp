@@ -1,0 +1,55 @@
+#include "llm/vision.hpp"
+
+#include <cmath>
+
+#include "client/endpoint.hpp"
+#include "llm/call_log.hpp"
+#include "llm/chat.hpp"
+#include "llm/readiness.hpp"
+#include "llm/retry.hpp"
+#include "store/job.hpp"
+
+namespace telka_desktop_lib::llm {
+
+using ojson = nlohmann::ordered_json;
+
+Result<std::string> chat_vision(const CallCtx& ctx, const LlmConfig& cfg, std::string_view system,
+                                std::string_view user, std::string_view image) {
+    if (trim(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
+    std::string model = trim(cfg.visionModel);
+    if (model.empty()) model = trim(cfg.model);
+    if (auto b = vision_blocker(cfg)) return err(*b);
+    std::string base = trim(cfg.baseUrl);
+    while (!base.empty() && base.back() == '#') base.pop_back();
+    if (base.empty()) return err(kNoBaseUrl);
+    const bool anthropic = cfg.protocol == LlmProtocol::Anthropic;
+    std::string url = client::endpoint_url(cfg.baseUrl, anthropic ? "messages" : "chat/completions");
+
+    auto start = ctx.clk().now();
+    uint64_t chars = char_count(system) + char_count(user);
+    ojson body;
+    if (anthropic) {
+        VORLA_TRY(ojson b, anthropic_vision_body(model, system, user, image));
+        body = std::move(b);
+    } else {
+        double t = request_temperature(model, 0.1f);
+        body["model"] = model;
+        body["messages"] = ojson::array(
+            {ojson{{"role", "system"}, {"content", std::string(system)}},
+             ojson{{"role", "user"},
+                   {"content", ojson::array({ojson{{"type", "text"}, {"text", std::string(user)}},
+                                             ojson{{"type", "image_url"}, {"image_url", {{"url", std::string(image)}}}}})}}});
+        body["max_tokens"] = 2048;
+        body["temperature"] = std::isfinite(t) ? ojson(t) : ojson(nullptr);
+        body["stream"] = false;
+    }
+    Result<ChatReply> r = anthropic ? read_anthropic_reply(ctx, body, url, cfg.protocol, cfg.apiKey)
+                                    : read_openai_reply(ctx, body, url, cfg.protocol, cfg.apiKey);
+    if (!r.ok() && store::job::is_cancelled_error(r.error())) return r.take_err();
+    log_call(ctx, "vision", model, start, chars, r, {cfg.apiKey, cfg.embedApiKey});
+    if (!r.ok()) return r.take_err();
+    if (ascii_lower(r->finish_reason) == "length") return err(truncation_text(char_count(r->content)));
+    return std::move(r->content);
+}
+
+}  // namespace telka_desktop_lib::llm

@@ -1,0 +1,48 @@
+// The extracted text of one document as reading produces it and as the
+// per-file text cache stores and restores it, with the report of what the
+// layout rebuild did. Plain values, shared by reading, the cache and parsing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace telka_desktop_lib::store::layout {
+
+// What the layout rebuild did while a PDF's or OFD's text was read.
+struct LayoutReport {
+    bool enabled = false;
+    std::uint32_t multi_column_pages = 0;           // "multiColumnPages"
+    std::uint32_t tables = 0;                       // "tables"
+    std::vector<std::string> dropped_header_footer; // "droppedHeaderFooter", at most 20 samples
+    std::uint32_t dropped_count = 0;                // "droppedCount"
+
+    bool operator==(const LayoutReport&) const = default;
+};
+
+}  // namespace telka_desktop_lib::store::layout
+
+namespace telka_desktop_lib::store::extract {
+
+// One page (PDF, OFD) or paragraph block (Word) of a document.
+struct ExtractedPage {
+    std::uint32_t page = 0;      // PDF/OFD page number from 1; Word: first paragraph's number
+    std::string text;
+    std::uint64_t char_count = 0;
+
+    bool operator==(const ExtractedPage&) const = default;
+};
+
+struct ExtractedDoc {
+    std::string kind;                    // "pdf", "ofd", "docx", ...
+    std::vector<ExtractedPage> pages;    // ascending by page
+    std::uint32_t page_count = 0;
+    std::uint64_t char_count = 0;
+    std::vector<std::uint32_t> ocr_pages;      // pages without a usable text layer
+    std::vector<std::uint32_t> ocr_recovered;  // pages whose text came from OCR
+    layout::LayoutReport layout;
+
+    bool operator==(const ExtractedDoc&) const = default;
+};
+
+}  // namespace telka_desktop_lib::store::extract

@@ -1,0 +1,172 @@
+// PDFium, loaded at run time: our own declarations of the entry points we use,
+// one binding per process, and the one lock every PDFium call runs under.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::pdfium {
+
+namespace fs = std::filesystem;
+
+// Opaque PDFium handles.
+using FPDF_DOCUMENT = void*;
+using FPDF_PAGE = void*;
+using FPDF_TEXTPAGE = void*;
+using FPDF_BITMAP = void*;
+using FPDF_PAGEOBJECT = void*;
+using FPDF_BOOL = int;
+
+struct FS_RECTF {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
+struct FPDF_FILEACCESS {
+    unsigned long m_FileLen;
+    int (*m_GetBlock)(void* param, unsigned long position, unsigned char* buf, unsigned long size);
+    void* m_Param;
+};
+
+inline constexpr int kBitmapBGRA = 4;          // FPDFBitmap_BGRA
+inline constexpr int kRenderAnnot = 0x01;      // FPDF_ANNOT
+inline constexpr int kRenderReverseBytes = 0x10;  // FPDF_REVERSE_BYTE_ORDER: pixels come out RGBA
+inline constexpr int kPageObjPath = 2;         // FPDF_PAGEOBJ_PATH
+
+// The entry points. The first block is required: a library lacking one of them
+// is not bound. The optional ones may be null.
+struct Api {
+    void (*FPDF_InitLibrary)();
+    FPDF_DOCUMENT (*FPDF_LoadCustomDocument)(FPDF_FILEACCESS*, const char*);
+    unsigned long (*FPDF_GetLastError)();
+    void (*FPDF_CloseDocument)(FPDF_DOCUMENT);
+    int (*FPDF_GetPageCount)(FPDF_DOCUMENT);
+    FPDF_PAGE (*FPDF_LoadPage)(FPDF_DOCUMENT, int);
+    void (*FPDF_ClosePage)(FPDF_PAGE);
+    float (*FPDF_GetPageWidthF)(FPDF_PAGE);
+    float (*FPDF_GetPageHeightF)(FPDF_PAGE);
+    int (*FPDFPage_GetRotation)(FPDF_PAGE);
+    FPDF_TEXTPAGE (*FPDFText_LoadPage)(FPDF_PAGE);
+    void (*FPDFText_ClosePage)(FPDF_TEXTPAGE);
+    int (*FPDFText_CountChars)(FPDF_TEXTPAGE);
+    unsigned int (*FPDFText_GetUnicode)(FPDF_TEXTPAGE, int);
+    FPDF_BOOL (*FPDFText_GetLooseCharBox)(FPDF_TEXTPAGE, int, FS_RECTF*);
+    FPDF_BOOL (*FPDFText_GetCharBox)(FPDF_TEXTPAGE, int, double*, double*, double*, double*);
+    int (*FPDFText_GetBoundedText)(FPDF_TEXTPAGE, double, double, double, double, unsigned short*, int);
+    FPDF_BITMAP (*FPDFBitmap_CreateEx)(int, int, int, void*, int);
+    FPDF_BOOL (*FPDFBitmap_FillRect)(FPDF_BITMAP, int, int, int, int, unsigned long);
+    void (*FPDF_RenderPageBitmap)(FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int);
+    int (*FPDFBitmap_GetWidth)(FPDF_BITMAP);
+    int (*FPDFBitmap_GetHeight)(FPDF_BITMAP);
+    int (*FPDFBitmap_GetStride)(FPDF_BITMAP);
+    int (*FPDFBitmap_GetFormat)(FPDF_BITMAP);
+    void* (*FPDFBitmap_GetBuffer)(FPDF_BITMAP);
+    void (*FPDFBitmap_Destroy)(FPDF_BITMAP);
+    int (*FPDFPage_CountObjects)(FPDF_PAGE);
+    FPDF_PAGEOBJECT (*FPDFPage_GetObject)(FPDF_PAGE, int);
+    int (*FPDFPageObj_GetType)(FPDF_PAGEOBJECT);
+    FPDF_BOOL (*FPDFPageObj_GetBounds)(FPDF_PAGEOBJECT, float*, float*, float*, float*);
+    int (*FPDFPath_CountSegments)(FPDF_PAGEOBJECT);
+    // Optional.
+    int (*FPDF_GetPageSizeByIndexF)(FPDF_DOCUMENT, int, FS_RECTF*);
+    float (*FPDFText_GetFontSize_)(FPDF_TEXTPAGE, int);
+};
+
+inline constexpr int kRequiredEntryPoints = 31;
+
+enum class PdfiumStatus { Bound, Unavailable };
+
+// "libpdfium.so" on this platform.
+std::string library_file_name();
+
+// Records the application's resource folder; only the first call counts, and only
+// before the first PDF operation does it take part in the search.
+void set_resource_dir(const fs::path& dir);
+std::optional<fs::path> resource_dir();
+
+// The folders searched, in order (not checked for existence, duplicates kept).
+std::vector<fs::path> candidate_dirs();
+
+// Loads one library file and resolves the entry points; the library is released
+// again when one required entry point is missing. Does not initialise PDFium.
+Result<Api> bind_library(const std::string& path_or_name);
+
+// Binds once per process (later calls answer the remembered outcome at once).
+PdfiumStatus ensure_bound();
+
+// The bound entry points; only valid after ensure_bound() answered Bound.
+const Api& api();
+
+// The one lock of every PDFium call, held from opening a document to closing it.
+extern std::mutex PDFIUM_LOCK;
+
+// Text of an FPDF_GetLastError class.
+std::string last_error_text(unsigned long code);
+
+// An open document read through a callback from an open file. Close happens in
+// the destructor; use only while holding PDFIUM_LOCK.
+class Document {
+public:
+    static Result<std::unique_ptr<Document>> open(const fs::path& path);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    FPDF_DOCUMENT handle() const { return doc_; }
+    int page_count() const;
+
+private:
+    Document() = default;
+    static int read_block(void* param, unsigned long pos, unsigned char* buf, unsigned long size);
+    int fd_ = -1;
+    FPDF_FILEACCESS access_{};
+    FPDF_DOCUMENT doc_ = nullptr;
+};
+
+// Scoped page, text page and bitmap handles.
+struct Page {
+    FPDF_PAGE h = nullptr;
+    explicit Page(FPDF_PAGE p) : h(p) {}
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+};
+struct TextPage {
+    FPDF_TEXTPAGE h = nullptr;
+    explicit TextPage(FPDF_TEXTPAGE p) : h(p) {}
+    ~TextPage();
+    TextPage(const TextPage&) = delete;
+    TextPage& operator=(const TextPage&) = delete;
+};
+struct Bitmap {
+    FPDF_BITMAP h = nullptr;
+    explicit Bitmap(FPDF_BITMAP b) : h(b) {}
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+};
+
+// One page rendered at a scale into an RGBA buffer cleared to opaque white,
+// annotations drawn. The pixel count is checked against `max_pixels` before
+// any bitmap is allocated.
+struct RgbaImage {
+    std::vector<unsigned char> pixels;  // width * height * 4, rows packed
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+Result<RgbaImage> render_page(FPDF_PAGE page, double scale, uint64_t max_pixels, uint32_t page_no);
+
+// The box of one character: loose box first, the tight box when that fails.
+bool char_box(FPDF_TEXTPAGE tp, int index, float& left, float& right, float& bottom, float& top);
+
+inline bool is_scalar_value(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+}  // namespace telka_desktop_lib::store::pdfium
