@@ -1,0 +1,53 @@
+// The table of every named command the dispatcher knows: serving subsystem,
+// synchronous or asynchronous, shared state, argument keys in reading order
+// (a trailing '?' marks an optional key), progress payload and result kind.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace telka_desktop_lib::ipc {
+
+enum class Exec : uint8_t { Sync, Async };
+// Shared state taken besides `db` (read after it).
+enum class State : uint8_t { None, ParseJobs, GenJobs, KbJobs, UpdateState };
+// What the command's `onProgress` channel carries.
+enum class Payload : uint8_t { None, Gen, Step, KbDoc, Page, UpdateDownload, EngineDownload };
+enum class ResultKind : uint8_t { Null, I64, U64, Bool, Text, TextOrNull, TextList, Record };
+
+struct CommandSpec {
+    std::string_view name;
+    uint8_t subsystem;
+    Exec exec;
+    bool db;
+    State state;
+    std::string_view keys;  // space separated, reading order; "key?" is optional
+    Payload progress;
+    ResultKind result;
+};
+
+struct ArgKey {
+    std::string_view key;
+    bool optional;
+};
+
+inline constexpr size_t kCommandCount = 232;
+
+// All rows, by subsystem then name.
+std::span<const CommandSpec> command_table();
+// The row of an exact name (byte for byte, case-sensitive), or nullptr.
+const CommandSpec* find_command(std::string_view name);
+// The argument keys of a row, in reading order.
+std::vector<ArgKey> arg_keys(const CommandSpec& c);
+// Whether `key` is one of the row's keys.
+bool has_key(const CommandSpec& c, std::string_view key);
+
+const char* to_string(Exec e);
+const char* to_string(State s);
+const char* to_string(Payload p);
+const char* to_string(ResultKind r);
+
+}  // namespace telka_desktop_lib::ipc
