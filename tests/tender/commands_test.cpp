@@ -410,23 +410,37 @@ TEST_F(Commands, ZipListAndImport) {
 
 TEST_F(Commands, ZipImportOverTheBudgetSavesNothing) {
     int64_t pid = new_project();
-    // Two 290 MiB entries of sparse noise (compressing about 40:1, inside the
-    // ratio limit); taking them four times passes the 1 GiB budget.
+    // One 290 MiB entry of sparse noise (about 100:1, inside the ratio limit);
+    // taking it four times passes the 1 GiB budget on the fourth.
     py_zip(work_ / "big.zip", R"(
     block = bytearray()
-    for i in range(256):
-        block += os.urandom(100) + bytes(3996 - 0)
+    for i in range(64):
+        block += os.urandom(24) + bytes(4072)
     block = bytes(block)
-    data = block * (290 * 1024 * 1024 // len(block)) 
-    data += bytes(290 * 1024 * 1024 - len(data))
+    data = block * (290 * 1024 * 1024 // len(block))
     add(z, '第一册.pdf', data)
-    add(z, '第二册.pdf', data[::-1])
 )");
+    // Unpack into memory-backed storage when there is some: a gibibyte of
+    // writes is the point of the test, not the disk.
+    std::optional<fs::path> shm;
+    if (fs::is_directory("/dev/shm")) {
+        std::string tmpl = "/dev/shm/vorla-tender-XXXXXX";
+        if (::mkdtemp(tmpl.data())) {
+            shm = tmpl;
+            ::setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
+        }
+    }
+    fs::path staging_root = (shm ? *shm : root_ / "data") / "com.pelvanor.vorla" / ".staging";
     auto e = fail("tender_zip_import", {{"projectId", pid}, {"srcPath", (work_ / "big.zip").string()},
-                                        {"indices", {0, 1, 0, 1}}});
+                                        {"indices", {0, 0, 0, 0}}});
     EXPECT_EQ(e, "选中的文件解压后超过总上限 1.0 GB，请分批导入");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM tender_file"), 0);
-    EXPECT_EQ(entries_in(data_dir() / ".staging"), 0u);
+    EXPECT_TRUE(fs::exists(staging_root));
+    EXPECT_EQ(entries_in(staging_root), 0u);
+    if (shm) {
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        fs::remove_all(*shm);
+    }
 }
 
 TEST_F(Commands, OpenSourceMakesReadOnlyPrivateCopies) {
