@@ -1,5 +1,6 @@
 #include "misc/pathguard.hpp"
 
+#include "store/limits.hpp"
 #include "util/utf8.hpp"
 
 #include <fcntl.h>
@@ -28,14 +29,12 @@ struct Split {
     std::optional<std::string> last;    // the last named component
 };
 
-Split split_last(const std::string& text) {
-    std::string s = text;
+Split split_last(std::string_view s) {
     // Trailing separators and "." components do not form a last component.
     while (true) {
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
-        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "/.") == 0) {
-            s.resize(s.size() - 2);
-            if (s.empty()) s = "/";
+        while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+        if (s.size() >= 2 && s.substr(s.size() - 2) == "/.") {
+            s.remove_suffix(2);
             continue;
         }
         break;
@@ -43,16 +42,14 @@ Split split_last(const std::string& text) {
     Split out;
     if (s.empty() || s == "/" || s == ".") return out;
     size_t slash = s.rfind('/');
-    std::string name = slash == std::string::npos ? s : s.substr(slash + 1);
-    if (slash == std::string::npos) out.parent = "";
-    else if (slash == 0) out.parent = "/";
-    else out.parent = s.substr(0, slash);
+    std::string_view name = slash == std::string_view::npos ? s : s.substr(slash + 1);
+    if (slash != std::string_view::npos) out.parent.assign(slash == 0 ? s.substr(0, 1) : s.substr(0, slash));
     if (name == "..") {
         // ".." is no file name; its parent is the path itself.
-        out.parent = s;
+        out.parent.assign(s);
         return out;
     }
-    out.last = name;
+    out.last = std::string(name);
     return out;
 }
 
@@ -223,6 +220,29 @@ Result<int> open_checked_read(const fs::path& canonical, std::string_view label)
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+Result<GuardedFile> read_guarded(const fs::path& path, const Extensions& allowed, std::string_view label,
+                                 std::string_view size_label) {
+    VORLA_TRY(fs::path canon, guard_read_file(path, allowed, label));
+    VORLA_TRY(int fd, open_checked_read(canon, label));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return err("读取" + std::string(size_label) + "信息失败: " + sys_error(e));
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (size > store::limits::kMaxFileBytes) {
+        ::close(fd);
+        return err(std::string(size_label) + " 大小 " + store::limits::format_bytes(size) +
+                   " 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+    }
+    // The cap also holds if the file grows while it is read.
+    auto bytes = store::limits::read_capped_fd(fd, store::limits::kMaxFileBytes, size_label);
+    ::close(fd);
+    if (!bytes) return bytes.take_err();
+    return GuardedFile{std::move(canon), std::move(bytes).value()};
 }
 
 }  // namespace telka_desktop_lib::misc::pathguard
