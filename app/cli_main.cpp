@@ -2,10 +2,13 @@
 // named command, for maintainers and tests.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "ipc/dispatch.hpp"
 #include "lib/start.hpp"
 #include "store/migrations.hpp"
 
@@ -31,6 +34,33 @@ int store_check(AppState& state) {
     return 0;
 }
 
+// Any named command through the dispatcher: the answer's JSON on stdout (exit 0)
+// or the rejection text on stderr (exit 1); progress messages as JSON lines on stderr.
+int call_command(std::shared_ptr<AppState> state, const std::string& name, const std::string& args_text) {
+    auto args = ipc::Args::from_json_text(args_text);
+    if (!args.ok()) {
+        std::fprintf(stderr, "invalid JSON arguments: %s\n", args.error().c_str());
+        return 1;
+    }
+    auto mu = std::make_shared<std::mutex>();
+    auto page = std::make_shared<ipc::CallbackPage>([mu](uint32_t, std::string json) -> Status {
+        std::lock_guard lk(*mu);
+        std::fprintf(stderr, "%s\n", json.c_str());
+        std::fflush(stderr);
+        return {};
+    });
+    ipc::Dispatcher d(std::move(state), ipc::make_registry());
+    auto out = ipc::call_and_wait(d, name, std::move(*args), page);
+    std::lock_guard lk(*mu);
+    if (out.ok) {
+        std::printf("%s\n", out.body.c_str());
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", out.body.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +70,5 @@ int main(int argc, char** argv) {
     }
     auto state = lib::start_backend();
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
-    std::fprintf(stderr, "unknown command: %s\n", argv[1]);
-    return 1;
+    return call_command(state, argv[1], argc > 2 ? argv[2] : "{}");
 }
