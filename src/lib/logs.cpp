@@ -42,7 +42,10 @@ void append_log_line(const std::string& file_name, const std::string& line) {
 void boot_log(const std::string& message) {
     std::fprintf(stderr, "[vorla] %s\n", message.c_str());
     std::fflush(stderr);
-    append_log_line(kBootLog, "[" + util::local_timestamp() + "] " + message);
+    std::string line;
+    line.reserve(message.size() + 32);
+    line.append("[").append(util::local_timestamp()).append("] ").append(message);
+    append_log_line(kBootLog, line);
 }
 
 }  // namespace telka_desktop_lib::lib

@@ -477,6 +477,16 @@ std::optional<Key> master_key_get_or_create() {
     return fresh;
 }
 
+bool master_key_replace(const Key& key) {
+    std::lock_guard lk(g_create_mu);
+    CreateLock cross_process;
+    if (!master_key_save(key)) return false;
+    auto back = master_key_load();
+    bool same = back && *back == key;
+    if (back) OPENSSL_cleanse(back->data(), back->size());
+    return same;
+}
+
 // ---------------------------------------------------------------- sealing
 
 Result<Sealed> seal_field_reporting(std::string_view value) {

@@ -67,6 +67,9 @@ bool master_key_save(const Key& key);
 // merely unavailable or locked, and only once even when sealings race (within
 // the process by a mutex, across processes by a lock file).
 std::optional<Key> master_key_get_or_create();
+// Stores `key` over whatever is there (the recovery-code restore), under the
+// same locks as creation, and confirms it reads back. Never logs the key.
+bool master_key_replace(const Key& key);
 
 std::optional<Key> parse_key_hex(std::string_view text);
 std::string key_hex(const Key& key);

@@ -80,6 +80,23 @@ std::string utf16_to_utf8(const unsigned short* p, size_t n) {
     return out;
 }
 
+// Characters that PDFium could not map to Unicode (a font without ToUnicode whose
+// codes mean nothing on their own) read as plausible ASCII; such a page has no
+// usable text layer even though the garble test cannot see it.
+bool unmapped_text(pdfium::FPDF_TEXTPAGE tp) {
+    const auto& a = pdfium::api();
+    if (!a.FPDFText_HasUnicodeMapError) return false;
+    int nc = a.FPDFText_CountChars(tp);
+    uint32_t n = 0, bad = 0;
+    for (int k = 0; k < nc; ++k) {
+        uint32_t cp = a.FPDFText_GetUnicode(tp, k);
+        if (layout::is_white_space(cp) || cp == 0) continue;
+        ++n;
+        if (a.FPDFText_HasUnicodeMapError(tp, k) == 1) ++bad;
+    }
+    return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f;
+}
+
 }  // namespace
 
 uint64_t page_char_count(std::string_view text) { return layout::count_scalars(layout::trim_ws(text)); }
@@ -319,7 +336,7 @@ Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, 
                         int got = a.FPDFText_GetBoundedText(tp.h, 0, h, w, 0, buf.data(), need + 1);
                         if (got > 0) rp.text = utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), buf.size()));
                     }
-                    if (looks_garbled(rp.text)) {
+                    if (looks_garbled(rp.text) || unmapped_text(tp.h)) {
                         spdlog::warn("第 {} 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理", i);
                         rp.text.clear();
                         rp.garbled = true;

@@ -58,8 +58,10 @@ Status rewrite_deviation_default(Conn& c) {
     }
     VORLA_CHECK(c.exec("CREATE TABLE IF NOT EXISTS __w24_schema_bump (x INTEGER);"
                        "DROP TABLE IF EXISTS __w24_schema_bump;"));
-    VORLA_TRY(auto check, c.query_text("PRAGMA integrity_check"));
-    if (!check || *check != "ok") return err("改写后完整性检查未通过: " + check.value_or(""));
+    VORLA_TRY(Stmt check, c.prepare("PRAGMA integrity_check"));
+    VORLA_TRY(bool has_row, check.step());
+    std::string verdict = has_row ? check.text_opt(0).value_or("") : std::string();
+    if (verdict != "ok") return err("改写后完整性检查未通过: " + verdict);
     return {};
 }
 

@@ -479,6 +479,13 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd) {
     if (fdesc.isDictionary()) f->missing_width = num(fdesc.getKey("/MissingWidth"), 500);
     auto enc = fd.getKey("/Encoding");
     bool truetype = sub == "/TrueType";
+    bool embedded = fdesc.isDictionary() && (fdesc.hasKey("/FontFile") || fdesc.hasKey("/FontFile2") ||
+                                             fdesc.hasKey("/FontFile3"));
+    if (enc.isNull() && embedded) {
+        // The codes follow the embedded program's own encoding, which says nothing
+        // about Unicode: without a ToUnicode map the font yields no text.
+        return f;
+    }
     if (enc.isName()) {
         fill_encoding_table(*f, enc.getName(), truetype);
     } else if (enc.isDictionary()) {

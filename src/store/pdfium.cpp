@@ -135,6 +135,7 @@ Result<Api> bind_library(const std::string& path_or_name) {
     std::string ignored;
     resolve(lib, "FPDF_GetPageSizeByIndexF", a.FPDF_GetPageSizeByIndexF, ignored);
     resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSize_, ignored);
+    resolve(lib, "FPDFText_HasUnicodeMapError", a.FPDFText_HasUnicodeMapError, ignored);
     // The library stays loaded for the life of the process.
     return a;
 }

@@ -79,6 +79,7 @@ struct Api {
     // Optional.
     int (*FPDF_GetPageSizeByIndexF)(FPDF_DOCUMENT, int, FS_RECTF*);
     float (*FPDFText_GetFontSize_)(FPDF_TEXTPAGE, int);
+    int (*FPDFText_HasUnicodeMapError)(FPDF_TEXTPAGE, int);
 };
 
 inline constexpr int kRequiredEntryPoints = 31;

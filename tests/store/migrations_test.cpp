@@ -262,6 +262,21 @@ TEST(Migrations, DeviationDefaultBecomesPendingWithoutTouchingRows) {
     EXPECT_EQ(text(*c, "SELECT sql FROM sqlite_master WHERE name='deviation'"), def);
 }
 
+TEST(Migrations, DeviationRewriteWorksOnADefensiveConnectionAndRestoresTheFlag) {
+    TempHome home;
+    fs::path db = home.root() / "m18d.db";
+    build_fixture(db, 17);
+    Conn c = open_raw(db);
+    ASSERT_EQ(sqlite3_db_config(c.raw(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr), SQLITE_OK);
+    auto s = run_migrations(c);
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_NE(text(c, "SELECT sql FROM sqlite_master WHERE name='deviation'").find("DEFAULT 'pending'"),
+              std::string::npos);
+    int flag = -1;
+    sqlite3_db_config(c.raw(), SQLITE_DBCONFIG_DEFENSIVE, -1, &flag);
+    EXPECT_EQ(flag, 1);
+}
+
 TEST(Migrations, DeviationRewriteRefusesAmbiguousDefinition) {
     TempHome home;
     fs::path db = home.root() / "m18b.db";

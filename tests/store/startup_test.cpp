@@ -68,6 +68,9 @@ TEST(Startup, StoreCheckCreatesTheDatabaseInAnEmptyDataHome) {
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(c->query_i64("SELECT COUNT(*) FROM _schema_migrations")->value_or(0), 25);
     EXPECT_EQ(c->query_text("PRAGMA journal_mode")->value_or(""), "wal");
+    auto dump = vorla_test::run_program({"/usr/bin/sqlite3", db.string(), ".schema"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out, read_file(fs::path(VORLA_TESTS_DIR) / "store/data/schema.sql"));
 
     // A second start finds version 25: no copy, same answer.
     auto again = store_check(home);

@@ -1,0 +1,102 @@
+// ZIP archives of tender material: opening with an entry cap, entry-name
+// decoding (UTF-8 or GBK), safe file names, listing with per-entry verdicts and
+// the streaming unpack of chosen entries into a staging folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+struct zip;
+
+namespace telka_desktop_lib::store::folderscan {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::uint64_t kMaxZipEntries = 5000;
+inline constexpr std::uint64_t kMaxEntryBytes = 314'572'800;      // 300 MiB
+inline constexpr std::uint64_t kMaxImportBytes = 1'073'741'824;   // 1 GiB
+// Entries whose unpacked size is at least this are held to the ratio limit.
+inline constexpr std::uint64_t kRatioMinBytes = 4096;
+inline constexpr std::uint64_t kMaxEntryRatio = 200;
+
+inline constexpr const char* kNoteEncrypted = "压缩包加了密码，请解压后上传";
+inline constexpr const char* kNoteMethod = "压缩方式不支持，请解压后上传";
+inline constexpr const char* kNoteNotTender = "不是招标文件格式";
+inline constexpr const char* kNoteTooLarge = "超过单文件上限 300.0 MB";
+
+// An opened archive; closes itself.
+class ZipArchive {
+public:
+    ZipArchive() = default;
+    explicit ZipArchive(zip* z) : z_(z) {}
+    ZipArchive(ZipArchive&& o) noexcept : z_(o.z_) { o.z_ = nullptr; }
+    ZipArchive& operator=(ZipArchive&& o) noexcept;
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+    ~ZipArchive();
+
+    zip* raw() const { return z_; }
+    std::uint64_t entry_count() const;
+
+private:
+    zip* z_ = nullptr;
+};
+
+// One entry as listed.
+struct ZipEntryInfo {
+    std::uint64_t index = 0;
+    std::string name;       // safe file name, the name the file gets when imported
+    std::uint64_t size = 0; // declared uncompressed size
+    bool supported = false;
+    std::string note;       // empty when supported
+};
+
+// Header facts of one entry, names decoded.
+struct EntryHeader {
+    std::string raw_name;      // bytes as stored
+    std::string name;          // decoded text
+    std::uint64_t size = 0;
+    std::uint64_t comp_size = 0;
+    std::uint16_t comp_method = 0;
+    bool encrypted = false;
+    bool is_dir = false;
+};
+
+Result<ZipArchive> open_zip(const fs::path& archive);
+
+// Raw name bytes to text: UTF-8 when valid and either pure ASCII or holding a
+// character at U+0800 or above; otherwise BOM-sniffed UTF-8/UTF-16, else GBK.
+// Malformed sequences become U+FFFD. Never fails.
+std::string decode_entry_name(std::string_view raw);
+
+// The text after the last '/' or '\', with " * : < > ? | and control characters
+// replaced by '_'. May be empty. Never fails.
+std::string safe_entry_file_name(std::string_view path);
+
+// Reads the header of entry `index`. A name flagged UTF-8 in the archive that
+// is valid UTF-8 is taken as it stands; any other name goes through
+// decode_entry_name.
+Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index);
+
+// The verdict note of a listed entry (empty = supported).
+std::string entry_note(const EntryHeader& h, std::string_view safe_name);
+
+Result<std::vector<ZipEntryInfo>> list_zip_entries(const fs::path& archive);
+
+// Unpacks the chosen entries into {staging}/{index}/{name}; answers the paths
+// in the order of `indices`. The first failure ends the call; what was already
+// unpacked stays for the caller to remove.
+Result<std::vector<fs::path>> extract_zip_entries(const fs::path& archive,
+                                                  const std::vector<std::uint64_t>& indices,
+                                                  const fs::path& staging);
+
+// "{n} B", or one decimal and " KB"/" MB"/" GB" in steps of 1,024.
+std::string format_bytes(std::uint64_t n);
+
+}  // namespace telka_desktop_lib::store::folderscan

@@ -1,0 +1,137 @@
+// Shared set-up of the tender and company tests: a private HOME/XDG_DATA_HOME,
+// a migrated business database in it, and small helpers to run real tools.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "store/sqlite.hpp"
+#include "tender_schema.hpp"
+
+namespace tender_test {
+
+namespace fs = std::filesystem;
+using telka_desktop_lib::store::Conn;
+
+inline fs::path make_temp_dir() {
+    std::string tmpl = (fs::temp_directory_path() / "vorla-tender-XXXXXX").string();
+    char* p = ::mkdtemp(tmpl.data());
+    if (!p) throw std::runtime_error("mkdtemp failed");
+    return fs::path(p);
+}
+
+inline void write_bytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream o(p, std::ios::binary);
+    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string read_bytes(const fs::path& p) {
+    std::ifstream i(p, std::ios::binary);
+    std::stringstream ss;
+    ss << i.rdbuf();
+    return ss.str();
+}
+
+// Runs a shell command line built by the test itself (tool invocations with
+// quoted temporary paths); answers its exit code and standard output.
+inline std::pair<int, std::string> sh(const std::string& cmd) {
+    std::string out;
+    FILE* f = ::popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!f) return {-1, ""};
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
+    int rc = ::pclose(f);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+inline std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// A minimal valid one-page PDF carrying `text`.
+inline std::string tiny_pdf(const std::string& text) {
+    std::string content = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
+    std::string objs[5] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offs;
+    for (int i = 0; i < 5; ++i) {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 6\n0000000000 65535 f \n";
+    for (auto o : offs) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%010zu 00000 n \n", o);
+        out += b;
+    }
+    out += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A private home with the data folder environment pointed into it.
+class Env : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = make_temp_dir();
+        for (const char* v : {"HOME", "XDG_DATA_HOME"}) {
+            const char* old = std::getenv(v);
+            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        fs::create_directories(root_ / "home");
+        fs::create_directories(root_ / "data");
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        db_path_ = root_ / "data" / "com.pelvanor.vorla" / "vorla.db";
+        fs::create_directories(db_path_.parent_path());
+        auto c = open_test_db(db_path_);
+        ASSERT_TRUE(c.ok()) << c.error();
+        conn_ = std::move(c).value();
+    }
+    void TearDown() override {
+        conn_.close();
+        for (auto& [k, v] : saved_) {
+            if (v) ::setenv(k.c_str(), v->c_str(), 1);
+            else ::unsetenv(k.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path data_dir() const { return db_path_.parent_path(); }
+    Conn& db() { return conn_; }
+    int64_t scalar(const std::string& sql) {
+        auto v = conn_.query_i64(sql);
+        EXPECT_TRUE(v.ok()) << (v.ok() ? "" : v.error());
+        return v.ok() && *v ? **v : -1;
+    }
+    std::string text(const std::string& sql) {
+        auto v = conn_.query_text(sql);
+        EXPECT_TRUE(v.ok()) << (v.ok() ? "" : v.error());
+        return v.ok() && *v ? **v : std::string("<none>");
+    }
+    void exec(const std::string& sql) {
+        auto s = conn_.exec(sql);
+        ASSERT_TRUE(s.ok()) << s.error();
+    }
+
+    fs::path root_;
+    fs::path db_path_;
+    Conn conn_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace tender_test
