@@ -24,6 +24,9 @@ protected:
         home_ = tmpl;
         setenv("HOME", home_.c_str(), 1);
         setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+        // Sealing stays inside this folder and off the developer's own keyring.
+        setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        setenv("VORLA_CREDENTIAL_STORE", "none", 1);
     }
     void TearDown() override {
         std::error_code ec;

@@ -6,6 +6,7 @@
 #include "store/extract.hpp"
 #include "store/pdfium.hpp"
 #include "support/lo_tender.hpp"
+#include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -49,7 +50,8 @@ std::string body_of(const std::string& page) {
 }  // namespace
 
 TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
-    TempHome th;
+    PdfCmdEnv env;
+    const auto& th = env;
     ::unsetenv("VORLA_PDF_LAYOUT");
     pdfium::set_resource_dir(build_resources_dir());
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
@@ -77,6 +79,18 @@ TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
     ASSERT_TRUE(off.ok());
     EXPECT_EQ(off.value().layout.tables, 0u);
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(no_ws(off.value().pages[i].text), no_ws(want[i]));
+
+    // The same through the command, then from the cache.
+    int64_t id = env.add_file(pdf);
+    auto first = env.call("tender_extract_text", {{"fileId", id}});
+    ASSERT_TRUE(first.ok) << first.body;
+    auto j = nlohmann::json::parse(first.body);
+    ASSERT_EQ(j["doc"]["pages"].size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(j["doc"]["pages"][i]["text"], d.pages[i].text);
+    EXPECT_FALSE(j["fromCache"].get<bool>());
+    auto second = env.call("tender_extract_text", {{"fileId", id}});
+    ASSERT_TRUE(second.ok);
+    EXPECT_TRUE(nlohmann::json::parse(second.body)["fromCache"].get<bool>());
 
     // Without its ToUnicode maps the text cannot be recovered: every page needs OCR.
     fs::path stripped = th.root() / "stripped.pdf";

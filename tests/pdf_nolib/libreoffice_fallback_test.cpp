@@ -6,6 +6,7 @@
 #include "store/pdf_view.hpp"
 #include "store/pdfium.hpp"
 #include "support/lo_tender.hpp"
+#include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -13,7 +14,8 @@ using namespace vorla_test;
 namespace fs = std::filesystem;
 
 TEST(LibreOfficeTenderFallback, TextMatchesPdftotextWithoutPdfium) {
-    TempHome th;
+    PdfCmdEnv env;
+    const auto& th = env;
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Unavailable);
     fs::path pdf = make_libreoffice_tender(th.root());
     ASSERT_FALSE(pdf.empty()) << "LibreOffice (libreoffice-writer-nogui) is needed: scripts/install-deps.sh --test";
@@ -28,6 +30,17 @@ TEST(LibreOfficeTenderFallback, TextMatchesPdftotextWithoutPdfium) {
     }
     EXPECT_EQ(pdf_view::render_page_jpeg(pdf, 1, 800).error(), "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
     EXPECT_EQ(pdf_view::pdf_pages(pdf).error(), "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
+
+    int64_t id = env.add_file(pdf);
+    auto text = env.call("tender_extract_text", {{"fileId", id}});
+    ASSERT_TRUE(text.ok) << text.body;
+    EXPECT_EQ(nlohmann::json::parse(text.body)["doc"]["pages"].size(), want.size());
+    auto img = env.call("tender_pdf_page_image", {{"fileId", id}, {"page", 1}, {"width", 800}});
+    EXPECT_FALSE(img.ok);
+    EXPECT_EQ(img.body, "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
+    auto company = env.call("company_pdf_page_image", {{"path", pdf.string()}, {"page", 1}, {"width", 800}});
+    EXPECT_FALSE(company.ok);
+    EXPECT_EQ(company.body, "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
 
     // Embedded fonts without ToUnicode and without an encoding of their own cannot be mapped.
     fs::path qdf = th.root() / "t.qdf", stripped = th.root() / "stripped.pdf";

@@ -50,11 +50,13 @@ public:
         home_ = std::make_unique<ScopedEnv>("HOME", dir_.string());
         data_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (dir_ / ".local/share").string());
         config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir_ / ".config").string());
+        cred_ = std::make_unique<ScopedEnv>("VORLA_CREDENTIAL_STORE", "none");
     }
     ~TempHome() {
         home_.reset();
         data_.reset();
         config_.reset();
+        cred_.reset();
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
@@ -63,7 +65,7 @@ public:
 
 private:
     fs::path dir_;
-    std::unique_ptr<ScopedEnv> home_, data_, config_;
+    std::unique_ptr<ScopedEnv> home_, data_, config_, cred_;
 };
 
 // The credential store as the tests want it to behave.

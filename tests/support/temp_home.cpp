@@ -33,11 +33,19 @@ TempHome::TempHome() : root_(make_temp_dir()) {
     fs::create_directories(data_home());
     setenv("HOME", home().c_str(), 1);
     setenv("XDG_DATA_HOME", data_home().c_str(), 1);
+    // Sealed settings: the installation identifier under this home, and never the
+    // developer's own keyring (tests that want a credential store install one).
+    if (const char* c = std::getenv("XDG_CONFIG_HOME")) old_config_ = c;
+    if (const char* k = std::getenv("VORLA_CREDENTIAL_STORE")) old_cred_ = k;
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("VORLA_CREDENTIAL_STORE", "none", 1);
 }
 
 TempHome::~TempHome() {
     if (old_home_) setenv("HOME", old_home_->c_str(), 1); else unsetenv("HOME");
     if (old_xdg_) setenv("XDG_DATA_HOME", old_xdg_->c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (old_config_) setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (old_cred_) setenv("VORLA_CREDENTIAL_STORE", old_cred_->c_str(), 1); else unsetenv("VORLA_CREDENTIAL_STORE");
     std::error_code ec;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);

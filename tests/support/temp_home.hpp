@@ -29,7 +29,7 @@ public:
 
 private:
     fs::path root_;
-    std::optional<std::string> old_home_, old_xdg_;
+    std::optional<std::string> old_home_, old_xdg_, old_config_, old_cred_;
 };
 
 // Result of running a program: exit code (or -signal), standard output and error.

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "store/pdfium.hpp"
+#include "support/pdf_cmd_env.hpp"
+#include "support/pdf_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+using namespace vorla_test;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class PdfCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("VORLA_PDF_LAYOUT");
+        pdfium::set_resource_dir(build_resources_dir());
+        ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+        std::vector<PdfPage> pages(3);
+        for (int i = 0; i < 3; ++i) {
+            pages[i].texts.push_back({72, 800, 10, "项目招标文件页眉", true});
+            for (int k = 0; k < 6; ++k) pages[i].texts.push_back({72, 700.0 - 20 * k, 12, "正文内容第" + std::to_string(k) + "行说明", true});
+            pages[i].texts.push_back({280, 40, 10, std::to_string(i + 1), false});
+        }
+        add_ruled_table(pages[1], 72, 500, 120, 24, {{"名称", "数量"}, {"水泥", "200吨"}}, true);
+        pages[2].texts.push_back({72, 400, 12, "营 业 执 照", true});
+        src_ = env_.root() / "tender.pdf";
+        write_file(src_, make_pdf(pages));
+        id_ = env_.add_file(src_);
+    }
+    static int jpeg_width(const json& bytes) {
+        std::vector<uint8_t> j = bytes.get<std::vector<uint8_t>>();
+        for (size_t i = 2; i + 9 < j.size();) {
+            if (j[i] != 0xFF) return 0;
+            uint8_t m = j[i + 1];
+            size_t len = (j[i + 2] << 8) | j[i + 3];
+            if (m >= 0xC0 && m <= 0xC3) return (j[i + 7] << 8) | j[i + 8];
+            i += 2 + len;
+        }
+        return 0;
+    }
+    PdfCmdEnv env_;
+    fs::path src_;
+    int64_t id_ = 0;
+};
+
+}  // namespace
+
+TEST_F(PdfCommands, ExtractTextCachesAndAnswersInOrder) {
+    auto first = env_.call("tender_extract_text", {{"fileId", id_}});
+    ASSERT_TRUE(first.ok) << first.body;
+    auto j = json::parse(first.body);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : j.items()) keys.push_back(k);
+    EXPECT_EQ(first.body.rfind("{\"doc\":{\"kind\":\"pdf\",\"pageCount\":3,\"charCount\":", 0), 0u) << first.body.substr(0, 80);
+    EXPECT_FALSE(j["fromCache"].get<bool>());
+    EXPECT_EQ(j["doc"]["pages"].size(), 3u);
+    EXPECT_EQ(j["doc"]["layout"]["droppedCount"], 6);
+    EXPECT_GE(j["doc"]["layout"]["tables"].get<int>(), 1);
+    EXPECT_EQ(j["scan"]["summary"], "全部 3 页均有文字层，可直接解析");
+    EXPECT_EQ(j["doc"]["pages"][0]["text"].get<std::string>().find("页眉"), std::string::npos);
+
+    auto second = env_.call("tender_extract_text", {{"fileId", id_}});
+    ASSERT_TRUE(second.ok) << second.body;
+    auto j2 = json::parse(second.body);
+    EXPECT_TRUE(j2["fromCache"].get<bool>());
+    EXPECT_EQ(j2["doc"], j["doc"]);
+
+    // A fresh row read with the rebuild off has no tables.
+    ::setenv("VORLA_PDF_LAYOUT", "off", 1);
+    fs::path copy = env_.root() / "copy.pdf";
+    fs::copy_file(src_, copy);
+    auto off = env_.call("tender_extract_text", {{"fileId", env_.add_file(copy)}});
+    ::unsetenv("VORLA_PDF_LAYOUT");
+    ASSERT_TRUE(off.ok) << off.body;
+    EXPECT_EQ(json::parse(off.body)["doc"]["layout"]["tables"], 0);
+
+    auto missing = env_.call("tender_extract_text", {{"fileId", 999}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body.rfind("文件不存在: ", 0), 0u) << missing.body;
+}
+
+TEST_F(PdfCommands, StaleCacheIsRebuiltAndNoCopyRefused) {
+    ASSERT_TRUE(env_.call("tender_extract_text", {{"fileId", id_}}).ok);
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g.ok());
+        ASSERT_TRUE(g->get().exec("UPDATE tender_file SET sha256='' WHERE id=" + std::to_string(id_)).ok());
+    }
+    auto again = env_.call("tender_extract_text", {{"fileId", id_}});
+    ASSERT_TRUE(again.ok) << again.body;
+    EXPECT_TRUE(json::parse(again.body)["fromCache"].get<bool>());  // hash recomputed equals the cached one
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE tender_file SET text_sha256='old' WHERE id=" + std::to_string(id_)).ok());
+    }
+    auto rebuilt = env_.call("tender_extract_text", {{"fileId", id_}});
+    ASSERT_TRUE(rebuilt.ok);
+    EXPECT_FALSE(json::parse(rebuilt.body)["fromCache"].get<bool>());
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE tender_file SET file_path='' WHERE id=" + std::to_string(id_)).ok());
+    }
+    for (const char* cmd : {"tender_extract_text", "tender_pdf_outline"}) {
+        auto r = env_.call(cmd, {{"fileId", id_}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.body, "该文件没有本地副本（可能来自导入的项目包且导出时源文件已丢失）");
+    }
+}
+
+TEST_F(PdfCommands, OutlineBoxesAndImages) {
+    auto o = env_.call("tender_pdf_outline", {{"fileId", id_}});
+    ASSERT_TRUE(o.ok) << o.body;
+    auto outline = json::parse(o.body);
+    ASSERT_EQ(outline.size(), 3u);
+    EXPECT_EQ(o.body.rfind("[{\"widthPt\":", 0), 0u);
+    std::string t0 = outline[0]["text"];
+    auto b = env_.call("tender_pdf_page_boxes", {{"fileId", id_}, {"page", 1}});
+    ASSERT_TRUE(b.ok) << b.body;
+    size_t chars = 0;
+    for (unsigned char c : t0) if ((c & 0xC0) != 0x80) ++chars;
+    EXPECT_EQ(json::parse(b.body).size(), chars * 4);
+    struct Case { int asked, got; };
+    for (auto c : {Case{0, 300}, Case{300, 300}, Case{1200, 1200}, Case{5000, 2400}}) {
+        auto r = env_.call("tender_pdf_page_image", {{"fileId", id_}, {"page", 1}, {"width", c.asked}});
+        ASSERT_TRUE(r.ok) << r.body.substr(0, 200);
+        EXPECT_EQ(jpeg_width(json::parse(r.body)), c.got) << c.asked;
+    }
+    auto bad = env_.call("tender_pdf_page_image", {{"fileId", id_}, {"page", 0}, {"width", 300}});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.body, "第 0 页不存在");
+}
+
+TEST_F(PdfCommands, CompanyPages) {
+    fs::path upper = env_.root() / "LICENSE.PDF";
+    fs::copy_file(src_, upper);
+    auto r = env_.call("company_pdf_pages", {{"path", upper.string()}});
+    ASSERT_TRUE(r.ok) << r.body;
+    auto j = json::parse(r.body);
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(r.body.rfind("[{\"page\":1,\"hasText\":true,\"mentionsLicense\":false}", 0), 0u) << r.body;
+    EXPECT_TRUE(j[2]["mentionsLicense"].get<bool>());
+    fs::path png = env_.root() / "scan.png";
+    write_file(png, "x");
+    auto refused = env_.call("company_pdf_pages", {{"path", png.string()}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.body.find("企业资料识别只接受 .pdf 类型的文件"), std::string::npos) << refused.body;
+    auto img = env_.call("company_pdf_page_image", {{"path", upper.string()}, {"page", 1}, {"width", 600}});
+    ASSERT_TRUE(img.ok);
+    EXPECT_EQ(jpeg_width(json::parse(img.body)), 600);
+}
