@@ -28,14 +28,12 @@ struct Split {
     std::optional<std::string> last;    // the last named component
 };
 
-Split split_last(const std::string& text) {
-    std::string s = text;
+Split split_last(std::string_view s) {
     // Trailing separators and "." components do not form a last component.
     while (true) {
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
-        if (s.size() >= 2 && s.compare(s.size() - 2, 2, "/.") == 0) {
-            s.resize(s.size() - 2);
-            if (s.empty()) s = "/";
+        while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+        if (s.size() >= 2 && s.substr(s.size() - 2) == "/.") {
+            s.remove_suffix(2);
             continue;
         }
         break;
@@ -43,16 +41,14 @@ Split split_last(const std::string& text) {
     Split out;
     if (s.empty() || s == "/" || s == ".") return out;
     size_t slash = s.rfind('/');
-    std::string name = slash == std::string::npos ? s : s.substr(slash + 1);
-    if (slash == std::string::npos) out.parent = "";
-    else if (slash == 0) out.parent = "/";
-    else out.parent = s.substr(0, slash);
+    std::string_view name = slash == std::string_view::npos ? s : s.substr(slash + 1);
+    if (slash != std::string_view::npos) out.parent.assign(slash == 0 ? s.substr(0, 1) : s.substr(0, slash));
     if (name == "..") {
         // ".." is no file name; its parent is the path itself.
-        out.parent = s;
+        out.parent.assign(s);
         return out;
     }
-    out.last = name;
+    out.last = std::string(name);
     return out;
 }
 

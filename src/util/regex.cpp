@@ -15,7 +15,8 @@ constexpr uint32_t kDepthLimit = 100'000;
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX |
                                      PCRE2_NEVER_BACKSLASH_C | PCRE2_MATCH_INVALID_UTF;
 
-// "\u{XXXX}" is written "\x{XXXX}" for PCRE2; every other escape passes as is.
+// "\u{XXXX}" is written "\x{XXXX}" for PCRE2 and "\s" / "\S" as the Unicode
+// White_Space property; every other escape passes as is.
 std::string translate(std::string_view p) {
     std::string out;
     out.reserve(p.size());
@@ -23,6 +24,11 @@ std::string translate(std::string_view p) {
         if (p[i] == '\\' && i + 1 < p.size()) {
             if (p[i + 1] == 'u' && i + 2 < p.size() && p[i + 2] == '{') {
                 out += "\\x";
+            } else if (p[i + 1] == 's') {
+                // PCRE2's own \s also takes U+180E; the Unicode property does not.
+                out += "\\p{White_Space}";
+            } else if (p[i + 1] == 'S') {
+                out += "\\P{White_Space}";
             } else {
                 out += p[i];
                 out += p[i + 1];

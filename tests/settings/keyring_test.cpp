@@ -86,7 +86,11 @@ TEST(KeyringSession, MasterKeyLivesInGnomeKeyring) {
         "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
         "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/collection/login']\" >/dev/null\n"
         "VORLA_KEYRING_PHASE=locked " + child + " > locked.log 2>&1; echo \"locked=$?\"\n"
-        "printf pw | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null; sleep 0.5\n"
+        "printf pw | gnome-keyring-daemon --replace --unlock --components=secrets >/dev/null\n"
+        // Wait until the replacing daemon serves the unlocked collection.
+        "for i in $(seq 1 40); do gdbus call --session --dest org.freedesktop.secrets "
+        "--object-path /org/freedesktop/secrets/collection/login --method org.freedesktop.DBus.Properties.Get "
+        "org.freedesktop.Secret.Collection Locked 2>/dev/null | grep -q false && break; sleep 0.25; done\n"
         "VORLA_KEYRING_PHASE=unlocked " + child + " > unlocked.log 2>&1; echo \"unlocked=$?\"\n";
     std::ofstream(dir / "run.sh") << script;
     auto [rc, out] = vt::run_capture("cd " + vt::shell_quote(dir.string()) +

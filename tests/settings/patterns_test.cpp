@@ -129,3 +129,21 @@ TEST(Regex, EmptyMatchesAndLimits) {
     // Invalid UTF-8 in the subject is tolerated.
     EXPECT_TRUE(pt::rules::date().test(std::string("\xff 2024-1-2")));
 }
+
+TEST(Regex, ClassesFollowUnicodeProperties) {
+    auto ws = util::Regex::compile("^\\s$");
+    auto nonws = util::Regex::compile("^\\S$");
+    std::string all_ws[] = {"\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00a0", "\u1680", "\u2000", "\u200a",
+                            "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+    for (const auto& c : all_ws) {
+        EXPECT_TRUE(ws->test(c)) << c;
+        EXPECT_FALSE(nonws->test(c)) << c;
+    }
+    for (const char* c : {"\u200b", "a", "中", "\u180e"}) EXPECT_FALSE(ws->test(c)) << c;
+    auto digit = util::Regex::compile("^\\d$");
+    for (const char* c : {"0", "９", "٣", "३"}) EXPECT_TRUE(digit->test(c)) << c;
+    for (const char* c : {"一", "²", "Ⅷ"}) EXPECT_FALSE(digit->test(c)) << c;
+    auto word = util::Regex::compile("\\b中文\\b");
+    EXPECT_TRUE(word->test("说 中文 吧"));
+    EXPECT_FALSE(word->test("说中文吧"));
+}
