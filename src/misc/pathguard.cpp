@@ -1,5 +1,6 @@
 #include "misc/pathguard.hpp"
 
+#include "store/limits.hpp"
 #include "util/utf8.hpp"
 
 #include <fcntl.h>
@@ -219,6 +220,29 @@ Result<int> open_checked_read(const fs::path& canonical, std::string_view label)
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+Result<GuardedFile> read_guarded(const fs::path& path, const Extensions& allowed, std::string_view label,
+                                 std::string_view size_label) {
+    VORLA_TRY(fs::path canon, guard_read_file(path, allowed, label));
+    VORLA_TRY(int fd, open_checked_read(canon, label));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return err("读取" + std::string(size_label) + "信息失败: " + sys_error(e));
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (size > store::limits::kMaxFileBytes) {
+        ::close(fd);
+        return err(std::string(size_label) + " 大小 " + store::limits::format_bytes(size) +
+                   " 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+    }
+    // The cap also holds if the file grows while it is read.
+    auto bytes = store::limits::read_capped_fd(fd, store::limits::kMaxFileBytes, size_label);
+    ::close(fd);
+    if (!bytes) return bytes.take_err();
+    return GuardedFile{std::move(canon), std::move(bytes).value()};
 }
 
 }  // namespace telka_desktop_lib::misc::pathguard

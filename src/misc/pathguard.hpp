@@ -43,4 +43,14 @@ std::optional<fs::path> next_canonical_root(const std::vector<fs::path>& candida
 // which the caller closes.
 Result<int> open_checked_read(const fs::path& canonical, std::string_view label);
 
+// The whole read road for one user-picked file: guard_read_file, then the
+// checked open, then the file-size cap (message labelled `size_label`, e.g.
+// "招标文件") and the bytes.
+struct GuardedFile {
+    fs::path canonical;
+    std::vector<uint8_t> bytes;
+};
+Result<GuardedFile> read_guarded(const fs::path& path, const Extensions& allowed, std::string_view label,
+                                 std::string_view size_label);
+
 }  // namespace telka_desktop_lib::misc::pathguard

@@ -1,5 +1,7 @@
 #include "store/limits.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,20 @@ Result<std::vector<uint8_t>> read_capped(std::istream& in, uint64_t cap, std::st
                 return -1;
             }
             return static_cast<int64_t>(got);
+        },
+        cap, label);
+}
+
+Result<std::vector<uint8_t>> read_capped_fd(int fd, uint64_t cap, std::string_view label) {
+    return read_capped(
+        [fd](uint8_t* buf, size_t n, std::string& error) -> int64_t {
+            while (true) {
+                ssize_t got = ::read(fd, buf, n);
+                if (got >= 0) return got;
+                if (errno == EINTR) continue;
+                error = std::system_category().message(errno);
+                return -1;
+            }
         },
         cap, label);
 }

@@ -42,6 +42,10 @@ Result<std::vector<uint8_t>> read_capped(std::istream& in, uint64_t cap, std::st
 using ReadFn = std::function<int64_t(uint8_t* buf, size_t n, std::string& error)>;
 Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::string_view label);
 
+// Reads an open file descriptor to its end (interrupted reads repeated), refusing
+// more than `cap` bytes. The descriptor stays open.
+Result<std::vector<uint8_t>> read_capped_fd(int fd, uint64_t cap, std::string_view label);
+
 // The file's size (links followed), or the refusal when it is above kMaxFileBytes.
 Result<uint64_t> check_file_size(const std::filesystem::path& path, std::string_view label);
 

@@ -144,3 +144,17 @@ TEST(PathGuardPure, DisplayAndNextRoot) {
     EXPECT_EQ(*r, fs::path("/usr/share"));
     EXPECT_FALSE(pg::next_canonical_root({"/nonexistent"}).has_value());
 }
+
+TEST_F(PathGuardTest, ReadGuardedWholeRoad) {
+    auto f = touch("in/标书.DOCX", "PK-bytes");
+    auto r = pg::read_guarded(f, kTender, "招标文件上传", "招标文件");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(std::string(r->bytes.begin(), r->bytes.end()), "PK-bytes");
+    auto big = touch("in/big.pdf");
+    fs::resize_file(big, 314572801);
+    EXPECT_EQ(pg::read_guarded(big, kTender, "招标文件上传", "招标文件").error(),
+              "招标文件 大小 300.0 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+    auto secret = touch(".aws/credentials.pdf");
+    EXPECT_NE(pg::read_guarded(secret, kTender, "招标文件上传", "招标文件").error().find("拒绝读取系统或密钥目录"),
+              std::string::npos);
+}
