@@ -1,2 +1,16 @@
-// The windowed workstation.
-int main(int argc, char** argv) { return 0; }
+// The windowed workstation: the back end's start-up, then the window, whose
+// page reaches the back end through the command dispatcher.
+#include "desktop/ipc_link.hpp"
+#include "desktop/shell.hpp"
+#include "lib/start.hpp"
+
+using namespace telka_desktop_lib;
+
+int main(int argc, char** argv) {
+    desktop::ShellOptions opts;
+    opts.automation = desktop::take_automation_flag(argc, argv);
+    auto state = lib::start_backend();
+    auto dispatcher = std::make_shared<ipc::Dispatcher>(state, ipc::make_registry());
+    opts.dispatch = desktop::link_dispatcher(dispatcher);
+    return desktop::run_shell(argc, argv, opts);
+}

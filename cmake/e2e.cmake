@@ -1,0 +1,21 @@
+# Front-end unit tests (vitest) and the browser tests on the real window
+# (e2e/test_*.py, one CTest test per file so they run in parallel; each starts
+# its own Xvfb, D-Bus session and WebKitWebDriver).
+if(VORLA_BUILD_TESTS)
+  enable_testing()
+  find_program(VORLA_NPM npm)
+  if(VORLA_NPM AND EXISTS ${CMAKE_SOURCE_DIR}/ui/package.json)
+    add_test(NAME ui_unit COMMAND ${VORLA_NPM} run --silent test WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui)
+    set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)
+  endif()
+  find_program(VORLA_PYTHON3 python3)
+  if(VORLA_BUILD_DESKTOP AND VORLA_PYTHON3)
+    file(GLOB VORLA_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/e2e/test_*.py)
+    foreach(t ${VORLA_E2E_TESTS})
+      get_filename_component(name ${t} NAME_WE)
+      add_test(NAME e2e_${name} COMMAND ${VORLA_PYTHON3} ${t})
+      set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "VORLA_BINARY=$<TARGET_FILE:vorla>;VORLA_E2E_SHOTS=${CMAKE_BINARY_DIR}")
+    endforeach()
+  endif()
+endif()

@@ -1,0 +1,232 @@
+"""Browser-test harness: the real `vorla --automation` in its own Xvfb display and
+D-Bus session, driven by WebKitWebDriver over the W3C WebDriver protocol.
+
+Every wait is bounded, every process is started in its own process group and the
+group is killed afterwards, and every run gets a free display, a free port and a
+fresh HOME / XDG_DATA_HOME."""
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+NEW_SESSION_TIMEOUT = 30
+COMMAND_TIMEOUT = 20
+ORIGIN = "vorla://localhost"
+
+
+class WebDriverError(Exception):
+    def __init__(self, status, error, message):
+        super().__init__(f"{status} {error}: {message}")
+        self.error = error
+        self.message = message
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def kill_group(proc, grace=3.0):
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait(grace)
+
+
+def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        last = fn()
+        if last:
+            return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out after {timeout}s waiting for {what} (last: {last!r})")
+
+
+class Xvfb:
+    """An X display of its own, chosen by the server (-displayfd)."""
+
+    def __init__(self, width=1920, height=1080):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(w)
+        buf = b""
+        end = time.monotonic() + 15
+        with os.fdopen(r, "rb", buffering=0) as f:
+            while not buf.endswith(b"\n") and time.monotonic() < end:
+                chunk = f.read(16)
+                if not chunk:
+                    break
+                buf += chunk
+        if not buf.strip():
+            kill_group(self.proc)
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + buf.decode().strip()
+
+    def close(self):
+        kill_group(self.proc)
+
+
+class Env:
+    """A fresh home and data folder for one test run."""
+
+    def __init__(self, keep=False):
+        self.root = tempfile.mkdtemp(prefix="vorla-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.data_home = os.path.join(self.root, "data")
+        os.makedirs(self.home)
+        os.makedirs(self.data_home)
+        self.keep = keep
+
+    @property
+    def app_dir(self):
+        return os.path.join(self.data_home, "com.pelvanor.vorla")
+
+    def vars(self, display):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_", "WAYLAND"))}
+        env.update({
+            "DISPLAY": display, "HOME": self.home, "XDG_DATA_HOME": self.data_home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.root, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
+        })
+        return env
+
+    def close(self):
+        if not self.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Driver:
+    """One WebKitWebDriver (one session at a time) inside its own D-Bus session."""
+
+    def __init__(self, binary, env, display):
+        self.binary = binary
+        self.port = free_port()
+        self.log_path = os.path.join(env.root, f"driver-{self.port}.log")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--", "WebKitWebDriver", "--host=127.0.0.1", f"--port={self.port}"],
+            env=env.vars(display), stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_until(self._ready, timeout=15, what="WebKitWebDriver")
+        self.session = None
+
+    def _ready(self):
+        if self.proc.poll() is not None:
+            raise RuntimeError("WebKitWebDriver exited: " + self.app_log())
+        try:
+            self._http("GET", "/status", timeout=1)
+            return True
+        except (urllib.error.URLError, ConnectionError, OSError):
+            return False
+
+    def _http(self, method, path, body=None, timeout=COMMAND_TIMEOUT):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json; charset=utf-8"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"null")
+        except urllib.error.HTTPError as e:
+            payload = json.loads(e.read() or b"{}").get("value", {})
+            raise WebDriverError(e.code, payload.get("error"), payload.get("message")) from None
+
+    def start(self, args=("--automation",)):
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": list(args)}}}}
+        r = self._http("POST", "/session", caps, timeout=NEW_SESSION_TIMEOUT)
+        self.session = r["value"]["sessionId"]
+        return self
+
+    def cmd(self, method, path, body=None, timeout=COMMAND_TIMEOUT):
+        return self._http(method, f"/session/{self.session}{path}", body, timeout)["value"]
+
+    def stop(self):
+        if self.session:
+            try:
+                self._http("DELETE", f"/session/{self.session}", timeout=10)
+            finally:
+                self.session = None
+
+    def close(self):
+        try:
+            self.stop()
+        except Exception:
+            pass
+        kill_group(self.proc)
+        self.log.close()
+
+    def app_log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode(errors="replace")[-4000:]
+        except OSError:
+            return ""
+
+    # Conveniences over the protocol.
+    def js(self, script, *args):
+        return self.cmd("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def js_async(self, script, *args):
+        """`script` receives its arguments and `done` as the last one."""
+        return self.cmd("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def invoke(self, command, args=None):
+        """A command through the page's bridge: {"ok": value} or {"err": text}."""
+        return self.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.invoke(arguments[0], arguments[1]).then(v => done({ok: v}),"
+            " e => done({err: typeof e === 'string' ? e : JSON.stringify(e)}));", command, args or {})
+
+    def url(self):
+        return self.cmd("GET", "/url")
+
+    def go(self, hash_path):
+        self.js("window.location.hash = arguments[0];", hash_path)
+
+    def find(self, css):
+        r = self.cmd("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(r.values()))
+
+    def text_of(self, css):
+        return self.js("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css)
+
+    def body_text(self):
+        return self.js("return document.body ? document.body.innerText : '';") or ""
+
+    def wait_text(self, text, timeout=10):
+        return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
+
+    def screenshot(self, path):
+        png = base64.b64decode(self.cmd("GET", "/screenshot", timeout=30))
+        with open(path, "wb") as f:
+            f.write(png)
+        return path
+
+    def rect(self):
+        return self.cmd("GET", "/window/rect")
+
+    def set_rect(self, **r):
+        return self.cmd("POST", "/window/rect", r)

@@ -1,0 +1,295 @@
+#include "desktop/bridge.hpp"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <random>
+
+#include "shell/assets.hpp"
+#include "store/mod.hpp"
+
+namespace telka_desktop_lib::desktop {
+
+using nlohmann::json;
+
+namespace {
+
+// The page side of the bridge, injected into our own top frame only. The token
+// lives in this closure: a frame that is not ours never sees it, so the shell
+// refuses its calls even though WebKit exposes the handler to every frame.
+const char* kPageScript = R"JS((function () {
+  if (window.top !== window) return;
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorla;
+  if (!h || window.__VORLA__) return;
+  var post = h.postMessage.bind(h);
+  var TOKEN = "@TOKEN@";
+  var channels = new Map();
+  var next = 1;
+  function call(kind, name, args) {
+    return post({ t: TOKEN, k: kind, n: String(name), a: args === undefined ? {} : args }).then(function (r) {
+      var env = JSON.parse(r);
+      if (env.ok) return env.body === null ? null : JSON.parse(env.body);
+      throw env.error;
+    });
+  }
+  var api = {
+    invoke: function (name, args) { return call("cmd", name, args); },
+    shell: function (op, args) { return call("shell", op, args); },
+    channel: function (onmessage) {
+      var id = next++;
+      channels.set(id, onmessage);
+      return { id: id, value: "__CHANNEL__:" + id, close: function () { channels.delete(id); } };
+    },
+    deliver: function (id, text) {
+      var cb = channels.get(id);
+      if (!cb) return false;
+      try { cb(JSON.parse(text)); } catch (e) { console.error(e); }
+      return true;
+    },
+    automation: @AUTOMATION@
+  };
+  Object.defineProperty(window, "__VORLA__", { value: Object.freeze(api), writable: false, configurable: false });
+})();)JS";
+
+std::string random_token() {
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string t;
+    for (int i = 0; i < 32; ++i) t += hex[rd() % 16];
+    return t;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    return s;
+}
+
+// Runs `fn` on the main loop; calls from any thread keep their order.
+void on_main(std::function<void()> fn) {
+    auto* heap = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// One reply handle shared by both answer paths; answered at most once.
+struct Reply {
+    WebKitScriptMessageReply* reply;
+    std::atomic<bool> used{false};
+    explicit Reply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+    ~Reply() {
+        // The last holder may be a worker thread; WebKit objects are released on the main loop.
+        if (g_main_context_is_owner(g_main_context_default())) {
+            webkit_script_message_reply_unref(reply);
+        } else {
+            g_idle_add(+[](gpointer r) -> gboolean {
+                webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(r));
+                return G_SOURCE_REMOVE;
+            }, reply);
+        }
+    }
+    void send(const json& envelope) {
+        if (used.exchange(true)) return;
+        JSCContext* ctx = jsc_context_new();
+        JSCValue* v = jsc_value_new_string(ctx, envelope.dump().c_str());
+        webkit_script_message_reply_return_value(reply, v);
+        g_object_unref(v);
+        g_object_unref(ctx);
+    }
+};
+
+}  // namespace
+
+Bridge::Bridge(Dispatcher dispatch, bool automation)
+    : dispatch_(std::move(dispatch)), automation_(automation), token_(random_token()) {}
+
+void Bridge::install(WebKitUserContentManager* ucm) {
+    g_signal_connect(ucm, "script-message-with-reply-received::vorla",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) -> gboolean {
+                         char* text = jsc_value_to_json(value, 0);
+                         static_cast<Bridge*>(self)->handle(text ? text : "", reply);
+                         g_free(text);
+                         return TRUE;
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vorla", nullptr);
+    std::string src = replace_all(kPageScript, "@TOKEN@", token_);
+    src = replace_all(src, "@AUTOMATION@", automation_ ? "true" : "false");
+    WebKitUserScript* script =
+        webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+}
+
+void Bridge::attach(WebKitWebView* view, GtkWindow* window, ShellHooks hooks) {
+    view_ = view;
+    window_ = window;
+    hooks_ = std::move(hooks);
+}
+
+void Bridge::handle(const std::string& json_text, void* raw_reply) {
+    auto reply = std::make_shared<Reply>(static_cast<WebKitScriptMessageReply*>(raw_reply));
+    auto refuse = [reply](json e) { reply->send({{"ok", false}, {"error", std::move(e)}}); };
+    json msg = json::parse(json_text, nullptr, false);
+    // Only our own page, with the token of this run, may call anything.
+    const char* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    if (msg.is_discarded() || !msg.is_object() || !msg.contains("t") || msg["t"] != token_ || !page ||
+        !shell::is_own_origin(page)) {
+        refuse("调用被拒绝：只接受本程序页面的调用");
+        return;
+    }
+    std::string kind = msg.value("k", "");
+    std::string name = msg.contains("n") && msg["n"].is_string() ? msg["n"].get<std::string>() : "";
+    json args = msg.contains("a") ? msg["a"] : json::object();
+    auto alive = alive_;
+    if (kind == "shell") {
+        shell_op(
+            name, args, [reply](json v) { reply->send({{"ok", true}, {"body", v.dump()}}); },
+            [refuse](std::string e) { refuse(json(std::move(e))); });
+        return;
+    }
+    Call call;
+    call.name = name;
+    call.args = std::move(args);
+    call.resolve = [reply](std::string body) {
+        on_main([reply, body = std::move(body)] { reply->send({{"ok", true}, {"body", body}}); });
+    };
+    call.reject = [reply](json e) {
+        on_main([reply, e = std::move(e)] { reply->send({{"ok", false}, {"error", e}}); });
+    };
+    call.channel = [this, alive](uint64_t id) -> ChannelSender {
+        return [this, alive, id](const std::string& text) {
+            if (!*alive) return false;
+            deliver(id, text);
+            return true;
+        };
+    };
+    bool taken = dispatch_ && dispatch_(std::move(call));
+    if (!taken) refuse(json("Command " + name + " not found"));
+}
+
+void Bridge::deliver(uint64_t channel, std::string json_text) {
+    on_main([this, channel, text = std::move(json_text)] {
+        if (!view_) return;
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&b, "{sv}", "id", g_variant_new_double(static_cast<double>(channel)));
+        g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
+        webkit_web_view_call_async_javascript_function(view_, "return window.__VORLA__.deliver(id, text);", -1,
+                                                       g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr);
+    });
+}
+
+namespace {
+
+struct DialogCtx {
+    std::function<void(json)> ok;
+    bool multiple;
+};
+
+void add_filters(GtkFileChooser* chooser, const json& filters) {
+    if (!filters.is_array()) return;
+    for (const auto& f : filters) {
+        if (!f.is_object()) continue;
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.value("name", std::string("")).c_str());
+        if (f.contains("extensions") && f["extensions"].is_array())
+            for (const auto& e : f["extensions"])
+                if (e.is_string()) {
+                    std::string ext = e.get<std::string>();
+                    gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+                    std::string upper = ext;
+                    for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+                    gtk_file_filter_add_pattern(filter, ("*." + upper).c_str());
+                }
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+}
+
+}  // namespace
+
+void Bridge::shell_op(const std::string& op, const json& args, std::function<void(json)> ok,
+                      std::function<void(std::string)> fail) {
+    auto call_hook = [&](const std::function<void()>& h) {
+        if (h) h();
+        ok(nullptr);
+    };
+    if (op == "window.minimize") return call_hook(hooks_.minimize);
+    if (op == "window.toggleMaximize") return call_hook(hooks_.toggle_maximize);
+    if (op == "window.close") return call_hook(hooks_.close);
+    if (op == "window.startDrag") return call_hook(hooks_.start_drag);
+    if (op == "window.isMaximized") return ok(hooks_.is_maximized ? hooks_.is_maximized() : false);
+    if (op == "app.identifier") return ok(app_identifier());
+    if (op == "app.version") return ok(kAppVersion);
+    if (op == "dialog.open" || op == "dialog.save") {
+        bool save = op == "dialog.save";
+        bool multiple = !save && args.value("multiple", false);
+        if (automation_) {
+            // Native dialogs cannot be driven by the test driver: answer from the queue.
+            if (dialog_answers_.empty()) return ok(nullptr);
+            json a = dialog_answers_.front();
+            dialog_answers_.pop_front();
+            return ok(a);
+        }
+        bool directory = !save && args.value("directory", false);
+        GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
+            args.value("title", std::string(save ? "保存" : "打开")).c_str(), window_,
+            save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                 : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN),
+            nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+        gtk_file_chooser_set_select_multiple(chooser, multiple);
+        if (save) {
+            gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+            std::string def = args.value("defaultPath", std::string());
+            if (!def.empty()) {
+                gchar* base = g_path_get_basename(def.c_str());
+                gchar* dir = g_path_get_dirname(def.c_str());
+                if (g_path_is_absolute(def.c_str())) gtk_file_chooser_set_current_folder(chooser, dir);
+                gtk_file_chooser_set_current_name(chooser, base);
+                g_free(base);
+                g_free(dir);
+            }
+        }
+        if (args.contains("filters")) add_filters(chooser, args["filters"]);
+        auto* ctx = new DialogCtx{std::move(ok), multiple};
+        g_signal_connect(dlg, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint resp, gpointer p) {
+                             auto* c = static_cast<DialogCtx*>(p);
+                             json answer = nullptr;
+                             if (resp == GTK_RESPONSE_ACCEPT) {
+                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                                 json list = json::array();
+                                 for (GSList* it = files; it; it = it->next) {
+                                     list.push_back(static_cast<char*>(it->data));
+                                     g_free(it->data);
+                                 }
+                                 g_slist_free(files);
+                                 if (c->multiple) answer = list;
+                                 else if (!list.empty()) answer = list[0];
+                             }
+                             c->ok(answer);
+                             delete c;
+                             g_object_unref(d);
+                         }),
+                         ctx);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+        return;
+    }
+    if (op == "test.queueDialogAnswer") {
+        if (!automation_) return fail("只在自动化测试模式下可用");
+        dialog_answers_.push_back(args.contains("answer") ? args["answer"] : json(nullptr));
+        return ok(nullptr);
+    }
+    fail("未知的窗口操作：" + op);
+}
+
+}  // namespace telka_desktop_lib::desktop

@@ -1,0 +1,74 @@
+// The page's only way into the back end: named commands with JSON arguments,
+// progress channels, and a few operations of the shell itself (window buttons,
+// file dialogs, opening files).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GtkWindow GtkWindow;
+
+namespace telka_desktop_lib::desktop {
+
+// Sends one JSON text on a page channel; false when the page is gone.
+using ChannelSender = std::function<bool(const std::string& json_text)>;
+
+// One command call from the page, answered exactly once.
+struct Call {
+    std::string name;
+    nlohmann::json args;
+    std::function<void(std::string json_body)> resolve;  // compact JSON text of the success value
+    std::function<void(nlohmann::json error)> reject;    // the refusal, usually a message text
+    // The sender of a channel named in the arguments ("__CHANNEL__:<n>").
+    std::function<ChannelSender(uint64_t id)> channel;
+};
+
+// Answers true when it took the call (and will answer it), false for an unknown name.
+using Dispatcher = std::function<bool(Call&&)>;
+
+struct ShellHooks {
+    std::function<void()> minimize, toggle_maximize, close, start_drag;
+    std::function<bool()> is_maximized;
+};
+
+class Bridge {
+public:
+    Bridge(Dispatcher dispatch, bool automation);
+    // Registers the message handler and the page script on the content manager.
+    void install(WebKitUserContentManager* ucm);
+    void attach(WebKitWebView* view, GtkWindow* window, ShellHooks hooks);
+
+    // Queue of answers for the native dialogs, filled by tests in automation mode.
+    bool automation() const { return automation_; }
+
+private:
+    friend struct BridgeAccess;
+    struct Pending;
+    void handle(const std::string& json_text, void* reply);
+    void shell_op(const std::string& op, const nlohmann::json& args, std::function<void(nlohmann::json)> ok,
+                  std::function<void(std::string)> fail);
+    void deliver(uint64_t channel, std::string json_text);
+    void drain();
+
+    Dispatcher dispatch_;
+    bool automation_;
+    std::string token_;
+    WebKitWebView* view_ = nullptr;
+    GtkWindow* window_ = nullptr;
+    ShellHooks hooks_;
+    std::mutex mu_;
+    std::deque<std::pair<uint64_t, std::string>> outbox_;
+    bool drain_scheduled_ = false;
+    std::deque<nlohmann::json> dialog_answers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace telka_desktop_lib::desktop

@@ -1,0 +1,161 @@
+import { BorderOutlined, CloseOutlined, FolderOutlined, MinusOutlined, PlusOutlined } from "@ant-design/icons";
+import { Breadcrumb, Button, Layout, Menu, Select, Tag } from "antd";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Outlet, useLocation, useNavigate } from "react-router-dom";
+import { isDesktop, windowActions } from "../api";
+import { isDevBuild } from "../api/client";
+import { JobNotifier } from "../stores/JobNotifier";
+import { useProject } from "../stores/ProjectProvider";
+import { COLORS } from "../theme";
+import { BrandMark } from "./BrandMark";
+import { currentEntry, NAV_ITEMS } from "./nav";
+
+export const APP_VERSION = "0.2.8";
+
+/** Starts a window drag from a pointer press on a drag region. */
+function dragHandlers() {
+  return {
+    "data-drag-region": "true",
+    onMouseDown: (e: React.MouseEvent) => {
+      if (e.button !== 0 || e.target !== e.currentTarget) return;
+      if (e.detail === 2) windowActions.toggleMaximize();
+      else windowActions.startDrag();
+    },
+  };
+}
+
+function ProjectSwitcher() {
+  const { projects, projectId, ready, loading, selectProject } = useProject();
+  const navigate = useNavigate();
+  const tip = "当前招标项目：上传、解析、标书、偏离表、合规自检等页面都跟随这里的选择，切页不会变";
+  if (ready && projects.length === 0)
+    return (
+      <span className="titlebar-no-drag" title={tip} style={{ marginLeft: 16 }}>
+        <Button size="small" type="dashed" icon={<PlusOutlined />} onClick={() => navigate("/tender/projects", { state: { openCreate: true } })}>
+          新建招标项目
+        </Button>
+      </span>
+    );
+  return (
+    <span className="titlebar-no-drag" title={tip} style={{ marginLeft: 16, display: "inline-flex", alignItems: "center", gap: 6 }}>
+      <FolderOutlined style={{ fontSize: 14, color: COLORS.mute }} />
+      <Select
+        data-testid="project-switcher"
+        size="small"
+        showSearch
+        style={{ width: 190 }}
+        placeholder={ready ? "选择项目" : "载入中…"}
+        loading={loading}
+        value={projectId ?? undefined}
+        optionFilterProp="label"
+        options={projects.map((p) => ({ value: p.id, label: p.name }))}
+        onChange={(v: number) => selectProject(v)}
+      />
+    </span>
+  );
+}
+
+function WindowButtons() {
+  return (
+    <span className="titlebar-no-drag" style={{ display: "inline-flex" }}>
+      <button className="win-btn" title="最小化" onClick={() => windowActions.minimize()}>
+        <MinusOutlined style={{ fontSize: 16 }} />
+      </button>
+      <button className="win-btn" title="最大化 / 还原" onClick={() => windowActions.toggleMaximize()}>
+        <BorderOutlined style={{ fontSize: 13 }} />
+      </button>
+      <button className="win-btn win-close" title="关闭" onClick={() => windowActions.close()}>
+        <CloseOutlined style={{ fontSize: 16 }} />
+      </button>
+    </span>
+  );
+}
+
+export function AppFrame() {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const entry = currentEntry(location.pathname);
+  const [dev, setDev] = useState(false);
+  const content = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (isDesktop()) isDevBuild().then(setDev);
+  }, []);
+  useEffect(() => {
+    content.current?.scrollTo?.({ top: 0 });
+  }, [location.pathname]);
+
+  const menuItems = useMemo(() => {
+    const groups: Array<{ type: "group"; key: string; label: string; children: Array<{ key: string; icon: React.ReactNode; label: string }> }> = [];
+    for (const item of NAV_ITEMS) {
+      if (item.key === "settings") continue;
+      let g = groups.find((x) => x.label === item.group);
+      if (!g) groups.push((g = { type: "group", key: `g-${item.group}`, label: item.group, children: [] }));
+      g.children.push({ key: item.key, icon: item.icon, label: item.label });
+    }
+    return groups;
+  }, []);
+  const settings = NAV_ITEMS.find((i) => i.key === "settings")!;
+
+  return (
+    <Layout style={{ height: "100vh" }}>
+      <Layout.Sider width={256} theme="light" style={{ borderRight: `1px solid ${COLORS.line}` }}>
+        <div style={{ display: "flex", flexDirection: "column", height: "100%" }}>
+          <div
+            {...dragHandlers()}
+            style={{ height: 56, borderBottom: `1px solid ${COLORS.lineSoft}`, padding: "0 20px", display: "flex", alignItems: "center", gap: 10, flexShrink: 0 }}
+          >
+            <span style={{ pointerEvents: "none", display: "inline-flex" }}>
+              <BrandMark size={36} />
+            </span>
+            <div style={{ pointerEvents: "none" }}>
+              <div style={{ fontWeight: 700, fontSize: 15, lineHeight: 1.3 }}>
+                墨衡文枢
+                {dev && (
+                  <Tag bordered={false} color="volcano" style={{ marginLeft: 6 }}>
+                    DEV
+                  </Tag>
+                )}
+              </div>
+              <div style={{ fontSize: 12, color: COLORS.mute }}>智能招投标 · v{APP_VERSION}</div>
+            </div>
+          </div>
+          <div className="app-nav" style={{ flex: 1, overflow: "auto", padding: "8px 0" }}>
+            <Menu
+              mode="inline"
+              items={menuItems}
+              selectedKeys={entry && entry.key !== "settings" ? [entry.key] : []}
+              onClick={({ key }) => navigate(NAV_ITEMS.find((i) => i.key === key)!.path)}
+              style={{ borderInlineEnd: 0 }}
+            />
+          </div>
+          <div style={{ borderTop: `1px solid ${COLORS.line}`, padding: 8 }}>
+            <button className={`settings-btn${entry?.key === "settings" ? " active" : ""}`} onClick={() => navigate(settings.path)}>
+              {settings.icon}
+              <span>系统设置</span>
+            </button>
+          </div>
+        </div>
+      </Layout.Sider>
+      <Layout style={{ minWidth: 0 }}>
+        <div
+          style={{ height: 56, background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
+        >
+          <Breadcrumb data-testid="breadcrumb" items={entry ? [{ title: entry.group }, { title: entry.label }] : [{ title: "工作台" }]} />
+          <ProjectSwitcher />
+          <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
+          <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
+            <JobNotifier />
+            <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
+              <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
+              本地运行 · 业务数据存本机
+            </span>
+            <WindowButtons />
+          </div>
+        </div>
+        <div ref={content} style={{ flex: 1, overflow: "auto", background: COLORS.bg, display: "flex", flexDirection: "column", minHeight: 0 }}>
+          <Outlet />
+        </div>
+      </Layout>
+    </Layout>
+  );
+}

@@ -1,0 +1,1 @@
+export { StoreGate as StopScreenGate } from "./StopScreen";

@@ -1,0 +1,32 @@
+import "./index.css";
+import { App as KitApp, ConfigProvider } from "antd";
+import zhCN from "antd/locale/zh_CN";
+import dayjs from "dayjs";
+import "dayjs/locale/zh-cn";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { RouterProvider } from "react-router-dom";
+import { StyleProvider } from "@ant-design/cssinjs";
+import { createRouter } from "./frame/routes";
+import { StopScreenGate } from "./frame/gate";
+import { TooltipLayer } from "./frame/TooltipLayer";
+import { buildTheme } from "./theme";
+
+dayjs.locale("zh-cn");
+
+const router = createRouter();
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <StyleProvider layer>
+      <ConfigProvider locale={zhCN} theme={buildTheme()}>
+        <KitApp>
+          <StopScreenGate>
+            <RouterProvider router={router} />
+          </StopScreenGate>
+          <TooltipLayer />
+        </KitApp>
+      </ConfigProvider>
+    </StyleProvider>
+  </StrictMode>,
+);

@@ -1,0 +1,5 @@
+import { Placeholder } from "../frame/Placeholder";
+
+export default function UploadPage() {
+  return <Placeholder title="招标文件上传" />;
+}
