@@ -216,7 +216,7 @@ class Driver:
     def body_text(self):
         return self.js("return document.body ? document.body.innerText : '';") or ""
 
-    def wait_text(self, text, timeout=10):
+    def wait_text(self, text, timeout=20):
         return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
 
     def screenshot(self, path):

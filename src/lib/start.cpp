@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/tender.hpp"
 #include "lib/call_sink.hpp"
 #include "lib/crash.hpp"
 #include "lib/logs.hpp"
@@ -69,6 +70,8 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     }
 
     install_call_sink(std::make_shared<LlmCallSink>(state->db->shared()));
+    // Viewing copies of tender files from earlier runs are no longer open.
+    commands::remove_old_source_copies();
     return state;
 }
 

@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include "store/company.hpp"
+#include "store/lookup.hpp"
 #include "store/tender_rows.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
@@ -13,14 +14,6 @@ namespace telka_desktop_lib::store::company {
 namespace rows = tender::rows;
 
 namespace {
-
-Result<std::int64_t> count_of(Conn& c, const char* sql, std::int64_t param) {
-    VORLA_TRY(Stmt st, c.prepare(sql));
-    st.bind(1, param);
-    VORLA_TRY(bool row, st.step());
-    if (!row) return err("Query returned no rows");
-    return st.i64(0);
-}
 
 Result<std::optional<CompanyProfile>> first_company(Conn& c, std::string_view sql, std::optional<std::int64_t> id) {
     VORLA_TRY(Stmt st, c.prepare(sql));
@@ -229,9 +222,9 @@ Status delete_company(Conn& c, std::int64_t id) {
     VORLA_TRY(auto def, default_company(c));
     if (def && def->id == id)
         return err("「" + company->name + "」是本单位，不能删除；要删请先把别的企业设为本单位");
-    VORLA_TRY(std::int64_t projects, count_of(c, "SELECT COUNT(*) FROM tender_project WHERE company_id=?", id));
-    VORLA_TRY(std::int64_t docs, count_of(c, "SELECT COUNT(*) FROM kb_doc WHERE company_id=?", id));
-    VORLA_TRY(std::int64_t materials, count_of(c, "SELECT COUNT(*) FROM material WHERE company_id=?", id));
+    VORLA_TRY(std::int64_t projects, query_count_i64(c, kCountProjectsOfCompany, id));
+    VORLA_TRY(std::int64_t docs, query_count_i64(c, kCountKbDocsOfCompany, id));
+    VORLA_TRY(std::int64_t materials, query_count_i64(c, kCountMaterialsOfCompany, id));
     std::string uses;
     auto add = [&](std::int64_t n, const char* what) {
         if (n <= 0) return;

@@ -9,6 +9,8 @@
 
 #include <unicode/ucnv.h>
 
+#include "store/limits.hpp"
+
 namespace telka_desktop_lib::store::folderscan {
 
 namespace {
@@ -110,12 +112,6 @@ std::string lower_ext(std::string_view name) {
     return e;
 }
 
-std::string entry_ratio_error(std::string_view name, std::uint64_t unpacked, std::uint64_t packed) {
-    return std::string(name) + " 实际压缩比 " + std::to_string(unpacked / packed) + ":1（" + format_bytes(packed) +
-           " → " + format_bytes(unpacked) + "）超过上限 " + std::to_string(kMaxEntryRatio) +
-           ":1，已中止（疑似压缩炸弹）";
-}
-
 class ZipFile {
 public:
     explicit ZipFile(zip_file_t* f) : f_(f) {}
@@ -129,15 +125,6 @@ private:
 };
 
 }  // namespace
-
-std::string format_bytes(std::uint64_t n) {
-    char buf[64];
-    if (n < 1024) return std::to_string(n) + " B";
-    if (n < 1048576) std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(n) / 1024.0);
-    else if (n < 1073741824) std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(n) / 1048576.0);
-    else std::snprintf(buf, sizeof buf, "%.1f GB", static_cast<double>(n) / 1073741824.0);
-    return buf;
-}
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& o) noexcept {
     if (this != &o) {
@@ -312,8 +299,8 @@ Result<std::vector<fs::path>> extract_zip_entries(const fs::path& archive, const
             written += static_cast<std::uint64_t>(r);
             if (written > kMaxEntryBytes) break;
             if (total + written > kMaxImportBytes) break;
-            if (written >= kRatioMinBytes && h.comp_size != 0 && written / h.comp_size > kMaxEntryRatio) {
-                st = err(entry_ratio_error(name, written, h.comp_size));
+            if (auto ratio = limits::check_entry_ratio(name, written, h.comp_size); !ratio.ok()) {
+                st = std::move(ratio);
                 break;
             }
         }

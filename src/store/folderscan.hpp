@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 inline constexpr std::uint64_t kMaxZipEntries = 5000;
 inline constexpr std::uint64_t kMaxEntryBytes = 314'572'800;      // 300 MiB
 inline constexpr std::uint64_t kMaxImportBytes = 1'073'741'824;   // 1 GiB
-// Entries whose unpacked size is at least this are held to the ratio limit.
-inline constexpr std::uint64_t kRatioMinBytes = 4096;
-inline constexpr std::uint64_t kMaxEntryRatio = 200;
 
 inline constexpr const char* kNoteEncrypted = "压缩包加了密码，请解压后上传";
 inline constexpr const char* kNoteMethod = "压缩方式不支持，请解压后上传";
@@ -95,8 +92,5 @@ Result<std::vector<ZipEntryInfo>> list_zip_entries(const fs::path& archive);
 Result<std::vector<fs::path>> extract_zip_entries(const fs::path& archive,
                                                   const std::vector<std::uint64_t>& indices,
                                                   const fs::path& staging);
-
-// "{n} B", or one decimal and " KB"/" MB"/" GB" in steps of 1,024.
-std::string format_bytes(std::uint64_t n);
 
 }  // namespace telka_desktop_lib::store::folderscan

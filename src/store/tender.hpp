@@ -149,7 +149,6 @@ ScanSummary scan_summary(const extract::ExtractedDoc& doc);
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s);
 
 Result<layout::LayoutReport> parse_layout_report(std::string_view text);
-std::string layout_report_json(const layout::LayoutReport& r);
 // A JSON array of unsigned 32-bit integers; anything else is an error.
 Result<std::vector<std::uint32_t>> parse_u32_array(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "store/limits.hpp"
 #include "store/mod.hpp"
 #include "store/pkg/safepath.hpp"
 #include "store/tender.hpp"
@@ -83,17 +84,8 @@ bool write_all(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-std::string format_size(std::uint64_t n) {
-    char buf[64];
-    if (n < 1024) return std::to_string(n) + " B";
-    if (n < 1048576) std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(n) / 1024.0);
-    else if (n < 1073741824) std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(n) / 1048576.0);
-    else std::snprintf(buf, sizeof buf, "%.1f GB", static_cast<double>(n) / 1073741824.0);
-    return buf;
-}
-
 std::string too_large(std::string_view name, std::uint64_t size) {
-    return "文件 " + std::string(name) + " 大小 " + format_size(size) + " 超过单文件上限 300.0 MB，已拒绝上传";
+    return "文件 " + std::string(name) + " 大小 " + limits::format_bytes(size) + " 超过单文件上限 300.0 MB，已拒绝上传";
 }
 
 Status check_kind(std::string_view kind, std::string_view name, const std::string& ext) {

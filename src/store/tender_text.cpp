@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/layout.hpp"
 #include "store/tender.hpp"
 #include "util/time.hpp"
 
@@ -87,20 +88,6 @@ Result<layout::LayoutReport> parse_layout_report(std::string_view text) {
     return r;
 }
 
-std::string layout_report_json(const layout::LayoutReport& r) {
-    nlohmann::ordered_json j;
-    j["enabled"] = r.enabled;
-    j["multiColumnPages"] = r.multi_column_pages;
-    j["tables"] = r.tables;
-    j["droppedHeaderFooter"] = r.dropped_header_footer;
-    j["droppedCount"] = r.dropped_count;
-    try {
-        return j.dump();
-    } catch (...) {
-        return "{}";
-    }
-}
-
 Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64_t file_id, std::string_view hash) {
     using Opt = std::optional<extract::ExtractedDoc>;
     // An empty hash means "not computed": it never vouches for any text.
@@ -178,7 +165,7 @@ Status save_text_cache(Conn& c, std::int64_t file_id, std::string_view hash, con
         if (!st.ok()) return err("写抽取缓存元信息失败: " + st.error());
         st->bind(1, hash).bind(2, doc.kind).bind(3, static_cast<std::int64_t>(doc.page_count));
         st->bind(4, static_cast<std::int64_t>(doc.char_count)).bind(5, u32_array_json(doc.ocr_pages));
-        st->bind(6, layout_report_json(doc.layout)).bind(7, u32_array_json(doc.ocr_recovered));
+        st->bind(6, layout::write_layout_report(doc.layout)).bind(7, u32_array_json(doc.ocr_recovered));
         st->bind(8, util::now_rfc3339()).bind(9, file_id);
         if (auto r = st->run(); !r.ok()) return err("写抽取缓存元信息失败: " + r.error());
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -191,7 +192,12 @@ struct MemoryFixture : ::testing::Test {
     FakeWindow win;
     std::string dir = temp_dir();
     wm::glue::WindowMemory mem{host, [this] { return &win; }};
+    std::string made = dir;
     void SetUp() override { win.mons = {mon("DP-1", 0, 0, 1920, 1080)}; }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(made, ec);
+    }
     void install() {
         wm::glue::Config cfg;
         cfg.min_size = std::pair{900.0, 660.0};

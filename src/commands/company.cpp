@@ -1,0 +1,166 @@
+// Commands of companies, their records and the dictionaries: thin readers of
+// the arguments over the store operations.
+#include <nlohmann/json.hpp>
+
+#include "commands/tender_inputs.hpp"
+#include "ipc/dispatch.hpp"
+#include "store/company.hpp"
+#include "store/dict.hpp"
+
+namespace telka_desktop_lib::ipc {
+
+namespace {
+
+namespace company = store::company;
+namespace dict = store::dict;
+
+template <class T, class F>
+Reply list_reply(const Result<std::vector<T>>& r, F to_json) {
+    if (!r.ok()) return err(r.error());
+    auto arr = nlohmann::ordered_json::array();
+    for (const auto& v : *r) arr.push_back(to_json(v));
+    return reply(arr);
+}
+
+Reply opt_company_reply(const Result<std::optional<company::CompanyProfile>>& r) {
+    if (!r.ok()) return err(r.error());
+    if (!*r) return reply_null();
+    return reply(company::write_company_json(**r));
+}
+
+// A command that takes one integer key and runs one operation under the lock.
+template <class F>
+void add_by_id(Registry& reg, const char* name, const char* key, F op) {
+    reg.add(name, [key, op](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>(key));
+        VORLA_TRY(auto g, db->conn());
+        return op(g.get(), id);
+    });
+}
+
+// A command that takes an integer key and an `input` record.
+template <class In, class F>
+void add_with_input(Registry& reg, const char* name, const char* key, F op) {
+    reg.add(name, [key, op](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>(key));
+        VORLA_TRY(In input, c.arg<In>("input"));
+        VORLA_TRY(auto g, db->conn());
+        return op(g.get(), id, input);
+    });
+}
+
+}  // namespace
+
+void register_company_handlers(Registry& reg) {
+    reg.add("company_list", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto g, db->conn());
+        return list_reply(company::list_companies(g.get()), company::write_company_json);
+    });
+    reg.add("company_get_default", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto g, db->conn());
+        return opt_company_reply(company::default_company(g.get()));
+    });
+    add_by_id(reg, "company_for_project", "projectId",
+              [](store::Conn& c, int64_t id) { return opt_company_reply(company::project_company(c, id)); });
+    reg.add("company_create", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(company::create_company(g.get(), input));
+    });
+    reg.add("company_save_profile", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto id, c.opt<int64_t>("id"));
+        VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(company::save_profile(g.get(), id, input));
+    });
+    add_by_id(reg, "company_set_default", "id",
+              [](store::Conn& c, int64_t id) { return reply(company::set_default(c, id)); });
+    add_by_id(reg, "company_delete", "id",
+              [](store::Conn& c, int64_t id) { return reply(company::delete_company(c, id)); });
+
+    // Certificates
+    add_by_id(reg, "cert_list", "companyId",
+              [](store::Conn& c, int64_t id) { return list_reply(company::list_certs(c, id), company::cert_json); });
+    add_with_input<company::CertInput>(reg, "cert_create", "companyId", [](store::Conn& c, int64_t id, const auto& in) {
+        return reply(company::insert_cert(c, id, in));
+    });
+    add_with_input<company::CertInput>(reg, "cert_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
+        return reply(company::update_cert(c, id, in));
+    });
+    add_by_id(reg, "cert_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_cert(c, id)); });
+    add_by_id(reg, "cert_expiring", "withinDays", [](store::Conn& c, int64_t days) {
+        return list_reply(company::expiring_certs(c, days), company::cert_json);
+    });
+
+    // Staff
+    add_by_id(reg, "staff_list", "companyId",
+              [](store::Conn& c, int64_t id) { return list_reply(company::list_staff(c, id), company::staff_json); });
+    add_with_input<company::StaffInput>(reg, "staff_create", "companyId",
+                                        [](store::Conn& c, int64_t id, const auto& in) {
+                                            return reply(company::insert_staff(c, id, in));
+                                        });
+    add_with_input<company::StaffInput>(reg, "staff_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
+        return reply(company::update_staff(c, id, in));
+    });
+    add_by_id(reg, "staff_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_staff(c, id)); });
+    add_by_id(reg, "staff_attachment_list", "staffId", [](store::Conn& c, int64_t id) {
+        return list_reply(company::list_staff_attachments(c, id), company::staff_attachment_json);
+    });
+    add_by_id(reg, "staff_attachment_delete", "id",
+              [](store::Conn& c, int64_t id) { return reply(company::delete_staff_attachment(c, id)); });
+
+    // Performance
+    add_by_id(reg, "perf_list", "companyId", [](store::Conn& c, int64_t id) {
+        return list_reply(company::list_performances(c, id), company::performance_json);
+    });
+    add_with_input<company::PerformanceInput>(reg, "perf_create", "companyId",
+                                              [](store::Conn& c, int64_t id, const auto& in) {
+                                                  return reply(company::insert_performance(c, id, in));
+                                              });
+    add_with_input<company::PerformanceInput>(reg, "perf_update", "id",
+                                              [](store::Conn& c, int64_t id, const auto& in) {
+                                                  return reply(company::update_performance(c, id, in));
+                                              });
+    add_by_id(reg, "perf_delete", "id",
+              [](store::Conn& c, int64_t id) { return reply(company::delete_performance(c, id)); });
+
+    // Finance
+    add_by_id(reg, "finance_list", "companyId", [](store::Conn& c, int64_t id) {
+        return list_reply(company::list_finances(c, id), company::finance_json);
+    });
+    add_with_input<company::FinanceInput>(reg, "finance_create", "companyId",
+                                          [](store::Conn& c, int64_t id, const auto& in) {
+                                              return reply(company::insert_finance(c, id, in));
+                                          });
+    add_with_input<company::FinanceInput>(reg, "finance_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
+        return reply(company::update_finance(c, id, in));
+    });
+    add_by_id(reg, "finance_delete", "id",
+              [](store::Conn& c, int64_t id) { return reply(company::delete_finance(c, id)); });
+
+    // Dictionaries
+    reg.add("dict_list", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto type, c.opt<std::string>("dictType"));
+        VORLA_TRY(auto g, db->conn());
+        return list_reply(dict::list(g.get(), type), dict::dict_entry_json);
+    });
+    reg.add("dict_create", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto input, c.arg<dict::DictInput>("input"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(dict::create(g.get(), input));
+    });
+    add_with_input<dict::DictInput>(reg, "dict_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
+        return reply(dict::update(c, id, in));
+    });
+    add_by_id(reg, "dict_delete", "id", [](store::Conn& c, int64_t id) { return reply(dict::remove(c, id)); });
+}
+
+}  // namespace telka_desktop_lib::ipc
