@@ -175,6 +175,16 @@ TEST_F(Commands, DefaultCompanySwitchPinsFollowersAndDeleteIsGuarded) {
     EXPECT_EQ(fk, "");
 }
 
+TEST_F(Commands, SetDefaultMarksAnUnmarkedLowestId) {
+    exec("INSERT INTO company_profile(name,is_default) VALUES('甲',0),('乙',0)");
+    exec("INSERT INTO tender_project(name) VALUES('p')");
+    EXPECT_EQ(ok("company_get_default", json::object())["name"], "甲");
+    ok("company_set_default", {{"id", 1}});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM company_profile WHERE is_default=1"), 1);
+    EXPECT_EQ(scalar("SELECT id FROM company_profile WHERE is_default=1"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tender_project WHERE company_id IS NULL"), 1);  // nothing pinned
+}
+
 TEST_F(Commands, SaveProfileNeedsAnExistingId) {
     int64_t id = ok("company_save_profile", {{"input", company_input("首家")}}).get<int64_t>();
     EXPECT_EQ(scalar("SELECT is_default FROM company_profile WHERE id=" + std::to_string(id)), 1);

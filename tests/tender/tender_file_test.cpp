@@ -106,6 +106,13 @@ TEST_F(Files, SizeCapIsExactlyThreeHundredMebibytes) {
     EXPECT_EQ(ok.file.sha256, sh("sha256sum " + q(big)).second.substr(0, 64));
 }
 
+TEST_F(Files, FailedRecordLeavesNoCopyBehind) {
+    auto r = tender::save_file(db(), 4242, "tender", make("a.pdf", "orphan"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "记录文件失败: FOREIGN KEY constraint failed");
+    EXPECT_EQ(files_in(data_dir() / "files" / "4242"), 0u);
+}
+
 TEST_F(Files, RefusedNameIsStillDeduplicatedByContent) {
     save(make("ok.pdf", "same"));
     fs::create_directories(src_ / "x");
