@@ -347,17 +347,29 @@ std::optional<float> find_gutter(const std::vector<TextLine>& lines, float h, fl
     float W = maxX - minX;
     if (!(W > 0)) return std::nullopt;
     double nd = std::ceil(static_cast<double>(W));
-    uint64_t N = nd >= 1e7 ? 10000000ULL : static_cast<uint64_t>(nd);  // bins follow the page width
-    std::vector<uint32_t> bins(N + 1, 0);
+    // One bin per point; characters far off any real page give no column split
+    // rather than a histogram sized by a hostile coordinate.
+    if (nd > 4000000.0) return std::nullopt;
+    uint64_t N = static_cast<uint64_t>(nd);
+    // Coverage counted through a difference array: linear in bins plus segments.
+    std::vector<int64_t> diff(N + 2, 0);
     for (const auto& l : lines) {
         for (const auto& s : l.segments) {
             double sd = std::floor(static_cast<double>(s.x0 - minX));
-            uint64_t st = sd < 0 ? 0 : static_cast<uint64_t>(sd);
+            uint64_t st = sd < 0 ? 0 : static_cast<uint64_t>(std::min(sd, 1e18));
             if (st > N) continue;
             double ed = std::ceil(static_cast<double>(s.x1 - minX));
             uint64_t e = ed < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(std::min(ed, 1e18)), N);
-            for (uint64_t b = st; b <= e; ++b) bins[b] += 1;
+            if (e < st) continue;
+            diff[st] += 1;
+            diff[e + 1] -= 1;
         }
+    }
+    std::vector<uint32_t> bins(N + 1, 0);
+    int64_t run = 0;
+    for (uint64_t b = 0; b <= N; ++b) {
+        run += diff[b];
+        bins[b] = static_cast<uint32_t>(std::max<int64_t>(run, 0));
     }
     uint32_t T = static_cast<uint32_t>(std::max(0.3f * static_cast<float>(lines.size()), 1.0f));
     float G = std::max(1.6f * w, 18.0f);

@@ -247,9 +247,12 @@ private:
     size_t i_ = 0;
 };
 
-constexpr size_t kMaxCMapEntries = 2000000;
+// Entries of all ToUnicode maps and width tables of one document together.
+constexpr size_t kMapBudget = 2000000;
 
-void parse_tounicode(const std::string& data, ToUnicodeMap& m) {
+void parse_tounicode(const std::string& data, ToUnicodeMap& m, size_t& budget) {
+    const size_t kMaxCMapEntries = m.map.size() + budget;
+    size_t work = 8000000;  // steps over code ranges, however the ranges repeat
     CMapLexer lx(data);
     enum Mode { None, Space, Char, Range } mode = None;
     std::vector<CMapTok> ops;
@@ -277,7 +280,7 @@ void parse_tounicode(const std::string& data, ToUnicodeMap& m) {
                 auto lo = ops[0].bytes;
                 uint64_t a = code_key(lo.data(), lo.size()) & 0xFFFFFFFFULL;
                 uint64_t b = code_key(ops[1].bytes.data(), lo.size()) & 0xFFFFFFFFULL;
-                for (uint64_t c = a; c <= b && c - a < arr.size() && m.map.size() < kMaxCMapEntries; ++c) {
+                for (uint64_t c = a; c <= b && c - a < arr.size() && m.map.size() < kMaxCMapEntries && work > 0; ++c, --work) {
                     m.map[(static_cast<uint64_t>(lo.size()) << 32) | c] = utf16be_to_utf8(arr[c - a]);
                 }
             }
@@ -308,7 +311,7 @@ void parse_tounicode(const std::string& data, ToUnicodeMap& m) {
                 uint64_t a = code_key(ops[0].bytes.data(), len) & 0xFFFFFFFFULL;
                 uint64_t b = code_key(ops[1].bytes.data(), len) & 0xFFFFFFFFULL;
                 auto dst = ops[2].bytes;
-                for (uint64_t c = a; c <= b && m.map.size() < kMaxCMapEntries; ++c) {
+                for (uint64_t c = a; c <= b && m.map.size() < kMaxCMapEntries && work > 0; ++c, --work) {
                     auto d = dst;
                     // The last byte pair of the destination counts up with the code.
                     uint32_t off = static_cast<uint32_t>(c - a);
@@ -414,7 +417,7 @@ CidEnc cid_encoding(const std::string& name, Font& f) {
     return f.icu->ok() ? CidEnc::Multibyte : CidEnc::Unknown;
 }
 
-std::unique_ptr<Font> load_font(QPDFObjectHandle fd) {
+std::unique_ptr<Font> load_font(QPDFObjectHandle fd, size_t& budget) {
     auto f = std::make_unique<Font>();
     if (!fd.isDictionary()) return f;
     std::string sub = fd.getKey("/Subtype").isName() ? fd.getKey("/Subtype").getName() : "";
@@ -423,8 +426,9 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd) {
         std::string data;
         try {
             if (stream_data(tu, kMaxCMapBytes, data)) {
-                parse_tounicode(data, f->tu);
+                parse_tounicode(data, f->tu, budget);
                 f->has_tounicode = !f->tu.map.empty();
+                budget -= std::min(budget, f->tu.map.size());
             }
         } catch (const std::exception&) {
             f->tu = ToUnicodeMap{};
@@ -447,18 +451,18 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd) {
                 auto w = d.getKey("/W");
                 if (w.isArray()) {
                     int n = w.getArrayNItems();
-                    for (int i = 0; i < n && f->cid_w.size() < 200000;) {
+                    for (int i = 0; i < n && f->cid_w.size() < budget;) {
                         auto a = w.getArrayItem(i);
                         if (i + 1 < n && w.getArrayItem(i + 1).isArray()) {
                             auto arr = w.getArrayItem(i + 1);
                             uint32_t c0 = static_cast<uint32_t>(num(a));
-                            for (int k = 0; k < arr.getArrayNItems() && f->cid_w.size() < 200000; ++k)
+                            for (int k = 0; k < arr.getArrayNItems() && f->cid_w.size() < budget; ++k)
                                 f->cid_w[c0 + static_cast<uint32_t>(k)] = num(arr.getArrayItem(k), f->dw);
                             i += 2;
                         } else if (i + 2 < n) {
                             uint32_t c0 = static_cast<uint32_t>(num(a)), c1 = static_cast<uint32_t>(num(w.getArrayItem(i + 1)));
                             double wv = num(w.getArrayItem(i + 2), f->dw);
-                            for (uint32_t c = c0; c <= c1 && c - c0 < 65536 && f->cid_w.size() < 200000; ++c) f->cid_w[c] = wv;
+                            for (uint32_t c = c0; c <= c1 && c - c0 < 65536 && f->cid_w.size() < budget; ++c) f->cid_w[c] = wv;
                             i += 3;
                         } else {
                             break;
@@ -467,6 +471,7 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd) {
                 }
             }
         }
+        budget -= std::min(budget, f->cid_w.size());
         return f;
     }
     // Simple fonts.
@@ -593,8 +598,8 @@ struct GState {
 
 class Walker : public QPDFObjectHandle::ParserCallbacks {
 public:
-    Walker(QPDF& q, std::unordered_map<std::string, std::unique_ptr<Font>>& fonts, std::string& out)
-        : q_(q), fonts_(fonts), out_(out) {}
+    Walker(QPDF& q, std::unordered_map<std::string, std::unique_ptr<Font>>& fonts, std::string& out, size_t& budget)
+        : q_(q), fonts_(fonts), out_(out), budget_(budget) {}
 
     void run(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
         std::string data;
@@ -614,7 +619,17 @@ public:
         res_ = resources;
         depth_ = depth;
         auto tmp = QPDFObjectHandle::newStream(&q_, data);
-        QPDFObjectHandle::parseContentStream(tmp, this);
+        data.clear();
+        data.shrink_to_fit();
+        try {
+            QPDFObjectHandle::parseContentStream(tmp, this);
+        } catch (...) {
+            tmp.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            res_ = saved_res;
+            throw;
+        }
+        // The scratch stream stays in the document's object table: drop its data.
+        tmp.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         res_ = saved_res;
     }
 
@@ -673,7 +688,7 @@ private:
         if (!f.isDictionary()) return nullptr;
         std::string key = f.isIndirect() ? f.getObjGen().unparse(' ') : name.getName() + "@" + std::to_string(reinterpret_cast<uintptr_t>(this));
         auto it = fonts_.find(key);
-        if (it == fonts_.end()) it = fonts_.emplace(key, load_font(f)).first;
+        if (it == fonts_.end()) it = fonts_.emplace(key, load_font(f, budget_)).first;
         return it->second.get();
     }
 
@@ -689,7 +704,7 @@ private:
         if (std::find(active_forms_.begin(), active_forms_.end(), key) != active_forms_.end()) return;
         auto res = dict.getKey("/Resources");
         if (!res.isDictionary()) res = res_;
-        Walker inner(q_, fonts_, out_);
+        Walker inner(q_, fonts_, out_, budget_);
         inner.gs_ = gs_;
         auto mat = dict.getKey("/Matrix");
         if (mat.isArray() && mat.getArrayNItems() == 6) {
@@ -747,6 +762,7 @@ private:
     QPDF& q_;
     std::unordered_map<std::string, std::unique_ptr<Font>>& fonts_;
     std::string& out_;
+    size_t& budget_;
     QPDFObjectHandle res_;
     int depth_ = 0;
     std::vector<QPDFObjectHandle> operands_;
@@ -766,6 +782,7 @@ struct Reader::Impl {
     QPDF qpdf;
     std::vector<QPDFPageObjectHelper> pages;
     std::unordered_map<std::string, std::unique_ptr<Font>> fonts;
+    size_t map_budget = kMapBudget;
 };
 
 Reader::Reader() : impl_(std::make_unique<Impl>()) {}
@@ -804,7 +821,7 @@ Result<std::string> Reader::page_text(size_t index) {
     try {
         auto& page = impl_->pages[index];
         auto res = page.getAttribute("/Resources", false);
-        Walker w(impl_->qpdf, impl_->fonts, out);
+        Walker w(impl_->qpdf, impl_->fonts, out, impl_->map_budget);
         w.run(page.getObjectHandle().getKey("/Contents"), res, 0);
     } catch (const std::exception& e) {
         if (out.empty()) return err(e.what());

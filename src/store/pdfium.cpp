@@ -66,6 +66,12 @@ std::optional<fs::path> resource_dir() {
     return g_resource_dir;
 }
 
+std::optional<fs::path> bundled_resource_dir() {
+    auto exe = exe_path();
+    if (!exe || !exe->has_parent_path()) return std::nullopt;
+    return exe->parent_path() / "resources";
+}
+
 std::vector<fs::path> candidate_dirs() {
     std::vector<fs::path> out;
     if (auto r = resource_dir()) out.push_back(*r);

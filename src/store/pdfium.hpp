@@ -93,6 +93,10 @@ std::string library_file_name();
 // before the first PDF operation does it take part in the search.
 void set_resource_dir(const fs::path& dir);
 std::optional<fs::path> resource_dir();
+// The resource folder of a program run from its build or install folder: the
+// executable's folder joined with "resources" (where scripts/fetch-pdfium.sh puts
+// libpdfium.so). Start-up records it with set_resource_dir.
+std::optional<fs::path> bundled_resource_dir();
 
 // The folders searched, in order (not checked for existence, duplicates kept).
 std::vector<fs::path> candidate_dirs();

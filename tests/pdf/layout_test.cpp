@@ -249,3 +249,15 @@ TEST(LayoutReportJson, CompactOrderAndRoundTrip) {
     EXPECT_EQ(s, "{\"enabled\":true,\"multiColumnPages\":2,\"tables\":3,\"droppedHeaderFooter\":[\"第 1 页\"],\"droppedCount\":4}");
     EXPECT_EQ(read_layout_report(s), r);
 }
+
+TEST(LayoutColumns, HostileCoordinatesStayCheap) {
+    PageChars pc;
+    pc.page_height = 800;
+    for (int i = 0; i < 8; ++i) {
+        put(pc.chars, "left " + std::to_string(i), 50, 700 - i * 14.f);
+        put(pc.chars, "far " + std::to_string(i), 1e9f, 700 - i * 14.f);
+    }
+    auto pl = rebuild_page(pc, LayoutOptions{});
+    EXPECT_FALSE(pl.multi_column);
+    EXPECT_EQ(pl.blocks[0].size(), 8u);
+}

@@ -2,6 +2,8 @@
 // fall-back reader does all the reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "store/extract.hpp"
 #include "store/pdf_fallback.hpp"
 #include "store/pdf_raster.hpp"
@@ -144,4 +146,29 @@ TEST_F(Fallback, PageLimitAndCancel) {
     extract::Job job;
     job.cancel = std::make_shared<std::atomic<bool>>(true);
     EXPECT_EQ(extract::read_pdf_fallback(one, job).error(), "__VORLA_JOB_CANCELLED__");
+}
+
+TEST_F(Fallback, RepeatedHugeCMapRangesAreBounded) {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+        "endcodespacerange 3 beginbfrange <0000> <FFFF> <0041> <0000> <FFFF> <0041> <0000> <FFFF> <0041> endbfrange "
+        "1 beginbfchar <0001> <4E2D> endbfchar endcmap end end";
+    std::string content = "BT /F1 12 Tf 10 100 Td <0001> Tj ET";
+    std::string pdf =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >> endobj\n"
+        "4 0 obj << /Length " + std::to_string(content.size()) + " >> stream\n" + content + "\nendstream endobj\n"
+        "5 0 obj << /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 7 0 R >> endobj\n"
+        "6 0 obj << /Type /Font /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >> endobj\n"
+        "7 0 obj << /Length " + std::to_string(cmap.size()) + " >> stream\n" + cmap + "\nendstream endobj\n"
+        "trailer << /Root 1 0 R >>\n%%EOF\n";
+    auto rd = pdf_fallback::Reader::from_bytes(pdf, "c.pdf");
+    ASSERT_TRUE(rd.ok()) << rd.error();
+    auto t0 = std::chrono::steady_clock::now();
+    auto t = rd.value()->page_text(0);
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(t.value(), "中");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
 }
