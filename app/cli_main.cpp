@@ -10,6 +10,7 @@
 
 #include "ipc/dispatch.hpp"
 #include "lib/start.hpp"
+#include "store/pdfium.hpp"
 #include "store/migrations.hpp"
 
 using namespace telka_desktop_lib;
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vorla-cli COMMAND 'JSON-ARGS'\n       vorla-cli store-check\n");
         return 2;
     }
+    // PDFium is searched first in the resource folder beside the program.
+    if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
     return call_command(state, argv[1], argc > 2 ? argv[2] : "{}");

@@ -3,12 +3,15 @@
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
 #include "lib/start.hpp"
+#include "store/pdfium.hpp"
 
 using namespace telka_desktop_lib;
 
 int main(int argc, char** argv) {
     desktop::ShellOptions opts;
     opts.automation = desktop::take_automation_flag(argc, argv);
+    // PDFium is searched first in the resource folder beside the program.
+    if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();
     auto dispatcher = std::make_shared<ipc::Dispatcher>(state, ipc::make_registry());
     opts.dispatch = desktop::link_dispatcher(dispatcher);
