@@ -2,8 +2,6 @@
 // named command, for maintainers and tests.
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,30 +33,29 @@ int store_check(AppState& state) {
     return 0;
 }
 
-// Any named command through the dispatcher: the answer's JSON on stdout (exit 0)
-// or the rejection text on stderr (exit 1); progress messages as JSON lines on stderr.
-int call_command(std::shared_ptr<AppState> state, const std::string& name, const std::string& args_text) {
+// One named command through the dispatcher: the answer's JSON on standard
+// output (exit 0) or the rejection text on standard error (exit 1); progress
+// messages as one JSON line each on standard error.
+int call_command(std::shared_ptr<AppState> state, const char* name, const char* args_text) {
     auto args = ipc::Args::from_json_text(args_text);
     if (!args.ok()) {
         std::fprintf(stderr, "invalid JSON arguments: %s\n", args.error().c_str());
-        return 1;
+        return 2;
     }
-    auto mu = std::make_shared<std::mutex>();
-    auto page = std::make_shared<ipc::CallbackPage>([mu](uint32_t, std::string json) -> Status {
-        std::lock_guard lk(*mu);
+    auto page = std::make_shared<ipc::CallbackPage>([](uint32_t, std::string json) -> Status {
         std::fprintf(stderr, "%s\n", json.c_str());
         std::fflush(stderr);
         return {};
     });
-    ipc::Dispatcher d(std::move(state), ipc::make_registry());
-    auto out = ipc::call_and_wait(d, name, std::move(*args), page);
-    std::lock_guard lk(*mu);
+    ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page);
     if (out.ok) {
         std::printf("%s\n", out.body.c_str());
         std::fflush(stdout);
         return 0;
     }
     std::fprintf(stderr, "%s\n", out.body.c_str());
+    std::fflush(stderr);
     return 1;
 }
 

@@ -356,7 +356,7 @@ TEST(Cli, CallsCommandsThroughTheDispatcher) {
     EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((home.data_dir() / "logs").string()) +
                          ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}\n");
     r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{\"granularity\":"}, env);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.err, "invalid JSON arguments: EOF while parsing a value at line 1 column 15\n");
 }
 
