@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ipc/dispatch.hpp"
 #include "lib/start.hpp"
 #include "store/pdfium.hpp"
 #include "store/migrations.hpp"
@@ -32,6 +33,32 @@ int store_check(AppState& state) {
     return 0;
 }
 
+// One named command through the dispatcher: the answer's JSON on standard
+// output (exit 0) or the rejection text on standard error (exit 1); progress
+// messages as one JSON line each on standard error.
+int call_command(std::shared_ptr<AppState> state, const char* name, const char* args_text) {
+    auto args = ipc::Args::from_json_text(args_text);
+    if (!args.ok()) {
+        std::fprintf(stderr, "invalid JSON arguments: %s\n", args.error().c_str());
+        return 2;
+    }
+    auto page = std::make_shared<ipc::CallbackPage>([](uint32_t, std::string json) -> Status {
+        std::fprintf(stderr, "%s\n", json.c_str());
+        std::fflush(stderr);
+        return {};
+    });
+    ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page);
+    if (out.ok) {
+        std::printf("%s\n", out.body.c_str());
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", out.body.c_str());
+    std::fflush(stderr);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +70,5 @@ int main(int argc, char** argv) {
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
-    std::fprintf(stderr, "unknown command: %s\n", argv[1]);
-    return 1;
+    return call_command(state, argv[1], argc > 2 ? argv[2] : "{}");
 }

@@ -6,7 +6,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "commands/dispatcher.hpp"
+#include "lib/logs.hpp"
 
 namespace telka_desktop_lib::commands {
 
@@ -20,7 +20,7 @@ bool g_tried = false;
 std::shared_ptr<spdlog::logger> logger_locked() {
     if (g_logger || g_tried) return g_logger;
     g_tried = true;
-    auto dir = logs_dir_local();
+    auto dir = lib::logs_dir();
     if (!dir.ok()) return nullptr;
     try {
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*dir / "vorla.log").string(),

@@ -9,6 +9,7 @@
 
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
+#include "lib/logs.hpp"
 
 extern char** environ;
 
@@ -37,18 +38,9 @@ Result<StoreHealth> store_health(const store::AppDb& db) {
     return h;
 }
 
-Result<fs::path> logs_dir_local() {
-    VORLA_TRY(auto data, store::app_data_dir());
-    fs::path dir = data / "logs";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return err("创建日志目录失败: " + ec.message());
-    return dir;
-}
-
 DiagnosticsInfo diagnostics_info() {
     DiagnosticsInfo d;
-    auto dir = logs_dir_local();
+    auto dir = lib::logs_dir();
     d.logDir = dir.ok() ? dir->string() : dir.error();
     d.version = kAppVersion;
     d.updaterBuiltIn = true;
@@ -70,7 +62,7 @@ Status open_with_default(const std::string& path) {
 }
 
 Result<std::string> open_log_dir() {
-    VORLA_TRY(auto dir, logs_dir_local());
+    VORLA_TRY(auto dir, lib::logs_dir());
     std::string p = dir.string();
     auto st = open_with_default(p);
     if (!st.ok()) return err("打开日志目录失败: " + st.error());

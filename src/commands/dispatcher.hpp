@@ -50,10 +50,6 @@ std::string ui_error_text(const std::string& message, const std::string& stack, 
 void ui_error_report(const std::string& message, const std::string& stack, const std::string& component_stack,
                      const std::string& route);
 
-// The data folder's `logs` folder, created when missing. Stands in until the
-// start-up module's logs_dir lands.
-Result<std::filesystem::path> logs_dir_local();
-
 // Opens a path with the desktop's default handler (xdg-open), argument vector only.
 Status open_with_default(const std::string& path);
 

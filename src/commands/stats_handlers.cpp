@@ -1,10 +1,27 @@
 // Handlers of the statistics and dashboard commands.
+#include "commands/stats.hpp"
 #include "ipc/dispatch.hpp"
+#include "store/dashboard.hpp"
 
 namespace telka_desktop_lib::ipc {
 
 void register_stats_handlers(Registry& reg) {
-    (void)reg;
+    reg.add("stats_query", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto granularity, c.arg<std::string>("granularity"));
+        return reply(commands::stats_query(*db, granularity));
+    });
+    reg.add("stats_export_csv", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto granularity, c.arg<std::string>("granularity"));
+        VORLA_TRY(auto save_path, c.arg<std::string>("savePath"));
+        VORLA_TRY(auto path, commands::stats_export_csv(*db, granularity, save_path));
+        return reply_text(path);
+    });
+    reg.add("dashboard_stats", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        return reply(store::dashboard::compute(*db));
+    });
 }
 
 }  // namespace telka_desktop_lib::ipc

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "util/time.hpp"
+
 namespace telka_desktop_lib::lib {
 
 namespace {
@@ -29,7 +31,7 @@ LlmCallSink::~LlmCallSink() {
 }
 
 void LlmCallSink::operator()(const LlmCallLogEntry& e) {
-    Row row{e};
+    Row row{e, util::now_rfc3339()};
     row.entry.error = store::llm_log::cut_chars(e.error, store::llm_log::kErrorMaxChars);
     uint64_t dropped_now = 0;
     {
@@ -64,9 +66,7 @@ void LlmCallSink::drain_locked(store::Conn& c) {
         in_flight_ += batch.size();
     }
     for (auto& r : batch) {
-        // The stamp is taken when the row is written: for queued rows that is the
-        // first moment the database was free, at most a short while later.
-        if (auto s = store::llm_log::insert(c, r.entry); !s.ok())
+        if (auto s = store::llm_log::insert(c, r.entry, r.at); !s.ok())
             warn("AI 调用日志写入失败（不影响本次调用）: " + s.error());
     }
     {

@@ -42,6 +42,7 @@ public:
 private:
     struct Row {
         LlmCallLogEntry entry;
+        std::string at;  // stamped when the call reported, also for rows that wait
     };
     // Writes the queued rows; the connection lock is held by the caller.
     void drain_locked(store::Conn& c);

@@ -43,12 +43,12 @@ Result<int64_t> prune(Conn& c, int64_t days, int64_t max_rows) {
     return removed;
 }
 
-Status insert(Conn& c, const LlmCallLogEntry& e) {
+Status insert(Conn& c, const LlmCallLogEntry& e, const std::string& at) {
     auto st = c.prepare(
         "INSERT INTO llm_call_log(at,scene,kind,model,project_id,duration_ms,prompt_tokens,completion_tokens,"
         "total_tokens,input_chars,ok,error) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!st.ok()) return err("写 AI 调用日志失败: " + st.error());
-    st->bind_all(util::now_rfc3339(), trim_ws(e.scene), trim_ws(e.kind), trim_ws(e.model), e.project,
+    st->bind_all(at, trim_ws(e.scene), trim_ws(e.kind), trim_ws(e.model), e.project,
                  static_cast<int64_t>(e.duration_ms), e.prompt_tokens, e.completion_tokens, e.total_tokens,
                  static_cast<int64_t>(e.input_chars), e.ok, cut_chars(e.error, kErrorMaxChars));
     if (auto s = st->run(); !s.ok()) return err("写 AI 调用日志失败: " + s.error());

@@ -33,8 +33,8 @@ inline constexpr int64_t kStartupPruneRows = 20000;
 // `max_rows` (skipped at 0 or below). The number of rows removed, or the failure.
 Result<int64_t> prune(Conn& c, int64_t days, int64_t max_rows);
 
-// Writes one entry as a row stamped with the current UTC time.
-Status insert(Conn& c, const LlmCallLogEntry& e);
+// Writes one entry as a row stamped `at` (RFC 3339 UTC).
+Status insert(Conn& c, const LlmCallLogEntry& e, const std::string& at);
 
 // The first `n` Unicode code points of a UTF-8 text.
 std::string cut_chars(const std::string& s, size_t n);

@@ -59,6 +59,34 @@ void identifier_child(const char* configured, const char* folder, const char* fi
     std::_Exit(0);
 }
 
+void no_move(const fs::path&, const fs::path&, std::error_code& ec) {
+    ec = std::make_error_code(std::errc::io_error);
+}
+
+// Archiving the old database works; moving the restore in and moving the old one back fail.
+int g_moves = 0;
+void archive_only(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    std::string f = from.filename().string();
+    bool side = f.size() > 4 && (f.ends_with("-wal") || f.ends_with("-shm"));
+    if (g_moves++ == 0 || side) {
+        fs::rename(from, to, ec);
+        return;
+    }
+    ec = std::make_error_code(std::errc::io_error);
+}
+
+void stuck_restore_child(const fs::path& db) {
+    detail::set_restore_rename_for_test(&archive_only);
+    auto state = lib::start_backend({kIdentifier, false});
+    auto f = fatal_state();
+    CHILD_CHECK(f.has_value());
+    CHILD_CHECK(f->message.find(db.string() + ".restore") != std::string::npos);
+    CHILD_CHECK(f->message.find(db.string() + ".bak-") != std::string::npos);
+    CHILD_CHECK(!fs::exists(db));  // no empty database took the user's place
+    CHILD_CHECK(!state->db->conn().ok());
+    std::_Exit(0);
+}
+
 }  // namespace
 
 class AppDbChild : public testing::Test {
@@ -71,6 +99,41 @@ TEST_F(AppDbChild, BlockedStateRefusesEveryAccess) {
     fs::create_directories(home.data_dir());
     vorla_test::write_file(home.db(), std::string(2048, '\x5a'));
     EXPECT_EXIT(blocked_child(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AppDbChild, ArchiveFailureKeepsTheCurrentDatabaseInUse) {
+    TempHome home;
+    fs::create_directories(home.data_dir());
+    {
+        auto c = open_and_migrate_at(home.db());
+        ASSERT_TRUE(c.ok());
+    }
+    vorla_test::write_file(fs::path(home.db().string() + ".restore"), "staged");
+    // Every move fails: the archive step already fails, so the current database stays in use.
+    EXPECT_EXIT(
+        {
+            detail::set_restore_rename_for_test(&no_move);
+            auto state = lib::start_backend({kIdentifier, false});
+            CHILD_CHECK(!fatal_state().has_value());
+            CHILD_CHECK(state->db->conn().ok());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(home.db().string() + ".restore"));
+    EXPECT_NE(vorla_test::read_file(home.data_dir() / "logs" / "boot.log")
+                  .find("应用待恢复备份失败（保留现库）: 归档旧库失败: "),
+              std::string::npos);
+}
+
+TEST_F(AppDbChild, RestoreStuckHalfWayBlocksNamingBothFiles) {
+    TempHome home;
+    fs::create_directories(home.data_dir());
+    {
+        auto c = open_and_migrate_at(home.db());
+        ASSERT_TRUE(c.ok());
+    }
+    vorla_test::write_file(fs::path(home.db().string() + ".restore"), "staged");
+    EXPECT_EXIT(stuck_restore_child(home.db()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppDbChild, IdentifierRuleChoosesFolderAndFile) {

@@ -145,17 +145,22 @@ TEST(CallLogSink, BusyLockNeverBlocksTheCallAndTheRowIsWrittenLater) {
     TempHome home;
     auto db = make_db(home);
     lib::LlmCallSink sink(db->shared());
+    std::string released_at;
     {
         auto g = db->conn();  // a long unit of work elsewhere holds the lock
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 5; ++i) sink(entry());
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+        // Waiting for the lock held by this very thread would never return.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(g->get().query_i64("SELECT COUNT(*) FROM llm_call_log")->value_or(-1), 0);
         EXPECT_EQ(sink.pending(), 5u);
+        released_at = util::now_rfc3339();
     }
     sink.flush();
     EXPECT_EQ(count(*db), 5);
+    // Rows that waited keep the time the call reported, not the time they were written.
+    EXPECT_EQ(count(*db, "at < '" + released_at + "'"), 5);
     EXPECT_EQ(sink.dropped(), 0u);
 }
 

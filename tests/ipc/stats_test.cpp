@@ -1,0 +1,381 @@
+// Statistics by period, the CSV export, the dashboard counters and vorla-cli.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/stats.hpp"
+#include "ipc/dispatch.hpp"
+#include "store/dashboard.hpp"
+#include "store/migrations.hpp"
+#include "store/setting.hpp"
+#include "store/stats.hpp"
+#include "support/temp_home.hpp"
+
+using namespace telka_desktop_lib;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StatsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_tz_ = getenv("TZ") ? std::optional<std::string>(getenv("TZ")) : std::nullopt;
+        set_tz("UTC");
+        home_ = std::make_unique<vorla_test::TempHome>();
+        fs::create_directories(home_->data_dir());
+        auto conn = store::open_and_migrate_at(home_->db());
+        ASSERT_TRUE(conn.ok()) << conn.error();
+        db_ = std::make_shared<store::AppDb>(home_->db(), std::move(*conn));
+        state_ = std::make_shared<AppState>();
+        state_->db = db_;
+    }
+    void TearDown() override {
+        if (old_tz_) set_tz(*old_tz_);
+        else {
+            unsetenv("TZ");
+            tzset();
+        }
+    }
+    static void set_tz(const std::string& tz) {
+        setenv("TZ", tz.c_str(), 1);
+        tzset();
+    }
+    void exec(const std::string& sql) {
+        auto g = db_->conn();
+        ASSERT_TRUE(g.ok());
+        auto st = g->get().exec(sql);
+        ASSERT_TRUE(st.ok()) << st.error() << "\n" << sql;
+    }
+    void project(const std::string& created, const std::string& category, const std::string& status,
+                 const std::string& deadline = "") {
+        exec("INSERT INTO tender_project(name, category, status, created_at, deadline) VALUES('p','" + category +
+             "','" + status + "','" + created + "'," + (deadline.empty() ? "NULL" : "'" + deadline + "'") + ")");
+    }
+    void seed() {
+        project("2025-01-01T08:00:00+00:00", "工程", "已中标");
+        project("2025-01-05T09:30:00.123+00:00", "工程", "已中标");
+        project("2025-03-07T00:00:00+00:00", "", "已流标");
+        project("2025-11-30T12:00:00+00:00", "a,b", "已中标");
+        project("2025-11-30T23:59:59+00:00", "=cmd", "含\"引号");
+        project("", "服务", "active");
+        exec("INSERT INTO tender_file(project_id, file_name, status, created_at) VALUES(1,'f','parsed',"
+             "'2025-02-10T00:00:00+00:00'),(1,'g','parsed','2025-11-30T01:00:00+00:00'),(2,'h','uploaded',"
+             "'2025-02-10T00:00:00+00:00')");
+        exec("INSERT INTO bid_document(project_id, created_at, updated_at) VALUES(1,'2024-12-31T10:00:00+00:00',"
+             "''),(2,'2025-11-02T00:00:00+00:00','')");
+    }
+    ipc::Outcome call(const std::string& name, const nlohmann::json& a) {
+        ipc::Dispatcher d(state_, ipc::make_registry());
+        return ipc::call_and_wait(d, name, ipc::Args::from_json(a));
+    }
+
+    std::optional<std::string> old_tz_;
+    std::unique_ptr<vorla_test::TempHome> home_;
+    std::shared_ptr<store::AppDb> db_;
+    std::shared_ptr<AppState> state_;
+};
+
+// The same GROUP BY run by the sqlite3 tool, as "key|count" lines.
+std::string sqlite_series(const fs::path& db, const std::string& expr, const std::string& table,
+                          const std::string& extra, const std::string& tz) {
+    std::string sql = "SELECT " + expr + " AS p, COUNT(*) AS c FROM " + table +
+                      " WHERE created_at IS NOT NULL AND created_at != '' " + extra + " GROUP BY p ORDER BY p;";
+    auto r = vorla_test::run_program({"/usr/bin/sqlite3", db.string(), sql}, {"TZ=" + tz});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+}
+
+std::string series_of(const store::stats::StatsReport& r, int64_t store::stats::PeriodStat::*f) {
+    std::string s;
+    for (const auto& p : r.periods)
+        if (p.*f) s += p.period + "|" + std::to_string(p.*f) + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(StatsTest, EmptyDatabase) {
+    auto o = call("stats_query", {{"granularity", "Month"}});
+    ASSERT_TRUE(o.ok) << o.body;
+    EXPECT_EQ(o.body, R"({"granularity":"month","periods":[],"byCategory":[],"byStatus":[],"totalProjects":0,)"
+                      R"("totalParsed":0,"totalBids":0,"totalWins":0,"winRate":0.0})");
+    auto path = home_->root() / "empty.csv";
+    o = call("stats_export_csv", {{"granularity", "day"}, {"savePath", path.string()}});
+    ASSERT_TRUE(o.ok) << o.body;
+    EXPECT_EQ(o.body, ipc::json::string_to_json_body(path.string()));
+    EXPECT_EQ(vorla_test::read_file(path),
+              "\xEF\xBB\xBF# 概览\n项目总数,0\n解析量,0\n投标份数,0\n中标数,0\n中标率,0.0%\n\n"
+              "# 周期趋势（month）\n周期,项目数,解析量,投标数,中标数\n\n# 招标类型占比\n类型,数量\n\n"
+              "# 项目状态分布\n状态,数量\n");
+}
+
+TEST_F(StatsTest, SeriesEqualTheSqliteToolForEveryGranularity) {
+    seed();
+    // The plain expressions over created_at, as the sqlite3 tool runs them; with
+    // TZ=UTC local and stored dates agree.
+    const std::map<std::string, std::string> plain = {
+        {"year", "substr(created_at,1,4)"},
+        {"quarter", "substr(created_at,1,4) || '-Q' || ((cast(substr(created_at,6,2) as integer)+2)/3)"},
+        {"month", "substr(created_at,1,7)"},
+        {"week", "strftime('%Y-W%W', substr(created_at,1,10))"}};
+    for (const auto& [g, expr] : plain) {
+        auto r = commands::stats_query(*db_, g);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->granularity, g);
+        EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::projects),
+                  sqlite_series(home_->db(), expr, "tender_project", "", "UTC"))
+            << g;
+        EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::wins),
+                  sqlite_series(home_->db(), expr, "tender_project", "AND status='已中标'", "UTC"))
+            << g;
+        EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::parsed),
+                  sqlite_series(home_->db(), expr, "tender_file", "AND status='parsed'", "UTC"))
+            << g;
+        EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::bids),
+                  sqlite_series(home_->db(), expr, "bid_document", "", "UTC"))
+            << g;
+    }
+    auto o = call("stats_query", {{"granularity", "week"}});
+    ASSERT_TRUE(o.ok);
+    auto j = nlohmann::json::parse(o.body);
+    EXPECT_EQ(j["periods"][0]["period"], "2024-W53");  // only a bid document that week
+    EXPECT_EQ(j["periods"][0]["projects"], 0);
+    EXPECT_EQ(j["periods"][1]["period"], "2025-W00");  // 2025-01-01 is a Wednesday
+    EXPECT_EQ(j["totalProjects"], 6);
+    EXPECT_EQ(j["totalParsed"], 2);
+    EXPECT_EQ(j["totalBids"], 2);
+    EXPECT_EQ(j["totalWins"], 3);
+    EXPECT_EQ(j["winRate"], 0.75);
+    EXPECT_EQ(j["byCategory"][0], (nlohmann::json{{"name", "工程"}, {"count", 2}}));
+    bool unfilled = false;
+    for (auto& c : j["byCategory"]) unfilled |= c["name"] == "未填";
+    EXPECT_TRUE(unfilled);
+    o = call("stats_query", {{"granularity", "quarter"}});
+    EXPECT_NE(o.body.find("\"2025-Q4\""), std::string::npos);
+}
+
+TEST_F(StatsTest, PeriodsFollowTheLocalCalendar) {
+    project("2025-03-31T20:00:00+00:00", "", "active");
+    set_tz("Asia/Shanghai");
+    auto o = call("stats_query", {{"granularity", "month"}});
+    ASSERT_TRUE(o.ok);
+    EXPECT_NE(o.body.find("\"period\":\"2025-04\""), std::string::npos) << o.body;
+    set_tz("UTC");
+    o = call("stats_query", {{"granularity", "month"}});
+    EXPECT_NE(o.body.find("\"period\":\"2025-03\""), std::string::npos) << o.body;
+}
+
+TEST_F(StatsTest, WeekOfATextThatIsNoDateFailsTheQuery) {
+    project("not a date", "", "active");
+    auto o = call("stats_query", {{"granularity", "week"}});
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.body.find("Invalid column type"), std::string::npos) << o.body;
+    o = call("stats_query", {{"granularity", "month"}});
+    EXPECT_TRUE(o.ok);
+    EXPECT_NE(o.body.find("\"period\":\"not a d\""), std::string::npos) << o.body;
+}
+
+TEST_F(StatsTest, CsvReadsBackCellForCell) {
+    seed();
+    project("2025-06-01T00:00:00+00:00", "@sum(1)", "+1");
+    auto path = home_->root() / "报表.csv";
+    vorla_test::write_file(path, "old content that is longer than nothing");
+    auto o = call("stats_export_csv", {{"granularity", "year"}, {"savePath", path.string()}});
+    ASSERT_TRUE(o.ok) << o.body;
+    std::string bytes = vorla_test::read_file(path);
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    auto r = vorla_test::run_program(
+        {"/usr/bin/python3", "-c",
+         "import csv,json,sys\nwith open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+         "    print(json.dumps(list(csv.reader(f)), ensure_ascii=False))",
+         path.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto rows = nlohmann::json::parse(r.out);
+    auto g = db_->conn();
+    auto report = store::stats::query(g->get(), "year");
+    ASSERT_TRUE(report.ok());
+    std::vector<std::vector<std::string>> want = {{"# 概览"}, {"项目总数", "7"}, {"解析量", "2"}, {"投标份数", "2"},
+                                                  {"中标数", "3"},  {"中标率", "75.0%"}, {},
+                                                  {"# 周期趋势（year）"}, {"周期", "项目数", "解析量", "投标数", "中标数"}};
+    for (const auto& p : report->periods)
+        want.push_back(std::vector<std::string>{p.period, std::to_string(p.projects), std::to_string(p.parsed), std::to_string(p.bids),
+                        std::to_string(p.wins)});
+    want.push_back({});
+    want.push_back({"# 招标类型占比"});
+    want.push_back({"类型", "数量"});
+    auto guarded = [](const std::string& s) -> std::string {
+        return (!s.empty() && std::string("=+-@").find(s[0]) != std::string::npos) ? "'" + s : s;
+    };
+    for (const auto& c : report->byCategory) want.push_back(std::vector<std::string>{guarded(c.name), std::to_string(c.count)});
+    want.push_back({});
+    want.push_back({"# 项目状态分布"});
+    want.push_back({"状态", "数量"});
+    for (const auto& c : report->byStatus) want.push_back(std::vector<std::string>{guarded(c.name), std::to_string(c.count)});
+    EXPECT_EQ(rows, nlohmann::json(want));
+    EXPECT_NE(bytes.find("\"a,b\",1\n"), std::string::npos);
+    EXPECT_NE(bytes.find("'=cmd,1\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\"含\"\"引号\",1\n"), std::string::npos);
+    EXPECT_NE(bytes.find("'@sum(1),1\n"), std::string::npos);
+}
+
+TEST_F(StatsTest, CsvTextAndCells) {
+    store::stats::StatsReport r;
+    r.granularity = "week";
+    r.totalWins = 1;
+    r.winRate = 1.0 / 3;
+    r.periods.push_back({"2025-W01", 1, 2, 3, 4});
+    r.byCategory.push_back({"x", 5});
+    EXPECT_EQ(commands::stats_csv_text(r),
+              "# 概览\n项目总数,0\n解析量,0\n投标份数,0\n中标数,1\n中标率,33.3%\n\n# 周期趋势（week）\n"
+              "周期,项目数,解析量,投标数,中标数\n2025-W01,1,2,3,4\n\n# 招标类型占比\n类型,数量\nx,5\n\n"
+              "# 项目状态分布\n状态,数量\n");
+    r.winRate = 0.5;
+    EXPECT_NE(commands::stats_csv_text(r).find("中标率,50.0%\n"), std::string::npos);
+    r.winRate = 0.00125;  // 0.125 % → ties go to the even digit of the exact binary value
+    EXPECT_NE(commands::stats_csv_text(r).find("中标率,0.1%\n"), std::string::npos);
+    for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{{"plain", "plain"},
+                                                                           {"a,b", "\"a,b\""},
+                                                                           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                                                           {"two\nlines", "\"two\nlines\""},
+                                                                           {"=1+1", "'=1+1"},
+                                                                           {"-x,y", "\"'-x,y\""},
+                                                                           {"", ""}})
+        EXPECT_EQ(commands::csv_cell(in), out) << in;
+}
+
+TEST_F(StatsTest, ExportRefusesOtherExtensionsBeforeTheDatabase) {
+    auto path = home_->root() / "out.txt";
+    auto o = call("stats_export_csv", {{"granularity", "year"}, {"savePath", path.string()}});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.body.rfind("统计报表导出", 0), 0u) << o.body;
+    EXPECT_FALSE(fs::exists(path));
+    o = call("stats_export_csv", {{"granularity", "year"}});
+    EXPECT_EQ(o.body, "invalid args `savePath` for command `stats_export_csv`: command stats_export_csv missing "
+                      "required key savePath");
+}
+
+TEST(Dashboard, WarnDays) {
+    using store::dashboard::warn_days_from;
+    struct Case {
+        std::optional<std::string> in;
+        int64_t want;
+    };
+    for (auto [in, want] : std::vector<Case>{{std::nullopt, 3},
+                                             {"", 3},
+                                             {"+", 3},
+                                             {"abc", 3},
+                                             {"7.5", 3},
+                                             {" 7 ", 7},
+                                             {"\xE3\x80\x80" "9", 9},
+                                             {"+12", 12},
+                                             {"0", 1},
+                                             {"-5", 1},
+                                             {"45", 30},
+                                             {"99999999999999999999", 30}})
+        EXPECT_EQ(warn_days_from(in), want) << in.value_or("<absent>");
+    EXPECT_EQ(store::dashboard::add_days("2025-03-07", 3), "2025-03-10");
+    EXPECT_EQ(store::dashboard::add_days("2025-12-15", 30), "2026-01-14");
+    EXPECT_EQ(store::dashboard::add_days("2024-02-28", 1), "2024-02-29");
+}
+
+TEST_F(StatsTest, DashboardCounters) {
+    auto d = store::dashboard::compute(*db_, "2025-03-07");
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(ipc::json::to_text(*d),
+              R"({"totalProjects":0,"activeProjects":0,"nearDeadline":0,"deadlineWarnDays":3,"parsedFiles":0,)"
+              R"("totalFiles":0,"monthBids":0,"expiringCerts":0,"pendingConfirm":0,"pendingDoubt":0,"starNegatives":0})");
+    for (auto dl : {"2025-03-07", "2025-03-07T09:00:00", "2025-03-10", "2025-03-10T17:30:00", "2025-03-06",
+                    "2025-03-11"})
+        project("2025-01-01T00:00:00+00:00", "", "已中标", dl);
+    project("2025-01-01T00:00:00+00:00", "", "active", "");
+    project("2025-01-01T00:00:00+00:00", "", "进行中");
+    exec("INSERT INTO tender_file(project_id, file_name, file_kind, status) VALUES(1,'a','tender','parsed'),"
+         "(1,'b','tender','uploaded'),(1,'c','other','parsed')");
+    exec("INSERT INTO bid_document(project_id, updated_at) VALUES(1,'2025-03-01T00:00:00+00:00'),"
+         "(1,'2025-02-28T23:00:00+00:00'),(1,'')");
+    exec("INSERT INTO company_profile(name) VALUES('c')");
+    exec("INSERT INTO cert(company_id, name, expire_date) VALUES(1,'a','2020-01-01'),(1,'b','2025-04-06'),"
+         "(1,'c','2025-04-07'),(1,'d',''),(1,'e',NULL)");
+    exec("INSERT INTO parse_result(project_id, category, confirm_status) VALUES(1,'x','ai'),(1,'x','doubt'),"
+         "(1,'x','confirmed')");
+    exec("INSERT INTO deviation(project_id, is_star, result) VALUES(1,1,'negative'),(1,0,'negative'),"
+         "(1,1,'positive')");
+    d = store::dashboard::compute(*db_, "2025-03-07");
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d->totalProjects, 8);
+    EXPECT_EQ(d->activeProjects, 2);
+    EXPECT_EQ(d->nearDeadline, 4);
+    EXPECT_EQ(d->parsedFiles, 1);
+    EXPECT_EQ(d->totalFiles, 2);
+    EXPECT_EQ(d->monthBids, 1);
+    EXPECT_EQ(d->expiringCerts, 2);
+    EXPECT_EQ(d->pendingConfirm, 2);
+    EXPECT_EQ(d->pendingDoubt, 1);
+    EXPECT_EQ(d->starNegatives, 1);
+    {
+        auto g = db_->conn();
+        ASSERT_TRUE(store::setting::set(g->get(), "param.deadlineWarnDays", "0", false).ok());
+    }
+    d = store::dashboard::compute(*db_, "2025-03-07");
+    EXPECT_EQ(d->deadlineWarnDays, 1);
+    EXPECT_EQ(d->nearDeadline, 2);
+    // A bid updated late on the last day of February in UTC is in March in Shanghai.
+    set_tz("Asia/Shanghai");
+    d = store::dashboard::compute(*db_, "2025-03-07");
+    EXPECT_EQ(d->monthBids, 2);
+    auto o = call("dashboard_stats", nlohmann::json::object());
+    EXPECT_TRUE(o.ok) << o.body;
+}
+
+TEST(Cli, CallsCommandsThroughTheDispatcher) {
+    vorla_test::TempHome home;
+    std::vector<std::string> env = {"HOME=" + home.home().string(), "XDG_DATA_HOME=" + home.data_home().string()};
+    auto r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{}"}, env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "invalid args `granularity` for command `stats_query`: command stats_query missing required "
+                     "key granularity\n");
+    r = vorla_test::run_program({VORLA_CLI_PATH, "Store_health", "{}"}, env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Command Store_health not found\n");
+    r = vorla_test::run_program({VORLA_CLI_PATH, "ui_error_report", R"({"message":null})"}, env);
+    EXPECT_EQ(r.err, "invalid args `message` for command `ui_error_report`: invalid type: null, expected a string\n");
+    r = vorla_test::run_program({VORLA_CLI_PATH, "store_health", "{}"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["schemaVersion"], 25);
+    EXPECT_EQ(j["dbPath"], home.db().string());
+    EXPECT_NE(std::find(j["tables"].begin(), j["tables"].end(), "tender_project"), j["tables"].end());
+    r = vorla_test::run_program({VORLA_CLI_PATH, "store_fatal"}, env);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "null\n");
+    r = vorla_test::run_program({VORLA_CLI_PATH, "diagnostics_info", "{}"}, env);
+    EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((home.data_dir() / "logs").string()) +
+                         ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}\n");
+    r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{\"granularity\":"}, env);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.err, "invalid JSON arguments: EOF while parsing a value at line 1 column 15\n");
+}
+
+TEST(Cli, BlockedStateAnswersTheRecord) {
+    vorla_test::TempHome home;
+    fs::create_directories(home.data_dir());
+    vorla_test::write_file(home.db(), std::string(4096, 'x'));  // not a database
+    std::vector<std::string> env = {"HOME=" + home.home().string(), "XDG_DATA_HOME=" + home.data_home().string()};
+    auto r = vorla_test::run_program({VORLA_CLI_PATH, "store_fatal", "{}"}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_TRUE(j.contains("message") && j.contains("dbPath") && j.contains("dataDir") && j.contains("backups"));
+    EXPECT_EQ(r.out.rfind("{\"message\":", 0), 0u);
+    r = vorla_test::run_program({VORLA_CLI_PATH, "store_health", "{}"}, env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    // Start-up reports the blocked state on stderr first; the rejection is the last line.
+    std::string last = r.err.substr(0, r.err.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last, std::string(store::kBlockedPrefix) + j["message"].get<std::string>()) << r.err;
+}
