@@ -29,7 +29,8 @@ TEST(LlmCli, ProviderListHasTwentyFourEntriesInOrder) {
     auto r = cli.run("list_llm_providers", json::object());
     SKIP_UNTIL_DISPATCHING(r);
     ASSERT_EQ(r.code, 0) << r.err;
-    auto j = json::parse(r.out);
+    // Member order is part of the answer, so read it without re-sorting keys.
+    auto j = nlohmann::ordered_json::parse(r.out);
     ASSERT_EQ(j.size(), 24u);
     EXPECT_EQ(j.front()["key"], "deepseek");
     EXPECT_EQ(j.back()["key"], "custom");
