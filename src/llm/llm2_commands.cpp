@@ -4,6 +4,7 @@
 
 #include "llm/llm2_commands.hpp"
 
+#include "commands/llm_config.hpp"
 #include "ipc/dispatch.hpp"
 #include "ipc/pools.hpp"
 #include "llm/catalogue.hpp"
@@ -28,34 +29,6 @@ namespace telka_desktop_lib::llm::commands2 {
 
 using ojson = nlohmann::ordered_json;
 namespace profile = model_service::profile;
-
-// The effective model configuration of the saved settings, built fresh per call:
-// it re-applies the saved proxy setting and resolves protocol, address and limits.
-Result<LlmConfig> load_saved_config(const store::AppDb& db) {
-    VORLA_TRY(auto guard, db.conn());
-    store::Conn& conn = guard.get();
-    VORLA_TRY(store::setting::LlmSettings s, store::setting::load_llm_config(conn));
-    VORLA_TRY(std::optional<std::string> key, store::setting::get(conn, "llm.apiKey"));
-    VORLA_TRY(std::optional<std::string> embed_key, store::setting::get(conn, "llm.embedApiKey"));
-    VORLA_TRY(std::optional<std::string> proxy_url, store::setting::get(conn, "llm.proxyUrl"));
-    set_proxy_setting(parse_proxy_setting(s.proxy_mode, proxy_url.value_or("")));
-    LlmConfig cfg;
-    cfg.protocol = provider_protocol(s.provider, s.base_url);
-    cfg.baseUrl = effective_base_url(s.provider, s.base_url);
-    cfg.model = s.model;
-    cfg.embedModel = s.embed_model;
-    cfg.visionModel = s.vision_model;
-    cfg.apiKey = key.value_or("");
-    cfg.embedBaseUrl = s.embed_base_url;
-    cfg.embedApiKey = embed_key.value_or("");
-    StoredLimits stored;
-    stored.contextWindow = s.context_window;
-    stored.maxOutput = s.max_output;
-    stored.contextWindowSource = s.context_window_source;
-    stored.maxOutputSource = s.max_output_source;
-    cfg.limits = resolve_limits(stored, cfg.baseUrl, cfg.protocol, cfg.model);
-    return cfg;
-}
 
 Result<std::string> export_ai_profile(const store::AppDb& db) {
     store::setting::LlmSettings s;
@@ -151,7 +124,7 @@ void register_llm2_handlers(Registry& reg) {
     reg.add("byok_test_connection", [](Ctx& c) -> Reply {
         VORLA_TRY(store::AppDb* db, c.db());
         auto r = run_blocking([&] {
-            return verify::byok_test_connection({}, [&] { return commands2::load_saved_config(*db); });
+            return verify::byok_test_connection({}, [&] { return commands::load_llm_config(*db); });
         });
         if (!r.ok()) return err(r.error());
         return reply_text(*r);
@@ -160,7 +133,7 @@ void register_llm2_handlers(Registry& reg) {
     reg.add("byok_test_embedding", [](Ctx& c) -> Reply {
         VORLA_TRY(store::AppDb* db, c.db());
         auto r = run_blocking([&] {
-            return verify::byok_test_embedding({}, [&] { return commands2::load_saved_config(*db); });
+            return verify::byok_test_embedding({}, [&] { return commands::load_llm_config(*db); });
         });
         if (!r.ok()) return err(r.error());
         return reply_text(*r);
@@ -168,7 +141,7 @@ void register_llm2_handlers(Registry& reg) {
 
     reg.add("byok_diagnose", [](Ctx& c) -> Reply {
         VORLA_TRY(store::AppDb* db, c.db());
-        auto r = verify::byok_diagnose(*db, [&] { return commands2::load_saved_config(*db); });
+        auto r = verify::byok_diagnose(*db, [&] { return commands::load_llm_config(*db); });
         if (!r.ok()) return err(r.error());
         return dump(*r);
     });
@@ -190,7 +163,7 @@ void register_llm2_handlers(Registry& reg) {
         VORLA_TRY(prompts::ChatTask task, c.arg<prompts::ChatTask>("task"));
         VORLA_TRY(std::string text, c.arg<std::string>("text"));
         auto r = run_blocking([&] {
-            return tasks::llm_chat({}, [&] { return commands2::load_saved_config(*db); }, task, text);
+            return tasks::llm_chat({}, [&] { return commands::load_llm_config(*db); }, task, text);
         });
         if (!r.ok()) return err(r.error());
         return reply_text(*r);

@@ -16,8 +16,6 @@ class AppDb;
 
 namespace telka_desktop_lib::llm::commands2 {
 
-// The effective model configuration of the saved settings (re-applies the saved proxy setting).
-Result<LlmConfig> load_saved_config(const store::AppDb& db);
 // The stored chat configuration as a model-profile text, never with a key.
 Result<std::string> export_ai_profile(const store::AppDb& db);
 // The pasted text read into items completed from the provider catalogue.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "llm/catalogue.hpp"
+#include "commands/llm_config.hpp"
 #include "llm/llm2_commands.hpp"
 #include "store/migrations.hpp"
 #include "store/mod.hpp"
@@ -114,7 +115,7 @@ TEST_F(ProfileCommands, SavedConfigurationLoads) {
     save("llm.model", "deepseek-flash");
     save("llm.apiKey", "sk-1", true);
     save("llm.proxyMode", "off");
-    auto c = commands2::load_saved_config(*db);
+    auto c = commands::load_llm_config(*db);
     ASSERT_TRUE(c.ok()) << c.error();
     EXPECT_EQ(c->baseUrl, "https://api.deepseek.com/v1");
     EXPECT_EQ(c->apiKey, "sk-1");
