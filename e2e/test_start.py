@@ -117,6 +117,45 @@ def second_instance_child():
         kill_group(first)
 
 
+class ProjectSwitcherTest(unittest.TestCase):
+    """The project chosen in the title bar is saved and comes back after a restart."""
+
+    def test_choice_is_saved_and_survives_a_restart(self):
+        x = Xvfb()
+        env = Env()
+        d = Driver(BINARY, env, x.display)
+        try:
+            d.start()
+            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            ids = {}
+            for name in ("城东污水厂改造", "滨江路灯采购"):
+                project = {"code": "", "name": name, "category": "", "deadline": None, "owner": "", "stage": "",
+                           "status": "", "budget": None, "remark": ""}
+                r = d.invoke("tender_create_project", {"input": project})
+                self.assertIn("ok", r, r)
+                ids[name] = r["ok"]
+            d.stop()  # the switcher reads the project list when the window opens
+            d.start()
+            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.js("document.querySelector('[data-testid=project-switcher] .ant-select-selector')"
+                 ".dispatchEvent(new MouseEvent('mousedown', {bubbles: true}))")
+            wait_until(lambda: d.js("return !!document.querySelector('.ant-select-item-option[title=\"滨江路灯采购\"]')"),
+                       10, what="the project options")
+            d.js("document.querySelector('.ant-select-item-option[title=\"滨江路灯采购\"]').click()")
+            want = str(ids["滨江路灯采购"])
+            wait_until(lambda: d.invoke("setting_get", {"key": "ui.currentProjectId"}).get("ok") == want, 10,
+                       what="the saved choice")
+            d.stop()
+            d.start()
+            wait_until(lambda: "滨江路灯采购" in (d.text_of("[data-testid=project-switcher]") or ""), 60,
+                       what="the choice after restart")
+            self.assertEqual(d.invoke("setting_get", {"key": "ui.currentProjectId"}), {"ok": want})
+        finally:
+            d.close()
+            x.close()
+            env.close()
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--second-instance-child":
         BINARY = os.environ.get("VORLA_BINARY", BINARY)
