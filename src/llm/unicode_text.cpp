@@ -1,5 +1,7 @@
 #include "llm/unicode_text.hpp"
 
+#include "util/utf8.hpp"
+
 namespace telka_desktop_lib::llm::text {
 
 namespace {
@@ -24,46 +26,12 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
     return cp;
 }
 
-// Start of the code point that ends just before position `end`.
-std::size_t prev_start(std::string_view s, std::size_t end) {
-    std::size_t i = end - 1;
-    std::size_t back = 0;
-    while (i > 0 && back < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) { --i; ++back; }
-    return i;
-}
-
 }  // namespace
 
-bool is_unicode_space(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
+// White space and trimming follow the one shared definition in util/utf8.
+bool is_unicode_space(char32_t c) { return util::is_white_space(c); }
 
-std::string_view trim(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size()) {
-        std::size_t len = 1;
-        char32_t c = decode_at(s, b, len);
-        if (!is_unicode_space(c)) break;
-        b += len;
-    }
-    std::size_t e = s.size();
-    while (e > b) {
-        std::size_t st = prev_start(s, e);
-        if (st < b) st = b;
-        std::size_t len = 1;
-        char32_t c = decode_at(s, st, len);
-        if (st + len != e || !is_unicode_space(c)) break;
-        e = st;
-    }
-    return s.substr(b, e - b);
-}
+std::string_view trim(std::string_view s) { return util::trim_ws(s); }
 
 std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
