@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
-#include "lib/start.hpp"
-#include "store/pdfium.hpp"
-#include "store/migrations.hpp"
+#include "boot/start.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/database/migrations.hpp"
 
 using namespace telka_desktop_lib;
 

@@ -2,8 +2,8 @@
 // page reaches the back end through the command dispatcher.
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
-#include "lib/start.hpp"
-#include "store/pdfium.hpp"
+#include "boot/start.hpp"
+#include "store/reading/pdfium.hpp"
 
 using namespace telka_desktop_lib;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ipc/dispatch.hpp"
-#include "ipc/json_read.hpp"
+#include "json/json_read.hpp"
 
 using namespace telka_desktop_lib;
 

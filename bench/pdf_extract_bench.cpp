@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "store/extract.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 
 namespace tdl = telka_desktop_lib;

@@ -40,15 +40,8 @@ const std::size_t kUiAssetCount = ${_i};
 file(CONFIGURE OUTPUT ${VORLA_UI_TABLE} CONTENT "${_content}" @ONLY)
 set_source_files_properties(${VORLA_UI_TABLE} PROPERTIES OBJECT_DEPENDS "${VORLA_UI_FILES}")
 add_library(vorla_ui_assets STATIC ${VORLA_UI_TABLE})
-target_link_libraries(vorla_ui_assets PUBLIC vorla_core)
+target_link_libraries(vorla_ui_assets PUBLIC vorla_base_deps)
 message(STATUS "embedded front end: ${_i} files, ${_total} bytes")
 # The desktop program is defined after this file is included.
-function(vorla_link_ui_assets)
-  if(TARGET vorla)
-    target_link_libraries(vorla PRIVATE vorla_ui_assets)
-  endif()
-  if(TARGET shell_assets_bench)
-    target_link_libraries(shell_assets_bench PRIVATE vorla_ui_assets)
-  endif()
-endfunction()
-cmake_language(DEFER CALL vorla_link_ui_assets)
+# The asset table is read through shell::AssetTable, so it travels with that library.
+target_link_libraries(vorla_shellkit PUBLIC vorla_ui_assets)

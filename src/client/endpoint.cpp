@@ -1,11 +1,10 @@
 #include "client/endpoint.hpp"
 
-#include "llm/config.hpp"
+#include "vocab/llm.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::client {
 
-using llm::ascii_lower;
-using llm::trim;
 
 namespace {
 
@@ -36,7 +35,7 @@ std::string strip_endpoint_suffix(std::string_view text) {
 }
 
 bool has_version_segment(std::string_view text) {
-    std::string s = trim(text);
+    std::string s = util::trim_ws_copy(text);
     rstrip(s, '/');
     auto p = s.rfind('/');
     std::string_view seg = p == std::string::npos ? std::string_view(s) : std::string_view(s).substr(p + 1);
@@ -47,7 +46,7 @@ bool has_version_segment(std::string_view text) {
 }
 
 std::string anthropic_base(std::string_view base) {
-    std::string s = trim(base);
+    std::string s = util::trim_ws_copy(base);
     bool hash = !s.empty() && s.back() == '#';
     rstrip(s, '#');
     rstrip(s, '/');
@@ -58,7 +57,7 @@ std::string anthropic_base(std::string_view base) {
 }
 
 std::string join_path(std::string_view base, std::string_view path) {
-    std::string s = trim(base);
+    std::string s = util::trim_ws_copy(base);
     rstrip(s, '#');
     rstrip(s, '/');
     s = strip_endpoint_suffix(s);
@@ -66,7 +65,7 @@ std::string join_path(std::string_view base, std::string_view path) {
 }
 
 std::string endpoint_url(std::string_view base, std::string_view path) {
-    std::string s = trim(base);
+    std::string s = util::trim_ws_copy(base);
     rstrip(s, '#');
     rstrip(s, '/');
     if (ends_with(s, "/" + std::string(path))) return s;
@@ -77,7 +76,7 @@ std::string endpoint_url(std::string_view base, std::string_view path) {
 bool is_context_overflow(long status, std::string_view body) {
     if (status == 413) return true;
     if (status != 400 && status != 422) return false;
-    std::string b = ascii_lower(body);
+    std::string b = util::lower_ascii(body);
     if (contains(b, "max_tokens") || contains(b, "max_completion_tokens")) {
         if (!contains(b, "context") && !contains(b, "prompt") && !contains(b, "input")) return false;
     }
@@ -107,7 +106,7 @@ bool is_context_overflow(long status, std::string_view body) {
 bool rejects_sampling_params(long status, std::string_view body) {
     if (status != 400 && status != 422) return false;
     if (is_context_overflow(status, body)) return false;
-    std::string b = ascii_lower(body);
+    std::string b = util::lower_ascii(body);
     for (const char* k : {"temperature", "top_p", "presence_penalty", "frequency_penalty"})
         if (contains(b, k)) return true;
     return false;
@@ -115,7 +114,7 @@ bool rejects_sampling_params(long status, std::string_view body) {
 
 bool rejects_stream_options(long status, std::string_view body) {
     if (status != 400 && status != 422) return false;
-    std::string b = ascii_lower(body);
+    std::string b = util::lower_ascii(body);
     return contains(b, "stream_options") || contains(b, "include_usage");
 }
 

@@ -1,4 +1,5 @@
 #include "client/models.hpp"
+#include "util/utf8.hpp"
 
 #include <cmath>
 #include <limits>
@@ -57,7 +58,7 @@ std::optional<uint32_t> limit_value(const json* v) {
         if (std::isnan(d) || d < 0) return std::nullopt;
         val = d >= 18446744073709551615.0 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(d);
     } else if (v->is_string()) {
-        std::string s = llm::trim(v->get<std::string>());
+        std::string s = util::trim_ws_copy(v->get<std::string>());
         if (s.empty() || s == "+" || s == "-") return std::nullopt;
         size_t i = 0;
         if (s[0] == '+') i = 1;
@@ -136,7 +137,7 @@ nlohmann::ordered_json model_limits_list_json(const std::vector<std::pair<std::s
 }
 
 bool is_chat_model(std::string_view id) {
-    std::string s = llm::ascii_lower(llm::trim(id));
+    std::string s = util::lower_ascii(util::trim_ws_copy(id));
     if (s.empty()) return false;
     if (s.rfind("lora/", 0) == 0) return false;
     static const char* kNot[] = {"embedding", "embed",      "bge-",     "gte-",      "e5-",        "rerank",

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "llm/config.hpp"
+#include "vocab/llm.hpp"
 
 namespace telka_desktop_lib::client {
 

@@ -6,7 +6,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "lib/logs.hpp"
+#include "base/logs.hpp"
 
 namespace telka_desktop_lib::commands {
 

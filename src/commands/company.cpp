@@ -4,8 +4,8 @@
 
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
-#include "store/company.hpp"
-#include "store/dict.hpp"
+#include "store/records/company.hpp"
+#include "store/records/dict.hpp"
 
 namespace telka_desktop_lib::ipc {
 

@@ -9,7 +9,7 @@
 
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
-#include "lib/logs.hpp"
+#include "base/logs.hpp"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ipc/json_read.hpp"
-#include "store/mod.hpp"
+#include "json/json_read.hpp"
+#include "store/database/mod.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store {

@@ -1,20 +1,20 @@
 #include "commands/llm_config.hpp"
 
 #include "llm/http.hpp"
-#include "store/crypto.hpp"
-#include "store/setting.hpp"
-#include "store/sqlite.hpp"
+#include "store/security/crypto.hpp"
+#include "store/records/setting.hpp"
+#include "store/database/sqlite.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
 
 namespace setting = store::setting;
-using llm::trim;
 
 namespace {
 
 std::string embed_address_of(std::string_view embed_base, std::string_view effective_base) {
-    std::string a = trim(embed_base);
-    return a.empty() ? trim(effective_base) : a;
+    std::string a = util::trim_ws_copy(embed_base);
+    return a.empty() ? util::trim_ws_copy(effective_base) : a;
 }
 
 Result<std::string> get_text(store::Conn& c, std::string_view key) {
@@ -77,18 +77,18 @@ Result<std::optional<std::string>> byok_set_config(const store::AppDb& db, const
     if (old_key_origin.empty()) old_key_origin = llm::url_origin(old_base);
     if (old_embed_origin.empty()) old_embed_origin = llm::url_origin(embed_address_of(old.embed_base_url, old_base));
 
-    const std::string provider = trim(in.provider);
-    const std::string base = trim(in.baseUrl);
-    const std::string model = trim(in.model);
-    const std::string embed_base = trim(in.embedBaseUrl);
+    const std::string provider = util::trim_ws_copy(in.provider);
+    const std::string base = util::trim_ws_copy(in.baseUrl);
+    const std::string model = util::trim_ws_copy(in.model);
+    const std::string embed_base = util::trim_ws_copy(in.embedBaseUrl);
     const std::string new_base = llm::effective_base_url(provider, base);
     const std::string new_origin = llm::url_origin(new_base);
     const std::string new_embed_origin = llm::url_origin(embed_address_of(embed_base, new_base));
-    const std::string mode = trim(in.proxyMode);
+    const std::string mode = util::trim_ws_copy(in.proxyMode);
     const std::string proxy_mode = mode == "off" ? "off" : mode == "custom" ? "custom" : "system";
-    const std::string api_key = in.apiKey ? trim(*in.apiKey) : "";
-    const std::string embed_key = in.embedApiKey ? trim(*in.embedApiKey) : "";
-    const std::string proxy_url = in.proxyUrl ? trim(*in.proxyUrl) : "";
+    const std::string api_key = in.apiKey ? util::trim_ws_copy(*in.apiKey) : "";
+    const std::string embed_key = in.embedApiKey ? util::trim_ws_copy(*in.embedApiKey) : "";
+    const std::string proxy_url = in.proxyUrl ? util::trim_ws_copy(*in.proxyUrl) : "";
 
     bool fell_back = false;
     auto put = [&](std::string_view key, std::string_view value, bool seal) -> Status {
@@ -101,8 +101,8 @@ Result<std::optional<std::string>> byok_set_config(const store::AppDb& db, const
     VORLA_CHECK(put("llm.provider", provider, false));
     VORLA_CHECK(put("llm.baseUrl", base, false));
     VORLA_CHECK(put("llm.model", model, false));
-    VORLA_CHECK(put("llm.embedModel", trim(in.embedModel), false));
-    VORLA_CHECK(put("llm.visionModel", trim(in.visionModel), false));
+    VORLA_CHECK(put("llm.embedModel", util::trim_ws_copy(in.embedModel), false));
+    VORLA_CHECK(put("llm.visionModel", util::trim_ws_copy(in.visionModel), false));
     VORLA_CHECK(put("llm.embedBaseUrl", embed_base, false));
     if (!api_key.empty()) {
         VORLA_CHECK(put("llm.apiKey", api_key, true));

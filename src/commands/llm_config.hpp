@@ -9,7 +9,7 @@
 #include <string>
 
 #include "llm/config.hpp"
-#include "store/mod.hpp"
+#include "store/database/mod.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {

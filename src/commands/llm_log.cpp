@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "store/llm_log.hpp"
+#include "store/records/llm_log.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::commands {

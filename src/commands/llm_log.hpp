@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/mod.hpp"
+#include "store/database/mod.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "store/mod.hpp"
-#include "store/stats.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/stats.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {

@@ -1,7 +1,7 @@
 // Handlers of the statistics and dashboard commands.
 #include "commands/stats.hpp"
 #include "ipc/dispatch.hpp"
-#include "store/dashboard.hpp"
+#include "store/records/dashboard.hpp"
 
 namespace telka_desktop_lib::ipc {
 

@@ -13,10 +13,10 @@
 #include "commands/dispatcher.hpp"
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
-#include "ipc/pools.hpp"
+#include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/pkg/safepath.hpp"
-#include "store/tender_rows.hpp"
+#include "store/records/tender_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::commands {

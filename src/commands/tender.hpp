@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "store/folderscan.hpp"
-#include "store/mod.hpp"
-#include "store/tender.hpp"
+#include "store/records/folderscan.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/tender.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {

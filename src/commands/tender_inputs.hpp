@@ -4,10 +4,10 @@
 // store headers stay free of the JSON reader.
 #pragma once
 
-#include "ipc/json_read.hpp"
-#include "store/company.hpp"
-#include "store/dict.hpp"
-#include "store/tender.hpp"
+#include "json/json_read.hpp"
+#include "store/records/company.hpp"
+#include "store/records/dict.hpp"
+#include "store/records/tender.hpp"
 
 namespace telka_desktop_lib::store::tender {
 using PI = ProjectInput;

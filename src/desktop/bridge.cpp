@@ -8,7 +8,7 @@
 #include <random>
 
 #include "shell/assets.hpp"
-#include "store/mod.hpp"
+#include "store/database/mod.hpp"
 
 namespace telka_desktop_lib::desktop {
 

@@ -11,7 +11,7 @@
 #include "desktop/gtk_window.hpp"
 #include "shell-kit/window_memory/glue.hpp"
 #include "shell/assets.hpp"
-#include "store/mod.hpp"
+#include "store/database/mod.hpp"
 
 namespace telka_desktop_lib::desktop {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <mutex>
 
-#include "ipc/pools.hpp"
+#include "jobs/pools.hpp"
 
 namespace telka_desktop_lib::ipc {
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "ipc/command_table.hpp"
-#include "ipc/json_read.hpp"
-#include "ipc/json_write.hpp"
+#include "json/json_read.hpp"
+#include "json/json_write.hpp"
 #include "ipc/progress.hpp"
-#include "lib.hpp"
+#include "ipc/app_state.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::ipc {

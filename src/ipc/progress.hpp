@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/json_write.hpp"
-#include "store/job.hpp"
+#include "json/json_write.hpp"
+#include "jobs/job.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::ipc {

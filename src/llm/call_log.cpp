@@ -2,8 +2,9 @@
 
 #include "llm/log.hpp"
 #include "llm/retry.hpp"
-#include "lib/call_sink.hpp"
-#include "store/llm_log.hpp"
+#include "store/records/call_sink.hpp"
+#include "store/records/llm_log.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -24,7 +25,7 @@ void log_call(const CallCtx& ctx, const char* kind, std::string_view model,
         e.prompt_tokens = r.usage.prompt_tokens;
         e.completion_tokens = r.usage.completion_tokens;
         e.total_tokens = r.usage.total_tokens;
-        if (ascii_lower(r.finish_reason) == "length" && trim(r.content).empty()) {
+        if (util::lower_ascii(r.finish_reason) == "length" && util::trim_ws_copy(r.content).empty()) {
             e.ok = false;
             e.error = truncation_text(0);
         }

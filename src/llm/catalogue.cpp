@@ -1,4 +1,5 @@
 #include "llm/catalogue.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -203,7 +204,7 @@ const ProviderCaps& provider_caps(std::string_view id) {
 }
 
 const ProviderPreset* template_for_base_url(std::string_view base_url) {
-    std::string t = trim(base_url);
+    std::string t = util::trim_ws_copy(base_url);
     if (t.empty()) return nullptr;
     std::string g = pc::guess_preset_id(LlmProtocol::OpenAiCompatible, t);
     if (g == "openai_compatible_custom") {
@@ -286,9 +287,9 @@ Result<ojson> providers_json() {
 }
 
 std::string extras_memory_key(std::string_view base_url, std::string_view model) {
-    std::string b = trim(base_url);
+    std::string b = util::trim_ws_copy(base_url);
     while (!b.empty() && b.back() == '/') b.pop_back();
-    return b + "|" + trim(model);
+    return b + "|" + util::trim_ws_copy(model);
 }
 
 std::vector<std::string> apply_preset_extras(ojson& body, const LlmConfig& cfg, std::string_view model) {

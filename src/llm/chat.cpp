@@ -10,7 +10,8 @@
 #include "llm/log.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -19,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-bool ieq(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
+bool ieq(std::string_view a, std::string_view b) { return util::lower_ascii(a) == util::lower_ascii(b); }
 
 std::string strip_hashes(std::string s) {
     while (!s.empty() && s.back() == '#') s.pop_back();
@@ -52,18 +53,18 @@ Result<json> parse_reply(const std::string& body) {
 
 uint64_t message_chars(const std::vector<ChatMessage>& messages) {
     uint64_t n = 0;
-    for (const auto& m : messages) n += char_count(m.content);
+    for (const auto& m : messages) n += util::utf8_length(m.content);
     return n;
 }
 
 Result<std::string> chosen_model(const LlmConfig& cfg, const ChatRequest& req) {
-    if (req.model && !trim(*req.model).empty()) return *req.model;
-    if (cfg.model.empty() || trim(cfg.model).empty()) return err(kNoModel);
+    if (req.model && !util::trim_ws_copy(*req.model).empty()) return *req.model;
+    if (cfg.model.empty() || util::trim_ws_copy(cfg.model).empty()) return err(kNoModel);
     return cfg.model;
 }
 
 double request_temperature(std::string_view model, float t) {
-    std::string m = ascii_lower(trim(model));
+    std::string m = util::lower_ascii(util::trim_ws_copy(model));
     if (auto p = m.rfind('/'); p != std::string::npos) m = m.substr(p + 1);
     for (const char* fam : {"kimi-k3", "kimi-k2.5", "kimi-k2.6"})
         if (m.rfind(fam, 0) == 0) return 1.0;
@@ -124,13 +125,13 @@ ojson anthropic_body(const std::string& model, const std::vector<ChatMessage>& m
         if (i) sys += "\n\n";
         sys += system[i];
     }
-    if (!trim(sys).empty()) b["system"] = sys;
+    if (!util::trim_ws_copy(sys).empty()) b["system"] = sys;
     return b;
 }
 
 Result<ojson> anthropic_vision_body(const std::string& model, std::string_view system, std::string_view prompt,
                                     std::string_view image) {
-    std::string ref = trim(image);
+    std::string ref = util::trim_ws_copy(image);
     ojson block;
     if (ref.rfind("data:", 0) == 0) {
         std::string rest = ref.substr(5);
@@ -138,9 +139,9 @@ Result<ojson> anthropic_vision_body(const std::string& model, std::string_view s
         if (comma == std::string::npos) return err("图片 data URI 缺少逗号分隔的载荷部分");
         std::string header = rest.substr(0, comma);
         std::string payload = rest.substr(comma + 1);
-        std::string media = trim(header.substr(0, header.find(';')));
+        std::string media = util::trim_ws_copy(header.substr(0, header.find(';')));
         if (payload.empty() || media.empty()) return err("图片 data URI 缺少 MIME 类型或 base64 载荷");
-        if (ascii_lower(header).find("base64") == std::string::npos)
+        if (util::lower_ascii(header).find("base64") == std::string::npos)
             return err("Anthropic 只接受 base64 编码的图片，当前是：" + header);
         block = ojson{{"type", "image"}, {"source", {{"type", "base64"}, {"media_type", media}, {"data", payload}}}};
     } else if (ref.rfind("http://", 0) == 0 || ref.rfind("https://", 0) == 0) {
@@ -154,7 +155,7 @@ Result<ojson> anthropic_vision_body(const std::string& model, std::string_view s
     b["messages"] = ojson::array(
         {ojson{{"role", "user"}, {"content", ojson::array({block, ojson{{"type", "text"}, {"text", prompt}}})}}});
     b["stream"] = false;
-    if (!trim(system).empty()) b["system"] = std::string(system);
+    if (!util::trim_ws_copy(system).empty()) b["system"] = std::string(system);
     return b;
 }
 
@@ -247,9 +248,9 @@ Result<ChatReply> read_anthropic_reply(const CallCtx& ctx, const ojson& body, co
 
 Result<ChatReply> chat(const CallCtx& ctx, const LlmConfig& cfg, const std::vector<ChatMessage>& messages,
                        const ChatRequest& req) {
-    if (trim(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
+    if (util::trim_ws_copy(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
     VORLA_TRY(std::string model, chosen_model(cfg, req));
-    if (strip_hashes(trim(cfg.baseUrl)).empty()) return err(kNoBaseUrl);
+    if (strip_hashes(util::trim_ws_copy(cfg.baseUrl)).empty()) return err(kNoBaseUrl);
     const bool anthropic = cfg.protocol == LlmProtocol::Anthropic;
     std::string url = client::endpoint_url(cfg.baseUrl, anthropic ? "messages" : "chat/completions");
     if (url.empty()) return err(kNoBaseUrl);
@@ -296,7 +297,7 @@ Result<ChatReply> chat(const CallCtx& ctx, const LlmConfig& cfg, const std::vect
 Result<ChatReply> chat_untruncated(const CallCtx& ctx, const LlmConfig& cfg, const std::vector<ChatMessage>& messages,
                                    const ChatRequest& req) {
     VORLA_TRY(ChatReply r, chat(ctx, cfg, messages, req));
-    if (ieq(r.finish_reason, "length")) return err(truncation_text(char_count(r.content)));
+    if (ieq(r.finish_reason, "length")) return err(truncation_text(util::utf8_length(r.content)));
     return r;
 }
 

@@ -4,48 +4,25 @@
 
 #include "llm/catalogue.hpp"
 #include "preset/catalog.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
 namespace pc = preset::catalog;
-
-const char* protocol_text(LlmProtocol p) {
-    return p == LlmProtocol::Anthropic ? "anthropic" : "openai_compatible";
-}
-
-const char* limit_source_text(LimitSource s) {
-    switch (s) {
-        case LimitSource::User: return "user";
-        case LimitSource::Endpoint: return "endpoint";
-        case LimitSource::Preset: return "preset";
-    }
-    return "user";
-}
-
-nlohmann::ordered_json ModelLimits::to_json() const {
-    using oj = nlohmann::ordered_json;
-    oj o;
-    o["contextWindow"] = contextWindow ? oj(*contextWindow) : oj(nullptr);
-    o["maxOutput"] = maxOutput ? oj(*maxOutput) : oj(nullptr);
-    o["source"] = limit_source_text(source);
-    o["contextWindowSource"] = contextWindowSource ? oj(limit_source_text(*contextWindowSource)) : oj(nullptr);
-    o["maxOutputSource"] = maxOutputSource ? oj(limit_source_text(*maxOutputSource)) : oj(nullptr);
-    return o;
-}
 
 // ---- protocol and address ----
 
 LlmProtocol provider_protocol(std::string_view provider, std::string_view base_url) {
     if (const auto* e = catalogue_entry(provider)) return e->protocol;
     if (const auto* p = pc::preset_by_id(provider)) return p->protocol;
-    std::string b = trim(base_url);
+    std::string b = util::trim_ws_copy(base_url);
     if (b.empty()) return LlmProtocol::OpenAiCompatible;
     return pc::guess_preset_id(LlmProtocol::Anthropic, b) == "anthropic_official" ? LlmProtocol::Anthropic
                                                                                    : LlmProtocol::OpenAiCompatible;
 }
 
 std::string effective_base_url(std::string_view provider, std::string_view base_url) {
-    std::string b = trim(base_url);
+    std::string b = util::trim_ws_copy(base_url);
     if (!b.empty()) return b;
     const auto* e = catalogue_entry(provider);
     if (!e) return "";
@@ -55,7 +32,7 @@ std::string effective_base_url(std::string_view provider, std::string_view base_
 ModelLimits resolve_limits(const StoredLimits& stored, std::string_view effective_base, LlmProtocol protocol,
                            std::string_view model) {
     auto src_of = [](const std::string& s) {
-        return trim(s) == "endpoint" ? LimitSource::Endpoint : LimitSource::User;
+        return util::trim_ws_copy(s) == "endpoint" ? LimitSource::Endpoint : LimitSource::User;
     };
     std::optional<uint32_t> ucw, umo;
     std::optional<LimitSource> ucw_src, umo_src;
@@ -68,11 +45,11 @@ ModelLimits resolve_limits(const StoredLimits& stored, std::string_view effectiv
         umo_src = src_of(stored.maxOutputSource);
     }
 
-    std::string base = trim(effective_base);
+    std::string base = util::trim_ws_copy(effective_base);
     std::string guess = base.empty() ? pc::guess_preset_id(protocol, std::nullopt) : pc::guess_preset_id(protocol, base);
     const pc::PresetModel* entry = nullptr;
     if (const auto* p = pc::preset_by_id(guess)) {
-        std::string m = trim(model);
+        std::string m = util::trim_ws_copy(model);
         for (const auto& pm : p->models) {
             if (pm.value == m) {
                 entry = &pm;
@@ -116,17 +93,6 @@ ModelLimits resolve_limits(const StoredLimits& stored, std::string_view effectiv
     }
     out.source = user_source();
     return out;
-}
-
-uint32_t input_budget(const ModelLimits& l) {
-    uint64_t cap = (l.contextWindow && *l.contextWindow >= 64000) ? 32000 : 8000;
-    uint64_t out = l.maxOutput ? *l.maxOutput : 4096;
-    uint64_t r = std::min(out, cap);
-    uint64_t reserve = r <= 8000 ? 10000 : r + 2000;
-    uint64_t total = l.contextWindow ? *l.contextWindow : 32000;
-    uint64_t budget = reserve > total ? 0 : total - reserve;
-    budget = std::clamp<uint64_t>(budget, 4000, 120000);
-    return static_cast<uint32_t>(budget);
 }
 
 }  // namespace telka_desktop_lib::llm

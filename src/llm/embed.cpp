@@ -7,7 +7,8 @@
 #include "llm/call_log.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -60,13 +61,13 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
     std::string url = client::join_path(addr, "embeddings");
     if (texts.empty()) return std::vector<std::vector<float>>{};
 
-    std::string model = trim(cfg.embedModel);
+    std::string model = util::trim_ws_copy(cfg.embedModel);
     nlohmann::ordered_json body;
     body["model"] = model;
     body["input"] = json_string_array(texts);
     auto start = ctx.clk().now();
     uint64_t chars = 0;
-    for (const auto& t : texts) chars += char_count(t);
+    for (const auto& t : texts) chars += util::utf8_length(t);
 
     std::string key = embed_key(cfg);
     SendOptions opt;

@@ -7,24 +7,11 @@
 #include <mutex>
 
 #include "llm/log.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
 namespace {
-
-std::string_view trim_ws(std::string_view s) {
-    auto is_ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string o(s);
-    for (auto& c : o)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return o;
-}
 
 bool ieq(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -51,8 +38,8 @@ ProxySetting g_setting;  // System until the first configuration is loaded
 // ---- proxy -----------------------------------------------------------------
 
 ProxySetting parse_proxy_setting(std::string_view mode, std::string_view address) {
-    std::string_view m = trim_ws(mode);
-    std::string_view a = trim_ws(address);
+    std::string_view m = util::trim_ascii_ws(mode);
+    std::string_view a = util::trim_ascii_ws(address);
     if (m == "custom" && !a.empty()) return ProxySetting::custom(std::string(a));
     if (m == "off") return ProxySetting::off();
     return ProxySetting::system();
@@ -87,14 +74,14 @@ std::string proxy_cache_key(const ProxySetting& s) {
 
 std::variant<std::string, std::string> check_proxy_address(std::string_view address) {
     using R = std::variant<std::string, std::string>;
-    std::string a(trim_ws(address));
+    std::string a(util::trim_ascii_ws(address));
     if (a.empty()) return R(std::in_place_index<1>, "代理地址为空");
     std::string scheme = "http";
     auto p = a.find("://");
     if (p == std::string::npos) {
         a = "http://" + a;
     } else {
-        scheme = ascii_lower(a.substr(0, p));
+        scheme = util::lower_ascii(a.substr(0, p));
         a = scheme + a.substr(p);
     }
     if (scheme != "http" && scheme != "https" && scheme != "socks5" && scheme != "socks5h")
@@ -121,7 +108,7 @@ std::variant<std::string, std::string> check_proxy_address(std::string_view addr
 }
 
 std::string url_host(std::string_view address) {
-    std::string_view s = trim_ws(address);
+    std::string_view s = util::trim_ascii_ws(address);
     if (auto p = s.find("://"); p != std::string_view::npos) s = s.substr(p + 3);
     if (auto p = s.find('/'); p != std::string_view::npos) s = s.substr(0, p);
     if (auto p = s.rfind('@'); p != std::string_view::npos) s = s.substr(p + 1);
@@ -133,14 +120,14 @@ std::string url_host(std::string_view address) {
         auto c = s.find(':');
         host = c == std::string_view::npos ? s : s.substr(0, c);
     }
-    return ascii_lower(host);
+    return util::lower_ascii(host);
 }
 
 std::string url_origin(std::string_view address) {
-    std::string_view s = trim_ws(address);
+    std::string_view s = util::trim_ascii_ws(address);
     std::string scheme = "http";
     if (auto p = s.find("://"); p != std::string_view::npos) {
-        scheme = ascii_lower(s.substr(0, p));
+        scheme = util::lower_ascii(s.substr(0, p));
         s = s.substr(p + 3);
     }
     std::string host = url_host(s);
@@ -294,7 +281,7 @@ size_t on_header(char* data, size_t size, size_t n, void* ud) {
         return len;
     }
     if (auto c = line.find(':'); c != std::string_view::npos) {
-        t->headers.push_back({std::string(trim_ws(line.substr(0, c))), std::string(trim_ws(line.substr(c + 1)))});
+        t->headers.push_back({std::string(util::trim_ascii_ws(line.substr(0, c))), std::string(util::trim_ascii_ws(line.substr(c + 1)))});
     }
     return len;
 }

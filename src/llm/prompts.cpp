@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "llm/unicode_text.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm::prompts {
 
@@ -33,7 +33,7 @@ std::string_view instruct_company_rule(bool found) { return found ? "用户消�
 
 // Appends header + trimmed text + tail when the text is not blank.
 void append_block(std::string& out, std::string_view header, std::string_view content, std::string_view tail) {
-    std::string_view t = text::trim(content);
+    std::string_view t = util::trim_ws(content);
     if (t.empty()) return;
     out.append(header);
     out.append(t);
@@ -69,7 +69,7 @@ const std::string& section_example() {
 }
 
 void append_section(std::string& out, std::string_view header, std::string_view content) {
-    std::string_view t = text::trim(content);
+    std::string_view t = util::trim_ws(content);
     if (t.empty()) return;
     out.append("【");
     out.append(header);
@@ -88,9 +88,9 @@ std::string section_user_prompt(const SectionPromptInput& in) {
     append_block(s, "【企业资料（事实类信息仅可依据此，缺失的写占位符）】\n", in.company, "\n\n");
     append_block(s, "【写法样板】\n", in.sample, "\n\n");
     s.append("【本章标题】\n");
-    s.append(text::trim(in.title));
+    s.append(util::trim_ws(in.title));
     s.append("\n\n");
-    std::string_view scoring = text::trim(in.scoring);
+    std::string_view scoring = util::trim_ws(in.scoring);
     if (!scoring.empty()) {
         s.append("【本章关联的评分点（逐条回应，每条一个 <h3> 小节）】\n");
         s.append(scoring);
@@ -118,7 +118,7 @@ std::string unit_user_prompt(const UnitPromptInput& in) {
     append_section(s, "企业资料（事实类信息仅可依据此，缺失的写占位符）", in.company);
     append_section(s, "写法样板", in.sample);
     append_section(s, "本章对应的评分点（本小节涉及的要写到位）", in.chapter_scoring);
-    append_section(s, join({"本章细纲（", text::trim(in.chapter_title), "）"}), in.chapter_outline);
+    append_section(s, join({"本章细纲（", util::trim_ws(in.chapter_title), "）"}), in.chapter_outline);
     if (!in.siblings.empty()) {
         std::string joined;
         for (std::size_t i = 0; i < in.siblings.size(); ++i) {
@@ -128,7 +128,7 @@ std::string unit_user_prompt(const UnitPromptInput& in) {
         append_section(s, "同组其它小节（由别的小节写，不要越界）", joined);
     }
     s.append("【本小节】");
-    s.append(text::trim(in.unit_title));
+    s.append(util::trim_ws(in.unit_title));
     s.append("\n请撰写本小节正文。");
     return s;
 }
@@ -145,12 +145,12 @@ std::string outline_user_prompt(const OutlinePromptInput& in) {
     append_block(s, "【本项目的工程资料摘要（工程量清单 / 图纸目录 / 技术要求）】\n", in.materials, "\n\n");
     append_block(s, "【招标原文相关条款】\n", in.clauses, "\n\n");
     s.append("【全书章目录】\n");
-    s.append(text::trim(in.chapter_list));
+    s.append(util::trim_ws(in.chapter_list));
     s.append("\n\n");
     append_block(s, "【本章对应的评分点】\n", in.chapter_scoring, "\n\n");
     append_block(s, "", in.extra, "\n\n");
     s.append("【本章】");
-    s.append(text::trim(in.chapter_title));
+    s.append(util::trim_ws(in.chapter_title));
     s.append("\n本章篇幅约 ");
     s.append(round_half_even(in.pages));
     s.append(" 页，请排约 ");

@@ -5,19 +5,20 @@
 #include "llm/catalogue.hpp"
 #include "llm/http.hpp"
 #include "preset/catalog.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
 std::string embed_address(const LlmConfig& cfg) {
-    std::string a = trim(cfg.embedBaseUrl);
-    if (a.empty()) a = trim(cfg.baseUrl);
-    return trim(a);
+    std::string a = util::trim_ws_copy(cfg.embedBaseUrl);
+    if (a.empty()) a = util::trim_ws_copy(cfg.baseUrl);
+    return util::trim_ws_copy(a);
 }
 
 std::string embed_key(const LlmConfig& cfg) {
-    std::string own = trim(cfg.embedApiKey);
+    std::string own = util::trim_ws_copy(cfg.embedApiKey);
     if (!own.empty()) return own;
-    std::string chat = trim(cfg.apiKey);
+    std::string chat = util::trim_ws_copy(cfg.apiKey);
     if (chat.empty()) return "";
     std::string addr = embed_address(cfg);
     if (is_local_endpoint(addr)) return chat;
@@ -27,7 +28,7 @@ std::string embed_key(const LlmConfig& cfg) {
 }
 
 std::optional<std::string> embed_blocker(const LlmConfig& cfg) {
-    if (trim(cfg.embedModel).empty())
+    if (util::trim_ws_copy(cfg.embedModel).empty())
         return std::string(
             "未配置嵌入模型：请在「系统设置 · AI 模型 · 嵌入服务」填写嵌入模型名（如 text-embedding-v3 / bge-m3 / "
             "nomic-embed-text）");
@@ -47,22 +48,22 @@ std::optional<std::string> embed_blocker(const LlmConfig& cfg) {
 bool embed_ready(const LlmConfig& cfg) { return !embed_blocker(cfg).has_value(); }
 
 std::optional<std::string> vision_blocker(const LlmConfig& cfg) {
-    if (trim(cfg.baseUrl).empty()) return std::string("未配置模型服务地址：请在「系统设置 · AI 模型」填写接口地址");
+    if (util::trim_ws_copy(cfg.baseUrl).empty()) return std::string("未配置模型服务地址：请在「系统设置 · AI 模型」填写接口地址");
     if (cfg.apiKey.empty() && !is_local_endpoint(cfg.baseUrl))
         return std::string("未配置 API Key：请在「系统设置 · AI 模型」填写（指向本机模型服务时可留空）");
-    std::string chosen = trim(cfg.visionModel).empty() ? cfg.model : cfg.visionModel;
-    std::string m = trim(chosen);
+    std::string chosen = util::trim_ws_copy(cfg.visionModel).empty() ? cfg.model : cfg.visionModel;
+    std::string m = util::trim_ws_copy(chosen);
     if (m.empty())
         return std::string(
             "未配置视觉模型：请在「系统设置 · AI 模型」的「视觉模型」填写支持看图的模型（如 qwen-vl-max / glm-4.6v-flash / "
             "gpt-4o）");
-    std::string lm = ascii_lower(m);
+    std::string lm = util::lower_ascii(m);
     for (const auto& [k, c] : caps_table())
         for (const auto& o : c.visionModels)
-            if (ascii_lower(o.value) == lm) return std::nullopt;
+            if (util::lower_ascii(o.value) == lm) return std::nullopt;
     for (const auto& [k, c] : caps_table())
         for (const auto& t : c.textOnlyModels)
-            if (ascii_lower(t) == lm)
+            if (util::lower_ascii(t) == lm)
                 return "模型「" + chosen +
                        "」不支持看图（不认 image_url）：请在「系统设置 · AI 模型」的「视觉模型」换成支持看图的模型（通义 "
                        "qwen-vl-max / 智谱 glm-4.6v-flash / OpenAI gpt-4o / 本机 llava:13b）";
@@ -110,14 +111,14 @@ bool is_local_endpoint(std::string_view address) {
 }
 
 bool supports_json_mode(std::string_view model) {
-    std::string m = ascii_lower(model);
+    std::string m = util::lower_ascii(model);
     for (const char* k : {"gpt-4", "gpt-3.5", "gpt-5", "o1", "o3", "deepseek", "moonshot", "glm-4", "qwen", "doubao", "ernie"})
         if (m.find(k) != std::string::npos) return true;
     return false;
 }
 
 bool plaintext_risk(std::string_view address) {
-    std::string a = ascii_lower(trim(address));
+    std::string a = util::lower_ascii(util::trim_ws_copy(address));
     return a.rfind("http://", 0) == 0 && !is_local_endpoint(address);
 }
 

@@ -5,7 +5,8 @@
 
 #include "client/endpoint.hpp"
 #include "llm/log.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -48,7 +49,7 @@ HttpRequest make_request(const CallCtx& ctx, const std::string& url, const ojson
 }  // namespace
 
 std::vector<HttpHeader> auth_headers(LlmProtocol protocol, std::string_view api_key) {
-    std::string k = trim(api_key);
+    std::string k = util::trim_ws_copy(api_key);
     std::vector<HttpHeader> h;
     if (protocol == LlmProtocol::Anthropic) {
         h.push_back({"anthropic-version", "2023-06-01"});
@@ -65,7 +66,7 @@ std::optional<uint64_t> retry_after_seconds(const std::optional<std::string>& he
         unsigned char u = static_cast<unsigned char>(c);
         if (!(u == '\t' || (u >= 0x20 && u <= 0x7E))) return std::nullopt;
     }
-    std::string t = trim(*header);
+    std::string t = util::trim_ws_copy(*header);
     if (t.empty()) return std::nullopt;
     bool dot = false, digit = false;
     for (char c : t) {
@@ -236,7 +237,7 @@ std::string status_error_text(std::string_view label, long status, std::string_v
             }
         }
     }
-    if (!found) detail = first_chars(body, 300);
+    if (!found) detail = util::take_chars(body, 300);
     std::string lab(label);
     std::string st = std::to_string(status);
     if (status == 401 || status == 402 || status == 403) {
@@ -245,7 +246,7 @@ std::string status_error_text(std::string_view label, long status, std::string_v
         return std::string("模型账户不可用：") + text + "（" + lab + "返回 " + st + "：" + detail + "）";
     }
     if (status == 404 || status == 405) {
-        std::string ex = first_chars(detail, 120);
+        std::string ex = util::take_chars(detail, 120);
         std::string clean;
         size_t i = 0;
         // Control characters (C0, DEL and C1) become blanks.
@@ -271,7 +272,7 @@ std::string status_error_text(std::string_view label, long status, std::string_v
 }
 
 bool mentions_response_format(std::string_view error_text) {
-    std::string l = ascii_lower(error_text);
+    std::string l = util::lower_ascii(error_text);
     return l.find("response_format") != std::string::npos || l.find("response format") != std::string::npos;
 }
 
@@ -288,7 +289,7 @@ bool drop_rejected_sampling(ojson& body, long status, std::string_view resp_body
     if (removed.empty()) return false;
     std::string model = body.contains("model") && body["model"].is_string() ? body["model"].get<std::string>() : "";
     warn("模型 " + model + " 不接受采样参数 " + quoted_list(removed) + "，去掉后重发一次：返回 " +
-         std::to_string(status) + "：" + redact_secrets(first_chars(resp_body, 200)));
+         std::to_string(status) + "：" + redact_secrets(util::take_chars(resp_body, 200)));
     return true;
 }
 

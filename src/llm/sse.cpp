@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "llm/unicode_text.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm::sse {
 
@@ -360,7 +360,7 @@ void dump(std::string& o, const JValue& v) {
 enum class DataKind { Done, Json, Unreadable };
 
 DataKind read_event_data(std::string_view joined, JValue& out) {
-    std::string_view t = text::trim(joined);
+    std::string_view t = util::trim_ws(joined);
     if (t == "[DONE]") return DataKind::Done;
     if (t.empty()) return DataKind::Unreadable;
     JsonReader r(t);
@@ -478,7 +478,7 @@ EventData parse_event_data(std::string_view joined) {
         case DataKind::Done: d.kind = EventData::Kind::Done; break;
         case DataKind::Json:
             d.kind = EventData::Kind::Json;
-            d.json_text = std::string(text::trim(joined));
+            d.json_text = std::string(util::trim_ws(joined));
             break;
         case DataKind::Unreadable: d.kind = EventData::Kind::Unreadable; break;
     }
@@ -499,10 +499,10 @@ bool looks_like_html(std::string_view s) {
         if (!len) break;
         std::string_view cp = s.substr(i, len);
         if (cp == "\xEF\xBB\xBF") { i += len; continue; }
-        if (text::trim(cp).empty()) { i += len; continue; }
+        if (util::trim_ws(cp).empty()) { i += len; continue; }
         break;
     }
-    std::string head = text::lower_ascii(text::take_chars(s.substr(i), 512));
+    std::string head = util::lower_ascii(util::take_chars(s.substr(i), 512));
     if (head.starts_with("<!doctype html") || head.starts_with("<html")) return true;
     return !head.empty() && head[0] == '<' && head.find("<html") != std::string::npos;
 }
@@ -583,9 +583,9 @@ std::pair<std::vector<StreamEvent>, StreamOutcome> StreamParser::finish() {
     if (error_) {
         oc.kind = StreamOutcome::Kind::Failed;
         oc.text = *error_;
-    } else if (!field_seen_ && !text::trim(raw_).empty() && blocks_.empty()) {
+    } else if (!field_seen_ && !util::trim_ws(raw_).empty() && blocks_.empty()) {
         oc.kind = StreamOutcome::Kind::NotEventStream;
-        oc.text = std::string(text::trim(raw_));
+        oc.text = std::string(util::trim_ws(raw_));
     } else if (done_ || stop_) {
         bool any_tool = false;
         for (auto& [key, b] : blocks_) {
@@ -642,7 +642,7 @@ void StreamParser::handle_line(std::string_view raw_line, std::vector<StreamEven
         }
     } else if (name == "event") {
         if (!field_seen_) { field_seen_ = true; raw_.clear(); }
-        event_name_ = std::string(text::trim(value));
+        event_name_ = std::string(util::trim_ws(value));
     } else if (name == "id" || name == "retry") {
         // not used
     } else if (!field_seen_ && raw_.size() <= limits_.max_raw_bytes) {
@@ -661,7 +661,7 @@ void StreamParser::dispatch_event(std::vector<StreamEvent>& out) {
         ~Reset() { p->data_.clear(); p->data_starts_.clear(); }
     } reset{this};
     std::string_view joined = data_;
-    if (text::trim(joined).empty()) return;
+    if (util::trim_ws(joined).empty()) return;
     // Data arriving after the end marker or an error is ignored: skip the parse.
     if (done_ || error_) return;
 
@@ -673,7 +673,7 @@ void StreamParser::dispatch_event(std::vector<StreamEvent>& out) {
             std::size_t from = data_starts_[n];
             std::size_t to = n + 1 < data_starts_.size() ? data_starts_[n + 1] - 1 : data_.size();
             std::string_view line = joined.substr(from, to - from);
-            if (text::trim(line).empty()) continue;
+            if (util::trim_ws(line).empty()) continue;
             JValue jl;
             DataKind kl = read_event_data(line, jl);
             apply_data(static_cast<int>(kl), jl, name, out);

@@ -9,8 +9,8 @@
 #include "llm/log.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
-#include "llm/unicode_text.hpp"
-#include "store/job.hpp"
+#include "util/utf8.hpp"
+#include "jobs/job.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -40,7 +40,7 @@ bool is_cancel(const Result<ChatReply>& r) { return !r.ok() && store::job::is_ca
 
 bool stream_unsupported(std::string_view error_text) {
     if (error_text.find("返回的是网页") != std::string_view::npos) return false;
-    std::string t = text::lower_ascii(error_text);
+    std::string t = util::lower_ascii(error_text);
     auto has = [&](std::string_view w) { return t.find(w) != std::string::npos; };
     if (has("stream") && (has("not support") || has("unsupported") || has("invalid"))) return true;
     return has("text/event-stream");
@@ -91,12 +91,12 @@ Result<ChatReply> finish_stream_reply(const std::string& reply, const sse::Strea
         }
         case OK::Truncated:
             if (reply.empty()) return err(kEmptyStream);
-            return err("模型流式响应在结束前中断，内容可能不完整（已收到约 " + std::to_string(text::char_count(reply)) +
+            return err("模型流式响应在结束前中断，内容可能不完整（已收到约 " + std::to_string(util::utf8_length(reply)) +
                        " 字）。请检查网络后重试。");
         case OK::Failed:
             return err("模型服务返回错误：" + outcome.text);
         case OK::NotEventStream: {
-            std::string head = text::take_chars(outcome.text, 200);
+            std::string head = util::take_chars(outcome.text, 200);
             for (char& c : head)
                 if (c == '\r' || c == '\n') c = ' ';
             if (sse::looks_like_html(outcome.text))
@@ -111,10 +111,10 @@ Result<ChatReply> finish_stream_reply(const std::string& reply, const sse::Strea
 Result<ChatReply> chat_stream(const CallCtx& ctx, const LlmConfig& cfg, const std::vector<ChatMessage>& messages,
                               const ChatRequest& req, const TextSink& sink) {
     // 1. Configuration checks (no call-log entry).
-    if (text::is_blank(cfg.apiKey) && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
+    if (util::is_blank(cfg.apiKey) && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
     VORLA_TRY(std::string model, chosen_model(cfg, req));
     const bool anthropic = cfg.protocol == LlmProtocol::Anthropic;
-    if (strip_trailing_hashes(text::trim(cfg.baseUrl)).empty()) return err(kNoBaseUrl);
+    if (strip_trailing_hashes(util::trim_ws(cfg.baseUrl)).empty()) return err(kNoBaseUrl);
     const std::string url = client::endpoint_url(cfg.baseUrl, anthropic ? "messages" : "chat/completions");
     if (url.empty()) return err(kNoBaseUrl);
 

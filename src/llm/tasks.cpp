@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "llm/chat.hpp"
-#include "llm/unicode_text.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm::tasks {
 
 Result<std::string> llm_chat(const CallCtx& ctx, const ConfigLoader& load, ChatTask task, std::string_view text_in) {
-    std::string_view trimmed = text::trim(text_in);
+    std::string_view trimmed = util::trim_ws(text_in);
     if (trimmed.empty()) return err(kNothingToProcess);
     const prompts::ChatTaskParams p = prompts::chat_task_params(task);
-    const std::string cut = text::take_chars(trimmed, p.input_chars);
+    const std::string cut = util::take_chars(trimmed, p.input_chars);
 
     VORLA_TRY(LlmConfig cfg, load());
     std::vector<ChatMessage> messages{

@@ -12,10 +12,10 @@
 #include "llm/embed.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
-#include "llm/unicode_text.hpp"
+#include "util/utf8.hpp"
 #include "preset/catalog.hpp"
-#include "store/mod.hpp"
-#include "store/setting.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 
 namespace telka_desktop_lib::llm::verify {
 
@@ -156,17 +156,17 @@ Result<std::shared_ptr<HttpClient>> verifier() {
 
 // ---- helpers -----------------------------------------------------------------
 
-std::string take_chars(std::string_view s, std::size_t n) { return text::take_chars(s, n); }
+std::string take_chars(std::string_view s, std::size_t n) { return util::take_chars(s, n); }
 
 bool needs_proxy_hint(std::string_view address) {
-    std::string a = text::lower_ascii(address);
+    std::string a = util::lower_ascii(address);
     for (const char* h : kOverseasHosts)
         if (a.find(h) != std::string::npos) return true;
     return false;
 }
 
 std::optional<std::string> suggest_base_url(std::string_view base) {
-    std::string b = text::trim_copy(base);
+    std::string b = util::trim_ws_copy(base);
     while (!b.empty() && b.back() == '/') b.pop_back();
     if (b.empty()) return std::nullopt;
     if (client::has_version_segment(b)) return std::nullopt;
@@ -193,7 +193,7 @@ CheckError classify_status_failure(long status, std::string_view body, std::stri
             if (m != j.end() && m->is_string()) pick = &*m;
         }
         if (pick) {
-            std::string t = text::trim_copy(pick->get_ref<const std::string&>());
+            std::string t = util::trim_ws_copy(pick->get_ref<const std::string&>());
             if (!t.empty()) detail = take_chars(t, 300);
         }
     }
@@ -215,7 +215,7 @@ std::optional<CheckError> check_required_extras(std::string_view provider,
     for (const auto& f : p->extraFields) {
         if (!f.required) continue;
         bool given = std::any_of(values.begin(), values.end(), [&](const auto& kv) {
-            return kv.first == f.key && !text::is_blank(kv.second);
+            return kv.first == f.key && !util::is_blank(kv.second);
         });
         if (!given) return CheckError::missing_extra_field(f.key);
     }
@@ -224,10 +224,10 @@ std::optional<CheckError> check_required_extras(std::string_view provider,
 
 std::variant<std::string, CheckError> check_base_url(std::string_view base, std::string_view provider,
                                                      LlmProtocol protocol) {
-    std::string addr = text::trim_copy(base);
+    std::string addr = util::trim_ws_copy(base);
     if (addr.empty()) {
         const auto* p = preset::catalog::preset_by_id(provider);
-        if (p && p->baseUrl && !text::is_blank(*p->baseUrl)) {
+        if (p && p->baseUrl && !util::is_blank(*p->baseUrl)) {
             addr = *p->baseUrl;
         } else if (p) {
             std::string official = official_base(p->protocol);
@@ -299,11 +299,11 @@ std::variant<CheckSuccess, CheckError> check_models(const HttpClient& http, LlmP
 ModelCheckResult read_model_list(std::uint32_t latency_ms, std::string_view body, std::string_view model_in) {
     ModelCheckResult r;
     r.latency_ms = latency_ms;
-    const std::string model = text::trim_copy(model_in);
+    const std::string model = util::trim_ws_copy(model_in);
     std::vector<std::string> ids;
     std::unordered_set<std::string> seen;
     for (const auto& raw : client::model_ids(body)) {
-        std::string id = text::trim_copy(raw);
+        std::string id = util::trim_ws_copy(raw);
         if (id.empty() || !seen.insert(id).second) continue;
         ids.push_back(std::move(id));
     }
@@ -324,8 +324,8 @@ ModelCheckResult read_model_list(std::uint32_t latency_ms, std::string_view body
 }
 
 bool saved_key_may_travel(std::string_view target_base, std::string_view saved_base) {
-    std::string target = url_origin(text::trim(target_base));
-    if (target.empty() || target != url_origin(text::trim(saved_base))) return false;
+    std::string target = url_origin(util::trim_ws(target_base));
+    if (target.empty() || target != url_origin(util::trim_ws(saved_base))) return false;
     // A key never crosses the network in clear text, except to this machine.
     if (target.starts_with("http://") && !is_local_endpoint(target_base)) return false;
     return true;
@@ -341,8 +341,8 @@ Result<ModelCheck> byok_verify(const store::AppDb& db, std::string_view provider
         VORLA_TRY(store::setting::LlmSettings saved, store::setting::load_llm_config(guard.get()));
         VORLA_TRY(std::optional<std::string> proxy_url, store::setting::get(guard.get(), "llm.proxyUrl"));
         set_proxy_setting(parse_proxy_setting(saved.proxy_mode, proxy_url.value_or("")));
-        if (api_key && !text::is_blank(*api_key)) {
-            key = text::trim_copy(*api_key);
+        if (api_key && !util::is_blank(*api_key)) {
+            key = util::trim_ws_copy(*api_key);
         } else {
             std::string given = effective_base_url(provider, base_url);
             std::string stored = effective_base_url(saved.provider, saved.base_url);
@@ -373,23 +373,23 @@ Result<std::string> byok_test_connection(const CallCtx& ctx, const ConfigLoader&
     ChatRequest req;
     req.max_tokens = 16;
     VORLA_TRY(ChatReply reply, chat(ctx.with_scene(CallScene::of("test")), cfg, {{"user", "ping，请回复 ok"}}, req));
-    return "连通正常，模型回复：" + text::take_chars(text::trim(reply.content), 60);
+    return "连通正常，模型回复：" + util::take_chars(util::trim_ws(reply.content), 60);
 }
 
 Result<std::string> byok_test_embedding(const CallCtx& ctx, const ConfigLoader& load) {
     VORLA_TRY(LlmConfig cfg, load());
     VORLA_TRY(auto vectors, embed(ctx.with_scene(CallScene::of("test")), cfg, {"知识库检索连通测试"}));
     if (vectors.empty() || vectors[0].empty()) return err("嵌入服务返回空向量");
-    return "嵌入正常：" + embed_address(cfg) + " 上的模型 " + text::trim_copy(cfg.embedModel) + " 返回 " +
+    return "嵌入正常：" + embed_address(cfg) + " 上的模型 " + util::trim_ws_copy(cfg.embedModel) + " 返回 " +
            std::to_string(vectors[0].size()) +
            " 维向量。换嵌入模型后请到「知识库」点「重建索引」，旧向量维度不同无法参与检索。";
 }
 
 bool proxy_address_invalid(std::string_view mode, std::string_view address) {
     if (mode != "custom") return false;
-    std::string a = text::trim_copy(address);
+    std::string a = util::trim_ws_copy(address);
     if (a.empty()) return true;
-    std::string low = text::lower_ascii(a);
+    std::string low = util::lower_ascii(a);
     bool scheme_ok = false;
     for (const char* s : {"http://", "https://", "socks5://", "socks5h://"})
         if (low.starts_with(s)) scheme_ok = true;
@@ -407,8 +407,8 @@ Result<ojson> byok_diagnose(const store::AppDb& db, const ConfigLoader& load) {
         proxy_url = p.value_or("");
     }
     VORLA_TRY(LlmConfig cfg, load());
-    const bool chat_ready = !text::is_blank(cfg.baseUrl) && !text::is_blank(cfg.model) &&
-                            (!text::is_blank(cfg.apiKey) || is_local_endpoint(cfg.baseUrl));
+    const bool chat_ready = !util::is_blank(cfg.baseUrl) && !util::is_blank(cfg.model) &&
+                            (!util::is_blank(cfg.apiKey) || is_local_endpoint(cfg.baseUrl));
     const std::optional<std::string> embed_block = embed_blocker(cfg);
     const std::optional<std::string> vision_block = vision_blocker(cfg);
     const std::string embed_base = embed_address(cfg);

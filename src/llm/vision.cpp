@@ -7,7 +7,8 @@
 #include "llm/chat.hpp"
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -15,18 +16,18 @@ using ojson = nlohmann::ordered_json;
 
 Result<std::string> chat_vision(const CallCtx& ctx, const LlmConfig& cfg, std::string_view system,
                                 std::string_view user, std::string_view image) {
-    if (trim(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
-    std::string model = trim(cfg.visionModel);
-    if (model.empty()) model = trim(cfg.model);
+    if (util::trim_ws_copy(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return err(kNoApiKey);
+    std::string model = util::trim_ws_copy(cfg.visionModel);
+    if (model.empty()) model = util::trim_ws_copy(cfg.model);
     if (auto b = vision_blocker(cfg)) return err(*b);
-    std::string base = trim(cfg.baseUrl);
+    std::string base = util::trim_ws_copy(cfg.baseUrl);
     while (!base.empty() && base.back() == '#') base.pop_back();
     if (base.empty()) return err(kNoBaseUrl);
     const bool anthropic = cfg.protocol == LlmProtocol::Anthropic;
     std::string url = client::endpoint_url(cfg.baseUrl, anthropic ? "messages" : "chat/completions");
 
     auto start = ctx.clk().now();
-    uint64_t chars = char_count(system) + char_count(user);
+    uint64_t chars = util::utf8_length(system) + util::utf8_length(user);
     ojson body;
     if (anthropic) {
         VORLA_TRY(ojson b, anthropic_vision_body(model, system, user, image));
@@ -48,7 +49,7 @@ Result<std::string> chat_vision(const CallCtx& ctx, const LlmConfig& cfg, std::s
     if (!r.ok() && store::job::is_cancelled_error(r.error())) return r.take_err();
     log_call(ctx, "vision", model, start, chars, r, {cfg.apiKey, cfg.embedApiKey});
     if (!r.ok()) return r.take_err();
-    if (ascii_lower(r->finish_reason) == "length") return err(truncation_text(char_count(r->content)));
+    if (util::lower_ascii(r->finish_reason) == "length") return err(truncation_text(util::utf8_length(r->content)));
     return std::move(r->content);
 }
 

@@ -1,6 +1,6 @@
 #include "misc/pathguard.hpp"
 
-#include "store/limits.hpp"
+#include "base/limits.hpp"
 #include "util/utf8.hpp"
 
 #include <fcntl.h>

@@ -5,11 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "llm/unicode_text.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::model_service::profile {
 
-namespace text = telka_desktop_lib::llm::text;
 using ojson = nlohmann::ordered_json;
 
 namespace {
@@ -180,32 +179,32 @@ std::string ProfileParseError::to_json() const {
 
 ImportedProfile normalise(const AiProfile& p, std::string_view fallback_model) {
     ImportedProfile r;
-    r.name = text::trim_copy(p.name);
-    r.raw_provider = text::trim_copy(p.provider);
-    r.base_url = text::trim_copy(p.base_url);
-    r.api_key = text::trim_copy(p.api_key);
-    std::string prov = text::lower_ascii(text::trim(p.provider));
-    std::string model = text::lower_ascii(text::trim(p.model));
+    r.name = util::trim_ws_copy(p.name);
+    r.raw_provider = util::trim_ws_copy(p.provider);
+    r.base_url = util::trim_ws_copy(p.base_url);
+    r.api_key = util::trim_ws_copy(p.api_key);
+    std::string prov = util::lower_ascii(util::trim_ws(p.provider));
+    std::string model = util::lower_ascii(util::trim_ws(p.model));
     std::string_view hint_src = p.tool_id;
-    if (p.hints && !text::is_blank(p.hints->tool_id)) hint_src = p.hints->tool_id;
-    std::string hint = text::lower_ascii(text::trim(hint_src));
+    if (p.hints && !util::is_blank(p.hints->tool_id)) hint_src = p.hints->tool_id;
+    std::string hint = util::lower_ascii(util::trim_ws(hint_src));
     bool anthropic = prov.find("anthropic") != std::string::npos || prov.find("claude") != std::string::npos ||
                      model.starts_with("claude-") || hint.find("claude") != std::string::npos ||
                      hint.find("anthropic") != std::string::npos;
     r.protocol = anthropic ? ProfileProtocol::Anthropic : ProfileProtocol::OpenAiCompatible;
-    std::string own = text::trim_copy(p.model);
+    std::string own = util::trim_ws_copy(p.model);
     if (!own.empty()) {
         r.model = own;
         r.model_fallback = false;
     } else {
-        r.model = text::trim_copy(fallback_model);
+        r.model = util::trim_ws_copy(fallback_model);
         r.model_fallback = true;
     }
     return r;
 }
 
 ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
-    std::string_view t = text::trim(raw);
+    std::string_view t = util::trim_ws(raw);
     if (t.empty()) return of_kind(ProfileParseError::Kind::Empty);
     // The JSON reader would skip a byte-order mark; a pasted profile must not carry one.
     if (t.starts_with("\xEF\xBB\xBF")) return invalid("expected value at line 1 column 1");
@@ -301,7 +300,7 @@ ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
             auto p = read_profile(entry);
             if (auto* e = std::get_if<ProfileParseError>(&p)) return *e;
             const AiProfile& prof = std::get<AiProfile>(p);
-            if (text::lower_ascii(text::trim(prof.auth_type)) == "oauth") {
+            if (util::lower_ascii(util::trim_ws(prof.auth_type)) == "oauth") {
                 ++out.skipped;
                 continue;
             }

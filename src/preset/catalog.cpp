@@ -1,4 +1,5 @@
 #include "preset/catalog.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 
@@ -6,8 +7,6 @@ namespace telka_desktop_lib::preset::catalog {
 
 namespace {
 
-using llm::ascii_lower;
-using llm::trim;
 
 struct Group {
     const char* key;
@@ -208,9 +207,9 @@ const ProviderPreset* preset_by_id(std::string_view id) {
 }
 
 std::string guess_preset_id(LlmProtocol protocol, std::optional<std::string_view> base_url) {
-    std::string t = base_url ? trim(*base_url) : std::string();
+    std::string t = base_url ? util::trim_ws_copy(*base_url) : std::string();
     if (t.empty()) return protocol == LlmProtocol::Anthropic ? "anthropic_official" : "openai_compatible_custom";
-    std::string low = ascii_lower(t);
+    std::string low = util::lower_ascii(t);
     if (protocol == LlmProtocol::Anthropic) {
         return low.find(std::string("://") + kAnthropicOfficialHost) != std::string::npos ? "anthropic_official"
                                                                                            : "claude_code";

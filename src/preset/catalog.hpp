@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "llm/config.hpp"
+#include "vocab/llm.hpp"
+#include "util/utf8.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::preset::catalog {

@@ -88,4 +88,37 @@ std::string_view trim_ws(std::string_view s) {
     return s.substr(start, end - start);
 }
 
+std::string_view trim_ascii_ws(std::string_view s) {
+    auto is_ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string take_chars(std::string_view s, size_t n) {
+    size_t i = 0;
+    for (size_t k = 0; k < n && i < s.size(); ++k) utf8_next(s, i);
+    return std::string(s.substr(0, i));
+}
+
+std::string lower_ascii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    size_t pos = 0;
+    for (size_t hit; (hit = s.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
 }  // namespace telka_desktop_lib::util

@@ -23,5 +23,16 @@ bool is_white_space(char32_t cp);
 // Removes leading and trailing White_Space characters.
 std::string_view trim_ws(std::string_view s);
 inline std::string trim_ws_copy(std::string_view s) { return std::string(trim_ws(s)); }
+// Removes ASCII white space (space, tab, CR, LF, FF, VT) only: the rule of
+// protocol texts such as HTTP header values.
+std::string_view trim_ascii_ws(std::string_view s);
+inline bool is_blank(std::string_view s) { return trim_ws(s).empty(); }
+
+// The first n code points (a malformed byte counts as one).
+std::string take_chars(std::string_view s, size_t n);
+// Maps ASCII A-Z to a-z only.
+std::string lower_ascii(std::string_view s);
+// Every occurrence of `from` (non-empty) replaced by `to`, left to right.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
 }  // namespace telka_desktop_lib::util

@@ -8,7 +8,7 @@
 
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
-#include "ipc/pools.hpp"
+#include "jobs/pools.hpp"
 #include "ipc_fixture.hpp"
 
 using namespace telka_desktop_lib;

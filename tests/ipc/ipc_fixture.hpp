@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ipc/dispatch.hpp"
-#include "lib.hpp"
+#include "ipc/app_state.hpp"
 
 namespace ipc_test {
 

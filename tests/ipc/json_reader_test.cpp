@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ipc/json_read.hpp"
-#include "ipc/json_write.hpp"
+#include "json/json_read.hpp"
+#include "json/json_write.hpp"
 
 namespace tdl = telka_desktop_lib;
 namespace json = telka_desktop_lib::ipc::json;

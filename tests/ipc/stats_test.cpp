@@ -7,10 +7,10 @@
 
 #include "commands/stats.hpp"
 #include "ipc/dispatch.hpp"
-#include "store/dashboard.hpp"
-#include "store/migrations.hpp"
-#include "store/setting.hpp"
-#include "store/stats.hpp"
+#include "store/records/dashboard.hpp"
+#include "store/database/migrations.hpp"
+#include "store/records/setting.hpp"
+#include "store/records/stats.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

@@ -6,7 +6,7 @@
 #include "llm/http.hpp"
 #include "llm/retry.hpp"
 #include "llm_support.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/test_proxy.hpp"
 

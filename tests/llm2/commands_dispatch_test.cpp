@@ -4,11 +4,11 @@
 #include <string>
 
 #include "ipc/dispatch.hpp"
-#include "lib.hpp"
+#include "ipc/app_state.hpp"
 #include "llm/http.hpp"
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
-#include "store/setting.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/temp_home.hpp"
 

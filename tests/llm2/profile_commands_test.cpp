@@ -5,10 +5,10 @@
 
 #include "llm/catalogue.hpp"
 #include "commands/llm_config.hpp"
-#include "llm/llm2_commands.hpp"
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
-#include "store/setting.hpp"
+#include "commands/llm_tools.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

@@ -10,7 +10,7 @@
 #include "llm/readiness.hpp"
 #include "llm/retry.hpp"
 #include "llm/stream.hpp"
-#include "store/job.hpp"
+#include "jobs/job.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/temp_home.hpp"
 

@@ -7,9 +7,9 @@
 #include "llm/readiness.hpp"
 #include "llm/tasks.hpp"
 #include "llm/verify.hpp"
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
-#include "store/setting.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/temp_home.hpp"
 

@@ -10,9 +10,9 @@
 
 #include "llm/http.hpp"
 #include "llm/verify.hpp"
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
-#include "store/setting.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/temp_home.hpp"
 

@@ -3,7 +3,7 @@
 #include "commands/llm_config.hpp"
 #include "llm/http.hpp"
 #include "llmdb_env.hpp"
-#include "store/setting.hpp"
+#include "store/records/setting.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

@@ -10,6 +10,7 @@
 #include "llmdb_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "util/time.hpp"
+#include "util/utf8.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -106,7 +107,7 @@ TEST_F(CallLog, FailuresAreRowsWithACutRedactedErrorButRefusalsBeforeSendingAreN
     auto rs = rows();
     ASSERT_EQ(rs.size(), 1u);
     EXPECT_EQ(rs[0].ok, 0);
-    EXPECT_EQ(text::char_count(rs[0].error), 300u);
+    EXPECT_EQ(util::utf8_length(rs[0].error), 300u);
     EXPECT_EQ(rs[0].error.find("sk-abcdefghijklmnop1234"), std::string::npos);
     EXPECT_EQ(rs[0].total, 0);
 }

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "lib.hpp"
-#include "lib/call_sink.hpp"
-#include "lib/start.hpp"
+#include "ipc/app_state.hpp"
+#include "store/records/call_sink.hpp"
+#include "boot/start.hpp"
 #include "support/temp_home.hpp"
 
 namespace llmdb {

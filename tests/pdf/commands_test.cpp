@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/pdfium.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "store/extract.hpp"
+#include "store/reading/extract.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/layout.hpp"
+#include "store/reading/layout.hpp"
 
 using namespace telka_desktop_lib::store::layout;
 

@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "store/extract.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
 #include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "store/pdf_raster.hpp"
-#include "store/pdf_view.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/pdf_raster.hpp"
+#include "store/reading/pdf_view.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "store/pdf_raster.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/pdf_raster.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;

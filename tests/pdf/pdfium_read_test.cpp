@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "store/extract.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;

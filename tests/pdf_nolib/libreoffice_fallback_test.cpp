@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "store/extract.hpp"
-#include "store/pdf_view.hpp"
-#include "store/pdfium.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdf_view.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
 #include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"

@@ -4,9 +4,9 @@
 
 #include "ipc/dispatch.hpp"
 #include "settings_env.hpp"
-#include "store/migrations.hpp"
-#include "store/op_log.hpp"
-#include "store/setting.hpp"
+#include "store/database/migrations.hpp"
+#include "store/records/op_log.hpp"
+#include "store/records/setting.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "settings_env.hpp"
-#include "store/crypto.hpp"
-#include "store/setting.hpp"
+#include "store/security/crypto.hpp"
+#include "store/records/setting.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "iter.hpp"
+#include "util/iter.hpp"
 
 using namespace telka_desktop_lib;
 using nlohmann::json;

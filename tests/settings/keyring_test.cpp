@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "settings_env.hpp"
-#include "store/crypto.hpp"
-#include "store/recovery_code.hpp"
-#include "store/setting.hpp"
+#include "store/security/crypto.hpp"
+#include "store/security/recovery_code.hpp"
+#include "store/records/setting.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "settings_env.hpp"
-#include "store/limits.hpp"
+#include "base/limits.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "settings_env.hpp"
-#include "store/mod.hpp"
-#include "store/op_log.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/op_log.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

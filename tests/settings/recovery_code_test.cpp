@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "settings_env.hpp"
-#include "store/crypto.hpp"
-#include "store/mod.hpp"
-#include "store/recovery_code.hpp"
-#include "store/setting.hpp"
+#include "store/security/crypto.hpp"
+#include "store/database/mod.hpp"
+#include "store/security/recovery_code.hpp"
+#include "store/records/setting.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "store/credstore.hpp"
-#include "store/sqlite.hpp"
+#include "store/security/credstore.hpp"
+#include "store/database/sqlite.hpp"
 
 namespace vt {
 

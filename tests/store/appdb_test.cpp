@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "lib/call_sink.hpp"
-#include "lib/start.hpp"
-#include "store/migrations.hpp"
+#include "store/records/call_sink.hpp"
+#include "boot/start.hpp"
+#include "store/database/migrations.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

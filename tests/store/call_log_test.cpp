@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/call_sink.hpp"
-#include "store/llm_log.hpp"
-#include "store/migrations.hpp"
+#include "store/records/call_sink.hpp"
+#include "store/records/llm_log.hpp"
+#include "store/database/migrations.hpp"
 #include "support/temp_home.hpp"
 #include "util/time.hpp"
 

@@ -7,8 +7,8 @@
 #include <regex>
 #include <thread>
 
-#include "lib/crash.hpp"
-#include "lib/logs.hpp"
+#include "base/crash.hpp"
+#include "base/logs.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

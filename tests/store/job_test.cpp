@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "store/job.hpp"
+#include "jobs/job.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::store::job;

@@ -1,9 +1,9 @@
 // Look-ups by uuid, counts and the strict row collectors on a migrated database.
 #include <gtest/gtest.h>
 
-#include "store/lookup.hpp"
-#include "store/migrations.hpp"
-#include "store/rows.hpp"
+#include "store/database/lookup.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/rows.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "store/backup.hpp"
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
+#include "store/database/backup.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

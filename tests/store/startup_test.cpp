@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "store/migrations.hpp"
-#include "store/mod.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;

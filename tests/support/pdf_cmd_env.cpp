@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "store/migrations.hpp"
-#include "store/tender.hpp"
+#include "store/database/migrations.hpp"
+#include "store/records/tender.hpp"
 
 namespace vorla_test {
 

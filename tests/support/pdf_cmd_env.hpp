@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
-#include "lib.hpp"
+#include "ipc/app_state.hpp"
 #include "support/temp_home.hpp"
 
 namespace vorla_test {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "store/mod.hpp"
+#include "store/database/mod.hpp"
 
 extern char** environ;
 

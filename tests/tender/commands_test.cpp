@@ -11,9 +11,9 @@
 #include "commands/tender.hpp"
 #include "fixture.hpp"
 #include "ipc/dispatch.hpp"
-#include "lib.hpp"
-#include "store/company.hpp"
-#include "store/folderscan.hpp"
+#include "ipc/app_state.hpp"
+#include "store/records/company.hpp"
+#include "store/records/folderscan.hpp"
 
 namespace ipc = telka_desktop_lib::ipc;
 namespace store = telka_desktop_lib::store;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/sqlite.hpp"
+#include "store/database/sqlite.hpp"
 #include "tender_schema.hpp"
 
 namespace tender_test {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fixture.hpp"
-#include "store/folderscan.hpp"
+#include "store/records/folderscan.hpp"
 
 namespace fsn = telka_desktop_lib::store::folderscan;
 using namespace tender_test;

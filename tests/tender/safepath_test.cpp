@@ -2,7 +2,7 @@
 
 #include "fixture.hpp"
 #include "store/pkg/safepath.hpp"
-#include "store/tender.hpp"
+#include "store/records/tender.hpp"
 
 namespace sp = telka_desktop_lib::store::pkg::safepath;
 namespace tender = telka_desktop_lib::store::tender;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "store/migrations.hpp"
-#include "store/sqlite.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/sqlite.hpp"
 
 namespace tender_test {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "store/company.hpp"
-#include "store/tender.hpp"
+#include "store/records/company.hpp"
+#include "store/records/tender.hpp"
 
 namespace tender = telka_desktop_lib::store::tender;
 namespace company = telka_desktop_lib::store::company;

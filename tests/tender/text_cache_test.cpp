@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "store/tender.hpp"
+#include "store/records/tender.hpp"
 
 namespace tender = telka_desktop_lib::store::tender;
 namespace ex = telka_desktop_lib::store::extract;

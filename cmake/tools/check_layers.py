@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+The back end is split into layers that may only use what lies below them
+(docs/development.md has the picture). The CMake libraries link the same way;
+this check also catches header-only uses, which a linker never sees.
+
+usage: check_layers.py ROOT [STAMP]   (exit 1 and one line per offence)
+"""
+import os
+import re
+import sys
+
+# (layer, folders, layers it may use directly). Order is bottom-up; what a
+# layer may use is closed over the layers it names.
+LAYERS = [
+    ("util", ["src/util/"], []),
+    ("base", ["src/base/"], ["util"]),
+    ("misc", ["src/misc/"], ["base"]),
+    ("json", ["src/json/"], ["util"]),
+    ("jobs", ["src/jobs/", "src/app_update/"], ["base"]),
+    ("reading", ["src/store/reading/"], ["misc", "json", "jobs"]),
+    ("store", ["src/store/"], ["reading"]),
+    ("vocab", ["src/vocab/"], ["json", "util"]),
+    ("preset", ["src/preset/"], ["vocab"]),
+    ("client", ["src/client/"], ["preset", "base"]),
+    ("model_service", ["src/model_service/"], ["vocab"]),
+    ("llm", ["src/llm/"], ["client", "model_service", "store"]),
+    ("ipc", ["src/ipc/"], ["llm"]),
+    ("commands", ["src/commands/"], ["ipc"]),
+    ("boot", ["src/boot/"], ["commands"]),
+    ("shell", ["src/shell/", "shell-kit/"], ["json", "base"]),
+    ("desktop", ["src/desktop/"], ["boot", "shell"]),
+    ("app", ["app/"], ["desktop"]),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def layer_of(rel):
+    best = None
+    for name, folders, _ in LAYERS:
+        for f in folders:
+            if rel.startswith(f) and (best is None or len(f) > len(best[1])):
+                best = (name, f)
+    return best[0] if best else None
+
+
+def allowed_sets():
+    direct = {name: set(uses) for name, _, uses in LAYERS}
+    closed = {}
+    for name, _, _ in LAYERS:
+        seen, todo = {name}, list(direct[name])
+        while todo:
+            n = todo.pop()
+            if n not in seen:
+                seen.add(n)
+                todo.extend(direct[n])
+        closed[name] = seen
+    return closed
+
+
+def main():
+    root = os.path.abspath(sys.argv[1])
+    allowed = allowed_sets()
+    offences = []
+    for top in ("src", "shell-kit", "app"):
+        for dirpath, _, files in os.walk(os.path.join(root, top)):
+            for fn in files:
+                if not fn.endswith((".cpp", ".hpp", ".h", ".inc")):
+                    continue
+                path = os.path.join(dirpath, fn)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                mine = layer_of(rel)
+                if mine is None:
+                    offences.append(f"{rel}: not in any layer (add its folder to cmake/tools/check_layers.py)")
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for m in INCLUDE.finditer(text):
+                    inc = m.group(1)
+                    target = None
+                    for cand in ("src/" + inc, inc, os.path.join(os.path.dirname(rel), inc)):
+                        if os.path.exists(os.path.join(root, cand)):
+                            target = layer_of(cand.replace(os.sep, "/"))
+                            break
+                    if target is not None and target not in allowed[mine]:
+                        line = text.count("\n", 0, m.start()) + 1
+                        offences.append(f"{rel}:{line}: layer '{mine}' may not include \"{inc}\" (layer '{target}')")
+    if offences:
+        print("upward includes break the layering (docs/development.md):", file=sys.stderr)
+        for o in offences:
+            print("  " + o, file=sys.stderr)
+        return 1
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "w") as f:
+            f.write("ok\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,78 @@
+#include "boot/start.hpp"
+
+#include <algorithm>
+
+#include "commands/tender.hpp"
+#include "store/records/call_sink.hpp"
+#include "base/crash.hpp"
+#include "base/logs.hpp"
+#include "store/database/backup.hpp"
+#include "store/records/llm_log.hpp"
+#include "store/database/migrations.hpp"
+
+namespace telka_desktop_lib::lib {
+
+store::StoreFatal make_store_fatal(const std::string& message) {
+    store::StoreFatal f;
+    f.message = message;
+    if (auto db = store::db_path(); db.ok()) {
+        f.db_path = db->string();
+        auto copies = store::backup::list_premigrate_backups(*db);
+        std::reverse(copies.begin(), copies.end());
+        for (const auto& p : copies) f.backups.push_back(p.filename().string());
+    }
+    if (auto dir = store::app_data_dir(); dir.ok()) f.data_dir = dir->string();
+    return f;
+}
+
+nlohmann::ordered_json store_fatal_json(const std::optional<store::StoreFatal>& f) {
+    if (!f) return nullptr;
+    nlohmann::ordered_json j;
+    j["message"] = f->message;
+    j["dbPath"] = f->db_path;
+    j["dataDir"] = f->data_dir;
+    j["backups"] = f->backups;
+    return j;
+}
+
+std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
+    set_app_identifier(opts.configured_identifier);
+    if (opts.install_crash_hook) install_crash_hook();
+
+    auto restore = store::apply_pending_restore();
+    Result<store::Conn> opened = restore.blocking ? Result<store::Conn>(err(*restore.blocking))
+                                                  : store::open_and_migrate();
+
+    auto state = std::make_shared<AppState>();
+    if (opened.ok()) {
+        std::optional<fs::path> path;
+        if (auto p = store::db_path(); p.ok()) path = *p;
+        state->db = std::make_shared<store::AppDb>(path, std::move(opened).value());
+    } else {
+        store::StoreFatal f = make_store_fatal(opened.error());
+        boot_log("本地业务库初始化失败，已进入阻断态: " + f.message);
+        store::set_fatal_state(std::move(f));
+        auto mem = store::Conn::open(":memory:");
+        if (!mem.ok()) fatal("打开内存库失败");
+        state->db = std::make_shared<store::AppDb>(std::nullopt, std::move(mem).value());
+    }
+
+    if (auto g = state->db->conn(); g.ok()) {
+        auto removed = store::llm_log::prune(g->get(), store::llm_log::kStartupPruneDays,
+                                             store::llm_log::kStartupPruneRows);
+        if (!removed.ok()) {
+            boot_log("清理 AI 调用日志失败（不影响启动）: " + removed.error());
+        } else if (*removed > 0) {
+            boot_log("已按保留策略清理 " + std::to_string(*removed) + " 条 AI 调用日志");
+        }
+    } else {
+        boot_log("清理 AI 调用日志跳过（本地库不可用）: " + g.error());
+    }
+
+    install_call_sink(std::make_shared<LlmCallSink>(state->db->shared()));
+    // Viewing copies of tender files from earlier runs are no longer open.
+    commands::remove_old_source_copies();
+    return state;
+}
+
+}  // namespace telka_desktop_lib::lib

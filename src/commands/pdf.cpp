@@ -1,0 +1,230 @@
+#include "commands/pdf.hpp"
+
+#include <exception>
+
+#include "ipc/dispatch.hpp"
+#include "jobs/pools.hpp"
+#include "misc/pathguard.hpp"
+#include "store/reading/layout.hpp"
+#include "store/reading/pdf_view.hpp"
+
+namespace telka_desktop_lib::store::pdf_commands {
+
+namespace {
+
+constexpr const char* kNoCopy = "该文件没有本地副本（可能来自导入的项目包且导出时源文件已丢失）";
+
+// Runs a step on the blocking pool; an escaping exception becomes `prefix` + its text.
+template <class T, class F>
+Result<T> blocking(const std::string& prefix, F&& fn) {
+    return ipc::run_blocking([&]() -> Result<T> {
+        try {
+            return fn();
+        } catch (const std::exception& e) {
+            return err(prefix + e.what());
+        } catch (...) {
+            return err(prefix + "unknown");
+        }
+    });
+}
+
+Result<tender::TenderFile> read_row(const AppDb& db, int64_t file_id) {
+    VORLA_TRY(auto guard, db.conn());
+    return tender::get_file(guard.get(), file_id);
+}
+
+bool strip_ws_into(const std::string& text, std::string& out) {
+    out.clear();
+    for (uint32_t c : layout::decode_utf8(text))
+        if (!layout::is_white_space(c)) layout::append_utf8(out, c);
+    return true;
+}
+
+}  // namespace
+
+Result<TenderText> load_tender_text(const AppDb& db, int64_t file_id, const extract::Job& job) {
+    VORLA_TRY(auto row, read_row(db, file_id));
+    if (row.file_path.empty()) return err(kNoCopy);
+    std::string hash = row.sha256;
+    if (hash.empty()) {
+        fs::path p = row.file_path;
+        VORLA_TRY(hash, blocking<std::string>("计算文件哈希任务异常: ", [&] { return tender::file_sha256(p); }));
+        VORLA_TRY(auto guard, db.conn());
+        auto st = guard->prepare("UPDATE tender_file SET sha256=? WHERE id=?");
+        if (!st.ok()) return err("回填文件哈希失败: " + st.error());
+        st->bind(1, hash).bind(2, file_id);
+        auto r = st->run();
+        if (!r.ok()) return err("回填文件哈希失败: " + r.error());
+    }
+    {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_TRY(auto cached, tender::load_text_cache(guard.get(), file_id, hash));
+        if (cached) {
+            uint32_t n = cached->page_count;
+            job::emit_progress(job, job::StepProgress::make("extract", n, n, "原文已就绪（读自本地缓存）", 35));
+            return TenderText{row, std::move(*cached), true};
+        }
+        if (row.text_page_count >= 1 && row.text_sha256 != hash) VORLA_CHECK(tender::clear_text_cache(guard.get(), file_id));
+    }
+    fs::path path = row.file_path;
+    VORLA_TRY(auto doc, blocking<extract::ExtractedDoc>("抽取任务异常: ",
+                                                        [&] { return extract::extract_document_cancellable(path, job); }));
+    {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_CHECK(tender::save_text_cache(guard.get(), file_id, hash, doc));
+    }
+    return TenderText{row, std::move(doc), false};
+}
+
+Result<std::optional<fs::path>> load_tender_file(const AppDb& db, int64_t file_id) {
+    VORLA_TRY(auto row, read_row(db, file_id));
+    if (extract::file_extension(row.file_path) == "ofd") return std::optional<fs::path>(fs::path(row.file_path));
+    return std::optional<fs::path>{};
+}
+
+Result<fs::path> stored_copy_path(const AppDb& db, int64_t file_id) {
+    VORLA_TRY(auto row, read_row(db, file_id));
+    if (row.file_path.empty()) return err(kNoCopy);
+    return fs::path(row.file_path);
+}
+
+Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int64_t file_id) {
+    VORLA_TRY(fs::path path, stored_copy_path(db, file_id));
+    VORLA_TRY(auto row, read_row(db, file_id));
+    std::string key = row.sha256;
+    if (key.empty()) {
+        VORLA_TRY(key, tender::file_sha256(path));
+    }
+    return std::make_pair(path, key);
+}
+
+nlohmann::ordered_json extract_text_json(const TenderText& t) {
+    nlohmann::ordered_json j;
+    j["doc"] = extract::doc_json(t.doc);
+    j["scan"] = tender::scan_summary_json(tender::scan_summary(t.doc));
+    j["fromCache"] = t.from_cache;
+    return j;
+}
+
+Result<nlohmann::ordered_json> outline_json(const fs::path& pdf) {
+    VORLA_TRY(auto recs, pdf_view::pdf_pages(pdf));
+    auto arr = nlohmann::ordered_json::array();
+    for (const auto& r : recs) {
+        nlohmann::ordered_json o;
+        o["widthPt"] = r.widthPt;
+        o["heightPt"] = r.heightPt;
+        o["text"] = r.text;
+        arr.push_back(std::move(o));
+    }
+    return arr;
+}
+
+Result<nlohmann::ordered_json> company_pages_json(const fs::path& pdf) {
+    VORLA_TRY(auto recs, pdf_view::pdf_pages(pdf));
+    auto arr = nlohmann::ordered_json::array();
+    std::string stripped;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        strip_ws_into(recs[i].text, stripped);
+        nlohmann::ordered_json o;
+        o["page"] = i + 1;
+        o["hasText"] = layout::count_scalars(stripped) >= 10;
+        o["mentionsLicense"] = stripped.find("营业执照") != std::string::npos;
+        arr.push_back(std::move(o));
+    }
+    return arr;
+}
+
+}  // namespace telka_desktop_lib::store::pdf_commands
+
+namespace telka_desktop_lib::ipc {
+
+namespace {
+
+namespace pc = store::pdf_commands;
+
+// Page images travel as the JPEG's bytes; the JSON transport carries them as an array of byte values.
+std::string bytes_json(const std::vector<uint8_t>& b) {
+    std::string s;
+    s.reserve(b.size() * 4 + 2);
+    s.push_back('[');
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i) s.push_back(',');
+        s += std::to_string(b[i]);
+    }
+    s.push_back(']');
+    return s;
+}
+
+template <class T, class F>
+Result<T> on_worker(const char* prefix, F&& fn) {
+    return run_blocking([&]() -> Result<T> {
+        try {
+            return fn();
+        } catch (const std::exception& e) {
+            return err(std::string(prefix) + e.what());
+        }
+    });
+}
+
+}  // namespace
+
+void register_pdf_handlers(Registry& reg) {
+    reg.add("tender_extract_text", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
+        store::extract::Job job;
+        job.cancel = std::make_shared<std::atomic<bool>>(false);
+        VORLA_TRY(auto t, pc::load_tender_text(*db, id, job));
+        return reply(pc::extract_text_json(t));
+    });
+    reg.add("tender_pdf_outline", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
+        VORLA_TRY(auto src, pc::tender_pdf_source(*db, id));
+        VORLA_TRY(auto j, on_worker<nlohmann::ordered_json>("读取原文件失败: ", [&]() -> Result<nlohmann::ordered_json> {
+            VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
+            return pc::outline_json(pdf);
+        }));
+        return reply(j);
+    });
+    reg.add("tender_pdf_page_boxes", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
+        VORLA_TRY(uint32_t page, c.arg<uint32_t>("page"));
+        VORLA_TRY(auto src, pc::tender_pdf_source(*db, id));
+        VORLA_TRY(auto boxes, on_worker<std::vector<float>>("读取原文件失败: ", [&]() -> Result<std::vector<float>> {
+            VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
+            return store::pdf_view::page_text_boxes(pdf, page);
+        }));
+        return reply(nlohmann::ordered_json(boxes));
+    });
+    reg.add("tender_pdf_page_image", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
+        VORLA_TRY(uint32_t page, c.arg<uint32_t>("page"));
+        VORLA_TRY(uint32_t width, c.arg<uint32_t>("width"));
+        VORLA_TRY(auto src, pc::tender_pdf_source(*db, id));
+        VORLA_TRY(auto jpeg, on_worker<std::vector<uint8_t>>("读取原文件失败: ", [&]() -> Result<std::vector<uint8_t>> {
+            VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
+            return store::pdf_view::render_page_jpeg(pdf, page, width);
+        }));
+        return bytes_json(jpeg);
+    });
+    reg.add("company_pdf_pages", [](Ctx& c) -> Reply {
+        VORLA_TRY(std::string path, c.arg<std::string>("path"));
+        VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
+        VORLA_TRY(auto j, on_worker<nlohmann::ordered_json>("读取 PDF 失败: ", [&] { return pc::company_pages_json(p); }));
+        return reply(j);
+    });
+    reg.add("company_pdf_page_image", [](Ctx& c) -> Reply {
+        VORLA_TRY(std::string path, c.arg<std::string>("path"));
+        VORLA_TRY(uint32_t page, c.arg<uint32_t>("page"));
+        VORLA_TRY(uint32_t width, c.arg<uint32_t>("width"));
+        VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
+        VORLA_TRY(auto jpeg, on_worker<std::vector<uint8_t>>("渲染 PDF 失败: ",
+                                                            [&] { return store::pdf_view::render_page_jpeg(p, page, width); }));
+        return bytes_json(jpeg);
+    });
+}
+
+}  // namespace telka_desktop_lib::ipc

@@ -1,0 +1,109 @@
+#include "json/json_write.hpp"
+
+#include <cmath>
+
+namespace telka_desktop_lib::ipc::json {
+
+namespace {
+
+// Length of a well-formed UTF-8 sequence at s (first byte >= 0x80), or 0.
+size_t seq_len(const unsigned char* s, size_t avail) {
+    unsigned char c = s[0];
+    size_t n;
+    uint32_t min, cp;
+    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = c & 0x07;
+    else return 0;
+    if (avail < n) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        size_t run = i;
+        while (i < n && p[i] >= 0x20 && p[i] != '"' && p[i] != '\\' && p[i] < 0x80) ++i;
+        out.append(s.data() + run, i - run);
+        if (i >= n) break;
+        unsigned char c = p[i];
+        if (c >= 0x80) {
+            size_t len = seq_len(p + i, n - i);
+            if (len == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                out.append(s.data() + i, len);
+                i += len;
+            }
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+        }
+    }
+    out += '"';
+}
+
+std::string number_text(double v) {
+    if (!std::isfinite(v)) return "null";
+    return format_f64(v);
+}
+
+void Writer::value(double v) {
+    sep();
+    out_ += number_text(v);
+}
+
+template <class J>
+void Writer::write_nl(const J& j) {
+    switch (j.type()) {
+        case nlohmann::json::value_t::null:
+        case nlohmann::json::value_t::discarded: null(); break;
+        case nlohmann::json::value_t::boolean: value(j.template get<bool>()); break;
+        case nlohmann::json::value_t::number_integer: value(j.template get<int64_t>()); break;
+        case nlohmann::json::value_t::number_unsigned: value(j.template get<uint64_t>()); break;
+        case nlohmann::json::value_t::number_float: value(j.template get<double>()); break;
+        case nlohmann::json::value_t::string: value(j.template get_ref<const std::string&>()); break;
+        case nlohmann::json::value_t::binary: null(); break;
+        case nlohmann::json::value_t::array:
+            begin_array();
+            for (const auto& e : j) write_nl(e);
+            end_array();
+            break;
+        case nlohmann::json::value_t::object:
+            begin_object();
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                key(it.key());
+                write_nl(it.value());
+            }
+            end_object();
+            break;
+    }
+}
+
+void Writer::value(const nlohmann::json& j) { write_nl(j); }
+void Writer::value(const nlohmann::ordered_json& j) { write_nl(j); }
+
+}  // namespace telka_desktop_lib::ipc::json

@@ -1,0 +1,186 @@
+// Compact JSON writing: members in declared order, no blanks, characters other
+// than those JSON must escape written as they are (UTF-8), integers in decimal,
+// floats as their shortest round-trip text ("0.5", "3.0", "1e30"), non-finite
+// floats and absent optionals as null.
+//
+//   json::Writer w;
+//   w.begin_object(); w.key("id"); w.value(int64_t{7}); w.end_object();
+//   std::string text = std::move(w).take();
+//
+// or, for anything with a Write<T> (records declared with VORLA_JSON_RECORD, vectors,
+// optionals, strings, numbers, nlohmann values): json::to_text(value).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "json/json_read.hpp"
+
+namespace telka_desktop_lib::ipc::json {
+
+// Appends `s` as a JSON string; invalid UTF-8 becomes U+FFFD.
+void append_escaped(std::string& out, std::string_view s);
+
+class Writer {
+public:
+    Writer() { out_.reserve(128); }
+
+    void begin_object() { sep(); out_ += '{'; first_ = true; }
+    void end_object() { out_ += '}'; first_ = false; }
+    void begin_array() { sep(); out_ += '['; first_ = true; }
+    void end_array() { out_ += ']'; first_ = false; }
+    void key(std::string_view k) {
+        sep();
+        append_escaped(out_, k);
+        out_ += ':';
+        after_key_ = true;
+    }
+
+    void null() { sep(); out_ += "null"; }
+    void value(bool b) { sep(); out_ += b ? "true" : "false"; }
+    void value(int64_t v) { sep(); out_ += std::to_string(v); }
+    void value(uint64_t v) { sep(); out_ += std::to_string(v); }
+    void value(int v) { value(int64_t{v}); }
+    void value(unsigned v) { value(uint64_t{v}); }
+    void value(long long v) { value(int64_t(v)); }
+    void value(unsigned long long v) { value(uint64_t(v)); }
+    void value(double v);
+    void value(std::string_view s) { sep(); append_escaped(out_, s); }
+    void value(const char* s) { value(std::string_view(s)); }
+    void value(const std::string& s) { value(std::string_view(s)); }
+    void value(const nlohmann::json& j);
+    void value(const nlohmann::ordered_json& j);
+    // Inserts an already written JSON text as one value.
+    void raw(std::string_view json_text) { sep(); out_ += json_text; }
+
+    const std::string& text() const { return out_; }
+    std::string take() && { return std::move(out_); }
+
+private:
+    void sep() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (!first_) out_ += ',';
+        first_ = false;
+    }
+    template <class J>
+    void write_nl(const J& j);
+
+    std::string out_;
+    bool first_ = true;
+    bool after_key_ = false;
+};
+
+// Text of a double as written in answers: shortest round trip, "null" when not finite.
+std::string number_text(double v);
+
+template <class T, class = void>
+struct Write;
+
+template <class T>
+void write_value(Writer& w, const T& v) {
+    Write<T>::write(w, v);
+}
+
+template <class T>
+struct Write<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
+                                 std::is_same_v<T, std::string_view> || std::is_same_v<T, nlohmann::json> ||
+                                 std::is_same_v<T, nlohmann::ordered_json>>> {
+    static void write(Writer& w, const T& v) {
+        if constexpr (std::is_same_v<T, bool>) {
+            w.value(v);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            w.value(double(v));
+        } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+            w.value(int64_t(v));
+        } else if constexpr (std::is_integral_v<T>) {
+            w.value(uint64_t(v));
+        } else {
+            w.value(v);
+        }
+    }
+};
+
+template <class T>
+struct Write<std::optional<T>> {
+    static void write(Writer& w, const std::optional<T>& v) {
+        if (v) write_value(w, *v);
+        else w.null();
+    }
+};
+
+template <class T>
+struct Write<std::vector<T>> {
+    static void write(Writer& w, const std::vector<T>& v) {
+        w.begin_array();
+        for (const auto& e : v) write_value(w, e);
+        w.end_array();
+    }
+};
+
+template <class T>
+struct Write<std::map<std::string, T>> {
+    static void write(Writer& w, const std::map<std::string, T>& m) {
+        w.begin_object();
+        for (const auto& [k, v] : m) {
+            w.key(k);
+            write_value(w, v);
+        }
+        w.end_object();
+    }
+};
+
+template <class T>
+struct Write<T, std::enable_if_t<is_record<T>::value>> {
+    static void write(Writer& w, const T& v) {
+        constexpr auto desc = record_of<T>();
+        w.begin_object();
+        std::apply(
+            [&](auto... f) {
+                ((w.key(f.key), write_value(w, v.*(f.member))), ...);
+            },
+            desc.fields);
+        w.end_object();
+    }
+};
+
+template <class E>
+struct Write<E, std::enable_if_t<is_word_enum<E>::value>> {
+    static void write(Writer& w, const E& v) {
+        constexpr auto desc = vorla_json_enum(static_cast<const E*>(nullptr));
+        for (const auto& wd : desc.words) {
+            if (wd.value == v) {
+                w.value(wd.word);
+                return;
+            }
+        }
+        w.null();
+    }
+};
+
+template <class T>
+std::string to_text(const T& v) {
+    Writer w;
+    write_value(w, v);
+    return std::move(w).take();
+}
+
+// A plain text result as the JSON string of its answer.
+inline std::string string_to_json_body(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    append_escaped(out, s);
+    return out;
+}
+
+}  // namespace telka_desktop_lib::ipc::json

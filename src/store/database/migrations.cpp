@@ -1,0 +1,250 @@
+#include "store/database/migrations.hpp"
+
+#include <atomic>
+
+#include "base/logs.hpp"
+#include "store/database/backup.hpp"
+#include "store/database/mod.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace telka_desktop_lib::store {
+
+namespace {
+
+size_t count_occurrences(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t pos = hay.find(needle); pos != std::string::npos; pos = hay.find(needle, pos + needle.size())) ++n;
+    return n;
+}
+
+// Restores the connection's defensive flag when the rewrite is over.
+class DefensiveOff {
+public:
+    explicit DefensiveOff(sqlite3* db) : db_(db) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &prev_);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    }
+    ~DefensiveOff() { sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, prev_, nullptr); }
+
+private:
+    sqlite3* db_;
+    int prev_ = 0;
+};
+
+}  // namespace
+
+// The default of deviation.result changes from 'none' to 'pending' by editing the
+// stored table definition: no rebuild, no row moved. Runs inside the migration's
+// transaction; the text must occur exactly once and the schema must check out
+// before the transaction may commit.
+Status rewrite_deviation_default(Conn& c) {
+    static const std::string kOld = "DEFAULT 'none'";
+    VORLA_TRY(auto def, c.query_text("SELECT sql FROM sqlite_master WHERE type='table' AND name='deviation'"));
+    size_t hits = def ? count_occurrences(*def, kOld) : 0;
+    if (hits > 1)
+        return err("deviation 表定义中 \"DEFAULT 'none'\" 出现 " + std::to_string(hits) + " 次，拒绝改写");
+    if (hits == 1) {
+        DefensiveOff guard(c.raw());
+        VORLA_CHECK(c.exec("PRAGMA writable_schema = ON;"));
+        auto st = c.exec(
+            "UPDATE sqlite_master SET sql = replace(sql, 'DEFAULT ''none''', 'DEFAULT ''pending''') "
+            "WHERE type = 'table' AND name = 'deviation' AND instr(sql, 'DEFAULT ''none''') > 0;");
+        int changed = c.changes();
+        auto reset = c.exec("PRAGMA writable_schema = RESET;");
+        VORLA_CHECK(st);
+        VORLA_CHECK(reset);
+        if (changed != 1) return err("deviation 表定义改写了 " + std::to_string(changed) + " 行");
+    }
+    VORLA_CHECK(c.exec("CREATE TABLE IF NOT EXISTS __w24_schema_bump (x INTEGER);"
+                       "DROP TABLE IF EXISTS __w24_schema_bump;"));
+    VORLA_TRY(Stmt check, c.prepare("PRAGMA integrity_check"));
+    VORLA_TRY(bool has_row, check.step());
+    std::string verdict = has_row ? check.text_opt(0).value_or("") : std::string();
+    if (verdict != "ok") return err("改写后完整性检查未通过: " + verdict);
+    return {};
+}
+
+Result<int64_t> schema_version(Conn& c) {
+    auto cnt = c.query_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='_schema_migrations'");
+    if (!cnt.ok()) return err("读迁移记录表状态失败: " + cnt.error());
+    if (cnt->value_or(0) == 0) return int64_t{0};
+    auto v = c.query_i64("SELECT COALESCE(MAX(version), 0) FROM _schema_migrations");
+    if (!v.ok()) return err("读迁移版本失败: " + v.error());
+    return v->value_or(0);
+}
+
+Status run_migrations(Conn& c, int up_to) {
+    if (auto s = c.exec(kPragmas); !s.ok()) return err("设置 PRAGMA 失败: " + s.error());
+    if (auto s = c.exec("CREATE TABLE IF NOT EXISTS _schema_migrations (version INTEGER PRIMARY KEY, "
+                        "name TEXT NOT NULL, applied_at TEXT NOT NULL);");
+        !s.ok())
+        return err("建迁移记录表失败: " + s.error());
+    auto cur = c.query_i64("SELECT COALESCE(MAX(version), 0) FROM _schema_migrations");
+    if (!cur.ok()) return err("读迁移版本失败: " + cur.error());
+    const int64_t current = cur->value_or(0);
+
+    for (const Migration& m : migrations()) {
+        if (m.version <= current || m.version > up_to) continue;
+        VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN"));
+        Status body = m.step ? m.step(c) : c.exec(m.sql);
+        if (!body.ok())
+            return err("迁移 " + std::string(m.name) + " (v" + std::to_string(m.version) + ") 执行失败: " +
+                       body.error());
+        VORLA_TRY(Stmt ins, c.prepare("INSERT INTO _schema_migrations(version, name, applied_at) VALUES (?1, ?2, ?3)"));
+        ins.bind_all(m.version, m.name, util::now_rfc3339());
+        VORLA_CHECK(ins.run());
+        VORLA_CHECK(tx.commit());
+    }
+    return {};
+}
+
+Status backfill_uuids(Conn& c) {
+    for (const char* table : kUuidTables) {
+        const std::string t = table;
+        bool has_uuid = false;
+        {
+            VORLA_TRY(Stmt info, c.prepare("PRAGMA table_info(" + t + ")"));
+            while (true) {
+                VORLA_TRY(bool row, info.step());
+                if (!row) break;
+                if (info.text_opt(1).value_or("") == "uuid") has_uuid = true;
+            }
+        }
+        if (!has_uuid) continue;
+
+        std::vector<int64_t> ids;
+        {
+            auto q = c.prepare("SELECT id FROM " + t + " WHERE uuid IS NULL OR uuid = ''");
+            if (!q.ok()) return err("准备回填查询失败(" + t + "): " + q.error());
+            bool first = true;
+            while (true) {
+                auto row = q->step();
+                if (!row.ok()) {
+                    if (first) return err("查询待回填行失败(" + t + "): " + row.error());
+                    return row.take_err();
+                }
+                first = false;
+                if (!*row) break;
+                VORLA_TRY(int64_t id, q->i64(0));
+                ids.push_back(id);
+            }
+        }
+        for (int64_t id : ids) {
+            auto up = c.prepare("UPDATE " + t + " SET uuid = ?1 WHERE id = ?2");
+            Status s = up.ok() ? Status() : Status(up.take_err());
+            if (s.ok()) s = up->bind_all(util::uuid_v7(), id).run();
+            if (!s.ok()) return err("回填 uuid 失败(" + t + " id=" + std::to_string(id) + "): " + s.error());
+        }
+    }
+    return {};
+}
+
+Result<Conn> open_and_migrate_at(const fs::path& db) {
+    std::error_code ec;
+    const bool existed = fs::exists(db, ec);
+
+    auto opened = Conn::open(db.string());
+    if (!opened.ok()) return err("打开本地库失败: " + opened.error());
+    Conn c = std::move(opened).value();
+    if (auto s = c.exec(kPragmas); !s.ok()) return err("设置 PRAGMA 失败: " + s.error());
+
+    if (existed) {
+        VORLA_TRY(int64_t found, schema_version(c));
+        if (found < kMigrationCount) VORLA_CHECK(backup::premigrate_backup(c, db, found));
+    }
+    VORLA_CHECK(run_migrations(c));
+    VORLA_CHECK(backfill_uuids(c));
+    return c;
+}
+
+Result<Conn> open_and_migrate() {
+    VORLA_TRY(fs::path db, db_path());
+    return open_and_migrate_at(db);
+}
+
+namespace {
+
+std::atomic<detail::RenameFn> g_rename{nullptr};
+
+void move_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    if (auto fn = g_rename.load()) return fn(from, to, ec);
+    fs::rename(from, to, ec);
+}
+
+fs::path with_suffix(const fs::path& p, const std::string& suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+}
+
+}  // namespace
+
+void detail::set_restore_rename_for_test(RenameFn fn) { g_rename.store(fn); }
+
+RestoreOutcome apply_pending_restore_at(const fs::path& db) {
+    RestoreOutcome out;
+    const fs::path restore = with_suffix(db, ".restore");
+    std::error_code ec;
+    if (!fs::exists(restore, ec)) return out;
+
+    auto fail = [](const std::string& cause) { lib::boot_log("应用待恢复备份失败（保留现库）: " + cause); };
+
+    std::optional<fs::path> bak;
+    if (fs::exists(db, ec)) {
+        fs::path b = with_suffix(db, ".bak-" + util::utc_stamp_now());
+        move_file(db, b, ec);
+        if (ec) {
+            fail("归档旧库失败: " + ec.message());
+            return out;
+        }
+        bak = b;
+    }
+    // The log files belong to the archived database: keep them with it, so the
+    // archive still holds every committed change. Stale ones are removed.
+    for (const char* sfx : {"-wal", "-shm"}) {
+        fs::path side = with_suffix(db, sfx);
+        if (!fs::exists(side, ec)) continue;
+        if (bak) {
+            move_file(side, with_suffix(*bak, sfx), ec);
+            if (!ec) continue;
+        }
+        fs::remove(side, ec);
+    }
+
+    move_file(restore, db, ec);
+    if (ec) {
+        const std::string cause = "换入恢复库失败: " + ec.message();
+        if (!bak) {
+            fail(cause);
+            return out;
+        }
+        // Put the old database back: opening must never create an empty
+        // database in place of the user's data.
+        std::error_code back_ec;
+        move_file(*bak, db, back_ec);
+        if (!back_ec) {
+            for (const char* sfx : {"-wal", "-shm"}) {
+                std::error_code side_ec;
+                if (fs::exists(with_suffix(*bak, sfx), side_ec)) move_file(with_suffix(*bak, sfx), with_suffix(db, sfx), side_ec);
+            }
+            fail(cause);
+            return out;
+        }
+        out.blocking = cause + "；放回旧库也失败: " + back_ec.message() + "。旧库已归档为 " + bak->string() +
+                       "，待恢复备份仍在 " + restore.string();
+        fail(*out.blocking);
+        return out;
+    }
+    out.applied = true;
+    lib::boot_log("已应用待恢复备份，旧库已归档为 .bak-*");
+    return out;
+}
+
+RestoreOutcome apply_pending_restore() {
+    auto db = db_path();
+    if (!db.ok()) return {};
+    return apply_pending_restore_at(*db);
+}
+
+}  // namespace telka_desktop_lib::store

@@ -1,0 +1,463 @@
+#include "store/reading/extract.hpp"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/limits.hpp"
+#include "store/reading/pdf_fallback.hpp"
+#include "store/reading/pdfium.hpp"
+
+namespace telka_desktop_lib::store::extract {
+
+namespace {
+
+constexpr const char* kCancelled = job::kCancelledMarker;
+
+// The time cap of one reading step; its message names the step.
+struct ReadDeadline {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int secs = kReadSeconds;
+    Status check(const char* label) const {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(secs)) {
+            return err(std::string(label) + "耗时超过 " + std::to_string(secs) +
+                       " 秒上限，已中止（文件可能已损坏或被刻意构造）");
+        }
+        return {};
+    }
+};
+
+void page_progress(const Job& job, uint32_t i, uint32_t n) {
+    uint32_t pct = n == 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(std::min(i, n)) * 35 / n);
+    job::emit_progress(job, job::StepProgress::make("extract", i, n,
+                                                    "正在抽取原文：第 " + std::to_string(i) + "/" + std::to_string(n) + " 页",
+                                                    pct));
+}
+
+std::string too_many_pages(uint64_t n) {
+    return "该 PDF 声明 " + std::to_string(n) + " 页，超过 " + std::to_string(kMaxPages) +
+           " 页上限，已拒绝解析（正常招标文件不会到这个量级）";
+}
+
+bool valid_utf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (n < 0 || (n == 1 && c < 0xC2)) return false;
+        for (int k = 1; k <= n; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += static_cast<size_t>(n) + 1;
+    }
+    return true;
+}
+
+std::string utf16_to_utf8(const unsigned short* p, size_t n) {
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        if (c == '\r') {
+            if (i + 1 < n && p[i + 1] == '\n') continue;
+            c = '\n';
+        }
+        if (c == 0) continue;
+        layout::append_utf8(out, c);
+    }
+    return out;
+}
+
+// Characters that PDFium could not map to Unicode (a font without ToUnicode whose
+// codes mean nothing on their own) read as plausible ASCII; such a page has no
+// usable text layer even though the garble test cannot see it.
+bool unmapped_text(pdfium::FPDF_TEXTPAGE tp) {
+    const auto& a = pdfium::api();
+    if (!a.FPDFText_HasUnicodeMapError) return false;
+    int nc = a.FPDFText_CountChars(tp);
+    uint32_t n = 0, bad = 0;
+    for (int k = 0; k < nc; ++k) {
+        uint32_t cp = a.FPDFText_GetUnicode(tp, k);
+        if (layout::is_white_space(cp) || cp == 0) continue;
+        ++n;
+        if (a.FPDFText_HasUnicodeMapError(tp, k) == 1) ++bad;
+    }
+    return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f;
+}
+
+}  // namespace
+
+uint64_t page_char_count(std::string_view text) { return layout::count_scalars(layout::trim_ws(text)); }
+
+std::string file_extension(const fs::path& path) {
+    std::string name = path.filename().string();
+    if (name.empty() || name == "..") return "";
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    std::string ext = name.substr(dot + 1);
+    for (auto& c : ext) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+bool looks_garbled(std::string_view text) {
+    uint32_t n = 0, u = 0;
+    static const uint32_t ranges[][2] = {
+        {0x20, 0x7E},     {0xA0, 0xFF},     {0x2000, 0x206F}, {0x2100, 0x214F}, {0x2150, 0x218F},
+        {0x2190, 0x21FF}, {0x2460, 0x24FF}, {0x2500, 0x257F}, {0x25A0, 0x25FF}, {0x2600, 0x26FF},
+        {0x3000, 0x303F}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F},
+        {0xFF00, 0xFFEF}};
+    for (uint32_t c : layout::decode_utf8(text)) {
+        if (layout::is_white_space(c)) continue;
+        ++n;
+        bool usual = false;
+        for (const auto& r : ranges) {
+            if (c >= r[0] && c <= r[1]) { usual = true; break; }
+        }
+        if (!usual) ++u;
+    }
+    return n >= 20 && static_cast<float>(u) / static_cast<float>(n) > 0.3f;
+}
+
+uint32_t max_page(const ExtractedDoc& doc) {
+    uint32_t m = 0;
+    for (const auto& p : doc.pages) m = std::max(m, p.page);
+    return m;
+}
+
+void RulingLines::add_box(float left, float right, float bottom, float top, int segment_count) {
+    float w = right - left, t = top - bottom;
+    if (w >= 4 && t <= 2.5f) {
+        segments.push_back({(bottom + top) / 2, left, right, true});
+    } else if (w <= 2.5f && t >= 4) {
+        segments.push_back({(left + right) / 2, bottom, top, false});
+    } else if (w >= 4 && t >= 4 && segment_count < 6) {
+        segments.push_back({top, left, right, true});
+        segments.push_back({bottom, left, right, true});
+        segments.push_back({left, bottom, top, false});
+        segments.push_back({right, bottom, top, false});
+    }
+}
+
+nlohmann::ordered_json doc_json(const ExtractedDoc& doc) {
+    nlohmann::ordered_json j;
+    j["kind"] = doc.kind;
+    j["pageCount"] = doc.page_count;
+    j["charCount"] = doc.char_count;
+    auto pages = nlohmann::ordered_json::array();
+    for (const auto& p : doc.pages) {
+        nlohmann::ordered_json o;
+        o["page"] = p.page;
+        o["text"] = p.text;
+        o["charCount"] = p.char_count;
+        pages.push_back(std::move(o));
+    }
+    j["pages"] = std::move(pages);
+    j["ocrPages"] = doc.ocr_pages;
+    j["ocrRecoveredPages"] = doc.ocr_recovered;
+    j["layout"] = layout::layout_report_json(doc.layout);
+    return j;
+}
+
+// ---- page assembly ----
+
+ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
+                            const std::vector<std::optional<layout::PageLayout>>& layouts,
+                            const layout::LayoutOptions& sw) {
+    ExtractedDoc doc;
+    doc.kind = kind;
+    doc.page_count = page_count;
+    auto layout_of = [&](size_t i) -> const layout::PageLayout* {
+        return (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
+    };
+    for (const auto& p : raw) {
+        if (p.garbled || layout::trim_ws(p.text).empty()) doc.ocr_pages.push_back(p.page);
+    }
+    size_t nL = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (const auto* l = layout_of(i)) {
+            ++nL;
+            if (l->multi_column) ++doc.layout.multi_column_pages;
+        }
+    }
+    doc.layout.enabled = sw.enabled && nL > 0;
+
+    std::unordered_set<std::string> hf_keys;
+    if (sw.enabled && sw.header_footer && nL >= 3) {
+        std::unordered_map<std::string, size_t> counts;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const auto* l = layout_of(i);
+            if (!l) continue;
+            std::unordered_set<std::string> seen;
+            for (const auto& c : layout::header_footer_candidates(*l)) {
+                if (seen.insert(c.key).second) ++counts[c.key];
+            }
+        }
+        size_t t = nL - nL / 2;
+        if (t < 3) t = 2;
+        for (const auto& [k, v] : counts) if (v >= t) hf_keys.insert(k);
+    }
+
+    uint64_t tables_total = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const auto& rp = raw[i];
+        ExtractedPage page;
+        page.page = rp.page;
+        const auto* L = layout_of(i);
+        if (!L) {
+            page.text = rp.text;
+        } else {
+            std::unordered_set<uint64_t> removed;
+            if (!hf_keys.empty()) {
+                for (const auto& c : layout::header_footer_candidates(*L)) {
+                    if (!hf_keys.count(c.key)) continue;
+                    if (!removed.insert(c.line->index).second) continue;
+                    ++doc.layout.dropped_count;
+                    std::string txt = layout::trim_ws(layout::join_cells(*c.line));
+                    auto& samples = doc.layout.dropped_header_footer;
+                    if (!txt.empty() && samples.size() < 20 &&
+                        std::find(samples.begin(), samples.end(), txt) == samples.end()) {
+                        samples.push_back(txt);
+                    }
+                }
+            }
+            uint64_t page_tables = L->ruling_tables;
+            std::string text;
+            for (const auto& block : L->blocks) {
+                std::vector<const layout::TextLine*> lines;
+                for (const auto& l : block) if (!removed.count(l.index)) lines.push_back(&l);
+                if (lines.empty()) continue;
+                std::vector<layout::TableBlock> groups;
+                if (sw.tables) groups = layout::group_table_rows(lines, L->median_char_height);
+                std::string btext;
+                uint64_t btables = 0;
+                size_t gi = 0;
+                auto piece = [&](const std::string& s) {
+                    if (!btext.empty()) btext.push_back('\n');
+                    btext += s;
+                };
+                for (size_t k = 0; k < lines.size();) {
+                    if (gi < groups.size() && groups[gi].start == k) {
+                        const auto& g = groups[gi];
+                        std::vector<std::vector<std::string>> rows;
+                        for (size_t r = g.start; r < g.end; ++r) {
+                            std::vector<std::string> cols(g.columns.size());
+                            for (const auto& seg : lines[r]->segments) {
+                                size_t best = 0;
+                                float bd = std::fabs(g.columns[0] - seg.x0);
+                                for (size_t c = 1; c < g.columns.size(); ++c) {
+                                    float d = std::fabs(g.columns[c] - seg.x0);
+                                    if (d < bd) { bd = d; best = c; }
+                                }
+                                // Escaped once, when the table is written.
+                                if (!cols[best].empty()) cols[best] += " ";
+                                cols[best] += seg.text;
+                            }
+                            rows.push_back(std::move(cols));
+                        }
+                        piece(layout::markdown_table(rows));
+                        ++btables;
+                        k = g.end;
+                        ++gi;
+                        continue;
+                    }
+                    piece(layout::join_cells(*lines[k]));
+                    ++k;
+                }
+                if (layout::trim_ws(btext).empty()) continue;
+                if (!text.empty()) text.push_back('\n');
+                text += btext;
+                page_tables += btables;
+            }
+            page.text = std::move(text);
+            tables_total += page_tables;
+        }
+        page.char_count = page_char_count(page.text);
+        doc.char_count += page.char_count;
+        doc.pages.push_back(std::move(page));
+    }
+    doc.layout.tables = static_cast<uint32_t>(std::min<uint64_t>(tables_total, UINT32_MAX));
+    if (doc.layout.dropped_count > 0) {
+        std::string samples;
+        for (const auto& s : doc.layout.dropped_header_footer) {
+            if (!samples.empty()) samples += "、";
+            samples += s;
+        }
+        spdlog::info("版面重建：剔除页眉页脚 {} 处（样例 {}），多栏页 {} 页，表格 {} 张。             要关掉可设环境变量 VORLA_PDF_LAYOUT=off",
+                     doc.layout.dropped_count, samples, doc.layout.multi_column_pages, doc.layout.tables);
+    }
+    return doc;
+}
+
+// ---- PDFium reader ----
+
+Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {
+    if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
+    std::lock_guard lk(pdfium::PDFIUM_LOCK);
+    const auto& a = pdfium::api();
+    auto opened = pdfium::Document::open(path);
+    if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
+    auto& doc = *opened.value();
+    int count = doc.page_count();
+    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
+    if (n > kMaxPages) return err(too_many_pages(n));
+    ReadDeadline dl;
+    std::vector<RawPage> raw;
+    std::vector<std::optional<layout::PageLayout>> layouts;
+    raw.reserve(n);
+    layouts.reserve(n);
+    std::vector<unsigned short> buf;
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (job.cancelled()) return err(kCancelled);
+        VORLA_CHECK(dl.check("PDF 抽取"));
+        RawPage rp;
+        rp.page = i;
+        std::optional<layout::PageLayout> lay;
+        {
+            pdfium::Page page(a.FPDF_LoadPage(doc.handle(), static_cast<int>(i - 1)));
+            if (page.h) {
+                pdfium::TextPage tp(a.FPDFText_LoadPage(page.h));
+                if (tp.h) {
+                    double w = a.FPDF_GetPageWidthF(page.h), h = a.FPDF_GetPageHeightF(page.h);
+                    int need = a.FPDFText_GetBoundedText(tp.h, 0, h, w, 0, nullptr, 0);
+                    if (need > 0) {
+                        buf.assign(static_cast<size_t>(need) + 1, 0);
+                        int got = a.FPDFText_GetBoundedText(tp.h, 0, h, w, 0, buf.data(), need + 1);
+                        if (got > 0) rp.text = utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), buf.size()));
+                    }
+                    if (looks_garbled(rp.text) || unmapped_text(tp.h)) {
+                        spdlog::warn("第 {} 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理", i);
+                        rp.text.clear();
+                        rp.garbled = true;
+                    } else if (sw.enabled) {
+                        layout::PageChars pc;
+                        pc.page_height = static_cast<float>(h);
+                        int nc = a.FPDFText_CountChars(tp.h);
+                        bool over = false;
+                        for (int k = 0; k < nc; ++k) {
+                            if (pc.chars.size() >= kMaxLayoutChars) {
+                                spdlog::warn("第 {} 页字符数超过版面重建上限（{}），本页退回原始文本流", i, kMaxLayoutChars);
+                                over = true;
+                                break;
+                            }
+                            uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
+                            if (!pdfium::is_scalar_value(cp)) continue;
+                            PositionedChar c;
+                            c.ch = cp;
+                            if (!pdfium::char_box(tp.h, k, c.left, c.right, c.bottom, c.top)) continue;
+                            pc.chars.push_back(c);
+                        }
+                        if (!over) {
+                            if (sw.tables && !pc.chars.empty()) {
+                                RulingLines rl;
+                                int objs = a.FPDFPage_CountObjects(page.h);
+                                for (int k = 0; k < objs; ++k) {
+                                    auto obj = a.FPDFPage_GetObject(page.h, k);
+                                    if (!obj || a.FPDFPageObj_GetType(obj) != pdfium::kPageObjPath) continue;
+                                    float l = 0, b = 0, r = 0, t = 0;
+                                    if (!a.FPDFPageObj_GetBounds(obj, &l, &b, &r, &t)) continue;
+                                    int segs = std::max(a.FPDFPath_CountSegments(obj), 0);
+                                    rl.add_box(std::min(l, r), std::max(l, r), std::min(b, t), std::max(b, t), segs);
+                                    if (rl.segments.size() > kMaxRulingSegments) {
+                                        spdlog::warn("第 {} 页线段过多，按线切表跳过本页", i);
+                                        rl.segments.clear();
+                                        break;
+                                    }
+                                }
+                                pc.rules = std::move(rl.segments);
+                            }
+                            auto pl = layout::rebuild_page(pc, sw);
+                            if (pl.has_lines()) lay = std::move(pl);
+                        }
+                    }
+                }
+            }
+        }
+        raw.push_back(std::move(rp));
+        layouts.push_back(std::move(lay));
+        page_progress(job, i, n);
+    }
+    return assemble_pages("pdf", n, raw, layouts, sw);
+}
+
+// ---- fall-back reader ----
+
+Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job) {
+    if (job.cancelled()) return err(kCancelled);
+    ReadDeadline dl;
+    auto opened = pdf_fallback::Reader::open(path);
+    if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
+    auto& reader = *opened.value();
+    uint64_t n = reader.page_count();
+    if (n > kMaxPages) return err(too_many_pages(n));
+    ExtractedDoc doc;
+    doc.kind = "pdf";
+    doc.page_count = static_cast<uint32_t>(n);
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (job.cancelled()) return err(kCancelled);
+        VORLA_CHECK(dl.check("PDF 抽取"));
+        auto t = reader.page_text(i - 1);
+        std::string text = t.ok() ? std::move(t).value() : std::string();
+        if (looks_garbled(text)) text.clear();
+        ExtractedPage p;
+        p.page = i;
+        p.char_count = page_char_count(text);
+        p.text = std::move(text);
+        if (p.char_count == 0) doc.ocr_pages.push_back(i);
+        doc.char_count += p.char_count;
+        doc.pages.push_back(std::move(p));
+        page_progress(job, i, static_cast<uint32_t>(n));
+    }
+    return doc;
+}
+
+// ---- dispatcher ----
+
+Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job) {
+    std::string ext = file_extension(path);
+    if (ext == "xls" || ext == "xlsx" || ext == "csv") {
+        return err("表格文件（." + ext + "）本版本仅作附件保存，不参与要点抽取；请上传 PDF / OFD / DOCX 版招标文件");
+    }
+    if (ext != "pdf" && ext != "ofd" && ext != "docx" && ext != "doc") {
+        return err("暂不支持的文件类型: ." + ext + "（支持 PDF / OFD / DOCX / DOC）");
+    }
+    VORLA_CHECK(limits::check_file_size(path, "该文件"));
+    if (ext == "docx" || ext == "doc") {
+        // The Word readers arrive with their own module; until then the file is refused plainly.
+        return err("Word 文档解析失败: 当前版本尚未提供 Word 读取器");
+    }
+    if (job.cancelled()) return err(kCancelled);
+    auto sw = layout::options_from_env();
+    if (ext == "ofd") {
+        // The OFD model arrives with its own module; until then the file is reported unreadable.
+        return err("OFD 解析失败: 当前版本尚未提供 OFD 读取器");
+    }
+    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return read_pdf_fallback(path, job);
+    auto r = read_pdf_with_pdfium(path, job, sw);
+    if (r.ok()) return r;
+    if (job::is_cancelled_error(r.error())) return r;
+    spdlog::warn("pdfium 读取 PDF 失败（{}），改用备用读取器再试一次", r.error());
+    auto fb = read_pdf_fallback(path, job);
+    if (fb.ok()) return fb;
+    if (job::is_cancelled_error(fb.error())) return fb;
+    return r;
+}
+
+Result<ExtractedDoc> extract_document(const fs::path& path) {
+    Job fresh;
+    fresh.cancel = std::make_shared<std::atomic<bool>>(false);
+    return extract_document_cancellable(path, fresh);
+}
+
+}  // namespace telka_desktop_lib::store::extract

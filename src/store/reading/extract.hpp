@@ -1,0 +1,67 @@
+// Turning one stored document into its page texts: the kind dispatcher with the
+// input caps, the PDFium page reader, the fall-back reader, and page assembly
+// (running header/footer removal, tables, OCR pages, the layout report).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/reading/extracted_doc.hpp"
+#include "jobs/job.hpp"
+#include "store/reading/layout.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::extract {
+
+namespace fs = std::filesystem;
+
+using Job = job::JobHandle<job::StepProgress>;
+
+inline constexpr uint32_t kMaxPages = 2000;
+inline constexpr int kReadSeconds = 300;
+inline constexpr size_t kMaxLayoutChars = 200000;
+inline constexpr size_t kMaxRulingSegments = 200000;
+
+struct RawPage {
+    std::string text;
+    uint32_t page = 0;
+    bool garbled = false;
+};
+
+using PositionedChar = layout::LayoutChar;
+
+struct RulingLines {
+    std::vector<layout::RuleSegment> segments;
+    void add_box(float left, float right, float bottom, float top, int segment_count);
+};
+
+Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job);
+Result<ExtractedDoc> extract_document(const fs::path& path);
+
+uint32_t max_page(const ExtractedDoc& doc);
+bool looks_garbled(std::string_view text);
+
+// Lower-cased extension of the final component ("" when none, for ".pdf" or "..").
+std::string file_extension(const fs::path& path);
+
+ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
+                            const std::vector<std::optional<layout::PageLayout>>& layouts,
+                            const layout::LayoutOptions& sw);
+
+Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw);
+Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job);
+
+// JSON forms: {"kind","pageCount","charCount","pages":[{"page","text","charCount"}],
+// "ocrPages","ocrRecoveredPages","layout"}.
+nlohmann::ordered_json doc_json(const ExtractedDoc& doc);
+
+// Characters of a page text as counted everywhere: scalar values after trimming white space.
+uint64_t page_char_count(std::string_view text);
+
+}  // namespace telka_desktop_lib::store::extract

@@ -1,0 +1,782 @@
+#include "store/reading/layout.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+namespace telka_desktop_lib::store::layout {
+
+// ---- text helpers ----
+
+bool is_white_space(uint32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::vector<uint32_t> decode_utf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp;
+        int n;
+        if (c < 0x80) { cp = c; n = 0; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 1; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 2; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 3; }
+        else { out.push_back(0xFFFD); ++i; continue; }
+        bool bad = false;
+        for (int k = 1; k <= n; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { bad = true; break; }
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (bad) { out.push_back(0xFFFD); ++i; continue; }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+std::string trim_ws(std::string_view s) {
+    auto cps = decode_utf8(s);
+    size_t a = 0, b = cps.size();
+    while (a < b && is_white_space(cps[a])) ++a;
+    while (b > a && is_white_space(cps[b - 1])) --b;
+    std::string out;
+    for (size_t i = a; i < b; ++i) append_utf8(out, cps[i]);
+    return out;
+}
+
+size_t count_scalars(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+namespace {
+
+// IEEE total order on 32-bit floats, as an integer key.
+int32_t total_key(float f) {
+    int32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    i ^= static_cast<int32_t>(static_cast<uint32_t>(i >> 31) >> 1);
+    return i;
+}
+bool total_less(float a, float b) { return total_key(a) < total_key(b); }
+
+bool printable(uint32_t cp) { return cp >= 32 && !(cp >= 127 && cp <= 159); }
+
+float median_of(std::vector<float> v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return !(x > 0); }), v.end());
+    if (v.empty()) return 10.0f;
+    std::stable_sort(v.begin(), v.end(), total_less);
+    return v[v.size() / 2];
+}
+
+float centre(const TextLine& l) { return (l.bottom + l.top) / 2; }
+
+void sort_lines_by_centre(std::vector<TextLine>& lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TextLine& a, const TextLine& b) { return total_less(centre(b), centre(a)); });
+}
+
+}  // namespace
+
+bool PageLayout::has_lines() const {
+    for (const auto& b : blocks) if (!b.empty()) return true;
+    return false;
+}
+
+// ---- switches ----
+
+LayoutOptions options_from_value(const char* value) {
+    LayoutOptions o;
+    if (!value) return o;
+    std::string v = trim_ws(value);
+    for (auto& c : v) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (v.empty()) return o;
+    if (v == "0" || v == "no" || v == "off" || v == "false") return LayoutOptions::all_off();
+    size_t start = 0;
+    while (start <= v.size()) {
+        size_t comma = v.find(',', start);
+        std::string piece = trim_ws(std::string_view(v).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (piece.empty() || piece == "1" || piece == "on" || piece == "true") {
+        } else if (piece == "no-hf" || piece == "no-header-footer") {
+            o.header_footer = false;
+        } else if (piece == "no-tables") {
+            o.tables = false;
+        } else if (piece == "no-columns") {
+            o.columns = false;
+        } else {
+            spdlog::warn("VORLA_PDF_LAYOUT 里有认不出的开关「{}」，已忽略", piece);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return o;
+}
+
+LayoutOptions options_from_env() { return options_from_value(std::getenv("VORLA_PDF_LAYOUT")); }
+
+// ---- lines ----
+
+std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
+    if (group.empty()) return std::nullopt;
+    std::stable_sort(group.begin(), group.end(),
+                     [](const LayoutChar& a, const LayoutChar& b) { return total_less(a.left, b.left); });
+    TextLine line;
+    line.bottom = group[0].bottom;
+    line.top = group[0].top;
+    for (const auto& c : group) {
+        line.bottom = std::min(line.bottom, c.bottom);
+        line.top = std::max(line.top, c.top);
+    }
+    const float gap = std::max(1.5f * w, 8.0f);
+    TextSegment seg{"", group[0].left, group[0].right};
+    bool pending = false, any = false;
+    float r = -std::numeric_limits<float>::infinity();
+    std::vector<TextSegment> segs;
+    for (const auto& c : group) {
+        if (is_white_space(c.ch)) {
+            pending = true;
+            continue;
+        }
+        if (!any) {
+            seg.x0 = c.left;
+        } else if (c.left - r > gap) {
+            segs.push_back(std::move(seg));
+            seg = TextSegment{"", c.left, c.right};
+            pending = false;
+        } else if (pending && !seg.text.empty() && seg.text.back() != ' ') {
+            seg.text.push_back(' ');
+        }
+        append_utf8(seg.text, c.ch);
+        seg.x1 = std::max(seg.x1, c.right);
+        r = std::max(r, c.right);
+        pending = false;
+        any = true;
+    }
+    segs.push_back(std::move(seg));
+    for (auto& s : segs) {
+        s.text = trim_ws(s.text);
+        if (!s.text.empty()) line.segments.push_back(std::move(s));
+    }
+    if (line.segments.empty()) return std::nullopt;
+    return line;
+}
+
+std::vector<TextLine> build_lines(const std::vector<LayoutChar>& chars, float h, float w) {
+    std::vector<LayoutChar> cs;
+    cs.reserve(chars.size());
+    for (const auto& c : chars) if (printable(c.ch)) cs.push_back(c);
+    std::vector<TextLine> out;
+    if (cs.empty()) return out;
+    auto cc = [](const LayoutChar& c) { return (c.bottom + c.top) / 2; };
+    std::stable_sort(cs.begin(), cs.end(), [&](const LayoutChar& a, const LayoutChar& b) { return total_less(cc(b), cc(a)); });
+    const float tol = std::max(0.55f * h, 0.5f);
+    std::vector<LayoutChar> group;
+    float ref = cc(cs[0]);
+    for (const auto& c : cs) {
+        if (!group.empty() && !(std::fabs(ref - cc(c)) <= tol)) {
+            if (auto l = line_segments(std::move(group), w)) out.push_back(std::move(*l));
+            group.clear();
+            ref = cc(c);
+        }
+        if (group.empty()) ref = cc(c);
+        group.push_back(c);
+    }
+    if (!group.empty()) {
+        if (auto l = line_segments(std::move(group), w)) out.push_back(std::move(*l));
+    }
+    return out;
+}
+
+// ---- Markdown ----
+
+std::string escape_table_cell(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text) {
+        if (c == '|') s += "\\|";
+        else if (c == '\n' || c == '\r') s.push_back(' ');
+        else s.push_back(c);
+    }
+    return trim_ws(s);
+}
+
+std::string markdown_table(const std::vector<std::vector<std::string>>& rows) {
+    std::string out;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        out += "| ";
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            if (c) out += " | ";
+            out += escape_table_cell(rows[r][c]);
+        }
+        out += " |\n";
+        if (r == 0) {
+            out += "| ";
+            for (size_t c = 0; c < rows[0].size(); ++c) {
+                if (c) out += " | ";
+                out += "---";
+            }
+            out += " |\n";
+        }
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string join_cells(const TextLine& line) {
+    std::string out;
+    for (size_t i = 0; i < line.segments.size(); ++i) {
+        if (i) out.push_back(' ');
+        out += line.segments[i].text;
+    }
+    return out;
+}
+
+// ---- text-aligned table rows ----
+
+bool has_short_column(const std::vector<const TextLine*>& run, const std::vector<float>& columns) {
+    size_t len[2] = {0, 0}, cnt[2] = {0, 0};
+    for (const auto* l : run) {
+        for (const auto& s : l->segments) {
+            int col = (columns.size() > 1 && std::fabs(columns[1] - s.x0) < std::fabs(columns[0] - s.x0)) ? 1 : 0;
+            len[col] += count_scalars(s.text);
+            cnt[col] += 1;
+        }
+    }
+    if (cnt[0] > 0) return len[0] / cnt[0] < 13 || (cnt[1] > 0 && len[1] / cnt[1] < 13);
+    return cnt[1] > 0 && len[1] / cnt[1] < 13;
+}
+
+std::vector<TableBlock> group_table_rows(const std::vector<const TextLine*>& lines, float h) {
+    std::vector<TableBlock> out;
+    const float gap = std::max(2.5f * h, 1.0f);
+    size_t i = 0, n = lines.size();
+    while (i < n) {
+        if (lines[i]->segments.size() < 2) { ++i; continue; }
+        size_t j = i + 1;
+        while (j < n && lines[j]->segments.size() >= 2 && lines[j - 1]->bottom - lines[j]->top <= gap) ++j;
+        if (j - i >= 2) {
+            size_t maxcells = 0, nsegs = 0, total = 0;
+            std::vector<float> xs;
+            for (size_t k = i; k < j; ++k) {
+                maxcells = std::max(maxcells, lines[k]->segments.size());
+                for (const auto& s : lines[k]->segments) {
+                    xs.push_back(s.x0);
+                    ++nsegs;
+                    total += count_scalars(s.text);
+                }
+            }
+            std::stable_sort(xs.begin(), xs.end(), total_less);
+            std::vector<float> cols;
+            float first = 0, sum = 0;
+            size_t m = 0;
+            for (float x : xs) {
+                if (m > 0 && x - first <= 8) { sum += x; ++m; continue; }
+                if (m > 0) cols.push_back(sum / static_cast<float>(m));
+                first = x; sum = x; m = 1;
+            }
+            if (m > 0) cols.push_back(sum / static_cast<float>(m));
+            bool ok = cols.size() >= 2 && cols.size() <= 12 && maxcells == cols.size() && nsegs > 0 &&
+                      total / nsegs <= 40;
+            if (ok && cols.size() == 2) {
+                std::vector<const TextLine*> run(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(j));
+                ok = has_short_column(run, cols);
+            }
+            if (ok) out.push_back(TableBlock{cols, i, j});
+        }
+        i = j;
+    }
+    return out;
+}
+
+// ---- columns ----
+
+std::optional<SplitLine> split_line_at(const std::vector<TextSegment>& segs, float g) {
+    SplitLine s;
+    for (const auto& seg : segs) {
+        if (seg.x0 < g && g < seg.x1) return std::nullopt;
+    }
+    for (const auto& seg : segs) {
+        if (seg.x1 <= g) s.left.push_back(seg);
+        else if (seg.x0 >= g) s.right.push_back(seg);
+    }
+    return s;
+}
+
+namespace {
+
+std::optional<float> find_gutter(const std::vector<TextLine>& lines, float h, float w) {
+    std::vector<const TextLine*> refs;
+    for (const auto& l : lines) refs.push_back(&l);
+    size_t rows = 0;
+    for (const auto& b : group_table_rows(refs, h)) rows += b.end - b.start;
+    if (10 * rows >= 6 * lines.size()) return std::nullopt;
+    float minX = std::numeric_limits<float>::infinity(), maxX = -std::numeric_limits<float>::infinity();
+    for (const auto& l : lines)
+        for (const auto& s : l.segments) { minX = std::min(minX, s.x0); maxX = std::max(maxX, s.x1); }
+    if (!std::isfinite(minX) || !std::isfinite(maxX)) return std::nullopt;
+    float W = maxX - minX;
+    if (!(W > 0)) return std::nullopt;
+    double nd = std::ceil(static_cast<double>(W));
+    // One bin per point; characters far off any real page give no column split
+    // rather than a histogram sized by a hostile coordinate.
+    if (nd > 4000000.0) return std::nullopt;
+    uint64_t N = static_cast<uint64_t>(nd);
+    // Coverage counted through a difference array: linear in bins plus segments.
+    std::vector<int64_t> diff(N + 2, 0);
+    for (const auto& l : lines) {
+        for (const auto& s : l.segments) {
+            double sd = std::floor(static_cast<double>(s.x0 - minX));
+            uint64_t st = sd < 0 ? 0 : static_cast<uint64_t>(std::min(sd, 1e18));
+            if (st > N) continue;
+            double ed = std::ceil(static_cast<double>(s.x1 - minX));
+            uint64_t e = ed < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(std::min(ed, 1e18)), N);
+            if (e < st) continue;
+            diff[st] += 1;
+            diff[e + 1] -= 1;
+        }
+    }
+    std::vector<uint32_t> bins(N + 1, 0);
+    int64_t run = 0;
+    for (uint64_t b = 0; b <= N; ++b) {
+        run += diff[b];
+        bins[b] = static_cast<uint32_t>(std::max<int64_t>(run, 0));
+    }
+    uint32_t T = static_cast<uint32_t>(std::max(0.3f * static_cast<float>(lines.size()), 1.0f));
+    float G = std::max(1.6f * w, 18.0f);
+    float lo = minX + 0.2f * W, hi = minX + 0.8f * W;
+    std::vector<float> gutters;
+    uint64_t b = 0;
+    while (b <= N) {
+        if (bins[b] > T) { ++b; continue; }
+        uint64_t s = b;
+        while (b <= N && bins[b] <= T) ++b;
+        uint64_t e = b;  // first closed bin, or N + 1
+        float c = minX + static_cast<float>(s + e) / 2.0f;
+        if (static_cast<float>(e - s) >= G && c >= lo && c <= hi) gutters.push_back(c);
+    }
+    if (gutters.size() != 1) return std::nullopt;
+    float g = gutters[0];
+    struct Piece { float x0, x1, bottom, top; };
+    std::vector<Piece> L, R;
+    for (const auto& l : lines) {
+        auto sp = split_line_at(l.segments, g);
+        if (!sp) continue;
+        auto piece = [&](const std::vector<TextSegment>& ss) {
+            Piece p{ss[0].x0, ss[0].x1, l.bottom, l.top};
+            for (const auto& s : ss) { p.x0 = std::min(p.x0, s.x0); p.x1 = std::max(p.x1, s.x1); }
+            return p;
+        };
+        if (!sp->left.empty()) L.push_back(piece(sp->left));
+        if (!sp->right.empty()) R.push_back(piece(sp->right));
+    }
+    if (L.size() < 4 || R.size() < 4) return std::nullopt;
+    auto extent = [](const std::vector<Piece>& ps, float& b, float& t) {
+        b = ps[0].bottom; t = ps[0].top;
+        for (const auto& p : ps) { b = std::min(b, p.bottom); t = std::max(t, p.top); }
+    };
+    float Lb, Lt, Rb, Rt;
+    extent(L, Lb, Lt);
+    extent(R, Rb, Rt);
+    float m = std::min(Lt - Lb, Rt - Rb);
+    if (!(m > 0)) return std::nullopt;
+    if (!(std::max(0.0f, std::min(Lt, Rt) - std::max(Lb, Rb)) / m >= 0.5f)) return std::nullopt;
+    auto fill = [](const std::vector<Piece>& ps) {
+        float a = ps[0].x0, z = ps[0].x1;
+        for (const auto& p : ps) { a = std::min(a, p.x0); z = std::max(z, p.x1); }
+        float width = z - a;
+        if (!(width > 0)) return 0.0f;
+        float sum = 0;
+        for (const auto& p : ps) sum += (p.x1 - p.x0) / width;
+        return sum / static_cast<float>(ps.size());
+    };
+    if (!(std::max(fill(L), fill(R)) >= 0.55f)) return std::nullopt;
+    return g;
+}
+
+std::vector<std::vector<TextLine>> assemble_columns(std::vector<TextLine> lines, float g) {
+    sort_lines_by_centre(lines);
+    std::vector<std::vector<TextLine>> blocks;
+    std::vector<TextLine> left, right;
+    auto flush = [&] {
+        if (!left.empty()) blocks.push_back(std::move(left));
+        if (!right.empty()) blocks.push_back(std::move(right));
+        left.clear();
+        right.clear();
+    };
+    for (auto& l : lines) {
+        auto sp = split_line_at(l.segments, g);
+        if (!sp) {
+            flush();
+            blocks.push_back({std::move(l)});
+            continue;
+        }
+        if (!sp->left.empty()) left.push_back(TextLine{std::move(sp->left), l.index, l.bottom, l.top});
+        if (!sp->right.empty()) right.push_back(TextLine{std::move(sp->right), l.index, l.bottom, l.top});
+    }
+    flush();
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.empty(); }), blocks.end());
+    return blocks;
+}
+
+}  // namespace
+
+PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts) {
+    PageLayout out;
+    std::vector<float> hs, ws;
+    hs.reserve(page.chars.size());
+    ws.reserve(page.chars.size());
+    for (const auto& c : page.chars) { hs.push_back(c.top - c.bottom); ws.push_back(c.right - c.left); }
+    float h = median_of(std::move(hs)), w = median_of(std::move(ws));
+    RulingResult rt;
+    if (opts.tables) rt = detect_ruling_tables(page.chars, page.rules, h, w);
+    std::vector<LayoutChar> rest;
+    if (rt.used.empty()) {
+        rest = page.chars;
+    } else {
+        rest.reserve(page.chars.size());
+        for (size_t i = 0; i < page.chars.size(); ++i) if (!rt.used.count(i)) rest.push_back(page.chars[i]);
+    }
+    auto lines = build_lines(rest, h, w);
+    for (const auto& t : rt.tables) {
+        TextLine l;
+        l.segments.push_back(TextSegment{markdown_table(t.rows), t.left, t.right});
+        l.bottom = t.bottom;
+        l.top = t.top;
+        lines.push_back(std::move(l));
+    }
+    if (!rt.tables.empty()) sort_lines_by_centre(lines);
+    std::optional<float> g;
+    if (opts.columns && lines.size() > 3) g = find_gutter(lines, h, w);
+    if (g) {
+        out.blocks = assemble_columns(std::move(lines), *g);
+        out.multi_column = true;
+    } else {
+        out.blocks.push_back(std::move(lines));
+    }
+    uint64_t idx = 0;
+    for (auto& b : out.blocks)
+        for (auto& l : b) l.index = idx++;
+    out.page_height = page.page_height;
+    out.median_char_height = h;
+    out.ruling_tables = static_cast<uint32_t>(rt.tables.size());
+    return out;
+}
+
+// ---- ruled tables ----
+
+std::vector<RuleSegment> merge_rules(const std::vector<RuleSegment>& rules, bool horizontal) {
+    std::vector<RuleSegment> rs;
+    for (const auto& r : rules) if (r.horizontal == horizontal) rs.push_back(r);
+    std::stable_sort(rs.begin(), rs.end(), [](const RuleSegment& a, const RuleSegment& b) {
+        if (total_key(a.pos) != total_key(b.pos)) return total_less(a.pos, b.pos);
+        return total_less(a.from, b.from);
+    });
+    std::vector<RuleSegment> merged;
+    for (const auto& r : rs) {
+        bool taken = false;
+        for (size_t k = merged.size(); k-- > 0;) {
+            auto& m = merged[k];
+            if (std::fabs(r.pos - m.pos) <= 2 && r.from <= m.to + 2) {
+                m.to = std::max(m.to, r.to);
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) merged.push_back(r);
+    }
+    return merged;
+}
+
+std::vector<float> cluster_positions(std::vector<float> values) {
+    std::stable_sort(values.begin(), values.end(), total_less);
+    std::vector<float> out;
+    float first = 0;
+    double sum = 0;
+    size_t m = 0;
+    for (float v : values) {
+        if (m > 0 && v - first <= 2) { sum += v; ++m; continue; }
+        if (m > 0) out.push_back(static_cast<float>(sum / static_cast<double>(m)));
+        first = v; sum = v; m = 1;
+    }
+    if (m > 0) out.push_back(static_cast<float>(sum / static_cast<double>(m)));
+    return out;
+}
+
+namespace {
+
+struct RowBounds {
+    float upper, lower;
+    std::vector<float> bounds;
+};
+
+std::vector<RowBounds> row_cell_bounds(const std::vector<float>& row_lines, const std::vector<RuleSegment>& vrules,
+                                       const std::vector<float>& col_lines, float left, float right) {
+    std::vector<RowBounds> rows;
+    for (size_t i = 0; i + 1 < row_lines.size(); ++i) {
+        float upper = row_lines[i], lower = row_lines[i + 1];
+        if (!(upper - lower > 2)) continue;
+        float mid = (upper + lower) / 2;
+        RowBounds rb{upper, lower, {}};
+        for (float x : col_lines) {
+            for (const auto& v : vrules) {
+                if (std::fabs(v.pos - x) <= 2 && v.from - 2 <= mid && mid <= v.to + 2) {
+                    rb.bounds.push_back(x);
+                    break;
+                }
+            }
+        }
+        if (rb.bounds.empty() || std::fabs(rb.bounds.front() - left) > 2) rb.bounds.insert(rb.bounds.begin(), left);
+        if (std::fabs(rb.bounds.back() - right) > 2) rb.bounds.push_back(right);
+        rows.push_back(std::move(rb));
+    }
+    return rows;
+}
+
+bool ascii_alnum_byte(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const std::vector<RuleSegment>& rules,
+                                  float h, float w) {
+    RulingResult res;
+    if (rules.empty() || rules.size() > 4000) return res;
+    auto H = merge_rules(rules, true);
+    auto V = merge_rules(rules, false);
+    size_t nH = H.size(), nV = V.size();
+    std::vector<size_t> parent(nH + nV);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](size_t x) {
+        while (parent[x] != x) { parent[x] = parent[parent[x]]; x = parent[x]; }
+        return x;
+    };
+    for (size_t a = 0; a < nH; ++a) {
+        for (size_t b = 0; b < nV; ++b) {
+            const auto& ha = H[a];
+            const auto& vb = V[b];
+            if (vb.pos >= ha.from - 2 && vb.pos <= ha.to + 2 && ha.pos >= vb.from - 2 && ha.pos <= vb.to + 2) {
+                size_t ra = find(a), rb = find(nH + b);
+                if (ra != rb) parent[ra] = rb;
+            }
+        }
+    }
+    std::vector<size_t> roots;
+    std::unordered_map<size_t, std::pair<std::vector<size_t>, std::vector<size_t>>> comps;
+    for (size_t i = 0; i < nH + nV; ++i) {
+        size_t r = find(i);
+        auto [it, fresh] = comps.try_emplace(r);
+        if (fresh) roots.push_back(r);
+        if (i < nH) it->second.first.push_back(i);
+        else it->second.second.push_back(i - nH);
+    }
+    std::sort(roots.begin(), roots.end());
+    for (size_t root : roots) {
+        const auto& [hs, vs] = comps[root];
+        std::vector<float> hp, vp;
+        for (size_t i : hs) hp.push_back(H[i].pos);
+        for (size_t i : vs) vp.push_back(V[i].pos);
+        auto row_lines = cluster_positions(hp);
+        std::reverse(row_lines.begin(), row_lines.end());
+        auto col_lines = cluster_positions(vp);
+        if (row_lines.size() < 3 || col_lines.size() < 3) continue;
+        float left = col_lines.front(), right = col_lines.back(), top = row_lines.front(), bottom = row_lines.back();
+        std::vector<RuleSegment> vrules;
+        for (size_t i : vs) vrules.push_back(V[i]);
+        auto rows = row_cell_bounds(row_lines, vrules, col_lines, left, right);
+        size_t ncols = col_lines.size() - 1;
+        std::vector<std::vector<std::vector<LayoutChar>>> grid(rows.size(), std::vector<std::vector<LayoutChar>>(ncols));
+        std::vector<size_t> noted;
+        for (size_t ci = 0; ci < chars.size(); ++ci) {
+            const auto& c = chars[ci];
+            if (!printable(c.ch) || res.used.count(ci)) continue;
+            float cx = (c.left + c.right) / 2, cy = (c.bottom + c.top) / 2;
+            if (!(cx >= left && cx <= right && cy >= bottom && cy <= top)) continue;
+            size_t r = rows.size();
+            for (size_t k = 0; k < rows.size(); ++k) {
+                if (rows[k].lower <= cy && cy <= rows[k].upper) { r = k; break; }
+            }
+            if (r == rows.size() || rows[r].bounds.size() < 2) continue;
+            const auto& bd = rows[r].bounds;
+            size_t cell = bd.size();
+            for (size_t k = 0; k + 1 < bd.size(); ++k) {
+                if (bd[k] <= cx && cx <= bd[k + 1]) { cell = k; break; }
+            }
+            if (cell == bd.size()) continue;
+            size_t col = 0;
+            for (size_t k = 0; k < col_lines.size(); ++k) {
+                if (std::fabs(col_lines[k] - bd[cell]) <= 2) { col = k; break; }
+            }
+            col = std::min(col, col_lines.size() - 2);
+            grid[r][col].push_back(c);
+            noted.push_back(ci);
+        }
+        std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t c = 0; c < ncols; ++c) {
+                std::string cell;
+                for (const auto& l : build_lines(grid[r][c], h, w)) {
+                    std::string t = trim_ws(join_cells(l));
+                    if (t.empty()) continue;
+                    if (!cell.empty() && ascii_alnum_byte(cell.back()) && ascii_alnum_byte(t.front())) cell.push_back(' ');
+                    cell += t;
+                }
+                texts[r][c] = std::move(cell);
+            }
+        }
+        // Prune empty columns, then empty rows.
+        std::vector<size_t> keep_cols;
+        for (size_t c = 0; c < ncols; ++c) {
+            for (size_t r = 0; r < rows.size(); ++r) if (!texts[r][c].empty()) { keep_cols.push_back(c); break; }
+        }
+        std::vector<std::vector<std::string>> pruned;
+        size_t nonempty = 0;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            std::vector<std::string> row;
+            bool any = false;
+            for (size_t c : keep_cols) {
+                if (!texts[r][c].empty()) any = true;
+                row.push_back(texts[r][c]);
+            }
+            if (!any) continue;
+            for (const auto& t : row) if (!t.empty()) ++nonempty;
+            pruned.push_back(std::move(row));
+        }
+        if (pruned.size() >= 2 && keep_cols.size() >= 2 && nonempty >= 2) {
+            res.tables.push_back(RulingTable{std::move(pruned), left, right, bottom, top});
+            for (size_t ci : noted) res.used.insert(ci);
+        }
+    }
+    return res;
+}
+
+// ---- headers and footers ----
+
+std::optional<std::string> header_footer_key(std::string_view text, char kind) {
+    std::string s;
+    bool prev_digit = false;
+    for (uint32_t c : decode_utf8(text)) {
+        bool digit = (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
+        if (is_white_space(c)) {
+            if (!s.empty() && s.back() != ' ') s.push_back(' ');
+        } else if (digit) {
+            if (!prev_digit) s.push_back('#');
+        } else {
+            append_utf8(s, c);
+        }
+        prev_digit = digit;
+    }
+    s = trim_ws(s);
+    if (s.empty() || count_scalars(s) > 40) return std::nullopt;
+    std::string key(1, kind);
+    key.push_back('\x01');
+    key += s;
+    return key;
+}
+
+std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page) {
+    std::vector<HeaderFooterCandidate> out;
+    const float H = page.page_height;
+    if (!(H > 0)) return out;
+    std::vector<const TextLine*> lines;
+    for (const auto& b : page.blocks)
+        for (const auto& l : b) lines.push_back(&l);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TextLine* a, const TextLine* b) { return total_less(centre(*b), centre(*a)); });
+    const size_t n = lines.size();
+    std::optional<float> sep;
+    if (n >= 6) {
+        std::vector<float> d;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            float diff = centre(*lines[i]) - centre(*lines[i + 1]);
+            if (diff > 0) d.push_back(diff);
+        }
+        if (!d.empty()) {
+            std::stable_sort(d.begin(), d.end(), total_less);
+            sep = 1.25f * d[d.size() / 4];
+        }
+    }
+    auto add = [&](const TextLine* l, char kind) {
+        if (auto k = header_footer_key(join_cells(*l), kind)) out.push_back(HeaderFooterCandidate{l, *k});
+    };
+    for (size_t i = 0; i < std::min<size_t>(2, n); ++i) {
+        const TextLine* l = lines[i];
+        if (!(l->bottom >= 0.9f * H)) continue;
+        if (sep && i + 1 < n && !(centre(*l) - centre(*lines[i + 1]) >= *sep)) continue;
+        add(l, 'H');
+    }
+    for (size_t k = 0; k < std::min<size_t>(2, n); ++k) {
+        size_t i = n - 1 - k;
+        const TextLine* l = lines[i];
+        if (!(l->top <= 0.1f * H)) continue;
+        if (sep && i > 0 && !(centre(*lines[i - 1]) - centre(*l) >= *sep)) continue;
+        add(l, 'F');
+    }
+    return out;
+}
+
+// ---- report ----
+
+nlohmann::ordered_json layout_report_json(const LayoutReport& r) {
+    nlohmann::ordered_json j;
+    j["enabled"] = r.enabled;
+    j["multiColumnPages"] = r.multi_column_pages;
+    j["tables"] = r.tables;
+    j["droppedHeaderFooter"] = r.dropped_header_footer;
+    j["droppedCount"] = r.dropped_count;
+    return j;
+}
+
+std::string write_layout_report(const LayoutReport& r) {
+    return layout_report_json(r).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+LayoutReport read_layout_report(std::string_view text) {
+    LayoutReport r;
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return r;
+    auto u32 = [&](const char* k) -> uint32_t {
+        auto it = j.find(k);
+        return (it != j.end() && it->is_number_unsigned()) ? it->get<uint32_t>() : 0;
+    };
+    if (auto it = j.find("enabled"); it != j.end() && it->is_boolean()) r.enabled = it->get<bool>();
+    r.multi_column_pages = u32("multiColumnPages");
+    r.tables = u32("tables");
+    r.dropped_count = u32("droppedCount");
+    if (auto it = j.find("droppedHeaderFooter"); it != j.end() && it->is_array()) {
+        for (const auto& s : *it) if (s.is_string() && r.dropped_header_footer.size() < 20) r.dropped_header_footer.push_back(s.get<std::string>());
+    }
+    return r;
+}
+
+}  // namespace telka_desktop_lib::store::layout

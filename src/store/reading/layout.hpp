@@ -1,0 +1,130 @@
+// Rebuilding the reading order of one PDF or OFD page from positioned characters
+// and ruling lines: lines and segments, ruled tables as Markdown, two columns,
+// text-aligned table rows, running header and footer candidates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/reading/extracted_doc.hpp"
+
+namespace telka_desktop_lib::store::layout {
+
+// The four switches of the rebuild.
+struct LayoutOptions {
+    bool enabled = true;
+    bool columns = true;
+    bool tables = true;
+    bool header_footer = true;
+    static LayoutOptions all_off() { return {false, false, false, false}; }
+};
+using LayoutSwitches = LayoutOptions;
+
+struct LayoutChar {
+    uint32_t ch = 0;
+    float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+struct RuleSegment {
+    float pos = 0;
+    float from = 0;
+    float to = 0;
+    bool horizontal = true;
+};
+
+struct PageChars {
+    std::vector<LayoutChar> chars;
+    std::vector<RuleSegment> rules;
+    float page_height = 0;
+};
+
+struct TextSegment {
+    std::string text;
+    float x0 = 0, x1 = 0;
+};
+
+struct TextLine {
+    std::vector<TextSegment> segments;
+    uint64_t index = 0;
+    float bottom = 0, top = 0;
+};
+
+struct TableBlock {
+    std::vector<float> columns;
+    size_t start = 0;
+    size_t end = 0;
+};
+
+struct PageLayout {
+    std::vector<std::vector<TextLine>> blocks;
+    float page_height = 0;
+    float median_char_height = 0;
+    uint32_t ruling_tables = 0;
+    bool multi_column = false;
+    bool has_lines() const;
+};
+
+struct RulingTable {
+    std::vector<std::vector<std::string>> rows;
+    float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+struct HeaderFooterCandidate {
+    const TextLine* line = nullptr;
+    std::string key;
+};
+
+
+// Switches from VORLA_PDF_LAYOUT, read at every call.
+LayoutOptions options_from_env();
+LayoutOptions options_from_value(const char* value);  // null = unset
+
+PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts);
+
+std::vector<TextLine> build_lines(const std::vector<LayoutChar>& chars, float h, float w);
+std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w);
+std::vector<TableBlock> group_table_rows(const std::vector<const TextLine*>& lines, float h);
+bool has_short_column(const std::vector<const TextLine*>& run, const std::vector<float>& columns);
+// Left and right pieces of a line at a gutter; nullopt when a segment straddles it.
+struct SplitLine {
+    std::vector<TextSegment> left, right;
+};
+std::optional<SplitLine> split_line_at(const std::vector<TextSegment>& segs, float g);
+
+std::string escape_table_cell(std::string_view text);
+std::string markdown_table(const std::vector<std::vector<std::string>>& rows);
+std::string join_cells(const TextLine& line);
+
+// Ruled tables.
+struct RulingResult {
+    std::vector<RulingTable> tables;
+    std::unordered_set<size_t> used;
+};
+RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const std::vector<RuleSegment>& rules,
+                                  float h, float w);
+std::vector<RuleSegment> merge_rules(const std::vector<RuleSegment>& rules, bool horizontal);
+std::vector<float> cluster_positions(std::vector<float> values);
+
+// Running headers and footers.
+std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page);
+std::optional<std::string> header_footer_key(std::string_view text, char kind);
+
+// {"enabled","multiColumnPages","tables","droppedHeaderFooter","droppedCount"}.
+nlohmann::ordered_json layout_report_json(const LayoutReport& r);
+std::string write_layout_report(const LayoutReport& r);  // compact JSON text
+LayoutReport read_layout_report(std::string_view text);  // lenient: missing members read as empty
+
+// Text helpers shared by the readers.
+bool is_white_space(uint32_t cp);
+void append_utf8(std::string& out, uint32_t cp);
+std::vector<uint32_t> decode_utf8(std::string_view s);
+std::string trim_ws(std::string_view s);
+size_t count_scalars(std::string_view s);
+
+}  // namespace telka_desktop_lib::store::layout

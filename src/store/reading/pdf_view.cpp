@@ -1,0 +1,153 @@
+#include "store/reading/pdf_view.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/layout.hpp"
+#include "base/limits.hpp"
+#include "store/reading/pdf_jpeg.hpp"
+
+namespace telka_desktop_lib::store::pdf_view {
+
+namespace {
+
+float round1(float v) { return static_cast<float>(std::round(static_cast<double>(v) * 10.0) / 10.0); }
+
+constexpr auto kViewKeep = std::chrono::hours(24 * 7);
+
+}  // namespace
+
+Result<fs::path> view_dir() {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    if (ec) return err("创建临时目录失败: " + ec.message());
+    dir /= "vorla-view";
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return err("创建临时目录失败: " + std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return err("创建临时目录失败: " + std::string(std::strerror(errno)));
+    // A shared temp folder: never follow a link or use a folder someone else made.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return err("创建临时目录失败: " + dir.string() + " 不是本用户的私有目录");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+        return err("创建临时目录失败: " + std::string(std::strerror(errno)));
+    }
+    // Converted copies are reused by content hash; old ones are cleared away.
+    auto now = fs::file_time_type::clock::now();
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code e2;
+        auto t = it->last_write_time(e2);
+        if (!e2 && it->is_regular_file(e2) && now - t > kViewKeep) fs::remove(it->path(), e2);
+    }
+    return dir;
+}
+
+Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key) {
+    if (extract::file_extension(path) != "ofd") return path;
+    VORLA_TRY(fs::path dir, view_dir());
+    // The key is a hex digest; anything else could step out of the folder.
+    for (char c : key) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return err("创建临时目录失败: 文件标识无效");
+    }
+    if (key.empty()) return err("创建临时目录失败: 文件标识无效");
+    fs::path target = dir / (key + ".pdf");
+    std::error_code ec;
+    if (fs::is_regular_file(target, ec)) return target;
+    // The OFD converter arrives with the OFD module.
+    return err("OFD 转 PDF 失败：当前版本尚未提供 OFD 转换器");
+}
+
+Result<std::unique_ptr<pdfium::Document>> open_pdf(const fs::path& path) {
+    auto d = pdfium::Document::open(path);
+    if (!d.ok()) return err("打开 PDF 失败: " + d.error());
+    return std::move(d).value();
+}
+
+Result<std::unique_ptr<pdfium::Page>> load_page(const pdfium::Document& doc, uint32_t n) {
+    int count = doc.page_count();
+    if (n == 0 || count <= 0 || n > static_cast<uint32_t>(count)) return err("第 " + std::to_string(n) + " 页不存在");
+    auto h = pdfium::api().FPDF_LoadPage(doc.handle(), static_cast<int>(n - 1));
+    if (!h) {
+        return err("取第 " + std::to_string(n) + " 页失败: " + pdfium::last_error_text(pdfium::api().FPDF_GetLastError()));
+    }
+    return std::make_unique<pdfium::Page>(h);
+}
+
+Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
+    VORLA_CHECK(limits::check_file_size(path, "招标文件"));
+    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
+    std::lock_guard lk(pdfium::PDFIUM_LOCK);
+    const auto& a = pdfium::api();
+    VORLA_TRY(auto doc, open_pdf(path));
+    int count = doc->page_count();
+    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
+    if (n > kMaxViewPages) {
+        return err("这份 PDF 有 " + std::to_string(n) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) + " 页）");
+    }
+    std::vector<PdfPageRecord> out;
+    out.reserve(n);
+    for (uint32_t i = 1; i <= n; ++i) {
+        // A page PDFium cannot load is reported, not silently cut off.
+        VORLA_TRY(auto page, load_page(*doc, i));
+        PdfPageRecord rec;
+        pdfium::TextPage tp(a.FPDFText_LoadPage(page->h));
+        if (tp.h) {
+            int nc = a.FPDFText_CountChars(tp.h);
+            for (int k = 0; k < nc; ++k) {
+                uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
+                if (!pdfium::is_scalar_value(cp)) continue;
+                float l, r, b, t;
+                if (!pdfium::char_box(tp.h, k, l, r, b, t)) continue;
+                layout::append_utf8(rec.text, cp);
+            }
+        }
+        rec.widthPt = a.FPDF_GetPageWidthF(page->h);
+        rec.heightPt = a.FPDF_GetPageHeightF(page->h);
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
+    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
+    std::lock_guard lk(pdfium::PDFIUM_LOCK);
+    const auto& a = pdfium::api();
+    VORLA_TRY(auto doc, open_pdf(path));
+    VORLA_TRY(auto page, load_page(*doc, n));
+    std::vector<float> out;
+    int rot = a.FPDFPage_GetRotation(page->h);
+    if (rot != 0) return out;
+    float H = a.FPDF_GetPageHeightF(page->h);
+    pdfium::TextPage tp(a.FPDFText_LoadPage(page->h));
+    if (!tp.h) return out;
+    int nc = a.FPDFText_CountChars(tp.h);
+    for (int k = 0; k < nc; ++k) {
+        uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
+        if (!pdfium::is_scalar_value(cp)) continue;
+        float l, r, b, t;
+        if (!pdfium::char_box(tp.h, k, l, r, b, t)) continue;
+        out.push_back(round1(l));
+        out.push_back(round1(H - t));
+        out.push_back(round1(r - l));
+        out.push_back(round1(t - b));
+    }
+    return out;
+}
+
+Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
+    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
+    std::lock_guard lk(pdfium::PDFIUM_LOCK);
+    const auto& a = pdfium::api();
+    VORLA_TRY(auto doc, open_pdf(path));
+    VORLA_TRY(auto page, load_page(*doc, n));
+    uint32_t W = std::clamp(width, kMinWidth, kMaxWidth);
+    double scale = static_cast<double>(W) / std::max<double>(a.FPDF_GetPageWidthF(page->h), 1.0);
+    VORLA_TRY(auto img, pdfium::render_page(page->h, scale, kMaxViewPixels, n));
+    return pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, 85);
+}
+
+}  // namespace telka_desktop_lib::store::pdf_view

@@ -1,0 +1,46 @@
+// Page display of a tender or company PDF: page records (size and text), the
+// character boxes of one page, and one page rendered as a JPEG. Everything runs
+// under the PDFium lock.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/reading/pdfium.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::pdf_view {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kEngineMissing = "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件";
+inline constexpr uint32_t kMaxViewPages = 2000;
+inline constexpr uint32_t kMinWidth = 300;
+inline constexpr uint32_t kMaxWidth = 2400;
+// A page image never needs more pixels than this; an extreme page shape is refused.
+inline constexpr uint64_t kMaxViewPixels = 40000000;
+
+struct PdfPageRecord {
+    std::string text;
+    float widthPt = 0;
+    float heightPt = 0;
+};
+
+// The private temporary folder `vorla-view` (0700, owned by this user).
+Result<fs::path> view_dir();
+// The PDF to show for a tender file: the path itself, or for an OFD file its
+// converted copy named after `key` in view_dir().
+Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key);
+
+// Only with PDFIUM_LOCK held.
+Result<std::unique_ptr<pdfium::Document>> open_pdf(const fs::path& path);
+Result<std::unique_ptr<pdfium::Page>> load_page(const pdfium::Document& doc, uint32_t n);
+
+Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path);
+Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n);
+Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width);
+
+}  // namespace telka_desktop_lib::store::pdf_view

@@ -1,0 +1,157 @@
+// Tender projects, their files (roles, parse states, stored copies) and the
+// per-file text cache. Every operation runs on the connection its caller holds
+// (the shared one under the AppDb lock, or a private one on the same file).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "store/reading/extracted_doc.hpp"
+#include "store/database/sqlite.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::tender {
+
+namespace fs = std::filesystem;
+
+// ---- projects ---------------------------------------------------------------
+
+inline constexpr const char* kProjectMissing = "项目不存在或已删除";
+
+struct TenderProject {
+    std::int64_t id = 0;
+    std::string code, name, category;
+    std::optional<std::string> deadline;
+    std::string owner, stage, status;
+    std::optional<double> budget;
+    std::string remark;
+    std::optional<std::int64_t> company_id;
+    std::string created_at, updated_at;
+    std::string derived_stage;
+};
+
+struct ProjectInput {
+    std::string code, name, category;
+    std::optional<std::string> deadline;
+    std::string owner, stage, status;
+    std::optional<double> budget;
+    std::string remark;
+};
+
+// Each member sets a condition only when present and not empty.
+struct ProjectFilter {
+    std::optional<std::string> keyword, owner, category;
+};
+
+// The stage shown for a project, from its status and its three counts.
+std::string derive_stage(const std::string& status, std::int64_t file_cnt, std::int64_t parsed_cnt,
+                         std::int64_t doc_cnt);
+
+Result<TenderProject> get_project(Conn& c, std::int64_t id);
+Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f);
+// Inserts the project (bidder NULL); answers the new id.
+Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in);
+// The whole creation: checks the company, inserts, binds the bidder.
+Result<std::int64_t> create_project(Conn& c, const ProjectInput& in, std::optional<std::int64_t> company_id);
+Status update_project(Conn& c, std::int64_t id, const ProjectInput& in);
+Status set_project_company(Conn& c, std::int64_t id, std::optional<std::int64_t> company_id);
+Status delete_project(Conn& c, std::int64_t id);
+
+// Reads a row of `SELECT p.*, file_cnt, parsed_cnt, doc_cnt` by column name.
+Result<TenderProject> map_project_row(const Stmt& st);
+nlohmann::ordered_json serialize_project(const TenderProject& p);
+
+// ---- files ------------------------------------------------------------------
+
+inline constexpr std::uint64_t kMaxFileBytes = 314'572'800;  // 300 MiB
+
+struct TenderFile {
+    std::int64_t id = 0;
+    std::int64_t project_id = 0;
+    std::string file_name, file_path;
+    std::int64_t file_size = 0;
+    std::string file_kind, status;
+    std::int64_t parse_progress = 0;
+    std::string created_at, sha256, file_role, parse_error, text_sha256;
+    std::int64_t text_page_count = 0;
+    std::string text_ocr_pages, parse_coverage_json, section_json, facts_json;
+};
+
+struct SavedFile {
+    TenderFile file;
+    bool deduped = false;
+    std::string dedup_of;
+};
+
+// Maps a `SELECT * FROM tender_file` row by column name.
+Result<TenderFile> map_file_row(const Stmt& st);
+nlohmann::ordered_json serialize_file(const TenderFile& f);
+nlohmann::ordered_json serialize_saved_file(const SavedFile& s);
+
+// Highest id first.
+Result<std::vector<TenderFile>> list_files(Conn& c, std::int64_t project_id);
+// "文件不存在: {error}" on any failure, a missing row included.
+Result<TenderFile> get_file(Conn& c, std::int64_t file_id);
+// Runs an SQL text that yields one tender_file row; a missing row is the
+// database layer's no-row error ("Query returned no rows").
+Result<TenderFile> query_file_row(Conn& c, std::string_view sql, std::int64_t param);
+Status set_file_role(Conn& c, std::int64_t file_id, std::string_view role);
+// Progress clamped to 0..100; an id without a row is no error.
+Status set_file_status(Conn& c, std::int64_t file_id, std::string_view status, std::int64_t progress,
+                       std::string_view reason);
+// Only while the file is 'parsing'.
+Status set_parse_progress(Conn& c, std::int64_t file_id, std::int64_t progress);
+Status save_analysis_trace(Conn& c, std::int64_t file_id, std::string_view coverage_json,
+                           std::string_view section_json, std::string_view facts_json);
+// Back to 'parsed'/100 when the file has parse results, else 'uploaded'/0.
+Status reset_file_status(Conn& c, std::int64_t file_id);
+// Deletes the row; removes its stored copy when no row names it any more and
+// it lies inside the project's own files folder.
+Status delete_file(Conn& c, std::int64_t file_id);
+// Confirmation state of one parse result: 'ai', 'confirmed' or 'doubt'.
+Status update_confirm(Conn& c, std::int64_t result_id, std::string_view status);
+
+// ---- saving -----------------------------------------------------------------
+
+// SHA-256 of a file's content as 64 lower-case hex digits, read in 8 KiB blocks.
+Result<std::string> file_sha256(const fs::path& p);
+// "{first 16 hash digits}_{name}", at most 255 bytes, cut on a character boundary.
+Result<std::string> stored_file_name(std::string_view hash, std::string_view name);
+// The folder that holds a project's stored copies: {data}/files/{project id}.
+Result<fs::path> project_files_dir(std::int64_t project_id);
+// Checks kind and size, hashes, de-duplicates within the project, copies into
+// the project's folder and records the row.
+Result<SavedFile> save_file(Conn& c, std::int64_t project_id, std::string_view kind, const fs::path& src);
+
+// ---- text cache -------------------------------------------------------------
+
+struct ScanSummary {
+    std::vector<std::uint32_t> ocr_pages;
+    std::uint32_t page_count = 0;
+    std::uint32_t ocr_percent = 0;
+    bool needs_confirm = false;
+    std::string summary;
+};
+
+// The cached document when `hash` (non-empty) equals the stored text hash and
+// pages exist; nullopt otherwise.
+Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64_t file_id, std::string_view hash);
+// Replaces the file's cache whole in one transaction; an empty hash is refused.
+Status save_text_cache(Conn& c, std::int64_t file_id, std::string_view hash, const extract::ExtractedDoc& doc);
+Status clear_text_cache(Conn& c, std::int64_t file_id);
+ScanSummary scan_summary(const extract::ExtractedDoc& doc);
+std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s);
+
+Result<layout::LayoutReport> parse_layout_report(std::string_view text);
+// A JSON array of unsigned 32-bit integers; anything else is an error.
+Result<std::vector<std::uint32_t>> parse_u32_array(std::string_view text);
+
+nlohmann::ordered_json scan_summary_json(const ScanSummary& s);
+
+}  // namespace telka_desktop_lib::store::tender

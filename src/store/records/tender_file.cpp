@@ -1,0 +1,205 @@
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "store/database/mod.hpp"
+#include "store/records/tender.hpp"
+#include "store/records/tender_rows.hpp"
+#include "util/time.hpp"
+
+namespace telka_desktop_lib::store::tender {
+
+namespace {
+
+constexpr const char* kNoRows = "Query returned no rows";
+
+std::int64_t clamp_progress(std::int64_t p) { return std::clamp<std::int64_t>(p, 0, 100); }
+
+// Whether `p` lies inside folder `dir` (both made absolute and normal first).
+bool lies_inside(const fs::path& p, const fs::path& dir) {
+    std::error_code ec;
+    fs::path a = fs::weakly_canonical(p, ec);
+    if (ec) return false;
+    fs::path b = fs::weakly_canonical(dir, ec);
+    if (ec) return false;
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty()) continue;  // trailing separator
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return ai != a.end();
+}
+
+}  // namespace
+
+Result<TenderFile> map_file_row(const Stmt& st) {
+    TenderFile f;
+    VORLA_TRY(f.id, rows::i64(st, "id"));
+    VORLA_TRY(f.project_id, rows::i64(st, "project_id"));
+    VORLA_TRY(f.file_name, rows::text(st, "file_name"));
+    VORLA_TRY(f.file_path, rows::text(st, "file_path"));
+    VORLA_TRY(f.file_size, rows::i64(st, "file_size"));
+    VORLA_TRY(f.file_kind, rows::text(st, "file_kind"));
+    VORLA_TRY(f.status, rows::text(st, "status"));
+    VORLA_TRY(f.parse_progress, rows::i64(st, "parse_progress"));
+    VORLA_TRY(f.created_at, rows::text(st, "created_at"));
+    VORLA_TRY(f.sha256, rows::text(st, "sha256"));
+    VORLA_TRY(f.file_role, rows::text(st, "file_role"));
+    VORLA_TRY(f.parse_error, rows::text(st, "parse_error"));
+    VORLA_TRY(f.text_sha256, rows::text(st, "text_sha256"));
+    VORLA_TRY(f.text_page_count, rows::i64(st, "text_page_count"));
+    VORLA_TRY(f.text_ocr_pages, rows::text(st, "text_ocr_pages"));
+    VORLA_TRY(f.parse_coverage_json, rows::text(st, "parse_coverage_json"));
+    VORLA_TRY(f.section_json, rows::text(st, "section_json"));
+    VORLA_TRY(f.facts_json, rows::text(st, "facts_json"));
+    return f;
+}
+
+nlohmann::ordered_json serialize_file(const TenderFile& f) {
+    nlohmann::ordered_json j;
+    j["id"] = f.id;
+    j["projectId"] = f.project_id;
+    j["fileName"] = f.file_name;
+    j["filePath"] = f.file_path;
+    j["fileSize"] = f.file_size;
+    j["fileKind"] = f.file_kind;
+    j["status"] = f.status;
+    j["parseProgress"] = f.parse_progress;
+    j["createdAt"] = f.created_at;
+    j["sha256"] = f.sha256;
+    j["fileRole"] = f.file_role;
+    j["parseError"] = f.parse_error;
+    j["textSha256"] = f.text_sha256;
+    j["textPageCount"] = f.text_page_count;
+    j["textOcrPages"] = f.text_ocr_pages;
+    j["parseCoverageJson"] = f.parse_coverage_json;
+    j["sectionJson"] = f.section_json;
+    j["factsJson"] = f.facts_json;
+    return j;
+}
+
+nlohmann::ordered_json serialize_saved_file(const SavedFile& s) {
+    nlohmann::ordered_json j;
+    j["file"] = serialize_file(s.file);
+    j["deduped"] = s.deduped;
+    j["dedupOf"] = s.dedup_of;
+    return j;
+}
+
+Result<std::vector<TenderFile>> list_files(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(Stmt st, c.prepare("SELECT * FROM tender_file WHERE project_id=? ORDER BY id DESC"));
+    st.bind(1, project_id);
+    std::vector<TenderFile> out;
+    for (;;) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        VORLA_TRY(TenderFile f, map_file_row(st));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+Result<TenderFile> query_file_row(Conn& c, std::string_view sql, std::int64_t param) {
+    VORLA_TRY(Stmt st, c.prepare(sql));
+    st.bind(1, param);
+    VORLA_TRY(bool row, st.step());
+    if (!row) return err(kNoRows);
+    return map_file_row(st);
+}
+
+Result<TenderFile> get_file(Conn& c, std::int64_t file_id) {
+    auto f = query_file_row(c, "SELECT * FROM tender_file WHERE id=?", file_id);
+    if (!f.ok()) return err("文件不存在: " + f.error());
+    return f;
+}
+
+Status set_file_role(Conn& c, std::int64_t file_id, std::string_view role) {
+    if (role != "main" && role != "addendum" && role != "qa")
+        return err("未知的文件角色「" + std::string(role) + "」（应为 main / addendum / qa）");
+    auto st = c.prepare("UPDATE tender_file SET file_role=? WHERE id=?");
+    if (!st.ok()) return err("更新文件角色失败: " + st.error());
+    st->bind(1, role).bind(2, file_id);
+    auto r = st->run();
+    if (!r.ok()) return err("更新文件角色失败: " + r.error());
+    if (c.changes() == 0) return err("文件不存在或已删除");
+    return {};
+}
+
+Status set_file_status(Conn& c, std::int64_t file_id, std::string_view status, std::int64_t progress,
+                       std::string_view reason) {
+    auto st = c.prepare("UPDATE tender_file SET status=?, parse_progress=?, parse_error=? WHERE id=?");
+    if (!st.ok()) return err("更新解析状态失败: " + st.error());
+    st->bind(1, status).bind(2, clamp_progress(progress)).bind(3, reason).bind(4, file_id);
+    auto r = st->run();
+    if (!r.ok()) return err("更新解析状态失败: " + r.error());
+    return {};
+}
+
+Status set_parse_progress(Conn& c, std::int64_t file_id, std::int64_t progress) {
+    auto st = c.prepare("UPDATE tender_file SET parse_progress=? WHERE id=? AND status=?");
+    if (!st.ok()) return err("更新解析进度失败: " + st.error());
+    st->bind(1, clamp_progress(progress)).bind(2, file_id).bind(3, "parsing");
+    auto r = st->run();
+    if (!r.ok()) return err("更新解析进度失败: " + r.error());
+    return {};
+}
+
+Status save_analysis_trace(Conn& c, std::int64_t file_id, std::string_view coverage_json,
+                           std::string_view section_json, std::string_view facts_json) {
+    auto st = c.prepare("UPDATE tender_file SET parse_coverage_json=?, section_json=?, facts_json=? WHERE id=?");
+    if (!st.ok()) return err("保存解析分析留痕失败: " + st.error());
+    st->bind(1, coverage_json).bind(2, section_json).bind(3, facts_json).bind(4, file_id);
+    auto r = st->run();
+    if (!r.ok()) return err("保存解析分析留痕失败: " + r.error());
+    return {};
+}
+
+Status reset_file_status(Conn& c, std::int64_t file_id) {
+    std::int64_t count = 0;
+    if (auto st = c.prepare("SELECT COUNT(*) FROM parse_result WHERE file_id=?"); st.ok()) {
+        st->bind(1, file_id);
+        if (auto row = st->step(); row.ok() && *row) count = st->i64(0).value_or(0);
+    }
+    if (count > 0) return set_file_status(c, file_id, "parsed", 100, "");
+    return set_file_status(c, file_id, "uploaded", 0, "");
+}
+
+Status delete_file(Conn& c, std::int64_t file_id) {
+    auto row = query_file_row(c, "SELECT * FROM tender_file WHERE id=?", file_id);
+    {
+        auto st = c.prepare("DELETE FROM tender_file WHERE id=?");
+        if (!st.ok()) return err("删除文件记录失败: " + st.error());
+        st->bind(1, file_id);
+        auto r = st->run();
+        if (!r.ok()) return err("删除文件记录失败: " + r.error());
+    }
+    if (!row.ok() || row->file_path.empty()) return {};
+    auto st = c.prepare("SELECT COUNT(*) FROM tender_file WHERE file_path=?");
+    if (!st.ok()) return {};
+    st->bind(1, row->file_path);
+    auto step = st->step();
+    if (!step.ok() || !*step) return {};
+    auto n = st->i64(0);
+    if (!n.ok() || *n != 0) return {};
+    // Only a copy inside the project's own folder is ours to remove; a path that
+    // came in from elsewhere (a package, an edited row) is left alone.
+    auto dir = project_files_dir(row->project_id);
+    if (!dir.ok() || !lies_inside(row->file_path, *dir)) return {};
+    std::error_code ec;
+    fs::remove(fs::path(row->file_path), ec);
+    return {};
+}
+
+Status update_confirm(Conn& c, std::int64_t result_id, std::string_view status) {
+    if (status != "ai" && status != "confirmed" && status != "doubt")
+        return err("未知的确认状态「" + std::string(status) + "」（应为 ai / confirmed / doubt）");
+    auto st = c.prepare("UPDATE parse_result SET confirm_status=?, updated_at=? WHERE id=?");
+    if (!st.ok()) return err("更新确认状态失败: " + st.error());
+    st->bind(1, status).bind(2, util::now_rfc3339()).bind(3, result_id);
+    auto r = st->run();
+    if (!r.ok()) return err("更新确认状态失败: " + r.error());
+    if (c.changes() == 0) return err("解析条目不存在");
+    return {};
+}
+
+}  // namespace telka_desktop_lib::store::tender

@@ -1,0 +1,190 @@
+#include <nlohmann/json.hpp>
+
+#include "store/records/company.hpp"
+#include "store/records/tender.hpp"
+#include "store/records/tender_rows.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace telka_desktop_lib::store::tender {
+
+namespace {
+
+// The project columns plus the three counts that feed the derived stage.
+constexpr const char* kProjectSelect =
+    "SELECT p.*,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
+    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id"
+    " AND LENGTH(TRIM(COALESCE(d.content,'')))>0) AS doc_cnt"
+    " FROM tender_project p";
+
+void bind_input(Stmt& st, const ProjectInput& in) {
+    st.bind(1, in.code).bind(2, in.name).bind(3, in.category).bind(4, in.deadline).bind(5, in.owner);
+    st.bind(6, in.stage).bind(7, in.status).bind(8, in.budget).bind(9, in.remark);
+}
+
+}  // namespace
+
+std::string derive_stage(const std::string& status, std::int64_t file_cnt, std::int64_t parsed_cnt,
+                         std::int64_t doc_cnt) {
+    if (status == "已定稿" || status == "已开标" || status == "已中标" || status == "已流标") return status;
+    if (file_cnt == 0) return "待上传招标文件";
+    if (parsed_cnt == 0) return "待解析";
+    if (doc_cnt == 0) return "待编制";
+    return "编制中 · " + std::to_string(doc_cnt) + " 册有正文";
+}
+
+Result<TenderProject> map_project_row(const Stmt& st) {
+    TenderProject p;
+    VORLA_TRY(p.status, rows::text(st, "status"));
+    VORLA_TRY(std::int64_t file_cnt, rows::i64(st, "file_cnt"));
+    VORLA_TRY(std::int64_t parsed_cnt, rows::i64(st, "parsed_cnt"));
+    VORLA_TRY(std::int64_t doc_cnt, rows::i64(st, "doc_cnt"));
+    VORLA_TRY(p.id, rows::i64(st, "id"));
+    VORLA_TRY(p.code, rows::text(st, "code"));
+    VORLA_TRY(p.name, rows::text(st, "name"));
+    VORLA_TRY(p.category, rows::text(st, "category"));
+    VORLA_TRY(p.deadline, rows::opt_text(st, "deadline"));
+    VORLA_TRY(p.owner, rows::text(st, "owner"));
+    VORLA_TRY(p.stage, rows::text(st, "stage"));
+    VORLA_TRY(p.budget, rows::opt_real(st, "budget"));
+    VORLA_TRY(p.remark, rows::text(st, "remark"));
+    VORLA_TRY(p.company_id, rows::opt_i64(st, "company_id"));
+    VORLA_TRY(p.created_at, rows::text(st, "created_at"));
+    VORLA_TRY(p.updated_at, rows::text(st, "updated_at"));
+    p.derived_stage = derive_stage(p.status, file_cnt, parsed_cnt, doc_cnt);
+    return p;
+}
+
+nlohmann::ordered_json serialize_project(const TenderProject& p) {
+    nlohmann::ordered_json j;
+    j["id"] = p.id;
+    j["code"] = p.code;
+    j["name"] = p.name;
+    j["category"] = p.category;
+    j["deadline"] = p.deadline ? nlohmann::ordered_json(*p.deadline) : nlohmann::ordered_json(nullptr);
+    j["owner"] = p.owner;
+    j["stage"] = p.stage;
+    j["derivedStage"] = p.derived_stage;
+    j["status"] = p.status;
+    j["budget"] = p.budget && std::isfinite(*p.budget) ? nlohmann::ordered_json(*p.budget)
+                                                         : nlohmann::ordered_json(nullptr);
+    j["remark"] = p.remark;
+    j["companyId"] = p.company_id ? nlohmann::ordered_json(*p.company_id) : nlohmann::ordered_json(nullptr);
+    j["createdAt"] = p.created_at;
+    j["updatedAt"] = p.updated_at;
+    return j;
+}
+
+Result<TenderProject> get_project(Conn& c, std::int64_t id) {
+    auto st = c.prepare(std::string(kProjectSelect) + " WHERE p.id=?");
+    if (!st.ok()) return err("查询项目失败: " + st.error());
+    st->bind(1, id);
+    auto row = st->step();
+    if (!row.ok()) return err("查询项目失败: " + row.error());
+    if (!*row) return err(kProjectMissing);
+    auto p = map_project_row(*st);
+    if (!p.ok()) return err("查询项目失败: " + p.error());
+    return p;
+}
+
+Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f) {
+    std::vector<std::string> conds;
+    std::vector<std::string> params;
+    if (f.category && !f.category->empty()) {
+        conds.push_back("category = ?");
+        params.push_back(*f.category);
+    }
+    if (f.owner && !f.owner->empty()) {
+        conds.push_back("owner LIKE ?");
+        params.push_back("%" + *f.owner + "%");
+    }
+    if (f.keyword && !f.keyword->empty()) {
+        conds.push_back("(name LIKE ? OR code LIKE ?)");
+        params.push_back("%" + *f.keyword + "%");
+        params.push_back("%" + *f.keyword + "%");
+    }
+    std::string sql = kProjectSelect;
+    for (std::size_t i = 0; i < conds.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conds[i];
+    sql += " ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC";
+    VORLA_TRY(Stmt st, c.prepare(sql));
+    for (std::size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
+    std::vector<TenderProject> out;
+    for (;;) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        VORLA_TRY(TenderProject p, map_project_row(st));
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in) {
+    std::string now = util::now_rfc3339();
+    auto st = c.prepare(
+        "INSERT INTO tender_project (code,name,category,deadline,owner,stage,status,budget,remark,created_at,"
+        "updated_at,uuid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+    if (!st.ok()) return err("新建项目失败: " + st.error());
+    bind_input(*st, in);
+    st->bind(10, now).bind(11, now).bind(12, util::uuid_v7());
+    auto r = st->run();
+    if (!r.ok()) return err("新建项目失败: " + r.error());
+    return c.last_insert_rowid();
+}
+
+Result<std::int64_t> create_project(Conn& c, const ProjectInput& in, std::optional<std::int64_t> company_id) {
+    if (company_id) {
+        VORLA_TRY(auto company, company::get_company(c, *company_id));
+        if (!company) return err("所选企业不存在或已删除");
+    }
+    VORLA_TRY(std::int64_t id, insert_project(c, in));
+    // The bidder binding is a separate statement: when it fails the project stays
+    // created and follows the default company.
+    if (company_id) VORLA_CHECK(set_project_company(c, id, company_id));
+    return id;
+}
+
+Status update_project(Conn& c, std::int64_t id, const ProjectInput& in) {
+    auto st = c.prepare(
+        "UPDATE tender_project SET code=?,name=?,category=?,deadline=?,owner=?,stage=?,status=?,budget=?,remark=?,"
+        "updated_at=? WHERE id=?");
+    if (!st.ok()) return err("更新项目失败: " + st.error());
+    bind_input(*st, in);
+    st->bind(10, util::now_rfc3339()).bind(11, id);
+    auto r = st->run();
+    if (!r.ok()) return err("更新项目失败: " + r.error());
+    if (c.changes() == 0) return err(kProjectMissing);
+    return {};
+}
+
+Status set_project_company(Conn& c, std::int64_t id, std::optional<std::int64_t> company_id) {
+    if (company_id) {
+        auto st = c.prepare("SELECT COUNT(*) FROM company_profile WHERE id=?");
+        if (!st.ok()) return err("查询企业失败: " + st.error());
+        st->bind(1, *company_id);
+        auto row = st->step();
+        if (!row.ok()) return err("查询企业失败: " + row.error());
+        auto n = st->i64(0);
+        if (!n.ok()) return err("查询企业失败: " + n.error());
+        if (*n == 0) return err("所选投标企业不存在或已删除");
+    }
+    auto st = c.prepare("UPDATE tender_project SET company_id=?, updated_at=? WHERE id=?");
+    if (!st.ok()) return err("设置投标企业失败: " + st.error());
+    st->bind(1, company_id).bind(2, util::now_rfc3339()).bind(3, id);
+    auto r = st->run();
+    if (!r.ok()) return err("设置投标企业失败: " + r.error());
+    if (c.changes() == 0) return err(kProjectMissing);
+    return {};
+}
+
+Status delete_project(Conn& c, std::int64_t id) {
+    auto st = c.prepare("DELETE FROM tender_project WHERE id=?");
+    if (!st.ok()) return err("删除项目失败: " + st.error());
+    st->bind(1, id);
+    auto r = st->run();
+    if (!r.ok()) return err("删除项目失败: " + r.error());
+    return {};
+}
+
+}  // namespace telka_desktop_lib::store::tender
