@@ -5,7 +5,9 @@ The back end is split into layers that may only use what lies below them
 (docs/development.md has the picture). The CMake libraries link the same way;
 this check also catches header-only uses, which a linker never sees.
 
-usage: check_layers.py ROOT [STAMP]   (exit 1 and one line per offence)
+usage: check_layers.py ROOT [STAMP] [--probe REL FILE]   (exit 1 and one line per offence)
+--probe checks FILE as if it stood at ROOT/REL (used by the test that shows
+an upward include is refused).
 """
 import os
 import re
@@ -60,40 +62,52 @@ def allowed_sets():
     return closed
 
 
-def main():
-    root = os.path.abspath(sys.argv[1])
-    allowed = allowed_sets()
-    offences = []
+def sources(root, probe):
     for top in ("src", "shell-kit", "app"):
         for dirpath, _, files in os.walk(os.path.join(root, top)):
             for fn in files:
-                if not fn.endswith((".cpp", ".hpp", ".h", ".inc")):
-                    continue
-                path = os.path.join(dirpath, fn)
-                rel = os.path.relpath(path, root).replace(os.sep, "/")
-                mine = layer_of(rel)
-                if mine is None:
-                    offences.append(f"{rel}: not in any layer (add its folder to cmake/tools/check_layers.py)")
-                    continue
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for m in INCLUDE.finditer(text):
-                    inc = m.group(1)
-                    target = None
-                    for cand in ("src/" + inc, inc, os.path.join(os.path.dirname(rel), inc)):
-                        if os.path.exists(os.path.join(root, cand)):
-                            target = layer_of(cand.replace(os.sep, "/"))
-                            break
-                    if target is not None and target not in allowed[mine]:
-                        line = text.count("\n", 0, m.start()) + 1
-                        offences.append(f"{rel}:{line}: layer '{mine}' may not include \"{inc}\" (layer '{target}')")
+                if fn.endswith((".cpp", ".hpp", ".h", ".inc")):
+                    path = os.path.join(dirpath, fn)
+                    yield path, os.path.relpath(path, root).replace(os.sep, "/")
+    if probe:
+        yield probe[1], probe[0]
+
+
+def main():
+    args = sys.argv[1:]
+    probe = None
+    if "--probe" in args:
+        i = args.index("--probe")
+        probe = (args[i + 1], args[i + 2])
+        del args[i:i + 3]
+    root = os.path.abspath(args[0])
+    stamp = args[1] if len(args) > 1 else None
+    allowed = allowed_sets()
+    offences = []
+    for path, rel in sources(root, probe):
+        mine = layer_of(rel)
+        if mine is None:
+            offences.append(f"{rel}: not in any layer (add its folder to cmake/tools/check_layers.py)")
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in INCLUDE.finditer(text):
+            inc = m.group(1)
+            target = None
+            for cand in ("src/" + inc, inc, os.path.join(os.path.dirname(rel), inc)):
+                if os.path.exists(os.path.join(root, cand)):
+                    target = layer_of(cand.replace(os.sep, "/"))
+                    break
+            if target is not None and target not in allowed[mine]:
+                line = text.count("\n", 0, m.start()) + 1
+                offences.append(f"{rel}:{line}: layer '{mine}' may not include \"{inc}\" (layer '{target}')")
     if offences:
         print("upward includes break the layering (docs/development.md):", file=sys.stderr)
         for o in offences:
             print("  " + o, file=sys.stderr)
         return 1
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "w") as f:
+    if stamp:
+        with open(stamp, "w") as f:
             f.write("ok\n")
     return 0
 
