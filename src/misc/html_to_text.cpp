@@ -4,21 +4,6 @@
 
 namespace telka_desktop_lib::misc {
 
-namespace {
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    if (s.find(from) == std::string::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    size_t pos = 0;
-    for (size_t hit = s.find(from); hit != std::string::npos; hit = s.find(from, pos)) {
-        out.append(s, pos, hit - pos);
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(s, pos, std::string::npos);
-    s.swap(out);
-}
-}  // namespace
 
 std::string html_to_text(std::string_view html) {
     // Tags first, so decoded angle brackets are never taken for a tag.
@@ -35,11 +20,11 @@ std::string html_to_text(std::string_view html) {
         }
     }
     // "&amp;" last, so "&amp;lt;" decodes once only.
-    replace_all(text, "&lt;", "<");
-    replace_all(text, "&gt;", ">");
-    replace_all(text, "&quot;", "\"");
-    replace_all(text, "&nbsp;", " ");
-    replace_all(text, "&amp;", "&");
+    text = util::replace_all(text, "&lt;", "<");
+    text = util::replace_all(text, "&gt;", ">");
+    text = util::replace_all(text, "&quot;", "\"");
+    text = util::replace_all(text, "&nbsp;", " ");
+    text = util::replace_all(text, "&amp;", "&");
     std::string out;
     out.reserve(text.size());
     size_t i = 0;

@@ -16,10 +16,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool ends_with(std::string_view s, std::string_view suf) {
-    return s.size() >= suf.size() && s.substr(s.size() - suf.size()) == suf;
-}
-
 std::string sha256_base64(std::string_view bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
@@ -37,7 +33,7 @@ AssetTable::AssetTable(const AssetEntry* entries, std::size_t count) {
                                 std::string_view(reinterpret_cast<const char*>(entries[i].data), entries[i].size)});
     std::vector<const Asset*> scripts;
     for (const auto& a : entries_)
-        if (ends_with(a.path, ".js")) scripts.push_back(&a);
+        if (a.path.ends_with(".js")) scripts.push_back(&a);
     std::sort(scripts.begin(), scripts.end(),
               [](const Asset* a, const Asset* b) { return lower(a->path) < lower(b->path); });
     for (const auto* s : scripts) hashes_.push_back("'sha256-" + sha256_base64(s->bytes) + "'");
@@ -77,7 +73,7 @@ std::string content_type(std::string_view path) {
     };
     auto p = lower(path);
     for (const auto& [ext, type] : kTypes)
-        if (ends_with(p, ext)) return type;
+        if (p.ends_with(ext)) return type;
     return "application/octet-stream";
 }
 

@@ -2,7 +2,7 @@
 
 namespace telka_desktop_lib::util {
 
-char32_t utf8_next(std::string_view s, size_t& i) {
+std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
         ++i;
@@ -13,21 +13,23 @@ char32_t utf8_next(std::string_view s, size_t& i) {
     if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
     else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
     else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
-    if (i + n >= s.size()) { ++i; return 0xFFFD; }
+    else { ++i; return std::nullopt; }
+    if (i + n >= s.size()) { ++i; return std::nullopt; }
     for (size_t k = 1; k <= n; ++k) {
         auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        if ((cc & 0xC0) != 0x80) { ++i; return std::nullopt; }
         cp = (cp << 6) | (cc & 0x3F);
     }
     if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
-        return 0xFFFD;
+        return std::nullopt;
     }
     i += n + 1;
     return cp;
 }
+
+char32_t utf8_next(std::string_view s, size_t& i) { return utf8_next_strict(s, i).value_or(0xFFFD); }
 
 void utf8_append(std::string& out, char32_t cp) {
     if (cp < 0x80) {

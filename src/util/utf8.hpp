@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace telka_desktop_lib::util {
 // Decodes the code point at `i` and advances `i`. Malformed bytes decode as
 // U+FFFD and advance by one byte.
 char32_t utf8_next(std::string_view s, size_t& i);
+// The same walk, but a malformed sequence answers nullopt (still advancing one
+// byte), for callers that must tell bad bytes from a literal U+FFFD.
+std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i);
 void utf8_append(std::string& out, char32_t cp);
 bool utf8_valid(std::string_view s);
 // Number of code points (malformed bytes count one each).

@@ -1,5 +1,7 @@
 #include "store/pkg/safepath.hpp"
 
+#include "util/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,45 +22,8 @@ namespace {
 
 constexpr char32_t kBad = 0xFFFFFFFF;
 
-// Decodes one UTF-8 scalar at s[i]; advances i. Malformed input yields kBad and
-// advances one byte.
-char32_t next_cp(std::string_view s, std::size_t& i) {
-    auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) { ++i; return b0; }
-    int n = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { n = 1; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { n = 2; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { n = 3; cp = b0 & 0x07; }
-    else { ++i; return kBad; }
-    if (i + n >= s.size()) { ++i; return kBad; }
-    for (int k = 1; k <= n; ++k) {
-        auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) { ++i; return kBad; }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return kBad; }
-    i += n + 1;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// Malformed input yields kBad (and advances one byte).
+char32_t next_cp(std::string_view s, std::size_t& i) { return util::utf8_next_strict(s, i).value_or(kBad); }
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 bool is_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
@@ -124,7 +89,7 @@ std::string display_name(std::string_view name) {
         char32_t c = next_cp(name, i);
         if (count == 60) { more = true; break; }
         if (c == kBad || is_control(c)) c = 0xFFFD;
-        append_utf8(out, c);
+        util::utf8_append(out, c);
         ++count;
     }
     if (more) out += "…";
