@@ -99,7 +99,7 @@ namespace {
 
 }  // namespace
 
-void register_llm2_handlers(Registry& reg) {
+void register_llm_tools_handlers(Registry& reg) {
     using namespace telka_desktop_lib::llm;
 
     reg.add("byok_verify", [](Ctx& c) -> Reply {
