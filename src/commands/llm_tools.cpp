@@ -25,7 +25,7 @@ VORLA_JSON_ENUM(ChatTask, W{"shrink", ChatTask::Shrink}, W{"rewrite", ChatTask::
                 W{"complianceAdvice", ChatTask::ComplianceAdvice})
 }  // namespace telka_desktop_lib::llm::prompts
 
-namespace telka_desktop_lib::llm::commands2 {
+namespace telka_desktop_lib::llm::llm_tools {
 
 using ojson = nlohmann::ordered_json;
 namespace profile = model_service::profile;
@@ -91,7 +91,7 @@ ojson parse_ai_profile(std::string_view text_in) {
     return o;
 }
 
-}  // namespace telka_desktop_lib::llm::commands2
+}  // namespace telka_desktop_lib::llm::llm_tools
 
 namespace telka_desktop_lib::ipc {
 
@@ -99,7 +99,7 @@ namespace {
 
 }  // namespace
 
-void register_llm2_handlers(Registry& reg) {
+void register_llm_tools_handlers(Registry& reg) {
     using namespace telka_desktop_lib::llm;
 
     reg.add("byok_verify", [](Ctx& c) -> Reply {
@@ -144,14 +144,14 @@ void register_llm2_handlers(Registry& reg) {
 
     reg.add("byok_export_ai_profile", [](Ctx& c) -> Reply {
         VORLA_TRY(store::AppDb* db, c.db());
-        auto r = commands2::export_ai_profile(*db);
+        auto r = llm_tools::export_ai_profile(*db);
         if (!r.ok()) return err(r.error());
         return reply_text(*r);
     });
 
     reg.add("byok_parse_ai_profile", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string text, c.arg<std::string>("text"));
-        return reply(commands2::parse_ai_profile(text));
+        return reply(llm_tools::parse_ai_profile(text));
     });
 
     reg.add("llm_chat", [](Ctx& c) -> Reply {

@@ -9,12 +9,46 @@
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
-#include "ipc_fixture.hpp"
+#include "store/database/sqlite.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::ipc;
-using ipc_test::args;
-using ipc_test::IpcFixture;
+
+namespace {
+
+// The dispatcher itself is under test here: each test builds its own over a
+// state whose database holds only `_schema_migrations`, in a private home.
+class IpcFixture : public ::testing::Test {
+protected:
+    std::shared_ptr<AppState> make_state(int schema_version = 25) {
+        auto dir = store::app_data_dir();
+        EXPECT_TRUE(dir.ok());
+        auto path = *dir / "vorla.db";
+        auto conn = store::open_business_file(path);
+        EXPECT_TRUE(conn.ok()) << conn.error();
+        EXPECT_TRUE(conn->exec("CREATE TABLE IF NOT EXISTS _schema_migrations(version INTEGER PRIMARY KEY, "
+                               "applied_at TEXT)")
+                        .ok());
+        std::string sql = "BEGIN; DELETE FROM _schema_migrations;";
+        for (int v = 1; v <= schema_version; ++v)
+            sql += "INSERT INTO _schema_migrations VALUES(" + std::to_string(v) + ", '');";
+        EXPECT_TRUE(conn->exec(sql + "COMMIT;").ok());
+        auto st = std::make_shared<AppState>();
+        st->db = std::make_shared<store::AppDb>(path, std::move(*conn));
+        return st;
+    }
+
+    vorla_test::CommandEnv env_{{.start = false}};
+};
+
+Args args(const std::string& json) {
+    auto a = Args::from_json_text(json);
+    EXPECT_TRUE(a.ok()) << a.error();
+    return a.ok() ? std::move(*a) : Args{};
+}
+
+}  // namespace
 
 TEST(CommandTable, MatchesTheCountsAndLists) {
     auto t = command_table();

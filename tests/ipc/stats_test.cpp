@@ -11,7 +11,7 @@
 #include "store/database/migrations.hpp"
 #include "store/records/setting.hpp"
 #include "store/records/stats.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;
@@ -23,13 +23,8 @@ protected:
     void SetUp() override {
         old_tz_ = getenv("TZ") ? std::optional<std::string>(getenv("TZ")) : std::nullopt;
         set_tz("UTC");
-        home_ = std::make_unique<vorla_test::TempHome>();
-        fs::create_directories(home_->data_dir());
-        auto conn = store::open_and_migrate_at(home_->db());
-        ASSERT_TRUE(conn.ok()) << conn.error();
-        db_ = std::make_shared<store::AppDb>(home_->db(), std::move(*conn));
-        state_ = std::make_shared<AppState>();
-        state_->db = db_;
+        env_ = std::make_unique<vorla_test::CommandEnv>();
+        db_ = env_->state()->db;
     }
     void TearDown() override {
         if (old_tz_) set_tz(*old_tz_);
@@ -67,14 +62,12 @@ protected:
              "''),(2,'2025-11-02T00:00:00+00:00','')");
     }
     ipc::Outcome call(const std::string& name, const nlohmann::json& a) {
-        ipc::Dispatcher d(state_, ipc::make_registry());
-        return ipc::call_and_wait(d, name, ipc::Args::from_json(a));
+        return env_->call(name, ipc::Args::from_json(a));
     }
 
     std::optional<std::string> old_tz_;
-    std::unique_ptr<vorla_test::TempHome> home_;
+    std::unique_ptr<vorla_test::CommandEnv> env_;
     std::shared_ptr<store::AppDb> db_;
-    std::shared_ptr<AppState> state_;
 };
 
 // The same GROUP BY run by the sqlite3 tool, as "key|count" lines.
@@ -101,7 +94,7 @@ TEST_F(StatsTest, EmptyDatabase) {
     ASSERT_TRUE(o.ok) << o.body;
     EXPECT_EQ(o.body, R"({"granularity":"month","periods":[],"byCategory":[],"byStatus":[],"totalProjects":0,)"
                       R"("totalParsed":0,"totalBids":0,"totalWins":0,"winRate":0.0})");
-    auto path = home_->root() / "empty.csv";
+    auto path = env_->root() / "empty.csv";
     o = call("stats_export_csv", {{"granularity", "day"}, {"savePath", path.string()}});
     ASSERT_TRUE(o.ok) << o.body;
     EXPECT_EQ(o.body, ipc::json::string_to_json_body(path.string()));
@@ -125,16 +118,16 @@ TEST_F(StatsTest, SeriesEqualTheSqliteToolForEveryGranularity) {
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(r->granularity, g);
         EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::projects),
-                  sqlite_series(home_->db(), expr, "tender_project", "", "UTC"))
+                  sqlite_series(env_->db_path(), expr, "tender_project", "", "UTC"))
             << g;
         EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::wins),
-                  sqlite_series(home_->db(), expr, "tender_project", "AND status='已中标'", "UTC"))
+                  sqlite_series(env_->db_path(), expr, "tender_project", "AND status='已中标'", "UTC"))
             << g;
         EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::parsed),
-                  sqlite_series(home_->db(), expr, "tender_file", "AND status='parsed'", "UTC"))
+                  sqlite_series(env_->db_path(), expr, "tender_file", "AND status='parsed'", "UTC"))
             << g;
         EXPECT_EQ(series_of(*r, &store::stats::PeriodStat::bids),
-                  sqlite_series(home_->db(), expr, "bid_document", "", "UTC"))
+                  sqlite_series(env_->db_path(), expr, "bid_document", "", "UTC"))
             << g;
     }
     auto o = call("stats_query", {{"granularity", "week"}});
@@ -180,7 +173,7 @@ TEST_F(StatsTest, WeekOfATextThatIsNoDateFailsTheQuery) {
 TEST_F(StatsTest, CsvReadsBackCellForCell) {
     seed();
     project("2025-06-01T00:00:00+00:00", "@sum(1)", "+1");
-    auto path = home_->root() / "报表.csv";
+    auto path = env_->root() / "报表.csv";
     vorla_test::write_file(path, "old content that is longer than nothing");
     auto o = call("stats_export_csv", {{"granularity", "year"}, {"savePath", path.string()}});
     ASSERT_TRUE(o.ok) << o.body;
@@ -247,7 +240,7 @@ TEST_F(StatsTest, CsvTextAndCells) {
 }
 
 TEST_F(StatsTest, ExportRefusesOtherExtensionsBeforeTheDatabase) {
-    auto path = home_->root() / "out.txt";
+    auto path = env_->root() / "out.txt";
     auto o = call("stats_export_csv", {{"granularity", "year"}, {"savePath", path.string()}});
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.body.rfind("统计报表导出", 0), 0u) << o.body;
@@ -331,47 +324,45 @@ TEST_F(StatsTest, DashboardCounters) {
 }
 
 TEST(Cli, CallsCommandsThroughTheDispatcher) {
-    vorla_test::TempHome home;
-    std::vector<std::string> env = {"HOME=" + home.home().string(), "XDG_DATA_HOME=" + home.data_home().string()};
-    auto r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{}"}, env);
+    vorla_test::CommandEnv env{{.start = false}};  // the child runs the start-up itself
+    auto r = env.cli("stats_query", "{}");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "invalid args `granularity` for command `stats_query`: command stats_query missing required "
                      "key granularity\n");
-    r = vorla_test::run_program({VORLA_CLI_PATH, "Store_health", "{}"}, env);
+    r = env.cli("Store_health", "{}");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Command Store_health not found\n");
-    r = vorla_test::run_program({VORLA_CLI_PATH, "ui_error_report", R"({"message":null})"}, env);
+    r = env.cli("ui_error_report", R"({"message":null})");
     EXPECT_EQ(r.err, "invalid args `message` for command `ui_error_report`: invalid type: null, expected a string\n");
-    r = vorla_test::run_program({VORLA_CLI_PATH, "store_health", "{}"}, env);
+    r = env.cli("store_health", "{}");
     ASSERT_EQ(r.code, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["schemaVersion"], 25);
-    EXPECT_EQ(j["dbPath"], home.db().string());
+    EXPECT_EQ(j["dbPath"], env.db_path().string());
     EXPECT_NE(std::find(j["tables"].begin(), j["tables"].end(), "tender_project"), j["tables"].end());
-    r = vorla_test::run_program({VORLA_CLI_PATH, "store_fatal"}, env);
+    r = env.cli("store_fatal", "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "null\n");
-    r = vorla_test::run_program({VORLA_CLI_PATH, "diagnostics_info", "{}"}, env);
-    EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((home.data_dir() / "logs").string()) +
+    r = env.cli("diagnostics_info", "{}");
+    EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((env.data_dir() / "logs").string()) +
                          ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}\n");
-    r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{\"granularity\":"}, env);
+    r = env.cli("stats_query", "{\"granularity\":");
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.err, "invalid JSON arguments: EOF while parsing a value at line 1 column 15\n");
 }
 
 TEST(Cli, BlockedStateAnswersTheRecord) {
-    vorla_test::TempHome home;
-    fs::create_directories(home.data_dir());
-    vorla_test::write_file(home.db(), std::string(4096, 'x'));  // not a database
-    std::vector<std::string> env = {"HOME=" + home.home().string(), "XDG_DATA_HOME=" + home.data_home().string()};
-    auto r = vorla_test::run_program({VORLA_CLI_PATH, "store_fatal", "{}"}, env);
+    vorla_test::CommandEnv env{{.start = false}};
+    fs::create_directories(env.data_dir());
+    vorla_test::write_file(env.db_path(), std::string(4096, 'x'));  // not a database
+    auto r = env.cli("store_fatal", "{}");
     ASSERT_EQ(r.code, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     ASSERT_TRUE(j.is_object()) << r.out;
     EXPECT_TRUE(j.contains("message") && j.contains("dbPath") && j.contains("dataDir") && j.contains("backups"));
     EXPECT_EQ(r.out.rfind("{\"message\":", 0), 0u);
-    r = vorla_test::run_program({VORLA_CLI_PATH, "store_health", "{}"}, env);
+    r = env.cli("store_health", "{}");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     // Start-up reports the blocked state on stderr first; the rejection is the last line.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/reading/pdfium.hpp"
-#include "support/pdf_cmd_env.hpp"
+#include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -27,7 +27,7 @@ protected:
         pages[2].texts.push_back({72, 400, 12, "营 业 执 照", true});
         src_ = env_.root() / "tender.pdf";
         write_file(src_, make_pdf(pages));
-        id_ = env_.add_file(src_);
+        id_ = env_.add_tender_file(src_);
     }
     static int jpeg_width(const json& bytes) {
         std::vector<uint8_t> j = bytes.get<std::vector<uint8_t>>();
@@ -40,7 +40,7 @@ protected:
         }
         return 0;
     }
-    PdfCmdEnv env_;
+    CommandEnv env_;
     fs::path src_;
     int64_t id_ = 0;
 };
@@ -71,7 +71,7 @@ TEST_F(PdfCommands, ExtractTextCachesAndAnswersInOrder) {
     ::setenv("VORLA_PDF_LAYOUT", "off", 1);
     fs::path copy = env_.root() / "copy.pdf";
     fs::copy_file(src_, copy);
-    auto off = env_.call("tender_extract_text", {{"fileId", env_.add_file(copy)}});
+    auto off = env_.call("tender_extract_text", {{"fileId", env_.add_tender_file(copy)}});
     ::unsetenv("VORLA_PDF_LAYOUT");
     ASSERT_TRUE(off.ok) << off.body;
     EXPECT_EQ(json::parse(off.body)["doc"]["layout"]["tables"], 0);

@@ -6,7 +6,7 @@
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
-#include "support/pdf_cmd_env.hpp"
+#include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -50,7 +50,7 @@ std::string body_of(const std::string& page) {
 }  // namespace
 
 TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
-    PdfCmdEnv env;
+    CommandEnv env;
     const auto& th = env;
     ::unsetenv("VORLA_PDF_LAYOUT");
     pdfium::set_resource_dir(build_resources_dir());
@@ -81,7 +81,7 @@ TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(no_ws(off.value().pages[i].text), no_ws(want[i]));
 
     // The same through the command, then from the cache.
-    int64_t id = env.add_file(pdf);
+    int64_t id = env.add_tender_file(pdf);
     auto first = env.call("tender_extract_text", {{"fileId", id}});
     ASSERT_TRUE(first.ok) << first.body;
     auto j = nlohmann::json::parse(first.body);

@@ -6,7 +6,7 @@
 #include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
-#include "support/pdf_cmd_env.hpp"
+#include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -14,7 +14,7 @@ using namespace vorla_test;
 namespace fs = std::filesystem;
 
 TEST(LibreOfficeTenderFallback, TextMatchesPdftotextWithoutPdfium) {
-    PdfCmdEnv env;
+    CommandEnv env;
     const auto& th = env;
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Unavailable);
     fs::path pdf = make_libreoffice_tender(th.root());
@@ -31,7 +31,7 @@ TEST(LibreOfficeTenderFallback, TextMatchesPdftotextWithoutPdfium) {
     EXPECT_EQ(pdf_view::render_page_jpeg(pdf, 1, 800).error(), "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
     EXPECT_EQ(pdf_view::pdf_pages(pdf).error(), "PDF 渲染引擎（pdfium）未就绪，无法显示原文件。请重新安装本软件");
 
-    int64_t id = env.add_file(pdf);
+    int64_t id = env.add_tender_file(pdf);
     auto text = env.call("tender_extract_text", {{"fileId", id}});
     ASSERT_TRUE(text.ok) << text.body;
     EXPECT_EQ(nlohmann::json::parse(text.body)["doc"]["pages"].size(), want.size());

@@ -2,29 +2,21 @@
 // start-up: migrations, shared state, dispatcher).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "settings_env.hpp"
+#include "support/command_env.hpp"
 
 namespace {
 struct Run {
     int rc;
     std::string out;
 };
-Run cli(const vt::TempHome& home, const std::string& cmd, const std::string& json) {
-    auto err = home.dir() / "stderr.txt";
-    auto [rc, out] = vt::run_capture(std::string(VORLA_CLI_PATH) + " " + cmd + " " + vt::shell_quote(json) + " 2>" +
-                                     vt::shell_quote(err.string()));
-    std::ifstream in(err);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return {rc, rc == 0 ? out : ss.str()};
+Run cli(const vorla_test::CommandEnv& env, const std::string& cmd, const std::string& json) {
+    auto r = env.cli(cmd, json);
+    return {r.code, r.code == 0 ? r.out : r.err};
 }
 }  // namespace
 
 TEST(SettingsCli, SetGetAndRefusal) {
-    vt::TempHome home;
+    vorla_test::CommandEnv home{{.start = false}};  // the child runs the start-up itself
     auto probe = cli(home, "setting_get", R"({"key":"ui.x"})");
     if (probe.out.find("unknown command") != std::string::npos) GTEST_SKIP() << "vorla-cli does not dispatch yet";
     ASSERT_EQ(probe.rc, 0) << probe.out;

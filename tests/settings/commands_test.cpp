@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ipc/dispatch.hpp"
-#include "settings_env.hpp"
+#include "support/command_env.hpp"
+#include "support/memory_cred.hpp"
 #include "store/database/migrations.hpp"
 #include "store/records/op_log.hpp"
 #include "store/records/setting.hpp"
@@ -14,23 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 class CommandsTest : public ::testing::Test {
 protected:
-    vt::TempHome home;
-    vt::CredScope cred;
-    std::shared_ptr<AppState> app = [&] {
-        auto a = std::make_shared<AppState>();
-        auto path = home.dir() / "vorla.db";
-        auto conn = store::open_and_migrate_at(path);
-        if (!conn) throw std::runtime_error(conn.error());
-        a->db = std::make_shared<store::AppDb>(path, std::move(conn).value());
-        return a;
-    }();
-    ipc::Dispatcher d{app, ipc::make_registry()};
+    vorla_test::CredScope cred;
+    vorla_test::CommandEnv env;
 
-    ipc::Outcome call(const std::string& name, const std::string& json) {
-        auto args = ipc::Args::from_json_text(json);
-        EXPECT_TRUE(args.ok());
-        return ipc::call_and_wait(d, name, *args);
-    }
+    ipc::Outcome call(const std::string& name, const std::string& json) { return env.call(name, json); }
 };
 }  // namespace
 
@@ -51,7 +39,7 @@ TEST_F(CommandsTest, SettingRoundTripAndRefusals) {
 
     // A sealed value reads back through the store while the command answers null.
     {
-        auto g = app->db->conn();
+        auto g = env.db().conn();
         ASSERT_TRUE(store::setting::set(**g, "llm.apiKey", "sk-real", true).ok());
         EXPECT_EQ(*store::setting::get(**g, "llm.apiKey"), "sk-real");
     }
@@ -64,7 +52,7 @@ TEST_F(CommandsTest, SettingRoundTripAndRefusals) {
 TEST_F(CommandsTest, OpLogList) {
     EXPECT_EQ(call("op_log_list", "{}").body, "[]");
     {
-        auto g = app->db->conn();
+        auto g = env.db().conn();
         ASSERT_TRUE(store::op_log::write(**g, "backup.export", store::op_log::file_label("/x/备份.db"), R"({"bytes":5})",
                                          std::nullopt)
                         .ok());
@@ -94,7 +82,7 @@ TEST_F(CommandsTest, RecoveryCodeCommands) {
     EXPECT_EQ(bad.body, "恢复码格式不对：应是 64 位十六进制字符");
     // With a sealed value stored, only its own code is accepted.
     {
-        auto g = app->db->conn();
+        auto g = env.db().conn();
         ASSERT_TRUE(store::setting::set(**g, "llm.proxyUrl", "http://u:p@h:1", true).ok());
     }
     std::string other(64, 'F');

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/memory_cred.hpp"
+#include "support/settings_tables.hpp"
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
@@ -13,9 +15,9 @@ namespace {
 
 class SettingTest : public ::testing::Test {
 protected:
-    vt::TempHome home;
-    vt::CredScope cred;
-    store::Conn conn = vt::open_db(home.dir() / "s.db");
+    vorla_test::TempHome home;
+    vorla_test::CredScope cred;
+    store::Conn conn = vorla_test::open_db(home.root() / "s.db");
 
     std::optional<std::string> get(const std::string& k) {
         auto r = setting::get(conn, k);
@@ -35,7 +37,7 @@ protected:
 };
 
 store::AppDb app_db(const fs::path& p) {
-    return store::AppDb(p, vt::open_db(p));
+    return store::AppDb(p, vorla_test::open_db(p));
 }
 
 }  // namespace
@@ -189,9 +191,9 @@ TEST_F(SettingTest, SendStaffNames) {
 }
 
 TEST(SettingCommands, FrontEndKeysAndSealedNull) {
-    vt::TempHome home;
-    vt::CredScope cred;
-    auto db = app_db(home.dir() / "c.db");
+    vorla_test::TempHome home;
+    vorla_test::CredScope cred;
+    auto db = app_db(home.root() / "c.db");
     auto r = setting::command_set(db, "ui.x", "1");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->is_null());

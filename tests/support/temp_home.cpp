@@ -37,7 +37,7 @@ TempHome::TempHome() : root_(make_temp_dir()) {
     // developer's own keyring (tests that want a credential store install one).
     if (const char* c = std::getenv("XDG_CONFIG_HOME")) old_config_ = c;
     if (const char* k = std::getenv("VORLA_CREDENTIAL_STORE")) old_cred_ = k;
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config_home().c_str(), 1);
     setenv("VORLA_CREDENTIAL_STORE", "none", 1);
 }
 
@@ -49,6 +49,11 @@ TempHome::~TempHome() {
     std::error_code ec;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);
+}
+
+std::vector<std::string> home_env(const TempHome& home) {
+    return {"HOME=" + home.home().string(), "XDG_DATA_HOME=" + home.data_home().string(),
+            "XDG_CONFIG_HOME=" + home.config_home().string(), "VORLA_CREDENTIAL_STORE=none"};
 }
 
 fs::path TempHome::data_dir() const { return data_home() / telka_desktop_lib::app_identifier(); }

@@ -1,4 +1,5 @@
-// A private HOME and XDG_DATA_HOME for one test, removed afterwards.
+// A private home folder for one test, laid out as a real one (HOME with
+// .local/share and .config under it), removed afterwards.
 #pragma once
 
 #include <filesystem>
@@ -21,8 +22,11 @@ public:
     TempHome& operator=(const TempHome&) = delete;
 
     const fs::path& root() const { return root_; }
-    fs::path home() const { return root_ / "home"; }
-    fs::path data_home() const { return root_ / "data"; }
+    // HOME is the root itself: paths that the back end judges relative to HOME
+    // (sensitive folders, the keyring folder) lie where a user's would.
+    fs::path home() const { return root_; }
+    fs::path data_home() const { return root_ / ".local" / "share"; }
+    fs::path config_home() const { return root_ / ".config"; }
     // The production data folder and database under this home.
     fs::path data_dir() const;
     fs::path db() const { return data_dir() / "vorla.db"; }
@@ -38,6 +42,10 @@ struct RunResult {
     std::string out;
     std::string err;
 };
+
+// The variables that point a child process at this home:
+// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and VORLA_CREDENTIAL_STORE=none.
+std::vector<std::string> home_env(const TempHome& home);
 
 // Runs argv[0] with the arguments and extra environment ("NAME=value"), capturing output.
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});

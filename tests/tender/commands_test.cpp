@@ -28,11 +28,6 @@ class Commands : public Env {
 protected:
     void SetUp() override {
         Env::SetUp();
-        auto conn = open_test_db(db_path_);
-        ASSERT_TRUE(conn.ok());
-        state_ = std::make_shared<telka_desktop_lib::AppState>();
-        state_->db = std::make_shared<store::AppDb>(db_path_, std::move(conn).value());
-        disp_ = std::make_unique<ipc::Dispatcher>(state_, ipc::make_registry());
         saved_tmp_ = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
         fs::create_directories(root_ / "tmp");
         ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
@@ -40,8 +35,6 @@ protected:
         fs::create_directories(work_);
     }
     void TearDown() override {
-        disp_.reset();
-        state_.reset();
         if (saved_tmp_) ::setenv("TMPDIR", saved_tmp_->c_str(), 1);
         else ::unsetenv("TMPDIR");
         // Viewing copies are read-only; make them removable.
@@ -49,9 +42,7 @@ protected:
         Env::TearDown();
     }
     ipc::Outcome call(const std::string& name, const json& args) {
-        auto a = ipc::Args::from_json_text(args.dump());
-        EXPECT_TRUE(a.ok());
-        return ipc::call_and_wait(*disp_, name, a.ok() ? *a : ipc::Args{});
+        return env_->call(name, args);
     }
     // The answer's JSON text as written (member order included).
     std::string raw(const std::string& name, const json& args) {
@@ -106,8 +97,6 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         return n;
     }
 
-    std::shared_ptr<telka_desktop_lib::AppState> state_;
-    std::unique_ptr<ipc::Dispatcher> disp_;
     std::optional<std::string> saved_tmp_;
     fs::path work_;
 };
@@ -440,7 +429,7 @@ TEST_F(Commands, ZipImportOverTheBudgetSavesNothing) {
             ::setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
         }
     }
-    fs::path staging_root = (shm ? *shm : root_ / "data") / "com.pelvanor.vorla" / ".staging";
+    fs::path staging_root = (shm ? *shm : env_->home().data_home()) / "com.pelvanor.vorla" / ".staging";
     auto e = fail("tender_zip_import", {{"projectId", pid}, {"srcPath", (work_ / "big.zip").string()},
                                         {"indices", {0, 0, 0, 0}}});
     EXPECT_EQ(e, "选中的文件解压后超过总上限 1.0 GB，请分批导入");
@@ -448,7 +437,7 @@ TEST_F(Commands, ZipImportOverTheBudgetSavesNothing) {
     EXPECT_TRUE(fs::exists(staging_root));
     EXPECT_EQ(entries_in(staging_root), 0u);
     if (shm) {
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", env_->home().data_home().c_str(), 1);
         fs::remove_all(*shm);
     }
 }

@@ -1,5 +1,5 @@
-// Shared set-up of the tender and company tests: a private HOME/XDG_DATA_HOME,
-// a migrated business database in it, and small helpers to run real tools.
+// Shared set-up of the tender and company tests: a started back end on a
+// private home, and small helpers to make files and run real tools.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "store/database/migrations.hpp"
 #include "store/database/sqlite.hpp"
-#include "tender_schema.hpp"
+#include "support/command_env.hpp"
 
 namespace tender_test {
 
@@ -82,33 +84,21 @@ inline std::string tiny_pdf(const std::string& text) {
     return out;
 }
 
-// A private home with the data folder environment pointed into it.
+// A started back end (private home, migrated database, dispatcher) and a
+// second connection of the test's own on the same database file.
 class Env : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = make_temp_dir();
-        for (const char* v : {"HOME", "XDG_DATA_HOME"}) {
-            const char* old = std::getenv(v);
-            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        fs::create_directories(root_ / "home");
-        fs::create_directories(root_ / "data");
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        db_path_ = root_ / "data" / "com.pelvanor.vorla" / "vorla.db";
-        fs::create_directories(db_path_.parent_path());
-        auto c = open_test_db(db_path_);
+        env_ = std::make_unique<vorla_test::CommandEnv>();
+        root_ = env_->root();
+        db_path_ = env_->db_path();
+        auto c = telka_desktop_lib::store::open_and_migrate_at(db_path_);
         ASSERT_TRUE(c.ok()) << c.error();
         conn_ = std::move(c).value();
     }
     void TearDown() override {
         conn_.close();
-        for (auto& [k, v] : saved_) {
-            if (v) ::setenv(k.c_str(), v->c_str(), 1);
-            else ::unsetenv(k.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        env_.reset();
     }
 
     fs::path data_dir() const { return db_path_.parent_path(); }
@@ -128,10 +118,10 @@ protected:
         ASSERT_TRUE(s.ok()) << s.error();
     }
 
+    std::unique_ptr<vorla_test::CommandEnv> env_;
     fs::path root_;
     fs::path db_path_;
     Conn conn_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace tender_test

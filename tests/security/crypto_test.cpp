@@ -7,7 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/scoped_env.hpp"
+#include "support/memory_cred.hpp"
+#include "support/settings_tables.hpp"
+#include "support/shell.hpp"
 #include "store/security/crypto.hpp"
 #include "store/records/setting.hpp"
 
@@ -62,8 +66,8 @@ crypto::Key bytes_0_to_31() {
 
 class CryptoTest : public ::testing::Test {
 protected:
-    vt::TempHome home;
-    vt::CredScope cred;
+    vorla_test::TempHome home;
+    vorla_test::CredScope cred;
 };
 
 }  // namespace
@@ -118,7 +122,7 @@ TEST_F(CryptoTest, InstallationIdIsCreatedOnceAndPrivate) {
     auto b = crypto::installation_id();
     ASSERT_TRUE(b.ok());
     EXPECT_EQ(*a, *b);
-    auto file = home.dir() / ".config" / "com.pelvanor.vorla" / "installation-id";
+    auto file = home.root() / ".config" / "com.pelvanor.vorla" / "installation-id";
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -260,14 +264,14 @@ TEST_F(CryptoTest, MalformedEntryIsReplaced) {
 
 // The byte layout, checked by an independent AES-GCM implementation.
 TEST_F(CryptoTest, SealedSettingOpensWithPythonCryptography) {
-    if (vt::run_capture("python3 -c 'import cryptography' 2>/dev/null").first != 0)
+    if (vorla_test::run_capture("python3 -c 'import cryptography' 2>/dev/null").first != 0)
         GTEST_SKIP() << "python3-cryptography missing";
-    auto db = home.dir() / "t.db";
+    auto db = home.root() / "t.db";
     {
-        auto conn = vt::open_db(db);
+        auto conn = vorla_test::open_db(db);
         ASSERT_TRUE(store::setting::set(conn, "llm.apiKey", "sk-测试-123", true).ok());
     }
-    auto conn = vt::open_db(db);
+    auto conn = vorla_test::open_db(db);
     auto v = conn.query_text("SELECT value FROM setting WHERE key='llm.apiKey'");
     ASSERT_TRUE(v.ok() && v->has_value());
     auto master = cred.cred->secret();
@@ -283,9 +287,9 @@ TEST_F(CryptoTest, SealedSettingOpensWithPythonCryptography) {
         "key=hashlib.sha256(b'vorla.field-key.v2.sha256'+sys.argv[2].encode()+bytes.fromhex("
         "'9bc0e39c8de36deeef9b5bbc25bc9126d5d3f006db34b69057e2cc73412846cf')+bytes.fromhex(sys.argv[3])).digest()\n"
         "sys.stdout.write(AESGCM(key).decrypt(raw[4:16],raw[16:],None).decode())\n";
-    std::string cmd = "python3 -c " + vt::shell_quote(script) + " " + vt::shell_quote(**v) + " " +
-                      vt::shell_quote(*id) + " " + *master;
-    auto [rc, out] = vt::run_capture(cmd);
+    std::string cmd = "python3 -c " + vorla_test::shell_quote(script) + " " + vorla_test::shell_quote(**v) + " " +
+                      vorla_test::shell_quote(*id) + " " + *master;
+    auto [rc, out] = vorla_test::run_capture(cmd);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "sk-测试-123");
     // And the other way: Python seals a VSF1 value that we open.
@@ -296,7 +300,7 @@ TEST_F(CryptoTest, SealedSettingOpensWithPythonCryptography) {
         "'9bc0e39c8de36deeef9b5bbc25bc9126d5d3f006db34b69057e2cc73412846cf')).digest()\n"
         "n=os.urandom(12)\n"
         "sys.stdout.write(base64.b64encode(b'VSF1'+n+AESGCM(key).encrypt(n,'身份证 1234'.encode(),None)).decode())\n";
-    auto [rc2, sealed1] = vt::run_capture("python3 -c " + vt::shell_quote(seal1) + " " + vt::shell_quote(*id));
+    auto [rc2, sealed1] = vorla_test::run_capture("python3 -c " + vorla_test::shell_quote(seal1) + " " + vorla_test::shell_quote(*id));
     ASSERT_EQ(rc2, 0);
     EXPECT_EQ(crypto::open_field(sealed1).value_or("?"), "身份证 1234");
     // A flipped ciphertext byte gives the decryption-failure text.
@@ -308,9 +312,9 @@ TEST_F(CryptoTest, SealedSettingOpensWithPythonCryptography) {
 // Without any Secret Service the real backend fails and sealing falls back.
 TEST_F(CryptoTest, NoSecretServiceGivesVsf1WithOneWarning) {
     store::credstore::set_backend(nullptr);
-    vt::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.dir() / "no-bus").string());
-    vt::ScopedEnv display("DISPLAY", std::nullopt);
-    vt::ScopedEnv switch_("VORLA_CREDENTIAL_STORE", std::nullopt);
+    vorla_test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.root() / "no-bus").string());
+    vorla_test::ScopedEnv display("DISPLAY", std::nullopt);
+    vorla_test::ScopedEnv switch_("VORLA_CREDENTIAL_STORE", std::nullopt);
     WarnCapture cap;
     auto s = crypto::seal_field_reporting("sk");
     ASSERT_TRUE(s.ok()) << s.error();

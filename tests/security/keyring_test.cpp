@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/settings_tables.hpp"
+#include "support/shell.hpp"
 #include "store/security/crypto.hpp"
 #include "store/security/recovery_code.hpp"
 #include "store/records/setting.hpp"
@@ -34,7 +36,7 @@ std::string magic_of(const std::string& sealed) { return crypto::base64_decode(s
 TEST(KeyringChild, Phase) {
     if (phase().empty()) GTEST_SKIP() << "runs only under KeyringSession";
     auto db_path = work_dir() / "k.db";
-    auto conn = vt::open_db(db_path);
+    auto conn = vorla_test::open_db(db_path);
     if (phase() == "seal") {
         EXPECT_FALSE(store::recovery_code::master_present());
         auto r = store::setting::set_reporting(conn, "llm.apiKey", "sk-keyring", true);
@@ -67,16 +69,16 @@ TEST(KeyringChild, Phase) {
 TEST(KeyringSession, MasterKeyLivesInGnomeKeyring) {
     if (!phase().empty()) GTEST_SKIP();
     for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool", "gdbus"})
-        if (vt::run_capture(std::string("command -v ") + tool + " >/dev/null").first != 0)
+        if (vorla_test::run_capture(std::string("command -v ") + tool + " >/dev/null").first != 0)
             GTEST_SKIP() << tool << " missing";
-    vt::TempHome home;
-    auto dir = home.dir();
+    vorla_test::TempHome home;
+    auto dir = home.root();
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
     std::string child = "env -u VORLA_CREDENTIAL_STORE -u DISPLAY -u WAYLAND_DISPLAY VORLA_KEYRING_DIR=" +
-                        vt::shell_quote(dir.string()) + " " + vt::shell_quote(self) +
+                        vorla_test::shell_quote(dir.string()) + " " + vorla_test::shell_quote(self) +
                         " --gtest_filter=KeyringChild.Phase --gtest_brief=1";
     std::string script =
         "set -u\n"
@@ -93,7 +95,7 @@ TEST(KeyringSession, MasterKeyLivesInGnomeKeyring) {
         "org.freedesktop.Secret.Collection Locked 2>/dev/null | grep -q false && break; sleep 0.25; done\n"
         "VORLA_KEYRING_PHASE=unlocked " + child + " > unlocked.log 2>&1; echo \"unlocked=$?\"\n";
     std::ofstream(dir / "run.sh") << script;
-    auto [rc, out] = vt::run_capture("cd " + vt::shell_quote(dir.string()) +
+    auto [rc, out] = vorla_test::run_capture("cd " + vorla_test::shell_quote(dir.string()) +
                                      " && env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 dbus-run-session -- bash run.sh 2>/dev/null");
     EXPECT_NE(out.find("seal=0"), std::string::npos) << out << slurp(dir / "seal.log");
     EXPECT_NE(out.find("lookup=0"), std::string::npos) << out;

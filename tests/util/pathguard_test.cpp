@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "misc/pathguard.hpp"
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/scoped_env.hpp"
 #include "util/atomic_file.hpp"
 
 using namespace telka_desktop_lib;
@@ -17,9 +18,9 @@ const pg::Extensions kTender = {"pdf", "ofd", "docx", "doc", "xls", "xlsx"};
 
 class PathGuardTest : public ::testing::Test {
 protected:
-    vt::TempHome home;
+    vorla_test::TempHome home;
     fs::path touch(const fs::path& rel, const std::string& body = "x") {
-        auto p = home.dir() / rel;
+        auto p = home.root() / rel;
         fs::create_directories(p.parent_path());
         std::ofstream(p) << body;
         return p;
@@ -46,10 +47,10 @@ TEST_F(PathGuardTest, ReadGuard) {
     ASSERT_TRUE(ok.ok()) << ok.error();
     EXPECT_EQ(*ok, fs::canonical(f));
 
-    fs::create_directories(home.dir() / "folder.pdf");
-    EXPECT_EQ(pg::guard_read_file(home.dir() / "folder.pdf", kTender, "招标文件上传").error(),
+    fs::create_directories(home.root() / "folder.pdf");
+    EXPECT_EQ(pg::guard_read_file(home.root() / "folder.pdf", kTender, "招标文件上传").error(),
               "招标文件上传只接受普通文件（目录 / 设备 / 管道一律拒绝）");
-    EXPECT_EQ(pg::guard_read_file(home.dir() / "missing.pdf", kTender, "招标文件上传").error(),
+    EXPECT_EQ(pg::guard_read_file(home.root() / "missing.pdf", kTender, "招标文件上传").error(),
               "招标文件上传无法访问该文件: No such file or directory");
     EXPECT_EQ(pg::guard_read_file("/dev/null", {"pdf"}, "L").error(), "L只接受普通文件（目录 / 设备 / 管道一律拒绝）");
     EXPECT_EQ(pg::guard_read_file("/etc/hostname", {"pdf"}, "L").error(),
@@ -62,7 +63,7 @@ TEST_F(PathGuardTest, ProtectedRootsAndLinks) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "L拒绝读取系统或密钥目录下的文件：" + fs::canonical(secret).string());
     // A link outside the roots pointing inside is judged by where it leads.
-    auto link = home.dir() / "docs" / "innocent.pdf";
+    auto link = home.root() / "docs" / "innocent.pdf";
     fs::create_directories(link.parent_path());
     fs::create_symlink(secret, link);
     EXPECT_EQ(pg::guard_read_file(link, {"pdf"}, "L").error(),
@@ -70,47 +71,47 @@ TEST_F(PathGuardTest, ProtectedRootsAndLinks) {
     // A folder made later is protected from the next check on.
     auto kube = touch("notyet/config.pdf");
     EXPECT_TRUE(pg::guard_read_file(kube, {"pdf"}, "L").ok());
-    fs::create_directories(home.dir() / ".kube");
-    fs::rename(kube, home.dir() / ".kube" / "config.pdf");
-    EXPECT_FALSE(pg::guard_read_file(home.dir() / ".kube" / "config.pdf", {"pdf"}, "L").ok());
+    fs::create_directories(home.root() / ".kube");
+    fs::rename(kube, home.root() / ".kube" / "config.pdf");
+    EXPECT_FALSE(pg::guard_read_file(home.root() / ".kube" / "config.pdf", {"pdf"}, "L").ok());
     EXPECT_TRUE(pg::is_sensitive_path("/etc"));
     EXPECT_TRUE(pg::is_sensitive_path("/usr/share/fonts/x.ttf"));
     EXPECT_FALSE(pg::is_sensitive_path("/etcetera/x"));
-    EXPECT_TRUE(pg::is_sensitive_path(fs::canonical(home.dir() / ".ssh")));
-    auto keyrings = home.dir() / ".local" / "share" / "keyrings";
+    EXPECT_TRUE(pg::is_sensitive_path(fs::canonical(home.root() / ".ssh")));
+    auto keyrings = home.root() / ".local" / "share" / "keyrings";
     fs::create_directories(keyrings);
     EXPECT_TRUE(pg::is_sensitive_path(fs::canonical(keyrings) / "login.keyring"));
 }
 
 TEST_F(PathGuardTest, WindowsRootsWhenTheirVariablesAreSet) {
-    fs::create_directories(home.dir() / "WINDOWS");
-    vt::ScopedEnv sr("SystemRoot", (home.dir() / "WINDOWS").string());
+    fs::create_directories(home.root() / "WINDOWS");
+    vorla_test::ScopedEnv sr("SystemRoot", (home.root() / "WINDOWS").string());
     auto f = touch("WINDOWS/a.pdf");
     EXPECT_FALSE(pg::guard_read_file(f, {"pdf"}, "L").ok());
-    vt::ScopedEnv missing("ProgramData", (home.dir() / "nope").string());  // dropped, not an error
+    vorla_test::ScopedEnv missing("ProgramData", (home.root() / "nope").string());  // dropped, not an error
     EXPECT_TRUE(pg::guard_read_file(touch("ok/a.pdf"), {"pdf"}, "L").ok());
 }
 
 TEST_F(PathGuardTest, WriteGuard) {
-    fs::create_directories(home.dir() / "out");
-    EXPECT_TRUE(pg::guard_write_target(home.dir() / "out" / "bid.docx", {"docx"}, "投标文件导出").ok());
+    fs::create_directories(home.root() / "out");
+    EXPECT_TRUE(pg::guard_write_target(home.root() / "out" / "bid.docx", {"docx"}, "投标文件导出").ok());
     EXPECT_EQ(pg::guard_write_target("bid.docx", {"docx"}, "投标文件导出").error(), "投标文件导出的目标路径缺少目录，已拒绝");
-    EXPECT_EQ(pg::guard_write_target(home.dir() / "nope" / "bid.docx", {"docx"}, "投标文件导出").error(),
+    EXPECT_EQ(pg::guard_write_target(home.root() / "nope" / "bid.docx", {"docx"}, "投标文件导出").error(),
               "投标文件导出的目标目录不可用: No such file or directory");
     // The type is checked before the folder.
-    EXPECT_NE(pg::guard_write_target(home.dir() / "nope" / "bid.exe", {"docx"}, "投标文件导出").error().find("「.exe」"),
+    EXPECT_NE(pg::guard_write_target(home.root() / "nope" / "bid.exe", {"docx"}, "投标文件导出").error().find("「.exe」"),
               std::string::npos);
-    fs::create_directories(home.dir() / ".gnupg");
-    EXPECT_EQ(pg::guard_write_target(home.dir() / ".gnupg" / "x.db", {"db"}, "整库备份导出").error(),
-              "整库备份导出拒绝写入系统或密钥目录：" + fs::canonical(home.dir() / ".gnupg").string());
+    fs::create_directories(home.root() / ".gnupg");
+    EXPECT_EQ(pg::guard_write_target(home.root() / ".gnupg" / "x.db", {"db"}, "整库备份导出").error(),
+              "整库备份导出拒绝写入系统或密钥目录：" + fs::canonical(home.root() / ".gnupg").string());
     EXPECT_FALSE(pg::guard_write_target("/etc/x.csv", {"csv"}, "统计报表导出").ok());
     // An existing link or folder at the target is refused.
     auto real = touch("elsewhere/real.docx");
-    fs::create_symlink(real, home.dir() / "out" / "link.docx");
-    EXPECT_EQ(pg::guard_write_target(home.dir() / "out" / "link.docx", {"docx"}, "投标文件导出").error(),
-              "投标文件导出拒绝写入符号链接：" + (home.dir() / "out" / "link.docx").string());
-    fs::create_directories(home.dir() / "out" / "dir.docx");
-    EXPECT_EQ(pg::guard_write_target(home.dir() / "out" / "dir.docx", {"docx"}, "投标文件导出").error(),
+    fs::create_symlink(real, home.root() / "out" / "link.docx");
+    EXPECT_EQ(pg::guard_write_target(home.root() / "out" / "link.docx", {"docx"}, "投标文件导出").error(),
+              "投标文件导出拒绝写入符号链接：" + (home.root() / "out" / "link.docx").string());
+    fs::create_directories(home.root() / "out" / "dir.docx");
+    EXPECT_EQ(pg::guard_write_target(home.root() / "out" / "dir.docx", {"docx"}, "投标文件导出").error(),
               "投标文件导出只接受普通文件（目录 / 设备 / 管道一律拒绝）");
 }
 
@@ -122,10 +123,10 @@ TEST_F(PathGuardTest, CheckedOpenRefusesLinksAndAtomicWriteReplaces) {
     EXPECT_EQ(::read(*fd, buf, sizeof buf), 5);
     ::close(*fd);
     // A component swapped for a link after the check is not followed.
-    fs::create_directory_symlink(home.dir() / "a", home.dir() / "via");
-    EXPECT_FALSE(pg::open_checked_read(home.dir() / "via" / "b.pdf", "L").ok());
+    fs::create_directory_symlink(home.root() / "a", home.root() / "via");
+    EXPECT_FALSE(pg::open_checked_read(home.root() / "via" / "b.pdf", "L").ok());
 
-    auto target = home.dir() / "a" / "out.csv";
+    auto target = home.root() / "a" / "out.csv";
     ASSERT_TRUE(util::write_file_atomic(target, "one").ok());
     ASSERT_TRUE(util::write_file_atomic(target, "two").ok());
     std::ifstream in(target);
@@ -133,7 +134,7 @@ TEST_F(PathGuardTest, CheckedOpenRefusesLinksAndAtomicWriteReplaces) {
     in >> s;
     EXPECT_EQ(s, "two");
     size_t entries = 0;
-    for (auto& e : fs::directory_iterator(home.dir() / "a")) { (void)e; ++entries; }
+    for (auto& e : fs::directory_iterator(home.root() / "a")) { (void)e; ++entries; }
     EXPECT_EQ(entries, 2u);  // b.pdf and out.csv, no temporary left
 }
 

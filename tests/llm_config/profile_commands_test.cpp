@@ -9,7 +9,7 @@
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -19,18 +19,13 @@ namespace {
 
 class ProfileCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto c = store::open_and_migrate_at(home.root() / "p.db");
-        ASSERT_TRUE(c.ok()) << c.error();
-        db = std::make_shared<store::AppDb>(home.root() / "p.db", std::move(c).value());
-    }
     void save(const std::string& k, const std::string& v, bool seal = false) {
         auto g = db->conn();
         ASSERT_TRUE(g.ok());
         ASSERT_TRUE(store::setting::set(g->get(), k, v, seal).ok());
     }
-    vorla_test::TempHome home;
-    std::shared_ptr<store::AppDb> db;
+    vorla_test::CommandEnv env;
+    store::AppDb* db = &env.db();
 };
 
 }  // namespace
@@ -40,7 +35,7 @@ TEST_F(ProfileCommands, ExportStoredConfigurationWithoutKey) {
     save("llm.baseUrl", "");
     save("llm.model", "deepseek-flash");
     save("llm.apiKey", "sk-secret-value-123", true);
-    auto r = commands2::export_ai_profile(*db);
+    auto r = llm_tools::export_ai_profile(*db);
     ASSERT_TRUE(r.ok()) << r.error();
     const std::string label = catalogue_entry("deepseek")->label;
     EXPECT_EQ(*r, "{\n  \"data\": {\n    \"apiKey\": \"\",\n    \"baseURL\": \"https://api.deepseek.com/v1\",\n"
@@ -48,7 +43,7 @@ TEST_F(ProfileCommands, ExportStoredConfigurationWithoutKey) {
                   "  },\n  \"kind\": \"ai.profile\",\n  \"v\": 1\n}");
     EXPECT_EQ(r->find("sk-secret"), std::string::npos);
 
-    ojson back = commands2::parse_ai_profile(*r);
+    ojson back = llm_tools::parse_ai_profile(*r);
     EXPECT_EQ(back["ok"], true);
     ASSERT_EQ(back["items"].size(), 1u);
     EXPECT_EQ(back["bundle"], false);
@@ -61,23 +56,23 @@ TEST_F(ProfileCommands, ExportStoredConfigurationWithoutKey) {
 TEST_F(ProfileCommands, ExportNeedsAddressAndModel) {
     const char* text = "请先在「系统设置 · AI 模型」填好接口地址与对话模型并保存，再分享";
     save("llm.provider", "deepseek");
-    EXPECT_EQ(commands2::export_ai_profile(*db).error(), text);  // no model
+    EXPECT_EQ(llm_tools::export_ai_profile(*db).error(), text);  // no model
     save("llm.provider", "custom");
     save("llm.model", "m");
-    EXPECT_EQ(commands2::export_ai_profile(*db).error(), text);  // no address
+    EXPECT_EQ(llm_tools::export_ai_profile(*db).error(), text);  // no address
     save("llm.provider", "mystery");
     save("llm.baseUrl", "https://relay.example.com/v1");
-    auto r = commands2::export_ai_profile(*db);
+    auto r = llm_tools::export_ai_profile(*db);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_NE(r->find("\"name\": \"自定义端点\""), std::string::npos);
     EXPECT_NE(r->find("\"provider\": \"openai\""), std::string::npos);
 }
 
 TEST_F(ProfileCommands, ParseItems) {
-    ojson empty = commands2::parse_ai_profile("");
+    ojson empty = llm_tools::parse_ai_profile("");
     EXPECT_EQ(empty.dump(), R"({"ok":false,"items":[],"skipped":0,"bundle":false,"error":{"code":"empty"}})");
 
-    ojson a = commands2::parse_ai_profile(R"({"kind":"ai.profile","data":{"name":"A","provider":"anthropic"}})");
+    ojson a = llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"name":"A","provider":"anthropic"}})");
     ASSERT_EQ(a["items"].size(), 1u);
     const auto& it = a["items"][0];
     std::vector<std::string> keys;
@@ -90,22 +85,22 @@ TEST_F(ProfileCommands, ParseItems) {
     EXPECT_EQ(it["model"], catalogue_entry("anthropic_official")->model);
     EXPECT_EQ(it["modelFallback"], true);
 
-    ojson relay = commands2::parse_ai_profile(
+    ojson relay = llm_tools::parse_ai_profile(
         R"({"kind":"ai.profile","data":{"provider":"claude","baseURL":"https://relay.example.com","model":"claude-x"}})");
     EXPECT_EQ(relay["items"][0]["provider"], "claude_code");
-    ojson oai = commands2::parse_ai_profile(R"({"kind":"ai.profile","data":{"provider":"openai","model":"gpt-5"}})");
+    ojson oai = llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"provider":"openai","model":"gpt-5"}})");
     EXPECT_EQ(oai["items"][0]["baseUrl"], "https://api.openai.com/v1");
     EXPECT_EQ(oai["items"][0]["provider"], "openai_official");
-    ojson custom = commands2::parse_ai_profile(
+    ojson custom = llm_tools::parse_ai_profile(
         R"({"kind":"ai.profile","data":{"baseURL":"https://relay.example.com/v1","model":"m"}})");
     EXPECT_EQ(custom["items"][0]["provider"], "custom");
 
-    ojson bundle = commands2::parse_ai_profile(
+    ojson bundle = llm_tools::parse_ai_profile(
         R"({"kind":"ai.profile.bundle","data":{"profiles":[{"name":"1"},{"name":"2"},{"name":"3"},{"name":"o","authType":"oauth"}]}})");
     EXPECT_EQ(bundle["items"].size(), 3u);
     EXPECT_EQ(bundle["skipped"], 1);
     EXPECT_EQ(bundle["bundle"], true);
-    ojson oauth = commands2::parse_ai_profile(
+    ojson oauth = llm_tools::parse_ai_profile(
         R"({"kind":"ai.profile.bundle","data":{"profiles":[{"authType":"oauth"},{"authType":"oauth"}]}})");
     EXPECT_EQ(oauth.dump(), R"({"ok":false,"items":[],"skipped":0,"bundle":false,"error":{"code":"empty_bundle","skipped":2}})");
 }

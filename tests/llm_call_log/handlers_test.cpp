@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include "ipc/dispatch.hpp"
 #include "llm/http.hpp"
-#include "llmdb_env.hpp"
+#include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 
 using namespace telka_desktop_lib;
@@ -18,15 +16,10 @@ struct Answer {
 };
 
 Answer call(const std::string& name, const json& args) {
-    static ipc::Dispatcher d(llmdb::env().state, ipc::make_registry());
-    std::promise<Answer> p;
-    auto f = p.get_future();
-    ipc::Call c;
-    c.name = name;
-    c.args = ipc::Args::from_json(args);
-    c.responder = ipc::Responder([&p](bool ok, std::string body) { p.set_value({ok, std::move(body)}); });
-    EXPECT_TRUE(d.dispatch(std::move(c))) << name;
-    return f.get();
+    auto& env = vorla_test::CommandEnv::shared();
+    EXPECT_TRUE(env.dispatcher().registry().has(name)) << name;
+    auto o = env.call(name, args);
+    return {o.ok, std::move(o.body)};
 }
 
 }  // namespace
@@ -61,7 +54,7 @@ TEST(LlmHandlers, SettingsProvidersEmbedAndLog) {
     auto v = json::parse(emb.body);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[1][0], 2);
-    llmdb::flush_log();
+    vorla_test::CommandEnv::flush_call_log();
     auto log = json::parse(call("llm_log_list", {{"limit", 5}}).body);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["scene"], "kb");

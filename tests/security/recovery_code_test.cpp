@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/memory_cred.hpp"
+#include "support/settings_tables.hpp"
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
 #include "store/security/recovery_code.hpp"
@@ -14,8 +16,8 @@ namespace crypto = telka_desktop_lib::store::crypto;
 namespace {
 class RecoveryTest : public ::testing::Test {
 protected:
-    vt::TempHome home;
-    vt::CredScope cred;
+    vorla_test::TempHome home;
+    vorla_test::CredScope cred;
 };
 const std::string kCode(64, 'a');
 }  // namespace
@@ -52,8 +54,8 @@ TEST_F(RecoveryTest, RestoreAcceptsCaseAndBlanksRefusesBadFormats) {
 }
 
 TEST_F(RecoveryTest, RestoreMustOpenAStoredValueAndThenMakesItReadable) {
-    auto path = home.dir() / "r.db";
-    store::AppDb db(path, vt::open_db(path));
+    auto path = home.root() / "r.db";
+    store::AppDb db(path, vorla_test::open_db(path));
     // Machine A: a key, a sealed setting, its code.
     auto code_a = *rc::recovery_code();
     {
@@ -80,10 +82,10 @@ TEST_F(RecoveryTest, RestoreMustOpenAStoredValueAndThenMakesItReadable) {
 }
 
 TEST_F(RecoveryTest, SamplesComeFromAStagedRestoreToo) {
-    auto path = home.dir() / "live.db";
-    store::AppDb db(path, vt::open_db(path));
+    auto path = home.root() / "live.db";
+    store::AppDb db(path, vorla_test::open_db(path));
     {
-        auto staged = vt::open_db(home.dir() / "live.db.restore");
+        auto staged = vorla_test::open_db(home.root() / "live.db.restore");
         ASSERT_TRUE(store::setting::set(staged, "llm.apiKey", "sk-old", true).ok());
     }
     auto samples = rc::stored_vsf2_samples(&db);

@@ -7,7 +7,7 @@
 #include "llm/http.hpp"
 #include "llm/retry.hpp"
 #include "llm/vision.hpp"
-#include "llmdb_env.hpp"
+#include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
@@ -31,16 +31,16 @@ struct CallLog : ::testing::Test {
     FakeModelServer srv;
     llm_test::FakeClock clock;
     CallCtx ctx;
-    store::AppDb& db() { return *llmdb::env().state->db; }
+    store::AppDb& db() { return vorla_test::CommandEnv::shared().db(); }
     void SetUp() override {
         set_proxy_setting(ProxySetting::off());
         ctx.clock = &clock;
-        llmdb::flush_log();
+        vorla_test::CommandEnv::flush_call_log();
         auto g = db().conn();
         ASSERT_TRUE(g.value()->exec("DELETE FROM llm_call_log; DELETE FROM tender_project;").ok());
     }
     std::vector<LogRow> rows() {
-        llmdb::flush_log();
+        vorla_test::CommandEnv::flush_call_log();
         auto g = db().conn();
         auto st = g.value()->prepare(
             "SELECT scene,kind,model,project_id,duration_ms,prompt_tokens,completion_tokens,total_tokens,input_chars,ok,"

@@ -2,9 +2,8 @@
 
 #include "commands/llm_config.hpp"
 #include "llm/http.hpp"
-#include "llmdb_env.hpp"
+#include "support/command_env.hpp"
 #include "store/records/setting.hpp"
-#include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;
 using commands::LlmConfigInput;
@@ -12,7 +11,8 @@ using commands::LlmConfigInput;
 namespace {
 
 struct Byok : ::testing::Test {
-    store::AppDb& db() { return *llmdb::env().state->db; }
+    vorla_test::CommandEnv env;
+    store::AppDb& db() { return env.db(); }
     void SetUp() override {
         auto g = db().conn();
         ASSERT_TRUE(g.ok());
@@ -54,7 +54,7 @@ TEST_F(Byok, SecretsAreSealedAndNeverAnswered) {
     ASSERT_TRUE(commands::byok_set_config(db(), in).ok());
 
     // The sqlite3 tool sees the sealed rows with enc = 1 and no clear text.
-    auto path = llmdb::env().state->db->path();
+    auto path = env.db().path();
     ASSERT_TRUE(path.has_value());
     auto out = vorla_test::run_program(
         {"/usr/bin/sqlite3", path->string(),

@@ -11,7 +11,7 @@ using namespace telka_desktop_lib::llm::prompts;
 namespace {
 
 std::string golden(const std::string& name) {
-    std::ifstream f(std::string(VORLA_TESTS_DIR) + "/llm2/golden/" + name + ".txt", std::ios::binary);
+    std::ifstream f(std::string(VORLA_TESTS_DIR) + "/llm_tasks/golden/" + name + ".txt", std::ios::binary);
     EXPECT_TRUE(f.good()) << name;
     std::ostringstream ss;
     ss << f.rdbuf();

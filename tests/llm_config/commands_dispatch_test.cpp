@@ -10,7 +10,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 using test_support::FakeModelServer;
@@ -22,24 +22,14 @@ class Llm2Commands : public ::testing::Test {
 protected:
     void SetUp() override {
         llm::set_proxy_setting(llm::ProxySetting::off());
-        auto c = store::open_and_migrate_at(home.root() / "c.db");
-        ASSERT_TRUE(c.ok()) << c.error();
-        state = std::make_shared<AppState>();
-        state->db = std::make_shared<store::AppDb>(home.root() / "c.db", std::move(c).value());
     }
     void save(const std::string& k, const std::string& v, bool seal = false) {
-        auto g = state->db->conn();
+        auto g = env.db().conn();
         ASSERT_TRUE(g.ok());
         ASSERT_TRUE(store::setting::set(g->get(), k, v, seal).ok());
     }
-    ipc::Outcome call(const std::string& name, const std::string& args) {
-        ipc::Dispatcher d(state, ipc::make_registry());
-        auto a = ipc::Args::from_json_text(args);
-        EXPECT_TRUE(a.ok());
-        return ipc::call_and_wait(d, name, std::move(*a));
-    }
-    vorla_test::TempHome home;
-    std::shared_ptr<AppState> state;
+    ipc::Outcome call(const std::string& name, const std::string& args) { return env.call(name, args); }
+    vorla_test::CommandEnv env;
     FakeModelServer srv;
 };
 

@@ -5,7 +5,8 @@
 #include <random>
 #include <sstream>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/shell.hpp"
 #include "base/limits.hpp"
 
 using namespace telka_desktop_lib;
@@ -21,8 +22,8 @@ TEST(Limits, FormatBytes) {
 }
 
 TEST(Limits, FileSizeCap) {
-    vt::TempHome home;
-    auto p = home.dir() / "big.pdf";
+    vorla_test::TempHome home;
+    auto p = home.root() / "big.pdf";
     { std::ofstream(p) << ""; }
     fs::resize_file(p, 314572800);  // sparse: no real disk use
     auto ok = limits::check_file_size(p, "招标文件");
@@ -32,7 +33,7 @@ TEST(Limits, FileSizeCap) {
     auto bad = limits::check_file_size(p, "招标文件");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "招标文件 大小 300.0 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
-    auto missing = limits::check_file_size(home.dir() / "nope", "该文件");
+    auto missing = limits::check_file_size(home.root() / "nope", "该文件");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "读取该文件信息失败: No such file or directory");
 }
@@ -132,15 +133,15 @@ std::string random_bytes(size_t n, unsigned seed) {
 }  // namespace
 
 TEST(Limits, RealZipFilesMadeByZip) {
-    if (vt::run_capture("command -v zip >/dev/null").first != 0) GTEST_SKIP() << "zip missing";
-    vt::TempHome home;
-    auto dir = home.dir();
+    if (vorla_test::run_capture("command -v zip >/dev/null").first != 0) GTEST_SKIP() << "zip missing";
+    vorla_test::TempHome home;
+    auto dir = home.root();
     write_file(dir / "zeros.bin", std::string(4u << 20, '\0'));   // compresses far beyond 200:1
     write_file(dir / "small.txt", std::string(4000, 'a'));        // under 4096 bytes: never ratio-tested
     write_file(dir / "noise1.bin", random_bytes(300000, 1));
     write_file(dir / "noise2.bin", random_bytes(300000, 2));
     auto zip = [&](const std::string& name, const std::string& files) {
-        auto [rc, out] = vt::run_capture("cd " + vt::shell_quote(dir.string()) + " && zip -q -9 " + name + " " + files);
+        auto [rc, out] = vorla_test::run_capture("cd " + vorla_test::shell_quote(dir.string()) + " && zip -q -9 " + name + " " + files);
         ASSERT_EQ(rc, 0) << out;
     };
     zip("bomb.zip", "zeros.bin");

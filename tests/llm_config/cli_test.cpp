@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/fake_model_server.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using nlohmann::json;
 using vorla_test::run_program;
@@ -12,10 +12,8 @@ namespace {
 
 // vorla-cli on a private data folder of its own.
 struct Cli {
-    vorla_test::TempHome home;  // sets HOME / XDG_DATA_HOME for the children too
-    vorla_test::RunResult run(const std::string& cmd, const json& args) {
-        return run_program({VORLA_CLI_PATH, cmd, args.dump()}, {"VORLA_CREDENTIAL_STORE=none"});
-    }
+    vorla_test::CommandEnv env{{.start = false}};  // the child runs the start-up itself
+    vorla_test::RunResult run(const std::string& cmd, const json& args) { return env.cli(cmd, args.dump()); }
 };
 
 #define SKIP_UNTIL_DISPATCHING(r)                                               \
@@ -51,7 +49,7 @@ TEST(LlmCli, SavedSecretsAreSealedAndOnlyFlagsComeBack) {
     auto set = cli.run("byok_set_config", {{"input", input}});
     SKIP_UNTIL_DISPATCHING(set);
     ASSERT_EQ(set.code, 0) << set.err;
-    auto sq = run_program({"/usr/bin/sqlite3", cli.home.db().string(),
+    auto sq = run_program({"/usr/bin/sqlite3", cli.env.db_path().string(),
                            "SELECT key||'='||enc||'='||value FROM setting WHERE key IN ('llm.apiKey','llm.proxyUrl')"});
     ASSERT_EQ(sq.code, 0) << sq.err;
     EXPECT_NE(sq.out.find("llm.apiKey=1="), std::string::npos) << sq.out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "settings_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/settings_tables.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/op_log.hpp"
 
@@ -9,9 +10,9 @@ namespace fs = std::filesystem;
 namespace op_log = telka_desktop_lib::store::op_log;
 
 TEST(OpLog, WriteAndList) {
-    vt::TempHome home;
-    auto path = home.dir() / "o.db";
-    store::AppDb db(path, vt::open_db(path));
+    vorla_test::TempHome home;
+    auto path = home.root() / "o.db";
+    store::AppDb db(path, vorla_test::open_db(path));
     EXPECT_EQ(op_log::command_list(db, std::nullopt, std::nullopt)->dump(), "[]");
     {
         auto g = db.conn();
@@ -47,13 +48,13 @@ TEST(OpLog, WriteAndList) {
 }
 
 TEST(OpLog, WriteFailureIsReportedNotThrown) {
-    vt::TempHome home;
-    auto c = vt::open_db(home.dir() / "o.db");
+    vorla_test::TempHome home;
+    auto c = vorla_test::open_db(home.root() / "o.db");
     ASSERT_TRUE(c.exec("DROP TABLE op_log").ok());
     auto r = op_log::write(c, "x", "y", "{}", std::nullopt);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("写操作日志失败: ", 0), 0u);
-    store::AppDb db(home.dir() / "o.db", std::move(c));
+    store::AppDb db(home.root() / "o.db", std::move(c));
     auto l = op_log::command_list(db, std::nullopt, std::nullopt);
     ASSERT_FALSE(l.ok());
     EXPECT_EQ(l.error().find("写操作日志失败"), std::string::npos);

@@ -14,7 +14,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm::verify;
@@ -41,9 +41,6 @@ int closed_port() {
 class Verify : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto c = store::open_and_migrate_at(home.root() / "v.db");
-        ASSERT_TRUE(c.ok()) << c.error();
-        db = std::make_shared<store::AppDb>(home.root() / "v.db", std::move(c).value());
         save("llm.proxyMode", "off");
     }
 
@@ -63,8 +60,8 @@ protected:
         return r.ok() ? r->to_json() : ojson();
     }
 
-    vorla_test::TempHome home;
-    std::shared_ptr<store::AppDb> db;
+    vorla_test::CommandEnv env;
+    store::AppDb* db = &env.db();
     FakeModelServer srv;
 };
 

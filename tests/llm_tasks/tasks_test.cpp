@@ -11,7 +11,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
-#include "support/temp_home.hpp"
+#include "support/command_env.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -150,10 +150,8 @@ TEST(Diagnose, ProxyAddressRules) {
 }
 
 TEST(Diagnose, ReportShape) {
-    vorla_test::TempHome home;
-    auto c = store::open_and_migrate_at(home.root() / "d.db");
-    ASSERT_TRUE(c.ok()) << c.error();
-    store::AppDb db(home.root() / "d.db", std::move(c).value());
+    vorla_test::CommandEnv env;
+    store::AppDb& db = env.db();
     {
         auto g = db.conn();
         ASSERT_TRUE(g.ok());
