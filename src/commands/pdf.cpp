@@ -192,7 +192,7 @@ void register_pdf_handlers(Registry& reg) {
             VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
             return store::pdf_view::page_text_boxes(pdf, page);
         }));
-        return reply(boxes);
+        return reply(nlohmann::ordered_json(boxes));
     });
     reg.add("tender_pdf_page_image", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
