@@ -88,6 +88,34 @@ void BM_FallbackReader(benchmark::State& state) {
 }
 BENCHMARK(BM_FallbackReader)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Every character box of the 300 pages through the reading-engine interface:
+// the cost of the per-character visit on top of PDFium's own work.
+void BM_EngineCharWalk(benchmark::State& state) {
+    auto& f = fixture();
+    if (tdl::store::pdfium::ensure_bound() != tdl::store::pdfium::PdfiumStatus::Bound) {
+        state.SkipWithError("libpdfium.so not found in build/resources");
+        return;
+    }
+    uint64_t chars = 0;
+    for (auto _ : state) {
+        auto doc = tdl::store::pdfium::engine().open(f.pdf);
+        if (!doc.ok()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        for (uint32_t i = 0; i < doc.value()->page_count(); ++i) {
+            auto page = doc.value()->page(i);
+            if (!page.ok()) continue;
+            page.value()->each_char(tdl::store::reading::kCharBox, [&](const tdl::store::reading::PageChar& c) {
+                chars += c.has_box;
+                return true;
+            });
+        }
+    }
+    state.counters["chars_per_run"] = static_cast<double>(chars) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EngineCharWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "misc/pathguard.hpp"
 #include "store/reading/layout.hpp"
 #include "store/reading/pdf_view.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_commands {
 
@@ -33,11 +34,13 @@ Result<tender::TenderFile> read_row(const AppDb& db, int64_t file_id) {
     return tender::get_file(guard.get(), file_id);
 }
 
-bool strip_ws_into(const std::string& text, std::string& out) {
+// The text without its white space (malformed bytes as U+FFFD).
+void strip_ws_into(std::string_view text, std::string& out) {
     out.clear();
-    for (uint32_t c : layout::decode_utf8(text))
-        if (!layout::is_white_space(c)) layout::append_utf8(out, c);
-    return true;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
+        if (!util::is_white_space(c)) util::utf8_append(out, c);
+    }
 }
 
 }  // namespace
@@ -106,32 +109,24 @@ nlohmann::ordered_json extract_text_json(const TenderText& t) {
     return j;
 }
 
-Result<nlohmann::ordered_json> outline_json(const fs::path& pdf) {
+Result<std::vector<OutlinePage>> outline(const fs::path& pdf) {
     VORLA_TRY(auto recs, pdf_view::pdf_pages(pdf));
-    auto arr = nlohmann::ordered_json::array();
-    for (const auto& r : recs) {
-        nlohmann::ordered_json o;
-        o["widthPt"] = r.widthPt;
-        o["heightPt"] = r.heightPt;
-        o["text"] = r.text;
-        arr.push_back(std::move(o));
-    }
-    return arr;
+    std::vector<OutlinePage> out;
+    out.reserve(recs.size());
+    for (auto& r : recs) out.push_back({r.widthPt, r.heightPt, std::move(r.text)});
+    return out;
 }
 
-Result<nlohmann::ordered_json> company_pages_json(const fs::path& pdf) {
+Result<std::vector<CompanyPage>> company_pages(const fs::path& pdf) {
     VORLA_TRY(auto recs, pdf_view::pdf_pages(pdf));
-    auto arr = nlohmann::ordered_json::array();
+    std::vector<CompanyPage> out;
+    out.reserve(recs.size());
     std::string stripped;
     for (size_t i = 0; i < recs.size(); ++i) {
         strip_ws_into(recs[i].text, stripped);
-        nlohmann::ordered_json o;
-        o["page"] = i + 1;
-        o["hasText"] = layout::count_scalars(stripped) >= 10;
-        o["mentionsLicense"] = stripped.find("营业执照") != std::string::npos;
-        arr.push_back(std::move(o));
+        out.push_back({i + 1, layout::count_scalars(stripped) >= 10, stripped.find("营业执照") != std::string::npos});
     }
-    return arr;
+    return out;
 }
 
 }  // namespace telka_desktop_lib::store::pdf_commands
@@ -181,11 +176,12 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
         VORLA_TRY(auto src, pc::tender_pdf_source(*db, id));
-        VORLA_TRY(auto j, on_worker<nlohmann::ordered_json>("读取原文件失败: ", [&]() -> Result<nlohmann::ordered_json> {
+        using Pages = std::vector<pc::OutlinePage>;
+        VORLA_TRY(auto pages, on_worker<Pages>("读取原文件失败: ", [&]() -> Result<Pages> {
             VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
-            return pc::outline_json(pdf);
+            return pc::outline(pdf);
         }));
-        return reply(j);
+        return reply(pages);
     });
     reg.add("tender_pdf_page_boxes", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -213,8 +209,8 @@ void register_pdf_handlers(Registry& reg) {
     reg.add("company_pdf_pages", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));
         VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
-        VORLA_TRY(auto j, on_worker<nlohmann::ordered_json>("读取 PDF 失败: ", [&] { return pc::company_pages_json(p); }));
-        return reply(j);
+        VORLA_TRY(auto pages, on_worker<std::vector<pc::CompanyPage>>("读取 PDF 失败: ", [&] { return pc::company_pages(p); }));
+        return reply(pages);
     });
     reg.add("company_pdf_page_image", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_read.hpp"
 #include "store/reading/extract.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
@@ -40,8 +42,27 @@ Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int6
 // {"doc":{…},"scan":{…},"fromCache":…}
 nlohmann::ordered_json extract_text_json(const TenderText& t);
 
-// [{"widthPt","heightPt","text"}] and [{"page","hasText","mentionsLicense"}].
-Result<nlohmann::ordered_json> outline_json(const fs::path& pdf);
-Result<nlohmann::ordered_json> company_pages_json(const fs::path& pdf);
+// One page of the outline: its shown size in points and its text.
+struct OutlinePage {
+    float widthPt = 0;
+    float heightPt = 0;
+    std::string text;
+};
+VORLA_JSON_RECORD(OutlinePage, "OutlinePage", json::req("widthPt", &OutlinePage::widthPt),
+                  json::req("heightPt", &OutlinePage::heightPt), json::req("text", &OutlinePage::text))
+
+// One page of a company PDF: whether it has a text layer (at least ten
+// characters besides white space) and whether it names the business licence.
+struct CompanyPage {
+    uint64_t page = 0;
+    bool hasText = false;
+    bool mentionsLicense = false;
+};
+VORLA_JSON_RECORD(CompanyPage, "CompanyPage", json::req("page", &CompanyPage::page),
+                  json::req("hasText", &CompanyPage::hasText),
+                  json::req("mentionsLicense", &CompanyPage::mentionsLicense))
+
+Result<std::vector<OutlinePage>> outline(const fs::path& pdf);
+Result<std::vector<CompanyPage>> company_pages(const fs::path& pdf);
 
 }  // namespace telka_desktop_lib::store::pdf_commands

@@ -13,6 +13,7 @@
 #include "base/limits.hpp"
 #include "store/reading/pdf_fallback.hpp"
 #include "store/reading/pdfium.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::extract {
 
@@ -59,47 +60,59 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-std::string utf16_to_utf8(const unsigned short* p, size_t n) {
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = p[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            continue;
-        }
-        if (c == '\r') {
-            if (i + 1 < n && p[i + 1] == '\n') continue;
-            c = '\n';
-        }
-        if (c == 0) continue;
-        layout::append_utf8(out, c);
-    }
-    return out;
+// Characters that the engine could not map to Unicode (a font without ToUnicode
+// whose codes mean nothing on their own) read as plausible ASCII; such a page has
+// no usable text layer even though the garble test cannot see it.
+bool unmapped_text(reading::Page& page) {
+    if (!(page.char_parts() & reading::kCharUnmapped)) return false;
+    uint32_t n = 0, bad = 0;
+    page.each_char(reading::kCharUnmapped, [&](const reading::PageChar& c) {
+        if (util::is_white_space(c.cp) || c.cp == 0) return true;
+        ++n;
+        if (c.unmapped) ++bad;
+        return true;
+    });
+    return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f;
 }
 
-// Characters that PDFium could not map to Unicode (a font without ToUnicode whose
-// codes mean nothing on their own) read as plausible ASCII; such a page has no
-// usable text layer even though the garble test cannot see it.
-bool unmapped_text(pdfium::FPDF_TEXTPAGE tp) {
-    const auto& a = pdfium::api();
-    if (!a.FPDFText_HasUnicodeMapError) return false;
-    int nc = a.FPDFText_CountChars(tp);
-    uint32_t n = 0, bad = 0;
-    for (int k = 0; k < nc; ++k) {
-        uint32_t cp = a.FPDFText_GetUnicode(tp, k);
-        if (layout::is_white_space(cp) || cp == 0) continue;
-        ++n;
-        if (a.FPDFText_HasUnicodeMapError(tp, k) == 1) ++bad;
+// The positioned characters and ruling lines of one page for the layout rebuild;
+// nullopt when the page has more characters than the rebuild takes.
+std::optional<layout::PageChars> layout_input(reading::Page& page, uint32_t page_no, const layout::LayoutOptions& sw) {
+    layout::PageChars pc;
+    pc.page_height = page.size().height;
+    bool over = false;
+    page.each_char(reading::kCharBox, [&](const reading::PageChar& c) {
+        if (pc.chars.size() >= kMaxLayoutChars) {
+            over = true;
+            return false;
+        }
+        if (!reading::is_scalar_value(c.cp) || !c.has_box) return true;
+        pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
+        return true;
+    });
+    if (over) {
+        spdlog::warn("第 {} 页字符数超过版面重建上限（{}），本页退回原始文本流", page_no, kMaxLayoutChars);
+        return std::nullopt;
     }
-    return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f;
+    if (sw.tables && !pc.chars.empty()) {
+        RulingLines rl;
+        page.each_path([&](const reading::PathBox& p) {
+            rl.add_box(p.box.left, p.box.right, p.box.bottom, p.box.top, p.segments);
+            if (rl.segments.size() > kMaxRulingSegments) {
+                spdlog::warn("第 {} 页线段过多，按线切表跳过本页", page_no);
+                rl.segments.clear();
+                return false;
+            }
+            return true;
+        });
+        pc.rules = std::move(rl.segments);
+    }
+    return pc;
 }
 
 }  // namespace
 
-uint64_t page_char_count(std::string_view text) { return layout::count_scalars(layout::trim_ws(text)); }
+uint64_t page_char_count(std::string_view text) { return layout::count_scalars(util::trim_ws(text)); }
 
 std::string file_extension(const fs::path& path) {
     std::string name = path.filename().string();
@@ -118,8 +131,9 @@ bool looks_garbled(std::string_view text) {
         {0x2190, 0x21FF}, {0x2460, 0x24FF}, {0x2500, 0x257F}, {0x25A0, 0x25FF}, {0x2600, 0x26FF},
         {0x3000, 0x303F}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F},
         {0xFF00, 0xFFEF}};
-    for (uint32_t c : layout::decode_utf8(text)) {
-        if (layout::is_white_space(c)) continue;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
+        if (util::is_white_space(c)) continue;
         ++n;
         bool usual = false;
         for (const auto& r : ranges) {
@@ -182,7 +196,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
         return (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
     };
     for (const auto& p : raw) {
-        if (p.garbled || layout::trim_ws(p.text).empty()) doc.ocr_pages.push_back(p.page);
+        if (p.garbled || util::trim_ws(p.text).empty()) doc.ocr_pages.push_back(p.page);
     }
     size_t nL = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -224,7 +238,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
                     if (!hf_keys.count(c.key)) continue;
                     if (!removed.insert(c.line->index).second) continue;
                     ++doc.layout.dropped_count;
-                    std::string txt = layout::trim_ws(layout::join_cells(*c.line));
+                    std::string txt = util::trim_ws_copy(layout::join_cells(*c.line));
                     auto& samples = doc.layout.dropped_header_footer;
                     if (!txt.empty() && samples.size() < 20 &&
                         std::find(samples.begin(), samples.end(), txt) == samples.end()) {
@@ -275,7 +289,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
                     piece(layout::join_cells(*lines[k]));
                     ++k;
                 }
-                if (layout::trim_ws(btext).empty()) continue;
+                if (util::trim_ws(btext).empty()) continue;
                 if (!text.empty()) text.push_back('\n');
                 text += btext;
                 page_tables += btables;
@@ -300,87 +314,38 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
     return doc;
 }
 
-// ---- PDFium reader ----
+// ---- reading through an engine ----
 
-Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {
-    if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
-    std::lock_guard lk(pdfium::PDFIUM_LOCK);
-    const auto& a = pdfium::api();
-    auto opened = pdfium::Document::open(path);
+Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
+                              const layout::LayoutOptions& sw) {
+    ReadDeadline dl;
+    auto opened = engine.open(path);
     if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
     auto& doc = *opened.value();
-    int count = doc.page_count();
-    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
+    uint32_t n = doc.page_count();
     if (n > kMaxPages) return err(too_many_pages(n));
-    ReadDeadline dl;
     std::vector<RawPage> raw;
     std::vector<std::optional<layout::PageLayout>> layouts;
     raw.reserve(n);
     layouts.reserve(n);
-    std::vector<unsigned short> buf;
     for (uint32_t i = 1; i <= n; ++i) {
         if (job.cancelled()) return err(kCancelled);
         VORLA_CHECK(dl.check("PDF 抽取"));
         RawPage rp;
         rp.page = i;
         std::optional<layout::PageLayout> lay;
-        {
-            pdfium::Page page(a.FPDF_LoadPage(doc.handle(), static_cast<int>(i - 1)));
-            if (page.h) {
-                pdfium::TextPage tp(a.FPDFText_LoadPage(page.h));
-                if (tp.h) {
-                    double w = a.FPDF_GetPageWidthF(page.h), h = a.FPDF_GetPageHeightF(page.h);
-                    int need = a.FPDFText_GetBoundedText(tp.h, 0, h, w, 0, nullptr, 0);
-                    if (need > 0) {
-                        buf.assign(static_cast<size_t>(need) + 1, 0);
-                        int got = a.FPDFText_GetBoundedText(tp.h, 0, h, w, 0, buf.data(), need + 1);
-                        if (got > 0) rp.text = utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), buf.size()));
-                    }
-                    if (looks_garbled(rp.text) || unmapped_text(tp.h)) {
-                        spdlog::warn("第 {} 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理", i);
-                        rp.text.clear();
-                        rp.garbled = true;
-                    } else if (sw.enabled) {
-                        layout::PageChars pc;
-                        pc.page_height = static_cast<float>(h);
-                        int nc = a.FPDFText_CountChars(tp.h);
-                        bool over = false;
-                        for (int k = 0; k < nc; ++k) {
-                            if (pc.chars.size() >= kMaxLayoutChars) {
-                                spdlog::warn("第 {} 页字符数超过版面重建上限（{}），本页退回原始文本流", i, kMaxLayoutChars);
-                                over = true;
-                                break;
-                            }
-                            uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
-                            if (!pdfium::is_scalar_value(cp)) continue;
-                            PositionedChar c;
-                            c.ch = cp;
-                            if (!pdfium::char_box(tp.h, k, c.left, c.right, c.bottom, c.top)) continue;
-                            pc.chars.push_back(c);
-                        }
-                        if (!over) {
-                            if (sw.tables && !pc.chars.empty()) {
-                                RulingLines rl;
-                                int objs = a.FPDFPage_CountObjects(page.h);
-                                for (int k = 0; k < objs; ++k) {
-                                    auto obj = a.FPDFPage_GetObject(page.h, k);
-                                    if (!obj || a.FPDFPageObj_GetType(obj) != pdfium::kPageObjPath) continue;
-                                    float l = 0, b = 0, r = 0, t = 0;
-                                    if (!a.FPDFPageObj_GetBounds(obj, &l, &b, &r, &t)) continue;
-                                    int segs = std::max(a.FPDFPath_CountSegments(obj), 0);
-                                    rl.add_box(std::min(l, r), std::max(l, r), std::min(b, t), std::max(b, t), segs);
-                                    if (rl.segments.size() > kMaxRulingSegments) {
-                                        spdlog::warn("第 {} 页线段过多，按线切表跳过本页", i);
-                                        rl.segments.clear();
-                                        break;
-                                    }
-                                }
-                                pc.rules = std::move(rl.segments);
-                            }
-                            auto pl = layout::rebuild_page(pc, sw);
-                            if (pl.has_lines()) lay = std::move(pl);
-                        }
-                    }
+        // A page the engine cannot load reads as a page without text.
+        if (auto page = doc.page(i - 1); page.ok()) {
+            auto& pg = *page.value();
+            rp.text = pg.text();
+            if (looks_garbled(rp.text) || unmapped_text(pg)) {
+                spdlog::warn("第 {} 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理", i);
+                rp.text.clear();
+                rp.garbled = true;
+            } else if (sw.enabled) {
+                if (auto pc = layout_input(pg, i, sw)) {
+                    auto pl = layout::rebuild_page(*pc, sw);
+                    if (pl.has_lines()) lay = std::move(pl);
                 }
             }
         }
@@ -391,35 +356,16 @@ Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, 
     return assemble_pages("pdf", n, raw, layouts, sw);
 }
 
-// ---- fall-back reader ----
+Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {
+    if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
+    return read_pdf(pdfium::engine(), path, job, sw);
+}
 
+// The fall-back reader's character positions are estimates: its pages keep the
+// reader's own line text, without the layout rebuild.
 Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job) {
     if (job.cancelled()) return err(kCancelled);
-    ReadDeadline dl;
-    auto opened = pdf_fallback::Reader::open(path);
-    if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
-    auto& reader = *opened.value();
-    uint64_t n = reader.page_count();
-    if (n > kMaxPages) return err(too_many_pages(n));
-    ExtractedDoc doc;
-    doc.kind = "pdf";
-    doc.page_count = static_cast<uint32_t>(n);
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (job.cancelled()) return err(kCancelled);
-        VORLA_CHECK(dl.check("PDF 抽取"));
-        auto t = reader.page_text(i - 1);
-        std::string text = t.ok() ? std::move(t).value() : std::string();
-        if (looks_garbled(text)) text.clear();
-        ExtractedPage p;
-        p.page = i;
-        p.char_count = page_char_count(text);
-        p.text = std::move(text);
-        if (p.char_count == 0) doc.ocr_pages.push_back(i);
-        doc.char_count += p.char_count;
-        doc.pages.push_back(std::move(p));
-        page_progress(job, i, static_cast<uint32_t>(n));
-    }
-    return doc;
+    return read_pdf(pdf_fallback::engine(), path, job, layout::LayoutOptions::all_off());
 }
 
 // ---- dispatcher ----
@@ -443,7 +389,7 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
         // The OFD model arrives with its own module; until then the file is reported unreadable.
         return err("OFD 解析失败: 当前版本尚未提供 OFD 读取器");
     }
-    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return read_pdf_fallback(path, job);
+    if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job);
     auto r = read_pdf_with_pdfium(path, job, sw);
     if (r.ok()) return r;
     if (job::is_cancelled_error(r.error())) return r;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/reading/engine.hpp"
 #include "store/reading/extracted_doc.hpp"
 #include "jobs/job.hpp"
 #include "store/reading/layout.hpp"
@@ -34,8 +35,6 @@ struct RawPage {
     bool garbled = false;
 };
 
-using PositionedChar = layout::LayoutChar;
-
 struct RulingLines {
     std::vector<layout::RuleSegment> segments;
     void add_box(float left, float right, float bottom, float top, int segment_count);
@@ -54,6 +53,9 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
                             const std::vector<std::optional<layout::PageLayout>>& layouts,
                             const layout::LayoutOptions& sw);
 
+// The page texts of a PDF read through one engine (the layout rebuild as `sw` says).
+Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
+                              const layout::LayoutOptions& sw);
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw);
 Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job);
 

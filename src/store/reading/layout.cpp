@@ -10,68 +10,11 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "util/utf8.hpp"
+
 namespace telka_desktop_lib::store::layout {
 
 // ---- text helpers ----
-
-bool is_white_space(uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-std::vector<uint32_t> decode_utf8(std::string_view s) {
-    std::vector<uint32_t> out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        int n;
-        if (c < 0x80) { cp = c; n = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 3; }
-        else { out.push_back(0xFFFD); ++i; continue; }
-        bool bad = false;
-        for (int k = 1; k <= n; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { bad = true; break; }
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        if (bad) { out.push_back(0xFFFD); ++i; continue; }
-        out.push_back(cp);
-        i += n + 1;
-    }
-    return out;
-}
-
-std::string trim_ws(std::string_view s) {
-    auto cps = decode_utf8(s);
-    size_t a = 0, b = cps.size();
-    while (a < b && is_white_space(cps[a])) ++a;
-    while (b > a && is_white_space(cps[b - 1])) --b;
-    std::string out;
-    for (size_t i = a; i < b; ++i) append_utf8(out, cps[i]);
-    return out;
-}
 
 size_t count_scalars(std::string_view s) {
     size_t n = 0;
@@ -118,14 +61,14 @@ bool PageLayout::has_lines() const {
 LayoutOptions options_from_value(const char* value) {
     LayoutOptions o;
     if (!value) return o;
-    std::string v = trim_ws(value);
+    std::string v = util::trim_ws_copy(value);
     for (auto& c : v) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (v.empty()) return o;
     if (v == "0" || v == "no" || v == "off" || v == "false") return LayoutOptions::all_off();
     size_t start = 0;
     while (start <= v.size()) {
         size_t comma = v.find(',', start);
-        std::string piece = trim_ws(std::string_view(v).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string piece = util::trim_ws_copy(std::string_view(v).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (piece.empty() || piece == "1" || piece == "on" || piece == "true") {
         } else if (piece == "no-hf" || piece == "no-header-footer") {
             o.header_footer = false;
@@ -163,7 +106,7 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
     float r = -std::numeric_limits<float>::infinity();
     std::vector<TextSegment> segs;
     for (const auto& c : group) {
-        if (is_white_space(c.ch)) {
+        if (util::is_white_space(c.ch)) {
             pending = true;
             continue;
         }
@@ -176,7 +119,7 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
         } else if (pending && !seg.text.empty() && seg.text.back() != ' ') {
             seg.text.push_back(' ');
         }
-        append_utf8(seg.text, c.ch);
+        util::utf8_append(seg.text, c.ch);
         seg.x1 = std::max(seg.x1, c.right);
         r = std::max(r, c.right);
         pending = false;
@@ -184,7 +127,7 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
     }
     segs.push_back(std::move(seg));
     for (auto& s : segs) {
-        s.text = trim_ws(s.text);
+        s.text = util::trim_ws_copy(s.text);
         if (!s.text.empty()) line.segments.push_back(std::move(s));
     }
     if (line.segments.empty()) return std::nullopt;
@@ -227,7 +170,7 @@ std::string escape_table_cell(std::string_view text) {
         else if (c == '\n' || c == '\r') s.push_back(' ');
         else s.push_back(c);
     }
-    return trim_ws(s);
+    return util::trim_ws_copy(s);
 }
 
 std::string markdown_table(const std::vector<std::vector<std::string>>& rows) {
@@ -646,7 +589,7 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
             for (size_t c = 0; c < ncols; ++c) {
                 std::string cell;
                 for (const auto& l : build_lines(grid[r][c], h, w)) {
-                    std::string t = trim_ws(join_cells(l));
+                    std::string t = util::trim_ws_copy(join_cells(l));
                     if (t.empty()) continue;
                     if (!cell.empty() && ascii_alnum_byte(cell.back()) && ascii_alnum_byte(t.front())) cell.push_back(' ');
                     cell += t;
@@ -685,18 +628,19 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
 std::optional<std::string> header_footer_key(std::string_view text, char kind) {
     std::string s;
     bool prev_digit = false;
-    for (uint32_t c : decode_utf8(text)) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
         bool digit = (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
-        if (is_white_space(c)) {
+        if (util::is_white_space(c)) {
             if (!s.empty() && s.back() != ' ') s.push_back(' ');
         } else if (digit) {
             if (!prev_digit) s.push_back('#');
         } else {
-            append_utf8(s, c);
+            util::utf8_append(s, c);
         }
         prev_digit = digit;
     }
-    s = trim_ws(s);
+    s = util::trim_ws_copy(s);
     if (s.empty() || count_scalars(s) > 40) return std::nullopt;
     std::string key(1, kind);
     key.push_back('\x01');

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/reading/extracted_doc.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::layout {
 
@@ -120,11 +121,16 @@ nlohmann::ordered_json layout_report_json(const LayoutReport& r);
 std::string write_layout_report(const LayoutReport& r);  // compact JSON text
 LayoutReport read_layout_report(std::string_view text);  // lenient: missing members read as empty
 
-// Text helpers shared by the readers.
-bool is_white_space(uint32_t cp);
-void append_utf8(std::string& out, uint32_t cp);
-std::vector<uint32_t> decode_utf8(std::string_view s);
-std::string trim_ws(std::string_view s);
+// Code points of a text (malformed bytes as U+FFFD) and back, over the shared
+// UTF-8 helpers (util/utf8.hpp: utf8_next, utf8_append, is_white_space, trim_ws).
+inline std::vector<uint32_t> decode_utf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) out.push_back(util::utf8_next(s, i));
+    return out;
+}
+inline void append_utf8(std::string& out, uint32_t cp) { util::utf8_append(out, cp); }
+// Lead bytes of a text: its code points when it is valid UTF-8.
 size_t count_scalars(std::string_view s);
 
 }  // namespace telka_desktop_lib::store::layout

@@ -16,14 +16,15 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
-#include "store/reading/layout.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_fallback {
 
 namespace {
 
-using layout::append_utf8;
+using util::utf8_append;
 
 // Collects decoded stream data, refusing more than a cap.
 class CappedSink : public Pipeline {
@@ -105,9 +106,12 @@ std::optional<uint32_t> glyph_to_unicode(const std::string& name) {
         }
         return v;
     };
-    if (name.size() == 7 && name.rfind("uni", 0) == 0) return hex(name.substr(3));
-    if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') return hex(name.substr(1));
-    return std::nullopt;
+    // Only Unicode scalar values: anything else would make the page text invalid UTF-8.
+    std::optional<uint32_t> v;
+    if (name.size() == 7 && name.rfind("uni", 0) == 0) v = hex(name.substr(3));
+    else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') v = hex(name.substr(1));
+    if (v && !reading::is_scalar_value(*v)) return std::nullopt;
+    return v;
 }
 
 // ---- ICU single-code decoding ----
@@ -143,7 +147,7 @@ public:
                 ++i;
             }
             if (c == 0xFFFD || c == 0x1A) continue;
-            append_utf8(out, c);
+            utf8_append(out, c);
             any = true;
         }
         return any;
@@ -182,9 +186,9 @@ std::string utf16be_to_utf8(const std::vector<unsigned char>& b) {
             }
         }
         if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) continue;
-        append_utf8(out, c);
+        utf8_append(out, c);
     }
-    if (b.size() == 1 && b[0]) append_utf8(out, b[0]);
+    if (b.size() == 1 && b[0]) utf8_append(out, b[0]);
     return out;
 }
 
@@ -298,7 +302,7 @@ void parse_tounicode(const std::string& data, ToUnicodeMap& m, size_t& budget) {
                 std::string u;
                 if (ops[1].kind == CMapTok::Hex) u = utf16be_to_utf8(ops[1].bytes);
                 else if (ops[1].kind == CMapTok::Name) {
-                    if (auto cp = glyph_to_unicode(ops[1].s)) append_utf8(u, *cp);
+                    if (auto cp = glyph_to_unicode(ops[1].s)) utf8_append(u, *cp);
                 }
                 m.map[code_key(ops[0].bytes.data(), ops[0].bytes.size())] = u;
             }
@@ -382,8 +386,9 @@ void fill_encoding_table(Font& f, const std::string& enc, bool truetype_default)
             unsigned char b = static_cast<unsigned char>(c);
             std::string s;
             if (cv.decode(&b, 1, s)) {
-                auto cps = layout::decode_utf8(s);
-                if (cps.size() == 1) f.simple[static_cast<size_t>(c)] = cps[0];
+                size_t at = 0;
+                char32_t cp = s.empty() ? 0 : util::utf8_next(s, at);
+                if (!s.empty() && at == s.size()) f.simple[static_cast<size_t>(c)] = cp;
             }
         }
         return;
@@ -572,7 +577,7 @@ void decode_string(Font& f, const std::string& s, std::vector<Glyph>& out) {
                     f.icu->decode(p + i, len, g.text);
                 }
             } else if (uint32_t u = f.simple[p[i]]; u != 0) {
-                append_utf8(g.text, u);
+                utf8_append(g.text, u);
             }
         }
         out.push_back(std::move(g));
@@ -598,8 +603,9 @@ struct GState {
 
 class Walker : public QPDFObjectHandle::ParserCallbacks {
 public:
-    Walker(QPDF& q, std::unordered_map<std::string, std::unique_ptr<Font>>& fonts, std::string& out, size_t& budget)
-        : q_(q), fonts_(fonts), out_(out), budget_(budget) {}
+    Walker(QPDF& q, std::unordered_map<std::string, std::unique_ptr<Font>>& fonts, std::string& out, size_t& budget,
+           std::vector<reading::PageChar>* chars = nullptr)
+        : q_(q), fonts_(fonts), out_(out), budget_(budget), chars_(chars) {}
 
     void run(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
         std::string data;
@@ -704,7 +710,7 @@ private:
         if (std::find(active_forms_.begin(), active_forms_.end(), key) != active_forms_.end()) return;
         auto res = dict.getKey("/Resources");
         if (!res.isDictionary()) res = res_;
-        Walker inner(q_, fonts_, out_, budget_);
+        Walker inner(q_, fonts_, out_, budget_, chars_);
         inner.gs_ = gs_;
         auto mat = dict.getKey("/Matrix");
         if (mat.isArray() && mat.getArrayNItems() == 6) {
@@ -751,6 +757,7 @@ private:
             tm_ = M{1, 0, 0, 1, tx, 0} * tm_;
             if (!g.text.empty()) {
                 M end = M{gs_.fs * gs_.th, 0, 0, gs_.fs, 0, gs_.ts} * tm_ * gs_.ctm;
+                if (chars_) add_chars(g.text, x, end.e, y, size);
                 have_last_ = true;
                 last_x_ = end.e;
                 last_y_ = y;
@@ -759,10 +766,30 @@ private:
         }
     }
 
+    // The glyph's advance split evenly among its code points; the box runs from
+    // a typical descent to a typical ascent, as no glyph outlines are read.
+    void add_chars(const std::string& text, double x0, double x1, double y, double size) {
+        size_t n = util::utf8_length(text);
+        if (n == 0 || chars_->size() >= kMaxPageChars) return;
+        double step = (x1 - x0) / static_cast<double>(n);
+        size_t i = 0, k = 0;
+        while (i < text.size() && chars_->size() < kMaxPageChars) {
+            reading::PageChar c;
+            c.cp = util::utf8_next(text, i);
+            double a = x0 + step * static_cast<double>(k), b = a + step;
+            c.box = {static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)),
+                     static_cast<float>(y - 0.2 * size), static_cast<float>(y + 0.8 * size)};
+            c.has_box = true;
+            chars_->push_back(c);
+            ++k;
+        }
+    }
+
     QPDF& q_;
     std::unordered_map<std::string, std::unique_ptr<Font>>& fonts_;
     std::string& out_;
     size_t& budget_;
+    std::vector<reading::PageChar>* chars_;
     QPDFObjectHandle res_;
     int depth_ = 0;
     std::vector<QPDFObjectHandle> operands_;
@@ -815,18 +842,133 @@ Result<std::unique_ptr<Reader>> Reader::open(const fs::path& path) {
 
 uint64_t Reader::page_count() const { return impl_->pages.size(); }
 
-Result<std::string> Reader::page_text(size_t index) {
+Result<std::string> Reader::walk(size_t index, std::vector<reading::PageChar>* chars) {
     if (index >= impl_->pages.size()) return err("页码超出范围");
     std::string out;
     try {
         auto& page = impl_->pages[index];
         auto res = page.getAttribute("/Resources", false);
-        Walker w(impl_->qpdf, impl_->fonts, out, impl_->map_budget);
+        Walker w(impl_->qpdf, impl_->fonts, out, impl_->map_budget, chars);
         w.run(page.getObjectHandle().getKey("/Contents"), res, 0);
     } catch (const std::exception& e) {
         if (out.empty()) return err(e.what());
     }
     return out;
+}
+
+Result<std::string> Reader::page_text(size_t index) { return walk(index, nullptr); }
+
+Result<std::string> Reader::page_chars(size_t index, std::vector<reading::PageChar>& chars) {
+    chars.clear();
+    return walk(index, &chars);
+}
+
+namespace {
+
+std::optional<reading::Box> rect_of(QPDFObjectHandle o) {
+    if (!o.isArray() || o.getArrayNItems() != 4) return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        auto it = o.getArrayItem(i);
+        if (!it.isNumber()) return std::nullopt;
+        v[i] = it.getNumericValue();
+        if (!std::isfinite(v[i])) return std::nullopt;
+    }
+    return reading::Box{static_cast<float>(std::min(v[0], v[2])), static_cast<float>(std::max(v[0], v[2])),
+                        static_cast<float>(std::min(v[1], v[3])), static_cast<float>(std::max(v[1], v[3]))};
+}
+
+}  // namespace
+
+reading::PageSize Reader::page_size(size_t index) {
+    reading::PageSize out{612, 792, 0};  // US Letter when the page names no usable box
+    if (index >= impl_->pages.size()) return out;
+    try {
+        auto& page = impl_->pages[index];
+        auto media = rect_of(page.getAttribute("/MediaBox", false));
+        if (!media || media->right <= media->left || media->top <= media->bottom) media = reading::Box{0, 612, 0, 792};
+        reading::Box box = *media;
+        if (auto crop = rect_of(page.getAttribute("/CropBox", false))) {
+            reading::Box c{std::max(crop->left, media->left), std::min(crop->right, media->right),
+                           std::max(crop->bottom, media->bottom), std::min(crop->top, media->top)};
+            if (c.right > c.left && c.top > c.bottom) box = c;
+        }
+        int rot = 0;
+        auto r = page.getAttribute("/Rotate", false);
+        if (r.isInteger()) rot = static_cast<int>((r.getIntValue() / 90) % 4);
+        if (rot < 0) rot += 4;
+        out.width = box.right - box.left;
+        out.height = box.top - box.bottom;
+        out.rotation = rot;
+        if (rot % 2 == 1) std::swap(out.width, out.height);
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char* kCannotRender = "备用 PDF 读取器不能绘制页面";
+
+class FallbackPage final : public reading::Page {
+public:
+    FallbackPage(Reader& reader, size_t index) : reader_(reader), index_(index), size_(reader.page_size(index)) {}
+
+    reading::PageSize size() const override { return size_; }
+    std::string text() override {
+        auto t = reader_.page_text(index_);
+        return t.ok() ? std::move(t).value() : std::string();
+    }
+    unsigned char_parts() const override { return reading::kCharBox; }
+    void each_char(unsigned, const std::function<bool(const reading::PageChar&)>& visit) override {
+        std::vector<reading::PageChar> chars;
+        (void)reader_.page_chars(index_, chars);
+        for (const auto& c : chars)
+            if (!visit(c)) return;
+    }
+    void each_path(const std::function<bool(const reading::PathBox&)>&) override {}
+    Result<reading::Image> render(double, uint64_t) override { return err(kCannotRender); }
+
+private:
+    Reader& reader_;
+    size_t index_;
+    reading::PageSize size_;
+};
+
+class FallbackDocument final : public reading::Document {
+public:
+    explicit FallbackDocument(std::unique_ptr<Reader> r) : reader_(std::move(r)) {}
+    uint32_t page_count() const override {
+        return static_cast<uint32_t>(std::min<uint64_t>(reader_->page_count(), UINT32_MAX));
+    }
+    Result<std::unique_ptr<reading::Page>> page(uint32_t index) override {
+        if (index >= reader_->page_count()) return err(reading::missing_page(index + 1));
+        return std::unique_ptr<reading::Page>(new FallbackPage(*reader_, index));
+    }
+
+private:
+    std::unique_ptr<Reader> reader_;
+};
+
+class FallbackEngine final : public reading::Engine {
+public:
+    const char* name() const override { return "fallback"; }
+    bool can_render() const override { return false; }
+    Result<std::unique_ptr<reading::Document>> open(const fs::path& path) const override {
+        VORLA_TRY(auto r, Reader::open(path));
+        return std::unique_ptr<reading::Document>(new FallbackDocument(std::move(r)));
+    }
+    Result<std::unique_ptr<reading::Document>> open_bytes(std::string bytes, const std::string& name) const override {
+        VORLA_TRY(auto r, Reader::from_bytes(std::move(bytes), name));
+        return std::unique_ptr<reading::Document>(new FallbackDocument(std::move(r)));
+    }
+};
+
+}  // namespace
+
+const reading::Engine& engine() {
+    static const FallbackEngine e;
+    return e;
 }
 
 }  // namespace telka_desktop_lib::store::pdf_fallback

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/reading/engine.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdf_fallback {
@@ -32,11 +33,20 @@ public:
     uint64_t page_count() const;
     // Text of one page (0-based), lines separated by "\n".
     Result<std::string> page_text(size_t index);
+    // The same walk, also giving each shown character with a box estimated from
+    // the glyph advances (no outlines are read); the text is answered as by page_text.
+    Result<std::string> page_chars(size_t index, std::vector<reading::PageChar>& chars);
+    // The shown size: the crop box within the media box, sides swapped by /Rotate.
+    reading::PageSize page_size(size_t index);
 
 private:
     Reader();
+    Result<std::string> walk(size_t index, std::vector<reading::PageChar>* chars);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The reading engine over Reader: text, characters and sizes; it cannot draw pages.
+const reading::Engine& engine();
 
 }  // namespace telka_desktop_lib::store::pdf_fallback

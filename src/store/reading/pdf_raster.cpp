@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "store/reading/pdf_jpeg.hpp"
-#include "store/reading/pdfium.hpp"
+#include "store/reading/engine.hpp"
 
 namespace telka_desktop_lib::store::pdf_raster {
 
@@ -129,30 +129,27 @@ std::string temp_name(const fs::path& target) {
 }  // namespace
 
 Result<uint32_t> rasterize_pdf(const fs::path& source, const fs::path& target) {
-    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
+    const auto& engine = reading::pdf_engine();
+    if (!engine.can_render()) return err(kEngineMissing);
     std::vector<Rendered> pages;
     {
-        std::lock_guard lk(pdfium::PDFIUM_LOCK);
-        const auto& a = pdfium::api();
-        auto doc = pdfium::Document::open(source);
+        auto doc = engine.open(source);
         if (!doc.ok()) return err("打开 PDF 失败: " + doc.error());
-        int count = doc.value()->page_count();
-        for (int i = 0; i < count; ++i) {
-            uint32_t no = static_cast<uint32_t>(i + 1);
-            pdfium::Page page(a.FPDF_LoadPage(doc.value()->handle(), i));
-            // A page PDFium cannot load stops the export instead of a silently short copy.
-            if (!page.h) {
-                return err("取第 " + std::to_string(no) + " 页失败: " + pdfium::last_error_text(a.FPDF_GetLastError()));
-            }
+        uint32_t count = doc.value()->page_count();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t no = i + 1;
+            // A page the engine cannot load stops the export instead of a silently short copy.
+            VORLA_TRY(auto page, doc.value()->page(i));
             Rendered r;
-            r.w_pt = std::max(a.FPDF_GetPageWidthF(page.h), 1.0f);
-            r.h_pt = std::max(a.FPDF_GetPageHeightF(page.h), 1.0f);
+            auto size = page->size();
+            r.w_pt = std::max(size.width, 1.0f);
+            r.h_pt = std::max(size.height, 1.0f);
             uint64_t ew = trunc_px(static_cast<double>(r.w_pt * kScale));
             uint64_t eh = trunc_px(static_cast<double>(r.h_pt * kScale));
             if (ew != 0 && eh > kMaxPixels / ew + 1) return err("第 " + std::to_string(no) + " 页尺寸过大，无法转成图片");
             if (ew * eh > kMaxPixels) return err("第 " + std::to_string(no) + " 页尺寸过大，无法转成图片");
             // Rounding to whole pixels may add a row and a column beyond the estimate.
-            VORLA_TRY(auto img, pdfium::render_page(page.h, static_cast<double>(kScale), kMaxPixels + ew + eh + 1, no));
+            VORLA_TRY(auto img, page->render(static_cast<double>(kScale), kMaxPixels + ew + eh + 1));
             VORLA_TRY(r.jpeg, pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, kJpegQuality));
             r.w_px = img.width;
             r.h_px = img.height;

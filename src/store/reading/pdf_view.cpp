@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "store/reading/extract.hpp"
-#include "store/reading/layout.hpp"
 #include "base/limits.hpp"
 #include "store/reading/pdf_jpeg.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_view {
 
@@ -61,92 +61,83 @@ Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key) {
     return err("OFD 转 PDF 失败：当前版本尚未提供 OFD 转换器");
 }
 
-Result<std::unique_ptr<pdfium::Document>> open_pdf(const fs::path& path) {
-    auto d = pdfium::Document::open(path);
+namespace {
+
+// The engine of page display: the one that draws pages, or the refusal.
+Result<const reading::Engine*> display_engine() {
+    const auto& e = reading::pdf_engine();
+    if (!e.can_render()) return err(kEngineMissing);
+    return &e;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<reading::Document>> open_pdf(const reading::Engine& engine, const fs::path& path) {
+    auto d = engine.open(path);
     if (!d.ok()) return err("打开 PDF 失败: " + d.error());
     return std::move(d).value();
 }
 
-Result<std::unique_ptr<pdfium::Page>> load_page(const pdfium::Document& doc, uint32_t n) {
-    int count = doc.page_count();
-    if (n == 0 || count <= 0 || n > static_cast<uint32_t>(count)) return err("第 " + std::to_string(n) + " 页不存在");
-    auto h = pdfium::api().FPDF_LoadPage(doc.handle(), static_cast<int>(n - 1));
-    if (!h) {
-        return err("取第 " + std::to_string(n) + " 页失败: " + pdfium::last_error_text(pdfium::api().FPDF_GetLastError()));
-    }
-    return std::make_unique<pdfium::Page>(h);
+Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_t n) {
+    if (n == 0) return err(reading::missing_page(n));
+    return doc.page(n - 1);
 }
 
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
     VORLA_CHECK(limits::check_file_size(path, "招标文件"));
-    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
-    std::lock_guard lk(pdfium::PDFIUM_LOCK);
-    const auto& a = pdfium::api();
-    VORLA_TRY(auto doc, open_pdf(path));
-    int count = doc->page_count();
-    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
+    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto doc, open_pdf(*engine, path));
+    uint32_t n = doc->page_count();
     if (n > kMaxViewPages) {
         return err("这份 PDF 有 " + std::to_string(n) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) + " 页）");
     }
     std::vector<PdfPageRecord> out;
     out.reserve(n);
     for (uint32_t i = 1; i <= n; ++i) {
-        // A page PDFium cannot load is reported, not silently cut off.
+        // A page the engine cannot load is reported, not silently cut off.
         VORLA_TRY(auto page, load_page(*doc, i));
         PdfPageRecord rec;
-        pdfium::TextPage tp(a.FPDFText_LoadPage(page->h));
-        if (tp.h) {
-            int nc = a.FPDFText_CountChars(tp.h);
-            for (int k = 0; k < nc; ++k) {
-                uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
-                if (!pdfium::is_scalar_value(cp)) continue;
-                float l, r, b, t;
-                if (!pdfium::char_box(tp.h, k, l, r, b, t)) continue;
-                layout::append_utf8(rec.text, cp);
-            }
-        }
-        rec.widthPt = a.FPDF_GetPageWidthF(page->h);
-        rec.heightPt = a.FPDF_GetPageHeightF(page->h);
+        page->each_char(reading::kCharBox, [&](const reading::PageChar& c) {
+            if (reading::is_scalar_value(c.cp) && c.has_box) util::utf8_append(rec.text, c.cp);
+            return true;
+        });
+        auto size = page->size();
+        rec.widthPt = size.width;
+        rec.heightPt = size.height;
         out.push_back(std::move(rec));
     }
     return out;
 }
 
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
-    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
-    std::lock_guard lk(pdfium::PDFIUM_LOCK);
-    const auto& a = pdfium::api();
-    VORLA_TRY(auto doc, open_pdf(path));
+    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto doc, open_pdf(*engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     std::vector<float> out;
-    int rot = a.FPDFPage_GetRotation(page->h);
-    if (rot != 0) return out;
-    float H = a.FPDF_GetPageHeightF(page->h);
-    pdfium::TextPage tp(a.FPDFText_LoadPage(page->h));
-    if (!tp.h) return out;
-    int nc = a.FPDFText_CountChars(tp.h);
-    for (int k = 0; k < nc; ++k) {
-        uint32_t cp = a.FPDFText_GetUnicode(tp.h, k);
-        if (!pdfium::is_scalar_value(cp)) continue;
-        float l, r, b, t;
-        if (!pdfium::char_box(tp.h, k, l, r, b, t)) continue;
-        out.push_back(round1(l));
-        out.push_back(round1(H - t));
-        out.push_back(round1(r - l));
-        out.push_back(round1(t - b));
-    }
+    auto size = page->size();
+    if (size.rotation != 0) return out;
+    float H = size.height;
+    page->each_char(reading::kCharBox, [&](const reading::PageChar& c) {
+        if (!reading::is_scalar_value(c.cp) || !c.has_box) return true;
+        const auto& b = c.box;
+        out.push_back(round1(b.left));
+        out.push_back(round1(H - b.top));
+        out.push_back(round1(b.right - b.left));
+        out.push_back(round1(b.top - b.bottom));
+        return true;
+    });
     return out;
 }
 
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
-    if (pdfium::ensure_bound() == pdfium::PdfiumStatus::Unavailable) return err(kEngineMissing);
-    std::lock_guard lk(pdfium::PDFIUM_LOCK);
-    const auto& a = pdfium::api();
-    VORLA_TRY(auto doc, open_pdf(path));
+    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto doc, open_pdf(*engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     uint32_t W = std::clamp(width, kMinWidth, kMaxWidth);
-    double scale = static_cast<double>(W) / std::max<double>(a.FPDF_GetPageWidthF(page->h), 1.0);
-    VORLA_TRY(auto img, pdfium::render_page(page->h, scale, kMaxViewPixels, n));
+    double scale = static_cast<double>(W) / std::max<double>(page->size().width, 1.0);
+    VORLA_TRY(auto img, page->render(scale, kMaxViewPixels));
+    page.reset();
+    doc.reset();  // the engine is free again while the JPEG is encoded
     return pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, 85);
 }
 

@@ -1,6 +1,6 @@
 // Page display of a tender or company PDF: page records (size and text), the
-// character boxes of one page, and one page rendered as a JPEG. Everything runs
-// under the PDFium lock.
+// character boxes of one page, and one page rendered as a JPEG. All three need
+// an engine that draws pages, so that boxes and texts match the image shown.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/reading/pdfium.hpp"
+#include "store/reading/engine.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdf_view {
@@ -35,9 +35,9 @@ Result<fs::path> view_dir();
 // converted copy named after `key` in view_dir().
 Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key);
 
-// Only with PDFIUM_LOCK held.
-Result<std::unique_ptr<pdfium::Document>> open_pdf(const fs::path& path);
-Result<std::unique_ptr<pdfium::Page>> load_page(const pdfium::Document& doc, uint32_t n);
+// The document ("打开 PDF 失败: …") and its page `n` from 1 ("第 N 页不存在").
+Result<std::unique_ptr<reading::Document>> open_pdf(const reading::Engine& engine, const fs::path& path);
+Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_t n);
 
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path);
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n);

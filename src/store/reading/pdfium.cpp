@@ -6,9 +6,13 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdfium {
 
@@ -198,74 +202,147 @@ std::string last_error_text(unsigned long code) {
     }
 }
 
-int Document::read_block(void* param, unsigned long pos, unsigned char* buf, unsigned long size) {
-    auto* self = static_cast<Document*>(param);
-    unsigned long done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(self->fd_, buf + done, size - done, static_cast<off_t>(pos + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
-        if (n == 0) return 0;
-        done += static_cast<unsigned long>(n);
+namespace {
+
+// An open document read through a callback, from an open file or from bytes in
+// memory. Close happens in the destructor; use only while holding PDFIUM_LOCK.
+class RawDocument {
+public:
+    static Result<std::unique_ptr<RawDocument>> open_file(const fs::path& path) {
+        std::unique_ptr<RawDocument> d(new RawDocument());
+        d->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (d->fd_ < 0) return err(std::strerror(errno));
+        struct stat st {};
+        if (::fstat(d->fd_, &st) != 0) return err(std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) return err("不是普通文件");
+        return load(std::move(d), static_cast<unsigned long>(st.st_size));
     }
-    return 1;
-}
+    static Result<std::unique_ptr<RawDocument>> open_bytes(std::string bytes) {
+        std::unique_ptr<RawDocument> d(new RawDocument());
+        d->bytes_ = std::move(bytes);
+        auto len = static_cast<unsigned long>(d->bytes_.size());
+        return load(std::move(d), len);
+    }
+    ~RawDocument() {
+        if (doc_) api().FPDF_CloseDocument(doc_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawDocument(const RawDocument&) = delete;
+    RawDocument& operator=(const RawDocument&) = delete;
+    FPDF_DOCUMENT handle() const { return doc_; }
 
-Result<std::unique_ptr<Document>> Document::open(const fs::path& path) {
-    std::unique_ptr<Document> d(new Document());
-    d->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (d->fd_ < 0) return err(std::strerror(errno));
-    struct stat st {};
-    if (::fstat(d->fd_, &st) != 0) return err(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return err("不是普通文件");
-    d->access_.m_FileLen = static_cast<unsigned long>(st.st_size);
-    d->access_.m_GetBlock = &Document::read_block;
-    d->access_.m_Param = d.get();
-    d->doc_ = api().FPDF_LoadCustomDocument(&d->access_, nullptr);
-    if (!d->doc_) return err(last_error_text(api().FPDF_GetLastError()));
-    return d;
-}
+private:
+    RawDocument() = default;
+    static Result<std::unique_ptr<RawDocument>> load(std::unique_ptr<RawDocument> d, unsigned long len) {
+        d->access_.m_FileLen = len;
+        d->access_.m_GetBlock = &RawDocument::read_block;
+        d->access_.m_Param = d.get();
+        d->doc_ = api().FPDF_LoadCustomDocument(&d->access_, nullptr);
+        if (!d->doc_) return err(last_error_text(api().FPDF_GetLastError()));
+        return d;
+    }
+    static int read_block(void* param, unsigned long pos, unsigned char* buf, unsigned long size) {
+        auto* self = static_cast<RawDocument*>(param);
+        if (self->fd_ < 0) {
+            if (pos > self->bytes_.size() || size > self->bytes_.size() - pos) return 0;
+            std::memcpy(buf, self->bytes_.data() + pos, size);
+            return 1;
+        }
+        unsigned long done = 0;
+        while (done < size) {
+            ssize_t n = ::pread(self->fd_, buf + done, size - done, static_cast<off_t>(pos + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return 0;
+            }
+            if (n == 0) return 0;
+            done += static_cast<unsigned long>(n);
+        }
+        return 1;
+    }
+    int fd_ = -1;
+    std::string bytes_;
+    FPDF_FILEACCESS access_{};
+    FPDF_DOCUMENT doc_ = nullptr;
+};
 
-Document::~Document() {
-    if (doc_) api().FPDF_CloseDocument(doc_);
-    if (fd_ >= 0) ::close(fd_);
-}
+}  // namespace
 
-int Document::page_count() const { return api().FPDF_GetPageCount(doc_); }
+namespace {
 
-Page::~Page() {
-    if (h) api().FPDF_ClosePage(h);
-}
-TextPage::~TextPage() {
-    if (h) api().FPDFText_ClosePage(h);
-}
-Bitmap::~Bitmap() {
-    if (h) api().FPDFBitmap_Destroy(h);
-}
+// Scoped page, text page and bitmap handles.
+struct PageHandle {
+    FPDF_PAGE h = nullptr;
+    explicit PageHandle(FPDF_PAGE p) : h(p) {}
+    ~PageHandle() {
+        if (h) api().FPDF_ClosePage(h);
+    }
+    PageHandle(const PageHandle&) = delete;
+    PageHandle& operator=(const PageHandle&) = delete;
+};
+struct TextHandle {
+    FPDF_TEXTPAGE h = nullptr;
+    TextHandle() = default;
+    TextHandle(const TextHandle&) = delete;
+    TextHandle& operator=(const TextHandle&) = delete;
+    ~TextHandle() {
+        if (h) api().FPDFText_ClosePage(h);
+    }
+};
+struct BitmapHandle {
+    FPDF_BITMAP h = nullptr;
+    explicit BitmapHandle(FPDF_BITMAP b) : h(b) {}
+    ~BitmapHandle() {
+        if (h) api().FPDFBitmap_Destroy(h);
+    }
+    BitmapHandle(const BitmapHandle&) = delete;
+    BitmapHandle& operator=(const BitmapHandle&) = delete;
+};
 
-bool char_box(FPDF_TEXTPAGE tp, int index, float& left, float& right, float& bottom, float& top) {
+// The box of one character: loose box first, the tight box when that fails.
+bool char_box(FPDF_TEXTPAGE tp, int index, reading::Box& box) {
     FS_RECTF r{};
     if (api().FPDFText_GetLooseCharBox(tp, index, &r)) {
-        left = std::min(r.left, r.right);
-        right = std::max(r.left, r.right);
-        bottom = std::min(r.bottom, r.top);
-        top = std::max(r.bottom, r.top);
+        box.left = std::min(r.left, r.right);
+        box.right = std::max(r.left, r.right);
+        box.bottom = std::min(r.bottom, r.top);
+        box.top = std::max(r.bottom, r.top);
         return true;
     }
     double l = 0, rr = 0, b = 0, t = 0;
     if (api().FPDFText_GetCharBox(tp, index, &l, &rr, &b, &t)) {
-        left = static_cast<float>(std::min(l, rr));
-        right = static_cast<float>(std::max(l, rr));
-        bottom = static_cast<float>(std::min(b, t));
-        top = static_cast<float>(std::max(b, t));
+        box.left = static_cast<float>(std::min(l, rr));
+        box.right = static_cast<float>(std::max(l, rr));
+        box.bottom = static_cast<float>(std::min(b, t));
+        box.top = static_cast<float>(std::max(b, t));
         return true;
     }
     return false;
 }
 
-namespace {
+// PDFium's UTF-16 text as UTF-8: pairs joined, lone surrogates and NULs dropped,
+// CR LF and lone CR as "\n".
+std::string utf16_to_utf8(const unsigned short* p, size_t n) {
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        if (c == '\r') {
+            if (i + 1 < n && p[i + 1] == '\n') continue;
+            c = '\n';
+        }
+        if (c == 0) continue;
+        util::utf8_append(out, c);
+    }
+    return out;
+}
+
 // Pixel extent of a page side at a scale, in whole pixels (saturating, never negative).
 uint64_t scaled_px(double points, double scale) {
     double v = std::round(points * scale);
@@ -273,41 +350,166 @@ uint64_t scaled_px(double points, double scale) {
     if (v > 1e15) return static_cast<uint64_t>(1e15);
     return static_cast<uint64_t>(v);
 }
+
+class PdfiumPage final : public reading::Page {
+public:
+    PdfiumPage(FPDF_PAGE h, uint32_t page_no) : page_(h), page_no_(page_no) {}
+
+    reading::PageSize size() const override {
+        const Api& a = api();
+        return {a.FPDF_GetPageWidthF(page_.h), a.FPDF_GetPageHeightF(page_.h), a.FPDFPage_GetRotation(page_.h)};
+    }
+
+    std::string text() override {
+        const Api& a = api();
+        FPDF_TEXTPAGE tp = text_page();
+        if (!tp) return {};
+        double w = a.FPDF_GetPageWidthF(page_.h), h = a.FPDF_GetPageHeightF(page_.h);
+        int need = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, nullptr, 0);
+        if (need <= 0) return {};
+        std::vector<unsigned short> buf(static_cast<size_t>(need) + 1, 0);
+        int got = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, buf.data(), need + 1);
+        if (got <= 0) return {};
+        return utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), buf.size()));
+    }
+
+    unsigned char_parts() const override {
+        return reading::kCharBox | (api().FPDFText_HasUnicodeMapError ? reading::kCharUnmapped : 0u);
+    }
+
+    // The one walk over PDFium's characters.
+    void each_char(unsigned parts, const std::function<bool(const reading::PageChar&)>& visit) override {
+        const Api& a = api();
+        FPDF_TEXTPAGE tp = text_page();
+        if (!tp) return;
+        const bool want_box = parts & reading::kCharBox;
+        const bool want_map = (parts & reading::kCharUnmapped) && a.FPDFText_HasUnicodeMapError;
+        int nc = a.FPDFText_CountChars(tp);
+        for (int k = 0; k < nc; ++k) {
+            reading::PageChar c;
+            c.cp = a.FPDFText_GetUnicode(tp, k);
+            if (want_box) c.has_box = char_box(tp, k, c.box);
+            if (want_map) c.unmapped = a.FPDFText_HasUnicodeMapError(tp, k) == 1;
+            if (!visit(c)) return;
+        }
+    }
+
+    void each_path(const std::function<bool(const reading::PathBox&)>& visit) override {
+        const Api& a = api();
+        int objs = a.FPDFPage_CountObjects(page_.h);
+        for (int k = 0; k < objs; ++k) {
+            auto obj = a.FPDFPage_GetObject(page_.h, k);
+            if (!obj || a.FPDFPageObj_GetType(obj) != kPageObjPath) continue;
+            float l = 0, b = 0, r = 0, t = 0;
+            if (!a.FPDFPageObj_GetBounds(obj, &l, &b, &r, &t)) continue;
+            reading::PathBox p;
+            p.box = {std::min(l, r), std::max(l, r), std::min(b, t), std::max(b, t)};
+            p.segments = std::max(a.FPDFPath_CountSegments(obj), 0);
+            if (!visit(p)) return;
+        }
+    }
+
+    Result<reading::Image> render(double scale, uint64_t max_pixels) override {
+        const Api& a = api();
+        double w = std::max<double>(a.FPDF_GetPageWidthF(page_.h), 1.0);
+        double h = std::max<double>(a.FPDF_GetPageHeightF(page_.h), 1.0);
+        uint64_t pw = std::max<uint64_t>(scaled_px(w, scale), 1);
+        uint64_t ph = std::max<uint64_t>(scaled_px(h, scale), 1);
+        if (pw > 0x7fffffff || ph > 0x7fffffff || pw * ph > max_pixels) {
+            return err("第 " + std::to_string(page_no_) + " 页尺寸过大，无法转成图片");
+        }
+        BitmapHandle bmp(a.FPDFBitmap_CreateEx(static_cast<int>(pw), static_cast<int>(ph), kBitmapBGRA, nullptr, 0));
+        if (!bmp.h) return err("渲染第 " + std::to_string(page_no_) + " 页失败: 无法分配位图");
+        a.FPDFBitmap_FillRect(bmp.h, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0xFFFFFFFFUL);
+        a.FPDF_RenderPageBitmap(bmp.h, page_.h, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0,
+                                kRenderAnnot | kRenderReverseBytes);
+        int bw = std::max(a.FPDFBitmap_GetWidth(bmp.h), 0);
+        int bh = std::max(a.FPDFBitmap_GetHeight(bmp.h), 0);
+        int stride = a.FPDFBitmap_GetStride(bmp.h);
+        auto* buf = static_cast<const unsigned char*>(a.FPDFBitmap_GetBuffer(bmp.h));
+        reading::Image img;
+        img.width = static_cast<uint32_t>(bw);
+        img.height = static_cast<uint32_t>(bh);
+        uint64_t need = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh) * 4;
+        if (!buf || bw < 1 || bh < 1 || stride < bw * 4) {
+            uint64_t have = (!buf || stride < 0) ? 0 : static_cast<uint64_t>(stride) * static_cast<uint64_t>(bh);
+            if (have > need) have = need > 0 ? need - 1 : 0;
+            return err("渲染缓冲区长度异常（" + std::to_string(have) + " < " + std::to_string(need) + "）");
+        }
+        img.pixels.resize(need);
+        for (int y = 0; y < bh; ++y) {
+            std::memcpy(img.pixels.data() + static_cast<size_t>(y) * bw * 4, buf + static_cast<size_t>(y) * stride,
+                        static_cast<size_t>(bw) * 4);
+        }
+        return img;
+    }
+
+private:
+    // Loaded on first use; a page without a text page has no text and no characters.
+    FPDF_TEXTPAGE text_page() {
+        if (!text_loaded_) {
+            text_loaded_ = true;
+            text_.h = api().FPDFText_LoadPage(page_.h);
+        }
+        return text_.h;
+    }
+
+    PageHandle page_;
+    TextHandle text_;  // closed before the page (declared after it)
+    bool text_loaded_ = false;
+    uint32_t page_no_;
+};
+
+class PdfiumDocument final : public reading::Document {
+public:
+    PdfiumDocument(std::unique_lock<std::mutex> lock, std::unique_ptr<RawDocument> doc)
+        : lock_(std::move(lock)), doc_(std::move(doc)) {}
+
+    uint32_t page_count() const override {
+        int n = api().FPDF_GetPageCount(doc_->handle());
+        return n > 0 ? static_cast<uint32_t>(n) : 0;
+    }
+
+    Result<std::unique_ptr<reading::Page>> page(uint32_t index) override {
+        uint32_t no = index + 1;
+        if (index >= page_count()) return err(reading::missing_page(no));
+        auto h = api().FPDF_LoadPage(doc_->handle(), static_cast<int>(index));
+        if (!h) return err("取第 " + std::to_string(no) + " 页失败: " + last_error_text(api().FPDF_GetLastError()));
+        return std::unique_ptr<reading::Page>(new PdfiumPage(h, no));
+    }
+
+private:
+    std::unique_lock<std::mutex> lock_;  // released last, after the document is closed
+    std::unique_ptr<RawDocument> doc_;
+};
+
+constexpr const char* kNotBound = "PDF 渲染引擎（pdfium）未就绪";
+
+class PdfiumEngine final : public reading::Engine {
+public:
+    const char* name() const override { return "pdfium"; }
+    bool can_render() const override { return true; }
+
+    Result<std::unique_ptr<reading::Document>> open(const fs::path& path) const override {
+        if (ensure_bound() != PdfiumStatus::Bound) return err(kNotBound);
+        std::unique_lock lk(PDFIUM_LOCK);
+        VORLA_TRY(auto raw, RawDocument::open_file(path));
+        return std::unique_ptr<reading::Document>(new PdfiumDocument(std::move(lk), std::move(raw)));
+    }
+
+    Result<std::unique_ptr<reading::Document>> open_bytes(std::string bytes, const std::string&) const override {
+        if (ensure_bound() != PdfiumStatus::Bound) return err(kNotBound);
+        std::unique_lock lk(PDFIUM_LOCK);
+        VORLA_TRY(auto raw, RawDocument::open_bytes(std::move(bytes)));
+        return std::unique_ptr<reading::Document>(new PdfiumDocument(std::move(lk), std::move(raw)));
+    }
+};
+
 }  // namespace
 
-Result<RgbaImage> render_page(FPDF_PAGE page, double scale, uint64_t max_pixels, uint32_t page_no) {
-    const Api& a = api();
-    double w = std::max<double>(a.FPDF_GetPageWidthF(page), 1.0);
-    double h = std::max<double>(a.FPDF_GetPageHeightF(page), 1.0);
-    uint64_t pw = std::max<uint64_t>(scaled_px(w, scale), 1);
-    uint64_t ph = std::max<uint64_t>(scaled_px(h, scale), 1);
-    if (pw > 0x7fffffff || ph > 0x7fffffff || pw * ph > max_pixels) {
-        return err("第 " + std::to_string(page_no) + " 页尺寸过大，无法转成图片");
-    }
-    Bitmap bmp(a.FPDFBitmap_CreateEx(static_cast<int>(pw), static_cast<int>(ph), kBitmapBGRA, nullptr, 0));
-    if (!bmp.h) return err("渲染第 " + std::to_string(page_no) + " 页失败: 无法分配位图");
-    a.FPDFBitmap_FillRect(bmp.h, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0xFFFFFFFFUL);
-    a.FPDF_RenderPageBitmap(bmp.h, page, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0,
-                            kRenderAnnot | kRenderReverseBytes);
-    int bw = std::max(a.FPDFBitmap_GetWidth(bmp.h), 0);
-    int bh = std::max(a.FPDFBitmap_GetHeight(bmp.h), 0);
-    int stride = a.FPDFBitmap_GetStride(bmp.h);
-    auto* buf = static_cast<const unsigned char*>(a.FPDFBitmap_GetBuffer(bmp.h));
-    RgbaImage img;
-    img.width = static_cast<uint32_t>(bw);
-    img.height = static_cast<uint32_t>(bh);
-    uint64_t need = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh) * 4;
-    if (!buf || bw < 1 || bh < 1 || stride < bw * 4) {
-        uint64_t have = (!buf || stride < 0) ? 0 : static_cast<uint64_t>(stride) * static_cast<uint64_t>(bh);
-        if (have > need) have = need > 0 ? need - 1 : 0;
-        return err("渲染缓冲区长度异常（" + std::to_string(have) + " < " + std::to_string(need) + "）");
-    }
-    img.pixels.resize(need);
-    for (int y = 0; y < bh; ++y) {
-        std::memcpy(img.pixels.data() + static_cast<size_t>(y) * bw * 4, buf + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(bw) * 4);
-    }
-    return img;
+const reading::Engine& engine() {
+    static const PdfiumEngine e;
+    return e;
 }
 
 }  // namespace telka_desktop_lib::store::pdfium

@@ -1,15 +1,16 @@
 // PDFium, loaded at run time: our own declarations of the entry points we use,
-// one binding per process, and the one lock every PDFium call runs under.
+// one binding per process, the one lock every PDFium call runs under, and the
+// reading engine over it (the only place that calls PDFium).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/reading/engine.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdfium {
@@ -117,61 +118,9 @@ extern std::mutex PDFIUM_LOCK;
 // Text of an FPDF_GetLastError class.
 std::string last_error_text(unsigned long code);
 
-// An open document read through a callback from an open file. Close happens in
-// the destructor; use only while holding PDFIUM_LOCK.
-class Document {
-public:
-    static Result<std::unique_ptr<Document>> open(const fs::path& path);
-    ~Document();
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
-    FPDF_DOCUMENT handle() const { return doc_; }
-    int page_count() const;
-
-private:
-    Document() = default;
-    static int read_block(void* param, unsigned long pos, unsigned char* buf, unsigned long size);
-    int fd_ = -1;
-    FPDF_FILEACCESS access_{};
-    FPDF_DOCUMENT doc_ = nullptr;
-};
-
-// Scoped page, text page and bitmap handles.
-struct Page {
-    FPDF_PAGE h = nullptr;
-    explicit Page(FPDF_PAGE p) : h(p) {}
-    ~Page();
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-};
-struct TextPage {
-    FPDF_TEXTPAGE h = nullptr;
-    explicit TextPage(FPDF_TEXTPAGE p) : h(p) {}
-    ~TextPage();
-    TextPage(const TextPage&) = delete;
-    TextPage& operator=(const TextPage&) = delete;
-};
-struct Bitmap {
-    FPDF_BITMAP h = nullptr;
-    explicit Bitmap(FPDF_BITMAP b) : h(b) {}
-    ~Bitmap();
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-};
-
-// One page rendered at a scale into an RGBA buffer cleared to opaque white,
-// annotations drawn. The pixel count is checked against `max_pixels` before
-// any bitmap is allocated.
-struct RgbaImage {
-    std::vector<unsigned char> pixels;  // width * height * 4, rows packed
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-Result<RgbaImage> render_page(FPDF_PAGE page, double scale, uint64_t max_pixels, uint32_t page_no);
-
-// The box of one character: loose box first, the tight box when that fails.
-bool char_box(FPDF_TEXTPAGE tp, int index, float& left, float& right, float& bottom, float& top);
-
-inline bool is_scalar_value(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+// The PDFium reading engine. Opening binds the library first (an unbound
+// library answers every open with "PDF 渲染引擎（pdfium）未就绪"); an open
+// document holds PDFIUM_LOCK until it is closed.
+const reading::Engine& engine();
 
 }  // namespace telka_desktop_lib::store::pdfium
