@@ -4,7 +4,8 @@
 # For each revision and each -j: a clean configure and build of everything
 # (programs, tests, benchmarks) without ccache; prints the summed job time of
 # the compile steps from .ninja_log and the wall time. Then, at the last -j,
-# the wall time to rebuild after touching one store .cpp.
+# the wall time to rebuild after touching one store .cpp, and of the whole
+# test run (browser tests included).
 # The front end is built once per revision (npm) before the timing starts.
 set -euo pipefail
 before=${1:?usage: build_cost.sh BEFORE AFTER [JOBS...]}
@@ -30,7 +31,7 @@ print(f"{sum(v for k, v in last.items() if k.endswith('.o')) / 1000:.1f}")
 PY
 }
 
-printf '%-8s %-10s %4s %14s %10s %16s\n' revision commit jobs "compile-sum/s" "wall/s" "touch-rebuild/s"
+printf '%-8s %-10s %4s %14s %8s %10s %16s %12s\n' revision commit jobs "compile-sum/s" "cpu/s" "wall/s" "touch-rebuild/s" "tests/s"
 for name in before after; do
   rev=${!name}
   git -C "$repo" worktree add -q --detach "$work/$name" "$rev"
@@ -40,12 +41,24 @@ for name in before after; do
     rm -rf "$src/build"
     cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLA_CCACHE=OFF \
       -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
-    t0=$(date +%s.%N)
-    CCACHE_DISABLE=1 cmake --build "$src/build" -j"$j" >/dev/null
-    t1=$(date +%s.%N)
-    wall=$(python3 -c "print($t1 - $t0)")
+    # Wall time and the CPU time of every compiler and linker the build ran
+    # (the CPU figure holds up on a busy machine; the wall time does not).
+    read -r wall cpu < <(CCACHE_DISABLE=1 python3 - "$src/build" "$j" <<'PY'
+import resource, subprocess, sys, time
+t0 = time.monotonic()
+subprocess.run(["cmake", "--build", sys.argv[1], "-j" + sys.argv[2]], check=True, stdout=subprocess.DEVNULL)
+ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{time.monotonic() - t0:.1f} {ru.ru_utime + ru.ru_stime:.0f}")
+PY
+)
     touchw="-"
+    testw="-"
     if [ "$j" = "${jobs[-1]}" ]; then
+      bash "$src/scripts/fetch-pdfium.sh" "$src/build/resources" >/dev/null 2>&1 || true
+      t0=$(date +%s.%N)
+      ctest --test-dir "$src/build" -j"$j" --timeout 600 >/dev/null 2>&1 || true
+      t1=$(date +%s.%N)
+      testw=$(python3 -c "print(f'{$t1 - $t0:.1f}')")
       f=$(ls "$src"/src/store/records/tender_project.cpp "$src"/src/store/tender_project.cpp 2>/dev/null | head -1)
       touch "$f"
       t0=$(date +%s.%N)
@@ -53,7 +66,7 @@ for name in before after; do
       t1=$(date +%s.%N)
       touchw=$(python3 -c "print(f'{$t1 - $t0:.1f}')")
     fi
-    printf '%-8s %-10s %4s %14s %10.1f %16s\n' "$name" "$(git -C "$src" rev-parse --short HEAD)" "$j" \
-      "$(summed "$src/build/.ninja_log")" "$wall" "$touchw"
+    printf '%-8s %-10s %4s %14s %8s %10s %16s %12s\n' "$name" "$(git -C "$src" rev-parse --short HEAD)" "$j" \
+      "$(summed "$src/build/.ninja_log")" "$cpu" "$wall" "$touchw" "$testw"
   done
 done
