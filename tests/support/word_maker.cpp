@@ -45,6 +45,14 @@ std::string word_document(const std::string& body) {
            body + "</w:body></w:document>";
 }
 
+std::string flat_odt(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+           "<office:body><office:text>" + body + "</office:text></office:body></office:document>";
+}
+
 bool have_program(const std::string& name) {
     auto r = run_program({"/bin/sh", "-c", "command -v " + name});
     return r.code == 0;

@@ -28,6 +28,9 @@ fs::path soffice_convert(const fs::path& src, const std::string& filter, const f
 // pandoc `src` -o `out`; false when pandoc is missing or failed.
 bool pandoc_convert(const fs::path& src, const fs::path& out);
 
+// A flat OpenDocument text around body XML (text:p, text:h, ...).
+std::string flat_odt(const std::string& body);
+
 bool have_program(const std::string& name);
 
 }  // namespace vorla_test
