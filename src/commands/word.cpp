@@ -4,6 +4,7 @@
 
 #include "commands/pdf.hpp"
 #include "ipc/dispatch.hpp"
+#include "jobs/pools.hpp"
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/legacy_doc.hpp"
 
