@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "base/limits.hpp"
+#include "store/reading/docx.hpp"
+#include "store/reading/legacy_doc.hpp"
 #include "store/reading/pdf_fallback.hpp"
 #include "store/reading/pdfium.hpp"
 #include "util/utf8.hpp"
@@ -379,10 +381,8 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
         return err("暂不支持的文件类型: ." + ext + "（支持 PDF / OFD / DOCX / DOC）");
     }
     VORLA_CHECK(limits::check_file_size(path, "该文件"));
-    if (ext == "docx" || ext == "doc") {
-        // The Word readers arrive with their own module; until then the file is refused plainly.
-        return err("Word 文档解析失败: 当前版本尚未提供 Word 读取器");
-    }
+    if (ext == "docx") return read_docx(path, job);
+    if (ext == "doc") return read_legacy_doc(path, job);
     if (job.cancelled()) return err(kCancelled);
     auto sw = layout::options_from_env();
     if (ext == "ofd") {

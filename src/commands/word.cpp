@@ -1,0 +1,84 @@
+// Word documents for the front end: the .docx bytes of a tender file for the
+// preview pane (a legacy .doc converted first) and the local converter probe.
+#include <exception>
+
+#include "commands/pdf.hpp"
+#include "ipc/dispatch.hpp"
+#include "jobs/pools.hpp"
+#include "store/reading/doc_convert.hpp"
+#include "store/reading/legacy_doc.hpp"
+
+namespace telka_desktop_lib::ipc {
+
+namespace {
+
+// The preview bytes travel as a JSON array of byte values, as page images do.
+std::string word_bytes_json(const std::vector<uint8_t>& b) {
+    std::string s;
+    s.reserve(b.size() * 4 + 2);
+    s.push_back('[');
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i) s.push_back(',');
+        s += std::to_string(b[i]);
+    }
+    s.push_back(']');
+    return s;
+}
+
+nlohmann::ordered_json probe_json(const store::pdfconv::ConverterProbe& p) {
+    auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+    nlohmann::ordered_json j;
+    j["available"] = p.available;
+    j["progId"] = opt(p.prog_id);
+    j["name"] = opt(p.name);
+    auto rows = nlohmann::ordered_json::array();
+    for (const auto& c : p.candidates) {
+        nlohmann::ordered_json r;
+        r["progId"] = c.prog_id;
+        r["name"] = c.name;
+        r["progIdResolved"] = c.prog_id_resolved;
+        r["instantiable"] = c.instantiable;
+        r["version"] = c.version;
+        r["error"] = c.error;
+        r["elapsedMs"] = c.elapsed_ms;
+        rows.push_back(std::move(r));
+    }
+    j["candidates"] = std::move(rows);
+    j["hint"] = p.hint;
+    j["ofdProgId"] = opt(p.ofd_prog_id);
+    j["ofdAvailable"] = p.ofd_available;
+    j["ofdHint"] = p.ofd_hint;
+    j["builtin"] = p.builtin;
+    return j;
+}
+
+}  // namespace
+
+void register_word_handlers(Registry& reg) {
+    reg.add("tender_source_docx", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
+        VORLA_TRY(auto path, store::pdf_commands::stored_copy_path(*db, id));
+        VORLA_TRY(auto bytes, run_blocking([&]() -> Result<std::vector<uint8_t>> {
+            try {
+                return store::extract::docx_bytes_for_view(path);
+            } catch (const std::exception& e) {
+                return err(std::string("读取原文件失败: ") + e.what());
+            }
+        }));
+        return word_bytes_json(bytes);
+    });
+    reg.add("pdf_converter_probe", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto refresh, c.opt<bool>("refresh"));
+        VORLA_TRY(auto probe, run_blocking([&]() -> Result<store::pdfconv::ConverterProbe> {
+            try {
+                return store::pdfconv::probe_converters(refresh.value_or(false));
+            } catch (const std::exception& e) {
+                return err(std::string("检测任务异常: ") + e.what());
+            }
+        }));
+        return reply(probe_json(probe));
+    });
+}
+
+}  // namespace telka_desktop_lib::ipc

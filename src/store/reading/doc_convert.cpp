@@ -1,0 +1,423 @@
+#include "store/reading/doc_convert.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "util/utf8.hpp"
+#include "util/uuid.hpp"
+
+extern char** environ;
+
+namespace telka_desktop_lib::store::pdfconv {
+
+namespace {
+
+constexpr const char* kNotWord = "不是有效的 Word 文档（.doc 文件头既不是 Word 97-2003 格式，也不是 RTF / 网页）";
+constexpr const char* kTimeoutTail =
+    "秒）。已终止转换进程；常见原因是 Word/WPS 弹了需要点击的窗口（登录、文档恢复、字体缺失）——请手动打开一次该软件处理掉提示，再回来重试";
+constexpr const char* kOfdNone =
+    "本机没有可用的 WPS Office 或 Microsoft Word：OFD 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。"
+    "要让页数、页码与 Word 完全一致，请安装 WPS Office（含「WPS 文字」组件）或 Microsoft Word（2013 及以上）后重启本软件再导出。";
+constexpr const char* kHintLine1 =
+    "本机没有可用的 Word / WPS：PDF 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。"
+    "要让 PDF 与递交的 Word 页数、页码完全一致，需由本机办公软件渲染同一份 Word。";
+constexpr const char* kHintLine2 =
+    "请安装 Microsoft Word（2013 及以上）或 WPS Office（含「WPS 文字」组件）后重启本软件再试；"
+    "若确已安装，请先手动打开一次该软件完成初始化 / 登录，再回来重试。";
+
+std::string sys_err(int e) { return std::strerror(e); }
+
+std::string display_name(const std::string& prog_id) {
+    if (prog_id == "Word.Application") return "Microsoft Word";
+    if (prog_id == "KWPS.Application") return "WPS 文字";
+    if (prog_id == kSofficeProgram) return kSofficeName;
+    return "";
+}
+
+std::optional<fs::path> find_on_path(const std::string& program) {
+    if (program.find('/') != std::string::npos) return fs::path(program);
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    std::stringstream ss(path);
+    std::string dir;
+    while (std::getline(ss, dir, ':')) {
+        if (dir.empty()) continue;
+        fs::path p = fs::path(dir) / program;
+        if (::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return std::nullopt;
+}
+
+// file:// URL of a local folder, reserved bytes percent-encoded.
+std::string file_url(const fs::path& p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : p.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string read_small(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (s.size() > 65536) s.resize(65536);
+    return s;
+}
+
+// The last non-blank line of a child's output, as the reason of a failure.
+std::string last_line(const std::string& text) {
+    std::string best;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) {
+        auto t = util::trim_ws(line);
+        if (!t.empty()) best = std::string(t);
+    }
+    return best;
+}
+
+struct WorkDirRemover {
+    fs::path dir;
+    ~WorkDirRemover() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+// Runs the child and answers its exit status (-1 when ended by a signal).
+Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                           const fs::path& work_dir, uint64_t limit_secs, const std::string& label) {
+    std::string program = argv.empty() ? std::string() : argv[0];
+    auto exe = find_on_path(program);
+    if (!exe) return err("无法启动 " + program + "（" + label + "）：" + sys_err(ENOENT));
+
+    std::vector<std::string> env_store;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view kv(*e);
+        bool replaced = false;
+        for (const auto& [k, v] : env) {
+            if (kv.substr(0, k.size() + 1) == k + "=") replaced = true;
+        }
+        if (!replaced) env_store.emplace_back(kv);
+    }
+    for (const auto& [k, v] : env) env_store.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_store) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& s : args) argp.push_back(s.data());
+    argp.push_back(nullptr);
+
+    fs::path out = work_dir / "stdout.txt", errp = work_dir / "stderr.txt";
+    for (const auto& p : {out, errp}) {
+        int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return err("创建日志失败: " + sys_err(errno));
+        ::close(fd);
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errp.c_str(), O_WRONLY | O_TRUNC, 0600);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group, so that a time-out ends the helpers it starts too.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe->c_str(), &fa, &attr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return err("无法启动 " + program + "（" + label + "）：" + sys_err(rc));
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_secs);
+    for (;;) {
+        int status = 0;
+        pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            ::kill(-pid, SIGKILL);  // stragglers of the group
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (w < 0 && errno != EINTR) {
+            int e = errno;
+            ::kill(-pid, SIGKILL);
+            return err("等待转换子进程失败（" + label + "）：" + sys_err(e));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return err("转换超时（" + label + "，已等待 " + std::to_string(limit_secs) + " " + kTimeoutTail);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+}
+
+std::vector<std::string> soffice_base_args(const fs::path& work_dir) {
+    return {kSofficeProgram, "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck", "--nodefault",
+            "-env:UserInstallation=" + file_url(work_dir / "profile")};
+}
+
+ConverterCandidate probe_soffice(const fs::path& work_dir, Status& runner) {
+    ConverterCandidate row;
+    row.prog_id = kSofficeProgram;
+    row.prog_id_resolved = find_on_path(kSofficeProgram).has_value();
+    if (!row.prog_id_resolved) return row;
+    auto t0 = std::chrono::steady_clock::now();
+    auto args = soffice_base_args(work_dir);
+    args.push_back("--version");
+    auto rc = spawn_and_wait(args, {}, work_dir, kProbeSeconds, "检测");
+    row.elapsed_ms = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    if (!rc.ok()) {
+        runner = err(rc.error());
+        return row;
+    }
+    std::string out = read_small(work_dir / "stdout.txt");
+    std::stringstream ss(out);
+    std::string product, version;
+    ss >> product >> version;
+    if (rc.value() == 0 && product == kSofficeName && !version.empty()) {
+        row.instantiable = true;
+        row.version = version;
+    } else {
+        std::string why = last_line(read_small(work_dir / "stderr.txt"));
+        row.error = "exit-" + std::to_string(rc.value()) + (why.empty() ? "" : " " + why);
+    }
+    return row;
+}
+
+std::mutex g_probe_mu;
+std::optional<ConverterProbe> g_probe;
+
+}  // namespace
+
+Status sniff_doc_header(const fs::path& doc) {
+    int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err("打不开 .doc 文件: " + sys_err(errno));
+    unsigned char buf[512];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    int e = errno;
+    ::close(fd);
+    if (n < 0) return err("打不开 .doc 文件: " + sys_err(e));
+    static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (n >= 8 && std::memcmp(buf, cfb, 8) == 0) return {};
+    std::string_view raw(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    std::string text;
+    size_t i = 0;
+    bool leading_bom = true, leading_ws = true;
+    while (i < raw.size()) {
+        char32_t cp = util::utf8_next(raw, i);
+        if (leading_bom && cp == 0xFEFF) continue;
+        leading_bom = false;
+        if (leading_ws && util::is_white_space(cp)) continue;
+        leading_ws = false;
+        if (cp >= 'A' && cp <= 'Z') cp = cp - 'A' + 'a';
+        util::utf8_append(text, cp);
+    }
+    for (const char* start : {"<?xml", "<html", "{\\rtf", "<!doctype html", "mime-version"}) {
+        if (text.rfind(start, 0) == 0) return {};
+    }
+    return err(kNotWord);
+}
+
+Status check_docx(const fs::path& docx) {
+    int fd = ::open(docx.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err("打不开要转换的 Word 文件: " + sys_err(errno));
+    int code = 0;
+    zip_t* z = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!z) {
+        ::close(fd);
+        return err("不是有效的 Word 文档（.docx 应当是一个 ZIP 包）");
+    }
+    zip_file_t* f = zip_fopen(z, "word/document.xml", 0);
+    bool ok = f != nullptr;
+    if (f) zip_fclose(f);
+    zip_discard(z);
+    if (!ok) return err("不是有效的 Word 文档（缺少 word/document.xml）");
+    return {};
+}
+
+uint64_t job_timeout_secs() {
+    const char* v = std::getenv("VORLA_PDF_TIMEOUT_SEC");
+    if (!v || !util::utf8_valid(v)) return 180;
+    std::string_view t = util::trim_ws(v);
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty()) return 180;
+    uint64_t n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return 180;
+        uint64_t d = static_cast<uint64_t>(c - '0');
+        if (n > (UINT64_MAX - d) / 10) return 180;
+        n = n * 10 + d;
+    }
+    return std::clamp<uint64_t>(n, 10, 1800);
+}
+
+Result<fs::path> make_work_dir() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) return err("创建临时目录失败: " + ec.message());
+    fs::path dir = base / ("vorla-pdfconv-" + util::uuid_v7());
+    fs::create_directories(dir, ec);
+    if (ec) return err("创建临时目录失败: " + ec.message());
+    return dir;
+}
+
+ConverterProbe probe_failure(const std::string& message) {
+    ConverterProbe p;
+    p.hint = "无法检测本机的 Word / WPS：" + message;
+    p.ofd_hint = p.hint;
+    p.builtin = true;
+    return p;
+}
+
+ConverterProbe probe_from_candidates(std::vector<ConverterCandidate> rows) {
+    ConverterProbe p;
+    for (auto& r : rows) r.name = display_name(r.prog_id);
+    p.candidates = std::move(rows);
+    const ConverterCandidate* first = nullptr;
+    const ConverterCandidate* wps = nullptr;
+    for (const auto& r : p.candidates) {
+        if (!r.instantiable) continue;
+        if (!first) first = &r;
+        if (!wps && r.prog_id == "KWPS.Application") wps = &r;
+    }
+    if (wps) p.ofd_prog_id = wps->prog_id;
+    p.ofd_available = first != nullptr;
+    if (!first) p.ofd_hint = kOfdNone;
+    if (first) {
+        p.prog_id = first->prog_id;
+        p.name = first->name;
+        p.available = true;
+        p.builtin = false;
+        return p;
+    }
+    p.available = false;
+    p.builtin = true;
+    std::string details;
+    for (const auto& r : p.candidates) {
+        std::string note;
+        if (!r.prog_id_resolved) {
+            note = "未安装";
+        } else {
+            std::stringstream ss(r.error);
+            std::string word;
+            note = (ss >> word) ? word : "不可用";
+        }
+        if (!details.empty()) details += "；";
+        details += r.name + "（" + r.prog_id + "：" + note + "）";
+    }
+    p.hint = std::string(kHintLine1) + "\n" + kHintLine2 + "\n检测明细：" + details;
+    return p;
+}
+
+ConverterProbe probe_converters(bool refresh) {
+    if (!refresh) {
+        std::lock_guard lk(g_probe_mu);
+        if (g_probe) return *g_probe;
+    }
+    ConverterProbe result;
+    auto wd = make_work_dir();
+    if (!wd.ok()) {
+        result = probe_failure(wd.error());
+    } else {
+        WorkDirRemover rm{wd.value()};
+        Status runner;
+        auto row = probe_soffice(wd.value(), runner);
+        result = runner.ok() ? probe_from_candidates({row}) : probe_failure(runner.error());
+    }
+    std::lock_guard lk(g_probe_mu);
+    g_probe = result;
+    return result;
+}
+
+Status run_process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                   const fs::path& work_dir, uint64_t limit_secs, const std::string& label) {
+    VORLA_TRY(int rc, spawn_and_wait(argv, env, work_dir, limit_secs, label));
+    (void)rc;
+    return {};
+}
+
+Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::path& target, uint64_t limit_secs) {
+    ConverterProbe probe = probe_converters(false);
+    if (!probe.prog_id || !probe.name) return err(probe.hint);
+    ConvOutcome outcome{*probe.name, *probe.prog_id};
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return err("找不到要转换的 Word 文件");
+    if (mode == ConvMode::DocToDocx) VORLA_CHECK(sniff_doc_header(source));
+    else VORLA_CHECK(check_docx(source));
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        fs::remove(target, ec);
+        if (ec) return err("目标文件已存在且无法覆盖: " + ec.message());
+    }
+    VORLA_TRY(fs::path work, make_work_dir());
+    WorkDirRemover rm{work};
+    // The converter sees a copy under a fixed plain name: no outside file name
+    // reaches its command line, where a leading '-' would read as an option.
+    const char* in_name = mode == ConvMode::DocToDocx ? "source.doc" : "source.docx";
+    fs::create_directories(work / "in", ec);
+    if (!ec) fs::copy_file(source, work / "in" / in_name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return err("写转换作业失败: " + ec.message());
+    fs::create_directories(work / "out", ec);
+    if (ec) return err("写转换作业失败: " + ec.message());
+
+    auto args = soffice_base_args(work);
+    args.push_back("--convert-to");
+    args.push_back(mode == ConvMode::DocToDocx ? "docx:MS Word 2007 XML" : "pdf:writer_pdf_Export");
+    args.push_back("--outdir");
+    args.push_back((work / "out").string());
+    args.push_back((work / "in" / in_name).string());
+    VORLA_TRY(int rc, spawn_and_wait(args, {}, work, limit_secs, "转换"));
+    fs::path produced = work / "out" / (mode == ConvMode::DocToDocx ? "source.docx" : "source.pdf");
+    if (!fs::is_regular_file(produced, ec)) {
+        std::string why = last_line(read_small(work / "stderr.txt"));
+        if (why.empty()) why = last_line(read_small(work / "stdout.txt"));
+        if (why.empty()) why = rc == 0 ? "未知错误" : "exit " + std::to_string(rc);
+        return err(outcome.name + " 转换失败：" + why);
+    }
+    fs::rename(produced, target, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(produced, target, fs::copy_options::overwrite_existing, ec);
+        if (ec) return err(outcome.name + " 转换失败：" + ec.message());
+    }
+    return outcome;
+}
+
+Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx) {
+    uint64_t secs = job_timeout_secs();
+    VORLA_TRY(auto outcome, run_job(ConvMode::DocToDocx, doc, docx, secs));
+    auto check = check_docx(docx);
+    if (!check.ok()) return err(outcome.name + " 转出的 .docx 不可用：" + check.error());
+    return {};
+}
+
+}  // namespace telka_desktop_lib::store::pdfconv

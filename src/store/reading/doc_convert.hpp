@@ -1,0 +1,82 @@
+// Legacy Word files and the local office converter: the .doc header sniff, the
+// .docx package check, the converter probe and the conversion job. On this
+// platform the converter is LibreOffice run headless, one private profile and
+// one work folder per run, under a time limit after which its whole process
+// group is killed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::pdfconv {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kSofficeProgram = "soffice";
+inline constexpr const char* kSofficeName = "LibreOffice";
+inline constexpr int kProbeSeconds = 90;
+
+// Accepts a Word 97-2003 compound file, RTF, HTML, MHTML or XML start.
+Status sniff_doc_header(const fs::path& doc);
+// A ZIP package with an openable word/document.xml.
+Status check_docx(const fs::path& docx);
+
+// VORLA_PDF_TIMEOUT_SEC read afresh: 10..1800, 180 when unset or unreadable.
+uint64_t job_timeout_secs();
+
+// "vorla-pdfconv-<uuid>" under the temp folder.
+Result<fs::path> make_work_dir();
+
+struct ConverterCandidate {
+    std::string prog_id;
+    std::string name;
+    bool prog_id_resolved = false;
+    bool instantiable = false;
+    std::string version;
+    std::string error;
+    uint64_t elapsed_ms = 0;
+};
+
+struct ConverterProbe {
+    std::vector<ConverterCandidate> candidates;
+    std::string hint;
+    std::string ofd_hint;
+    std::optional<std::string> prog_id;
+    std::optional<std::string> name;
+    std::optional<std::string> ofd_prog_id;
+    bool available = false;
+    bool ofd_available = false;
+    bool builtin = false;
+};
+
+ConverterProbe probe_failure(const std::string& message);
+// Turns probed rows into the probe result (names, hints, choices).
+ConverterProbe probe_from_candidates(std::vector<ConverterCandidate> rows);
+// Cached for the process unless `refresh`.
+ConverterProbe probe_converters(bool refresh);
+
+// Runs argv (argv[0] searched on PATH) in its own process group with the
+// given extra environment, output to stdout.txt/stderr.txt in `work_dir`.
+// Past the limit the whole group is killed and the time-limit message is the answer.
+Status run_process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                   const fs::path& work_dir, uint64_t limit_secs, const std::string& label);
+
+struct ConvOutcome {
+    std::string name;
+    std::string prog_id;
+};
+
+enum class ConvMode { DocToDocx, Pdf };
+
+// One conversion through the probed converter; the work folder is removed on every exit.
+Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::path& target, uint64_t limit_secs);
+
+// .doc → .docx through the converter, the result checked as a package.
+Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx);
+
+}  // namespace telka_desktop_lib::store::pdfconv

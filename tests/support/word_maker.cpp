@@ -1,0 +1,82 @@
+#include "support/word_maker.hpp"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "support/temp_home.hpp"
+
+namespace vorla_test {
+
+void write_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) throw std::runtime_error("zip_open failed");
+    for (const auto& [name, content] : entries) {
+        // libzip copies the buffer when asked to free it; keep our own copy alive instead.
+        void* buf = std::malloc(content.size() ? content.size() : 1);
+        if (!content.empty()) std::memcpy(buf, content.data(), content.size());
+        zip_source_t* src = zip_source_buffer(z, buf, content.size(), 1);
+        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_discard(z);
+            throw std::runtime_error("zip_file_add failed");
+        }
+    }
+    if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
+}
+
+void write_docx(const fs::path& path, const std::string& document_xml, const std::string& styles_xml,
+                const std::string& numbering_xml) {
+    std::vector<std::pair<std::string, std::string>> e;
+    e.emplace_back("[Content_Types].xml",
+                   "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    e.emplace_back("word/document.xml", document_xml);
+    if (!styles_xml.empty()) e.emplace_back("word/styles.xml", styles_xml);
+    if (!numbering_xml.empty()) e.emplace_back("word/numbering.xml", numbering_xml);
+    write_zip(path, e);
+}
+
+std::string word_document(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+std::string flat_odt(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+           "<office:body><office:text>" + body + "</office:text></office:body></office:document>";
+}
+
+bool have_program(const std::string& name) {
+    auto r = run_program({"/bin/sh", "-c", "command -v " + name});
+    return r.code == 0;
+}
+
+fs::path soffice_convert(const fs::path& src, const std::string& filter, const fs::path& out_dir) {
+    if (!have_program("soffice")) return {};
+    fs::create_directories(out_dir);
+    fs::path profile = make_temp_dir("vorla-lo-profile");
+    auto r = run_program({"/usr/bin/env", "timeout", "180", "soffice", "--headless", "--norestore",
+                          "-env:UserInstallation=file://" + profile.string(), "--convert-to", filter, "--outdir",
+                          out_dir.string(), src.string()});
+    std::error_code ec;
+    fs::remove_all(profile, ec);
+    std::string ext = filter.substr(0, filter.find(':'));
+    fs::path out = out_dir / (src.stem().string() + "." + ext);
+    if (r.code != 0 || !fs::exists(out)) return {};
+    return out;
+}
+
+bool pandoc_convert(const fs::path& src, const fs::path& out) {
+    if (!have_program("pandoc")) return false;
+    auto r = run_program({"/usr/bin/env", "pandoc", src.string(), "-o", out.string()});
+    return r.code == 0 && fs::exists(out);
+}
+
+}  // namespace vorla_test

@@ -1,0 +1,77 @@
+// The Word commands end to end over a real database: the extract command on a
+// stored .docx (answered, then from the cache), the preview bytes and the probe.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/pdf_cmd_env.hpp"
+#include "support/temp_home.hpp"
+#include "support/word_maker.hpp"
+
+namespace word_cmds {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+TEST(WordCommands, ExtractTextOfStoredDocxAndCacheIt) {
+    vorla_test::PdfCmdEnv env;
+    fs::path src = env.root() / "招标文件.docx";
+    vorla_test::write_docx(src, vorla_test::word_document(
+                                    "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>投标人须知</w:t></w:r></w:p>"
+                                    "<w:p><w:r><w:t>投标截止时间为开标当日。</w:t></w:r></w:p>"));
+    int64_t id = env.add_file(src);
+    auto first = env.call("tender_extract_text", {{"fileId", id}});
+    ASSERT_TRUE(first.ok) << first.body;
+    auto j = json::parse(first.body);
+    EXPECT_EQ(j["doc"]["kind"], "docx");
+    EXPECT_EQ(j["doc"]["pages"][0]["page"], 1);
+    EXPECT_EQ(j["doc"]["pages"][0]["text"], "# 投标人须知\n投标截止时间为开标当日。\n");
+    EXPECT_EQ(j["doc"]["ocrPages"], json::array());
+    EXPECT_FALSE(j["fromCache"].get<bool>());
+    auto second = env.call("tender_extract_text", {{"fileId", id}});
+    ASSERT_TRUE(second.ok) << second.body;
+    auto j2 = json::parse(second.body);
+    EXPECT_TRUE(j2["fromCache"].get<bool>());
+    EXPECT_EQ(j2["doc"]["pages"], j["doc"]["pages"]);
+
+    auto bytes = env.call("tender_source_docx", {{"fileId", id}});
+    ASSERT_TRUE(bytes.ok) << bytes.body;
+    auto arr = json::parse(bytes.body);
+    ASSERT_EQ(arr.size(), fs::file_size(src));
+    EXPECT_EQ(arr[0], 'P');
+    EXPECT_EQ(arr[1], 'K');
+}
+
+TEST(WordCommands, SourceDocxRefusesOtherKinds) {
+    vorla_test::PdfCmdEnv env;
+    fs::path src = env.root() / "scan.pdf";
+    vorla_test::write_file(src, "%PDF-1.4\n%%EOF\n");
+    int64_t id = env.add_file(src);
+    auto r = env.call("tender_source_docx", {{"fileId", id}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "这份文件不是 Word 格式");
+}
+
+TEST(WordCommands, ConverterProbeShape) {
+    vorla_test::PdfCmdEnv env;
+    auto r = env.call("pdf_converter_probe", {{"refresh", nullptr}});
+    ASSERT_TRUE(r.ok) << r.body;
+    auto j = json::parse(r.body);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    std::vector<std::string> want = {"available", "progId", "name", "candidates", "hint", "ofdProgId",
+                                     "ofdAvailable", "ofdHint", "builtin"};
+    // nlohmann::json sorts keys; the order itself is checked on the raw text.
+    size_t pos = 0;
+    for (const auto& k : want) {
+        size_t at = r.body.find("\"" + k + "\":", pos);
+        ASSERT_NE(at, std::string::npos) << k;
+        pos = at;
+    }
+    EXPECT_EQ(j["available"].get<bool>(), !j["builtin"].get<bool>());
+    if (!j["available"].get<bool>()) {
+        EXPECT_NE(j["hint"].get<std::string>().find("检测明细："), std::string::npos);
+    }
+}
+
+}  // namespace word_cmds
