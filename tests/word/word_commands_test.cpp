@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/pdf_cmd_env.hpp"
+#include "support/command_env.hpp"
 #include "support/temp_home.hpp"
 #include "support/word_maker.hpp"
 
@@ -14,12 +14,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 TEST(WordCommands, ExtractTextOfStoredDocxAndCacheIt) {
-    vorla_test::PdfCmdEnv env;
+    vorla_test::CommandEnv env;
     fs::path src = env.root() / "招标文件.docx";
     vorla_test::write_docx(src, vorla_test::word_document(
                                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>投标人须知</w:t></w:r></w:p>"
                                     "<w:p><w:r><w:t>投标截止时间为开标当日。</w:t></w:r></w:p>"));
-    int64_t id = env.add_file(src);
+    int64_t id = env.add_tender_file(src);
     auto first = env.call("tender_extract_text", {{"fileId", id}});
     ASSERT_TRUE(first.ok) << first.body;
     auto j = json::parse(first.body);
@@ -43,17 +43,17 @@ TEST(WordCommands, ExtractTextOfStoredDocxAndCacheIt) {
 }
 
 TEST(WordCommands, SourceDocxRefusesOtherKinds) {
-    vorla_test::PdfCmdEnv env;
+    vorla_test::CommandEnv env;
     fs::path src = env.root() / "scan.pdf";
     vorla_test::write_file(src, "%PDF-1.4\n%%EOF\n");
-    int64_t id = env.add_file(src);
+    int64_t id = env.add_tender_file(src);
     auto r = env.call("tender_source_docx", {{"fileId", id}});
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.body, "这份文件不是 Word 格式");
 }
 
 TEST(WordCommands, ConverterProbeShape) {
-    vorla_test::PdfCmdEnv env;
+    vorla_test::CommandEnv env;
     auto r = env.call("pdf_converter_probe", {{"refresh", nullptr}});
     ASSERT_TRUE(r.ok) << r.body;
     auto j = json::parse(r.body);
