@@ -15,7 +15,7 @@ export interface Channel {
  * text byte for byte, `invoke` the parsed value.
  */
 export interface ShellBridge {
-  invoke(command: string, args?: Record<string, unknown> | string): Promise<unknown>;
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   invokeText?(command: string, args?: Record<string, unknown> | string): Promise<string>;
   shell(op: string, args?: Record<string, unknown>): Promise<unknown>;
   channel(onMessage: (msg: unknown) => void): Channel;

@@ -14,6 +14,7 @@ import * as practice from "../practice";
 interface Row {
   name: string;
   keys: { key: string; optional: boolean }[];
+  result: string;
 }
 
 const rows = new Map<string, Row>((table as Row[]).map((r) => [r.name, r]));
@@ -36,8 +37,7 @@ function recordingBridge(sent: Sent[]): ShellBridge {
   let next = 1;
   return {
     invoke: async (command, args) => {
-      const obj = typeof args === "string" ? (JSON.parse(args) as Record<string, unknown>) : (args ?? {});
-      sent.push({ command, keys: Object.keys(obj) });
+      sent.push({ command, keys: Object.keys(args ?? {}) });
       return null;
     },
     shell: async () => null,
@@ -101,6 +101,29 @@ describe("API families against the command table", () => {
     const row = rows.get(command);
     expect(row, `unknown command ${command}`).toBeDefined();
     expect(keys, command).toEqual(row!.keys.map((k) => k.key));
+  });
+
+  it("declares an answer type for every command, scalars as the table says", () => {
+    const text = Object.values(
+      import.meta.glob("./answers.ts", { query: "?raw", import: "default", eager: true }) as Record<string, string>,
+    )[0];
+    const declared = new Map<string, string>();
+    for (const m of text.matchAll(/^ {2}([a-z_0-9]+): (.+);$/gm)) declared.set(m[1], m[2]);
+    expect([...declared.keys()].sort()).toEqual([...rows.keys()].sort());
+    const scalar: Record<string, string> = {
+      null: "null",
+      i64: "number",
+      u64: "number",
+      bool: "boolean",
+      text: "string",
+      "text-or-null": "string | null",
+      "text-list": "string[]",
+    };
+    for (const row of rows.values()) {
+      const want = scalar[row.result];
+      if (want) expect(declared.get(row.name), row.name).toBe(want);
+      else expect(Object.values(scalar), row.name).not.toContain(declared.get(row.name));
+    }
   });
 
   it("covers every family file under src", () => {
