@@ -1,7 +1,20 @@
 // What each command answers, by command name. Scalar answers follow the
 // command table's result kinds exactly; records are described in ./records as
 // they are taken into use, the others stay `ApiRecord` until then.
-import type { ApiRecord, DiagnosticsInfo, StoreFatal, StoreHealth, TenderFile, TenderProject } from "./records";
+import type {
+  ApiRecord,
+  Cert,
+  DeviationImportResult,
+  DiagnosticsInfo,
+  LongGenStatus,
+  PickedImage,
+  PkgExportResult,
+  PracticeSampleRef,
+  StoreFatal,
+  StoreHealth,
+  TenderFile,
+  TenderProject,
+} from "./records";
 
 export interface CommandAnswers {
   // 1. Application core and database
@@ -53,8 +66,8 @@ export interface CommandAnswers {
   // 5. Company profile and libraries
   cert_create: number;
   cert_delete: null;
-  cert_expiring: ApiRecord;
-  cert_list: ApiRecord;
+  cert_expiring: Cert[];
+  cert_list: Cert[];
   cert_update: null;
   company_create: number;
   company_delete: null;
@@ -83,9 +96,9 @@ export interface CommandAnswers {
   perf_delete: null;
   perf_list: ApiRecord;
   perf_update: null;
-  practice_candidates: ApiRecord;
+  practice_candidates: PracticeSampleRef[];
   practice_categories: ApiRecord;
-  practice_chapter_samples: ApiRecord;
+  practice_chapter_samples: PracticeSampleRef[];
   practice_choose: null;
   practice_delete: null;
   practice_import: ApiRecord;
@@ -147,8 +160,8 @@ export interface CommandAnswers {
   bid_list: ApiRecord;
   bid_outline_append: string[];
   bid_outline_suggest: ApiRecord;
-  bid_pick_image: ApiRecord;
-  bid_put_pasted_image: ApiRecord;
+  bid_pick_image: PickedImage;
+  bid_put_pasted_image: PickedImage;
   bid_remove_orphan_chapters: string[];
   bid_reorder_chapters: string[];
   bid_save_content: number;
@@ -180,11 +193,11 @@ export interface CommandAnswers {
   bid_long_assemble: number;
   bid_long_cancel: boolean;
   bid_long_draft: ApiRecord;
-  bid_long_get: ApiRecord;
+  bid_long_get: LongGenStatus;
   bid_long_reset_chapter: number;
   bid_long_retry_failed: number;
-  bid_long_save: ApiRecord;
-  bid_long_start: ApiRecord;
+  bid_long_save: LongGenStatus;
+  bid_long_start: LongGenStatus;
   // 12. Word export
   bid_export_dir: string;
   bid_export_word: ApiRecord;
@@ -206,9 +219,9 @@ export interface CommandAnswers {
   deviation_batch_set: number;
   deviation_create: number;
   deviation_delete: null;
-  deviation_import_from_parse: ApiRecord;
+  deviation_import_from_parse: DeviationImportResult;
   deviation_list: ApiRecord;
-  deviation_rebuild: ApiRecord;
+  deviation_rebuild: DeviationImportResult;
   deviation_update: null;
   // 14. Pre-submission checks
   bid_dedup: ApiRecord;
@@ -247,8 +260,8 @@ export interface CommandAnswers {
   crypto_master_present: boolean;
   crypto_recovery_code: string;
   crypto_restore_recovery_code: null;
-  pkg_export_assets: ApiRecord;
-  pkg_export_project: ApiRecord;
+  pkg_export_assets: PkgExportResult;
+  pkg_export_project: PkgExportResult;
   pkg_import_assets: ApiRecord;
   pkg_import_project: ApiRecord;
   pkg_inspect: ApiRecord;

@@ -79,3 +79,106 @@ export interface TenderFile {
   sectionJson: string;
   factsJson: string;
 }
+
+/** One certificate of a company. */
+export interface Cert {
+  id: number;
+  companyId: number;
+  name: string;
+  certNo: string;
+  issuer: string;
+  /** "%Y-%m-%d" as stored. */
+  issueDate: string | null;
+  expireDate: string | null;
+  /** The stored scan; empty when none. */
+  imagePath: string;
+  createdAt: string;
+}
+
+/** An image just stored as a bid asset. */
+export interface PickedImage {
+  /** "asset:" + hash, as the document HTML refers to it. */
+  assetRef: string;
+  hash: string;
+  mime: string;
+  width: number;
+  height: number;
+  bytes: number;
+}
+
+export type LongUnitStatus = "pending" | "running" | "done" | "failed";
+
+/** One leaf of the detailed outline of a long generation. */
+export interface LongGenUnit {
+  chapterIdx: number;
+  unitIdx: number;
+  label: string;
+  targetChars: number;
+  status: LongUnitStatus;
+  chars: number;
+  attempts: number;
+  /** The unit's last failure; empty when none. */
+  error: string;
+}
+
+export interface LongGenChapter {
+  chapterIdx: number;
+  title: string;
+  /** Pages planned; null when not a finite number. */
+  pages: number | null;
+  total: number;
+  done: number;
+  failed: number;
+  chars: number;
+}
+
+/** The state of a document's long generation. */
+export interface LongGenStatus {
+  /** The saved plan (docId, totalPages, charsPerPage, chapters, updatedAt); null without one. */
+  plan: ApiRecord | null;
+  units: LongGenUnit[];
+  chapters: LongGenChapter[];
+  running: boolean;
+  total: number;
+  done: number;
+  failed: number;
+  chars: number;
+  targetChars: number;
+  /** Characters written over characters per page, one decimal. */
+  pagesDone: number;
+  /** The job's last failure; empty when none. */
+  lastError: string;
+}
+
+/** Deviation rows built from the parse results. */
+export interface DeviationImportResult {
+  inserted: number;
+  /** Untouched rows deleted before a rebuild; 0 for a plain import. */
+  removed: number;
+  /** Notes on tender files read by OCR. */
+  uncovered: string[];
+  notes: string[];
+}
+
+/** A package just written. */
+export interface PkgExportResult {
+  path: string;
+  pkgType: "project" | "asset";
+  entityTotal: number;
+  assetCount: number;
+  bytes: number;
+}
+
+/** A practice-library section offered or chosen as a chapter's writing sample. */
+export interface PracticeSampleRef {
+  /** Chapter title; empty in `practice_candidates`. */
+  chapter: string;
+  category: string;
+  categoryLabel: string;
+  mode: "auto" | "off" | "manual";
+  sectionId: number | null;
+  tier: "own" | "reference" | null;
+  docName: string;
+  sectionTitle: string;
+  sameKind: boolean;
+}
