@@ -184,7 +184,11 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
         json args = json::parse(args_text, nullptr, false);
         if (args.is_discarded()) args = json::object();
         shell_op(
-            name, args, [reply](json v) { reply->send(ipc::answer_envelope(true, v.dump())); },
+            name, args,
+            [reply](json v) {
+                // A path from a dialog need not be UTF-8: replace, never throw on the main loop.
+                reply->send(ipc::answer_envelope(true, v.dump(-1, ' ', false, json::error_handler_t::replace)));
+            },
             [refuse](std::string e) { refuse(e); });
         return;
     }
