@@ -60,7 +60,7 @@ class BridgeMatchesCli(unittest.TestCase):
         return self.d.js_async(
             "const done = arguments[arguments.length - 1];"
             "window.__VORLA__.invokeText(arguments[0], arguments[1]).then(v => done({ok: v}),"
-            " e => done({err: e}));", name, text)
+            " e => done({err: typeof e === 'string' ? e : 'not a text: ' + String(e)}));", name, text)
 
     def cli(self, name, text):
         env = self.env.vars(self.x.display)

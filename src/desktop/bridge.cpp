@@ -94,6 +94,14 @@ void on_main(std::function<void()> fn) {
         heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
+// The one JavaScript context the answers are made in, for the life of the
+// process. A context per answer creates and tears down a whole virtual machine
+// each time, and that churn crashed the allocator under load. Main loop only.
+JSCContext* reply_context() {
+    static JSCContext* ctx = jsc_context_new();
+    return ctx;
+}
+
 // One reply handle shared by both answer paths; answered at most once.
 struct Reply {
     WebKitScriptMessageReply* reply;
@@ -112,11 +120,9 @@ struct Reply {
     }
     void send(const std::string& envelope) {
         if (used.exchange(true)) return;
-        JSCContext* ctx = jsc_context_new();
-        JSCValue* v = jsc_value_new_string(ctx, envelope.c_str());
+        JSCValue* v = jsc_value_new_string(reply_context(), envelope.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
-        g_object_unref(ctx);
     }
 };
 
