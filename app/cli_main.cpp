@@ -1,5 +1,7 @@
 // vorla-cli: runs the back end's start-up on the data folder and answers one
-// named command, for maintainers and tests.
+// named command, for maintainers and tests; `vorla-cli commands` prints the
+// command table without touching any data folder. Standard output carries the
+// answer only; logs and progress go to standard error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
+#include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/database/migrations.hpp"
@@ -33,13 +36,41 @@ int store_check(AppState& state) {
     return 0;
 }
 
+// Built-in: the whole command table as one JSON array, one row per line so a
+// checked-in copy diffs by command. Needs no data folder and starts nothing.
+int print_command_table() {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& c : ipc::command_table()) {
+        nlohmann::ordered_json row;
+        row["name"] = c.name;
+        row["subsystem"] = {{"number", ipc::number(c.subsystem)},
+                            {"name", ipc::to_string(c.subsystem)},
+                            {"title", ipc::title(c.subsystem)}};
+        row["exec"] = ipc::to_string(c.exec);
+        row["db"] = c.db;
+        row["state"] = ipc::to_string(c.state);
+        nlohmann::ordered_json keys = nlohmann::ordered_json::array();
+        for (const auto& k : ipc::arg_keys(c)) keys.push_back({{"key", k.key}, {"optional", k.optional}});
+        row["keys"] = std::move(keys);
+        row["progress"] = ipc::to_string(c.progress);
+        row["result"] = ipc::to_string(c.result);
+        out += first ? "\n" : ",\n";
+        out += row.dump();
+        first = false;
+    }
+    out += "\n]\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // One named command through the dispatcher: the answer's JSON on standard
 // output (exit 0) or the rejection text on standard error (exit 1); progress
 // messages as one JSON line each on standard error.
 int call_command(std::shared_ptr<AppState> state, const char* name, const char* args_text) {
     auto args = ipc::Args::from_json_text(args_text);
     if (!args.ok()) {
-        std::fprintf(stderr, "invalid JSON arguments: %s\n", args.error().c_str());
+        std::fprintf(stderr, "%s\n", ipc::invalid_json_args_text(args.error()).c_str());
         return 2;
     }
     auto page = std::make_shared<ipc::CallbackPage>([](uint32_t, std::string json) -> Status {
@@ -63,9 +94,13 @@ int call_command(std::shared_ptr<AppState> state, const char* name, const char* 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vorla-cli COMMAND 'JSON-ARGS'\n       vorla-cli store-check\n");
+        std::fprintf(stderr,
+                     "usage: vorla-cli COMMAND 'JSON-ARGS'\n       vorla-cli store-check\n       vorla-cli commands\n");
         return 2;
     }
+    if (std::strcmp(argv[1], "commands") == 0) return print_command_table();
+    // Log lines go to standard error and the log file, never to standard output.
+    lib::init_logging();
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();

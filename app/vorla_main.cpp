@@ -2,6 +2,7 @@
 // page reaches the back end through the command dispatcher.
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
+#include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
 
@@ -10,6 +11,8 @@ using namespace telka_desktop_lib;
 int main(int argc, char** argv) {
     desktop::ShellOptions opts;
     opts.automation = desktop::take_automation_flag(argc, argv);
+    // Log lines go to standard error and the log file, never to standard output.
+    lib::init_logging();
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();

@@ -75,7 +75,8 @@ class FrameTest(Session):
         wait_until(lambda: self.d.url().endswith("#/dashboard"), 5, what="dashboard")
         self.d.go("/bid/dedup")
         wait_until(lambda: self.d.url().endswith("#/bid/precheck?tab=dedup"), 5, what="redirect")
-        self.assertIn("交标前体检", self.d.text_of("[data-testid=breadcrumb]"))
+        # The breadcrumb follows the address on the next render; under load that may lag.
+        wait_until(lambda: "交标前体检" in self.d.text_of("[data-testid=breadcrumb]"), 5, what="the breadcrumb")
         self.d.js("history.back()")
         wait_until(lambda: self.d.url().endswith("#/dashboard"), 5, what="back to the dashboard")
 

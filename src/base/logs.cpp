@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include "base/app_dir.hpp"
 #include "util/time.hpp"
@@ -37,6 +42,43 @@ void append_log_line(const std::string& file_name, const std::string& line) {
     auto dir = logs_dir();
     if (!dir.ok()) return;
     append_log_line_in(*dir, file_name, line);
+}
+
+namespace {
+
+constexpr const char* kLogPattern = "[%Y-%m-%d][%H:%M:%S][%l] %v";
+
+}  // namespace
+
+std::shared_ptr<spdlog::sinks::sink> app_log_file_sink() {
+    static std::mutex mu;
+    static std::shared_ptr<spdlog::sinks::sink> sink;
+    static bool tried = false;
+    std::lock_guard lk(mu);
+    if (sink || tried) return sink;
+    tried = true;
+    auto dir = logs_dir();
+    if (!dir.ok()) return nullptr;
+    try {
+        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*dir / kAppLog).string(),
+                                                                      static_cast<size_t>(kLogRotateBytes), 1);
+    } catch (...) {
+        sink.reset();  // an unwritable file leaves standard error only
+    }
+    return sink;
+}
+
+void init_logging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<spdlog::sink_ptr> sinks;
+        sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        if (auto file = app_log_file_sink()) sinks.push_back(std::move(file));
+        auto logger = std::make_shared<spdlog::logger>("vorla", sinks.begin(), sinks.end());
+        logger->set_pattern(kLogPattern);
+        logger->flush_on(spdlog::level::info);
+        spdlog::set_default_logger(std::move(logger));
+    });
 }
 
 void boot_log(const std::string& message) {

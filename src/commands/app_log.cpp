@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "base/logs.hpp"
@@ -20,11 +19,10 @@ bool g_tried = false;
 std::shared_ptr<spdlog::logger> logger_locked() {
     if (g_logger || g_tried) return g_logger;
     g_tried = true;
-    auto dir = lib::logs_dir();
-    if (!dir.ok()) return nullptr;
+    // The file sink is shared with the process-wide logger: one writer rotates the file.
+    auto sink = lib::app_log_file_sink();
+    if (!sink) return nullptr;
     try {
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*dir / "vorla.log").string(),
-                                                                           4 * 1024 * 1024, 1);
         g_logger = std::make_shared<spdlog::logger>("vorla-app", sink);
         g_logger->set_pattern("[%Y-%m-%d][%H:%M:%S][%l] %v");
         g_logger->flush_on(spdlog::level::info);

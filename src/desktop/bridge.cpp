@@ -5,8 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <optional>
 #include <random>
 
+#include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"
 #include "store/database/mod.hpp"
 
@@ -27,15 +29,29 @@ const char* kPageScript = R"JS((function () {
   var TOKEN = "@TOKEN@";
   var channels = new Map();
   var next = 1;
-  function call(kind, name, args) {
-    return post({ t: TOKEN, k: kind, n: String(name), a: args === undefined ? {} : args }).then(function (r) {
+  // Arguments travel as JSON text, read by the back end exactly as vorla-cli
+  // reads its argument; a string is taken as that text as it is.
+  function argsText(args) {
+    if (typeof args === "string") return args;
+    return JSON.stringify(args === undefined ? {} : args);
+  }
+  // The answer is one envelope text whose body is the answer's JSON as the
+  // back end wrote it: {"ok":true,"body":...} or {"ok":false,"error":"..."}.
+  var OK_PREFIX = '{"ok":true,"body":';
+  function send(kind, name, args) {
+    return post({ t: TOKEN, k: kind, n: String(name), a: argsText(args) }).then(function (r) {
+      if (typeof r === "string" && r.lastIndexOf(OK_PREFIX, 0) === 0) return r.slice(OK_PREFIX.length, -1);
       var env = JSON.parse(r);
-      if (env.ok) return env.body === null ? null : JSON.parse(env.body);
       throw env.error;
     });
   }
+  function call(kind, name, args) {
+    return send(kind, name, args).then(function (body) { return JSON.parse(body); });
+  }
   var api = {
     invoke: function (name, args) { return call("cmd", name, args); },
+    // The answer's JSON text, byte for byte.
+    invokeText: function (name, args) { return send("cmd", name, args); },
     shell: function (op, args) { return call("shell", op, args); },
     channel: function (onmessage) {
       var id = next++;
@@ -78,6 +94,14 @@ void on_main(std::function<void()> fn) {
         heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
+// The one JavaScript context the answers are made in, for the life of the
+// process. A context per answer creates and tears down a whole virtual machine
+// each time, and that churn crashed the allocator under load. Main loop only.
+JSCContext* reply_context() {
+    static JSCContext* ctx = jsc_context_new();
+    return ctx;
+}
+
 // One reply handle shared by both answer paths; answered at most once.
 struct Reply {
     WebKitScriptMessageReply* reply;
@@ -94,15 +118,27 @@ struct Reply {
             }, reply);
         }
     }
-    void send(const json& envelope) {
+    void send(const std::string& envelope) {
         if (used.exchange(true)) return;
-        JSCContext* ctx = jsc_context_new();
-        JSCValue* v = jsc_value_new_string(ctx, envelope.dump().c_str());
+        JSCValue* v = jsc_value_new_string(reply_context(), envelope.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
-        g_object_unref(ctx);
     }
 };
+
+// A string member of the page's message object, or nothing.
+std::optional<std::string> string_property(JSCValue* obj, const char* key) {
+    if (!obj || !jsc_value_is_object(obj)) return std::nullopt;
+    JSCValue* v = jsc_value_object_get_property(obj, key);
+    std::optional<std::string> out;
+    if (v && jsc_value_is_string(v)) {
+        char* text = jsc_value_to_string(v);
+        if (text) out = text;
+        g_free(text);
+    }
+    if (v) g_object_unref(v);
+    return out;
+}
 
 }  // namespace
 
@@ -113,9 +149,12 @@ void Bridge::install(WebKitUserContentManager* ucm) {
     g_signal_connect(ucm, "script-message-with-reply-received::vorla",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) -> gboolean {
-                         char* text = jsc_value_to_json(value, 0);
-                         static_cast<Bridge*>(self)->handle(text ? text : "", reply);
-                         g_free(text);
+                         auto token = string_property(value, "t");
+                         auto kind = string_property(value, "k");
+                         auto name = string_property(value, "n");
+                         auto args = string_property(value, "a");
+                         static_cast<Bridge*>(self)->handle(token ? &*token : nullptr, kind.value_or(""),
+                                                            name.value_or(""), args.value_or("{}"), reply);
                          return TRUE;
                      }),
                      this);
@@ -135,35 +174,35 @@ void Bridge::attach(WebKitWebView* view, GtkWindow* window, ShellHooks hooks) {
     hooks_ = std::move(hooks);
 }
 
-void Bridge::handle(const std::string& json_text, void* raw_reply) {
+void Bridge::handle(const std::string* token, const std::string& kind, const std::string& name,
+                    const std::string& args_text, void* raw_reply) {
     auto reply = std::make_shared<Reply>(static_cast<WebKitScriptMessageReply*>(raw_reply));
-    auto refuse = [reply](json e) { reply->send({{"ok", false}, {"error", std::move(e)}}); };
-    json msg = json::parse(json_text, nullptr, false);
+    auto refuse = [reply](std::string_view message) { reply->send(ipc::answer_envelope(false, message)); };
     // Only our own page, with the token of this run, may call anything.
     const char* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-    if (msg.is_discarded() || !msg.is_object() || !msg.contains("t") || msg["t"] != token_ || !page ||
-        !shell::is_own_origin(page)) {
+    if (!token || *token != token_ || !page || !shell::is_own_origin(page)) {
         refuse("调用被拒绝：只接受本程序页面的调用");
         return;
     }
-    std::string kind = msg.value("k", "");
-    std::string name = msg.contains("n") && msg["n"].is_string() ? msg["n"].get<std::string>() : "";
-    json args = msg.contains("a") ? msg["a"] : json::object();
     auto alive = alive_;
     if (kind == "shell") {
+        // The shell's own operations take small option objects; commands never come here.
+        json args = json::parse(args_text, nullptr, false);
+        if (args.is_discarded()) args = json::object();
         shell_op(
-            name, args, [reply](json v) { reply->send({{"ok", true}, {"body", v.dump()}}); },
-            [refuse](std::string e) { refuse(json(std::move(e))); });
+            name, args,
+            [reply](json v) {
+                // A path from a dialog need not be UTF-8: replace, never throw on the main loop.
+                reply->send(ipc::answer_envelope(true, v.dump(-1, ' ', false, json::error_handler_t::replace)));
+            },
+            [refuse](std::string e) { refuse(e); });
         return;
     }
     Call call;
     call.name = name;
-    call.args = std::move(args);
-    call.resolve = [reply](std::string body) {
-        on_main([reply, body = std::move(body)] { reply->send({{"ok", true}, {"body", body}}); });
-    };
-    call.reject = [reply](json e) {
-        on_main([reply, e = std::move(e)] { reply->send({{"ok", false}, {"error", e}}); });
+    call.args_text = args_text;
+    call.answer = [reply](std::string envelope) {
+        on_main([reply, envelope = std::move(envelope)] { reply->send(envelope); });
     };
     call.channel = [this, alive](uint64_t id) -> ChannelSender {
         return [this, alive, id](const std::string& text) {
@@ -173,7 +212,7 @@ void Bridge::handle(const std::string& json_text, void* raw_reply) {
         };
     };
     bool taken = dispatch_ && dispatch_(std::move(call));
-    if (!taken) refuse(json("Command " + name + " not found"));
+    if (!taken) refuse(ipc::not_found_text(name));
 }
 
 void Bridge::deliver(uint64_t channel, std::string json_text) {

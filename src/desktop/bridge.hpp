@@ -21,12 +21,13 @@ namespace telka_desktop_lib::desktop {
 // Sends one JSON text on a page channel; false when the page is gone.
 using ChannelSender = std::function<bool(const std::string& json_text)>;
 
-// One command call from the page, answered exactly once.
+// One command call from the page, answered exactly once. The arguments stay the
+// page's JSON text: the command layer reads them exactly as it reads vorla-cli's.
 struct Call {
     std::string name;
-    nlohmann::json args;
-    std::function<void(std::string json_body)> resolve;  // compact JSON text of the success value
-    std::function<void(nlohmann::json error)> reject;    // the refusal, usually a message text
+    std::string args_text;
+    // The answer envelope (ipc::answer_envelope), sent back to the page as it is.
+    std::function<void(std::string envelope)> answer;
     // The sender of a channel named in the arguments ("__CHANNEL__:<n>").
     std::function<ChannelSender(uint64_t id)> channel;
 };
@@ -52,7 +53,9 @@ public:
 private:
     friend struct BridgeAccess;
     struct Pending;
-    void handle(const std::string& json_text, void* reply);
+    // One message of the page: token, kind ("cmd" or "shell"), name and argument text.
+    void handle(const std::string* token, const std::string& kind, const std::string& name,
+                const std::string& args_text, void* reply);
     void shell_op(const std::string& op, const nlohmann::json& args, std::function<void(nlohmann::json)> ok,
                   std::function<void(std::string)> fail);
     void deliver(uint64_t channel, std::string json_text);

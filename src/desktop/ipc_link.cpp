@@ -22,16 +22,19 @@ private:
 
 Dispatcher link_dispatcher(std::shared_ptr<ipc::Dispatcher> d) {
     return [d](Call&& c) {
+        auto answer = std::move(c.answer);
+        // The same reading of the argument text as vorla-cli's.
+        auto args = ipc::Args::from_json_text(c.args_text);
+        if (!args.ok()) {
+            answer(ipc::answer_envelope(false, ipc::invalid_json_args_text(args.error())));
+            return true;
+        }
         ipc::Call call;
         call.name = c.name;
-        call.args = ipc::Args::from_json(c.args);
+        call.args = std::move(args).value();
         call.page = std::make_shared<BridgePage>(c.channel);
-        auto resolve = std::move(c.resolve);
-        auto reject = std::move(c.reject);
-        call.responder = ipc::Responder([resolve, reject](bool ok, std::string body) {
-            if (ok) resolve(std::move(body));
-            else reject(nlohmann::json(std::move(body)));
-        });
+        call.responder = ipc::Responder(
+            [answer](bool ok, std::string body) { answer(ipc::answer_envelope(ok, body)); });
         return d->dispatch(std::move(call));
     };
 }

@@ -11,6 +11,31 @@
 
 namespace telka_desktop_lib::ipc {
 
+// The subsystem serving a command; the value is the subsystem's number.
+enum class Subsystem : uint8_t {
+    Core = 1,         // application core and database
+    Ipc = 2,          // command layer and data shapes
+    Llm = 3,          // AI model access
+    Tender = 4,       // tender projects and file intake
+    Company = 5,      // company profile and libraries
+    Reading = 6,      // document reading
+    Parsing = 7,      // tender parsing and requirement analysis
+    Kb = 8,           // knowledge base
+    BidStore = 9,     // bid document store and editing
+    Writing = 10,     // AI writing assistance
+    LongForm = 11,    // long-form bid generation
+    WordExport = 12,  // Word export
+    Coverage = 13,    // requirement coverage and deviations
+    Precheck = 14,    // pre-submission checks
+    Ocr = 15,         // OCR
+    OfdRead = 16,     // OFD reading and signatures
+    OfdWrite = 17,    // OFD conversion and writing
+    PdfExport = 18,   // typesetting and PDF export
+    Packages = 19,    // project packages and backups
+    Shell = 20,       // desktop shell and updates
+};
+inline constexpr int kSubsystemCount = 20;
+
 enum class Exec : uint8_t { Sync, Async };
 // Shared state taken besides `db` (read after it).
 enum class State : uint8_t { None, ParseJobs, GenJobs, KbJobs, UpdateState };
@@ -20,7 +45,7 @@ enum class ResultKind : uint8_t { Null, I64, U64, Bool, Text, TextOrNull, TextLi
 
 struct CommandSpec {
     std::string_view name;
-    uint8_t subsystem;
+    Subsystem subsystem;
     Exec exec;
     bool db;
     State state;
@@ -45,6 +70,11 @@ std::vector<ArgKey> arg_keys(const CommandSpec& c);
 // Whether `key` is one of the row's keys.
 bool has_key(const CommandSpec& c, std::string_view key);
 
+// The subsystem's number (1..20).
+constexpr int number(Subsystem s) { return static_cast<int>(s); }
+// The enumerator's name ("BidStore") and the subsystem's title ("Bid document store and editing").
+const char* to_string(Subsystem s);
+const char* title(Subsystem s);
 const char* to_string(Exec e);
 const char* to_string(State s);
 const char* to_string(Payload p);

@@ -252,4 +252,21 @@ Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_pt
     return w->out;
 }
 
+std::string answer_envelope(bool ok, std::string_view body) {
+    std::string out;
+    if (ok) {
+        out.reserve(kEnvelopeOkPrefix.size() + body.size() + 1);
+        out.append(kEnvelopeOkPrefix).append(body).push_back('}');
+        return out;
+    }
+    out = R"({"ok":false,"error":)";
+    out += json::string_to_json_body(body);
+    out += '}';
+    return out;
+}
+
+std::string invalid_json_args_text(std::string_view reader_message) {
+    return "invalid JSON arguments: " + std::string(reader_message);
+}
+
 }  // namespace telka_desktop_lib::ipc

@@ -224,4 +224,13 @@ struct Outcome {
 };
 Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_ptr<Page> page = nullptr);
 
+// The answer as the window's page receives it, encoded once:
+//   {"ok":true,"body":<the answer's JSON text, as it is>}
+//   {"ok":false,"error":<the message as a JSON string>}
+std::string answer_envelope(bool ok, std::string_view body);
+inline constexpr std::string_view kEnvelopeOkPrefix = R"({"ok":true,"body":)";
+
+// The refusal text for argument text that is not JSON (vorla-cli and the window alike).
+std::string invalid_json_args_text(std::string_view reader_message);
+
 }  // namespace telka_desktop_lib::ipc

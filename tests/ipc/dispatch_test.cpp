@@ -59,7 +59,7 @@ TEST(CommandTable, MatchesTheCountsAndLists) {
     int async = 0, no_db = 0, with_progress = 0;
     for (const auto& c : t) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
-        per_subsystem[c.subsystem]++;
+        per_subsystem[number(c.subsystem)]++;
         per_length[c.name.size()]++;
         if (c.exec == Exec::Async) ++async;
         if (!c.db) ++no_db;

@@ -1,5 +1,4 @@
-import { family } from "./api/define";
-import { callCommand } from "./api/client";
+import { family, send } from "./api/define";
 
 export const byokApi = {
   ...family({
@@ -13,5 +12,5 @@ export const byokApi = {
     exportAiProfile: "byok_export_ai_profile",
   }),
   verify: (o: { provider: string; baseUrl: string; apiKey?: string | null; model: string }) =>
-    callCommand("byok_verify", { provider: o.provider, baseUrl: o.baseUrl, apiKey: o.apiKey ?? null, model: o.model }),
+    send("byok_verify", { provider: o.provider, baseUrl: o.baseUrl, apiKey: o.apiKey ?? null, model: o.model }),
 };

@@ -8,8 +8,15 @@ export interface Channel {
   close(): void;
 }
 
+/**
+ * The shell's page bridge. Arguments travel as JSON text (an object is
+ * stringified; a string is sent as it is) and are read by the back end exactly
+ * as `vorla-cli` reads its argument; `invokeText` answers the answer's JSON
+ * text byte for byte, `invoke` the parsed value.
+ */
 export interface ShellBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  invokeText?(command: string, args?: Record<string, unknown> | string): Promise<string>;
   shell(op: string, args?: Record<string, unknown>): Promise<unknown>;
   channel(onMessage: (msg: unknown) => void): Channel;
   automation?: boolean;

@@ -1,7 +1,10 @@
 // The API families: each command named once, with its argument keys in order.
-import { family, orNull, withProgress } from "./define";
-import { callCommand as call, type ProgressFn } from "./client";
+import { family, orNull, send as call, withProgress } from "./define";
+import type { ProgressFn } from "./client";
+import type { CommandName } from "./answers";
 
+export type { CommandAnswers, CommandName } from "./answers";
+export type * from "./records";
 export { callCommand, isDesktop, refusalText, openDialog, saveDialog, windowActions } from "./client";
 
 export const tenderApi = {
@@ -173,7 +176,7 @@ export const bidApi = {
     withProgress("bid_proof_auto", { projectId, docType }, onProgress),
 };
 
-function withProgressless(command: string, args: Record<string, unknown>) {
+function withProgressless<C extends CommandName>(command: C, args: Record<string, unknown>) {
   return call(command, args);
 }
 

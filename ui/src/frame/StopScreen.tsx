@@ -1,15 +1,10 @@
 import { CopyOutlined, DatabaseOutlined, SafetyOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Spin, Typography } from "antd";
 import { useEffect, useState, type ReactNode } from "react";
-import { isDesktop, systemApi } from "../api";
+import { isDesktop, systemApi, type StoreFatal } from "../api";
 import { COLORS } from "../theme";
 
-export interface StoreFatal {
-  message: string;
-  dbPath: string;
-  dataDir: string;
-  backups: string[];
-}
+export type { StoreFatal };
 
 export function StopScreen({ fatal }: { fatal: StoreFatal }) {
   const { message } = App.useApp();

@@ -53,7 +53,8 @@ export class PageErrorBoundary extends Component<{ children: ReactNode }, Bounda
       this.setState({ rescue: { kind: "saving" } });
       bidApi
         .saveContent(snap.docId, snap.html, snap.version, "auto")
-        .then((r: { version?: number } | null) => this.setState({ rescue: { kind: "saved", version: Number(r?.version ?? snap.version + 1) } }))
+        // The answer is the document's new version.
+        .then((version) => this.setState({ rescue: { kind: "saved", version } }))
         .catch(() => this.setState({ rescue: { kind: "failed" } }));
     }
   }
