@@ -278,7 +278,8 @@ Result<kb::KbSearchResult> kb_search(const store::AppDb& db, const std::string& 
         std::shared_ptr<const kb::VectorMatrix> m;
         if (!qvec.empty()) {
             std::string key = db.path() ? db.path()->string() : std::string(":memory:");
-            VORLA_TRY(m, kb::cached_matrix(key, model, static_cast<uint32_t>(qvec.size()), [&] {
+            VORLA_TRY(std::string fp, kb::chunks_fingerprint(c));
+            VORLA_TRY(m, kb::cached_matrix(key, fp, model, static_cast<uint32_t>(qvec.size()), [&] {
                 return kb::load_vector_matrix(c, model, static_cast<uint32_t>(qvec.size()));
             }));
         }

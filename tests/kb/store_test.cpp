@@ -106,3 +106,35 @@ TEST(KbVectors, MatrixSkipsCountsAndScoresSeveralQueriesInOnePass) {
     EXPECT_EQ(r->hits[0].content, "x");
     EXPECT_FLOAT_EQ(r->hits[0].fused, 1.0f / 61);
 }
+
+TEST(KbVectors, KeptMatrixReloadsWhenChunksChangeOutsideTheStore) {
+    auto c = fresh_db("cache.db");
+    auto a = kb::insert_doc(c, "a", "");
+    ASSERT_TRUE(kb::insert_chunks(c, *a, {{"x", ""}}).ok());
+    ASSERT_TRUE(kb::save_embeddings(c, *a, {{1, 0}}, "m").ok());
+    kb::clear_matrix_cache();
+    int loads = 0;
+    auto get = [&] {
+        auto fp = kb::chunks_fingerprint(c);
+        EXPECT_TRUE(fp.ok());
+        auto m = kb::cached_matrix("cache.db", *fp, "m", 2, [&] {
+            ++loads;
+            return kb::load_vector_matrix(c, "m", 2);
+        });
+        EXPECT_TRUE(m.ok());
+        return m.ok() ? (*m)->size() : size_t(0);
+    };
+    EXPECT_EQ(get(), 1u);
+    EXPECT_EQ(get(), 1u);
+    EXPECT_EQ(loads, 1);
+    // A row written by plain SQL (as a package import does) still refreshes the matrix.
+    ASSERT_TRUE(c.exec("INSERT INTO kb_chunk(doc_id, seq, content, embedding, embed_model, embed_dim) VALUES (" +
+                       std::to_string(*a) + ", 1, 'y', X'0000803F00000000', 'm', 2)").ok());
+    EXPECT_EQ(get(), 2u);
+    EXPECT_EQ(loads, 2);
+    // A vector save through the store raises the generation.
+    ASSERT_TRUE(kb::save_embeddings(c, *a, {{0, 1}}, "m").ok());
+    EXPECT_EQ(get(), 2u);
+    EXPECT_EQ(loads, 3);
+    kb::clear_matrix_cache();
+}

@@ -96,6 +96,7 @@ void scan_range(const VectorMatrix& m, const std::vector<std::vector<float>>& qs
 struct Cache {
     std::mutex mu;
     std::string db_key;
+    std::string fingerprint;
     std::shared_ptr<const VectorMatrix> matrix;
 };
 
@@ -228,18 +229,28 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
     return out;
 }
 
-Result<std::shared_ptr<const VectorMatrix>> cached_matrix(const std::string& db_key, std::string_view model,
-                                                          uint32_t dim,
+Result<std::string> chunks_fingerprint(Conn& c) {
+    VORLA_TRY(Stmt st, c.prepare("SELECT COUNT(*), COALESCE(MAX(id),0) FROM kb_chunk"));
+    VORLA_TRY(bool row, st.step());
+    if (!row) return std::string();
+    VORLA_TRY(int64_t n, st.i64(0));
+    VORLA_TRY(int64_t max_id, st.i64(1));
+    return std::to_string(n) + ":" + std::to_string(max_id);
+}
+
+Result<std::shared_ptr<const VectorMatrix>> cached_matrix(const std::string& db_key, const std::string& fingerprint,
+                                                          std::string_view model, uint32_t dim,
                                                           const std::function<Result<VectorMatrix>()>& load) {
     auto& c = cache();
     std::lock_guard lk(c.mu);
     std::string name = util::trim_ws_copy(model);
-    if (c.matrix && c.db_key == db_key && c.matrix->model == name && c.matrix->dim == dim &&
-        c.matrix->generation == chunks_generation())
+    if (c.matrix && c.db_key == db_key && c.fingerprint == fingerprint && c.matrix->model == name &&
+        c.matrix->dim == dim && c.matrix->generation == chunks_generation())
         return c.matrix;
     c.matrix.reset();  // the old matrix's memory goes before the new one is read
     VORLA_TRY(VectorMatrix m, load());
     c.db_key = db_key;
+    c.fingerprint = fingerprint;
     c.matrix = std::make_shared<const VectorMatrix>(std::move(m));
     return c.matrix;
 }

@@ -64,11 +64,15 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
 float cosine(std::span<const float> a, std::span<const float> b);
 bool all_finite(std::span<const float> v);
 
+// The chunk count and highest chunk id: catches rows written by code that did
+// not raise the generation (package import, another process).
+Result<std::string> chunks_fingerprint(Conn& c);
+
 // One matrix kept per process: answered from memory while the database key,
-// model, dimension and chunk generation match, else built by `load` (under a
-// lock, so concurrent searches load once).
-Result<std::shared_ptr<const VectorMatrix>> cached_matrix(const std::string& db_key, std::string_view model,
-                                                          uint32_t dim,
+// fingerprint, model, dimension and chunk generation match, else built by
+// `load` (under a lock, so concurrent searches load once).
+Result<std::shared_ptr<const VectorMatrix>> cached_matrix(const std::string& db_key, const std::string& fingerprint,
+                                                          std::string_view model, uint32_t dim,
                                                           const std::function<Result<VectorMatrix>()>& load);
 // Drops the kept matrix (tests, and memory after a knowledge base is emptied).
 void clear_matrix_cache();
