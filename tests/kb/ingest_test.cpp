@@ -213,3 +213,20 @@ TEST_F(KbIngest, SameNameNeverReplacesTheStoredCopy) {
     EXPECT_EQ(vorla_test::read_file(a["filePath"].get<std::string>()), "第一版内容");
     EXPECT_EQ(vorla_test::read_file(b["filePath"].get<std::string>()), "第二版内容");
 }
+
+TEST_F(KbIngest, AFailureInsideTheStoringTransactionLeavesNoDocumentRow) {
+    {
+        auto g = kbtest::env().state->db->conn();
+        ASSERT_TRUE(g->get().exec("CREATE TRIGGER kb_test_boom BEFORE INSERT ON kb_chunk WHEN new.content LIKE '%坏坏坏%' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END").ok());
+    }
+    auto r = call("kb_add_document", {{"filePath", write_bytes("bad.md", "# 一\n好内容\n# 二\n坏坏坏").string()}});
+    {
+        auto g = kbtest::env().state->db->conn();
+        ASSERT_TRUE(g->get().exec("DROP TRIGGER kb_test_boom").ok());
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "插入切片失败: refused by test");
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_doc"), 0);
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_chunk"), 0);
+}
