@@ -73,7 +73,7 @@ TEST(CommandTable, MatchesTheCountsAndLists) {
         for (size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_NE(keys[i].key, "onProgress") << c.name;
         EXPECT_EQ(find_command(c.name), &c);
     }
-    EXPECT_EQ(async, 60);
+    EXPECT_EQ(async, 62);  // kb_fts_health and kb_fts_rebuild read the whole index off the main thread
     EXPECT_EQ(no_db, 33);
     EXPECT_EQ(with_progress, 10);
     std::map<int, int> want{{1, 6},  {2, 8},  {3, 14}, {4, 14}, {5, 50}, {6, 8},  {7, 12},

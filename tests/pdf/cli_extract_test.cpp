@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/reading/pdfium.hpp"
-#include "support/pdf_cmd_env.hpp"
+#include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
 
 namespace cli_extract_test {
@@ -34,10 +34,10 @@ TEST(CliExtract, StandardOutputIsExactlyOneJsonValue) {
     ::unsetenv("VORLA_PDF_LAYOUT");
     pdfium::set_resource_dir(vorla_test::build_resources_dir());
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
-    vorla_test::PdfCmdEnv env;
+    vorla_test::CommandEnv env;
     auto src = env.root() / "tender.pdf";
     vorla_test::write_file(src, cli_extract_test::pdf_with_running_header());
-    int64_t id = env.add_file(src);
+    int64_t id = env.add_tender_file(src);
 
     std::vector<std::string> vars = {std::string("HOME=") + std::getenv("HOME"),
                                      std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME")};

@@ -1,0 +1,61 @@
+// The knowledge-base commands' bodies: ingest of one file, the re-embedding job,
+// search, and the index checks that run on a private connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "jobs/job.hpp"
+#include "store/database/mod.hpp"
+#include "store/kb/kb.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::commands {
+
+inline constexpr const char* kLogTarget = "telka_desktop_lib::commands";
+inline constexpr size_t kEmbedBatch = 16;
+
+// Path check, copy, text, chunks, embedding (batches of 16) and one transaction
+// that stores the document with its chunks, vectors and final status: a failure
+// leaves no document row.
+Result<store::kb::KbDoc> kb_add_document(const store::AppDb& db, const std::string& file_path,
+                                         std::optional<int64_t> company_id);
+
+struct RevectorizeOutcome {
+    bool cancelled = false;
+    uint32_t docs = 0;
+    uint32_t chunks = 0;
+    uint32_t failed = 0;
+    std::string model;
+    std::string error;
+};
+nlohmann::ordered_json revectorize_json(const RevectorizeOutcome& r);
+
+using KbProgressFn = std::function<void(store::job::KbDocProgress)>;
+
+// Rebuilds the vectors of one document (or all) with the configured model.
+Result<RevectorizeOutcome> kb_revectorize(const store::AppDb& db, store::job::KbJobs& jobs,
+                                          std::optional<int64_t> doc_id, const KbProgressFn& progress);
+
+Result<store::kb::KbSearchResult> kb_search(const store::AppDb& db, const std::string& query,
+                                            std::optional<uint64_t> top_k);
+
+Result<nlohmann::ordered_json> kb_index_status(const store::AppDb& db);
+Result<nlohmann::ordered_json> kb_fts_health(const store::AppDb& db);
+Result<int64_t> kb_fts_rebuild(const store::AppDb& db);
+
+// Runs `fn` with a private connection on the same database file, or with the
+// shared one (held for the call) when the database lives in memory.
+template <class F>
+auto with_private_conn(const store::AppDb& db, F&& fn) -> decltype(fn(std::declval<store::Conn&>())) {
+    VORLA_TRY(auto own, store::open_conn(db));
+    if (own) return fn(*own);
+    VORLA_TRY(auto g, db.conn());
+    return fn(g.get());
+}
+
+}  // namespace telka_desktop_lib::commands

@@ -1,0 +1,30 @@
+// Health of the knowledge base's two indexes: vector counts by model, and the
+// full-text index's integrity check, probe search and rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database/sqlite.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::kb {
+
+struct IndexCounts {
+    int64_t docs = 0, chunks = 0, vectorized = 0, current = 0, stale = 0, missing = 0;
+    std::vector<std::string> models;  // distinct recorded names, ascending
+};
+Result<IndexCounts> index_counts(Conn& c, std::string_view model);
+
+struct FtsHealth {
+    bool ok = true;
+    int64_t chunks = 0;
+    std::string message;
+};
+Result<FtsHealth> fts_health(Conn& c);
+// Rebuilds the full-text index from the chunk table; answers its row count.
+Result<int64_t> fts_rebuild(Conn& c);
+
+}  // namespace telka_desktop_lib::store::kb
