@@ -235,7 +235,8 @@ std::string content_key(const ExtractedItem& it) {
 std::string primary_key(const ExtractedItem& it) {
     std::string tk = parse::match_key(it.title);
     if (!tk.empty()) return it.category + '\x01' + tk;
-    return it.category + '\x01' + "#" + util::take_chars(parse::match_key(it.content), 40);
+    // A separator of its own keeps a content-made key apart from any title key.
+    return it.category + '\x02' + "#" + util::take_chars(parse::match_key(it.content), 40);
 }
 
 bool merge_into(ExtractedItem& k, const ExtractedItem& d) {

@@ -81,11 +81,32 @@ Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int
         keys.push_back(item_key(it.category, it.title));
         new_keys.insert(keys.back());
     }
+    // An untouched row that carries the user's coverage or score mark is
+    // rewritten in place by the first new item of its key, so the mark stays
+    // on the same requirement instead of vanishing with a deleted row.
+    std::unordered_map<std::string, std::int64_t> in_place;
     {
+        VORLA_TRY(Stmt marked,
+                  c.prepare("SELECT EXISTS(SELECT 1 FROM coverage_mark WHERE project_id=?1 AND scoring_id=?2) OR "
+                            "EXISTS(SELECT 1 FROM precheck_mark WHERE project_id=?1 AND scoring_id=?2)"));
         VORLA_TRY(Stmt del, c.prepare("DELETE FROM parse_result WHERE id=?"));
         for (const ParseResult* r : to_delete) {
-            if (new_keys.count(item_key(r->category, r->title))) ++out.replaced;
-            else ++out.removed;
+            std::string key = item_key(r->category, r->title);
+            if (new_keys.count(key)) {
+                ++out.replaced;
+                if (!in_place.count(key)) {
+                    marked.reset();
+                    marked.bind_all(r->project_id, r->id);
+                    VORLA_TRY(bool row, marked.step());
+                    VORLA_TRY(std::int64_t has_mark, row ? marked.i64(0) : Result<std::int64_t>(0));
+                    if (has_mark) {
+                        in_place.emplace(std::move(key), r->id);
+                        continue;
+                    }
+                }
+            } else {
+                ++out.removed;
+            }
             del.reset();
             del.bind(1, r->id);
             auto st = del.run();
@@ -98,6 +119,8 @@ Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int
                             "VALUES (?,?,?,?,?,?,?,?,?,?,'',?,?,?)"));
     VORLA_TRY(Stmt note_st,
               c.prepare("UPDATE parse_result SET conflict_note=?, confirm_status='doubt', updated_at=? WHERE id=?"));
+    VORLA_TRY(Stmt rewrite, c.prepare("UPDATE parse_result SET category=?,title=?,content=?,extra_json=?,source_page=?,"
+                                      "source_quote=?,confirm_status=?,source=?,conflict_note='',updated_at=? WHERE id=?"));
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
         auto k = kept_by_key.find(keys[i]);
@@ -114,6 +137,21 @@ Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int
             auto st = note_st.run();
             if (!st.ok()) return err("标注解析冲突失败: " + st.error());
             ++out.conflicts;
+            continue;
+        }
+        if (auto ip = in_place.find(keys[i]); ip != in_place.end()) {
+            rewrite.reset();
+            rewrite.bind_all(it.category, it.title, it.content, it.extra_json);
+            rewrite.bind(5, it.source_page);
+            rewrite.bind(6, it.source_quote);
+            rewrite.bind(7, it.from_ocr ? "doubt" : "ai");
+            rewrite.bind(8, it.from_ocr ? "ocr" : "ai");
+            rewrite.bind(9, now);
+            rewrite.bind(10, ip->second);
+            in_place.erase(ip);
+            auto st = rewrite.run();
+            if (!st.ok()) return err("保存解析条目失败: " + st.error());
+            ++out.inserted;
             continue;
         }
         ins.reset();
