@@ -69,6 +69,8 @@ TEST(ParseRecord, MatchKeysLabelsAndAnchors) {
     EXPECT_EQ(parse::match_key("Bid Deadline"), parse::match_key("bid deadline."));
     EXPECT_NE(parse::match_key("（一）资格"), parse::match_key("(一)资格"));
     EXPECT_EQ(parse::match_key("ＡＢＣ"), "ａｂｃ");
+    EXPECT_EQ(parse::match_key("ΣΑΣ Straße"), "σασstraße");
+    EXPECT_EQ(parse::match_key("İ"), "i\u0307");
     EXPECT_EQ(parse::match_key(" ,.:、。，："), "");
 
     EXPECT_EQ(parse::anchor_kind("a.DOCX", ""), "segment");

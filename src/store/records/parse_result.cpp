@@ -6,6 +6,9 @@
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include "json/json_write.hpp"
 #include "store/records/parse.hpp"
@@ -23,23 +26,30 @@ namespace {
 
 constexpr const char* kNoRows = "Query returned no rows";
 
-// Full lower-case mapping for the scripts tender titles use (Latin, Greek,
-// Cyrillic, full-width Latin); other characters have no case and stay.
+// The full lower-case mapping of one character (it may be several), taken
+// character by character so that no neighbour changes the result.
 void append_lower(std::string& out, char32_t c) {
-    if (c >= U'A' && c <= U'Z') c += 32;
-    else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 32;
-    else if (c == 0x130) {  // İ lower-cases to i and a combining dot
-        util::utf8_append(out, U'i');
-        c = 0x307;
-    } else if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (c == 0x178) c = 0xFF;
-        else if (odd_upper ? (c % 2 == 1) : (c % 2 == 0)) c += 1;
-    } else if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) c += 32;
-    else if (c >= 0x410 && c <= 0x42F) c += 32;
-    else if (c >= 0x400 && c <= 0x40F) c += 80;
-    else if (c >= 0xFF21 && c <= 0xFF3A) c += 32;
-    util::utf8_append(out, c);
+    if (c < 0x80) {
+        if (c >= U'A' && c <= U'Z') c += 32;
+        out += static_cast<char>(c);
+        return;
+    }
+    UChar src[2];
+    int32_t n = 0;
+    UBool err = false;
+    U16_APPEND(src, n, 2, static_cast<UChar32>(c), err);
+    UChar dst[8];
+    UErrorCode st = U_ZERO_ERROR;
+    int32_t len = u_strToLower(dst, 8, src, n, "", &st);
+    if (err || U_FAILURE(st) || len > 8) {
+        util::utf8_append(out, c);
+        return;
+    }
+    for (int32_t i = 0; i < len;) {
+        UChar32 cp;
+        U16_NEXT(dst, i, len, cp);
+        util::utf8_append(out, static_cast<char32_t>(cp));
+    }
 }
 
 bool is_epsilon_whole(double v) { return std::fabs(v - std::trunc(v)) < std::numeric_limits<double>::epsilon(); }
