@@ -66,6 +66,25 @@ std::string_view ltrim(std::string_view s) {
 
 bool is_table_row(std::string_view line) { return starts_with(ltrim(line), "|"); }
 
+// True when the text has fewer than n characters; stops counting at n.
+bool fewer_chars_than(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (unsigned char b : s)
+        if ((b & 0xC0) != 0x80 && ++count >= n) return false;
+    return true;
+}
+
+// The byte length of a clause end ("。", "！", "？", "；", ";") at i, or 0.
+std::size_t clause_end_at(std::string_view s, std::size_t i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b == ';') return 1;
+    if (i + 2 >= s.size()) return 0;
+    unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b == 0xE3 && b1 == 0x80 && b2 == 0x82) return 3;                                 // 。
+    if (b == 0xEF && b1 == 0xBC && (b2 == 0x81 || b2 == 0x9F || b2 == 0x9B)) return 3;  // ！？；
+    return 0;
+}
+
 std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
     std::string kind = util::lower_ascii(doc.kind);
     bool paged = kind == "pdf" || kind == "ofd";
@@ -86,6 +105,7 @@ std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
     }
     const auto& page_number = patterns::rules::page_number_line();
     std::vector<Line> out;
+    out.reserve(doc.char_count / 16 + doc.pages.size());
     static const std::string_view kBlank;
     for (const auto& p : doc.pages) {
         auto lines = collect_split(p.text);
@@ -103,8 +123,6 @@ std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
     }
     return out;
 }
-
-bool is_clause_end(char32_t c) { return c == U'。' || c == U'！' || c == U'？' || c == U'；' || c == U';'; }
 
 // Does the next line open a new item, so that a long buffer must end here?
 bool opens_item(std::string_view next) {
@@ -173,16 +191,27 @@ Segments build_segments(const std::vector<Line>& lines) {
             s.list.push_back({i, std::move(text)});
             continue;
         }
-        for (std::size_t k = 0; k < line.size();) {
-            std::size_t at = k;
-            char32_t c = util::utf8_next(line, k);
-            if (!buf_has_text && !util::is_white_space(c)) {
+        std::size_t from = 0;
+        auto take = [&](std::size_t end) {
+            std::string_view piece = line.substr(from, end - from);
+            if (!buf_has_text && !util::trim_ws(piece).empty()) {
                 buf_has_text = true;
                 buf_line = i;
             }
-            buf.append(line.substr(at, k - at));
-            if (is_clause_end(c)) flush();
+            buf.append(piece);
+            from = end;
+        };
+        for (std::size_t k = 0; k < line.size();) {
+            std::size_t n = clause_end_at(line, k);
+            if (n == 0) {
+                ++k;
+                continue;
+            }
+            take(k + n);
+            flush();
+            k += n;
         }
+        if (from < line.size()) take(line.size());
         std::string_view t = util::trim_ws(buf);
         if (t.empty()) {
             buf.clear();
@@ -191,7 +220,7 @@ Segments build_segments(const std::vector<Line>& lines) {
         }
         bool last = i + 1 >= lines.size();
         bool next_blank = last || util::is_blank(lines[i + 1].text);
-        if (ends_with(t, ":") || ends_with(t, "：") || ts::chars(t) < 20 || next_blank) {
+        if (ends_with(t, ":") || ends_with(t, "：") || fewer_chars_than(t, 20) || next_blank) {
             flush();
         } else if (opens_item(lines[i + 1].text)) {
             flush();
@@ -205,6 +234,17 @@ Segments build_segments(const std::vector<Line>& lines) {
 bool has_leader_run(std::string_view t) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < t.size();) {
+        unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x80 && b != '.') {  // ASCII other than a dot ends a run
+            run = 0;
+            ++i;
+            continue;
+        }
+        if (b >= 0xE3 && b <= 0xEE) {  // CJK and the like: never a leader
+            run = 0;
+            i += 3;
+            continue;
+        }
         char32_t c = util::utf8_next(t, i);
         if (c == U'.' || c == U'·' || c == U'•' || c == U'‧' || c == U'．') run += 1;
         else if (c == U'…') run += 2;
@@ -225,10 +265,31 @@ bool star_without_text(std::string_view t) {
     return other < 6;
 }
 
+// The first keyword of the table the text contains, found in one pass: at
+// each character only the keywords starting with that character are tried.
 const Keyword* find_keyword(std::string_view t) {
-    for (const auto& k : kKeywords)
-        if (ts::contains(t, k.word)) return &k;
-    return nullptr;
+    static const std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_first = [] {
+        std::unordered_map<std::uint32_t, std::vector<std::size_t>> m;
+        for (std::size_t k = 0; k < kKeywords.size(); ++k) {
+            std::string_view w = kKeywords[k].word;
+            std::uint32_t key = (std::uint32_t(std::uint8_t(w[0])) << 16) | (std::uint32_t(std::uint8_t(w[1])) << 8) |
+                                std::uint8_t(w[2]);
+            m[key].push_back(k);
+        }
+        return m;
+    }();
+    std::size_t best = kKeywords.size();
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0xE2) continue;
+        std::uint32_t key = (std::uint32_t(b) << 16) | (std::uint32_t(std::uint8_t(t[i + 1])) << 8) | std::uint8_t(t[i + 2]);
+        auto it = by_first.find(key);
+        if (it == by_first.end()) continue;
+        for (std::size_t k : it->second)
+            if (k < best && t.compare(i, kKeywords[k].word.size(), kKeywords[k].word) == 0) best = k;
+        if (best == 0) break;
+    }
+    return best < kKeywords.size() ? &kKeywords[best] : nullptr;
 }
 
 struct Context {
@@ -246,8 +307,17 @@ std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc
     // Long table rows become their sentences; the line index stands in for the page.
     std::vector<std::pair<std::uint32_t, std::string>> items;
     items.reserve(segs.list.size());
-    for (auto& s : segs.list) items.emplace_back(static_cast<std::uint32_t>(s.line), std::move(s.text));
-    items = split_long_clauses(items, segs.labels);
+    for (std::size_t k = 0; k < segs.list.size(); ++k) {
+        auto& seg = segs.list[k];
+        auto label = segs.labels.find(k);
+        if (label != segs.labels.end() && !fewer_chars_than(seg.text, 241)) {
+            auto pieces = split_long_clauses({{static_cast<std::uint32_t>(seg.line), std::move(seg.text)}},
+                                             {{0, label->second}});
+            for (auto& p : pieces) items.push_back(std::move(p));
+            continue;
+        }
+        items.emplace_back(static_cast<std::uint32_t>(seg.line), std::move(seg.text));
+    }
 
     const auto& toc = patterns::rules::toc_page_number();
     const auto& sub_item = patterns::rules::sub_item();
@@ -256,7 +326,7 @@ std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc
     std::unordered_set<std::string> seen;
     for (const auto& [line_idx, text] : items) {
         std::string_view t = util::trim_ws(text);
-        if (ts::chars(t) < 8 || toc.test(t) || has_leader_run(t) || star_without_text(t)) continue;
+        if (fewer_chars_than(t, 8) || toc.test(t) || has_leader_run(t) || star_without_text(t)) continue;
         const Keyword* kw = find_keyword(t);
         bool numbered = sub_item.test(t);
         bool under = ctx && numbered && ctx->count < 20;

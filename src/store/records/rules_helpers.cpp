@@ -190,15 +190,35 @@ std::vector<std::string_view> collect_split(std::string_view text) {
     return out;
 }
 
+namespace {
+// The code point that ends at byte `end` and where it starts.
+char32_t prev_char(std::string_view s, std::size_t end, std::size_t& start) {
+    start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    std::size_t i = start;
+    return util::utf8_next(s, i);
+}
+}  // namespace
+
+// Works from the end of the text only, so a long line costs no more than its tail.
 std::string strip_toc_leader(std::string_view text) {
-    std::u32string u = ts::to_u32(util::trim_ws(text));
-    std::size_t end = u.size();
-    while (end > 0 && (util::is_white_space(u[end - 1]) || (u[end - 1] >= U'0' && u[end - 1] <= U'9'))) --end;
-    if (end == 0) return ts::from_u32(u);
-    std::size_t run = 0;
-    while (end - run > 0 && is_leader(u[end - 1 - run])) ++run;
-    if (run >= 2) return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(0, end - run)));
-    return ts::from_u32(u);
+    std::string_view t = util::trim_ws(text);
+    std::size_t end = t.size(), start = 0;
+    while (end > 0) {
+        char32_t c = prev_char(t, end, start);
+        if (!(util::is_white_space(c) || (c >= U'0' && c <= U'9'))) break;
+        end = start;
+    }
+    if (end == 0) return std::string(t);
+    std::size_t run = 0, cut = end;
+    while (cut > 0) {
+        char32_t c = prev_char(t, cut, start);
+        if (!is_leader(c)) break;
+        cut = start;
+        ++run;
+    }
+    if (run >= 2) return util::trim_ws_copy(t.substr(0, cut));
+    return std::string(t);
 }
 
 std::string truncate_chars(std::string_view text, std::size_t n) {
