@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "commands/parse.hpp"
 #include "ipc/dispatch.hpp"
 #include "json/json_read.hpp"
 #include "json/json_write.hpp"
