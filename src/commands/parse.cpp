@@ -15,6 +15,7 @@
 #include "store/records/rules.hpp"
 #include "store/records/setting.hpp"
 #include "store/records/tender.hpp"
+#include "store/records/tender_lines.hpp"
 #include "jobs/job.hpp"
 
 namespace telka_desktop_lib::store::parse {
@@ -245,6 +246,23 @@ void register_parse_handlers(Registry& reg) {
         VORLA_TRY(auto g, db->conn());
         VORLA_TRY(auto f, cmd::save_facts(g.get(), project_id, in));
         return f.to_json();
+    });
+    reg.add("bid_tech_req", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto g, db->conn());
+        auto lines = store::clauses::load_tender_lines(g.get(), project_id);
+        std::vector<store::clauses::TenderLine> none;
+        const auto& use = lines.ok() ? *lines : none;
+        auto limit = store::techreq::page_limit(use);
+        bool standard = store::techreq::default_chapters(use);
+        json::Writer w;
+        w.begin_object();
+        if (limit) w.key("pageLimit"), w.value(static_cast<std::uint64_t>(limit->pages));
+        w.key("limitQuote"), w.value(limit ? limit->quote : std::string());
+        w.key("gdStandard"), w.value(standard);
+        w.end_object();
+        return std::move(w).take();
     });
     reg.add("tender_fact_apply_plan", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -7,6 +7,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/parse.hpp"
+#include "store/records/tender.hpp"
 #include "support/pdf_cmd_env.hpp"
 #include "support/pdf_maker.hpp"
 
@@ -166,4 +167,23 @@ TEST_F(ParseCommands, FillingProjectFieldsFromKeyFacts) {
 
     exec("UPDATE tender_file SET facts_json='{\"facts\":null}' WHERE id=" + std::to_string(file_));
     EXPECT_TRUE(ok("tender_fact_apply_plan", {{"fileId", file_}}).empty());
+}
+
+TEST_F(ParseCommands, TechnicalRequirementsFromTheTenderText) {
+    EXPECT_EQ(env_->call("bid_tech_req", {{"projectId", project_}}).body, R"({"limitQuote":"","gdStandard":false})");
+    exec("UPDATE tender_file SET file_kind='tender', sha256='abc' WHERE id=" + std::to_string(file_));
+    store::extract::ExtractedDoc doc;
+    doc.kind = "docx";
+    doc.pages = {{1, "第一章 总则\n技术标正文不超过80页。", 0}};
+    doc.page_count = 1;
+    {
+        auto g = env_->db().conn();
+        ASSERT_TRUE(g.ok());
+        auto st = store::tender::save_text_cache(g->get(), file_, "abc", doc);
+        ASSERT_TRUE(st.ok()) << st.error();
+    }
+    auto r = ok("bid_tech_req", {{"projectId", project_}});
+    EXPECT_EQ(r["pageLimit"], 80);
+    EXPECT_EQ(r["limitQuote"], "第一章总则技术标正文不超过80页");
+    EXPECT_EQ(r["gdStandard"], false);
 }

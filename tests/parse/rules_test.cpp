@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "store/records/chunk.hpp"
+#include "store/records/tender_lines.hpp"
 #include "store/records/rules.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
@@ -376,4 +377,29 @@ TEST(ChunkMerge, Deduplication) {
     auto none = chunk::merge_chunk_outputs({}, cov);
     EXPECT_TRUE(none.dedup.items.empty());
     EXPECT_EQ(none.dedup.kept + none.dedup.merged + none.dedup.enriched, 0u);
+}
+
+TEST(TechReq, PageLimitAndStandardTable) {
+    using clauses::TenderLine;
+    auto limit = techreq::page_limit({{1, "技术标不超过60页"}});
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->pages, 60u);
+    EXPECT_EQ(limit->quote, "技术标不超过60页");
+    EXPECT_EQ(techreq::page_limit({{1, "技术标正文页数不得超过80页"}})->pages, 80u);
+    EXPECT_EQ(techreq::page_limit({{1, "说明：技术标"}, {2, "不超过 60 页"}})->pages, 60u);
+    auto later = techreq::page_limit({{1, "技术标不超过10页，另外技术部分不超过50页"}});
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->pages, 50u);
+    EXPECT_FALSE(techreq::page_limit({{1, "技术标。不超过60页"}}));
+    EXPECT_FALSE(techreq::page_limit({{1, "不超过60页"}}));
+    auto quoted = techreq::page_limit({{1, repeat("前", 30) + "技术标不超过60页"}});
+    EXPECT_EQ(quoted->quote, repeat("前", 21) + "技术标不超过60页");
+    EXPECT_FALSE(techreq::page_limit({}));
+    std::vector<TenderLine> seven = {{1, "总体概述 各阶段进度的保证措施及违约责任承诺 劳动力和材料投入计划及其保证措施"},
+                                     {2, "机械设备投入计划；施工平面布置和临时设施布置；重点、难点分析和解决方案"},
+                                     {3, "安全文明施工措施"}};
+    EXPECT_TRUE(techreq::default_chapters(seven));
+    seven.pop_back();
+    EXPECT_FALSE(techreq::default_chapters(seven));
+    EXPECT_FALSE(techreq::default_chapters({}));
 }
