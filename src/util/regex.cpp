@@ -58,6 +58,8 @@ struct ThreadState {
     }
 };
 
+thread_local std::uint64_t t_limit_hits = 0;
+
 ThreadState& thread_state() {
     thread_local ThreadState s;
     return s;
@@ -118,6 +120,9 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, size_t from) con
     int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0, md,
                          ts.mctx);
     std::optional<RegexMatch> out;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        ++t_limit_hits;
     if (rc > 0) {
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
         RegexMatch m;
@@ -130,6 +135,8 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, size_t from) con
     pcre2_match_data_free(md);
     return out;
 }
+
+std::uint64_t regex_limit_hits() { return t_limit_hits; }
 
 bool Regex::test(std::string_view subject) const { return find(subject).has_value(); }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,11 @@ public:
 private:
     std::shared_ptr<const Impl> impl_;
 };
+
+// Searches on this thread that ended at the engine's match, depth or stack
+// limits (they answer no match). Callers that must not take such a gap for a
+// real "no match" read the counter before and after their work.
+std::uint64_t regex_limit_hits();
 
 // Expands a replacement template against one match.
 std::string expand_template(std::string_view subject, const RegexMatch& m, std::string_view tmpl);

@@ -1,0 +1,284 @@
+// Commands of the parse results page: listing and editing items, cancelling a
+// running parse, project facts, and filling project fields from key facts.
+#include <charconv>
+#include <cmath>
+
+#include "commands/parse.hpp"
+#include "ipc/dispatch.hpp"
+#include "json/json_read.hpp"
+#include "json/json_write.hpp"
+#include "store/database/mod.hpp"
+#include "store/records/facts.hpp"
+#include "store/records/facts_json.hpp"
+#include "store/records/op_log.hpp"
+#include "store/records/parse.hpp"
+#include "store/records/rules.hpp"
+#include "store/records/setting.hpp"
+#include "store/records/tender.hpp"
+#include "store/records/tender_lines.hpp"
+#include "jobs/job.hpp"
+
+namespace telka_desktop_lib::store::parse {
+using PII = ParseItemInput;
+VORLA_JSON_RECORD(ParseItemInput, "ParseItemInput", json::def("id", &PII::id), json::req("projectId", &PII::project_id),
+                  json::def("fileId", &PII::file_id), json::req("category", &PII::category),
+                  json::req("title", &PII::title), json::def("content", &PII::content),
+                  json::def("sourcePage", &PII::source_page), json::def("sourceQuote", &PII::source_quote),
+                  json::def("weight", &PII::weight), json::def("score", &PII::score))
+}  // namespace telka_desktop_lib::store::parse
+
+namespace telka_desktop_lib::commands {
+
+namespace parse = store::parse;
+namespace facts = store::facts;
+namespace tender = store::tender;
+namespace json = ipc::json;
+
+// ---- key facts stored with a tender file ----------------------------------------
+
+struct StoredFact {
+    std::string key, label, value, raw;
+    std::optional<std::uint32_t> anchor;
+    std::string source, other_value;
+};
+VORLA_JSON_RECORD(StoredFact, "Fact", json::def("key", &StoredFact::key), json::def("label", &StoredFact::label),
+                  json::def("value", &StoredFact::value), json::def("raw", &StoredFact::raw),
+                  json::def("anchor", &StoredFact::anchor), json::def("source", &StoredFact::source),
+                  json::def("otherValue", &StoredFact::other_value))
+struct StoredKeyFacts {
+    std::vector<StoredFact> facts;
+};
+VORLA_JSON_RECORD(StoredKeyFacts, "KeyFacts", json::def("facts", &StoredKeyFacts::facts))
+
+Result<store::rules::KeyFacts> parse_key_facts(std::string_view text) {
+    VORLA_TRY(StoredKeyFacts s, json::read_text<StoredKeyFacts>(text));
+    store::rules::KeyFacts out;
+    for (auto& f : s.facts) {
+        store::rules::Fact x;
+        x.key = std::move(f.key);
+        x.label = std::move(f.label);
+        x.value = std::move(f.value);
+        x.raw = std::move(f.raw);
+        x.anchor = f.anchor;
+        x.source = std::move(f.source);
+        x.other_value = std::move(f.other_value);
+        out.facts.push_back(std::move(x));
+    }
+    return out;
+}
+
+// ---- filling project fields ----------------------------------------------------------
+
+struct FactApplyEntry {
+    std::string field, label, current, next, raw, source;
+};
+
+namespace {
+
+std::optional<double> read_number(std::string_view s) {
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+const store::rules::Fact* first_fact(const store::rules::KeyFacts& kf, std::string_view key) {
+    for (const auto& f : kf.facts)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+void push_entry(std::vector<FactApplyEntry>& plan, const char* field, const char* label, std::string current,
+                std::string next, const store::rules::Fact& f) {
+    if (util::is_blank(next) || next == current) return;
+    plan.push_back({field, label, std::move(current), std::move(next), f.raw, f.source});
+}
+
+}  // namespace
+
+std::vector<FactApplyEntry> fact_apply_plan(const store::rules::KeyFacts& kf, const tender::TenderProject& p) {
+    std::vector<FactApplyEntry> plan;
+    if (const auto* f = first_fact(kf, "bidDeadline"))
+        push_entry(plan, "deadline", "投标截止时间", p.deadline.value_or(""), f->value, *f);
+    for (const auto& f : kf.facts) {
+        if (f.key != "budgetYuan") continue;
+        auto v = read_number(f.value);
+        if (!v) continue;
+        push_entry(plan, "budget", "预算金额（万元）", p.budget ? parse::number_display(*p.budget) : "",
+                   parse::number_display(*v / 10000), f);
+        break;
+    }
+    if (const auto* f = first_fact(kf, "projectCode")) push_entry(plan, "code", "项目编号", p.code, f->value, *f);
+    if (const auto* f = first_fact(kf, "projectName")) push_entry(plan, "name", "项目名称", p.name, f->value, *f);
+    return plan;
+}
+
+namespace {
+
+std::string write_plan(const std::vector<FactApplyEntry>& plan) {
+    json::Writer w;
+    w.begin_array();
+    for (const auto& e : plan) {
+        w.begin_object();
+        w.key("field"), w.value(e.field);
+        w.key("label"), w.value(e.label);
+        w.key("current"), w.value(e.current);
+        w.key("next"), w.value(e.next);
+        w.key("raw"), w.value(e.raw);
+        w.key("source"), w.value(e.source);
+        w.end_object();
+    }
+    w.end_array();
+    return std::move(w).take();
+}
+
+struct PlanContext {
+    tender::TenderProject project;
+    std::vector<FactApplyEntry> plan;
+};
+
+Result<PlanContext> plan_for_file(store::Conn& c, std::int64_t file_id) {
+    auto file = tender::query_file_row(c, "SELECT * FROM tender_file WHERE id=?", file_id);
+    if (!file.ok()) return err("文件不存在: " + file.error());
+    store::rules::KeyFacts kf;
+    if (auto parsed = parse_key_facts(file->facts_json); parsed.ok()) kf = std::move(parsed).value();
+    VORLA_TRY(tender::TenderProject p, tender::get_project(c, file->project_id));
+    PlanContext ctx{std::move(p), {}};
+    ctx.plan = fact_apply_plan(kf, ctx.project);
+    return ctx;
+}
+
+Result<tender::TenderProject> apply_facts(store::Conn& c, std::int64_t file_id, const std::vector<std::string>& fields) {
+    VORLA_TRY(PlanContext ctx, plan_for_file(c, file_id));
+    const auto& p = ctx.project;
+    tender::ProjectInput in{p.code, p.name, p.category, p.deadline, p.owner, p.stage, p.status, p.budget, p.remark};
+    std::vector<std::string> lines;
+    for (const auto& e : ctx.plan) {
+        bool ticked = false;
+        for (const auto& f : fields)
+            if (f == e.field) ticked = true;
+        if (!ticked) continue;
+        if (e.field == "code") in.code = e.next;
+        else if (e.field == "name") in.name = e.next;
+        else if (e.field == "budget") in.budget = read_number(e.next);
+        else if (e.field == "deadline") in.deadline = e.next;
+        lines.push_back(e.label + "：" + (e.current.empty() ? std::string("（空）") : e.current) + " → " + e.next);
+    }
+    if (lines.empty()) return err("没有可回填的字段（可能值未变化，或未勾选任何字段）");
+    VORLA_CHECK(tender::update_project(c, p.id, in));
+    std::string target = "从解析结果回填项目字段：";
+    for (std::size_t i = 0; i < lines.size(); ++i) target += (i ? "；" : "") + lines[i];
+    std::string detail = "{\"fileId\":" + std::to_string(file_id) + ",\"fields\":" + std::to_string(lines.size()) + "}";
+    (void)store::op_log::write(c, "tender.project.fact_apply", target, detail, p.id);
+    return tender::get_project(c, p.id);
+}
+
+// ---- facts --------------------------------------------------------------------------------
+
+std::vector<facts::FactItem> sanitize_fact_items(const std::vector<facts::FactItem>& items) {
+    std::vector<facts::FactItem> out;
+    for (const auto& it : items) {
+        if (!facts::field_by_key(it.key)) continue;
+        facts::FactItem x;
+        x.key = it.key;
+        x.value = util::take_chars(util::trim_ws(it.value), 300);
+        x.source = util::take_chars(util::trim_ws(it.source), 60);
+        if (x.value.empty()) continue;
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
+Result<facts::ProjectFacts> save_facts(store::Conn& c, std::int64_t project_id, const facts::ProjectFacts& in) {
+    facts::ProjectFacts clean;
+    clean.items = sanitize_fact_items(in.items);
+    clean.extra = util::take_chars(util::trim_ws(in.extra), 2000);
+    clean.confirmed = true;
+    VORLA_CHECK(store::setting::set(c, facts::setting_key(project_id), clean.to_json(), false));
+    return facts::load(c, project_id);
+}
+
+}  // namespace
+
+}  // namespace telka_desktop_lib::commands
+
+namespace telka_desktop_lib::ipc {
+
+void register_parse_handlers(Registry& reg) {
+    namespace cmd = commands;
+    namespace parse = store::parse;
+    reg.add("tender_list_parse_results", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto list, parse::list_with_supersede(g.get(), project_id));
+        return parse::serialize_results(list);
+    });
+    reg.add("tender_upsert_parse_item", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(auto input, c.arg<parse::ParseItemInput>("input"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto item, parse::upsert_item(g.get(), input));
+        return parse::serialize_result(item);
+    });
+    reg.add("tender_delete_parse_item", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t id, c.arg<std::int64_t>("id"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(parse::delete_item(g.get(), id));
+    });
+    reg.add("tender_parse_cancel", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* jobs, c.parse_jobs());
+        VORLA_TRY(std::int64_t file_id, c.arg<std::int64_t>("fileId"));
+        return reply(jobs->cancel(file_id));
+    });
+    reg.add("bid_facts_get", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto f, store::facts::load(g.get(), project_id));
+        return f.to_json();
+    });
+    reg.add("bid_facts_save", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto in, c.arg<store::facts::ProjectFacts>("facts"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto f, cmd::save_facts(g.get(), project_id, in));
+        return f.to_json();
+    });
+    reg.add("bid_tech_req", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto g, db->conn());
+        auto lines = store::clauses::load_tender_lines(g.get(), project_id);
+        std::vector<store::clauses::TenderLine> none;
+        const auto& use = lines.ok() ? *lines : none;
+        auto limit = store::techreq::page_limit(use);
+        bool standard = store::techreq::default_chapters(use);
+        json::Writer w;
+        w.begin_object();
+        if (limit) w.key("pageLimit"), w.value(static_cast<std::uint64_t>(limit->pages));
+        w.key("limitQuote"), w.value(limit ? limit->quote : std::string());
+        w.key("gdStandard"), w.value(standard);
+        w.end_object();
+        return std::move(w).take();
+    });
+    reg.add("tender_fact_apply_plan", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t file_id, c.arg<std::int64_t>("fileId"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto ctx, cmd::plan_for_file(g.get(), file_id));
+        return cmd::write_plan(ctx.plan);
+    });
+    reg.add("tender_apply_facts", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t file_id, c.arg<std::int64_t>("fileId"));
+        VORLA_TRY(auto fields, c.arg<std::vector<std::string>>("fields"));
+        VORLA_TRY(auto g, db->conn());
+        VORLA_TRY(auto p, cmd::apply_facts(g.get(), file_id, fields));
+        return reply(store::tender::serialize_project(p));
+    });
+}
+
+}  // namespace telka_desktop_lib::ipc

@@ -1,0 +1,391 @@
+// The parse result record: vocabularies, score texts, matching keys, anchors,
+// the row mapper, the listings (with override marks) and the JSON form.
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include "json/json_write.hpp"
+#include "store/records/parse.hpp"
+#include "store/records/tender.hpp"
+#include "store/records/tender_rows.hpp"
+#include "store/records/text_steps.hpp"
+
+namespace telka_desktop_lib::store::parse {
+
+namespace ts = textsteps;
+namespace json = ipc::json;
+namespace rows = tender::rows;
+
+namespace {
+
+constexpr const char* kNoRows = "Query returned no rows";
+
+// The full lower-case mapping of one character (it may be several), taken
+// character by character so that no neighbour changes the result.
+void append_lower(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        if (c >= U'A' && c <= U'Z') c += 32;
+        out += static_cast<char>(c);
+        return;
+    }
+    UChar src[2];
+    int32_t n = 0;
+    UBool err = false;
+    U16_APPEND(src, n, 2, static_cast<UChar32>(c), err);
+    UChar dst[8];
+    UErrorCode st = U_ZERO_ERROR;
+    int32_t len = u_strToLower(dst, 8, src, n, "", &st);
+    if (err || U_FAILURE(st) || len > 8) {
+        util::utf8_append(out, c);
+        return;
+    }
+    for (int32_t i = 0; i < len;) {
+        UChar32 cp;
+        U16_NEXT(dst, i, len, cp);
+        util::utf8_append(out, static_cast<char32_t>(cp));
+    }
+}
+
+bool is_epsilon_whole(double v) { return std::fabs(v - std::trunc(v)) < std::numeric_limits<double>::epsilon(); }
+
+}  // namespace
+
+// ---- vocabularies -------------------------------------------------------------
+
+const std::array<Category, 6>& categories() {
+    static const std::array<Category, 6> table = {{{"basic", "基本信息"},
+                                                   {"qualification", "资格审查"},
+                                                   {"scoring", "评审标准（评分点）"},
+                                                   {"invalid", "无效标与废标项"},
+                                                   {"docReq", "投标文件要求"},
+                                                   {"materials", "应标需提交材料"}}};
+    return table;
+}
+
+bool is_category(std::string_view key) {
+    for (const auto& c : categories())
+        if (key == c.key) return true;
+    return false;
+}
+
+// ---- score texts --------------------------------------------------------------
+
+std::string extra_score(std::string_view extra_json) {
+    if (extra_json.empty()) return "-";
+    auto j = nlohmann::json::parse(extra_json, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.empty()) return "-";
+    auto it = j.find("score");
+    if (it == j.end() || it->is_null()) return "-";
+    if (it->is_string()) return it->get<std::string>();
+    json::Writer w;
+    w.value(*it);
+    return w.text();
+}
+
+std::vector<double> find_numbers(std::string_view text) {
+    std::vector<double> out;
+    std::string buf;
+    auto finish = [&]() {
+        if (buf.empty()) return;
+        std::string t = buf;
+        if (t.back() == '.') t.pop_back();
+        double v = 0;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) out.push_back(v);
+        buf.clear();
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            buf += c;
+            ++i;
+        } else if (c == '.') {
+            if (!buf.empty()) {
+                if (buf.find('.') == std::string::npos) buf += '.';
+                else finish();
+                ++i;
+            } else {
+                while (i < text.size() && text[i] == '.') ++i;
+                if (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                    buf += text[i];
+                    ++i;
+                } else if (i < text.size()) {
+                    util::utf8_next(text, i);  // consumed, nothing starts
+                }
+            }
+        } else {
+            finish();
+            util::utf8_next(text, i);
+        }
+    }
+    finish();
+    return out;
+}
+
+std::string number_display(double v) {
+    if (is_epsilon_whole(v)) {
+        if (v >= 9.223372036854775807e18) return std::to_string(std::numeric_limits<std::int64_t>::max());
+        if (v <= -9.223372036854775808e18) return std::to_string(std::numeric_limits<std::int64_t>::min());
+        return std::to_string(static_cast<std::int64_t>(v));
+    }
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+std::string score_display(double v, std::string_view unit) {
+    return number_display(v) + (unit == "percent" ? "%" : "分");
+}
+
+ScoreRange parse_score_text(std::string_view text) {
+    ScoreRange r;
+    r.raw = util::trim_ws_copy(text);
+    if (r.raw.empty() || r.raw == "-") {
+        r.display = "待人工核";
+        r.needs_review = true;
+        return r;
+    }
+    std::string unit = (ts::contains(r.raw, "%") || ts::contains(r.raw, "％")) ? "percent" : "point";
+    auto nums = find_numbers(r.raw);
+    if (nums.empty()) {
+        r.display = "待人工核（原文：" + r.raw + "）";
+        r.needs_review = true;
+        return r;
+    }
+    r.unit = unit;
+    double lo = nums[0], hi = nums[0];
+    for (double v : nums) lo = std::min(lo, v), hi = std::max(hi, v);
+    r.min = lo;
+    r.max = hi;
+    if (nums.size() == 1) r.display = score_display(lo, unit);
+    else r.display = number_display(lo) + "~" + score_display(hi, unit);
+    return r;
+}
+
+// ---- keys, anchors, labels ------------------------------------------------------
+
+std::string match_key(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
+        if (util::is_white_space(c) || c == U',' || c == U'.' || c == U':' || c == U'、' || c == U'。' ||
+            c == U'，' || c == U'：')
+            continue;
+        append_lower(out, c);
+    }
+    return out;
+}
+
+std::string anchor_kind(std::string_view file_name, std::string_view text_kind) {
+    if (!text_kind.empty()) return util::lower_ascii(text_kind) == "docx" ? "segment" : "page";
+    std::string lower = util::lower_ascii(file_name);
+    if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".docx") == 0) return "segment";
+    return "page";
+}
+
+std::string anchor_label(std::string_view kind, std::optional<std::int64_t> page) {
+    if (!page) return {};
+    if (kind == "segment") return "约第 " + std::to_string(*page) + " 段";
+    return "P." + std::to_string(*page);
+}
+
+std::string status_label(std::string_view status, std::string_view source) {
+    std::string st = status == "doubt" ? "存疑" : status == "confirmed" ? "已确认" : "AI抽取";
+    if (source == "ai") return st;
+    std::string src = source == "ocr" ? "OCR识别" : source == "manual" ? "人工新增" : source == "edited" ? "人工修改" : "AI抽取";
+    return st + "·" + src;
+}
+
+// ---- rows -------------------------------------------------------------------------
+
+Result<ParseResult> map_row(const Stmt& st) {
+    ParseResult r;
+    VORLA_TRY(r.extra_json, rows::text(st, "extra_json"));
+    VORLA_TRY(r.source_page, rows::opt_i64(st, "source_page"));
+    VORLA_TRY(r.id, rows::i64(st, "id"));
+    VORLA_TRY(r.project_id, rows::i64(st, "project_id"));
+    VORLA_TRY(r.file_id, rows::opt_i64(st, "file_id"));
+    VORLA_TRY(r.category, rows::text(st, "category"));
+    VORLA_TRY(r.title, rows::text(st, "title"));
+    VORLA_TRY(r.content, rows::text(st, "content"));
+    VORLA_TRY(r.confirm_status, rows::text(st, "confirm_status"));
+    VORLA_TRY(r.source, rows::text(st, "source"));
+    VORLA_TRY(r.source_quote, rows::text(st, "source_quote"));
+    VORLA_TRY(r.conflict_note, rows::text(st, "conflict_note"));
+    VORLA_TRY(r.created_at, rows::text(st, "created_at"));
+    VORLA_TRY(r.updated_at, rows::text(st, "updated_at"));
+    r.score_norm = score_norm_of(r.extra_json);
+    r.anchor_label = anchor_label("page", r.source_page);
+    return r;
+}
+
+Result<std::vector<ParseResult>> list_results(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(Stmt st, c.prepare("SELECT * FROM parse_result WHERE project_id=? ORDER BY category, id"));
+    st.bind(1, project_id);
+    std::vector<ParseResult> out;
+    while (true) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) return out;
+        VORLA_TRY(ParseResult r, map_row(st));
+        out.push_back(std::move(r));
+    }
+}
+
+Result<ParseResult> get_item(Conn& c, std::int64_t id) {
+    const std::string prefix = "读取解析条目失败: ";
+    auto st = c.prepare("SELECT * FROM parse_result WHERE id=?");
+    if (!st.ok()) return err(prefix + st.error());
+    st->bind(1, id);
+    auto row = st->step();
+    if (!row.ok()) return err(prefix + row.error());
+    if (!*row) return err(prefix + kNoRows);
+    auto mapped = map_row(*st);
+    if (!mapped.ok()) return err(prefix + mapped.error());
+    ParseResult r = std::move(mapped).value();
+    if (r.file_id) {
+        VORLA_TRY(Stmt fs, c.prepare("SELECT file_name, text_kind FROM tender_file WHERE id=?"));
+        fs.bind(1, *r.file_id);
+        VORLA_TRY(bool found, fs.step());
+        if (found) {
+            VORLA_TRY(std::string name, fs.text(0));
+            VORLA_TRY(std::string kind, fs.text(1));
+            r.anchor_kind = anchor_kind(name, kind);
+        }
+    }
+    r.anchor_label = anchor_label(r.anchor_kind, r.source_page);
+    return r;
+}
+
+Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto items, list_results(c, project_id));
+    VORLA_TRY(auto files, tender::list_files(c, project_id));
+    struct FileInfo {
+        std::string role, name;
+    };
+    std::unordered_map<std::int64_t, FileInfo> by_id;
+    for (const auto& f : files) by_id[f.id] = {f.file_role, f.file_name};
+    auto rank_of_role = [](std::string_view role) { return role == "qa" ? 2 : role == "addendum" ? 1 : 0; };
+    std::vector<int> rank(items.size(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].file_id) continue;
+        auto it = by_id.find(*items[i].file_id);
+        if (it != by_id.end()) rank[i] = rank_of_role(it->second.role);
+    }
+    std::unordered_map<std::string, std::vector<std::size_t>> groups;
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string k = match_key(items[i].title);
+        if (k.empty()) continue;
+        std::string gk = items[i].category + '\x01' + k;
+        auto [it, fresh] = groups.try_emplace(gk);
+        if (fresh) order.push_back(gk);
+        it->second.push_back(i);
+    }
+    for (const auto& gk : order) {
+        const auto& g = groups[gk];
+        if (g.size() < 2) continue;
+        int top = 0;
+        for (auto i : g) top = std::max(top, rank[i]);
+        if (top == 0) continue;
+        std::size_t holders = 0, winner = 0;
+        for (auto i : g)
+            if (rank[i] == top) ++holders, winner = i;
+        if (holders != 1) continue;
+        const auto& wf = by_id[*items[winner].file_id];
+        std::string note = "已被「" + wf.name + "」（" + (wf.role == "qa" ? "答疑澄清" : "补遗") +
+                           "）中的同名条目覆盖，请以那一条为准";
+        for (auto i : g) {
+            if (i == winner) continue;
+            items[i].superseded_by = items[winner].id;
+            items[i].superseded_note = note;
+        }
+    }
+    VORLA_TRY(Stmt st, c.prepare("SELECT id, file_name, text_kind FROM tender_file WHERE project_id=?"));
+    st.bind(1, project_id);
+    std::unordered_map<std::int64_t, std::string> kinds;
+    while (true) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        VORLA_TRY(std::int64_t id, st.i64(0));
+        VORLA_TRY(std::string name, st.text(1));
+        VORLA_TRY(std::string kind, st.text(2));
+        kinds[id] = anchor_kind(name, kind);
+    }
+    for (auto& r : items) {
+        if (r.file_id) {
+            auto it = kinds.find(*r.file_id);
+            if (it != kinds.end()) r.anchor_kind = it->second;
+        }
+        r.anchor_label = anchor_label(r.anchor_kind, r.source_page);
+    }
+    return items;
+}
+
+// ---- JSON ---------------------------------------------------------------------------
+
+namespace {
+void write_opt(json::Writer& w, const std::optional<std::int64_t>& v) {
+    if (v) w.value(*v);
+    else w.null();
+}
+void write_opt(json::Writer& w, const std::optional<double>& v) {
+    if (v) w.value(*v);
+    else w.null();
+}
+
+void write_result(json::Writer& w, const ParseResult& r) {
+    w.begin_object();
+    w.key("id"), w.value(r.id);
+    w.key("projectId"), w.value(r.project_id);
+    w.key("fileId"), write_opt(w, r.file_id);
+    w.key("category"), w.value(r.category);
+    w.key("title"), w.value(r.title);
+    w.key("content"), w.value(r.content);
+    w.key("extraJson"), w.value(r.extra_json);
+    w.key("sourcePage"), write_opt(w, r.source_page);
+    w.key("confirmStatus"), w.value(r.confirm_status);
+    w.key("source"), w.value(r.source);
+    w.key("sourceQuote"), w.value(r.source_quote);
+    w.key("conflictNote"), w.value(r.conflict_note);
+    w.key("createdAt"), w.value(r.created_at);
+    w.key("updatedAt"), w.value(r.updated_at);
+    w.key("supersededBy"), write_opt(w, r.superseded_by);
+    w.key("supersededNote"), w.value(r.superseded_note);
+    w.key("anchorKind"), w.value(r.anchor_kind);
+    w.key("scoreNorm");
+    w.begin_object();
+    w.key("min"), write_opt(w, r.score_norm.min);
+    w.key("max"), write_opt(w, r.score_norm.max);
+    w.key("unit"), w.value(r.score_norm.unit);
+    w.key("display"), w.value(r.score_norm.display);
+    w.key("needsReview"), w.value(r.score_norm.needs_review);
+    w.key("raw"), w.value(r.score_norm.raw);
+    w.end_object();
+    w.key("anchorLabel"), w.value(r.anchor_label);
+    w.end_object();
+}
+}  // namespace
+
+std::string serialize_result(const ParseResult& r) {
+    json::Writer w;
+    write_result(w, r);
+    return std::move(w).take();
+}
+
+std::string serialize_results(const std::vector<ParseResult>& list) {
+    json::Writer w;
+    w.begin_array();
+    for (const auto& r : list) write_result(w, r);
+    w.end_array();
+    return std::move(w).take();
+}
+
+}  // namespace telka_desktop_lib::store::parse

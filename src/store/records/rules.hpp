@@ -1,0 +1,138 @@
+// The rule layer of tender parsing: what can be read from a tender's text
+// without a model. Section headings, ★/▲ and disqualification clauses and the
+// eleven key facts, with the small text helpers these scans share. Everything
+// here is pure and may run on any thread; the fixed patterns are compiled once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/reading/extracted_doc.hpp"
+
+namespace telka_desktop_lib::store::rules {
+
+// ---- records ----------------------------------------------------------------
+
+struct FoundSection {
+    std::string title;
+    std::string key;  // canonical section title, may be empty
+    std::uint32_t anchor = 0;
+};
+
+struct SectionScan {
+    std::vector<FoundSection> sections;
+    std::vector<std::string> missing;
+    std::string note;
+};
+
+struct Fact {
+    std::string key, label, value, raw;
+    std::optional<std::uint32_t> anchor;
+    std::string source = "rule";
+    std::string other_value;
+};
+
+struct KeyFacts {
+    std::vector<Fact> facts;
+};
+
+struct InvalidClause {
+    std::string mark_kind;  // "star", "veto", "substantive", "waiver"
+    std::string mark;
+    std::string text;
+    std::string quote;
+    std::uint32_t page = 0;
+};
+
+enum class ValueKind { Text, DateTime, Money };
+
+struct BasicField {
+    const char* key;
+    const char* label;
+    ValueKind kind;
+};
+
+// The eleven basic fields in their fixed order.
+const std::vector<BasicField>& basic_fields();
+const BasicField* basic_field(std::string_view key);
+// Order index 0..10; the largest value for any other key.
+std::uint64_t fact_key_order(std::string_view key);
+
+// ---- helpers ----------------------------------------------------------------
+
+// Lines of a text: split at line feeds, a carriage return before one dropped,
+// no empty last line after a final line feed.
+std::vector<std::string_view> collect_split(std::string_view text);
+std::string strip_toc_leader(std::string_view text);
+std::string truncate_chars(std::string_view text, std::size_t n);
+std::string compact_key(std::string_view text);
+std::string section_key(std::string_view title);
+bool fact_value_acceptable(std::string_view key, std::string_view value);
+inline bool basic_value_plausible(std::string_view key, std::string_view value) {
+    return fact_value_acceptable(key, value);
+}
+std::pair<bool, double> parse_chinese_number(std::string_view text);
+std::optional<std::uint32_t> match_as_u32(std::string_view text);
+std::string clause_excerpt(std::string_view text, std::string_view keyword);
+std::optional<std::string> normalize_fact_value(ValueKind kind, std::string_view text);
+
+// The list entries not in `seen`, in list order.
+class UnseenStrings {
+public:
+    UnseenStrings(const std::vector<std::string>& list, const std::vector<std::string>& seen)
+        : list_(list), seen_(seen) {}
+    std::optional<std::string> next();
+
+private:
+    const std::vector<std::string>& list_;
+    const std::vector<std::string>& seen_;
+    std::size_t i_ = 0;
+};
+inline std::optional<std::string> next_unseen_string(UnseenStrings& it) { return it.next(); }
+
+// A long table-row clause cut into its sentences; each piece keeps the page.
+std::vector<std::pair<std::uint32_t, std::string>> split_long_clauses(
+    const std::vector<std::pair<std::uint32_t, std::string>>& items, const std::map<std::size_t, std::string>& prefixes);
+void push_clause_piece(std::vector<std::pair<std::uint32_t, std::string>>& out, std::uint32_t page,
+                       std::string_view prefix, std::string_view piece);
+
+// ---- scans ------------------------------------------------------------------
+
+std::vector<FoundSection> find_sections(std::string_view text, std::uint32_t anchor);
+SectionScan scan_sections(const extract::ExtractedDoc& doc);
+std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc);
+KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
+
+struct BasicItem {  // what the merge reads of a model's basic item
+    std::string title, content;
+    std::optional<std::int64_t> source_page;
+};
+KeyFacts merge_model_facts(KeyFacts facts, const std::vector<BasicItem>& items);
+
+// The three scans in the job's order, with the count of pattern searches that
+// ran into the engine's backtracking limits. Such a search ends that match only;
+// the count is turned into a warning so that a gap is never silent.
+struct RuleStage {
+    SectionScan sections;
+    std::vector<InvalidClause> clauses;
+    KeyFacts facts;
+    std::uint64_t limit_hits = 0;
+    std::vector<std::string> warnings;
+};
+RuleStage run_rule_stage(const extract::ExtractedDoc& doc);
+std::string limit_warning(std::uint64_t hits);
+
+// The pattern texts the rule stage runs, for comparisons with other engines.
+std::vector<std::string> rule_stage_patterns();
+
+// ---- JSON -------------------------------------------------------------------
+
+std::string serialize_key_facts(const KeyFacts& f);
+std::string serialize_section_scan(const SectionScan& s);
+
+}  // namespace telka_desktop_lib::store::rules

@@ -1,0 +1,37 @@
+// A project's tender text as lines (page, trimmed non-empty text), taken from
+// the text cache of its tender files, and the scans of the technical-bid
+// requirements that run on them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/database/sqlite.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::clauses {
+
+struct TenderLine {
+    std::uint32_t page = 0;
+    std::string text;
+};
+
+// Files of kind "tender" by id, pages by number, lines as they stand.
+Result<std::vector<TenderLine>> load_tender_lines(Conn& c, std::int64_t project_id);
+
+}  // namespace telka_desktop_lib::store::clauses
+
+namespace telka_desktop_lib::store::techreq {
+
+struct PageLimit {
+    std::uint32_t pages = 0;
+    std::string quote;
+};
+std::optional<PageLimit> page_limit(const std::vector<clauses::TenderLine>& lines);
+bool default_chapters(const std::vector<clauses::TenderLine>& lines);
+void push_non_space(std::string& out, std::string_view text);
+
+}  // namespace telka_desktop_lib::store::techreq

@@ -1,0 +1,38 @@
+// Character-level steps shared by the parse and rule modules: texts as code
+// point arrays and back, counting and cutting by character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::textsteps {
+
+inline std::u32string to_u32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) out.push_back(util::utf8_next(s, i));
+    return out;
+}
+
+inline std::string from_u32(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size() * 3);
+    for (char32_t c : s) util::utf8_append(out, c);
+    return out;
+}
+
+inline std::size_t chars(std::string_view s) { return util::utf8_length(s); }
+
+inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// The last n code points (the whole text when it is not longer).
+inline std::string last_chars(std::string_view s, std::size_t n) {
+    std::u32string u = to_u32(s);
+    if (u.size() <= n) return std::string(s);
+    return from_u32(std::u32string_view(u).substr(u.size() - n));
+}
+
+}  // namespace telka_desktop_lib::store::textsteps
