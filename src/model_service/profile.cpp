@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::model_service::profile {
@@ -161,21 +162,36 @@ std::string ProfileParseError::code() const {
     return "empty";
 }
 
-std::string ProfileParseError::to_json() const {
-    ojson o = ojson::object();
-    o["code"] = code();
-    switch (kind) {
-        case Kind::InvalidJson: o["detail"] = detail; break;
-        case Kind::NotAiProfile: o["found"] = found_kind; break;
-        case Kind::UnsupportedVersion:
-            o["found"] = found_version;
-            o["supported"] = kSupportedVersion;
+void vorla_json_write(ipc::json::Writer& w, const ProfileParseError& e) {
+    using Kind = ProfileParseError::Kind;
+    w.begin_object();
+    w.key("code");
+    w.value(e.code());
+    switch (e.kind) {
+        case Kind::InvalidJson:
+            w.key("detail");
+            w.value(e.detail);
             break;
-        case Kind::EmptyBundle: o["skipped"] = skipped; break;
+        case Kind::NotAiProfile:
+            w.key("found");
+            w.value(e.found_kind);
+            break;
+        case Kind::UnsupportedVersion:
+            w.key("found");
+            w.value(uint64_t{e.found_version});
+            w.key("supported");
+            w.value(uint64_t{kSupportedVersion});
+            break;
+        case Kind::EmptyBundle:
+            w.key("skipped");
+            w.value(e.skipped);
+            break;
         default: break;
     }
-    return o.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    w.end_object();
 }
+
+std::string ProfileParseError::to_json() const { return ipc::json::to_text(*this); }
 
 ImportedProfile normalise(const AiProfile& p, std::string_view fallback_model) {
     ImportedProfile r;

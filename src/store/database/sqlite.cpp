@@ -1,6 +1,11 @@
 #include "store/database/sqlite.hpp"
 
+#include <sqlite3.h>
+
 namespace telka_desktop_lib::store {
+
+const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(SQLITE_OK == 0, "Stmt starts its bind state at 0");
 
 Conn& Conn::operator=(Conn&& o) noexcept {
     if (this != &o) {

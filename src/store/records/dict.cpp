@@ -1,7 +1,6 @@
 #include "store/records/dict.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender_rows.hpp"
 
@@ -42,16 +41,13 @@ Result<DictEntry> map_dict_row(const Stmt& st) {
     return e;
 }
 
-nlohmann::ordered_json dict_entry_json(const DictEntry& e) {
-    nlohmann::ordered_json j;
-    j["id"] = e.id;
-    j["dictType"] = e.dict_type;
-    j["dictKey"] = e.dict_key;
-    j["dictValue"] = e.dict_value;
-    j["sortOrder"] = e.sort_order;
-    j["enabled"] = e.enabled;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(DictEntry, "DictEntry",
+                        json::req("id", &DictEntry::id),
+                        json::req("dictType", &DictEntry::dict_type),
+                        json::req("dictKey", &DictEntry::dict_key),
+                        json::req("dictValue", &DictEntry::dict_value),
+                        json::req("sortOrder", &DictEntry::sort_order),
+                        json::req("enabled", &DictEntry::enabled))
 
 Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& dict_type) {
     VORLA_TRY(Stmt st, c.prepare(dict_type ? "SELECT * FROM dict WHERE dict_type=? ORDER BY sort_order, id"
