@@ -1,7 +1,6 @@
 #include "model_service/profile.hpp"
 
 #include <limits>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -66,18 +65,6 @@ std::optional<std::pair<std::size_t, std::size_t>> too_deep(std::string_view s) 
         else if (c == ']' || c == '}') --depth;
     }
     return std::nullopt;
-}
-
-// The JSON reader's own description followed by " at line L column C".
-ProfileParseError json_error_text(const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    static const std::regex re(R"(^\[json\.exception\.parse_error\.\d+\] parse error at line (\d+), column (\d+): (.*)$)");
-    std::smatch m;
-    if (std::regex_match(what, m, re))
-        return invalid(m[3].str() + " at line " + m[1].str() + " column " + m[2].str());
-    std::string desc = what;
-    if (auto p = desc.find("] "); p != std::string::npos) desc = desc.substr(p + 2);
-    return invalid(desc + " at line 1 column " + std::to_string(e.byte));
 }
 
 // A field read rule: one member with its accepted spellings.
@@ -227,12 +214,12 @@ ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
     if (auto pos = too_deep(t))
         return invalid("recursion limit exceeded at line " + std::to_string(pos->first) + " column " +
                        std::to_string(pos->second));
-    ojson root;
-    try {
-        root = ojson::parse(t.begin(), t.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        return json_error_text(e);
-    }
+    // The shared reader's own texts ("… at line L column C"), members in text order.
+    ipc::json::Reader reader(t);
+    auto parsed = reader.parse_any_as<ojson>();
+    if (!parsed.ok()) return invalid(parsed.error());
+    if (auto end = reader.finish(); !end.ok()) return invalid(end.error());
+    ojson root = std::move(parsed).value();
     if (!root.is_object()) return invalid("顶层必须是 JSON 对象");
 
     // Envelope.

@@ -55,6 +55,12 @@ Result<Stmt> Conn::prepare(std::string_view sql) const {
     return Stmt(db_, st);
 }
 
+bool Conn::last_error_is_unique_violation() const {
+    if (!db_) return false;
+    int code = sqlite3_extended_errcode(db_);
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
 std::string Conn::errmsg() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
 int64_t Conn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int Conn::changes() const { return sqlite3_changes(db_); }

@@ -42,6 +42,8 @@ public:
     Status exec(std::string_view sql);         // one or more statements
     Result<Stmt> prepare(std::string_view sql) const;
     std::string errmsg() const;
+    // Whether the last failed step broke a UNIQUE or PRIMARY KEY constraint.
+    bool last_error_is_unique_violation() const;
     int64_t last_insert_rowid() const;
     int changes() const;
 

@@ -23,8 +23,9 @@ Result<DictInput> cleaned(const DictInput& in) {
     return out;
 }
 
-Err write_error(const std::string& db_text, const char* phrase) {
-    if (db_text.find("UNIQUE") != std::string::npos) return err(kDuplicate);
+// A uniqueness violation is told by the database's error code, never by its text.
+Err write_error(const Conn& c, const std::string& db_text, const char* phrase) {
+    if (c.last_error_is_unique_violation()) return err(kDuplicate);
     return err(phrase + db_text);
 }
 
@@ -66,9 +67,9 @@ Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& d
 Result<std::int64_t> create(Conn& c, const DictInput& input) {
     VORLA_TRY(DictInput in, cleaned(input));
     auto st = c.prepare("INSERT INTO dict(dict_type,dict_key,dict_value,sort_order,enabled) VALUES(?,?,?,?,?)");
-    if (!st.ok()) return write_error(st.error(), "新建字典项失败: ");
+    if (!st.ok()) return write_error(c, st.error(), "新建字典项失败: ");
     st->bind_all(in.dict_type, in.dict_key, in.dict_value, in.sort_order, in.enabled);
-    if (auto r = st->run(); !r.ok()) return write_error(r.error(), "新建字典项失败: ");
+    if (auto r = st->run(); !r.ok()) return write_error(c, r.error(), "新建字典项失败: ");
     return c.last_insert_rowid();
 }
 
@@ -76,9 +77,9 @@ Status update(Conn& c, std::int64_t id, const DictInput& input) {
     // The same checks as creation, so an edit cannot store an empty key.
     VORLA_TRY(DictInput in, cleaned(input));
     auto st = c.prepare("UPDATE dict SET dict_type=?, dict_key=?, dict_value=?, sort_order=?, enabled=? WHERE id=?");
-    if (!st.ok()) return write_error(st.error(), "编辑字典项失败: ");
+    if (!st.ok()) return write_error(c, st.error(), "编辑字典项失败: ");
     st->bind_all(in.dict_type, in.dict_key, in.dict_value, in.sort_order, in.enabled, id);
-    if (auto r = st->run(); !r.ok()) return write_error(r.error(), "编辑字典项失败: ");
+    if (auto r = st->run(); !r.ok()) return write_error(c, r.error(), "编辑字典项失败: ");
     return {};
 }
 
