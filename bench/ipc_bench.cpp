@@ -2,6 +2,7 @@
 // 5 MB record list against plain nlohmann::json::parse of the same text (the
 // reader should stay within 2x of it).
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

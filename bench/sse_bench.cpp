@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "json/json_read.hpp"
 #include "llm/sse.hpp"
 
 using namespace telka_desktop_lib::llm::sse;
@@ -73,6 +76,31 @@ void run(benchmark::State& state, bool random_chunks) {
     benchmark::DoNotOptimize(text_bytes);
 }
 
+// The same event data read by the shared strict reader into ordered documents:
+// the price of parsing every data line with it instead of the stream's own reader.
+void BM_SharedReaderDataLines(benchmark::State& state) {
+    const std::string& body = synthetic_stream();
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < body.size();) {
+        std::size_t nl = body.find('\n', pos);
+        if (nl == std::string::npos) nl = body.size();
+        std::string_view line(body.data() + pos, nl - pos);
+        if (line.starts_with("data: {")) lines.push_back(line.substr(6));
+        pos = nl + 1;
+    }
+    std::size_t members = 0;
+    for (auto _ : state) {
+        for (auto line : lines) {
+            telka_desktop_lib::ipc::json::Reader r(line);
+            auto v = r.parse_any_as<nlohmann::ordered_json>();
+            if (!v.ok()) state.SkipWithError("unreadable data line");
+            members += v->size();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+    benchmark::DoNotOptimize(members);
+}
+
 void BM_SseParse1KiB(benchmark::State& state) { run(state, false); }
 void BM_SseParseRandomChunks(benchmark::State& state) { run(state, true); }
 
@@ -80,4 +108,5 @@ void BM_SseParseRandomChunks(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_SseParse1KiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SseParseRandomChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedReaderDataLines)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

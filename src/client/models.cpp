@@ -1,4 +1,6 @@
 #include "client/models.hpp"
+#include <nlohmann/json.hpp>
+
 #include "util/utf8.hpp"
 
 #include <cmath>
@@ -128,12 +130,6 @@ std::vector<std::pair<std::string, llm::ModelLimits>> model_limits_list(std::str
         if (auto l = entry_limits(e)) out.emplace_back(id->get<std::string>(), *l);
     }
     return out;
-}
-
-nlohmann::ordered_json model_limits_list_json(const std::vector<std::pair<std::string, llm::ModelLimits>>& l) {
-    nlohmann::ordered_json a = nlohmann::ordered_json::array();
-    for (const auto& [id, lim] : l) a.push_back(nlohmann::ordered_json::array({id, lim.to_json()}));
-    return a;
 }
 
 bool is_chat_model(std::string_view id) {

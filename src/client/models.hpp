@@ -1,7 +1,7 @@
 // Reading a model service's model list: ids, stated limits, chat-model test.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -15,9 +15,9 @@ namespace telka_desktop_lib::client {
 
 // Model ids in list order, unchanged; a body that is not JSON gives none.
 std::vector<std::string> model_ids(std::string_view body);
-// (id, limits) for each object entry that states at least one limit.
+// (id, limits) for each object entry that states at least one limit (written as
+// an array of [id, limits] pairs).
 std::vector<std::pair<std::string, llm::ModelLimits>> model_limits_list(std::string_view body);
-nlohmann::ordered_json model_limits_list_json(const std::vector<std::pair<std::string, llm::ModelLimits>>& l);
 std::optional<llm::ModelLimits> entry_limits(const nlohmann::json& entry);
 // A positive whole number below 2^32, as a JSON number or decimal text.
 std::optional<uint32_t> limit_value(const nlohmann::json* v);

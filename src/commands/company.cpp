@@ -1,7 +1,5 @@
 // Commands of companies, their records and the dictionaries: thin readers of
 // the arguments over the store operations.
-#include <nlohmann/json.hpp>
-
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/records/company.hpp"
@@ -14,19 +12,6 @@ namespace {
 namespace company = store::company;
 namespace dict = store::dict;
 
-template <class T, class F>
-Reply list_reply(const Result<std::vector<T>>& r, F to_json) {
-    if (!r.ok()) return err(r.error());
-    auto arr = nlohmann::ordered_json::array();
-    for (const auto& v : *r) arr.push_back(to_json(v));
-    return reply(arr);
-}
-
-Reply opt_company_reply(const Result<std::optional<company::CompanyProfile>>& r) {
-    if (!r.ok()) return err(r.error());
-    if (!*r) return reply_null();
-    return reply(company::write_company_json(**r));
-}
 
 // A command that takes one integer key and runs one operation under the lock.
 template <class F>
@@ -57,15 +42,15 @@ void register_company_handlers(Registry& reg) {
     reg.add("company_list", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto g, db->conn());
-        return list_reply(company::list_companies(g.get()), company::write_company_json);
+        return reply(company::list_companies(g.get()));
     });
     reg.add("company_get_default", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto g, db->conn());
-        return opt_company_reply(company::default_company(g.get()));
+        return reply(company::default_company(g.get()));
     });
     add_by_id(reg, "company_for_project", "projectId",
-              [](store::Conn& c, int64_t id) { return opt_company_reply(company::project_company(c, id)); });
+              [](store::Conn& c, int64_t id) { return reply(company::project_company(c, id)); });
     reg.add("company_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
@@ -86,7 +71,7 @@ void register_company_handlers(Registry& reg) {
 
     // Certificates
     add_by_id(reg, "cert_list", "companyId",
-              [](store::Conn& c, int64_t id) { return list_reply(company::list_certs(c, id), company::cert_json); });
+              [](store::Conn& c, int64_t id) { return reply(company::list_certs(c, id)); });
     add_with_input<company::CertInput>(reg, "cert_create", "companyId", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::insert_cert(c, id, in));
     });
@@ -95,12 +80,12 @@ void register_company_handlers(Registry& reg) {
     });
     add_by_id(reg, "cert_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_cert(c, id)); });
     add_by_id(reg, "cert_expiring", "withinDays", [](store::Conn& c, int64_t days) {
-        return list_reply(company::expiring_certs(c, days), company::cert_json);
+        return reply(company::expiring_certs(c, days));
     });
 
     // Staff
     add_by_id(reg, "staff_list", "companyId",
-              [](store::Conn& c, int64_t id) { return list_reply(company::list_staff(c, id), company::staff_json); });
+              [](store::Conn& c, int64_t id) { return reply(company::list_staff(c, id)); });
     add_with_input<company::StaffInput>(reg, "staff_create", "companyId",
                                         [](store::Conn& c, int64_t id, const auto& in) {
                                             return reply(company::insert_staff(c, id, in));
@@ -110,14 +95,14 @@ void register_company_handlers(Registry& reg) {
     });
     add_by_id(reg, "staff_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_staff(c, id)); });
     add_by_id(reg, "staff_attachment_list", "staffId", [](store::Conn& c, int64_t id) {
-        return list_reply(company::list_staff_attachments(c, id), company::staff_attachment_json);
+        return reply(company::list_staff_attachments(c, id));
     });
     add_by_id(reg, "staff_attachment_delete", "id",
               [](store::Conn& c, int64_t id) { return reply(company::delete_staff_attachment(c, id)); });
 
     // Performance
     add_by_id(reg, "perf_list", "companyId", [](store::Conn& c, int64_t id) {
-        return list_reply(company::list_performances(c, id), company::performance_json);
+        return reply(company::list_performances(c, id));
     });
     add_with_input<company::PerformanceInput>(reg, "perf_create", "companyId",
                                               [](store::Conn& c, int64_t id, const auto& in) {
@@ -132,7 +117,7 @@ void register_company_handlers(Registry& reg) {
 
     // Finance
     add_by_id(reg, "finance_list", "companyId", [](store::Conn& c, int64_t id) {
-        return list_reply(company::list_finances(c, id), company::finance_json);
+        return reply(company::list_finances(c, id));
     });
     add_with_input<company::FinanceInput>(reg, "finance_create", "companyId",
                                           [](store::Conn& c, int64_t id, const auto& in) {
@@ -149,7 +134,7 @@ void register_company_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto type, c.opt<std::string>("dictType"));
         VORLA_TRY(auto g, db->conn());
-        return list_reply(dict::list(g.get(), type), dict::dict_entry_json);
+        return reply(dict::list(g.get(), type));
     });
     reg.add("dict_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -1,5 +1,7 @@
 // Folder intake of tender material and the drawing text of a project's
 // drawings: scan, import of the chosen files, and reading chosen drawings.
+#include <nlohmann/json.hpp>
+
 #include <exception>
 
 #include "ipc/dispatch.hpp"

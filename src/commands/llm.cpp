@@ -25,6 +25,12 @@ VORLA_JSON_RECORD(LlmConfigInput, "LlmConfigInput",
                   json::def("contextWindowSource", &LlmConfigInput::contextWindowSource),
                   json::def("maxOutputSource", &LlmConfigInput::maxOutputSource))
 
+// The answer of byok_set_config when a secret fell back to the weaker key.
+struct SealNotice {
+    std::string notice;
+};
+VORLA_JSON_RECORD(SealNotice, "SealNotice", json::req("notice", &SealNotice::notice))
+
 }  // namespace telka_desktop_lib::commands
 
 namespace telka_desktop_lib::ipc {
@@ -42,7 +48,7 @@ void register_llm_handlers(Registry& reg) {
         VORLA_TRY(commands::LlmConfigInput in, c.arg<commands::LlmConfigInput>("input"));
         VORLA_TRY(std::optional<std::string> notice, commands::byok_set_config(*db, in));
         // A secret sealed with the weaker installation key: the user is told so.
-        if (notice) return reply(nlohmann::ordered_json{{"notice", *notice}});
+        if (notice) return reply(commands::SealNotice{*notice});
         return reply_null();
     });
 

@@ -58,10 +58,9 @@ Result<llm::LlmConfig> load_llm_config(const store::AppDb& db) {
     return cfg;
 }
 
-Result<nlohmann::ordered_json> byok_get_config(const store::AppDb& db) {
+Result<setting::LlmSettings> byok_get_config(const store::AppDb& db) {
     VORLA_TRY(auto guard, db.conn());
-    VORLA_TRY(setting::LlmSettings s, setting::load_llm_config(guard.get()));
-    return setting::to_json(s);
+    return setting::load_llm_config(guard.get());
 }
 
 Result<std::optional<std::string>> byok_set_config(const store::AppDb& db, const LlmConfigInput& in) {

@@ -2,14 +2,13 @@
 // effective configuration of a call, and the two settings commands.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "llm/config.hpp"
 #include "store/database/mod.hpp"
+#include "store/records/setting.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -37,7 +36,7 @@ struct LlmConfigInput {
 };
 
 // The stored settings without secrets (flags and the proxy hint only).
-Result<nlohmann::ordered_json> byok_get_config(const store::AppDb& db);
+Result<store::setting::LlmSettings> byok_get_config(const store::AppDb& db);
 
 // Saves the whole configuration in one transaction (a failure leaves the old
 // one whole). Answers the notice to show when a secret had to be sealed with

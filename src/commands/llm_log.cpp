@@ -3,30 +3,49 @@
 #include <algorithm>
 #include <chrono>
 
+#include "json/json_write.hpp"
 #include "store/records/llm_log.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::commands {
 
-using ojson = nlohmann::ordered_json;
+VORLA_JSON_DEFINE_WRITE(UsageRow, "UsageRow",
+                        json::req("key", &UsageRow::key),
+                        json::req("label", &UsageRow::label),
+                        json::req("calls", &UsageRow::calls),
+                        json::req("failed", &UsageRow::failed),
+                        json::req("promptTokens", &UsageRow::promptTokens),
+                        json::req("completionTokens", &UsageRow::completionTokens),
+                        json::req("totalTokens", &UsageRow::totalTokens))
+
+VORLA_JSON_DEFINE_WRITE(CallLogEntry, "CallLogEntry",
+                        json::req("id", &CallLogEntry::id),
+                        json::req("at", &CallLogEntry::at),
+                        json::req("scene", &CallLogEntry::scene),
+                        json::req("kind", &CallLogEntry::kind),
+                        json::req("model", &CallLogEntry::model),
+                        json::req("projectId", &CallLogEntry::projectId),
+                        json::req("durationMs", &CallLogEntry::durationMs),
+                        json::req("promptTokens", &CallLogEntry::promptTokens),
+                        json::req("completionTokens", &CallLogEntry::completionTokens),
+                        json::req("totalTokens", &CallLogEntry::totalTokens),
+                        json::req("inputChars", &CallLogEntry::inputChars),
+                        json::req("ok", &CallLogEntry::ok),
+                        json::req("error", &CallLogEntry::error))
+
+VORLA_JSON_DEFINE_WRITE(UsageSummary, "UsageSummary",
+                        json::req("days", &UsageSummary::days),
+                        json::req("totalCalls", &UsageSummary::totalCalls),
+                        json::req("totalFailed", &UsageSummary::totalFailed),
+                        json::req("totalTokens", &UsageSummary::totalTokens),
+                        json::req("byDay", &UsageSummary::byDay),
+                        json::req("byProject", &UsageSummary::byProject),
+                        json::req("byScene", &UsageSummary::byScene))
 
 namespace {
 
 std::string since_days(int64_t days) {
     return util::rfc3339_utc(std::chrono::system_clock::now() - std::chrono::seconds(days * 86400));
-}
-
-ojson row_json(const UsageRow& r) {
-    return ojson{{"key", r.key},           {"label", r.label},
-                 {"calls", r.calls},       {"failed", r.failed},
-                 {"promptTokens", r.promptTokens}, {"completionTokens", r.completionTokens},
-                 {"totalTokens", r.totalTokens}};
-}
-
-ojson rows_json(const std::vector<UsageRow>& rows) {
-    ojson a = ojson::array();
-    for (const auto& r : rows) a.push_back(row_json(r));
-    return a;
 }
 
 }  // namespace
@@ -58,7 +77,7 @@ Result<std::vector<UsageRow>> usage_by(store::Conn& c, const std::string& since,
     return out;
 }
 
-Result<ojson> llm_log_list(const store::AppDb& db, std::optional<int64_t> limit) {
+Result<std::vector<CallLogEntry>> llm_log_list(const store::AppDb& db, std::optional<int64_t> limit) {
     int64_t n = limit ? std::clamp<int64_t>(*limit, 1, 500) : 100;
     VORLA_TRY(auto guard, db.conn());
     VORLA_TRY(store::Stmt st, guard->prepare("SELECT * FROM llm_call_log ORDER BY id DESC LIMIT ?"));
@@ -73,38 +92,26 @@ Result<ojson> llm_log_list(const store::AppDb& db, std::optional<int64_t> limit)
               c_proj = col("project_id"), c_dur = col("duration_ms"), c_pt = col("prompt_tokens"),
               c_ct = col("completion_tokens"), c_tt = col("total_tokens"), c_ic = col("input_chars"), c_ok = col("ok"),
               c_err = col("error");
-    ojson out = ojson::array();
+    std::vector<CallLogEntry> out;
     for (;;) {
         VORLA_TRY(bool row, st.step());
         if (!row) break;
-        ojson o;
-        VORLA_TRY(int64_t id, st.i64(c_id));
-        o["id"] = id;
-        VORLA_TRY(std::string at, st.text(c_at));
-        o["at"] = at;
-        VORLA_TRY(std::string scene, st.text(c_scene));
-        o["scene"] = scene;
-        VORLA_TRY(std::string kind, st.text(c_kind));
-        o["kind"] = kind;
-        VORLA_TRY(std::string model, st.text(c_model));
-        o["model"] = model;
-        auto p = st.i64_opt(c_proj);
-        o["projectId"] = p ? ojson(*p) : ojson(nullptr);
-        VORLA_TRY(int64_t dur, st.i64(c_dur));
-        o["durationMs"] = dur;
-        VORLA_TRY(int64_t pt, st.i64(c_pt));
-        o["promptTokens"] = pt;
-        VORLA_TRY(int64_t ct, st.i64(c_ct));
-        o["completionTokens"] = ct;
-        VORLA_TRY(int64_t tt, st.i64(c_tt));
-        o["totalTokens"] = tt;
-        VORLA_TRY(int64_t ic, st.i64(c_ic));
-        o["inputChars"] = ic;
+        CallLogEntry e;
+        VORLA_TRY(e.id, st.i64(c_id));
+        VORLA_TRY(e.at, st.text(c_at));
+        VORLA_TRY(e.scene, st.text(c_scene));
+        VORLA_TRY(e.kind, st.text(c_kind));
+        VORLA_TRY(e.model, st.text(c_model));
+        e.projectId = st.i64_opt(c_proj);
+        VORLA_TRY(e.durationMs, st.i64(c_dur));
+        VORLA_TRY(e.promptTokens, st.i64(c_pt));
+        VORLA_TRY(e.completionTokens, st.i64(c_ct));
+        VORLA_TRY(e.totalTokens, st.i64(c_tt));
+        VORLA_TRY(e.inputChars, st.i64(c_ic));
         VORLA_TRY(int64_t ok, st.i64(c_ok));
-        o["ok"] = ok != 0;
-        VORLA_TRY(std::string e, st.text(c_err));
-        o["error"] = e;
-        out.push_back(std::move(o));
+        e.ok = ok != 0;
+        VORLA_TRY(e.error, st.text(c_err));
+        out.push_back(std::move(e));
     }
     return out;
 }
@@ -120,7 +127,7 @@ Result<int64_t> llm_log_prune(const store::AppDb& db, std::optional<int64_t> day
     return store::llm_log::prune(guard.get(), days.value_or(90), max_rows.value_or(20000));
 }
 
-Result<ojson> llm_usage_summary(const store::AppDb& db, std::optional<int64_t> days_arg) {
+Result<UsageSummary> llm_usage_summary(const store::AppDb& db, std::optional<int64_t> days_arg) {
     int64_t days = days_arg ? std::clamp<int64_t>(*days_arg, 1, 365) : 30;
     std::string since = since_days(days);
     VORLA_TRY(auto guard, db.conn());
@@ -159,15 +166,15 @@ Result<ojson> llm_usage_summary(const store::AppDb& db, std::optional<int64_t> d
         }
         r.label = name ? *name : "项目 #" + std::to_string(id) + "（已删除）";
     }
-    ojson o;
-    o["days"] = days;
-    o["totalCalls"] = calls;
-    o["totalFailed"] = failed;
-    o["totalTokens"] = tokens;
-    o["byDay"] = rows_json(by_day);
-    o["byProject"] = rows_json(by_project);
-    o["byScene"] = rows_json(by_scene);
-    return o;
+    UsageSummary sum;
+    sum.days = days;
+    sum.totalCalls = calls;
+    sum.totalFailed = failed;
+    sum.totalTokens = tokens;
+    sum.byDay = std::move(by_day);
+    sum.byProject = std::move(by_project);
+    sum.byScene = std::move(by_scene);
+    return sum;
 }
 
 }  // namespace telka_desktop_lib::commands

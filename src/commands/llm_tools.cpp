@@ -1,9 +1,8 @@
 // Command handlers of the model checks, the model-profile import and export,
 // and the one-shot text tasks.
-#include <nlohmann/json.hpp>
-
 #include "commands/llm_tools.hpp"
 
+#include "json/json_write.hpp"
 #include "commands/llm_config.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
@@ -27,7 +26,6 @@ VORLA_JSON_ENUM(ChatTask, W{"shrink", ChatTask::Shrink}, W{"rewrite", ChatTask::
 
 namespace telka_desktop_lib::llm::llm_tools {
 
-using ojson = nlohmann::ordered_json;
 namespace profile = model_service::profile;
 
 Result<std::string> export_ai_profile(const store::AppDb& db) {
@@ -48,19 +46,31 @@ Result<std::string> export_ai_profile(const store::AppDb& db) {
                                 base, "", model);
 }
 
-ojson parse_ai_profile(std::string_view text_in) {
-    ojson o = ojson::object();
+VORLA_JSON_DEFINE_WRITE(ProfileItem, "ProfileItem",
+                        json::req("name", &ProfileItem::name),
+                        json::req("provider", &ProfileItem::provider),
+                        json::req("protocol", &ProfileItem::protocol),
+                        json::req("rawProvider", &ProfileItem::rawProvider),
+                        json::req("baseUrl", &ProfileItem::baseUrl),
+                        json::req("apiKey", &ProfileItem::apiKey),
+                        json::req("model", &ProfileItem::model),
+                        json::req("modelFallback", &ProfileItem::modelFallback))
+
+VORLA_JSON_DEFINE_WRITE(ProfileImportAnswer, "ProfileImportAnswer",
+                        json::req("ok", &ProfileImportAnswer::ok),
+                        json::req("items", &ProfileImportAnswer::items),
+                        json::req("skipped", &ProfileImportAnswer::skipped),
+                        json::req("bundle", &ProfileImportAnswer::bundle),
+                        json::req("error", &ProfileImportAnswer::error))
+
+ProfileImportAnswer parse_ai_profile(std::string_view text_in) {
+    ProfileImportAnswer o;
     auto parsed = profile::parse_text(text_in, "");
     if (auto* e = std::get_if<profile::ProfileParseError>(&parsed)) {
-        o["ok"] = false;
-        o["items"] = ojson::array();
-        o["skipped"] = 0;
-        o["bundle"] = false;
-        o["error"] = ojson::parse(e->to_json());
+        o.error = *e;
         return o;
     }
     const auto& imp = std::get<profile::ProfileImport>(parsed);
-    ojson items = ojson::array();
     for (const auto& p : imp.profiles) {
         const bool anthropic = p.protocol == profile::ProfileProtocol::Anthropic;
         const LlmProtocol proto = anthropic ? LlmProtocol::Anthropic : LlmProtocol::OpenAiCompatible;
@@ -72,22 +82,20 @@ ojson parse_ai_profile(std::string_view text_in) {
         std::string model = p.model;
         if (model.empty())
             if (const auto* e = catalogue_entry(provider)) model = e->model;
-        ojson it = ojson::object();
-        it["name"] = p.name;
-        it["provider"] = provider;
-        it["protocol"] = protocol_text(proto);
-        it["rawProvider"] = p.raw_provider;
-        it["baseUrl"] = base;
-        it["apiKey"] = p.api_key;
-        it["model"] = model;
-        it["modelFallback"] = p.model_fallback;
-        items.push_back(std::move(it));
+        ProfileItem it;
+        it.name = p.name;
+        it.provider = provider;
+        it.protocol = protocol_text(proto);
+        it.rawProvider = p.raw_provider;
+        it.baseUrl = base;
+        it.apiKey = p.api_key;
+        it.model = model;
+        it.modelFallback = p.model_fallback;
+        o.items.push_back(std::move(it));
     }
-    o["ok"] = true;
-    o["items"] = std::move(items);
-    o["skipped"] = imp.skipped;
-    o["bundle"] = imp.bundle;
-    o["error"] = nullptr;
+    o.ok = true;
+    o.skipped = imp.skipped;
+    o.bundle = imp.bundle;
     return o;
 }
 
@@ -114,7 +122,7 @@ void register_llm_tools_handlers(Registry& reg) {
             return verify::byok_verify(*db, provider, base, k, model);
         });
         if (!r.ok()) return err(r.error());
-        return reply(r->to_json());
+        return reply(*r);
     });
 
     reg.add("byok_test_connection", [](Ctx& c) -> Reply {

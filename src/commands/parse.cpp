@@ -277,7 +277,7 @@ void register_parse_handlers(Registry& reg) {
         VORLA_TRY(auto fields, c.arg<std::vector<std::string>>("fields"));
         VORLA_TRY(auto g, db->conn());
         VORLA_TRY(auto p, cmd::apply_facts(g.get(), file_id, fields));
-        return reply(store::tender::serialize_project(p));
+        return reply(p);
     });
 }
 

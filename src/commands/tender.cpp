@@ -203,11 +203,6 @@ namespace {
 
 namespace tender = store::tender;
 
-nlohmann::ordered_json saved_list_json(const std::vector<tender::SavedFile>& v) {
-    auto arr = nlohmann::ordered_json::array();
-    for (const auto& s : v) arr.push_back(tender::serialize_saved_file(s));
-    return arr;
-}
 
 }  // namespace
 
@@ -216,10 +211,7 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto filter, c.opt<tender::ProjectFilter>("filter"));
         VORLA_TRY(auto g, db->conn());
-        VORLA_TRY(auto list, tender::list_projects(g.get(), filter.value_or(tender::ProjectFilter{})));
-        auto arr = nlohmann::ordered_json::array();
-        for (const auto& p : list) arr.push_back(tender::serialize_project(p));
-        return reply(arr);
+        return reply(tender::list_projects(g.get(), filter.value_or(tender::ProjectFilter{})));
     });
     reg.add("tender_create_project", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -252,10 +244,7 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t pid, c.arg<int64_t>("projectId"));
         VORLA_TRY(auto g, db->conn());
-        VORLA_TRY(auto files, tender::list_files(g.get(), pid));
-        auto arr = nlohmann::ordered_json::array();
-        for (const auto& f : files) arr.push_back(tender::serialize_file(f));
-        return reply(arr);
+        return reply(tender::list_files(g.get(), pid));
     });
     reg.add("tender_set_file_role", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -283,7 +272,7 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(std::string kind, c.arg<std::string>("fileKind"));
         VORLA_TRY(std::string src, c.arg<std::string>("srcPath"));
         VORLA_TRY(auto saved, commands::save_upload(*db, pid, kind, src));
-        return reply(tender::serialize_saved_file(saved));
+        return reply(saved);
     });
     reg.add("tender_open_source", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -301,7 +290,7 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(std::string src, c.arg<std::string>("srcPath"));
         VORLA_TRY(auto indices, c.arg<std::vector<uint64_t>>("indices"));
         VORLA_TRY(auto saved, commands::zip_import(*db, pid, src, indices));
-        return reply(saved_list_json(saved));
+        return reply(saved);
     });
 }
 

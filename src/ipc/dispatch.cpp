@@ -1,5 +1,7 @@
 #include "ipc/dispatch.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>

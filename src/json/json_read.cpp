@@ -1,5 +1,7 @@
 #include "json/json_read.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -617,31 +619,30 @@ Status Reader::skip_value() {
     }
 }
 
-Result<nlohmann::json> Reader::parse_any() { return parse_any_at(0); }
-
-Result<nlohmann::json> Reader::parse_any_at(int) {
+template <class J>
+Result<J> Reader::parse_any_as() {
     int c = peek();
     switch (c) {
         case -1: return fail("EOF while parsing a value", true);
-        case 'n': VORLA_CHECK(parse_null()); return nlohmann::json(nullptr);
+        case 'n': VORLA_CHECK(parse_null()); return J(nullptr);
         case 't':
         case 'f': {
             VORLA_TRY(bool b, parse_bool());
-            return nlohmann::json(b);
+            return J(b);
         }
         case '"': {
             std::string s;
             VORLA_CHECK(parse_string(s));
-            return nlohmann::json(std::move(s));
+            return J(std::move(s));
         }
         case '[': {
             // Depth is bounded by the limit, so this recursion stays shallow.
             VORLA_CHECK(array_begin());
-            nlohmann::json arr = nlohmann::json::array();
+            J arr = J::array();
             for (bool first = true;; first = false) {
                 VORLA_TRY(bool more, array_next(first));
                 if (!more) break;
-                VORLA_TRY(auto v, parse_any_at(0));
+                VORLA_TRY(auto v, parse_any_as<J>());
                 arr.push_back(std::move(v));
             }
             VORLA_CHECK(array_end(arr.size()));
@@ -649,12 +650,12 @@ Result<nlohmann::json> Reader::parse_any_at(int) {
         }
         case '{': {
             VORLA_CHECK(object_begin());
-            nlohmann::json obj = nlohmann::json::object();
+            J obj = J::object();
             std::string key;
             for (bool first = true;; first = false) {
                 VORLA_TRY(bool more, object_next_key(first, key));
                 if (!more) break;
-                VORLA_TRY(auto v, parse_any_at(0));
+                VORLA_TRY(auto v, parse_any_as<J>());
                 obj[key] = std::move(v);
             }
             object_end();
@@ -663,13 +664,15 @@ Result<nlohmann::json> Reader::parse_any_at(int) {
         default:
             if (c == '-' || is_digit(c)) {
                 VORLA_TRY(Number n, parse_number());
-                if (n.kind == Number::U64) return nlohmann::json(n.u);
-                if (n.kind == Number::I64) return nlohmann::json(n.i);
-                return nlohmann::json(n.f);
+                if (n.kind == Number::U64) return J(n.u);
+                if (n.kind == Number::I64) return J(n.i);
+                return J(n.f);
             }
             return fail("expected value", true);
     }
 }
+
+Result<nlohmann::json> Reader::parse_any() { return parse_any_as<nlohmann::json>(); }
 
 Status Reader::finish() {
     if (peek() != -1) return fail("trailing characters", true);
@@ -772,8 +775,7 @@ Status Read<nlohmann::json>::read(Reader& r, nlohmann::json& out) {
 
 Status Read<nlohmann::ordered_json>::read(Reader& r, nlohmann::ordered_json& out) {
     // Member order of a kept value follows the text; a repeated key keeps its last value.
-    VORLA_TRY(auto v, r.parse_any());
-    out = nlohmann::ordered_json::parse(v.dump());
+    VORLA_TRY(out, r.parse_any_as<nlohmann::ordered_json>());
     return {};
 }
 

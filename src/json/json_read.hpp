@@ -22,8 +22,18 @@
 // fields reads a short array or an empty object as defaults. The macro goes in
 // the record's own namespace (it is found by argument-dependent lookup). The same
 // declaration serves the writer (json_write.hpp).
+//
+// A record used from a header is declared there and defined in one .cpp, so its
+// reader and writer are compiled once instead of in every file that uses it:
+//
+//   // company.hpp                          // company.cpp (includes json_write.hpp)
+//   VORLA_JSON_DECLARE(Cert)                 VORLA_JSON_DEFINE(Cert, "Cert", json::req(…), …)
+//
+// VORLA_JSON_DECLARE_WRITE / VORLA_JSON_DEFINE_WRITE do the same for a record
+// that is only ever written.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -35,7 +45,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "util/result.hpp"
 
@@ -108,6 +118,10 @@ public:
     Status skip_value();
     // Reads one value whole (arrays and objects counted against the limit).
     Result<nlohmann::json> parse_any();
+    // The same into either document type (nlohmann::json or ordered_json, whose
+    // objects keep the text's member order); defined for those two only.
+    template <class J>
+    Result<J> parse_any_as();
 
     // After a top-level value: only blanks may follow.
     Status finish();
@@ -121,7 +135,7 @@ public:
 private:
     Status parse_ident(std::string_view rest);
     Status enter();
-    Result<nlohmann::json> parse_any_at(int depth_guard);
+
 
     std::string_view t_;
     Source src_;
@@ -133,8 +147,10 @@ private:
 // ---------------------------------------------------------------------------
 // Typed reading: Read<T>::read(Reader&, T&) fills T or fails with the message.
 
-template <class T, class = void>
+template <class T>
 struct Read;
+
+class Writer;
 
 template <class T>
 Status read_value(Reader& r, T& out) {
@@ -170,7 +186,10 @@ struct Read<nlohmann::ordered_json> {
 Status read_integer(Reader& r, bool is_signed, int bits, int64_t& si, uint64_t& ui);
 
 template <class T>
-struct Read<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+concept Integer = std::integral<T> && !std::same_as<T, bool>;
+
+template <Integer T>
+struct Read<T> {
     static Status read(Reader& r, T& out) {
         int64_t s = 0;
         uint64_t u = 0;
@@ -267,10 +286,15 @@ constexpr auto record(const char* name, F... fields) {
     return RecordDesc<std::tuple<F...>>{name, std::tuple<F...>{fields...}};
 }
 
-template <class T, class = void>
-struct is_record : std::false_type {};
+// A record whose field list is visible here (VORLA_JSON_RECORD, or the .cpp of
+// VORLA_JSON_DEFINE).
 template <class T>
-struct is_record<T, std::void_t<decltype(vorla_json_record(static_cast<const T*>(nullptr)))>> : std::true_type {};
+concept JsonRecord = requires { vorla_json_record(static_cast<const T*>(nullptr)); };
+// A record whose reader is compiled in its own .cpp (VORLA_JSON_DECLARE).
+template <class T>
+concept DeclaredRead = requires(Reader& r, T& v) {
+    { vorla_json_read(r, v) } -> std::same_as<Status>;
+};
 
 template <class T>
 constexpr auto record_of() {
@@ -286,8 +310,10 @@ struct is_optional<std::optional<T>> : std::true_type {};
 std::string struct_text(const char* name);
 std::string struct_len_text(const char* name, size_t n);
 
+// The generic record reader, instantiated by VORLA_JSON_RECORD users directly and
+// by VORLA_JSON_DEFINE once for a declared record.
 template <class T>
-struct Read<T, std::enable_if_t<is_record<T>::value>> {
+struct RecordRead {
     static Status read(Reader& r, T& out) {
         constexpr auto desc = record_of<T>();
         constexpr size_t n = std::tuple_size_v<decltype(desc.fields)>;
@@ -408,6 +434,15 @@ private:
     }
 };
 
+template <class T>
+    requires JsonRecord<T> && (!DeclaredRead<T>)
+struct Read<T> : RecordRead<T> {};
+
+template <DeclaredRead T>
+struct Read<T> {
+    static Status read(Reader& r, T& out) { return vorla_json_read(r, out); }
+};
+
 // Whole-text entry points. `read_text` reads one value and requires nothing but
 // blanks after it.
 template <class T>
@@ -439,17 +474,15 @@ constexpr auto enum_words(W... w) {
     return EnumDesc<E, sizeof...(W)>{{w...}};
 }
 
-template <class T, class = void>
-struct is_word_enum : std::false_type {};
 template <class T>
-struct is_word_enum<T, std::void_t<decltype(vorla_json_enum(static_cast<const T*>(nullptr)))>> : std::true_type {};
+concept WordEnum = requires { vorla_json_enum(static_cast<const T*>(nullptr)); };
 
 // "unknown variant `w`, expected one of `a`, `b`, `c`" ("expected `a`" for one word,
 // "expected `a` or `b`" for two).
 std::string unknown_variant_text(std::string_view got, const std::vector<std::string_view>& words);
 
-template <class E>
-struct Read<E, std::enable_if_t<is_word_enum<E>::value>> {
+template <WordEnum E>
+struct Read<E> {
     static Status read(Reader& r, E& out) {
         constexpr auto desc = vorla_json_enum(static_cast<const E*>(nullptr));
         std::string word;
@@ -485,6 +518,15 @@ struct Read<E, std::enable_if_t<is_word_enum<E>::value>> {
         namespace json = ::telka_desktop_lib::ipc::json;                                  \
         return json::record(Name, __VA_ARGS__);                                           \
     }
+
+// Declares that a record's reader and writer are defined in one .cpp by
+// VORLA_JSON_DEFINE; use in a header, in the record's own namespace.
+#define VORLA_JSON_DECLARE(Type)                                                         \
+    ::telka_desktop_lib::Status vorla_json_read(::telka_desktop_lib::ipc::json::Reader&, Type&); \
+    void vorla_json_write(::telka_desktop_lib::ipc::json::Writer&, const Type&);
+// The same for a record that is only written.
+#define VORLA_JSON_DECLARE_WRITE(Type) \
+    void vorla_json_write(::telka_desktop_lib::ipc::json::Writer&, const Type&);
 
 // Declares a word enumeration: VORLA_JSON_ENUM(ChatTask, {"shrink", ChatTask::Shrink}, …)
 #define VORLA_JSON_ENUM(Type, ...)                                                       \

@@ -1,5 +1,7 @@
 #include "json/json_write.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace telka_desktop_lib::ipc::json {

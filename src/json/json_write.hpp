@@ -18,9 +18,10 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "json/json_read.hpp"
 
@@ -84,7 +85,7 @@ private:
 // Text of a double as written in answers: shortest round trip, "null" when not finite.
 std::string number_text(double v);
 
-template <class T, class = void>
+template <class T>
 struct Write;
 
 template <class T>
@@ -92,10 +93,17 @@ void write_value(Writer& w, const T& v) {
     Write<T>::write(w, v);
 }
 
+// Values the Writer takes directly.
 template <class T>
-struct Write<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                                 std::is_same_v<T, std::string_view> || std::is_same_v<T, nlohmann::json> ||
-                                 std::is_same_v<T, nlohmann::ordered_json>>> {
+concept Scalar = std::is_arithmetic_v<T> || std::same_as<T, std::string> || std::same_as<T, std::string_view> ||
+                 std::same_as<T, nlohmann::json> || std::same_as<T, nlohmann::ordered_json>;
+
+// A record whose writer is compiled in its own .cpp (VORLA_JSON_DECLARE[_WRITE]).
+template <class T>
+concept DeclaredWrite = requires(Writer& w, const T& v) { vorla_json_write(w, v); };
+
+template <Scalar T>
+struct Write<T> {
     static void write(Writer& w, const T& v) {
         if constexpr (std::is_same_v<T, bool>) {
             w.value(v);
@@ -140,8 +148,29 @@ struct Write<std::map<std::string, T>> {
     }
 };
 
+// An already written JSON text, inserted as one value.
+struct RawJson {
+    std::string text;
+};
+template <>
+struct Write<RawJson> {
+    static void write(Writer& w, const RawJson& v) { w.raw(v.text); }
+};
+
+// A pair is written as a two-element array.
+template <class A, class B>
+struct Write<std::pair<A, B>> {
+    static void write(Writer& w, const std::pair<A, B>& p) {
+        w.begin_array();
+        write_value(w, p.first);
+        write_value(w, p.second);
+        w.end_array();
+    }
+};
+
+// The generic record writer: members in declared order.
 template <class T>
-struct Write<T, std::enable_if_t<is_record<T>::value>> {
+struct RecordWrite {
     static void write(Writer& w, const T& v) {
         constexpr auto desc = record_of<T>();
         w.begin_object();
@@ -154,8 +183,17 @@ struct Write<T, std::enable_if_t<is_record<T>::value>> {
     }
 };
 
-template <class E>
-struct Write<E, std::enable_if_t<is_word_enum<E>::value>> {
+template <class T>
+    requires JsonRecord<T> && (!DeclaredWrite<T>)
+struct Write<T> : RecordWrite<T> {};
+
+template <DeclaredWrite T>
+struct Write<T> {
+    static void write(Writer& w, const T& v) { vorla_json_write(w, v); }
+};
+
+template <WordEnum E>
+struct Write<E> {
     static void write(Writer& w, const E& v) {
         constexpr auto desc = vorla_json_enum(static_cast<const E*>(nullptr));
         for (const auto& wd : desc.words) {
@@ -184,3 +222,20 @@ inline std::string string_to_json_body(std::string_view s) {
 }
 
 }  // namespace telka_desktop_lib::ipc::json
+
+// Defines a record declared with VORLA_JSON_DECLARE (in exactly one .cpp, in the
+// record's own namespace): its field list, its reader and its writer.
+#define VORLA_JSON_DEFINE(Type, Name, ...)                                                        \
+    VORLA_JSON_RECORD(Type, Name, __VA_ARGS__)                                                    \
+    ::telka_desktop_lib::Status vorla_json_read(::telka_desktop_lib::ipc::json::Reader& r, Type& v) { \
+        return ::telka_desktop_lib::ipc::json::RecordRead<Type>::read(r, v);                      \
+    }                                                                                             \
+    void vorla_json_write(::telka_desktop_lib::ipc::json::Writer& w, const Type& v) {             \
+        ::telka_desktop_lib::ipc::json::RecordWrite<Type>::write(w, v);                           \
+    }
+// The same for a record declared with VORLA_JSON_DECLARE_WRITE.
+#define VORLA_JSON_DEFINE_WRITE(Type, Name, ...)                                       \
+    VORLA_JSON_RECORD(Type, Name, __VA_ARGS__)                                         \
+    void vorla_json_write(::telka_desktop_lib::ipc::json::Writer& w, const Type& v) {  \
+        ::telka_desktop_lib::ipc::json::RecordWrite<Type>::write(w, v);                \
+    }

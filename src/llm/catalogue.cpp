@@ -1,4 +1,5 @@
 #include "llm/catalogue.hpp"
+#include <nlohmann/json.hpp>
 #include "util/utf8.hpp"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "llm/chat.hpp"
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>

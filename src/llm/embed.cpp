@@ -1,4 +1,5 @@
 #include "llm/embed.hpp"
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>

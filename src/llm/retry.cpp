@@ -1,4 +1,5 @@
 #include "llm/retry.hpp"
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>

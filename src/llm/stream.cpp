@@ -1,4 +1,5 @@
 #include "llm/stream.hpp"
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "llm/verify.hpp"
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <unordered_set>
 
 #include "client/endpoint.hpp"
+#include "json/json_write.hpp"
 #include "client/models.hpp"
 #include "llm/chat.hpp"
 #include "llm/embed.hpp"
@@ -19,7 +21,7 @@
 
 namespace telka_desktop_lib::llm::verify {
 
-using ojson = nlohmann::ordered_json;
+namespace json = ::telka_desktop_lib::ipc::json;
 
 namespace {
 
@@ -90,20 +92,33 @@ std::string CheckError::code() const {
     return "malformed";
 }
 
-ojson CheckError::to_json() const {
-    ojson o = ojson::object();
-    o["code"] = code();
-    switch (kind) {
+void vorla_json_write(json::Writer& w, const CheckError& e) {
+    using Kind = CheckError::Kind;
+    w.begin_object();
+    w.key("code");
+    w.value(e.code());
+    switch (e.kind) {
         case Kind::AuthFailed:
-        case Kind::Malformed: o["detail"] = detail; break;
-        case Kind::NotFound:
-            o["requested_url"] = requested_url;
-            o["suggested_url"] = suggested_url ? ojson(*suggested_url) : ojson(nullptr);
+        case Kind::Malformed:
+            w.key("detail");
+            w.value(e.detail);
             break;
-        case Kind::Unreachable: o["proxy_hint"] = proxy_hint; break;
-        case Kind::MissingExtraField: o["key"] = key; break;
+        case Kind::NotFound:
+            w.key("requested_url");
+            w.value(e.requested_url);
+            w.key("suggested_url");
+            json::write_value(w, e.suggested_url);
+            break;
+        case Kind::Unreachable:
+            w.key("proxy_hint");
+            w.value(e.proxy_hint);
+            break;
+        case Kind::MissingExtraField:
+            w.key("key");
+            w.value(e.key);
+            break;
     }
-    return o;
+    w.end_object();
 }
 
 std::string CheckError::display_text() const {
@@ -118,26 +133,54 @@ std::string CheckError::display_text() const {
     return detail;
 }
 
-ojson ModelCheck::to_json() const {
-    ojson o = ojson::object();
-    o["ok"] = ok();
-    if (result) {
-        ojson r = ojson::object();
-        r["latencyMs"] = result->latency_ms;
-        r["models"] = result->models;
-        r["dropped"] = result->dropped_models.size();
-        r["droppedModels"] = result->dropped_models;
-        r["modelInList"] = result->model_in_list;
-        r["limits"] = result->limits ? result->limits->to_json() : ojson(nullptr);
-        r["modelLimits"] = client::model_limits_list_json(result->model_limits);
-        o["result"] = std::move(r);
-    } else {
-        o["result"] = nullptr;
-    }
-    o["error"] = error ? error->to_json() : ojson(nullptr);
-    o["actionable"] = actionable();
-    return o;
+namespace {
+void write_findings(json::Writer& w, const ModelCheckResult& r) {
+    w.begin_object();
+    w.key("latencyMs");
+    w.value(uint64_t{r.latency_ms});
+    w.key("models");
+    json::write_value(w, r.models);
+    w.key("dropped");
+    w.value(uint64_t(r.dropped_models.size()));
+    w.key("droppedModels");
+    json::write_value(w, r.dropped_models);
+    w.key("modelInList");
+    w.value(r.model_in_list);
+    w.key("limits");
+    json::write_value(w, r.limits);
+    w.key("modelLimits");
+    json::write_value(w, r.model_limits);
+    w.end_object();
 }
+}  // namespace
+
+void vorla_json_write(json::Writer& w, const ModelCheck& c) {
+    w.begin_object();
+    w.key("ok");
+    w.value(c.ok());
+    w.key("result");
+    if (c.result) write_findings(w, *c.result);
+    else w.null();
+    w.key("error");
+    json::write_value(w, c.error);
+    w.key("actionable");
+    w.value(c.actionable());
+    w.end_object();
+}
+
+VORLA_JSON_DEFINE_WRITE(Diagnosis, "Diagnosis",
+                        json::req("chatReady", &Diagnosis::chat_ready),
+                        json::req("embedReady", &Diagnosis::embed_ready),
+                        json::req("embedBlocker", &Diagnosis::embed_blocker),
+                        json::req("embedBaseUrl", &Diagnosis::embed_base_url),
+                        json::req("visionReady", &Diagnosis::vision_ready),
+                        json::req("visionBlocker", &Diagnosis::vision_blocker),
+                        json::req("plaintextRisk", &Diagnosis::plaintext_risk),
+                        json::req("embedPlaintextRisk", &Diagnosis::embed_plaintext_risk),
+                        json::req("localEndpoint", &Diagnosis::local_endpoint),
+                        json::req("proxyMode", &Diagnosis::proxy_mode),
+                        json::req("proxyInvalid", &Diagnosis::proxy_invalid),
+                        json::req("limits", &Diagnosis::limits))
 
 // ---- the verification client -------------------------------------------------
 
@@ -397,7 +440,7 @@ bool proxy_address_invalid(std::string_view mode, std::string_view address) {
     return check_proxy_address(a).index() != 0;  // 0: the normalised address, 1: the refusal
 }
 
-Result<ojson> byok_diagnose(const store::AppDb& db, const ConfigLoader& load) {
+Result<Diagnosis> byok_diagnose(const store::AppDb& db, const ConfigLoader& load) {
     store::setting::LlmSettings saved;
     std::string proxy_url;
     {
@@ -412,20 +455,20 @@ Result<ojson> byok_diagnose(const store::AppDb& db, const ConfigLoader& load) {
     const std::optional<std::string> embed_block = embed_blocker(cfg);
     const std::optional<std::string> vision_block = vision_blocker(cfg);
     const std::string embed_base = embed_address(cfg);
-    ojson o = ojson::object();
-    o["chatReady"] = chat_ready;
-    o["embedReady"] = !embed_block.has_value();
-    o["embedBlocker"] = embed_block.value_or("");
-    o["embedBaseUrl"] = embed_base;
-    o["visionReady"] = !vision_block.has_value();
-    o["visionBlocker"] = vision_block.value_or("");
-    o["plaintextRisk"] = plaintext_risk(cfg.baseUrl);
-    o["embedPlaintextRisk"] = plaintext_risk(embed_base);
-    o["localEndpoint"] = is_local_endpoint(cfg.baseUrl);
-    o["proxyMode"] = saved.proxy_mode;
-    o["proxyInvalid"] = proxy_address_invalid(saved.proxy_mode, proxy_url);
-    o["limits"] = cfg.limits.to_json();
-    return o;
+    Diagnosis d;
+    d.chat_ready = chat_ready;
+    d.embed_ready = !embed_block.has_value();
+    d.embed_blocker = embed_block.value_or("");
+    d.embed_base_url = embed_base;
+    d.vision_ready = !vision_block.has_value();
+    d.vision_blocker = vision_block.value_or("");
+    d.plaintext_risk = plaintext_risk(cfg.baseUrl);
+    d.embed_plaintext_risk = plaintext_risk(embed_base);
+    d.local_endpoint = is_local_endpoint(cfg.baseUrl);
+    d.proxy_mode = saved.proxy_mode;
+    d.proxy_invalid = proxy_address_invalid(saved.proxy_mode, proxy_url);
+    d.limits = cfg.limits;
+    return d;
 }
 
 }  // namespace telka_desktop_lib::llm::verify

@@ -4,8 +4,6 @@
 // network traffic.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "llm/config.hpp"
 #include "llm/context.hpp"
 #include "llm/http.hpp"
@@ -45,10 +44,10 @@ struct CheckError {
     static CheckError malformed(std::string detail);
 
     std::string code() const;
-    // "code" first, then the members of the kind.
-    nlohmann::ordered_json to_json() const;
     std::string display_text() const;
 };
+// Written as "code" first, then the members of the kind.
+VORLA_JSON_DECLARE_WRITE(CheckError)
 
 struct CheckSuccess {
     std::uint32_t latency_ms = 0;
@@ -71,8 +70,26 @@ struct ModelCheck {
 
     bool ok() const { return result.has_value(); }
     bool actionable() const { return !error || error->kind != CheckError::Kind::Unreachable; }
-    nlohmann::ordered_json to_json() const;
 };
+// Written as ok, result (the findings, or null), error (or null), actionable.
+VORLA_JSON_DECLARE_WRITE(ModelCheck)
+
+// The readiness report of the saved configuration.
+struct Diagnosis {
+    bool chat_ready = false;
+    bool embed_ready = false;
+    std::string embed_blocker;
+    std::string embed_base_url;
+    bool vision_ready = false;
+    std::string vision_blocker;
+    bool plaintext_risk = false;
+    bool embed_plaintext_risk = false;
+    bool local_endpoint = false;
+    std::string proxy_mode;
+    bool proxy_invalid = false;
+    ModelLimits limits;
+};
+VORLA_JSON_DECLARE_WRITE(Diagnosis)
 
 // The shared verification client for the current proxy setting (10 s connect,
 // 20 s whole request, no redirects).
@@ -112,6 +129,6 @@ Result<std::string> byok_test_connection(const CallCtx& ctx, const ConfigLoader&
 Result<std::string> byok_test_embedding(const CallCtx& ctx, const ConfigLoader& load);
 // Whether a custom proxy address can be used (scheme and the client's own check).
 bool proxy_address_invalid(std::string_view mode, std::string_view address);
-Result<nlohmann::ordered_json> byok_diagnose(const store::AppDb& db, const ConfigLoader& load);
+Result<Diagnosis> byok_diagnose(const store::AppDb& db, const ConfigLoader& load);
 
 }  // namespace telka_desktop_lib::llm::verify

@@ -1,4 +1,5 @@
 #include "llm/vision.hpp"
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

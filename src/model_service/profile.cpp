@@ -1,10 +1,10 @@
 #include "model_service/profile.hpp"
 
 #include <limits>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::model_service::profile {
@@ -65,18 +65,6 @@ std::optional<std::pair<std::size_t, std::size_t>> too_deep(std::string_view s) 
         else if (c == ']' || c == '}') --depth;
     }
     return std::nullopt;
-}
-
-// The JSON reader's own description followed by " at line L column C".
-ProfileParseError json_error_text(const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    static const std::regex re(R"(^\[json\.exception\.parse_error\.\d+\] parse error at line (\d+), column (\d+): (.*)$)");
-    std::smatch m;
-    if (std::regex_match(what, m, re))
-        return invalid(m[3].str() + " at line " + m[1].str() + " column " + m[2].str());
-    std::string desc = what;
-    if (auto p = desc.find("] "); p != std::string::npos) desc = desc.substr(p + 2);
-    return invalid(desc + " at line 1 column " + std::to_string(e.byte));
 }
 
 // A field read rule: one member with its accepted spellings.
@@ -161,21 +149,36 @@ std::string ProfileParseError::code() const {
     return "empty";
 }
 
-std::string ProfileParseError::to_json() const {
-    ojson o = ojson::object();
-    o["code"] = code();
-    switch (kind) {
-        case Kind::InvalidJson: o["detail"] = detail; break;
-        case Kind::NotAiProfile: o["found"] = found_kind; break;
-        case Kind::UnsupportedVersion:
-            o["found"] = found_version;
-            o["supported"] = kSupportedVersion;
+void vorla_json_write(ipc::json::Writer& w, const ProfileParseError& e) {
+    using Kind = ProfileParseError::Kind;
+    w.begin_object();
+    w.key("code");
+    w.value(e.code());
+    switch (e.kind) {
+        case Kind::InvalidJson:
+            w.key("detail");
+            w.value(e.detail);
             break;
-        case Kind::EmptyBundle: o["skipped"] = skipped; break;
+        case Kind::NotAiProfile:
+            w.key("found");
+            w.value(e.found_kind);
+            break;
+        case Kind::UnsupportedVersion:
+            w.key("found");
+            w.value(uint64_t{e.found_version});
+            w.key("supported");
+            w.value(uint64_t{kSupportedVersion});
+            break;
+        case Kind::EmptyBundle:
+            w.key("skipped");
+            w.value(e.skipped);
+            break;
         default: break;
     }
-    return o.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    w.end_object();
 }
+
+std::string ProfileParseError::to_json() const { return ipc::json::to_text(*this); }
 
 ImportedProfile normalise(const AiProfile& p, std::string_view fallback_model) {
     ImportedProfile r;
@@ -211,12 +214,12 @@ ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
     if (auto pos = too_deep(t))
         return invalid("recursion limit exceeded at line " + std::to_string(pos->first) + " column " +
                        std::to_string(pos->second));
-    ojson root;
-    try {
-        root = ojson::parse(t.begin(), t.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        return json_error_text(e);
-    }
+    // The shared reader's own texts ("… at line L column C"), members in text order.
+    ipc::json::Reader reader(t);
+    auto parsed = reader.parse_any_as<ojson>();
+    if (!parsed.ok()) return invalid(parsed.error());
+    if (auto end = reader.finish(); !end.ok()) return invalid(end.error());
+    ojson root = std::move(parsed).value();
     if (!root.is_object()) return invalid("顶层必须是 JSON 对象");
 
     // Envelope.

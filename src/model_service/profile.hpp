@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "json/json_read.hpp"
+
 namespace telka_desktop_lib::model_service::profile {
 
 // The wire protocol a profile speaks.
@@ -65,6 +67,7 @@ struct ProfileParseError {
     // The failure object: "code" first, then the members of the code.
     std::string to_json() const;
 };
+VORLA_JSON_DECLARE_WRITE(ProfileParseError)
 
 using ParseResult = std::variant<ProfileImport, ProfileParseError>;
 

@@ -1,4 +1,5 @@
 #include "preset/catalog.hpp"
+#include <nlohmann/json.hpp>
 #include "util/utf8.hpp"
 
 #include <algorithm>

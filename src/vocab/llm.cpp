@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "json/json_write.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -19,16 +19,12 @@ const char* limit_source_text(LimitSource s) {
     return "user";
 }
 
-nlohmann::ordered_json ModelLimits::to_json() const {
-    using oj = nlohmann::ordered_json;
-    oj o;
-    o["contextWindow"] = contextWindow ? oj(*contextWindow) : oj(nullptr);
-    o["maxOutput"] = maxOutput ? oj(*maxOutput) : oj(nullptr);
-    o["source"] = limit_source_text(source);
-    o["contextWindowSource"] = contextWindowSource ? oj(limit_source_text(*contextWindowSource)) : oj(nullptr);
-    o["maxOutputSource"] = maxOutputSource ? oj(limit_source_text(*maxOutputSource)) : oj(nullptr);
-    return o;
-}
+VORLA_JSON_DEFINE_WRITE(ModelLimits, "ModelLimits",
+                        json::req("contextWindow", &ModelLimits::contextWindow),
+                        json::req("maxOutput", &ModelLimits::maxOutput),
+                        json::req("source", &ModelLimits::source),
+                        json::req("contextWindowSource", &ModelLimits::contextWindowSource),
+                        json::req("maxOutputSource", &ModelLimits::maxOutputSource))
 
 uint32_t input_budget(const ModelLimits& l) {
     uint64_t cap = (l.contextWindow && *l.contextWindow >= 64000) ? 32000 : 8000;

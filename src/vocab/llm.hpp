@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include "json/json_read.hpp"
 
 namespace telka_desktop_lib::llm {
 
@@ -16,6 +16,8 @@ enum class LlmProtocol { OpenAiCompatible, Anthropic };
 const char* protocol_text(LlmProtocol p);
 
 enum class LimitSource { User, Endpoint, Preset };
+VORLA_JSON_ENUM(LimitSource, W{"user", LimitSource::User}, W{"endpoint", LimitSource::Endpoint},
+                W{"preset", LimitSource::Preset})
 
 // "user" / "endpoint" / "preset".
 const char* limit_source_text(LimitSource s);
@@ -27,10 +29,11 @@ struct ModelLimits {
     std::optional<LimitSource> contextWindowSource;
     std::optional<LimitSource> maxOutputSource;
 
-    // The five members, always written, absent values as null.
-    nlohmann::ordered_json to_json() const;
     bool operator==(const ModelLimits&) const = default;
 };
+
+// Written with the five members always present, absent values as null.
+VORLA_JSON_DECLARE_WRITE(ModelLimits)
 
 struct LlmConfig {
     std::string baseUrl;

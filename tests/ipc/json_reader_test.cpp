@@ -1,6 +1,7 @@
 // Golden texts of the strict JSON reader: every message form, positions,
 // record forms, nesting limit.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

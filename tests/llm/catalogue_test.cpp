@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "client/models.hpp"
+#include "json/json_write.hpp"
 #include "llm/catalogue.hpp"
 #include "llm/config.hpp"
 #include "llm/readiness.hpp"
@@ -240,9 +242,9 @@ TEST(ConfigResolution, Limits) {
     preset_word.contextWindowSource = "preset";
     EXPECT_EQ(resolve_limits(preset_word, "", LlmProtocol::OpenAiCompatible, "m").contextWindowSource, S::User);
 
-    EXPECT_EQ(groq.to_json().dump(),
+    EXPECT_EQ(ipc::json::to_text(groq),
               R"({"contextWindow":131072,"maxOutput":65536,"source":"preset","contextWindowSource":"preset","maxOutputSource":"preset"})");
-    EXPECT_EQ(ModelLimits{}.to_json().dump(),
+    EXPECT_EQ(ipc::json::to_text(ModelLimits{}),
               R"({"contextWindow":null,"maxOutput":null,"source":"user","contextWindowSource":null,"maxOutputSource":null})");
 }
 
@@ -280,12 +282,12 @@ TEST(ModelList, IdsLimitsAndChatModels) {
     EXPECT_EQ(l[0].second.contextWindow, 65536u);
     EXPECT_EQ(l[0].second.maxOutput, 8192u);
     EXPECT_EQ(l[0].second.source, LimitSource::Endpoint);
-    EXPECT_EQ(l[1].second.to_json().dump(),
+    EXPECT_EQ(ipc::json::to_text(l[1].second),
               R"({"contextWindow":null,"maxOutput":4096,"source":"endpoint","contextWindowSource":null,"maxOutputSource":"endpoint"})");
     EXPECT_EQ(l[2].second.contextWindow, 32768u);
     EXPECT_EQ(l[3].first, "m5");
     EXPECT_EQ(l[3].second.contextWindow, 77u);
-    EXPECT_EQ(client::model_limits_list_json({l[1]}).dump(),
+    EXPECT_EQ(ipc::json::to_text(std::vector{l[1]}),
               R"([["m2",{"contextWindow":null,"maxOutput":4096,"source":"endpoint","contextWindowSource":null,"maxOutputSource":"endpoint"}]])");
 
     auto lv = [](const json& j) { return client::limit_value(&j); };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../llm/llm_support.hpp"
 #include "commands/llm_log.hpp"
@@ -11,6 +12,7 @@
 #include "support/fake_model_server.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -275,7 +277,7 @@ TEST_F(CallLog, ListClearPruneAndSummary) {
         ins("kb", std::nullopt, 10, 1, now);
         ins("gen", 5, 1, 1, "2000-01-01T00:00:00+00:00");
     }
-    auto list = commands::llm_log_list(db(), 0);
+    auto list = test_support::as_doc(commands::llm_log_list(db(), 0));
     ASSERT_TRUE(list.ok()) << list.error();
     ASSERT_EQ(list->size(), 1u);
     auto first = (*list)[0];
@@ -285,10 +287,10 @@ TEST_F(CallLog, ListClearPruneAndSummary) {
                                               "promptTokens", "completionTokens", "totalTokens", "inputChars", "ok",
                                               "error"}));
     EXPECT_EQ(first["projectId"], 5);
-    EXPECT_EQ(commands::llm_log_list(db(), 10000)->size(), 4u);
-    EXPECT_EQ(commands::llm_log_list(db(), std::nullopt)->size(), 4u);
+    EXPECT_EQ(test_support::as_doc(commands::llm_log_list(db(), 10000))->size(), 4u);
+    EXPECT_EQ(test_support::as_doc(commands::llm_log_list(db(), std::nullopt))->size(), 4u);
 
-    auto sum = commands::llm_usage_summary(db(), std::nullopt);
+    auto sum = test_support::as_doc(commands::llm_usage_summary(db(), std::nullopt));
     ASSERT_TRUE(sum.ok()) << sum.error();
     EXPECT_EQ((*sum)["days"], 30);
     EXPECT_EQ((*sum)["totalCalls"], 3);
@@ -303,8 +305,8 @@ TEST_F(CallLog, ListClearPruneAndSummary) {
     EXPECT_EQ(by_project[2]["label"], "未关联项目");
     EXPECT_EQ((*sum)["byScene"][0]["key"], "parse");
     EXPECT_EQ((*sum)["byDay"].size(), 1u);
-    EXPECT_EQ((*commands::llm_usage_summary(db(), 0))["days"], 1);
-    EXPECT_EQ((*commands::llm_usage_summary(db(), 1000))["days"], 365);
+    EXPECT_EQ((*test_support::as_doc(commands::llm_usage_summary(db(), 0)))["days"], 1);
+    EXPECT_EQ((*test_support::as_doc(commands::llm_usage_summary(db(), 1000)))["days"], 365);
     std::vector<std::string> skeys;
     for (auto& [k, v] : sum->items()) skeys.push_back(k);
     EXPECT_EQ(skeys, (std::vector<std::string>{"days", "totalCalls", "totalFailed", "totalTokens", "byDay", "byProject",

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "commands/llm_config.hpp"
 #include "llm/http.hpp"
 #include "support/command_env.hpp"
 #include "store/records/setting.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 using commands::LlmConfigInput;
@@ -39,7 +41,7 @@ struct Byok : ::testing::Test {
     nlohmann::ordered_json get() {
         auto r = commands::byok_get_config(db());
         EXPECT_TRUE(r.ok());
-        return r.ok() ? *r : nlohmann::ordered_json();
+        return r.ok() ? test_support::as_doc(*r) : nlohmann::ordered_json();
     }
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
 #include "support/command_env.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -43,7 +45,7 @@ TEST_F(ProfileCommands, ExportStoredConfigurationWithoutKey) {
                   "  },\n  \"kind\": \"ai.profile\",\n  \"v\": 1\n}");
     EXPECT_EQ(r->find("sk-secret"), std::string::npos);
 
-    ojson back = llm_tools::parse_ai_profile(*r);
+    ojson back = test_support::as_doc(llm_tools::parse_ai_profile(*r));
     EXPECT_EQ(back["ok"], true);
     ASSERT_EQ(back["items"].size(), 1u);
     EXPECT_EQ(back["bundle"], false);
@@ -69,10 +71,10 @@ TEST_F(ProfileCommands, ExportNeedsAddressAndModel) {
 }
 
 TEST_F(ProfileCommands, ParseItems) {
-    ojson empty = llm_tools::parse_ai_profile("");
+    ojson empty = test_support::as_doc(llm_tools::parse_ai_profile(""));
     EXPECT_EQ(empty.dump(), R"({"ok":false,"items":[],"skipped":0,"bundle":false,"error":{"code":"empty"}})");
 
-    ojson a = llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"name":"A","provider":"anthropic"}})");
+    ojson a = test_support::as_doc(llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"name":"A","provider":"anthropic"}})"));
     ASSERT_EQ(a["items"].size(), 1u);
     const auto& it = a["items"][0];
     std::vector<std::string> keys;
@@ -85,23 +87,23 @@ TEST_F(ProfileCommands, ParseItems) {
     EXPECT_EQ(it["model"], catalogue_entry("anthropic_official")->model);
     EXPECT_EQ(it["modelFallback"], true);
 
-    ojson relay = llm_tools::parse_ai_profile(
-        R"({"kind":"ai.profile","data":{"provider":"claude","baseURL":"https://relay.example.com","model":"claude-x"}})");
+    ojson relay = test_support::as_doc(llm_tools::parse_ai_profile(
+        R"({"kind":"ai.profile","data":{"provider":"claude","baseURL":"https://relay.example.com","model":"claude-x"}})"));
     EXPECT_EQ(relay["items"][0]["provider"], "claude_code");
-    ojson oai = llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"provider":"openai","model":"gpt-5"}})");
+    ojson oai = test_support::as_doc(llm_tools::parse_ai_profile(R"({"kind":"ai.profile","data":{"provider":"openai","model":"gpt-5"}})"));
     EXPECT_EQ(oai["items"][0]["baseUrl"], "https://api.openai.com/v1");
     EXPECT_EQ(oai["items"][0]["provider"], "openai_official");
-    ojson custom = llm_tools::parse_ai_profile(
-        R"({"kind":"ai.profile","data":{"baseURL":"https://relay.example.com/v1","model":"m"}})");
+    ojson custom = test_support::as_doc(llm_tools::parse_ai_profile(
+        R"({"kind":"ai.profile","data":{"baseURL":"https://relay.example.com/v1","model":"m"}})"));
     EXPECT_EQ(custom["items"][0]["provider"], "custom");
 
-    ojson bundle = llm_tools::parse_ai_profile(
-        R"({"kind":"ai.profile.bundle","data":{"profiles":[{"name":"1"},{"name":"2"},{"name":"3"},{"name":"o","authType":"oauth"}]}})");
+    ojson bundle = test_support::as_doc(llm_tools::parse_ai_profile(
+        R"({"kind":"ai.profile.bundle","data":{"profiles":[{"name":"1"},{"name":"2"},{"name":"3"},{"name":"o","authType":"oauth"}]}})"));
     EXPECT_EQ(bundle["items"].size(), 3u);
     EXPECT_EQ(bundle["skipped"], 1);
     EXPECT_EQ(bundle["bundle"], true);
-    ojson oauth = llm_tools::parse_ai_profile(
-        R"({"kind":"ai.profile.bundle","data":{"profiles":[{"authType":"oauth"},{"authType":"oauth"}]}})");
+    ojson oauth = test_support::as_doc(llm_tools::parse_ai_profile(
+        R"({"kind":"ai.profile.bundle","data":{"profiles":[{"authType":"oauth"},{"authType":"oauth"}]}})"));
     EXPECT_EQ(oauth.dump(), R"({"ok":false,"items":[],"skipped":0,"bundle":false,"error":{"code":"empty_bundle","skipped":2}})");
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/command_env.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -173,7 +175,7 @@ TEST(Diagnose, ReportShape) {
             cfg.model = k.model;
             return cfg;
         };
-        auto r = verify::byok_diagnose(db, load);
+        auto r = test_support::as_doc(verify::byok_diagnose(db, load));
         ASSERT_TRUE(r.ok()) << r.error();
         const ojson& j = *r;
         std::vector<std::string> keys;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include "store/records/setting.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/command_env.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm::verify;
@@ -57,7 +59,7 @@ protected:
         if (key) k = *key;
         auto r = byok_verify(*db, provider, base, k, model);
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
-        return r.ok() ? r->to_json() : ojson();
+        return r.ok() ? test_support::as_doc(*r) : ojson();
     }
 
     vorla_test::CommandEnv env;

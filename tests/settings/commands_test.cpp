@@ -1,6 +1,7 @@
 // The settings, operation-log and recovery-code commands through the dispatcher,
 // on a database built by the real migrations.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
 #include "support/command_env.hpp"

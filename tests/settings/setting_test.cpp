@@ -6,6 +6,7 @@
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
+#include "json/json_write.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ TEST_F(SettingTest, LoadLlmConfigFollowsTheModelOfTheLimits) {
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(empty->proxy_mode, "system");
     EXPECT_FALSE(empty->api_key_set);
-    EXPECT_EQ(setting::to_json(*empty).dump(),
+    EXPECT_EQ(ipc::json::to_text(*empty),
               R"({"provider":"","baseUrl":"","model":"","embedModel":"","visionModel":"","apiKeySet":false,)"
               R"("embedBaseUrl":"","embedApiKeySet":false,"proxyMode":"system","proxyUrlSet":false,"proxyUrlHint":"",)"
               R"("contextWindow":null,"maxOutput":null,"contextWindowSource":"","maxOutputSource":""})");

@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "store/database/backup.hpp"
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"

@@ -4,6 +4,7 @@
 #include "support/settings_tables.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/op_log.hpp"
+#include "support/json_doc.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;
@@ -13,7 +14,7 @@ TEST(OpLog, WriteAndList) {
     vorla_test::TempHome home;
     auto path = home.root() / "o.db";
     store::AppDb db(path, vorla_test::open_db(path));
-    EXPECT_EQ(op_log::command_list(db, std::nullopt, std::nullopt)->dump(), "[]");
+    EXPECT_EQ(test_support::as_doc(op_log::command_list(db, std::nullopt, std::nullopt))->dump(), "[]");
     {
         auto g = db.conn();
         auto& gc = **g;
@@ -24,7 +25,7 @@ TEST(OpLog, WriteAndList) {
         // Order is by id, whatever the stored time says.
         ASSERT_TRUE(gc.exec("UPDATE op_log SET created_at='2000-01-01T00:00:00+00:00' WHERE action='tender.parse'").ok());
     }
-    auto all = op_log::command_list(db, std::nullopt, std::nullopt);
+    auto all = test_support::as_doc(op_log::command_list(db, std::nullopt, std::nullopt));
     ASSERT_TRUE(all.ok());
     ASSERT_EQ(all->size(), 50u);
     EXPECT_EQ((*all)[0]["action"], "tender.parse");
@@ -33,18 +34,18 @@ TEST(OpLog, WriteAndList) {
     for (auto it = (*all)[0].begin(); it != (*all)[0].end(); ++it) first_keys.push_back(it.key());
     EXPECT_EQ(first_keys, (std::vector<std::string>{"id", "action", "target", "detailJson", "projectId", "createdAt"}));
 
-    auto p7 = op_log::command_list(db, 7, 1000);
+    auto p7 = test_support::as_doc(op_log::command_list(db, 7, 1000));
     EXPECT_EQ(p7->size(), 60u);
     for (auto& e : *p7) EXPECT_EQ(e["projectId"], 7);
-    auto none = op_log::command_list(db, std::nullopt, 0);
+    auto none = test_support::as_doc(op_log::command_list(db, std::nullopt, 0));
     EXPECT_EQ(none->dump(), "[]");
-    auto big = op_log::command_list(db, std::nullopt, 1000);
+    auto big = test_support::as_doc(op_log::command_list(db, std::nullopt, 1000));
     EXPECT_EQ(big->size(), 62u);
     EXPECT_TRUE(big->back()["projectId"].is_null());
     EXPECT_EQ(big->back()["detailJson"], R"({"chunks":3,"status":"ok"})");
     // Out-of-range limits are clamped instead of asking for every row or failing.
-    EXPECT_EQ(op_log::command_list(db, std::nullopt, -1)->size(), 0u);
-    EXPECT_EQ(op_log::command_list(db, std::nullopt, INT64_MAX)->size(), 62u);
+    EXPECT_EQ(test_support::as_doc(op_log::command_list(db, std::nullopt, -1))->size(), 0u);
+    EXPECT_EQ(test_support::as_doc(op_log::command_list(db, std::nullopt, INT64_MAX))->size(), 62u);
 }
 
 TEST(OpLog, WriteFailureIsReportedNotThrown) {
@@ -55,7 +56,7 @@ TEST(OpLog, WriteFailureIsReportedNotThrown) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("写操作日志失败: ", 0), 0u);
     store::AppDb db(home.root() / "o.db", std::move(c));
-    auto l = op_log::command_list(db, std::nullopt, std::nullopt);
+    auto l = test_support::as_doc(op_log::command_list(db, std::nullopt, std::nullopt));
     ASSERT_FALSE(l.ok());
     EXPECT_EQ(l.error().find("写操作日志失败"), std::string::npos);
 }

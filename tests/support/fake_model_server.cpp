@@ -1,4 +1,5 @@
 #include "support/fake_model_server.hpp"
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

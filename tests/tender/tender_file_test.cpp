@@ -4,6 +4,7 @@
 
 #include "fixture.hpp"
 #include "store/records/tender.hpp"
+#include "support/json_doc.hpp"
 
 namespace tender = telka_desktop_lib::store::tender;
 using namespace tender_test;
@@ -66,7 +67,7 @@ TEST_F(Files, SavingTheSamePdfTwiceDeduplicates) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM tender_file"), 1);
     EXPECT_EQ(files_in(dir), 1u);  // no second copy, no temporary left behind
 
-    auto j = tender::serialize_saved_file(second);
+    auto j = test_support::as_doc(second);
     EXPECT_EQ(j.dump().substr(0, 8), "{\"file\":");
     EXPECT_EQ(j["deduped"], true);
     EXPECT_EQ(j["dedupOf"], "招标文件.pdf");
@@ -158,7 +159,7 @@ TEST_F(Files, RolesStatesAndProgress) {
     EXPECT_EQ(reset.parse_progress, 100);
 
     ASSERT_TRUE(tender::save_analysis_trace(db(), f.id, "{\"c\":1}", "[]", "{}").ok());
-    auto j = tender::serialize_file(*tender::get_file(db(), f.id));
+    auto j = test_support::as_doc(*tender::get_file(db(), f.id));
     EXPECT_EQ(j["parseCoverageJson"], "{\"c\":1}");
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());

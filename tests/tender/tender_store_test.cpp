@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
+#include "support/json_doc.hpp"
 
 namespace tender = telka_desktop_lib::store::tender;
 namespace company = telka_desktop_lib::store::company;
@@ -112,7 +113,7 @@ TEST_F(Projects, CreateUpdateBindAndDelete) {
     EXPECT_EQ(p->company_id, *cid);
     EXPECT_EQ(scalar("SELECT length(uuid) FROM tender_project"), 36);
 
-    auto j = tender::serialize_project(*p);
+    auto j = test_support::as_doc(*p);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "code", "name", "category", "deadline", "owner", "stage",

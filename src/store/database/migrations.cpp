@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <sqlite3.h>
+
 #include "base/logs.hpp"
 #include "store/database/backup.hpp"
 #include "store/database/mod.hpp"

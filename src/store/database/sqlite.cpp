@@ -1,6 +1,11 @@
 #include "store/database/sqlite.hpp"
 
+#include <sqlite3.h>
+
 namespace telka_desktop_lib::store {
+
+const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(SQLITE_OK == 0, "Stmt starts its bind state at 0");
 
 Conn& Conn::operator=(Conn&& o) noexcept {
     if (this != &o) {
@@ -48,6 +53,12 @@ Result<Stmt> Conn::prepare(std::string_view sql) const {
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
     if (rc != SQLITE_OK) return err(sqlite3_errmsg(db_));
     return Stmt(db_, st);
+}
+
+bool Conn::last_error_is_unique_violation() const {
+    if (!db_) return false;
+    int code = sqlite3_extended_errcode(db_);
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 std::string Conn::errmsg() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }

@@ -2,8 +2,6 @@
 // message text, which callers prefix with their step's phrase.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,12 +10,17 @@
 
 #include "util/result.hpp"
 
+// The SQLite handles stay opaque here; only the .cpp files that call the C API
+// include <sqlite3.h>.
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace telka_desktop_lib::store {
 
 class Stmt;
 
 // Read-write, create, URI names, no SQLite mutex: access is serialised by AppDb.
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+extern const int kOpenFlags;
 
 class Conn {
 public:
@@ -39,6 +42,8 @@ public:
     Status exec(std::string_view sql);         // one or more statements
     Result<Stmt> prepare(std::string_view sql) const;
     std::string errmsg() const;
+    // Whether the last failed step broke a UNIQUE or PRIMARY KEY constraint.
+    bool last_error_is_unique_violation() const;
     int64_t last_insert_rowid() const;
     int changes() const;
 
@@ -112,7 +117,7 @@ private:
     Err type_error(int col) const;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* st_ = nullptr;
-    int bind_rc_ = SQLITE_OK;
+    int bind_rc_ = 0;  // SQLITE_OK
 };
 
 // A transaction that rolls back unless committed.

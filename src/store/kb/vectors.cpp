@@ -1,5 +1,6 @@
 #include "store/kb/vectors.hpp"
 
+#include <sqlite3.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>

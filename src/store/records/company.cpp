@@ -1,8 +1,7 @@
-#include <nlohmann/json.hpp>
-
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/database/lookup.hpp"
 #include "store/records/tender_rows.hpp"
@@ -96,22 +95,19 @@ Result<CompanyProfile> map_company_row(const Stmt& st) {
     return p;
 }
 
-nlohmann::ordered_json write_company_json(const CompanyProfile& c) {
-    nlohmann::ordered_json j;
-    j["id"] = c.id;
-    j["name"] = c.name;
-    j["creditCode"] = c.credit_code;
-    j["legalPerson"] = c.legal_person;
-    j["regCapital"] = c.reg_capital;
-    j["address"] = c.address;
-    j["establishedAt"] = c.established_at ? nlohmann::ordered_json(*c.established_at) : nlohmann::ordered_json(nullptr);
-    j["businessScope"] = c.business_scope;
-    j["licenseImage"] = c.license_image;
-    j["isDefault"] = c.is_default;
-    j["createdAt"] = c.created_at;
-    j["updatedAt"] = c.updated_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(CompanyProfile, "CompanyProfile",
+                        json::req("id", &CompanyProfile::id),
+                        json::req("name", &CompanyProfile::name),
+                        json::req("creditCode", &CompanyProfile::credit_code),
+                        json::req("legalPerson", &CompanyProfile::legal_person),
+                        json::req("regCapital", &CompanyProfile::reg_capital),
+                        json::req("address", &CompanyProfile::address),
+                        json::req("establishedAt", &CompanyProfile::established_at),
+                        json::req("businessScope", &CompanyProfile::business_scope),
+                        json::req("licenseImage", &CompanyProfile::license_image),
+                        json::req("isDefault", &CompanyProfile::is_default),
+                        json::req("createdAt", &CompanyProfile::created_at),
+                        json::req("updatedAt", &CompanyProfile::updated_at))
 
 Result<std::optional<CompanyProfile>> get_company(Conn& c, std::int64_t id) {
     return first_company(c, "SELECT * FROM company_profile WHERE id=?", id);

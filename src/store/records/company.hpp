@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -34,7 +33,7 @@ struct CompanyInput {
 };
 
 Result<CompanyProfile> map_company_row(const Stmt& st);
-nlohmann::ordered_json write_company_json(const CompanyProfile& c);
+VORLA_JSON_DECLARE_WRITE(CompanyProfile)
 
 Result<std::optional<CompanyProfile>> get_company(Conn& c, std::int64_t id);
 // The row marked default, else the lowest id; none when the table is empty.
@@ -147,11 +146,12 @@ std::string report_type_label(std::string_view code);
 // Distinct terms (CJK bigrams, lower-cased ASCII words of 2+), by UTF-8 bytes.
 std::vector<std::string> term_set(std::string_view text);
 
-nlohmann::ordered_json cert_json(const Cert& c);
-nlohmann::ordered_json staff_json(const Staff& s);
-nlohmann::ordered_json staff_attachment_json(const StaffAttachment& a);
-nlohmann::ordered_json performance_json(const Performance& p);
-nlohmann::ordered_json finance_json(const Finance& f);
+// Answer records (a non-finite amount as null).
+VORLA_JSON_DECLARE_WRITE(Cert)
+VORLA_JSON_DECLARE_WRITE(Staff)
+VORLA_JSON_DECLARE_WRITE(StaffAttachment)
+VORLA_JSON_DECLARE_WRITE(Performance)
+VORLA_JSON_DECLARE_WRITE(Finance)
 
 // Unicode white space trimmed from both ends.
 std::string trim_ws(std::string_view s);

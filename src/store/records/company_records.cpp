@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include <nlohmann/json.hpp>
 
 #include <unicode/utf8.h>
 
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender_rows.hpp"
 #include "util/time.hpp"
@@ -16,11 +16,8 @@
 namespace telka_desktop_lib::store::company {
 
 namespace rows = tender::rows;
-using ojson = nlohmann::ordered_json;
 
 namespace {
-
-ojson opt_json(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
 
 template <class T, class Map>
 Result<std::vector<T>> collect(Stmt& st, Map map) {
@@ -265,70 +262,55 @@ std::vector<std::string> term_set(std::string_view text) {
 
 // ---- JSON forms -------------------------------------------------------------------
 
-ojson cert_json(const Cert& c) {
-    ojson j;
-    j["id"] = c.id;
-    j["companyId"] = c.company_id;
-    j["name"] = c.name;
-    j["certNo"] = c.cert_no;
-    j["issuer"] = c.issuer;
-    j["issueDate"] = opt_json(c.issue_date);
-    j["expireDate"] = opt_json(c.expire_date);
-    j["imagePath"] = c.image_path;
-    j["createdAt"] = c.created_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(Cert, "Cert",
+                        json::req("id", &Cert::id),
+                        json::req("companyId", &Cert::company_id),
+                        json::req("name", &Cert::name),
+                        json::req("certNo", &Cert::cert_no),
+                        json::req("issuer", &Cert::issuer),
+                        json::req("issueDate", &Cert::issue_date),
+                        json::req("expireDate", &Cert::expire_date),
+                        json::req("imagePath", &Cert::image_path),
+                        json::req("createdAt", &Cert::created_at))
 
-ojson staff_json(const Staff& s) {
-    ojson j;
-    j["id"] = s.id;
-    j["companyId"] = s.company_id;
-    j["name"] = s.name;
-    j["title"] = s.title;
-    j["idCard"] = s.id_card;
-    j["socialSecurity"] = s.social_security;
-    j["certInfo"] = s.cert_info;
-    j["contractInfo"] = s.contract_info;
-    j["createdAt"] = s.created_at;
-    j["idCardLocked"] = s.id_card_locked;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(Staff, "Staff",
+                        json::req("id", &Staff::id),
+                        json::req("companyId", &Staff::company_id),
+                        json::req("name", &Staff::name),
+                        json::req("title", &Staff::title),
+                        json::req("idCard", &Staff::id_card),
+                        json::req("socialSecurity", &Staff::social_security),
+                        json::req("certInfo", &Staff::cert_info),
+                        json::req("contractInfo", &Staff::contract_info),
+                        json::req("createdAt", &Staff::created_at),
+                        json::req("idCardLocked", &Staff::id_card_locked))
 
-ojson staff_attachment_json(const StaffAttachment& a) {
-    ojson j;
-    j["id"] = a.id;
-    j["staffId"] = a.staff_id;
-    j["kind"] = a.kind;
-    j["filePath"] = a.file_path;
-    j["createdAt"] = a.created_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(StaffAttachment, "StaffAttachment",
+                        json::req("id", &StaffAttachment::id),
+                        json::req("staffId", &StaffAttachment::staff_id),
+                        json::req("kind", &StaffAttachment::kind),
+                        json::req("filePath", &StaffAttachment::file_path),
+                        json::req("createdAt", &StaffAttachment::created_at))
 
-ojson performance_json(const Performance& p) {
-    ojson j;
-    j["id"] = p.id;
-    j["companyId"] = p.company_id;
-    j["name"] = p.name;
-    j["amount"] = p.amount && std::isfinite(*p.amount) ? ojson(*p.amount) : ojson(nullptr);
-    j["amountUnit"] = p.amount_unit;
-    j["perfDate"] = opt_json(p.perf_date);
-    j["category"] = p.category;
-    j["proofPath"] = p.proof_path;
-    j["remark"] = p.remark;
-    j["createdAt"] = p.created_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(Performance, "Performance",
+                        json::req("id", &Performance::id),
+                        json::req("companyId", &Performance::company_id),
+                        json::req("name", &Performance::name),
+                        json::req("amount", &Performance::amount),
+                        json::req("amountUnit", &Performance::amount_unit),
+                        json::req("perfDate", &Performance::perf_date),
+                        json::req("category", &Performance::category),
+                        json::req("proofPath", &Performance::proof_path),
+                        json::req("remark", &Performance::remark),
+                        json::req("createdAt", &Performance::created_at))
 
-ojson finance_json(const Finance& f) {
-    ojson j;
-    j["id"] = f.id;
-    j["companyId"] = f.company_id;
-    j["year"] = f.year;
-    j["reportType"] = f.report_type;
-    j["filePath"] = f.file_path;
-    j["summaryJson"] = f.summary_json;
-    j["createdAt"] = f.created_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(Finance, "Finance",
+                        json::req("id", &Finance::id),
+                        json::req("companyId", &Finance::company_id),
+                        json::req("year", &Finance::year),
+                        json::req("reportType", &Finance::report_type),
+                        json::req("filePath", &Finance::file_path),
+                        json::req("summaryJson", &Finance::summary_json),
+                        json::req("createdAt", &Finance::created_at))
 
 }  // namespace telka_desktop_lib::store::company

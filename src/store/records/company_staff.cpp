@@ -1,6 +1,5 @@
 // Staff of a company. The identity-card number is kept sealed in the row and
 // opened only for listing.
-#include <nlohmann/json.hpp>
 
 #include "store/records/company.hpp"
 #include "store/security/crypto.hpp"

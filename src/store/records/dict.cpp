@@ -1,7 +1,6 @@
 #include "store/records/dict.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender_rows.hpp"
 
@@ -24,8 +23,9 @@ Result<DictInput> cleaned(const DictInput& in) {
     return out;
 }
 
-Err write_error(const std::string& db_text, const char* phrase) {
-    if (db_text.find("UNIQUE") != std::string::npos) return err(kDuplicate);
+// A uniqueness violation is told by the database's error code, never by its text.
+Err write_error(const Conn& c, const std::string& db_text, const char* phrase) {
+    if (c.last_error_is_unique_violation()) return err(kDuplicate);
     return err(phrase + db_text);
 }
 
@@ -42,16 +42,13 @@ Result<DictEntry> map_dict_row(const Stmt& st) {
     return e;
 }
 
-nlohmann::ordered_json dict_entry_json(const DictEntry& e) {
-    nlohmann::ordered_json j;
-    j["id"] = e.id;
-    j["dictType"] = e.dict_type;
-    j["dictKey"] = e.dict_key;
-    j["dictValue"] = e.dict_value;
-    j["sortOrder"] = e.sort_order;
-    j["enabled"] = e.enabled;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(DictEntry, "DictEntry",
+                        json::req("id", &DictEntry::id),
+                        json::req("dictType", &DictEntry::dict_type),
+                        json::req("dictKey", &DictEntry::dict_key),
+                        json::req("dictValue", &DictEntry::dict_value),
+                        json::req("sortOrder", &DictEntry::sort_order),
+                        json::req("enabled", &DictEntry::enabled))
 
 Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& dict_type) {
     VORLA_TRY(Stmt st, c.prepare(dict_type ? "SELECT * FROM dict WHERE dict_type=? ORDER BY sort_order, id"
@@ -70,9 +67,9 @@ Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& d
 Result<std::int64_t> create(Conn& c, const DictInput& input) {
     VORLA_TRY(DictInput in, cleaned(input));
     auto st = c.prepare("INSERT INTO dict(dict_type,dict_key,dict_value,sort_order,enabled) VALUES(?,?,?,?,?)");
-    if (!st.ok()) return write_error(st.error(), "新建字典项失败: ");
+    if (!st.ok()) return write_error(c, st.error(), "新建字典项失败: ");
     st->bind_all(in.dict_type, in.dict_key, in.dict_value, in.sort_order, in.enabled);
-    if (auto r = st->run(); !r.ok()) return write_error(r.error(), "新建字典项失败: ");
+    if (auto r = st->run(); !r.ok()) return write_error(c, r.error(), "新建字典项失败: ");
     return c.last_insert_rowid();
 }
 
@@ -80,9 +77,9 @@ Status update(Conn& c, std::int64_t id, const DictInput& input) {
     // The same checks as creation, so an edit cannot store an empty key.
     VORLA_TRY(DictInput in, cleaned(input));
     auto st = c.prepare("UPDATE dict SET dict_type=?, dict_key=?, dict_value=?, sort_order=?, enabled=? WHERE id=?");
-    if (!st.ok()) return write_error(st.error(), "编辑字典项失败: ");
+    if (!st.ok()) return write_error(c, st.error(), "编辑字典项失败: ");
     st->bind_all(in.dict_type, in.dict_key, in.dict_value, in.sort_order, in.enabled, id);
-    if (auto r = st->run(); !r.ok()) return write_error(r.error(), "编辑字典项失败: ");
+    if (auto r = st->run(); !r.ok()) return write_error(c, r.error(), "编辑字典项失败: ");
     return {};
 }
 

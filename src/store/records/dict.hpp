@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -28,7 +27,7 @@ struct DictInput {
 };
 
 Result<DictEntry> map_dict_row(const Stmt& st);
-nlohmann::ordered_json dict_entry_json(const DictEntry& e);
+VORLA_JSON_DECLARE_WRITE(DictEntry)
 
 // Every entry (by type, order, id), or those of one type (by order, id).
 Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& dict_type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/json_write.hpp"
 #include "store/database/mod.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
@@ -26,16 +27,13 @@ std::string file_label(std::string_view path) {
     return std::string(t);
 }
 
-nlohmann::ordered_json to_json(const OpLogEntry& e) {
-    nlohmann::ordered_json j;
-    j["id"] = e.id;
-    j["action"] = e.action;
-    j["target"] = e.target;
-    j["detailJson"] = e.detail_json;
-    j["projectId"] = e.project_id ? nlohmann::ordered_json(*e.project_id) : nlohmann::ordered_json();
-    j["createdAt"] = e.created_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(OpLogEntry, "OpLogEntry",
+                        json::req("id", &OpLogEntry::id),
+                        json::req("action", &OpLogEntry::action),
+                        json::req("target", &OpLogEntry::target),
+                        json::req("detailJson", &OpLogEntry::detail_json),
+                        json::req("projectId", &OpLogEntry::project_id),
+                        json::req("createdAt", &OpLogEntry::created_at))
 
 namespace {
 // Reads one row by column name; every column strictly typed.
@@ -84,13 +82,10 @@ Result<std::vector<OpLogEntry>> list(Conn& conn, std::optional<int64_t> project_
     return out;
 }
 
-Result<nlohmann::ordered_json> command_list(const AppDb& db, std::optional<int64_t> project_id,
-                                            std::optional<int64_t> limit) {
+Result<std::vector<OpLogEntry>> command_list(const AppDb& db, std::optional<int64_t> project_id,
+                                             std::optional<int64_t> limit) {
     VORLA_TRY(auto guard, db.conn());
-    VORLA_TRY(auto rows, list(*guard, project_id, limit));
-    nlohmann::ordered_json arr = nlohmann::ordered_json::array();
-    for (const auto& r : rows) arr.push_back(to_json(r));
-    return arr;
+    return list(*guard, project_id, limit);
 }
 
 }  // namespace telka_desktop_lib::store::op_log

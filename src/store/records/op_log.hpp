@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -33,7 +32,7 @@ struct OpLogEntry {
     std::optional<int64_t> project_id;
     std::string created_at;
 };
-nlohmann::ordered_json to_json(const OpLogEntry& e);
+VORLA_JSON_DECLARE_WRITE(OpLogEntry)
 
 inline constexpr int64_t kDefaultLimit = 50;
 // A requested limit is clamped to this range, so a negative or huge value can
@@ -44,7 +43,7 @@ inline constexpr int64_t kMaxLimit = 1000;
 Result<std::vector<OpLogEntry>> list(Conn& conn, std::optional<int64_t> project_id, std::optional<int64_t> limit);
 
 // op_log_list: takes the shared connection for its one query.
-Result<nlohmann::ordered_json> command_list(const AppDb& db, std::optional<int64_t> project_id,
-                                            std::optional<int64_t> limit);
+Result<std::vector<OpLogEntry>> command_list(const AppDb& db, std::optional<int64_t> project_id,
+                                             std::optional<int64_t> limit);
 
 }  // namespace telka_desktop_lib::store::op_log

@@ -1,7 +1,9 @@
 #include "store/records/setting.hpp"
+#include <nlohmann/json.hpp>
 
 #include <spdlog/spdlog.h>
 
+#include "json/json_write.hpp"
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
 #include "util/time.hpp"
@@ -89,25 +91,22 @@ Result<std::string> get_opt(Conn& conn, bool enabled, std::string_view key) {
     return v.value_or(std::string());
 }
 
-nlohmann::ordered_json to_json(const LlmSettings& s) {
-    nlohmann::ordered_json j;
-    j["provider"] = s.provider;
-    j["baseUrl"] = s.base_url;
-    j["model"] = s.model;
-    j["embedModel"] = s.embed_model;
-    j["visionModel"] = s.vision_model;
-    j["apiKeySet"] = s.api_key_set;
-    j["embedBaseUrl"] = s.embed_base_url;
-    j["embedApiKeySet"] = s.embed_api_key_set;
-    j["proxyMode"] = s.proxy_mode;
-    j["proxyUrlSet"] = s.proxy_url_set;
-    j["proxyUrlHint"] = s.proxy_url_hint;
-    j["contextWindow"] = s.context_window ? nlohmann::ordered_json(*s.context_window) : nlohmann::ordered_json();
-    j["maxOutput"] = s.max_output ? nlohmann::ordered_json(*s.max_output) : nlohmann::ordered_json();
-    j["contextWindowSource"] = s.context_window_source;
-    j["maxOutputSource"] = s.max_output_source;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(LlmSettings, "LlmSettings",
+                        json::req("provider", &LlmSettings::provider),
+                        json::req("baseUrl", &LlmSettings::base_url),
+                        json::req("model", &LlmSettings::model),
+                        json::req("embedModel", &LlmSettings::embed_model),
+                        json::req("visionModel", &LlmSettings::vision_model),
+                        json::req("apiKeySet", &LlmSettings::api_key_set),
+                        json::req("embedBaseUrl", &LlmSettings::embed_base_url),
+                        json::req("embedApiKeySet", &LlmSettings::embed_api_key_set),
+                        json::req("proxyMode", &LlmSettings::proxy_mode),
+                        json::req("proxyUrlSet", &LlmSettings::proxy_url_set),
+                        json::req("proxyUrlHint", &LlmSettings::proxy_url_hint),
+                        json::req("contextWindow", &LlmSettings::context_window),
+                        json::req("maxOutput", &LlmSettings::max_output),
+                        json::req("contextWindowSource", &LlmSettings::context_window_source),
+                        json::req("maxOutputSource", &LlmSettings::max_output_source))
 
 Result<LlmSettings> load_llm_config(Conn& conn) {
     LlmSettings s;

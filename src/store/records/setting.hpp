@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -59,7 +58,7 @@ struct LlmSettings {
 // camelCase keys in declaration order: provider, baseUrl, model, embedModel,
 // visionModel, apiKeySet, embedBaseUrl, embedApiKeySet, proxyMode, proxyUrlSet,
 // proxyUrlHint, contextWindow, maxOutput, contextWindowSource, maxOutputSource.
-nlohmann::ordered_json to_json(const LlmSettings& s);
+VORLA_JSON_DECLARE_WRITE(LlmSettings)
 
 Result<LlmSettings> load_llm_config(Conn& conn);
 

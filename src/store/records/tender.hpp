@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "json/json_read.hpp"
 #include "store/reading/extracted_doc.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
@@ -65,7 +66,8 @@ Status delete_project(Conn& c, std::int64_t id);
 
 // Reads a row of `SELECT p.*, file_cnt, parsed_cnt, doc_cnt` by column name.
 Result<TenderProject> map_project_row(const Stmt& st);
-nlohmann::ordered_json serialize_project(const TenderProject& p);
+// Written as the answer record of a project (a non-finite budget as null).
+VORLA_JSON_DECLARE_WRITE(TenderProject)
 
 // ---- files ------------------------------------------------------------------
 
@@ -91,8 +93,8 @@ struct SavedFile {
 
 // Maps a `SELECT * FROM tender_file` row by column name.
 Result<TenderFile> map_file_row(const Stmt& st);
-nlohmann::ordered_json serialize_file(const TenderFile& f);
-nlohmann::ordered_json serialize_saved_file(const SavedFile& s);
+VORLA_JSON_DECLARE_WRITE(TenderFile)
+VORLA_JSON_DECLARE_WRITE(SavedFile)
 
 // Highest id first.
 Result<std::vector<TenderFile>> list_files(Conn& c, std::int64_t project_id);
@@ -152,6 +154,8 @@ Result<layout::LayoutReport> parse_layout_report(std::string_view text);
 // A JSON array of unsigned 32-bit integers; anything else is an error.
 Result<std::vector<std::uint32_t>> parse_u32_array(std::string_view text);
 
+VORLA_JSON_DECLARE_WRITE(ScanSummary)
+// The summary as a document, for answers still assembled as one.
 nlohmann::ordered_json scan_summary_json(const ScanSummary& s);
 
 }  // namespace telka_desktop_lib::store::tender

@@ -1,7 +1,6 @@
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_write.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
 #include "store/records/tender_rows.hpp"
@@ -55,36 +54,30 @@ Result<TenderFile> map_file_row(const Stmt& st) {
     return f;
 }
 
-nlohmann::ordered_json serialize_file(const TenderFile& f) {
-    nlohmann::ordered_json j;
-    j["id"] = f.id;
-    j["projectId"] = f.project_id;
-    j["fileName"] = f.file_name;
-    j["filePath"] = f.file_path;
-    j["fileSize"] = f.file_size;
-    j["fileKind"] = f.file_kind;
-    j["status"] = f.status;
-    j["parseProgress"] = f.parse_progress;
-    j["createdAt"] = f.created_at;
-    j["sha256"] = f.sha256;
-    j["fileRole"] = f.file_role;
-    j["parseError"] = f.parse_error;
-    j["textSha256"] = f.text_sha256;
-    j["textPageCount"] = f.text_page_count;
-    j["textOcrPages"] = f.text_ocr_pages;
-    j["parseCoverageJson"] = f.parse_coverage_json;
-    j["sectionJson"] = f.section_json;
-    j["factsJson"] = f.facts_json;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(TenderFile, "TenderFile",
+                        json::req("id", &TenderFile::id),
+                        json::req("projectId", &TenderFile::project_id),
+                        json::req("fileName", &TenderFile::file_name),
+                        json::req("filePath", &TenderFile::file_path),
+                        json::req("fileSize", &TenderFile::file_size),
+                        json::req("fileKind", &TenderFile::file_kind),
+                        json::req("status", &TenderFile::status),
+                        json::req("parseProgress", &TenderFile::parse_progress),
+                        json::req("createdAt", &TenderFile::created_at),
+                        json::req("sha256", &TenderFile::sha256),
+                        json::req("fileRole", &TenderFile::file_role),
+                        json::req("parseError", &TenderFile::parse_error),
+                        json::req("textSha256", &TenderFile::text_sha256),
+                        json::req("textPageCount", &TenderFile::text_page_count),
+                        json::req("textOcrPages", &TenderFile::text_ocr_pages),
+                        json::req("parseCoverageJson", &TenderFile::parse_coverage_json),
+                        json::req("sectionJson", &TenderFile::section_json),
+                        json::req("factsJson", &TenderFile::facts_json))
 
-nlohmann::ordered_json serialize_saved_file(const SavedFile& s) {
-    nlohmann::ordered_json j;
-    j["file"] = serialize_file(s.file);
-    j["deduped"] = s.deduped;
-    j["dedupOf"] = s.dedup_of;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(SavedFile, "SavedFile",
+                        json::req("file", &SavedFile::file),
+                        json::req("deduped", &SavedFile::deduped),
+                        json::req("dedupOf", &SavedFile::dedup_of))
 
 Result<std::vector<TenderFile>> list_files(Conn& c, std::int64_t project_id) {
     VORLA_TRY(Stmt st, c.prepare("SELECT * FROM tender_file WHERE project_id=? ORDER BY id DESC"));

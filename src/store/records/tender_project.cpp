@@ -1,5 +1,4 @@
-#include <nlohmann/json.hpp>
-
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
 #include "store/records/tender_rows.hpp"
@@ -57,25 +56,21 @@ Result<TenderProject> map_project_row(const Stmt& st) {
     return p;
 }
 
-nlohmann::ordered_json serialize_project(const TenderProject& p) {
-    nlohmann::ordered_json j;
-    j["id"] = p.id;
-    j["code"] = p.code;
-    j["name"] = p.name;
-    j["category"] = p.category;
-    j["deadline"] = p.deadline ? nlohmann::ordered_json(*p.deadline) : nlohmann::ordered_json(nullptr);
-    j["owner"] = p.owner;
-    j["stage"] = p.stage;
-    j["derivedStage"] = p.derived_stage;
-    j["status"] = p.status;
-    j["budget"] = p.budget && std::isfinite(*p.budget) ? nlohmann::ordered_json(*p.budget)
-                                                         : nlohmann::ordered_json(nullptr);
-    j["remark"] = p.remark;
-    j["companyId"] = p.company_id ? nlohmann::ordered_json(*p.company_id) : nlohmann::ordered_json(nullptr);
-    j["createdAt"] = p.created_at;
-    j["updatedAt"] = p.updated_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(TenderProject, "TenderProject",
+                        json::req("id", &TenderProject::id),
+                        json::req("code", &TenderProject::code),
+                        json::req("name", &TenderProject::name),
+                        json::req("category", &TenderProject::category),
+                        json::req("deadline", &TenderProject::deadline),
+                        json::req("owner", &TenderProject::owner),
+                        json::req("stage", &TenderProject::stage),
+                        json::req("derivedStage", &TenderProject::derived_stage),
+                        json::req("status", &TenderProject::status),
+                        json::req("budget", &TenderProject::budget),
+                        json::req("remark", &TenderProject::remark),
+                        json::req("companyId", &TenderProject::company_id),
+                        json::req("createdAt", &TenderProject::created_at),
+                        json::req("updatedAt", &TenderProject::updated_at))
 
 Result<TenderProject> get_project(Conn& c, std::int64_t id) {
     auto st = c.prepare(std::string(kProjectSelect) + " WHERE p.id=?");

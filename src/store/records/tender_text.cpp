@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_write.hpp"
 #include "store/reading/layout.hpp"
 #include "store/records/tender.hpp"
 #include "util/time.hpp"
@@ -216,14 +217,15 @@ std::optional<std::string> ocr_pages_note(std::string_view file_name, const Scan
            std::to_string(s.ocr_percent) + "%），本次解析未覆盖这些页";
 }
 
+VORLA_JSON_DEFINE_WRITE(ScanSummary, "ScanSummary",
+                        json::req("pageCount", &ScanSummary::page_count),
+                        json::req("ocrPages", &ScanSummary::ocr_pages),
+                        json::req("ocrPercent", &ScanSummary::ocr_percent),
+                        json::req("needsConfirm", &ScanSummary::needs_confirm),
+                        json::req("summary", &ScanSummary::summary))
+
 nlohmann::ordered_json scan_summary_json(const ScanSummary& s) {
-    nlohmann::ordered_json j;
-    j["pageCount"] = s.page_count;
-    j["ocrPages"] = s.ocr_pages;
-    j["ocrPercent"] = s.ocr_percent;
-    j["needsConfirm"] = s.needs_confirm;
-    j["summary"] = s.summary;
-    return j;
+    return nlohmann::ordered_json::parse(ipc::json::to_text(s));
 }
 
 }  // namespace telka_desktop_lib::store::tender

@@ -1,6 +1,7 @@
 #include "store/security/recovery_code.hpp"
 
 #include <openssl/crypto.h>
+#include <sqlite3.h>
 
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
