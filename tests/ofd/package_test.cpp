@@ -187,7 +187,7 @@ TEST(OfdPackage, HostilePackagesAreRefusedWithTheirTexts) {
         auto r = pkg::open_package(d.write("noofd.ofd", {{"a.xml", "<a/>"}}));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "不是有效的 OFD 文件：缺少 OFD.xml");
-        write_file(d.dir / "plain.ofd", "not a zip");
+        ofd_test::write_file(d.dir / "plain.ofd", "not a zip");
         auto z = pkg::open_package(d.dir / "plain.ofd");
         ASSERT_FALSE(z.ok());
         EXPECT_EQ(z.error(), "不是有效的 OFD 文件（OFD 应为 ZIP 包，可能已损坏）");
