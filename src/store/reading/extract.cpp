@@ -13,6 +13,8 @@
 #include "base/limits.hpp"
 #include "store/reading/docx.hpp"
 #include "store/reading/legacy_doc.hpp"
+
+#include "store/reading/ofd_reader.hpp"
 #include "store/reading/pdf_fallback.hpp"
 #include "store/reading/pdfium.hpp"
 #include "util/utf8.hpp"
@@ -386,8 +388,7 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
     if (job.cancelled()) return err(kCancelled);
     auto sw = layout::options_from_env();
     if (ext == "ofd") {
-        // The OFD model arrives with its own module; until then the file is reported unreadable.
-        return err("OFD 解析失败: 当前版本尚未提供 OFD 读取器");
+        return read_ofd(path, job, sw);
     }
     if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job);
     auto r = read_pdf_with_pdfium(path, job, sw);

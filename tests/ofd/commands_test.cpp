@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "ofd/ofd_maker.hpp"
+#include "support/command_env.hpp"
+
+using namespace vorla_test;
+using nlohmann::json;
+
+namespace {
+
+// The command's answer: the last line of the program's output (log lines come before it).
+json answer_of(const std::string& out) {
+    std::string t = out;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    auto nl = t.rfind('\n');
+    return json::parse(nl == std::string::npos ? t : t.substr(nl + 1));
+}
+
+fs::path ofd_fixture(const std::string& name) { return fs::path(VORLA_FIXTURES_DIR) / "ofd" / name; }
+
+class OfdCommands : public ::testing::Test {
+protected:
+    CommandEnv env_;
+};
+
+}  // namespace
+
+TEST_F(OfdCommands, AttachmentsListAndSaveThroughTheCli) {
+    int64_t id = env_.add_tender_file(ofd_fixture("reader-AddAttachment.ofd"));
+    auto list = env_.cli("tender_ofd_attachments", json{{"id", id}}.dump());
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(answer_of(list.out), json::parse(R"([{"index":0,"name":"Gao.jpg","ext":"jpg","isWord":false,"savable":true}])"));
+
+    fs::path out = env_.root() / "附件" / "Gao.jpg";
+    fs::create_directories(out.parent_path());
+    auto saved = env_.cli("tender_ofd_save_attachment", json{{"id", id}, {"index", 0}, {"savePath", out.string()}}.dump());
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    EXPECT_EQ(answer_of(saved.out), 36494);
+    EXPECT_EQ(fs::file_size(out), 36494u);
+
+    auto docx = env_.call("tender_ofd_save_attachment", json{{"id", id}, {"index", 0}, {"savePath", (env_.root() / "附件" / "Gao.docx").string()}});
+    ASSERT_FALSE(docx.ok);
+    EXPECT_EQ(docx.body, "另存的扩展名要与附件一致（.jpg）");
+    auto exe = env_.call("tender_ofd_save_attachment", json{{"id", id}, {"index", 0}, {"savePath", (env_.root() / "x.exe").string()}});
+    ASSERT_FALSE(exe.ok);
+    EXPECT_NE(exe.body.find("另存 OFD 附件"), std::string::npos) << exe.body;
+
+    auto missing = env_.call("tender_ofd_attachments", json{{"id", 987654}});
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body.rfind("文件不存在: ", 0), 0u);
+}
+
+TEST_F(OfdCommands, NonOfdFilesAnswerEmptyNullOrRefusal) {
+    fs::path pdf = env_.root() / "t.pdf";
+    ofd_test::write_file(pdf, "%PDF-1.4\n%%EOF\n");
+    int64_t id = env_.add_tender_file(pdf);
+    auto l = env_.call("tender_ofd_attachments", json{{"id", id}});
+    ASSERT_TRUE(l.ok) << l.body;
+    EXPECT_EQ(l.body, "[]");
+    auto s = env_.call("tender_ofd_signatures", json{{"id", id}});
+    ASSERT_TRUE(s.ok) << s.body;
+    EXPECT_EQ(s.body, "null");
+    auto v = env_.call("tender_ofd_save_attachment", json{{"id", id}, {"index", 0}, {"savePath", (env_.root() / "a.pdf").string()}});
+    ASSERT_FALSE(v.ok);
+    EXPECT_EQ(v.body, "只有 OFD 文件有附件");
+}
+
+TEST_F(OfdCommands, SignaturesReportInOrder) {
+    int64_t id = env_.add_tender_file(ofd_fixture("converter-h.ofd"));
+    auto r = env_.cli("tender_ofd_signatures", json{{"id", id}}.dump());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = answer_of(r.out);
+    ASSERT_EQ(j["signatures"].size(), 2u);
+    std::string last = r.out.substr(0, r.out.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    EXPECT_EQ(nlohmann::ordered_json::parse(last).dump().rfind(R"({"signatures":[{"id":"s001","kind":"Seal","provider":)", 0), 0u);
+    EXPECT_EQ(j["signatures"][0]["verdict"], "intact");
+    EXPECT_EQ(j["signatures"][0]["supersededFiles"], json::array({"Doc_0/Signs/Signatures.xml"}));
+    EXPECT_EQ(j["signatures"][1]["verdict"], "intact");
+    EXPECT_TRUE(j["unprotectedFiles"].is_array());
+
+    int64_t plain = env_.add_tender_file(ofd_fixture("reader-helloworld.ofd"));
+    auto p = env_.call("tender_ofd_signatures", json{{"id", plain}});
+    ASSERT_TRUE(p.ok) << p.body;
+    EXPECT_EQ(p.body, R"({"signatures":[],"unprotectedFiles":[]})");
+
+    fs::path broken = env_.root() / "broken.ofd";
+    ofd_test::write_file(broken, "not a zip at all");
+    int64_t bad = env_.add_tender_file(broken);
+    auto b = env_.call("tender_ofd_signatures", json{{"id", bad}});
+    ASSERT_FALSE(b.ok);
+    EXPECT_EQ(b.body, "不是有效的 OFD 文件（OFD 应为 ZIP 包，可能已损坏）");
+}
+
+TEST_F(OfdCommands, ExtractTextReadsAndCachesOfdPages) {
+    fs::path f = env_.root() / "招标.ofd";
+    ofd_test::write_zip(f, ofd_test::simple_ofd({"第一章 招标公告", "第二章 投标人须知"}));
+    int64_t id = env_.add_tender_file(f);
+    auto first = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
+    ASSERT_EQ(first.code, 0) << first.err;
+    auto j = answer_of(first.out);
+    EXPECT_EQ(j["doc"]["kind"], "ofd");
+    EXPECT_EQ(j["doc"]["pageCount"], 2);
+    ASSERT_EQ(j["doc"]["pages"].size(), 2u);
+    EXPECT_NE(j["doc"]["pages"][0]["text"].get<std::string>().find("招标公告"), std::string::npos) << first.out;
+    EXPECT_NE(j["doc"]["pages"][1]["text"].get<std::string>().find("投标人须知"), std::string::npos);
+    EXPECT_FALSE(j["fromCache"].get<bool>());
+    auto second = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
+    ASSERT_EQ(second.code, 0) << second.err;
+    auto k = answer_of(second.out);
+    EXPECT_TRUE(k["fromCache"].get<bool>());
+    EXPECT_EQ(k["doc"], j["doc"]);
+
+    int64_t fixture = env_.add_tender_file(ofd_fixture("reader-helloworld.ofd"));
+    auto h = env_.call("tender_extract_text", json{{"fileId", fixture}});
+    ASSERT_TRUE(h.ok) << h.body;
+    EXPECT_NE(h.body.find("你好呀，OFD"), std::string::npos) << h.body.substr(0, 300);
+
+    fs::path empty = env_.root() / "empty.ofd";
+    ofd_test::write_zip(empty, {{"OFD.xml", ofd_test::ofd_xml()}, {"Doc_0/Document.xml", ofd_test::document_xml(0)}});
+    int64_t e = env_.add_tender_file(empty);
+    auto er = env_.call("tender_extract_text", json{{"fileId", e}});
+    ASSERT_FALSE(er.ok);
+    EXPECT_EQ(er.body, "该 OFD 没有任何页面（文件可能不完整）");
+}
