@@ -352,9 +352,10 @@ TEST(Cli, CallsCommandsThroughTheDispatcher) {
     r = vorla_test::run_program({VORLA_CLI_PATH, "store_fatal"}, env);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "null\n");
+    // vorla-cli from the build tree is not a per-user install: no self-update.
     r = vorla_test::run_program({VORLA_CLI_PATH, "diagnostics_info", "{}"}, env);
     EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((home.data_dir() / "logs").string()) +
-                         ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}\n");
+                         ",\"version\":\"0.2.8\",\"updaterBuiltIn\":false}\n");
     r = vorla_test::run_program({VORLA_CLI_PATH, "stats_query", "{\"granularity\":"}, env);
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.err, "invalid JSON arguments: EOF while parsing a value at line 1 column 15\n");
