@@ -71,12 +71,14 @@ int main(int argc, char** argv) {
     auto state = lib::start_backend();
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
     // Several pairs run in this one process, in order, sharing the back end's
-    // state (the update steps need that); the first refusal ends the run.
+    // state (the update steps need that); every pair runs, and the exit code
+    // is that of the first refusal.
     app_update::allow_test_settings(false);
     ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    int first_rc = 0;
     for (int i = 1; i < argc; i += 2) {
         int rc = call_command(dispatcher, argv[i], i + 1 < argc ? argv[i + 1] : "{}");
-        if (rc != 0) return rc;
+        if (rc != 0 && first_rc == 0) first_rc = rc;
     }
-    return 0;
+    return first_rc;
 }
