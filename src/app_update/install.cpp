@@ -306,12 +306,17 @@ Result<std::string> program_version(const fs::path& program) {
         if (out.size() < 4096) out.append(buf, size_t(n));
     }
     ::close(fds[0]);
+    // The output ended; the program gets the rest of the time to exit.
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return err("新版本没有及时答复版本号");
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return err("新版本没有及时答复版本号");
+        }
+        ::usleep(5000);
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return err("新版本无法运行（--version 失败）");
     size_t nl = out.find('\n');
     if (nl != std::string::npos) out.resize(nl);
     while (!out.empty() && (out.back() == '\r' || out.back() == ' ')) out.pop_back();
