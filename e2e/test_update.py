@@ -94,6 +94,7 @@ class World:
     def close(self):
         self.srv.kill()
         self.srv.wait()
+        self.srv.stdout.close()
         self.env.close()
 
 

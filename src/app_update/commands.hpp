@@ -29,7 +29,7 @@ struct DownloadEvent {
 using EventFn = std::function<void(const DownloadEvent&)>;
 
 // Installs verified bytes of one version; answers only on failure (success ends the process).
-using InstallFn = std::function<Status(const UpdateHandle&, const std::string& bytes)>;
+using InstallFn = std::function<Status(const UpdateHandle&, std::string_view bytes)>;
 
 Result<std::optional<CheckAnswer>> check_update(UpdateState& st);
 Status download_update(UpdateState& st, const EventFn& send);

@@ -27,7 +27,7 @@ struct SlistFree {
 struct Sink {
     CURL* easy = nullptr;
     const FetchOptions* opt = nullptr;
-    std::string body;
+    Bytes body;
     bool first = true;
     bool too_large = false;
     long bad_status = 0;
@@ -61,6 +61,7 @@ size_t on_write(char* data, size_t size, size_t n, void* user) {
         return CURL_WRITEFUNC_ERROR;
     }
     s->body.append(data, len);
+    if (s->opt->on_data) s->opt->on_data(std::string_view(data, len));
     if (s->opt->on_chunk) s->opt->on_chunk(len, s->total);
     return len;
 }
@@ -93,7 +94,7 @@ std::string url_file_name(std::string_view url) {
     return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
-Result<std::string> fetch(std::string_view url, const FetchOptions& opt) {
+Result<Bytes> fetch(std::string_view url, const FetchOptions& opt) {
     VORLA_CHECK(check_fetch_url(url));
     curl_init_once();
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
@@ -127,6 +128,7 @@ Result<std::string> fetch(std::string_view url, const FetchOptions& opt) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(opt.timeout.count()));
     }
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(opt.cap));
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_update/bytes.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::app_update {
@@ -24,12 +25,14 @@ struct FetchOptions {
     std::string too_large_text;  // the failure text when the cap is passed
     // Called for every received piece with its length and the announced total.
     std::function<void(size_t chunk, std::optional<uint64_t> total)> on_chunk;
+    // Sees every received piece's bytes, before on_chunk.
+    std::function<void(std::string_view piece)> on_data;
 };
 
 // Refuses an address the updater must not fetch from.
 Status check_fetch_url(std::string_view url);
 // The body of a 2xx answer, or a short text of what went wrong.
-Result<std::string> fetch(std::string_view url, const FetchOptions& opt);
+Result<Bytes> fetch(std::string_view url, const FetchOptions& opt);
 // The last path segment of an address (query and fragment removed).
 std::string url_file_name(std::string_view url);
 

@@ -197,7 +197,7 @@ std::optional<InstallLayout> running_install() {
 
 bool self_update_possible() { return running_install().has_value(); }
 
-Status extract_package(const std::string& bytes, const fs::path& dest, const std::string& top,
+Status extract_package(std::string_view bytes, const fs::path& dest, const std::string& top,
                        const ExtractLimits& limits) {
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
     if (!a) return err("无法读取更新包");
@@ -339,7 +339,7 @@ Status commit_version(const InstallLayout& l, const fs::path& partial, const std
     return replace_link(l.current, fs::path("versions") / version);
 }
 
-Status install_package(const std::string& version, const std::string& bytes) {
+Status install_package(const std::string& version, std::string_view bytes) {
     auto layout = running_install();
     if (!layout) return err(kNotUpdatable);
     fs::path running_dir = self_exe().parent_path().parent_path();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/result.hpp"
 
@@ -39,7 +40,7 @@ struct ExtractLimits {
 // Unpacks a .tar.gz held in memory into `dest` (an existing empty folder):
 // only regular files and folders under the one top folder `top`, which is
 // stripped; links, devices and names leaving the top folder are refused.
-Status extract_package(const std::string& bytes, const std::filesystem::path& dest, const std::string& top,
+Status extract_package(std::string_view bytes, const std::filesystem::path& dest, const std::string& top,
                        const ExtractLimits& limits = {});
 // The first line `program --version` prints (5 s at most).
 Result<std::string> program_version(const std::filesystem::path& program);
@@ -47,7 +48,7 @@ Result<std::string> program_version(const std::filesystem::path& program);
 // Installs `bytes` (a verified package of `version`) over the running install,
 // starts the new program once this process has ended, and ends this process
 // with exit code 0. Answers only on failure.
-Status install_package(const std::string& version, const std::string& bytes);
+Status install_package(const std::string& version, std::string_view bytes);
 // Puts a freshly installed version in place in `layout` (unpacked in
 // `partial`, a private folder in `layout.versions`) and switches `current`.
 Status commit_version(const InstallLayout& layout, const std::filesystem::path& partial, const std::string& version);

@@ -154,19 +154,24 @@ Result<MinisignSignature> parse_signature(std::string_view text) {
     return s;
 }
 
-Status verify(const MinisignKey& key, const MinisignSignature& sig, std::string_view data) {
+Blake2b512::Blake2b512() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ && EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_blake2b512(), nullptr) == 1;
+}
+Blake2b512::~Blake2b512() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+void Blake2b512::update(std::string_view piece) {
+    if (ok_) ok_ = EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), piece.data(), piece.size()) == 1;
+}
+bool Blake2b512::finish(std::array<uint8_t, 64>& out) {
+    unsigned int len = 0;
+    if (ok_) ok_ = EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), out.data(), &len) == 1 && len == 64;
+    return ok_;
+}
+
+namespace {
+
+Status check_signed(const MinisignKey& key, const MinisignSignature& sig, const uint8_t* msg, size_t len) {
     if (sig.key_id != key.key_id)
         return err("签名密钥 " + key_id_hex(sig.key_id) + " 与内置公钥 " + key_id_hex(key.key_id) + " 不符");
-    const uint8_t* msg = reinterpret_cast<const uint8_t*>(data.data());
-    size_t len = data.size();
-    uint8_t digest[64];
-    if (sig.prehashed) {
-        unsigned int dlen = 0;
-        if (EVP_Digest(data.data(), data.size(), digest, &dlen, EVP_blake2b512(), nullptr) != 1 || dlen != 64)
-            return err("无法计算更新包摘要");
-        msg = digest;
-        len = 64;
-    }
     if (!ed25519_ok(key.public_key, sig.signature.data(), msg, len)) return err("签名与更新包内容不符");
     std::string global_msg(reinterpret_cast<const char*>(sig.signature.data()), 64);
     global_msg += sig.trusted_comment;
@@ -174,6 +179,22 @@ Status verify(const MinisignKey& key, const MinisignSignature& sig, std::string_
                     reinterpret_cast<const uint8_t*>(global_msg.data()), global_msg.size()))
         return err("可信注释的签名不符");
     return {};
+}
+
+}  // namespace
+
+Status verify_digest(const MinisignKey& key, const MinisignSignature& sig, const std::array<uint8_t, 64>& digest) {
+    if (!sig.prehashed) return err("旧式签名需要整个文件");
+    return check_signed(key, sig, digest.data(), digest.size());
+}
+
+Status verify(const MinisignKey& key, const MinisignSignature& sig, std::string_view data) {
+    if (!sig.prehashed) return check_signed(key, sig, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    Blake2b512 h;
+    h.update(data);
+    std::array<uint8_t, 64> digest{};
+    if (!h.finish(digest)) return err("无法计算更新包摘要");
+    return verify_digest(key, sig, digest);
 }
 
 }  // namespace telka_desktop_lib::app_update

@@ -35,6 +35,26 @@ Result<MinisignSignature> parse_signature(std::string_view text);
 // and its trusted comment. The failure text says why, in a few words.
 Status verify(const MinisignKey& key, const MinisignSignature& sig, std::string_view data);
 
+// The same check for a prehashed ("ED") signature given the file's BLAKE2b-512
+// hash, so that a package can be hashed while it arrives.
+Status verify_digest(const MinisignKey& key, const MinisignSignature& sig, const std::array<uint8_t, 64>& digest);
+
+// BLAKE2b-512 over pieces.
+class Blake2b512 {
+public:
+    Blake2b512();
+    ~Blake2b512();
+    Blake2b512(const Blake2b512&) = delete;
+    Blake2b512& operator=(const Blake2b512&) = delete;
+    void update(std::string_view piece);
+    // False when the hash could not be computed.
+    bool finish(std::array<uint8_t, 64>& out);
+
+private:
+    void* ctx_;
+    bool ok_;
+};
+
 // Strict standard base64 (no blanks, canonical padding).
 Result<std::string> decode_base64(std::string_view text);
 // 16 upper-case hex digits of a key id as minisign prints it (little-endian).

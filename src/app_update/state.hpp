@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_update/bytes.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::app_update {
@@ -31,7 +32,7 @@ struct UpdateHandle {
 // A complete, signature-checked package of one version.
 struct Package {
     std::string version;
-    std::string bytes;
+    Bytes bytes;
 };
 
 inline constexpr const char* kLockBroken = "更新状态锁已损坏";

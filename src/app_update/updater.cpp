@@ -147,7 +147,7 @@ Result<std::optional<UpdateHandle>> Updater::check() const {
     opt.whole_request = true;
     opt.cap = kFeedCap;
     opt.too_large_text = "更新信息过大";
-    VORLA_TRY(std::string body, fetch(cfg_.feed_url, opt));
+    VORLA_TRY(Bytes body, fetch(cfg_.feed_url, opt));
     VORLA_TRY(UpdateHandle h, parse_feed(body));
     if (!version_newer(h.version, cfg_.running_version)) return std::optional<UpdateHandle>{};
     if (h.url.empty()) return err(std::string("更新信息中没有 ") + kPlatform + " 的安装包");
@@ -158,12 +158,14 @@ Result<std::optional<UpdateHandle>> Updater::check() const {
     return std::optional<UpdateHandle>(std::move(h));
 }
 
-Status verify_package(const UpdateHandle& h, std::string_view running_version, std::string_view bytes) {
+Status verify_package(const UpdateHandle& h, std::string_view running_version, std::string_view bytes,
+                      const std::array<uint8_t, 64>* digest) {
     auto key = parse_public_key(h.pubkey);
     if (!key.ok()) return err("签名校验失败（" + key.error() + "）");
     auto sig = parse_signature(h.signature);
     if (!sig.ok()) return err("签名校验失败（" + sig.error() + "）");
-    if (auto st = verify(*key, *sig, bytes); !st.ok()) return err("签名校验失败（" + st.error() + "）");
+    Status st = digest && sig->prehashed ? verify_digest(*key, *sig, *digest) : verify(*key, *sig, bytes);
+    if (!st.ok()) return err("签名校验失败（" + st.error() + "）");
     // The feed itself is not signed: the signed comment ties these bytes to
     // one version and one file name, so an older signed package cannot be
     // offered under a newer version.
@@ -174,16 +176,26 @@ Status verify_package(const UpdateHandle& h, std::string_view running_version, s
     return {};
 }
 
-Result<std::string> download_package(const UpdateHandle& h, std::string_view running_version,
+Result<Bytes> download_package(const UpdateHandle& h, std::string_view running_version,
                                      const ChunkFn& on_chunk) {
     FetchOptions opt;
     opt.timeout = h.timeout;
     opt.whole_request = false;
     opt.cap = kPackageCap;
     opt.too_large_text = "更新包过大";
+    // A prehashed signature lets the package be hashed while it arrives, so
+    // checking it afterwards costs next to nothing.
+    auto sig = parse_signature(h.signature);
+    bool stream = sig.ok() && sig->prehashed;
+    Blake2b512 hasher;
     opt.on_chunk = on_chunk;
-    VORLA_TRY(std::string body, fetch(h.url, opt));
-    VORLA_CHECK(verify_package(h, running_version, body));
+    opt.on_data = [&](std::string_view piece) {
+        if (stream) hasher.update(piece);
+    };
+    VORLA_TRY(Bytes body, fetch(h.url, opt));
+    std::array<uint8_t, 64> digest{};
+    bool have = stream && hasher.finish(digest);
+    VORLA_CHECK(verify_package(h, running_version, body, have ? &digest : nullptr));
     return body;
 }
 

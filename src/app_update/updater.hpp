@@ -2,6 +2,7 @@
 // package download. The install lives in install.hpp.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -56,9 +57,11 @@ Result<UpdateHandle> parse_feed(std::string_view text);
 // Fetches the handle's package and answers its bytes once the signature, the
 // key and the signed trusted comment ("version:<v> file:<name>") all match.
 using ChunkFn = std::function<void(size_t chunk, std::optional<uint64_t> total)>;
-Result<std::string> download_package(const UpdateHandle& h, std::string_view running_version,
+Result<Bytes> download_package(const UpdateHandle& h, std::string_view running_version,
                                     const ChunkFn& on_chunk);
-// The signature check alone (also used by the benchmark).
-Status verify_package(const UpdateHandle& h, std::string_view running_version, std::string_view bytes);
+// The signature check alone. `digest`: the BLAKE2b-512 hash of `bytes` when it
+// was computed while they arrived.
+Status verify_package(const UpdateHandle& h, std::string_view running_version, std::string_view bytes,
+                      const std::array<uint8_t, 64>* digest = nullptr);
 
 }  // namespace telka_desktop_lib::app_update

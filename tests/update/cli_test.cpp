@@ -242,3 +242,22 @@ TEST(UpdateCli, BadSettingsAndFeeds) {
     r = vorla_test::run_program({VORLA_CLI_PATH, "check_app_update", "{}"}, env);
     EXPECT_EQ(r.err, "检查更新失败: 服务器答复 HTTP 404\n");
 }
+
+TEST(UpdateCli, LegacyAndPrehashedSignaturesBothVerifyOnDownload) {
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+        CliEnv e;
+        publish(e.srv, e.keys, "0.2.9", kName, pattern_bytes(300000), "", legacy);
+        auto r = e.run({"check_app_update", "{}", "download_app_update", kChannel});
+        EXPECT_EQ(r.code, 0) << r.err;
+        auto msgs = progress_lines(r.err);
+        ASSERT_FALSE(msgs.empty());
+        EXPECT_EQ(msgs.back()["phase"], "ready");
+        auto bytes = pattern_bytes(300000);
+        bytes[299999] ^= 1;
+        vorla_test::write_file(e.srv.file(kName), bytes);
+        r = e.run({"check_app_update", "{}", "download_app_update", kChannel});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(text_lines(r.err), std::vector<std::string>{"下载更新失败: 签名校验失败（签名与更新包内容不符）"});
+    }
+}

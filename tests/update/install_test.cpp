@@ -232,7 +232,9 @@ TEST(UpdateInstall, UnsafeArchivesAreRefused) {
         auto st = telka_desktop_lib::app_update::extract_package(vorla_test::read_file(dir / "a.tgz"), dir / "out",
                                                                  "vorla-0.2.9");
         ASSERT_FALSE(st.ok());
-        if (!row.text.empty()) EXPECT_EQ(st.error(), row.text);
+        if (!row.text.empty()) {
+            EXPECT_EQ(st.error(), row.text);
+        }
     }
     // Entry and byte bounds.
     fs::remove_all(dir / "in");

@@ -233,3 +233,22 @@ TEST(UpdateState, ProgressRule) {
     for (int i = 0; i < 100000; ++i) pc.on_chunk(3, 300000);
     EXPECT_EQ(n, 101u);
 }
+
+TEST(UpdateSettings, TestFeedOnlyWhereAllowedAndAutomationNeverReachesTheBuiltInFeed) {
+    app_update::set_config_override(std::nullopt);
+    auto built_in = app_update::built_in_config();
+    EXPECT_NE(built_in.feed_url.find("/vorla/update.json"), std::string::npos);
+    EXPECT_EQ(built_in.running_version, "0.2.8");
+    setenv("VORLA_TEST_UPDATE_FEED", "http://127.0.0.1:9/vorla/update.json", 1);
+    // Not allowed yet: the environment is ignored.
+    EXPECT_EQ(app_update::current_config().feed_url, built_in.feed_url);
+    app_update::allow_test_settings(true);
+    EXPECT_EQ(app_update::current_config().feed_url, "http://127.0.0.1:9/vorla/update.json");
+    EXPECT_FALSE(app_update::current_config().feed_blocked);
+    unsetenv("VORLA_TEST_UPDATE_FEED");
+    EXPECT_TRUE(app_update::current_config().feed_blocked);
+    app_update::UpdateState st;
+    auto r = app_update::check_update(st);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "更新器初始化失败: 自动化运行不连接正式更新源");
+}
