@@ -1,6 +1,7 @@
 // The byte buffer that holds a package in memory. Large buffers come straight
-// from mmap with transparent huge pages requested: filling a 150 MB package
-// through 4 KiB pages costs more in page faults than the transfer itself.
+// from mmap with transparent huge pages requested and faulted in at once:
+// filling a 150 MB package through 4 KiB page faults costs more than the
+// transfer itself.
 #pragma once
 
 #include <sys/mman.h>
@@ -9,6 +10,10 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace telka_desktop_lib::app_update {
 
@@ -30,7 +35,10 @@ struct LargeBufferAllocator {
         }
         void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
+        // Huge pages, faulted in with one call: far fewer faults than filling
+        // the buffer page by page (both are hints; older kernels ignore them).
         ::madvise(p, bytes, MADV_HUGEPAGE);
+        ::madvise(p, bytes, MADV_POPULATE_WRITE);
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) {
