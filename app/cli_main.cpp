@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_update/updater.hpp"
 #include "ipc/dispatch.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
@@ -67,7 +68,7 @@ int print_command_table() {
 // One named command through the dispatcher: the answer's JSON on standard
 // output (exit 0) or the rejection text on standard error (exit 1); progress
 // messages as one JSON line each on standard error.
-int call_command(std::shared_ptr<AppState> state, const char* name, const char* args_text) {
+int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args_text) {
     auto args = ipc::Args::from_json_text(args_text);
     if (!args.ok()) {
         std::fprintf(stderr, "%s\n", ipc::invalid_json_args_text(args.error()).c_str());
@@ -78,7 +79,6 @@ int call_command(std::shared_ptr<AppState> state, const char* name, const char* 
         std::fflush(stderr);
         return {};
     });
-    ipc::Dispatcher dispatcher(state, ipc::make_registry());
     auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page);
     if (out.ok) {
         std::printf("%s\n", out.body.c_str());
@@ -94,8 +94,8 @@ int call_command(std::shared_ptr<AppState> state, const char* name, const char* 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: vorla-cli COMMAND 'JSON-ARGS'\n       vorla-cli store-check\n       vorla-cli commands\n");
+        std::fprintf(stderr, "usage: vorla-cli COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS' ...]\n"
+                             "       vorla-cli store-check\n       vorla-cli commands\n");
         return 2;
     }
     if (std::strcmp(argv[1], "commands") == 0) return print_command_table();
@@ -105,5 +105,15 @@ int main(int argc, char** argv) {
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
-    return call_command(state, argv[1], argc > 2 ? argv[2] : "{}");
+    // Several pairs run in this one process, in order, sharing the back end's
+    // state (the update steps need that); every pair runs, and the exit code
+    // is that of the first refusal.
+    app_update::allow_test_settings(false);
+    ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    int first_rc = 0;
+    for (int i = 1; i < argc; i += 2) {
+        int rc = call_command(dispatcher, argv[i], i + 1 < argc ? argv[i + 1] : "{}");
+        if (rc != 0 && first_rc == 0) first_rc = rc;
+    }
+    return first_rc;
 }

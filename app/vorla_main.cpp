@@ -1,5 +1,11 @@
 // The windowed workstation: the back end's start-up, then the window, whose
 // page reaches the back end through the command dispatcher.
+#include <cstdio>
+#include <cstring>
+
+#include "app_update/install.hpp"
+#include "app_update/updater.hpp"
+#include "base/app_dir.hpp"
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
 #include "base/logs.hpp"
@@ -9,10 +15,17 @@
 using namespace telka_desktop_lib;
 
 int main(int argc, char** argv) {
+    // Release and install flags answer before any window or data folder exists.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", kAppVersion);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--install") == 0) return app_update::first_install();
     desktop::ShellOptions opts;
     opts.automation = desktop::take_automation_flag(argc, argv);
     // Log lines go to standard error and the log file, never to standard output.
     lib::init_logging();
+    if (opts.automation) app_update::allow_test_settings(true);
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();

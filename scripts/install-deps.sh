@@ -10,12 +10,13 @@ BUILD_PKGS=(
   libfreetype-dev libharfbuzz-dev libfontconfig1-dev libqpdf-dev libspdlog-dev libfmt-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libarchive-dev
 )
 TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
   zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography python3-numpy
   fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
-  libreoffice-writer-nogui fonts-noto-cjk pandoc pcre2-utils
+  libreoffice-writer-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine
 )
 
 want=("${BUILD_PKGS[@]}")

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app_update/install.hpp"
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
 #include "base/logs.hpp"
@@ -43,7 +44,9 @@ DiagnosticsInfo diagnostics_info() {
     auto dir = lib::logs_dir();
     d.logDir = dir.ok() ? dir->string() : dir.error();
     d.version = kAppVersion;
-    d.updaterBuiltIn = true;
+    // Only a per-user install can replace itself; a build tree or a system
+    // package is updated by other means.
+    d.updaterBuiltIn = app_update::self_update_possible();
     return d;
 }
 

@@ -191,8 +191,9 @@ TEST_F(IpcFixture, StoreHealthAndDiagnostics) {
     o = call_and_wait(d, "diagnostics_info", args("{\"x\":1}"));
     ASSERT_TRUE(o.ok);
     auto logs = *store::app_data_dir() / "logs";
+    // A test program does not run from a per-user install: it cannot update itself.
     EXPECT_EQ(o.body, "{\"logDir\":" + json::string_to_json_body(logs.string()) +
-                          ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}");
+                          ",\"version\":\"0.2.8\",\"updaterBuiltIn\":false}");
     EXPECT_TRUE(std::filesystem::is_directory(logs));
 
     Dispatcher zero(make_state(0), make_registry());

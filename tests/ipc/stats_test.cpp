@@ -344,9 +344,10 @@ TEST(Cli, CallsCommandsThroughTheDispatcher) {
     r = env.cli("store_fatal", "");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "null\n");
+    // vorla-cli from the build tree is not a per-user install: no self-update.
     r = env.cli("diagnostics_info", "{}");
     EXPECT_EQ(r.out, "{\"logDir\":" + ipc::json::string_to_json_body((env.data_dir() / "logs").string()) +
-                         ",\"version\":\"0.2.8\",\"updaterBuiltIn\":true}\n");
+                         ",\"version\":\"0.2.8\",\"updaterBuiltIn\":false}\n");
     r = env.cli("stats_query", "{\"granularity\":");
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.err, "invalid JSON arguments: EOF while parsing a value at line 1 column 15\n");

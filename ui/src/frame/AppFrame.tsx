@@ -8,6 +8,7 @@ import { JobNotifier } from "../stores/JobNotifier";
 import { useProject } from "../stores/ProjectProvider";
 import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
+import { UpdatePill } from "./UpdatePill";
 import { currentEntry, NAV_ITEMS } from "./nav";
 
 export const APP_VERSION = "0.2.8";
@@ -144,6 +145,7 @@ export function AppFrame() {
           <ProjectSwitcher />
           <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
           <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
+            <UpdatePill />
             <JobNotifier />
             <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
               <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
