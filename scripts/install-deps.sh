@@ -13,7 +13,7 @@ BUILD_PKGS=(
 )
 TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
-  zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography
+  zip unzip p7zip-full qpdf poppler-utils mupdf-tools python3 python3-cryptography
   fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
   libreoffice-writer-nogui fonts-noto-cjk
 )
