@@ -6,6 +6,7 @@
 // divided by pdftotext's (goal: at most 1.0, memory flat in the page count).
 //
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
+//   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
         std::printf("%6d %-26s %9.3f %10.1f %8.2f\n", n, "pdftotext -layout", pt.secs, pt.peak_kib / 1024.0, 1.0);
         std::printf("%6d %-26s %9.3f %10.1f %8.2f%s\n", n, "mutool draw -F txt", mu.secs, mu.peak_kib / 1024.0,
                     pt.secs > 0 ? mu.secs / pt.secs : 0.0, mu.code == 0 ? "" : "  (failed)");
+    }
+    if (const char* keep = std::getenv("PDF_CID_BENCH_KEEP"); keep && *keep) {
+        fs::create_directories(keep);
+        for (int n : sizes) fs::copy_file(dir / ("cid" + std::to_string(n) + ".pdf"), fs::path(keep) / ("cid" + std::to_string(n) + ".pdf"),
+                                          fs::copy_options::overwrite_existing);
     }
     return 0;
 }

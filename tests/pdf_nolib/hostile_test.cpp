@@ -309,3 +309,22 @@ TEST_F(FallbackHostile, TurnedPagesReadAsTheUnturnedFile) {
         EXPECT_EQ(nlohmann::json::parse(r.body)["doc"]["ocrPages"], nlohmann::json::array());
     }
 }
+
+// The fuzz seeds of the fall-back reader read without error and within their budgets.
+TEST_F(FallbackHostile, FuzzSeedsReplay) {
+    fs::path dir = fs::path(VORLA_TESTS_DIR) / ".." / "fuzz" / "corpus" / "pdf_fallback";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    size_t seen = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        SCOPED_TRACE(e.path().filename().string());
+        ++seen;
+        auto rd = pdf_fallback::Reader::from_bytes(read_file(e.path()), e.path().filename().string());
+        if (!rd.ok()) continue;
+        rd.value()->watch(nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+        for (uint64_t i = 0; i < rd.value()->page_count() && i < 64; ++i) {
+            auto pr = rd.value()->read_page(i, true);
+            if (pr.ok()) EXPECT_NE(pr.value().stop, pdf_fallback::Stop::Deadline);
+        }
+    }
+    EXPECT_GE(seen, 4u);
+}

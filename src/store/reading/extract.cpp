@@ -101,7 +101,10 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
     const bool check_map = pg.char_parts() & reading::kCharUnmapped;
     if (!check_map && !sw.enabled) return out;
     UnmappedCount um;
-    layout::PageChars pc;
+    // The character buffer is kept per thread: pages reuse its capacity.
+    thread_local layout::PageChars pc;
+    pc.chars.clear();
+    pc.rules.clear();
     bool over = false;
     unsigned parts = (check_map ? reading::kCharUnmapped : 0u) | (sw.enabled ? reading::kCharBox : 0u);
     pg.each_char(parts, [&](const reading::PageChar& c) {
@@ -109,7 +112,7 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
         if (!sw.enabled || over) return check_map;
         if (pc.chars.size() >= kMaxLayoutChars) {
             over = true;
-            pc.chars = {};
+            pc.chars.clear();
             return check_map;
         }
         if (reading::is_scalar_value(c.cp) && c.has_box) pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
@@ -118,6 +121,7 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
     if (check_map && um.too_many()) return unreadable(garbled_text);
     if (!sw.enabled) return out;
     if (over) {
+        pc.chars.shrink_to_fit();  // a page past the cap leaves no large buffer behind
         out.warnings.push_back("第 " + std::to_string(page_no) + " 页字符数超过版面重建上限（" +
                                std::to_string(kMaxLayoutChars) + "），本页退回原始文本流");
         return out;
