@@ -113,7 +113,9 @@ Result<std::vector<OutlinePage>> outline(const fs::path& pdf) {
     VORLA_TRY(auto recs, pdf_view::pdf_pages(pdf));
     std::vector<OutlinePage> out;
     out.reserve(recs.size());
-    for (auto& r : recs) out.push_back({r.widthPt, r.heightPt, std::move(r.text)});
+    for (auto& r : recs) {
+        out.push_back({pdf_view::as_written(r.widthPt), pdf_view::as_written(r.heightPt), std::move(r.text)});
+    }
     return out;
 }
 
@@ -192,7 +194,7 @@ void register_pdf_handlers(Registry& reg) {
             VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
             return store::pdf_view::page_text_boxes(pdf, page);
         }));
-        return reply(nlohmann::ordered_json(boxes));
+        return reply(store::pdf_view::as_written(boxes));
     });
     reg.add("tender_pdf_page_image", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

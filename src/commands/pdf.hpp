@@ -44,8 +44,8 @@ nlohmann::ordered_json extract_text_json(const TenderText& t);
 
 // One page of the outline: its shown size in points and its text.
 struct OutlinePage {
-    float widthPt = 0;
-    float heightPt = 0;
+    double widthPt = 0;  // the page's float size as written (595.28, not 595.280029296875)
+    double heightPt = 0;
     std::string text;
 };
 VORLA_JSON_RECORD(OutlinePage, "OutlinePage", json::req("widthPt", &OutlinePage::widthPt),

@@ -4,6 +4,8 @@
 // readers plug in the same way (docs/pdf-reading.md, "Reading engines").
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,6 +76,9 @@ public:
     // included; the pixel count is checked against `max_pixels` before drawing.
     // Only for an engine whose can_render() is true.
     virtual Result<Image> render(double scale, uint64_t max_pixels) = 0;
+    // Why the page has no usable text although it may have been read (a walk that
+    // ran past its budget or was stopped); empty when nothing stands against it.
+    virtual std::string unreadable_note() { return {}; }
 };
 
 // An open document. Pages are used one at a time and released before the document.
@@ -83,6 +88,9 @@ public:
     virtual uint32_t page_count() const = 0;
     // Page `index` from 0: "第 N 页不存在" out of range, "取第 N 页失败: …" when unreadable.
     virtual Result<std::unique_ptr<Page>> page(uint32_t index) = 0;
+    // A cancel flag (kept alive by the caller while the document is open) and a
+    // deadline for engines that can stop inside a page; others check between pages.
+    virtual void watch(const std::atomic<bool>* /*cancel*/, std::chrono::steady_clock::time_point /*deadline*/) {}
 };
 
 class Engine {

@@ -13,8 +13,8 @@
 #include "base/limits.hpp"
 #include "store/reading/docx.hpp"
 #include "store/reading/legacy_doc.hpp"
-
 #include "store/reading/ofd_reader.hpp"
+#include "store/reading/page_workers.hpp"
 #include "store/reading/pdf_fallback.hpp"
 #include "store/reading/pdfium.hpp"
 #include "util/utf8.hpp"
@@ -29,21 +29,12 @@ constexpr const char* kCancelled = job::kCancelledMarker;
 struct ReadDeadline {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     int secs = kReadSeconds;
+    std::chrono::steady_clock::time_point end() const { return start + std::chrono::seconds(secs); }
     Status check(const char* label) const {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(secs)) {
-            return err(std::string(label) + "耗时超过 " + std::to_string(secs) +
-                       " 秒上限，已中止（文件可能已损坏或被刻意构造）");
-        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(secs)) return err(time_cap_text(label));
         return {};
     }
 };
-
-void page_progress(const Job& job, uint32_t i, uint32_t n) {
-    uint32_t pct = n == 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(std::min(i, n)) * 35 / n);
-    job::emit_progress(job, job::StepProgress::make("extract", i, n,
-                                                    "正在抽取原文：第 " + std::to_string(i) + "/" + std::to_string(n) + " 页",
-                                                    pct));
-}
 
 std::string too_many_pages(uint64_t n) {
     return "该 PDF 声明 " + std::to_string(n) + " 页，超过 " + std::to_string(kMaxPages) +
@@ -64,57 +55,102 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-// Characters that the engine could not map to Unicode (a font without ToUnicode
-// whose codes mean nothing on their own) read as plausible ASCII; such a page has
-// no usable text layer even though the garble test cannot see it.
-bool unmapped_text(reading::Page& page) {
-    if (!(page.char_parts() & reading::kCharUnmapped)) return false;
+// The share rule for glyphs without a Unicode mapping: such characters read as
+// plausible ASCII (or nothing at all), so a page made of them has no usable text
+// layer even though the garble test cannot see it.
+struct UnmappedCount {
     uint32_t n = 0, bad = 0;
-    page.each_char(reading::kCharUnmapped, [&](const reading::PageChar& c) {
-        if (util::is_white_space(c.cp) || c.cp == 0) return true;
+    void add(const reading::PageChar& c) {
+        if (util::is_white_space(c.cp) || c.cp == 0) return;
         ++n;
         if (c.unmapped) ++bad;
-        return true;
-    });
-    return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f;
-}
+    }
+    bool too_many() const { return n >= 20 && static_cast<float>(bad) / static_cast<float>(n) > 0.3f; }
+};
 
-// The positioned characters and ruling lines of one page for the layout rebuild;
-// nullopt when the page has more characters than the rebuild takes.
-std::optional<layout::PageChars> layout_input(reading::Page& page, uint32_t page_no, const layout::LayoutOptions& sw) {
-    layout::PageChars pc;
-    pc.page_height = page.size().height;
-    bool over = false;
-    page.each_char(reading::kCharBox, [&](const reading::PageChar& c) {
-        if (pc.chars.size() >= kMaxLayoutChars) {
-            over = true;
+// The ruling lines of a page for the layout rebuild (empty past the cap).
+std::vector<layout::RuleSegment> page_rules(reading::Page& page, uint32_t page_no, std::vector<std::string>& warnings) {
+    RulingLines rl;
+    page.each_path([&](const reading::PathBox& p) {
+        rl.add_box(p.box.left, p.box.right, p.box.bottom, p.box.top, p.segments);
+        if (rl.segments.size() > kMaxRulingSegments) {
+            warnings.push_back("第 " + std::to_string(page_no) + " 页线段过多，按线切表跳过本页");
+            rl.segments.clear();
             return false;
         }
-        if (!reading::is_scalar_value(c.cp) || !c.has_box) return true;
-        pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
         return true;
     });
-    if (over) {
-        spdlog::warn("第 {} 页字符数超过版面重建上限（{}），本页退回原始文本流", page_no, kMaxLayoutChars);
-        return std::nullopt;
-    }
-    if (sw.tables && !pc.chars.empty()) {
-        RulingLines rl;
-        page.each_path([&](const reading::PathBox& p) {
-            rl.add_box(p.box.left, p.box.right, p.box.bottom, p.box.top, p.segments);
-            if (rl.segments.size() > kMaxRulingSegments) {
-                spdlog::warn("第 {} 页线段过多，按线切表跳过本页", page_no);
-                rl.segments.clear();
-                return false;
-            }
-            return true;
-        });
-        pc.rules = std::move(rl.segments);
-    }
-    return pc;
+    return std::move(rl.segments);
 }
 
 }  // namespace
+
+// One page: its text, whether it is unreadable, and its rebuilt layout. One walk
+// over the characters serves both the unmapped-glyph rule and the layout input.
+PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout::LayoutOptions& sw) {
+    PageOutcome out;
+    out.raw.page = page_no;
+    out.raw.text = pg.text();
+    auto unreadable = [&](std::string why) {
+        out.warnings.push_back(std::move(why));
+        out.raw.text.clear();
+        out.raw.garbled = true;
+        return out;
+    };
+    if (auto note = pg.unreadable_note(); !note.empty()) return unreadable("第 " + std::to_string(page_no) + " 页" + note);
+    const std::string garbled_text =
+        "第 " + std::to_string(page_no) + " 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理";
+    if (looks_garbled(out.raw.text)) return unreadable(garbled_text);
+    const bool check_map = pg.char_parts() & reading::kCharUnmapped;
+    if (!check_map && !sw.enabled) return out;
+    UnmappedCount um;
+    // The character buffer is kept per thread: pages reuse its capacity.
+    thread_local layout::PageChars pc;
+    pc.chars.clear();
+    pc.rules.clear();
+    bool over = false;
+    unsigned parts = (check_map ? reading::kCharUnmapped : 0u) | (sw.enabled ? reading::kCharBox : 0u);
+    pg.each_char(parts, [&](const reading::PageChar& c) {
+        if (check_map) um.add(c);
+        if (!sw.enabled || over) return check_map;
+        if (pc.chars.size() >= kMaxLayoutChars) {
+            over = true;
+            pc.chars.clear();
+            return check_map;
+        }
+        if (reading::is_scalar_value(c.cp) && c.has_box) pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
+        return true;
+    });
+    if (check_map && um.too_many()) return unreadable(garbled_text);
+    if (!sw.enabled) return out;
+    if (over) {
+        pc.chars.shrink_to_fit();  // a page past the cap leaves no large buffer behind
+        out.warnings.push_back("第 " + std::to_string(page_no) + " 页字符数超过版面重建上限（" +
+                               std::to_string(kMaxLayoutChars) + "），本页退回原始文本流");
+        return out;
+    }
+    // Character boxes are in unturned page space, so is the height the rebuild needs.
+    auto size = pg.size();
+    pc.page_height = size.rotation % 2 ? size.width : size.height;
+    if (sw.tables && !pc.chars.empty()) pc.rules = page_rules(pg, page_no, out.warnings);
+    auto pl = layout::rebuild_page(pc, sw);
+    if (pl.has_lines()) out.layout = std::move(pl);
+    return out;
+}
+
+namespace {
+}  // namespace
+
+std::string time_cap_text(const char* label) {
+    return std::string(label) + "耗时超过 " + std::to_string(kReadSeconds) + " 秒上限，已中止（文件可能已损坏或被刻意构造）";
+}
+
+void page_progress(const Job& job, uint32_t i, uint32_t n) {
+    uint32_t pct = n == 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(std::min(i, n)) * 35 / n);
+    job::emit_progress(job, job::StepProgress::make("extract", i, n,
+                                                    "正在抽取原文：第 " + std::to_string(i) + "/" + std::to_string(n) + " 页",
+                                                    pct));
+}
 
 uint64_t page_char_count(std::string_view text) { return layout::count_scalars(util::trim_ws(text)); }
 
@@ -157,14 +193,19 @@ uint32_t max_page(const ExtractedDoc& doc) {
 void RulingLines::add_box(float left, float right, float bottom, float top, int segment_count) {
     float w = right - left, t = top - bottom;
     if (w >= 4 && t <= 2.5f) {
-        segments.push_back({(bottom + top) / 2, left, right, true});
+        segments.push_back({(bottom + top) / 2, left, right, true, t});
     } else if (w <= 2.5f && t >= 4) {
-        segments.push_back({(left + right) / 2, bottom, top, false});
+        segments.push_back({(left + right) / 2, bottom, top, false, w});
     } else if (w >= 4 && t >= 4 && segment_count < 6) {
         segments.push_back({top, left, right, true});
         segments.push_back({bottom, left, right, true});
         segments.push_back({left, bottom, top, false});
         segments.push_back({right, bottom, top, false});
+    } else if (w > 0 && t > 0 && std::min(w, t) <= 1 && std::max(w, t) < 4) {
+        // Word closes the gaps where its per-cell border bars meet with small
+        // pieces like these; they join the rules they touch.
+        if (w >= t) segments.push_back({(bottom + top) / 2, left, right, true, t, true});
+        if (t >= w) segments.push_back({(left + right) / 2, bottom, top, false, w, true});
     }
 }
 
@@ -328,6 +369,16 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
     auto& doc = *opened.value();
     uint32_t n = doc.page_count();
     if (n > kMaxPages) return err(too_many_pages(n));
+    doc.watch(job.cancel.get(), dl.end());
+    // Long documents through PDFium: pages in forked workers (one document per process).
+    if (&engine == &pdfium::engine()) {
+        if (uint32_t k = worker_count(n); k >= 2) {
+            std::vector<RawPage> raw;
+            std::vector<std::optional<layout::PageLayout>> layouts;
+            VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(), raw, layouts));
+            return assemble_pages("pdf", n, raw, layouts, sw);
+        }
+    }
     std::vector<RawPage> raw;
     std::vector<std::optional<layout::PageLayout>> layouts;
     raw.reserve(n);
@@ -335,24 +386,17 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
     for (uint32_t i = 1; i <= n; ++i) {
         if (job.cancelled()) return err(kCancelled);
         VORLA_CHECK(dl.check("PDF 抽取"));
-        RawPage rp;
-        rp.page = i;
-        std::optional<layout::PageLayout> lay;
+        PageOutcome po;
+        po.raw.page = i;
         // A page the engine cannot load reads as a page without text.
         if (auto page = doc.page(i - 1); page.ok()) {
-            auto& pg = *page.value();
-            rp.text = pg.text();
-            if (looks_garbled(rp.text) || unmapped_text(pg)) {
-                spdlog::warn("第 {} 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理", i);
-                rp.text.clear();
-                rp.garbled = true;
-            } else if (sw.enabled) {
-                if (auto pc = layout_input(pg, i, sw)) {
-                    auto pl = layout::rebuild_page(*pc, sw);
-                    if (pl.has_lines()) lay = std::move(pl);
-                }
-            }
+            po = read_page_content(*page.value(), i, sw);
+            if (job.cancelled()) return err(kCancelled);
+            VORLA_CHECK(dl.check("PDF 抽取"));
         }
+        for (const auto& w : po.warnings) spdlog::warn("{}", w);
+        RawPage rp = std::move(po.raw);
+        std::optional<layout::PageLayout> lay = std::move(po.layout);
         raw.push_back(std::move(rp));
         layouts.push_back(std::move(lay));
         page_progress(job, i, n);

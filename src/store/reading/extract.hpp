@@ -40,6 +40,19 @@ struct RulingLines {
     void add_box(float left, float right, float bottom, float top, int segment_count);
 };
 
+// One page as read: its raw text (empty and marked garbled when unusable), its
+// layout when rebuilt, and the warnings to log for it.
+struct PageOutcome {
+    RawPage raw;
+    std::optional<layout::PageLayout> layout;
+    std::vector<std::string> warnings;
+};
+PageOutcome read_page_content(reading::Page& page, uint32_t page_no, const layout::LayoutOptions& sw);
+
+// "{label}耗时超过 300 秒上限，…" and the per-page progress "正在抽取原文：第 i/n 页".
+std::string time_cap_text(const char* label);
+void page_progress(const Job& job, uint32_t i, uint32_t n);
+
 Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job);
 Result<ExtractedDoc> extract_document(const fs::path& path);
 

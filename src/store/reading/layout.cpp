@@ -451,6 +451,8 @@ std::vector<RuleSegment> merge_rules(const std::vector<RuleSegment>& rules, bool
             auto& m = merged[k];
             if (std::fabs(r.pos - m.pos) <= 2 && r.from <= m.to + 2) {
                 m.to = std::max(m.to, r.to);
+                m.thickness = std::max(m.thickness, r.thickness);
+                m.joint = m.joint && r.joint;
                 taken = true;
                 break;
             }
@@ -505,6 +507,14 @@ std::vector<RowBounds> row_cell_bounds(const std::vector<float>& row_lines, cons
     return rows;
 }
 
+// How far a rule's end may stop short of the rule it meets. Rules drawn as thin
+// filled bars (Word's cell borders) stop short by up to a few points, more for
+// thicker borders; stroked lines and box sides keep the plain 2 points.
+float rule_end_tolerance(const RuleSegment& r) {
+    if (r.thickness <= 0 || r.thickness > 2.5f) return 2;
+    return 2 + std::min(2.0f, 4 * r.thickness);
+}
+
 bool ascii_alnum_byte(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -517,6 +527,12 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
     if (rules.empty() || rules.size() > 4000) return res;
     auto H = merge_rules(rules, true);
     auto V = merge_rules(rules, false);
+    // Joint pieces that lengthened no rule are dropped.
+    auto drop_joints = [](std::vector<RuleSegment>& v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [](const RuleSegment& r) { return r.joint; }), v.end());
+    };
+    drop_joints(H);
+    drop_joints(V);
     size_t nH = H.size(), nV = V.size();
     std::vector<size_t> parent(nH + nV);
     std::iota(parent.begin(), parent.end(), 0);
@@ -528,7 +544,8 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
         for (size_t b = 0; b < nV; ++b) {
             const auto& ha = H[a];
             const auto& vb = V[b];
-            if (vb.pos >= ha.from - 2 && vb.pos <= ha.to + 2 && ha.pos >= vb.from - 2 && ha.pos <= vb.to + 2) {
+            float th = rule_end_tolerance(ha), tv = rule_end_tolerance(vb);
+            if (vb.pos >= ha.from - th && vb.pos <= ha.to + th && ha.pos >= vb.from - tv && ha.pos <= vb.to + tv) {
                 size_t ra = find(a), rb = find(nH + b);
                 if (ra != rb) parent[ra] = rb;
             }

@@ -37,6 +37,8 @@ struct RuleSegment {
     float from = 0;
     float to = 0;
     bool horizontal = true;
+    float thickness = 0;  // of a rule drawn as a thin filled bar; 0 for box sides and unknown
+    bool joint = false;   // a small piece at a crossing: only lengthens rules, never stands alone
 };
 
 struct PageChars {

@@ -7,8 +7,12 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <unicode/ucnv.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,6 +22,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/reading/pdf_content.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_fallback {
@@ -361,18 +366,35 @@ struct Font {
             }
             return dw;
         }
-        int i = static_cast<int>(code) - first_char;
-        if (i >= 0 && static_cast<size_t>(i) < widths.size() && widths[static_cast<size_t>(i)] > 0) return widths[static_cast<size_t>(i)];
+        int64_t i = static_cast<int64_t>(code) - first_char;
+        if (i >= 0 && static_cast<uint64_t>(i) < widths.size() && widths[static_cast<size_t>(i)] > 0) return widths[static_cast<size_t>(i)];
         return missing_width;
     }
 };
 
+// A number of the file, or `d`; never infinite or NaN (reals are read without the locale).
 double num(QPDFObjectHandle o, double d = 0) {
     if (o.isInteger()) return static_cast<double>(o.getIntValue());
     if (o.isReal()) {
-        try { return std::stod(o.getRealValue()); } catch (...) { return d; }
+        std::string t = o.getRealValue();
+        const char* b = t.data();
+        const char* e = b + t.size();
+        if (b != e && *b == '+') ++b;
+        double v = 0;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc() || !std::isfinite(v)) return d;
+        return v;
     }
     return d;
+}
+
+// Widths and character codes of the file are clamped before they become integers.
+constexpr double kMaxWidth = 10000;  // glyph space units; real fonts stay far below
+double width_num(QPDFObjectHandle o, double d) { return std::clamp(num(o, d), -kMaxWidth, kMaxWidth); }
+uint32_t code_num(QPDFObjectHandle o) {
+    double v = num(o, 0);
+    if (!(v > 0)) return 0;
+    return v >= 0xFFFFFF ? 0xFFFFFFu : static_cast<uint32_t>(v);
 }
 
 void fill_encoding_table(Font& f, const std::string& enc, bool truetype_default) {
@@ -452,7 +474,7 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd, size_t& budget) {
         if (desc.isArray() && desc.getArrayNItems() > 0) {
             auto d = desc.getArrayItem(0);
             if (d.isDictionary()) {
-                f->dw = num(d.getKey("/DW"), 1000);
+                f->dw = width_num(d.getKey("/DW"), 1000);
                 auto w = d.getKey("/W");
                 if (w.isArray()) {
                     int n = w.getArrayNItems();
@@ -460,13 +482,13 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd, size_t& budget) {
                         auto a = w.getArrayItem(i);
                         if (i + 1 < n && w.getArrayItem(i + 1).isArray()) {
                             auto arr = w.getArrayItem(i + 1);
-                            uint32_t c0 = static_cast<uint32_t>(num(a));
+                            uint32_t c0 = code_num(a);
                             for (int k = 0; k < arr.getArrayNItems() && f->cid_w.size() < budget; ++k)
-                                f->cid_w[c0 + static_cast<uint32_t>(k)] = num(arr.getArrayItem(k), f->dw);
+                                f->cid_w[c0 + static_cast<uint32_t>(k)] = width_num(arr.getArrayItem(k), f->dw);
                             i += 2;
                         } else if (i + 2 < n) {
-                            uint32_t c0 = static_cast<uint32_t>(num(a)), c1 = static_cast<uint32_t>(num(w.getArrayItem(i + 1)));
-                            double wv = num(w.getArrayItem(i + 2), f->dw);
+                            uint32_t c0 = code_num(a), c1 = code_num(w.getArrayItem(i + 1));
+                            double wv = width_num(w.getArrayItem(i + 2), f->dw);
                             for (uint32_t c = c0; c <= c1 && c - c0 < 65536 && f->cid_w.size() < budget; ++c) f->cid_w[c] = wv;
                             i += 3;
                         } else {
@@ -480,13 +502,13 @@ std::unique_ptr<Font> load_font(QPDFObjectHandle fd, size_t& budget) {
         return f;
     }
     // Simple fonts.
-    f->first_char = static_cast<int>(num(fd.getKey("/FirstChar"), 0));
+    f->first_char = static_cast<int>(std::clamp(num(fd.getKey("/FirstChar"), 0), 0.0, 255.0));
     auto ws = fd.getKey("/Widths");
     if (ws.isArray()) {
-        for (int i = 0; i < ws.getArrayNItems() && i < 256; ++i) f->widths.push_back(num(ws.getArrayItem(i), 0));
+        for (int i = 0; i < ws.getArrayNItems() && i < 256; ++i) f->widths.push_back(width_num(ws.getArrayItem(i), 0));
     }
     auto fdesc = fd.getKey("/FontDescriptor");
-    if (fdesc.isDictionary()) f->missing_width = num(fdesc.getKey("/MissingWidth"), 500);
+    if (fdesc.isDictionary()) f->missing_width = width_num(fdesc.getKey("/MissingWidth"), 500);
     auto enc = fd.getKey("/Encoding");
     bool truetype = sub == "/TrueType";
     bool embedded = fdesc.isDictionary() && (fdesc.hasKey("/FontFile") || fdesc.hasKey("/FontFile2") ||
@@ -527,6 +549,7 @@ struct Glyph {
     uint32_t code;
     size_t len;
     std::string text;
+    bool mapped;  // some mapping of the font said what the code means
 };
 
 size_t code_length(const Font& f, const unsigned char* p, size_t n) {
@@ -562,7 +585,7 @@ void decode_string(Font& f, const std::string& s, std::vector<Glyph>& out) {
     size_t n = s.size(), i = 0;
     while (i < n) {
         size_t len = std::min(code_length(f, p + i, n - i), n - i);
-        Glyph g{0, len, {}};
+        Glyph g{0, len, {}, false};
         for (size_t k = 0; k < len; ++k) g.code = (g.code << 8) | p[i + k];
         bool mapped = false;
         if (f.has_tounicode) {
@@ -579,7 +602,9 @@ void decode_string(Font& f, const std::string& s, std::vector<Glyph>& out) {
             } else if (uint32_t u = f.simple[p[i]]; u != 0) {
                 utf8_append(g.text, u);
             }
+            mapped = !g.text.empty();
         }
+        g.mapped = mapped;
         out.push_back(std::move(g));
         i += len;
     }
@@ -601,64 +626,119 @@ struct GState {
     Font* font = nullptr;
 };
 
-class Walker : public QPDFObjectHandle::ParserCallbacks {
-public:
-    Walker(QPDF& q, std::unordered_map<std::string, std::unique_ptr<Font>>& fonts, std::string& out, size_t& budget,
-           std::vector<reading::PageChar>* chars = nullptr)
-        : q_(q), fonts_(fonts), out_(out), budget_(budget), chars_(chars) {}
+using FontCache = std::unordered_map<std::string, std::unique_ptr<Font>>;
 
-    void run(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
-        std::string data;
-        if (content.isArray()) {
-            for (int i = 0; i < content.getArrayNItems(); ++i) {
-                auto s = content.getArrayItem(i);
-                if (!s.isStream()) continue;
-                stream_data(s, kMaxContentBytes - std::min<uint64_t>(kMaxContentBytes, data.size()), data);
-                data.push_back('\n');
-            }
-        } else if (content.isStream()) {
-            stream_data(content, kMaxContentBytes, data);
-        } else {
-            return;
+// Decoded form contents kept for the document, so a form drawn on every page
+// (or many times on one page) is decoded once.
+struct FormCache {
+    std::unordered_map<uint64_t, std::string> data;
+    uint64_t bytes = 0;
+};
+
+constexpr uint64_t kFormCacheBytes = 32ULL * 1024 * 1024;
+constexpr uint64_t kPageDecodeBytes = 256ULL * 1024 * 1024;  // content decoded for one page, forms included
+
+uint64_t objgen_key(QPDFObjectHandle o) {
+    auto og = o.getObjGen();
+    return (static_cast<uint64_t>(static_cast<uint32_t>(og.getObj())) << 32) | static_cast<uint32_t>(og.getGen());
+}
+
+// What one page's walk shares across its nesting levels: outputs, budgets, the watch.
+struct WalkCtx {
+    QPDF& q;
+    FontCache& fonts;
+    size_t& map_budget;
+    FormCache& forms;
+    std::string& out;
+    std::vector<reading::PageChar>* chars;
+    uint64_t page_ops;
+    uint64_t page_forms;
+    uint64_t& doc_ops;
+    uint64_t& doc_forms;
+    uint64_t decode_left = kPageDecodeBytes;
+    const std::atomic<bool>* cancel = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    Stop stop = Stop::None;
+    bool full = false;  // the page text reached its cap: the rest is skipped quietly
+    uint32_t tick = 0;
+    std::vector<uint64_t> active_forms;
+    bool have_last = false;
+    double last_x = 0, last_y = 0, last_size = 0;
+
+    bool halted() const { return stop != Stop::None || full; }
+    void check_watch() {
+        if (cancel && cancel->load(std::memory_order_relaxed)) stop = Stop::Cancelled;
+        else if (deadline && std::chrono::steady_clock::now() > *deadline) stop = Stop::Deadline;
+    }
+    // One content operator; false once the walk must end.
+    bool spend_op() {
+        if (page_ops == 0 || doc_ops == 0) {
+            stop = Stop::Budget;
+            return false;
         }
-        auto saved_res = res_;
-        res_ = resources;
-        depth_ = depth;
-        auto tmp = QPDFObjectHandle::newStream(&q_, data);
-        data.clear();
-        data.shrink_to_fit();
+        --page_ops;
+        --doc_ops;
+        if ((++tick & 1023) == 0) check_watch();
+        return stop == Stop::None;
+    }
+    bool spend_form() {
+        if (page_forms == 0 || doc_forms == 0) {
+            stop = Stop::Budget;
+            return false;
+        }
+        --page_forms;
+        --doc_forms;
+        check_watch();
+        return stop == Stop::None;
+    }
+    // Decodes a stream within the page's decoding budget.
+    bool decode(QPDFObjectHandle s, std::string& into) {
+        uint64_t cap = std::min<uint64_t>(kMaxContentBytes - std::min<uint64_t>(kMaxContentBytes, into.size()), decode_left);
+        size_t before = into.size();
+        bool ok = false;
         try {
-            QPDFObjectHandle::parseContentStream(tmp, this);
-        } catch (...) {
-            tmp.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-            res_ = saved_res;
-            throw;
+            ok = stream_data(s, cap, into);
+        } catch (const std::exception&) {
+            if (decode_left <= kMaxContentBytes) stop = Stop::Budget;
+            ok = false;
         }
-        // The scratch stream stays in the document's object table: drop its data.
-        tmp.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        res_ = saved_res;
+        decode_left -= std::min<uint64_t>(decode_left, into.size() - before);
+        return ok;
+    }
+};
+
+using pdf_content::Operand;
+
+double onum(const std::vector<Operand>& ops, size_t i) {
+    return i < ops.size() && ops[i].kind == Operand::Number ? ops[i].num : 0;
+}
+
+class Walker {
+public:
+    Walker(WalkCtx& ctx, QPDFObjectHandle resources, int depth) : ctx_(ctx), res_(resources), depth_(depth) {}
+
+    void run(std::string_view data) {
+        pdf_content::Lexer lx(data);
+        std::string op;
+        while (!ctx_.halted() && lx.next(op, operands_)) {
+            if (!ctx_.spend_op()) break;
+            do_op(op);
+        }
     }
 
-    void handleObject(QPDFObjectHandle obj) override {
-        if (!obj.isOperator()) {
-            if (operands_.size() < 64) operands_.push_back(obj);
-            return;
-        }
-        op(obj.getOperatorValue());
-        operands_.clear();
-    }
-    void handleEOF() override {}
+    GState gs_;
 
 private:
-    double arg(size_t i) const { return i < operands_.size() ? num(operands_[i]) : 0; }
+    double arg(size_t i) const { return onum(operands_, i); }
 
-    void op(const std::string& o) {
-        if (out_.size() > kMaxPageChars * 4) { terminateParsing(); return; }
+    void do_op(const std::string& o) {
+        if (ctx_.out.size() > kMaxPageChars * 4) { ctx_.full = true; return; }
+        const size_t n = operands_.size();
         if (o == "q") { if (stack_.size() < 256) stack_.push_back(gs_); }
         else if (o == "Q") { if (!stack_.empty()) { gs_ = stack_.back(); stack_.pop_back(); } }
-        else if (o == "cm" && operands_.size() >= 6) gs_.ctm = M{arg(0), arg(1), arg(2), arg(3), arg(4), arg(5)} * gs_.ctm;
+        else if (o == "cm" && n >= 6) gs_.ctm = M{arg(0), arg(1), arg(2), arg(3), arg(4), arg(5)} * gs_.ctm;
         else if (o == "BT") { tm_ = M{}; tlm_ = M{}; }
-        else if (o == "Tf" && operands_.size() >= 2) { gs_.font = font(operands_[0]); gs_.fs = arg(1); }
+        else if (o == "Tf" && n >= 2) { gs_.font = font(operands_[0]); gs_.fs = arg(1); }
         else if (o == "Tc") gs_.tc = arg(0);
         else if (o == "Tw") gs_.tw = arg(0);
         else if (o == "Tz") gs_.th = arg(0) / 100.0;
@@ -666,19 +746,20 @@ private:
         else if (o == "Ts") gs_.ts = arg(0);
         else if (o == "Td") { tlm_ = M{1, 0, 0, 1, arg(0), arg(1)} * tlm_; tm_ = tlm_; }
         else if (o == "TD") { gs_.tl = -arg(1); tlm_ = M{1, 0, 0, 1, arg(0), arg(1)} * tlm_; tm_ = tlm_; }
-        else if (o == "Tm" && operands_.size() >= 6) { tlm_ = M{arg(0), arg(1), arg(2), arg(3), arg(4), arg(5)}; tm_ = tlm_; }
+        else if (o == "Tm" && n >= 6) { tlm_ = M{arg(0), arg(1), arg(2), arg(3), arg(4), arg(5)}; tm_ = tlm_; }
         else if (o == "T*") next_line();
-        else if (o == "Tj" && !operands_.empty()) show(operands_[0]);
-        else if (o == "'" && !operands_.empty()) { next_line(); show(operands_.back()); }
-        else if (o == "\"" && operands_.size() >= 3) { gs_.tw = arg(0); gs_.tc = arg(1); next_line(); show(operands_[2]); }
-        else if (o == "TJ" && !operands_.empty() && operands_[0].isArray()) {
-            auto arr = operands_[0];
-            for (int i = 0; i < arr.getArrayNItems(); ++i) {
-                auto it = arr.getArrayItem(i);
-                if (it.isString()) show(it);
-                else if (it.isNumber()) tm_ = M{1, 0, 0, 1, -num(it) / 1000.0 * gs_.fs * gs_.th, 0} * tm_;
+        else if (o == "Tj" && n >= 1) show(operands_[0]);
+        else if (o == "'" && n >= 1) { next_line(); show(operands_.back()); }
+        else if (o == "\"" && n >= 3) { gs_.tw = arg(0); gs_.tc = arg(1); next_line(); show(operands_[2]); }
+        else if (o == "TJ" && n >= 1 && operands_[0].kind == Operand::Array) {
+            for (const auto& it : operands_[0].items) {
+                if (ctx_.halted()) return;
+                if (it.kind == Operand::String) show(it);
+                else if (it.kind == Operand::Number) tm_ = M{1, 0, 0, 1, -it.num / 1000.0 * gs_.fs * gs_.th, 0} * tm_;
             }
-        } else if (o == "Do" && !operands_.empty() && operands_[0].isName()) form(operands_[0].getName());
+        } else if (o == "Do" && n >= 1 && operands_[0].kind == Operand::Name) {
+            form(operands_[0].text);
+        }
     }
 
     void next_line() {
@@ -686,15 +767,21 @@ private:
         tm_ = tlm_;
     }
 
-    Font* font(QPDFObjectHandle name) {
-        if (!name.isName() || !res_.isDictionary()) return nullptr;
+    Font* font(const Operand& name) {
+        if (name.kind != Operand::Name || !res_.isDictionary()) return nullptr;
         auto fd = res_.getKey("/Font");
         if (!fd.isDictionary()) return nullptr;
-        auto f = fd.getKey(name.getName());
+        auto f = fd.getKey("/" + name.text);
         if (!f.isDictionary()) return nullptr;
-        std::string key = f.isIndirect() ? f.getObjGen().unparse(' ') : name.getName() + "@" + std::to_string(reinterpret_cast<uintptr_t>(this));
-        auto it = fonts_.find(key);
-        if (it == fonts_.end()) it = fonts_.emplace(key, load_font(f, budget_)).first;
+        if (!f.isIndirect()) {
+            // A font written inside the resources has no identity of its own: kept per level.
+            auto it = direct_fonts_.find(name.text);
+            if (it == direct_fonts_.end()) it = direct_fonts_.emplace(name.text, load_font(f, ctx_.map_budget)).first;
+            return it->second.get();
+        }
+        std::string key = f.getObjGen().unparse(' ');
+        auto it = ctx_.fonts.find(key);
+        if (it == ctx_.fonts.end()) it = ctx_.fonts.emplace(key, load_font(f, ctx_.map_budget)).first;
         return it->second.get();
     }
 
@@ -702,66 +789,79 @@ private:
         if (depth_ >= kMaxFormDepth || !res_.isDictionary()) return;
         auto xo = res_.getKey("/XObject");
         if (!xo.isDictionary()) return;
-        auto s = xo.getKey(name);
+        auto s = xo.getKey("/" + name);
         if (!s.isStream()) return;
         auto dict = s.getDict();
         if (!dict.getKey("/Subtype").isNameAndEquals("/Form")) return;
-        std::string key = s.getObjGen().unparse(' ');
-        if (std::find(active_forms_.begin(), active_forms_.end(), key) != active_forms_.end()) return;
+        uint64_t key = objgen_key(s);
+        if (std::find(ctx_.active_forms.begin(), ctx_.active_forms.end(), key) != ctx_.active_forms.end()) return;
+        if (!ctx_.spend_form()) return;
+        const std::string* data = nullptr;
+        std::string local;
+        if (auto it = ctx_.forms.data.find(key); it != ctx_.forms.data.end()) {
+            data = &it->second;
+        } else {
+            if (!ctx_.decode(s, local)) return;
+            if (ctx_.forms.bytes + local.size() <= kFormCacheBytes) {
+                ctx_.forms.bytes += local.size();
+                data = &ctx_.forms.data.emplace(key, std::move(local)).first->second;
+            } else {
+                data = &local;
+            }
+        }
         auto res = dict.getKey("/Resources");
         if (!res.isDictionary()) res = res_;
-        Walker inner(q_, fonts_, out_, budget_, chars_);
+        Walker inner(ctx_, res, depth_ + 1);
         inner.gs_ = gs_;
         auto mat = dict.getKey("/Matrix");
         if (mat.isArray() && mat.getArrayNItems() == 6) {
             inner.gs_.ctm = M{num(mat.getArrayItem(0)), num(mat.getArrayItem(1)), num(mat.getArrayItem(2)),
                               num(mat.getArrayItem(3)), num(mat.getArrayItem(4)), num(mat.getArrayItem(5))} * gs_.ctm;
         }
-        inner.active_forms_ = active_forms_;
-        inner.active_forms_.push_back(key);
-        inner.have_last_ = have_last_;
-        inner.last_x_ = last_x_;
-        inner.last_y_ = last_y_;
-        inner.last_size_ = last_size_;
-        inner.run(s, res, depth_ + 1);
-        have_last_ = inner.have_last_;
-        last_x_ = inner.last_x_;
-        last_y_ = inner.last_y_;
-        last_size_ = inner.last_size_;
+        ctx_.active_forms.push_back(key);
+        inner.run(*data);
+        ctx_.active_forms.pop_back();
     }
 
-    void show(QPDFObjectHandle str) {
-        if (!str.isString() || !gs_.font) return;
+    void show(const Operand& str) {
+        if (str.kind != Operand::String || !gs_.font) return;
         Font& f = *gs_.font;
         glyphs_.clear();
-        decode_string(f, str.getStringValue(), glyphs_);
+        decode_string(f, str.text, glyphs_);
+        std::string& out = ctx_.out;
         for (const auto& g : glyphs_) {
             M trm = M{gs_.fs * gs_.th, 0, 0, gs_.fs, 0, gs_.ts} * tm_ * gs_.ctm;
             double size = std::hypot(trm.c, trm.d);
-            if (size <= 0) size = 1;
+            if (!(size > 0) || !std::isfinite(size)) size = 1;
             double x = trm.e, y = trm.f;
             if (!g.text.empty()) {
-                if (have_last_) {
-                    double tol = 0.5 * std::max(size, last_size_);
-                    if (std::fabs(y - last_y_) > tol) {
-                        if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
-                    } else if (x - last_x_ > 0.25 * std::max(size, last_size_) && !out_.empty() &&
-                               out_.back() != ' ' && out_.back() != '\n' && g.text != " ") {
-                        out_.push_back(' ');
+                if (ctx_.have_last) {
+                    double tol = 0.5 * std::max(size, ctx_.last_size);
+                    if (std::fabs(y - ctx_.last_y) > tol) {
+                        if (!out.empty() && out.back() != '\n') out.push_back('\n');
+                    } else if (x - ctx_.last_x > 0.25 * std::max(size, ctx_.last_size) && !out.empty() &&
+                               out.back() != ' ' && out.back() != '\n' && g.text != " ") {
+                        out.push_back(' ');
                     }
                 }
-                if (out_.size() < kMaxPageChars * 4) out_ += g.text;
+                if (out.size() < kMaxPageChars * 4) out += g.text;
             }
             double w0 = f.width_of(g.code) / 1000.0;
             double tx = (w0 * gs_.fs + gs_.tc + ((g.len == 1 && g.code == 32) ? gs_.tw : 0)) * gs_.th;
             tm_ = M{1, 0, 0, 1, tx, 0} * tm_;
             if (!g.text.empty()) {
                 M end = M{gs_.fs * gs_.th, 0, 0, gs_.fs, 0, gs_.ts} * tm_ * gs_.ctm;
-                if (chars_) add_chars(g.text, x, end.e, y, size);
-                have_last_ = true;
-                last_x_ = end.e;
-                last_y_ = y;
-                last_size_ = size;
+                if (ctx_.chars) add_chars(g.text, x, end.e, y, size);
+                ctx_.have_last = true;
+                ctx_.last_x = end.e;
+                ctx_.last_y = y;
+                ctx_.last_size = size;
+            } else if (!g.mapped && ctx_.chars && ctx_.chars->size() < kMaxPageChars) {
+                // A glyph without any Unicode mapping: counted by the garble rule, never shown.
+                reading::PageChar c;
+                c.cp = 0xFFFD;
+                c.unmapped = true;
+                ctx_.chars->push_back(c);
             }
         }
     }
@@ -769,37 +869,31 @@ private:
     // The glyph's advance split evenly among its code points; the box runs from
     // a typical descent to a typical ascent, as no glyph outlines are read.
     void add_chars(const std::string& text, double x0, double x1, double y, double size) {
+        auto& chars = *ctx_.chars;
         size_t n = util::utf8_length(text);
-        if (n == 0 || chars_->size() >= kMaxPageChars) return;
+        if (n == 0 || chars.size() >= kMaxPageChars) return;
         double step = (x1 - x0) / static_cast<double>(n);
         size_t i = 0, k = 0;
-        while (i < text.size() && chars_->size() < kMaxPageChars) {
+        while (i < text.size() && chars.size() < kMaxPageChars) {
             reading::PageChar c;
             c.cp = util::utf8_next(text, i);
             double a = x0 + step * static_cast<double>(k), b = a + step;
             c.box = {static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)),
                      static_cast<float>(y - 0.2 * size), static_cast<float>(y + 0.8 * size)};
             c.has_box = true;
-            chars_->push_back(c);
+            chars.push_back(c);
             ++k;
         }
     }
 
-    QPDF& q_;
-    std::unordered_map<std::string, std::unique_ptr<Font>>& fonts_;
-    std::string& out_;
-    size_t& budget_;
-    std::vector<reading::PageChar>* chars_;
+    WalkCtx& ctx_;
     QPDFObjectHandle res_;
     int depth_ = 0;
-    std::vector<QPDFObjectHandle> operands_;
-    GState gs_;
+    std::vector<Operand> operands_;
     std::vector<GState> stack_;
     M tm_, tlm_;
     std::vector<Glyph> glyphs_;
-    std::vector<std::string> active_forms_;
-    bool have_last_ = false;
-    double last_x_ = 0, last_y_ = 0, last_size_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<Font>> direct_fonts_;
 };
 
 }  // namespace
@@ -808,8 +902,14 @@ struct Reader::Impl {
     std::string bytes;
     QPDF qpdf;
     std::vector<QPDFPageObjectHelper> pages;
-    std::unordered_map<std::string, std::unique_ptr<Font>> fonts;
+    FontCache fonts;
+    FormCache forms;
     size_t map_budget = kMapBudget;
+    Limits limits;
+    uint64_t doc_ops = Limits{}.doc_ops;
+    uint64_t doc_forms = Limits{}.doc_forms;
+    const std::atomic<bool>* cancel = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 Reader::Reader() : impl_(std::make_unique<Impl>()) {}
@@ -842,27 +942,66 @@ Result<std::unique_ptr<Reader>> Reader::open(const fs::path& path) {
 
 uint64_t Reader::page_count() const { return impl_->pages.size(); }
 
-Result<std::string> Reader::walk(size_t index, std::vector<reading::PageChar>* chars) {
-    if (index >= impl_->pages.size()) return err("页码超出范围");
-    std::string out;
-    try {
-        auto& page = impl_->pages[index];
-        auto res = page.getAttribute("/Resources", false);
-        Walker w(impl_->qpdf, impl_->fonts, out, impl_->map_budget, chars);
-        w.run(page.getObjectHandle().getKey("/Contents"), res, 0);
-    } catch (const std::exception& e) {
-        if (out.empty()) return err(e.what());
-    }
-    return out;
+void Reader::set_limits(const Limits& limits) {
+    impl_->limits = limits;
+    impl_->doc_ops = limits.doc_ops;
+    impl_->doc_forms = limits.doc_forms;
 }
 
-Result<std::string> Reader::page_text(size_t index) { return walk(index, nullptr); }
+void Reader::watch(const std::atomic<bool>* cancel, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    impl_->cancel = cancel;
+    impl_->deadline = deadline;
+}
+
+Result<PageRead> Reader::read_page(size_t index, bool want_chars) {
+    if (index >= impl_->pages.size()) return err("页码超出范围");
+    PageRead pr;
+    auto& I = *impl_;
+    WalkCtx ctx{I.qpdf, I.fonts, I.map_budget, I.forms, pr.text, want_chars ? &pr.chars : nullptr,
+                I.limits.page_ops, I.limits.page_forms, I.doc_ops, I.doc_forms};
+    ctx.cancel = I.cancel;
+    ctx.deadline = I.deadline;
+    ctx.check_watch();
+    if (ctx.stop == Stop::None) {
+        try {
+            auto& page = I.pages[index];
+            auto res = page.getAttribute("/Resources", false);
+            auto content = page.getObjectHandle().getKey("/Contents");
+            std::string data;
+            if (content.isArray()) {
+                for (int i = 0; i < content.getArrayNItems() && ctx.stop == Stop::None; ++i) {
+                    auto s = content.getArrayItem(i);
+                    if (!s.isStream()) continue;
+                    ctx.decode(s, data);
+                    data.push_back('\n');
+                }
+            } else if (content.isStream()) {
+                ctx.decode(content, data);
+            }
+            if (ctx.stop == Stop::None) {
+                Walker w(ctx, res, 0);
+                w.run(data);
+            }
+        } catch (const std::exception& e) {
+            if (pr.text.empty() && ctx.stop == Stop::None) return err(e.what());
+        }
+    }
+    pr.stop = ctx.stop;
+    return pr;
+}
+
+Result<std::string> Reader::page_text(size_t index) {
+    VORLA_TRY(auto pr, read_page(index, false));
+    return std::move(pr.text);
+}
 
 Result<std::string> Reader::page_chars(size_t index, std::vector<reading::PageChar>& chars) {
     chars.clear();
-    return walk(index, &chars);
+    VORLA_TRY(auto pr, read_page(index, true));
+    for (auto& c : pr.chars)
+        if (!c.unmapped) chars.push_back(c);
+    return std::move(pr.text);
 }
-
 namespace {
 
 std::optional<reading::Box> rect_of(QPDFObjectHandle o) {
@@ -915,24 +1054,41 @@ public:
     FallbackPage(Reader& reader, size_t index) : reader_(reader), index_(index), size_(reader.page_size(index)) {}
 
     reading::PageSize size() const override { return size_; }
-    std::string text() override {
-        auto t = reader_.page_text(index_);
-        return t.ok() ? std::move(t).value() : std::string();
-    }
-    unsigned char_parts() const override { return reading::kCharBox; }
-    void each_char(unsigned, const std::function<bool(const reading::PageChar&)>& visit) override {
-        std::vector<reading::PageChar> chars;
-        (void)reader_.page_chars(index_, chars);
-        for (const auto& c : chars)
+    std::string text() override { return read().text; }
+    unsigned char_parts() const override { return reading::kCharBox | reading::kCharUnmapped; }
+    void each_char(unsigned parts, const std::function<bool(const reading::PageChar&)>& visit) override {
+        const bool with_unmapped = parts & reading::kCharUnmapped;
+        for (const auto& c : read().chars) {
+            if (c.unmapped && !with_unmapped) continue;
             if (!visit(c)) return;
+        }
     }
     void each_path(const std::function<bool(const reading::PathBox&)>&) override {}
     Result<reading::Image> render(double, uint64_t) override { return err(kCannotRender); }
+    std::string unreadable_note() override {
+        switch (read().stop) {
+            case Stop::Budget: return "内容过于复杂（表单嵌套展开超出上限），按无文字层处理";
+            case Stop::Cancelled: return "读取已取消";
+            case Stop::Deadline: return "读取超时";
+            case Stop::None: break;
+        }
+        return {};
+    }
 
 private:
+    // One walk per page: text, characters and the unmapped glyphs together.
+    const PageRead& read() {
+        if (!read_) {
+            auto r = reader_.read_page(index_, true);
+            read_ = r.ok() ? std::move(r).value() : PageRead{};
+        }
+        return *read_;
+    }
+
     Reader& reader_;
     size_t index_;
     reading::PageSize size_;
+    std::optional<PageRead> read_;
 };
 
 class FallbackDocument final : public reading::Document {
@@ -944,6 +1100,9 @@ public:
     Result<std::unique_ptr<reading::Page>> page(uint32_t index) override {
         if (index >= reader_->page_count()) return err(reading::missing_page(index + 1));
         return std::unique_ptr<reading::Page>(new FallbackPage(*reader_, index));
+    }
+    void watch(const std::atomic<bool>* cancel, std::chrono::steady_clock::time_point deadline) override {
+        reader_->watch(cancel, deadline);
     }
 
 private:

@@ -5,9 +5,12 @@
 // A font it cannot map gives no text, so such a page ends up needing OCR.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,26 @@ inline constexpr uint64_t kMaxCMapBytes = 4ULL * 1024 * 1024;      // one ToUnic
 inline constexpr size_t kMaxPageChars = 1000000;                   // text kept per page
 inline constexpr int kMaxFormDepth = 8;                            // nested form XObjects
 
+// What the content walk may spend. A page past its share, or any page once the
+// document's share is gone, stops there and counts as a page without usable text
+// (a few nested forms drawing each other many times multiply without bound).
+struct Limits {
+    uint64_t page_ops = 2000000;    // content operators of one page, its forms included
+    uint64_t page_forms = 20000;    // form XObjects drawn for one page
+    uint64_t doc_ops = 100000000;   // the same for the whole document
+    uint64_t doc_forms = 1000000;
+};
+
+// Why a walk ended early.
+enum class Stop { None, Budget, Cancelled, Deadline };
+
+struct PageRead {
+    std::string text;                      // lines separated by "\n"
+    std::vector<reading::PageChar> chars;  // when asked: shown characters with estimated boxes, and
+                                           // glyphs without any Unicode mapping (unmapped, U+FFFD, no box)
+    Stop stop = Stop::None;
+};
+
 class Reader {
 public:
     // Reads the whole file into memory and loads it.
@@ -31,6 +54,12 @@ public:
     static Result<std::unique_ptr<Reader>> from_bytes(std::string bytes, const std::string& name);
     ~Reader();
     uint64_t page_count() const;
+    void set_limits(const Limits& limits);
+    // A cancel flag (kept by the caller for the reader's life) and a deadline,
+    // both checked inside every walk, forms included.
+    void watch(const std::atomic<bool>* cancel, std::optional<std::chrono::steady_clock::time_point> deadline);
+    // One walk of page `index` (0-based).
+    Result<PageRead> read_page(size_t index, bool want_chars);
     // Text of one page (0-based), lines separated by "\n".
     Result<std::string> page_text(size_t index);
     // The same walk, also giving each shown character with a box estimated from
@@ -41,7 +70,6 @@ public:
 
 private:
     Reader();
-    Result<std::string> walk(size_t index, std::vector<reading::PageChar>* chars);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

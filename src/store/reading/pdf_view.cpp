@@ -1,5 +1,6 @@
 #include "store/reading/pdf_view.hpp"
 
+#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,22 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
     page.reset();
     doc.reset();  // the engine is free again while the JPEG is encoded
     return pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, 85);
+}
+
+double as_written(float v) {
+    if (!std::isfinite(v)) return static_cast<double>(v);
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    double d = static_cast<double>(v);
+    if (r.ec == std::errc()) std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+std::vector<double> as_written(const std::vector<float>& v) {
+    std::vector<double> out;
+    out.reserve(v.size());
+    for (float f : v) out.push_back(as_written(f));
+    return out;
 }
 
 }  // namespace telka_desktop_lib::store::pdf_view

@@ -41,6 +41,11 @@ Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_
 
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path);
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n);
+
+// A float as the double its shortest text names, for writing sizes and boxes:
+// 2.8f gives 2.8 (not 2.799999952316284), 595.28f gives 595.28.
+double as_written(float v);
+std::vector<double> as_written(const std::vector<float>& v);
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width);
 
 }  // namespace telka_desktop_lib::store::pdf_view

@@ -146,6 +146,7 @@ Result<Api> bind_library(const std::string& path_or_name) {
     resolve(lib, "FPDF_GetPageSizeByIndexF", a.FPDF_GetPageSizeByIndexF, ignored);
     resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSize_, ignored);
     resolve(lib, "FPDFText_HasUnicodeMapError", a.FPDFText_HasUnicodeMapError, ignored);
+    resolve(lib, "FPDFPage_SetRotation", a.FPDFPage_SetRotation, ignored);
     // The library stays loaded for the life of the process.
     return a;
 }
@@ -364,7 +365,10 @@ public:
         const Api& a = api();
         FPDF_TEXTPAGE tp = text_page();
         if (!tp) return {};
+        // The text page lies in unturned page space: a quarter-turned page's shown
+        // sides are swapped back, or the box would cut off part of its text.
         double w = a.FPDF_GetPageWidthF(page_.h), h = a.FPDF_GetPageHeightF(page_.h);
+        if (a.FPDFPage_GetRotation(page_.h) % 2 == 1) std::swap(w, h);
         int need = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, nullptr, 0);
         if (need <= 0) return {};
         std::vector<unsigned short> buf(static_cast<size_t>(need) + 1, 0);
@@ -449,7 +453,15 @@ private:
     FPDF_TEXTPAGE text_page() {
         if (!text_loaded_) {
             text_loaded_ = true;
-            text_.h = api().FPDFText_LoadPage(page_.h);
+            // A turned page's text is read as the unturned page: PDFium orders a text
+            // page by its shown orientation, which puts the lines of a page turned a
+            // quarter or half turn out of reading order. The turn is restored at once.
+            const Api& a = api();
+            int rot = a.FPDFPage_GetRotation(page_.h);
+            bool unturn = rot != 0 && a.FPDFPage_SetRotation;
+            if (unturn) a.FPDFPage_SetRotation(page_.h, 0);
+            text_.h = a.FPDFText_LoadPage(page_.h);
+            if (unturn) a.FPDFPage_SetRotation(page_.h, rot);
         }
         return text_.h;
     }

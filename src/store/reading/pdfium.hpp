@@ -81,6 +81,7 @@ struct Api {
     int (*FPDF_GetPageSizeByIndexF)(FPDF_DOCUMENT, int, FS_RECTF*);
     float (*FPDFText_GetFontSize_)(FPDF_TEXTPAGE, int);
     int (*FPDFText_HasUnicodeMapError)(FPDF_TEXTPAGE, int);
+    void (*FPDFPage_SetRotation)(FPDF_PAGE, int);
 };
 
 inline constexpr int kRequiredEntryPoints = 31;

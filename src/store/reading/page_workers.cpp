@@ -1,0 +1,307 @@
+#include "store/reading/page_workers.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spdlog/spdlog.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace telka_desktop_lib::store::extract {
+
+namespace {
+
+constexpr uint32_t kChunkPages = 8;       // pages a worker takes at a time (workers take every k-th chunk)
+constexpr size_t kFlushBytes = 64 * 1024;  // a worker writes at least this much at once
+constexpr uint32_t kMaxRecord = 512u * 1024 * 1024;
+
+template <class T>
+void put(std::string& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void put_str(std::string& out, std::string_view s) {
+    put<uint32_t>(out, static_cast<uint32_t>(s.size()));
+    out.append(s.data(), s.size());
+}
+
+struct In {
+    std::string_view d;
+    size_t i = 0;
+    bool ok = true;
+    template <class T>
+    T get() {
+        T v{};
+        if (d.size() - i < sizeof v) {
+            ok = false;
+            return v;
+        }
+        std::memcpy(&v, d.data() + i, sizeof v);
+        i += sizeof v;
+        return v;
+    }
+    std::string str() {
+        uint32_t n = get<uint32_t>();
+        if (!ok || d.size() - i < n) {
+            ok = false;
+            return {};
+        }
+        std::string s(d.substr(i, n));
+        i += n;
+        return s;
+    }
+    // A count of items that each take at least `min_bytes`: never more than the bytes left allow.
+    uint32_t count(size_t min_bytes) {
+        uint32_t n = get<uint32_t>();
+        if (!ok || n > (d.size() - i) / std::max<size_t>(min_bytes, 1)) ok = false;
+        return ok ? n : 0;
+    }
+};
+
+bool write_all(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t w = ::write(fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// The child's whole life: read its chunks, stream them, leave without running
+// any of the parent's exit handlers.
+[[noreturn]] void worker_main(reading::Document& doc, uint32_t n, uint32_t index, uint32_t workers,
+                              const layout::LayoutOptions& sw, int fd) {
+    std::string buf, rec;
+    for (uint32_t chunk = index; static_cast<uint64_t>(chunk) * kChunkPages < n; chunk += workers) {
+        uint32_t first = chunk * kChunkPages + 1, last = std::min(n, first + kChunkPages - 1);
+        for (uint32_t i = first; i <= last; ++i) {
+            PageOutcome po;
+            po.raw.page = i;
+            if (auto page = doc.page(i - 1); page.ok()) po = read_page_content(*page.value(), i, sw);
+            rec.clear();
+            encode_page(po, rec);
+            put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
+            buf += rec;
+            if (buf.size() >= kFlushBytes) {
+                if (!write_all(fd, buf)) _exit(2);
+                buf.clear();
+            }
+        }
+    }
+    if (!buf.empty() && !write_all(fd, buf)) _exit(2);
+    ::close(fd);
+    _exit(0);
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buf;
+    size_t at = 0;  // parsed up to here
+};
+
+void stop_workers(std::vector<Worker>& ws, bool kill_them) {
+    for (auto& w : ws) {
+        if (w.fd >= 0) ::close(w.fd);
+        w.fd = -1;
+        if (w.pid > 0) {
+            if (kill_them) ::kill(w.pid, SIGKILL);
+            int st = 0;
+            while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            w.pid = -1;
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t worker_count(uint32_t pages) {
+    if (const char* v = std::getenv("VORLA_PDF_WORKERS"); v && *v) {
+        long k = std::strtol(v, nullptr, 10);
+        if (k <= 1) return 0;
+        return static_cast<uint32_t>(std::min<long>(k, 8));
+    }
+    if (pages < kParallelFromPages) return 0;
+    uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
+    uint32_t k = std::min(kMaxWorkers, std::max(1u, hw / 2));
+    k = std::min(k, (pages + kChunkPages - 1) / kChunkPages);
+    return k >= 2 ? k : 0;
+}
+
+void encode_page(const PageOutcome& po, std::string& out) {
+    put<uint32_t>(out, po.raw.page);
+    put<uint8_t>(out, po.raw.garbled ? 1 : 0);
+    put_str(out, po.raw.text);
+    put<uint8_t>(out, po.layout ? 1 : 0);
+    if (po.layout) {
+        const auto& L = *po.layout;
+        put<float>(out, L.page_height);
+        put<float>(out, L.median_char_height);
+        put<uint32_t>(out, L.ruling_tables);
+        put<uint8_t>(out, L.multi_column ? 1 : 0);
+        put<uint32_t>(out, static_cast<uint32_t>(L.blocks.size()));
+        for (const auto& b : L.blocks) {
+            put<uint32_t>(out, static_cast<uint32_t>(b.size()));
+            for (const auto& l : b) {
+                put<uint64_t>(out, l.index);
+                put<float>(out, l.bottom);
+                put<float>(out, l.top);
+                put<uint32_t>(out, static_cast<uint32_t>(l.segments.size()));
+                for (const auto& s : l.segments) {
+                    put_str(out, s.text);
+                    put<float>(out, s.x0);
+                    put<float>(out, s.x1);
+                }
+            }
+        }
+    }
+    put<uint32_t>(out, static_cast<uint32_t>(po.warnings.size()));
+    for (const auto& w : po.warnings) put_str(out, w);
+}
+
+bool decode_page(std::string_view data, PageOutcome& po) {
+    In in{data};
+    po = PageOutcome{};
+    po.raw.page = in.get<uint32_t>();
+    po.raw.garbled = in.get<uint8_t>() != 0;
+    po.raw.text = in.str();
+    if (in.get<uint8_t>()) {
+        layout::PageLayout L;
+        L.page_height = in.get<float>();
+        L.median_char_height = in.get<float>();
+        L.ruling_tables = in.get<uint32_t>();
+        L.multi_column = in.get<uint8_t>() != 0;
+        uint32_t nb = in.count(4);
+        for (uint32_t b = 0; b < nb && in.ok; ++b) {
+            auto& block = L.blocks.emplace_back();
+            uint32_t nl = in.count(20);
+            for (uint32_t k = 0; k < nl && in.ok; ++k) {
+                auto& line = block.emplace_back();
+                line.index = in.get<uint64_t>();
+                line.bottom = in.get<float>();
+                line.top = in.get<float>();
+                uint32_t ns = in.count(12);
+                for (uint32_t s = 0; s < ns && in.ok; ++s) {
+                    auto& seg = line.segments.emplace_back();
+                    seg.text = in.str();
+                    seg.x0 = in.get<float>();
+                    seg.x1 = in.get<float>();
+                }
+            }
+        }
+        po.layout = std::move(L);
+    }
+    uint32_t nw = in.count(4);
+    for (uint32_t k = 0; k < nw && in.ok; ++k) po.warnings.push_back(in.str());
+    return in.ok && in.i == data.size();
+}
+
+Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
+                         const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,
+                         std::vector<std::optional<layout::PageLayout>>& layouts) {
+    raw.assign(n, RawPage{});
+    layouts.assign(n, std::nullopt);
+    std::vector<char> got(n, 0);
+    std::vector<Worker> ws;
+    for (uint32_t w = 0; w < workers; ++w) {
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) break;
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(p[0]);
+            ::close(p[1]);
+            break;
+        }
+        if (pid == 0) {
+            ::close(p[0]);
+            for (auto& o : ws) ::close(o.fd);
+            worker_main(doc, n, w, workers, sw, p[1]);
+        }
+        ::close(p[1]);
+        ws.push_back(Worker{pid, p[0], {}, 0});
+    }
+    // Too few workers started: their chunk plan no longer covers every page, so the
+    // parent reads whatever is missing afterwards.
+    uint32_t done = 0;
+    std::vector<pollfd> pfds;
+    std::vector<char> tmp(256 * 1024);
+    PageOutcome po;
+    for (;;) {
+        pfds.clear();
+        for (const auto& w : ws)
+            if (w.fd >= 0) pfds.push_back({w.fd, POLLIN, 0});
+        if (pfds.empty()) break;
+        if (job.cancelled()) {
+            stop_workers(ws, true);
+            return err(job::kCancelledMarker);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop_workers(ws, true);
+            return err(time_cap_text("PDF 抽取"));
+        }
+        int r = ::poll(pfds.data(), pfds.size(), 50);
+        if (r < 0 && errno != EINTR) break;
+        if (r <= 0) continue;
+        for (auto& w : ws) {
+            if (w.fd < 0) continue;
+            auto it = std::find_if(pfds.begin(), pfds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
+            if (it == pfds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t got_bytes = ::read(w.fd, tmp.data(), tmp.size());
+            if (got_bytes < 0 && errno == EINTR) continue;
+            if (got_bytes <= 0) {
+                ::close(w.fd);
+                w.fd = -1;
+                continue;
+            }
+            w.buf.append(tmp.data(), static_cast<size_t>(got_bytes));
+            for (;;) {
+                if (w.buf.size() - w.at < 4) break;
+                uint32_t len = 0;
+                std::memcpy(&len, w.buf.data() + w.at, 4);
+                if (len > kMaxRecord) {  // a broken stream: the rest of this worker's pages are read here
+                    ::close(w.fd);
+                    w.fd = -1;
+                    break;
+                }
+                if (w.buf.size() - w.at - 4 < len) break;
+                std::string_view body(w.buf.data() + w.at + 4, len);
+                w.at += 4 + len;
+                if (!decode_page(body, po) || po.raw.page == 0 || po.raw.page > n || got[po.raw.page - 1]) continue;
+                for (const auto& msg : po.warnings) spdlog::warn("{}", msg);
+                uint32_t idx = po.raw.page - 1;
+                raw[idx] = std::move(po.raw);
+                layouts[idx] = std::move(po.layout);
+                got[idx] = 1;
+                page_progress(job, ++done, n);
+            }
+            if (w.at > (1u << 20)) {
+                w.buf.erase(0, w.at);
+                w.at = 0;
+            }
+        }
+    }
+    stop_workers(ws, false);
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (got[i - 1]) continue;
+        if (job.cancelled()) return err(job::kCancelledMarker);
+        if (std::chrono::steady_clock::now() > deadline) return err(time_cap_text("PDF 抽取"));
+        PageOutcome own;
+        own.raw.page = i;
+        if (auto page = doc.page(i - 1); page.ok()) own = read_page_content(*page.value(), i, sw);
+        for (const auto& msg : own.warnings) spdlog::warn("{}", msg);
+        raw[i - 1] = std::move(own.raw);
+        layouts[i - 1] = std::move(own.layout);
+        page_progress(job, ++done, n);
+    }
+    return {};
+}
+
+}  // namespace telka_desktop_lib::store::extract

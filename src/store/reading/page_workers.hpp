@@ -1,0 +1,39 @@
+// Reading the pages of a large PDF in forked worker processes. PDFium runs one
+// document at a time per process, so the pages of a long tender are split into
+// chunks that child processes (copies of this one, the document already open)
+// read and stream back; the parent keeps only the finished pages.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/reading/engine.hpp"
+#include "store/reading/extract.hpp"
+
+namespace telka_desktop_lib::store::extract {
+
+// Below this the fork and the per-process PDFium start cost more than they save
+// (measured: 60 and 300 pages read faster in-process, 2,000 pages about twice
+// as fast with four workers).
+inline constexpr uint32_t kParallelFromPages = 400;
+inline constexpr uint32_t kMaxWorkers = 4;
+
+// How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
+// else by page count and processor count; 0 means read in-process.
+uint32_t worker_count(uint32_t pages);
+
+// Reads pages 1..n of `doc` with `workers` forked children into `raw` and
+// `layouts` (sized n). Pages a worker did not deliver are read here. Answers the
+// cancel marker or the time-cap text when those stop it; workers are killed then.
+Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
+                         const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,
+                         std::vector<std::optional<layout::PageLayout>>& layouts);
+
+// The wire form of one page between a worker and the parent (exposed for tests).
+void encode_page(const PageOutcome& page, std::string& out);
+bool decode_page(std::string_view data, PageOutcome& page);
+
+}  // namespace telka_desktop_lib::store::extract

@@ -1,0 +1,97 @@
+// Long documents read in forked workers give exactly the in-process answer.
+#include <gtest/gtest.h>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/page_workers.hpp"
+#include "store/reading/pdfium.hpp"
+#include "support/pdf_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+using namespace vorla_test;
+namespace fs = std::filesystem;
+
+namespace workers_test {
+
+std::vector<PdfPage> long_tender(int n) {
+    std::vector<PdfPage> pages(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto& p = pages[static_cast<size_t>(i)];
+        p.texts.push_back({72, 800, 10, "某市政道路工程招标文件", true});
+        for (int k = 0; k < 8; ++k) {
+            p.texts.push_back({72, 740.0 - 18 * k, 11, "第" + std::to_string(i + 1) + "页正文第" + std::to_string(k) + "行内容说明", true});
+        }
+        if (i % 7 == 3) add_ruled_table(p, 72, 560, 120, 24, {{"名称", "数量"}, {"水泥", std::to_string(i) + "吨"}}, true);
+        p.texts.push_back({280, 40, 10, "第 " + std::to_string(i + 1) + " 页", true});
+    }
+    return pages;
+}
+
+}  // namespace workers_test
+
+TEST(PdfWorkers, PageWireFormRoundTripsAndRefusesDamage) {
+    extract::PageOutcome po;
+    po.raw = {"第一行\n第二行", 7, false};
+    layout::PageLayout L;
+    L.page_height = 841.89f;
+    L.median_char_height = 10.5f;
+    L.ruling_tables = 2;
+    L.multi_column = true;
+    L.blocks.push_back({layout::TextLine{{{"甲", 72, 82}, {"乙 | 丙", 100, 130}}, 3, 700, 710}});
+    po.layout = L;
+    po.warnings = {"第 7 页线段过多，按线切表跳过本页"};
+    std::string wire;
+    extract::encode_page(po, wire);
+    extract::PageOutcome back;
+    ASSERT_TRUE(extract::decode_page(wire, back));
+    EXPECT_EQ(back.raw.text, po.raw.text);
+    EXPECT_EQ(back.raw.page, 7u);
+    ASSERT_TRUE(back.layout);
+    EXPECT_EQ(back.layout->blocks[0][0].segments[1].text, "乙 | 丙");
+    EXPECT_EQ(back.layout->blocks[0][0].index, 3u);
+    EXPECT_FLOAT_EQ(back.layout->page_height, 841.89f);
+    EXPECT_TRUE(back.layout->multi_column);
+    EXPECT_EQ(back.warnings, po.warnings);
+    for (size_t cut : {size_t{0}, size_t{3}, wire.size() / 2, wire.size() - 1}) {
+        EXPECT_FALSE(extract::decode_page(std::string_view(wire).substr(0, cut), back)) << cut;
+    }
+    std::string huge = wire;
+    uint32_t big = 0xFFFFFFF0u;
+    std::memcpy(huge.data() + 5, &big, 4);  // the text length
+    EXPECT_FALSE(extract::decode_page(huge, back));
+}
+
+TEST(PdfWorkers, ForkedReadingMatchesInProcess) {
+    ::unsetenv("VORLA_PDF_LAYOUT");
+    pdfium::set_resource_dir(build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    TempHome th;
+    fs::path pdf = th.root() / "long.pdf";
+    write_file(pdf, make_pdf(workers_test::long_tender(70)));
+    for (const char* layout_mode : {"", "off"}) {
+        SCOPED_TRACE(layout_mode);
+        if (*layout_mode) ::setenv("VORLA_PDF_LAYOUT", layout_mode, 1);
+        ::setenv("VORLA_PDF_WORKERS", "0", 1);
+        auto one = extract::extract_document(pdf);
+        ::setenv("VORLA_PDF_WORKERS", "3", 1);
+        auto many = extract::extract_document(pdf);
+        ::unsetenv("VORLA_PDF_WORKERS");
+        auto fresh = extract::extract_document(pdf);  // the automatic choice
+        ::unsetenv("VORLA_PDF_LAYOUT");
+        ASSERT_TRUE(one.ok() && many.ok() && fresh.ok());
+        EXPECT_EQ(extract::doc_json(one.value()).dump(), extract::doc_json(many.value()).dump());
+        EXPECT_EQ(extract::doc_json(one.value()).dump(), extract::doc_json(fresh.value()).dump());
+        EXPECT_EQ(many.value().pages.size(), 70u);
+        if (!*layout_mode) {
+            EXPECT_GE(many.value().layout.tables, 10u);
+            EXPECT_EQ(many.value().layout.dropped_count, 140u);
+        }
+    }
+    // A set cancel flag ends forked reading with the marker.
+    extract::Job job;
+    job.cancel = std::make_shared<std::atomic<bool>>(true);
+    ::setenv("VORLA_PDF_WORKERS", "3", 1);
+    auto c = extract::read_pdf_with_pdfium(pdf, job, layout::options_from_env());
+    ::unsetenv("VORLA_PDF_WORKERS");
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.error(), "__VORLA_JOB_CANCELLED__");
+}
