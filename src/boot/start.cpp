@@ -1,6 +1,7 @@
 #include "boot/start.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "commands/tender.hpp"
 #include "store/records/call_sink.hpp"

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "commands/pdf.hpp"
 #include "ipc/dispatch.hpp"

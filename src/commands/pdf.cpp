@@ -1,6 +1,7 @@
 #include "commands/pdf.hpp"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 #include <random>
+#include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"

@@ -2,7 +2,7 @@
 // OpenAI-compatible "embeddings" protocol).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>

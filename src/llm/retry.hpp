@@ -2,7 +2,7 @@
 // exchanges, and the one-time fall-backs that resend without a refused key.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <optional>

@@ -3,7 +3,7 @@
 // text) at the end. The event-stream bytes are read by llm::sse::StreamParser.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <functional>

@@ -2,6 +2,7 @@
 // received: the same keys in the same order and the same number text as a JSON
 // document built member by member.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "commands/pdf.hpp"
 #include "json/json_write.hpp"

@@ -1,5 +1,6 @@
 // Long documents read in forked workers give exactly the in-process answer.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "store/reading/extract.hpp"
 #include "store/reading/page_workers.hpp"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 #include "base/limits.hpp"
 #include "store/reading/docx.hpp"

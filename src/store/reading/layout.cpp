@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
+#include <nlohmann/json.hpp>
 
 #include "util/utf8.hpp"
 

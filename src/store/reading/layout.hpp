@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "store/reading/extracted_doc.hpp"
 #include "util/utf8.hpp"
