@@ -16,7 +16,7 @@
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/pkg/safepath.hpp"
-#include "store/records/tender_rows.hpp"
+#include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -124,7 +124,7 @@ Result<fs::path> open_source(const store::AppDb& db, std::int64_t file_id) {
     // The name becomes a file name in our folder: only a single ordinary one will do.
     if (name.empty() || !store::pkg::safepath::check_file_name(name).ok()) return err("文件名无效");
     auto dot = name.rfind('.');
-    std::string ext = tender::rows::ascii_lower(dot == std::string::npos ? name : name.substr(dot + 1));
+    std::string ext = util::lower_ascii(dot == std::string::npos ? name : name.substr(dot + 1));
     if (ext != "pdf" && ext != "ofd" && ext != "doc" && ext != "docx") return err("这种格式不支持直接打开");
 
     VORLA_TRY(fs::path root, source_copies_root());

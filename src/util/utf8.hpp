@@ -36,6 +36,9 @@ inline bool is_blank(std::string_view s) { return trim_ws(s).empty(); }
 std::string take_chars(std::string_view s, size_t n);
 // Maps ASCII A-Z to a-z only.
 std::string lower_ascii(std::string_view s);
+// The text after the last '.' of a file name, when that dot is not its first
+// character ("a.PDF" -> "PDF", ".hidden" -> "").
+std::string extension_of(std::string_view name);
 // Every occurrence of `from` (non-empty) replaced by `to`, left to right.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 

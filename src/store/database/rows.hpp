@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/database/sqlite.hpp"
@@ -27,5 +29,56 @@ Result<std::vector<T>> collect_rows(Stmt& st, Map&& map) {
 Result<std::vector<std::string>> collect_text_rows(Stmt& st);
 // The first column of every row, read as an integer.
 Result<std::vector<int64_t>> collect_i64_rows(Stmt& st);
+
+namespace rows {
+
+// Column reads by name, for mappers shared by several SELECT lists. Strict: a
+// value of another storage class is an error in the database layer's words.
+inline int col_index(const Stmt& st, std::string_view name) {
+    int n = st.column_count();
+    for (int i = 0; i < n; ++i)
+        if (st.column_name(i) == name) return i;
+    return -1;
+}
+
+inline Err no_column(std::string_view name) { return err("Invalid column name: " + std::string(name)); }
+
+inline Result<std::string> text(const Stmt& st, std::string_view name) {
+    int i = col_index(st, name);
+    if (i < 0) return no_column(name);
+    return st.text(i);
+}
+
+inline Result<std::optional<std::string>> opt_text(const Stmt& st, std::string_view name) {
+    int i = col_index(st, name);
+    if (i < 0) return no_column(name);
+    if (st.is_null(i)) return std::optional<std::string>{};
+    VORLA_TRY(std::string v, st.text(i));
+    return std::optional<std::string>(std::move(v));
+}
+
+inline Result<std::int64_t> i64(const Stmt& st, std::string_view name) {
+    int i = col_index(st, name);
+    if (i < 0) return no_column(name);
+    return st.i64(i);
+}
+
+inline Result<std::optional<std::int64_t>> opt_i64(const Stmt& st, std::string_view name) {
+    int i = col_index(st, name);
+    if (i < 0) return no_column(name);
+    if (st.is_null(i)) return std::optional<std::int64_t>{};
+    VORLA_TRY(std::int64_t v, st.i64(i));
+    return std::optional<std::int64_t>(v);
+}
+
+inline Result<std::optional<double>> opt_real(const Stmt& st, std::string_view name) {
+    int i = col_index(st, name);
+    if (i < 0) return no_column(name);
+    if (st.is_null(i)) return std::optional<double>{};
+    VORLA_TRY(double v, st.real(i));
+    return std::optional<double>(v);
+}
+
+}  // namespace rows
 
 }  // namespace telka_desktop_lib::store

@@ -5,14 +5,13 @@
 
 #include "store/kb/kb.hpp"
 #include "store/records/company.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::kb {
 
-namespace rows = tender::rows;
 
 namespace {
 
@@ -142,14 +141,7 @@ Result<KbDoc> get_doc(Conn& c, int64_t id) {
 
 Result<std::vector<KbDoc>> list_docs(Conn& c) {
     VORLA_TRY(Stmt st, c.prepare("SELECT * FROM kb_doc ORDER BY id DESC"));
-    std::vector<KbDoc> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(KbDoc d, map_doc_row(st));
-        out.push_back(std::move(d));
-    }
-    return out;
+    return collect_rows<KbDoc>(st, [](const Stmt& row) { return map_doc_row(row); });
 }
 
 Status insert_chunk_rows(Conn& c, int64_t doc_id, const std::vector<ChunkDraft>& drafts) {

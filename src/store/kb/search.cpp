@@ -1,3 +1,4 @@
+#include "store/database/rows.hpp"
 #include "store/kb/search.hpp"
 
 #include <algorithm>
@@ -14,14 +15,7 @@ namespace {
 constexpr const char* kHitColumns = "c.id, c.doc_id, d.name, c.seq, c.content, c.section_path";
 
 Result<std::vector<KbHit>> read_hits(Stmt& st) {
-    std::vector<KbHit> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(KbHit h, next_hit_row(st));
-        out.push_back(std::move(h));
-    }
-    return out;
+    return collect_rows<KbHit>(st, [](const Stmt& row) { return next_hit_row(row); });
 }
 
 int64_t limit_of(size_t n) { return static_cast<int64_t>(std::min<size_t>(n, INT64_MAX)); }

@@ -4,13 +4,12 @@
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/database/lookup.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::company {
 
-namespace rows = tender::rows;
 
 namespace {
 
@@ -140,14 +139,7 @@ Result<std::optional<CompanyProfile>> project_company(Conn& c, std::int64_t proj
 
 Result<std::vector<CompanyProfile>> list_companies(Conn& c) {
     VORLA_TRY(Stmt st, c.prepare("SELECT * FROM company_profile ORDER BY is_default DESC, id"));
-    std::vector<CompanyProfile> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(CompanyProfile p, map_company_row(st));
-        out.push_back(std::move(p));
-    }
-    return out;
+    return collect_rows<CompanyProfile>(st, [](const Stmt& row) { return map_company_row(row); });
 }
 
 Result<std::int64_t> create_company(Conn& c, const CompanyInput& input) {

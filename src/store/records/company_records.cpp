@@ -4,31 +4,23 @@
 #include <cmath>
 #include <set>
 
-
 #include <unicode/utf8.h>
 
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
+#include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::company {
 
-namespace rows = tender::rows;
 
 namespace {
 
 template <class T, class Map>
 Result<std::vector<T>> collect(Stmt& st, Map map) {
-    std::vector<T> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(T v, map(st));
-        out.push_back(std::move(v));
-    }
-    return out;
+    return collect_rows<T>(st, map);
 }
 
 Result<std::vector<Cert>> list_by(Conn& c, const char* sql, std::optional<std::int64_t> i, std::optional<std::string> s) {
@@ -131,7 +123,7 @@ Result<std::vector<Cert>> expiring_certs(Conn& c, std::int64_t days) {
 // ---- performance ----------------------------------------------------------------
 
 std::string normalize_amount_unit(std::string_view unit) {
-    std::string t = rows::ascii_lower(trim_ws(unit));
+    std::string t = util::lower_ascii(trim_ws(unit));
     return t == "yuan" ? "yuan" : "wan";
 }
 

@@ -3,13 +3,12 @@
 
 #include "store/records/company.hpp"
 #include "store/security/crypto.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::company {
 
-namespace rows = tender::rows;
 
 namespace {
 
@@ -43,14 +42,7 @@ Result<Staff> map_staff_row(const Stmt& r) {
 Result<std::vector<Staff>> list_staff(Conn& c, std::int64_t company_id) {
     VORLA_TRY(Stmt st, c.prepare("SELECT * FROM staff WHERE company_id=? ORDER BY id"));
     st.bind(1, company_id);
-    std::vector<Staff> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(Staff s, map_staff_row(st));
-        out.push_back(std::move(s));
-    }
-    return out;
+    return collect_rows<Staff>(st, [](const Stmt& row) { return map_staff_row(row); });
 }
 
 Result<std::int64_t> insert_staff(Conn& c, std::int64_t company_id, const StaffInput& in) {

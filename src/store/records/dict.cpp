@@ -2,11 +2,10 @@
 
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 
 namespace telka_desktop_lib::store::dict {
 
-namespace rows = tender::rows;
 
 namespace {
 
@@ -54,14 +53,7 @@ Result<std::vector<DictEntry>> list(Conn& c, const std::optional<std::string>& d
     VORLA_TRY(Stmt st, c.prepare(dict_type ? "SELECT * FROM dict WHERE dict_type=? ORDER BY sort_order, id"
                                            : "SELECT * FROM dict ORDER BY dict_type, sort_order, id"));
     if (dict_type) st.bind(1, *dict_type);
-    std::vector<DictEntry> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(DictEntry e, map_dict_row(st));
-        out.push_back(std::move(e));
-    }
-    return out;
+    return collect_rows<DictEntry>(st, [](const Stmt& row) { return map_dict_row(row); });
 }
 
 Result<std::int64_t> create(Conn& c, const DictInput& input) {

@@ -13,14 +13,13 @@
 #include "json/json_write.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "store/records/text_steps.hpp"
 
 namespace telka_desktop_lib::store::parse {
 
 namespace ts = textsteps;
 namespace json = ipc::json;
-namespace rows = tender::rows;
 
 namespace {
 

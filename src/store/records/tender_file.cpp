@@ -3,7 +3,7 @@
 #include "json/json_write.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::store::tender {
@@ -82,14 +82,7 @@ VORLA_JSON_DEFINE_WRITE(SavedFile, "SavedFile",
 Result<std::vector<TenderFile>> list_files(Conn& c, std::int64_t project_id) {
     VORLA_TRY(Stmt st, c.prepare("SELECT * FROM tender_file WHERE project_id=? ORDER BY id DESC"));
     st.bind(1, project_id);
-    std::vector<TenderFile> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(TenderFile f, map_file_row(st));
-        out.push_back(std::move(f));
-    }
-    return out;
+    return collect_rows<TenderFile>(st, [](const Stmt& row) { return map_file_row(row); });
 }
 
 Result<TenderFile> query_file_row(Conn& c, std::string_view sql, std::int64_t param) {

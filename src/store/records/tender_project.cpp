@@ -1,7 +1,7 @@
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -105,14 +105,7 @@ Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f
     sql += " ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC";
     VORLA_TRY(Stmt st, c.prepare(sql));
     for (std::size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
-    std::vector<TenderProject> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(TenderProject p, map_project_row(st));
-        out.push_back(std::move(p));
-    }
-    return out;
+    return collect_rows<TenderProject>(st, [](const Stmt& row) { return map_project_row(row); });
 }
 
 Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in) {

@@ -12,7 +12,8 @@
 #include "store/database/mod.hpp"
 #include "store/pkg/safepath.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_rows.hpp"
+#include "store/database/rows.hpp"
+#include "util/utf8.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -188,7 +189,7 @@ Result<fs::path> project_files_dir(std::int64_t project_id) {
 Result<SavedFile> save_file(Conn& c, std::int64_t project_id, std::string_view kind, const fs::path& src) {
     std::string name = src.filename().string();
     if (name.empty() || name == "." || name == ".." || !pkg::safepath::valid_utf8(name)) return err("无法解析文件名");
-    std::string ext = rows::ascii_lower(rows::extension_of(name));
+    std::string ext = util::lower_ascii(util::extension_of(name));
     VORLA_CHECK(check_kind(kind, name, ext));
 
     std::error_code ec;
