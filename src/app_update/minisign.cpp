@@ -1,4 +1,5 @@
 #include "app_update/minisign.hpp"
+#include "util/utf8.hpp"
 
 #include <openssl/evp.h>
 
@@ -21,14 +22,6 @@ int b64_value(char c) {
     return -1;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::vector<std::string_view> split_lines(std::string_view s) {
     std::vector<std::string_view> out;
     while (!s.empty()) {
@@ -44,7 +37,7 @@ std::vector<std::string_view> split_lines(std::string_view s) {
 
 // A text that is itself base64 of a minisign file, or the file's text.
 std::string unwrap(std::string_view text) {
-    text = trim(text);
+    text = util::trim_ascii_ws(text);
     if (text.rfind("untrusted comment:", 0) == 0) return std::string(text);
     auto d = decode_base64(text);
     if (d.ok() && d->rfind("untrusted comment:", 0) == 0) return *d;
@@ -113,9 +106,9 @@ Result<MinisignKey> parse_public_key(std::string_view text) {
     auto lines = split_lines(file);
     std::string_view b64;
     if (lines.size() >= 2 && lines[0].rfind("untrusted comment:", 0) == 0) {
-        b64 = trim(lines[1]);
+        b64 = util::trim_ascii_ws(lines[1]);
     } else if (lines.size() == 1) {
-        b64 = trim(lines[0]);
+        b64 = util::trim_ascii_ws(lines[0]);
     } else {
         return err("公钥格式不对");
     }
@@ -133,7 +126,7 @@ Result<MinisignSignature> parse_signature(std::string_view text) {
     std::string file = unwrap(text);
     auto lines = split_lines(file);
     if (lines.size() < 4 || lines[0].rfind("untrusted comment:", 0) != 0) return err("签名格式不对");
-    auto sig = decode_base64(trim(lines[1]));
+    auto sig = decode_base64(util::trim_ascii_ws(lines[1]));
     if (!sig.ok() || sig->size() != 74) return err("签名格式不对");
     MinisignSignature s;
     if (sig->compare(0, 2, "ED") == 0) {
@@ -148,7 +141,7 @@ Result<MinisignSignature> parse_signature(std::string_view text) {
     constexpr std::string_view kTc = "trusted comment: ";
     if (lines[2].rfind(kTc, 0) != 0) return err("签名缺少可信注释");
     s.trusted_comment = std::string(lines[2].substr(kTc.size()));
-    auto global = decode_base64(trim(lines[3]));
+    auto global = decode_base64(util::trim_ascii_ws(lines[3]));
     if (!global.ok() || global->size() != 64) return err("签名格式不对");
     std::memcpy(s.global_signature.data(), global->data(), 64);
     return s;

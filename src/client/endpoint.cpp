@@ -8,10 +8,6 @@ namespace telka_desktop_lib::client {
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view suf) {
-    return s.size() >= suf.size() && s.substr(s.size() - suf.size()) == suf;
-}
-
 void rstrip(std::string& s, char c) {
     while (!s.empty() && s.back() == c) s.pop_back();
 }
@@ -24,7 +20,7 @@ std::string strip_endpoint_suffix(std::string_view text) {
     std::string s(text);
     bool removed = false;
     for (std::string_view suf : {std::string_view("/chat/completions"), std::string_view("/messages")}) {
-        if (ends_with(s, suf) && s.size() > suf.size() - 1) {
+        if (std::string_view(s).ends_with(suf) && s.size() > suf.size() - 1) {
             s.erase(s.size() - (suf.size() - 1));
             removed = true;
             break;
@@ -68,7 +64,7 @@ std::string endpoint_url(std::string_view base, std::string_view path) {
     std::string s = util::trim_ws_copy(base);
     rstrip(s, '#');
     rstrip(s, '/');
-    if (ends_with(s, "/" + std::string(path))) return s;
+    if (std::string_view(s).ends_with("/" + std::string(path))) return s;
     if (path == "messages") return join_path(anthropic_base(base), "messages");
     return join_path(base, path);
 }

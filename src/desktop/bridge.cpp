@@ -12,6 +12,7 @@
 #include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"
 #include "store/database/mod.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::desktop {
 
@@ -76,11 +77,6 @@ std::string random_token() {
     std::string t;
     for (int i = 0; i < 32; ++i) t += hex[rd() % 16];
     return t;
-}
-
-std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-    return s;
 }
 
 // Runs `fn` on the main loop; calls from any thread keep their order.
@@ -160,8 +156,8 @@ void Bridge::install(WebKitUserContentManager* ucm) {
                      }),
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "vorla", nullptr);
-    std::string src = replace_all(kPageScript, "@TOKEN@", token_);
-    src = replace_all(src, "@AUTOMATION@", automation_ ? "true" : "false");
+    std::string src = util::replace_all(kPageScript, "@TOKEN@", token_);
+    src = util::replace_all(src, "@AUTOMATION@", automation_ ? "true" : "false");
     WebKitUserScript* script =
         webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

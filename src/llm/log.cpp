@@ -1,4 +1,5 @@
 #include "llm/log.hpp"
+#include "util/utf8.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -23,15 +24,6 @@ bool starts_with_ci(std::string_view s, std::string_view p) {
         if (a != b) return false;
     }
     return true;
-}
-
-void replace_all(std::string& s, const std::string& what, const std::string& with) {
-    if (what.empty()) return;
-    size_t pos = 0;
-    while ((pos = s.find(what, pos)) != std::string::npos) {
-        s.replace(pos, what.size(), with);
-        pos += with.size();
-    }
 }
 
 // A token that looks like a credential: a known key prefix, or a long run that
@@ -63,7 +55,7 @@ std::string redact_secrets(std::string_view text, const std::vector<std::string>
         if (t.size() >= 4) ks.push_back(t);
     }
     std::sort(ks.begin(), ks.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    for (const auto& k : ks) replace_all(s, k, "***");
+    for (const auto& k : ks) s = util::replace_all(s, k, "***");
 
     // URL user information.
     size_t pos = 0;

@@ -85,15 +85,12 @@ std::optional<uint32_t> u32_part(std::string_view p) {
     return static_cast<uint32_t>(v);
 }
 
-bool ends_with(std::string_view s, std::string_view suf) {
-    return s.size() >= suf.size() && s.substr(s.size() - suf.size()) == suf;
-}
 }  // namespace
 
 bool is_local_endpoint(std::string_view address) {
     std::string h = url_host(address);
     if (h.empty()) return false;
-    if (h == "localhost" || ends_with(h, ".localhost") || ends_with(h, ".local")) return true;
+    if (h == "localhost" || std::string_view(h).ends_with(".localhost") || std::string_view(h).ends_with(".local")) return true;
     if (h == "::1" || h == "[::1]" || h == "0.0.0.0") return true;
     std::vector<uint32_t> parts;
     size_t start = 0;

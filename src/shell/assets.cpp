@@ -1,4 +1,5 @@
 #include "shell/assets.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,12 +10,6 @@
 namespace telka_desktop_lib::shell {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string sha256_base64(std::string_view bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -35,7 +30,7 @@ AssetTable::AssetTable(const AssetEntry* entries, std::size_t count) {
     for (const auto& a : entries_)
         if (a.path.ends_with(".js")) scripts.push_back(&a);
     std::sort(scripts.begin(), scripts.end(),
-              [](const Asset* a, const Asset* b) { return lower(a->path) < lower(b->path); });
+              [](const Asset* a, const Asset* b) { return util::lower_ascii(a->path) < util::lower_ascii(b->path); });
     for (const auto* s : scripts) hashes_.push_back("'sha256-" + sha256_base64(s->bytes) + "'");
 }
 
@@ -71,7 +66,7 @@ std::string content_type(std::string_view path) {
         {".ttf", "font/ttf"},
         {".wasm", "application/wasm"},
     };
-    auto p = lower(path);
+    auto p = util::lower_ascii(path);
     for (const auto& [ext, type] : kTypes)
         if (p.ends_with(ext)) return type;
     return "application/octet-stream";

@@ -79,7 +79,6 @@ std::optional<std::string> decode_gbk(std::string_view b) {
     return out;
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Code points of a line with their byte offsets (over-long lines only).
 std::vector<size_t> char_offsets(std::string_view s) {
@@ -158,17 +157,17 @@ bool is_text_file(const fs::path& path) {
 }
 
 Result<std::string> decode_text_bytes(std::string_view b) {
-    if (b.size() >= 3 && starts_with(b, "\xEF\xBB\xBF")) {
+    if (b.size() >= 3 && std::string_view(b).starts_with("\xEF\xBB\xBF")) {
         auto rest = b.substr(3);
         if (!util::utf8_valid(rest)) return err(kBadUtf8);
         return std::string(rest);
     }
-    if (b.size() >= 2 && starts_with(b, "\xFF\xFE")) {
+    if (b.size() >= 2 && std::string_view(b).starts_with("\xFF\xFE")) {
         auto r = decode_utf16(b.substr(2), true);
         if (!r) return err(kBadUtf16);
         return std::move(*r);
     }
-    if (b.size() >= 2 && starts_with(b, "\xFE\xFF")) {
+    if (b.size() >= 2 && std::string_view(b).starts_with("\xFE\xFF")) {
         auto r = decode_utf16(b.substr(2), false);
         if (!r) return err(kBadUtf16);
         return std::move(*r);

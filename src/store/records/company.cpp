@@ -7,6 +7,7 @@
 #include "store/database/rows.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::company {
 
@@ -52,30 +53,6 @@ Result<std::int64_t> insert_row(Conn& c, const CompanyInput& in, bool is_default
 }
 
 }  // namespace
-
-std::string trim_ws(std::string_view s) {
-    auto is_ws_at = [&](int32_t i, int32_t& next) {
-        UChar32 cp;
-        U8_NEXT(s.data(), i, static_cast<int32_t>(s.size()), cp);
-        next = i;
-        return cp >= 0 && u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE);
-    };
-    int32_t begin = 0, n = static_cast<int32_t>(s.size());
-    while (begin < n) {
-        int32_t next;
-        if (!is_ws_at(begin, next)) break;
-        begin = next;
-    }
-    int32_t end = n;
-    while (end > begin) {
-        int32_t i = end;
-        UChar32 cp;
-        U8_PREV(s.data(), begin, i, cp);
-        if (cp < 0 || !u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE)) break;
-        end = i;
-    }
-    return std::string(s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
 
 Result<CompanyProfile> map_company_row(const Stmt& st) {
     CompanyProfile p;
@@ -144,8 +121,8 @@ Result<std::vector<CompanyProfile>> list_companies(Conn& c) {
 
 Result<std::int64_t> create_company(Conn& c, const CompanyInput& input) {
     CompanyInput in = input;
-    in.name = trim_ws(in.name);
-    in.credit_code = trim_ws(in.credit_code);
+    in.name = util::trim_ws_copy(in.name);
+    in.credit_code = util::trim_ws_copy(in.credit_code);
     if (in.name.empty()) return err("企业名称不能为空");
     {
         VORLA_TRY(Stmt st, c.prepare(

@@ -153,7 +153,5 @@ VORLA_JSON_DECLARE_WRITE(StaffAttachment)
 VORLA_JSON_DECLARE_WRITE(Performance)
 VORLA_JSON_DECLARE_WRITE(Finance)
 
-// Unicode white space trimmed from both ends.
-std::string trim_ws(std::string_view s);
 
 }  // namespace telka_desktop_lib::store::company

@@ -123,7 +123,7 @@ Result<std::vector<Cert>> expiring_certs(Conn& c, std::int64_t days) {
 // ---- performance ----------------------------------------------------------------
 
 std::string normalize_amount_unit(std::string_view unit) {
-    std::string t = util::lower_ascii(trim_ws(unit));
+    std::string t = util::lower_ascii(util::trim_ws_copy(unit));
     return t == "yuan" ? "yuan" : "wan";
 }
 
@@ -211,7 +211,7 @@ Status delete_finance(Conn& c, std::int64_t id) {
 }
 
 std::string report_type_label(std::string_view code) {
-    std::string t = trim_ws(code);
+    std::string t = util::trim_ws_copy(code);
     static const std::pair<const char*, const char*> kLabels[] = {
         {"", "财务资料"},         {"audit", "审计报告"}, {"balance", "资产负债表"}, {"profit", "利润表"},
         {"cashflow", "现金流量表"}, {"tax", "纳税证明"},   {"social", "社保缴纳证明"}};

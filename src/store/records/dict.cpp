@@ -1,3 +1,4 @@
+#include "util/utf8.hpp"
 #include "store/records/dict.hpp"
 
 #include "json/json_write.hpp"
@@ -15,9 +16,9 @@ constexpr const char* kEmpty = "分类与键不能为空";
 // Trims the three texts; refuses an empty type or key.
 Result<DictInput> cleaned(const DictInput& in) {
     DictInput out = in;
-    out.dict_type = company::trim_ws(in.dict_type);
-    out.dict_key = company::trim_ws(in.dict_key);
-    out.dict_value = company::trim_ws(in.dict_value);
+    out.dict_type = util::trim_ws_copy(in.dict_type);
+    out.dict_key = util::trim_ws_copy(in.dict_key);
+    out.dict_value = util::trim_ws_copy(in.dict_value);
     if (out.dict_type.empty() || out.dict_key.empty()) return err(kEmpty);
     return out;
 }

@@ -10,6 +10,7 @@
 #include <unicode/ucnv.h>
 
 #include "base/limits.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::folderscan {
 
@@ -101,15 +102,6 @@ std::string decode_with(const char* charset, std::string_view bytes) {
         }
     }
     return out;
-}
-
-std::string lower_ext(std::string_view name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string e(name.substr(dot + 1));
-    for (auto& c : e)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return e;
 }
 
 class ZipFile {
@@ -218,7 +210,7 @@ Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index)
 std::string entry_note(const EntryHeader& h, std::string_view safe_name) {
     if (h.encrypted) return kNoteEncrypted;
     if (h.comp_method != ZIP_CM_STORE && h.comp_method != ZIP_CM_DEFLATE) return kNoteMethod;
-    std::string ext = lower_ext(safe_name);
+    std::string ext = util::lower_ascii(util::extension_of(safe_name));
     if (ext != "pdf" && ext != "ofd" && ext != "doc" && ext != "docx") return kNoteNotTender;
     if (h.size > kMaxEntryBytes) return kNoteTooLarge;
     return {};

@@ -12,14 +12,6 @@ namespace {
 // Days beyond this would put the cut-off before year 1; the age step is skipped then.
 constexpr int64_t kMaxDays = 700000;
 
-std::string trim_ws(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 }  // namespace
 
 std::string cut_chars(const std::string& s, size_t n) { return util::take_chars(s, n); }
@@ -48,7 +40,7 @@ Status insert(Conn& c, const LlmCallLogEntry& e, const std::string& at) {
         "INSERT INTO llm_call_log(at,scene,kind,model,project_id,duration_ms,prompt_tokens,completion_tokens,"
         "total_tokens,input_chars,ok,error) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!st.ok()) return err("写 AI 调用日志失败: " + st.error());
-    st->bind_all(at, trim_ws(e.scene), trim_ws(e.kind), trim_ws(e.model), e.project,
+    st->bind_all(at, std::string(util::trim_ascii_ws(e.scene)), std::string(util::trim_ascii_ws(e.kind)), std::string(util::trim_ascii_ws(e.model)), e.project,
                  static_cast<int64_t>(e.duration_ms), e.prompt_tokens, e.completion_tokens, e.total_tokens,
                  static_cast<int64_t>(e.input_chars), e.ok, cut_chars(e.error, kErrorMaxChars));
     if (auto s = st->run(); !s.ok()) return err("写 AI 调用日志失败: " + s.error());

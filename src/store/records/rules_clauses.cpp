@@ -11,6 +11,7 @@
 #include "store/records/patterns.hpp"
 #include "store/records/rules.hpp"
 #include "store/records/text_steps.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules {
 
@@ -49,11 +50,6 @@ struct Segment {
     std::string text;
 };
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
 std::string_view ltrim(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -64,7 +60,7 @@ std::string_view ltrim(std::string_view s) {
     return s.substr(i);
 }
 
-bool is_table_row(std::string_view line) { return starts_with(ltrim(line), "|"); }
+bool is_table_row(std::string_view line) { return ltrim(line).starts_with("|"); }
 
 // True when the text has fewer than n characters; stops counting at n.
 bool fewer_chars_than(std::string_view s, std::size_t n) {
@@ -96,7 +92,7 @@ std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
             std::set<std::string> here;
             for (std::size_t i = 0; i < lines.size() && i < 2; ++i) {
                 std::string t = util::trim_ws_copy(lines[i]);
-                if (!t.empty() && !starts_with(t, "|")) here.insert(t);
+                if (!t.empty() && !std::string_view(t).starts_with("|")) here.insert(t);
             }
             for (const auto& t : here) ++count[t];
         }
@@ -129,8 +125,8 @@ bool opens_item(std::string_view next) {
     std::string_view t = util::trim_ws(next);
     if (patterns::rules::sub_item().test(t)) return true;
     for (std::string_view m : {"◆", "●", "★", "▲", "注"})
-        if (starts_with(t, m)) return true;
-    if (starts_with(t, "第")) {
+        if (std::string_view(t).starts_with(m)) return true;
+    if (std::string_view(t).starts_with("第")) {
         std::u32string u = ts::to_u32(t.substr(3));
         for (std::size_t i = 0; i < u.size() && i < 5; ++i)
             if (u[i] == U'条' || u[i] == U'章' || u[i] == U'节') return true;
@@ -159,8 +155,8 @@ Segments build_segments(const std::vector<Line>& lines) {
         if (is_table_row(line)) {
             flush();
             std::string_view row = util::trim_ws(line);
-            if (starts_with(row, "|")) row.remove_prefix(1);
-            if (ends_with(row, "|")) row.remove_suffix(1);
+            if (std::string_view(row).starts_with("|")) row.remove_prefix(1);
+            if (std::string_view(row).ends_with("|")) row.remove_suffix(1);
             std::vector<std::string> raw;
             std::size_t start = 0;
             while (true) {
@@ -220,7 +216,7 @@ Segments build_segments(const std::vector<Line>& lines) {
         }
         bool last = i + 1 >= lines.size();
         bool next_blank = last || util::is_blank(lines[i + 1].text);
-        if (ends_with(t, ":") || ends_with(t, "：") || fewer_chars_than(t, 20) || next_blank) {
+        if (std::string_view(t).ends_with(":") || std::string_view(t).ends_with("：") || fewer_chars_than(t, 20) || next_blank) {
             flush();
         } else if (opens_item(lines[i + 1].text)) {
             flush();
@@ -358,8 +354,8 @@ std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc
             if (colon == std::string_view::npos) colon = t.find(':');
             if (colon != std::string_view::npos) {
                 std::string before = util::trim_ws_copy(t.substr(0, colon));
-                bool row_ok = !(line_idx < lines.size() && is_table_row(lines[line_idx].text)) || ends_with(t, ":") ||
-                              ends_with(t, "：");
+                bool row_ok = !(line_idx < lines.size() && is_table_row(lines[line_idx].text)) || std::string_view(t).ends_with(":") ||
+                              std::string_view(t).ends_with("：");
                 if (!before.empty() && row_ok) {
                     ctx = Context{truncate_chars(before, 80), used, 0};
                     new_head = true;

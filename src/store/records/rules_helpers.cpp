@@ -7,17 +7,13 @@
 #include "store/records/patterns.hpp"
 #include "store/records/rules.hpp"
 #include "store/records/text_steps.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules {
 
 namespace ts = textsteps;
 
 namespace {
-
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 
 struct SectionGroup {
     const char* key;
@@ -258,14 +254,14 @@ bool fact_value_acceptable(std::string_view key, std::string_view value) {
     static const std::array<std::string_view, 10> kPointers = {"详见", "参见", "见本",   "见第",   "见附件",
                                                                "见公告", "见磋商", "见招标", "同上", "同公告"};
     for (auto p : kPointers)
-        if (starts_with(v, p)) return false;
-    if (starts_with(v, "同") && ts::chars(v) <= 12 && (ends_with(v, "地点") || ends_with(v, "时间"))) return false;
+        if (std::string_view(v).starts_with(p)) return false;
+    if (std::string_view(v).starts_with("同") && ts::chars(v) <= 12 && (std::string_view(v).ends_with("地点") || std::string_view(v).ends_with("时间"))) return false;
     if (key == "purchaser") {
         static const std::array<std::string_view, 16> kNotNames = {
             "公开招标", "邀请招标", "竞争性磋商", "竞争性谈判", "询价", "单一来源", "框架协议", "采购人",
             "招标人",   "采购单位", "采购代理",   "招标代理",   "甲方", "乙方",     "供应商",   "投标人"};
         for (auto p : kNotNames)
-            if (starts_with(v, p)) return false;
+            if (std::string_view(v).starts_with(p)) return false;
     }
     return true;
 }
@@ -371,7 +367,7 @@ void push_clause_piece(std::vector<std::pair<std::uint32_t, std::string>>& out, 
                        std::string_view prefix, std::string_view piece) {
     std::string_view p = util::trim_ws(piece);
     if (p.empty()) return;
-    if (ts::chars(p) > 1 && starts_with(p, "否则") && !out.empty() && out.back().first == page) {
+    if (ts::chars(p) > 1 && std::string_view(p).starts_with("否则") && !out.empty() && out.back().first == page) {
         out.back().second.append(p);
         return;
     }
@@ -397,7 +393,7 @@ std::vector<std::pair<std::uint32_t, std::string>> split_long_clauses(
             continue;
         }
         std::string_view rest = text;
-        if (!pf->second.empty() && starts_with(rest, pf->second)) rest.remove_prefix(pf->second.size());
+        if (!pf->second.empty() && std::string_view(rest).starts_with(pf->second)) rest.remove_prefix(pf->second.size());
         std::size_t lead = 0;
         while (lead < rest.size()) {
             std::size_t j = lead;
@@ -411,7 +407,7 @@ std::vector<std::pair<std::uint32_t, std::string>> split_long_clauses(
             char32_t c = util::utf8_next(rest, i);
             if (!piece.empty()) {
                 std::string_view pv = piece;
-                if ((ends_with(pv, ")") || ends_with(pv, ";") || ends_with(pv, "）") || ends_with(pv, "；")) &&
+                if ((std::string_view(pv).ends_with(")") || std::string_view(pv).ends_with(";") || std::string_view(pv).ends_with("）") || std::string_view(pv).ends_with("；")) &&
                     numbering.test(rest.substr(at))) {
                     push_clause_piece(out, page, pf->second, piece);
                     piece.clear();
