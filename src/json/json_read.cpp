@@ -1,5 +1,7 @@
 #include "json/json_read.hpp"
 
+#include "util/utf8.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -36,30 +38,6 @@ void put_utf8(std::string& out, uint32_t cp) {
         out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(char(0x80 | (cp & 0x3F)));
     }
-}
-
-// Length of a well-formed UTF-8 sequence starting at s[0] (s[0] >= 0x80), or 0.
-size_t utf8_seq_len(const unsigned char* s, size_t avail) {
-    unsigned char c = s[0];
-    size_t n;
-    uint32_t min;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, min = 0x10000, cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (avail < n) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((s[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
 }
 
 }  // namespace
@@ -388,7 +366,7 @@ Status Reader::parse_string(std::string& out) {
             return {};
         }
         if (c >= 0x80) {
-            size_t len = utf8_seq_len(reinterpret_cast<const unsigned char*>(s + i_), n - i_);
+            size_t len = util::utf8_seq_len(reinterpret_cast<const unsigned char*>(s + i_), n - i_);
             if (len == 0) {
                 ++i_;
                 return fail("invalid unicode code point");

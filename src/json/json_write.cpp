@@ -1,32 +1,13 @@
 #include "json/json_write.hpp"
 
+#include "util/utf8.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 
 namespace telka_desktop_lib::ipc::json {
 
-namespace {
-
-// Length of a well-formed UTF-8 sequence at s (first byte >= 0x80), or 0.
-size_t seq_len(const unsigned char* s, size_t avail) {
-    unsigned char c = s[0];
-    size_t n;
-    uint32_t min, cp;
-    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = c & 0x07;
-    else return 0;
-    if (avail < n) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((s[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-}  // namespace
 
 void append_escaped(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
@@ -40,7 +21,7 @@ void append_escaped(std::string& out, std::string_view s) {
         if (i >= n) break;
         unsigned char c = p[i];
         if (c >= 0x80) {
-            size_t len = seq_len(p + i, n - i);
+            size_t len = util::utf8_seq_len(p + i, n - i);
             if (len == 0) {
                 out += "\xEF\xBF\xBD";
                 ++i;

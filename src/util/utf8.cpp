@@ -29,6 +29,29 @@ std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i) {
     return cp;
 }
 
+size_t utf8_seq_len(const unsigned char* s, size_t avail) {
+    unsigned char c = s[0];
+    size_t n;
+    uint32_t min;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (avail < n) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
 char32_t utf8_next(std::string_view s, size_t& i) { return utf8_next_strict(s, i).value_or(0xFFFD); }
 
 void utf8_append(std::string& out, char32_t cp) {

@@ -15,6 +15,9 @@ char32_t utf8_next(std::string_view s, size_t& i);
 // The same walk, but a malformed sequence answers nullopt (still advancing one
 // byte), for callers that must tell bad bytes from a literal U+FFFD.
 std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i);
+// Length of a well-formed sequence starting at s[0] (s[0] >= 0x80), or 0; the
+// JSON reader and writer call it on their hot path.
+size_t utf8_seq_len(const unsigned char* s, size_t avail);
 void utf8_append(std::string& out, char32_t cp);
 bool utf8_valid(std::string_view s);
 // Number of code points (malformed bytes count one each).
