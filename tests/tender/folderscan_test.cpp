@@ -222,7 +222,9 @@ with zipfile.ZipFile('w.zip', 'w') as z:
     ASSERT_TRUE(list.ok()) << list.error();
     struct Want { std::string name; std::uint64_t index; };
     const Want want[] = {{"招标文件.pdf", 0}, {"第二册 评分办法.PDF", 1}, {"plain.docx", 2}, {"技术标.ofd", 4}};
-    ASSERT_EQ(list->size(), std::size(want));
+    std::string listed;
+    for (const auto& e : *list) listed += e.name + "|";
+    ASSERT_EQ(list->size(), std::size(want)) << listed;
     for (std::size_t i = 0; i < std::size(want); ++i) {
         EXPECT_EQ((*list)[i].name, want[i].name);
         EXPECT_EQ((*list)[i].index, want[i].index);

@@ -269,10 +269,14 @@ Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index)
         return err("读取压缩包条目失败: " + zip_err_text(za.raw()));
     EntryHeader h;
     h.raw_name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
-    // A name behind a UTF-16 byte-order mark holds zero bytes; take its full length.
+    // A name behind a UTF-16 byte-order mark holds zero bytes, which the library
+    // hands out as spaces (or cuts the name at): take the stored bytes instead.
     if (h.raw_name.starts_with("\xFF\xFE") || h.raw_name.starts_with("\xFE\xFF")) {
         std::string full = za.full_raw_name(index);
-        if (full.size() > h.raw_name.size() && full.starts_with(h.raw_name)) h.raw_name = std::move(full);
+        bool same = full.size() >= h.raw_name.size();
+        for (std::size_t i = 0; same && i < h.raw_name.size(); ++i)
+            same = full[i] == h.raw_name[i] || (full[i] == '\0' && h.raw_name[i] == ' ');
+        if (same) h.raw_name = std::move(full);
     }
     h.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     h.comp_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;

@@ -43,9 +43,9 @@ public:
 
     zip* raw() const { return z_; }
     std::uint64_t entry_count() const;
-    // The stored name bytes of entry `index` in full, read from the central
-    // directory (the library hands out names as C strings, which end at the
-    // first zero byte of a UTF-16 name); empty when the directory cannot be read.
+    // The stored name bytes of entry `index`, read from the central directory
+    // (the library hands out names as C strings, with the zero bytes of a UTF-16
+    // name turned into spaces); empty when the directory cannot be read.
     std::string full_raw_name(std::uint64_t index) const;
 
 private:
