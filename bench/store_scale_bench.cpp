@@ -8,6 +8,11 @@
 // The store is generated once into $VORLA_STORE_BENCH_DIR (default
 // /tmp/vorla-store-bench) and kept. Sizes: VORLA_STORE_BENCH_PROJECTS,
 // VORLA_STORE_BENCH_BIDS, VORLA_STORE_BENCH_BID_CHARS. Needs /usr/bin/sqlite3.
+//
+// Measured 2026-12-17 on a shared 8-core machine (load average about 21):
+// tender_list_projects 350 ms (3.35 MB answer) beside 121 ms for its SQL in the
+// tool (2.9x; the same SQL with the trimmed-text count took 966 ms in the tool);
+// dashboard_stats 9.5 ms beside 6 ms (1.6x, the tool's timer counts whole ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
