@@ -35,6 +35,9 @@ class StopScreenTest(unittest.TestCase):
             items = d.js("return [...document.querySelectorAll('[data-testid=backup-list] li')].map(e => e.innerText)")
             self.assertEqual(items, ["vorla.db.premigrate-v4-20250301000000", "vorla.db.premigrate-v3-20250101000000"])
             self.assertIn(env.app_dir, text)
+            icon = d.js("const s = document.querySelector('[data-testid=stop-screen] h3 [data-testid=shield-alert]');"
+                        " return s ? [s.getAttribute('width'), s.querySelectorAll('path').length] : null")
+            self.assertEqual(icon, ["26", 3])
             self.assertIn("-wal", text)  # the advice never renames a copy over a database with its logs left
             self.assertNotIn("工作台", text)
         finally:

@@ -210,8 +210,12 @@ void register_tender_handlers(Registry& reg) {
     reg.add("tender_list_projects", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto filter, c.opt<tender::ProjectFilter>("filter"));
-        VORLA_TRY(auto g, db->conn());
-        return reply(tender::list_projects(g.get(), filter.value_or(tender::ProjectFilter{})));
+        // Every project with its three counts: answered from the blocking pool,
+        // so a large store never holds up the window.
+        return c.answer_from_blocking_pool([db, f = filter.value_or(tender::ProjectFilter{})]() -> Reply {
+            VORLA_TRY(auto g, db->conn());
+            return reply(tender::list_projects(g.get(), f));
+        });
     });
     reg.add("tender_create_project", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

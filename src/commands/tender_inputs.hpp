@@ -15,8 +15,8 @@ VORLA_JSON_RECORD(ProjectInput, "ProjectInput", json::req("code", &PI::code), js
                   json::req("category", &PI::category), json::req("deadline", &PI::deadline),
                   json::req("owner", &PI::owner), json::req("stage", &PI::stage), json::req("status", &PI::status),
                   json::req("budget", &PI::budget), json::req("remark", &PI::remark))
-VORLA_JSON_RECORD(ProjectFilter, "ProjectFilter", json::def("keyword", &ProjectFilter::keyword),
-                  json::def("owner", &ProjectFilter::owner), json::def("category", &ProjectFilter::category))
+VORLA_JSON_RECORD(ProjectFilter, "ProjectFilter", json::req("keyword", &ProjectFilter::keyword),
+                  json::req("owner", &ProjectFilter::owner), json::req("category", &ProjectFilter::category))
 }  // namespace telka_desktop_lib::store::tender
 
 namespace telka_desktop_lib::store::company {

@@ -195,22 +195,42 @@ std::vector<std::string_view> Registry::missing() const {
 
 namespace {
 
-void run_handler(const CommandSpec& spec, const Handler& h, const std::shared_ptr<AppState>& app, const Call& call) {
-    Reply r = err("");
+Reply guarded(const std::function<Reply()>& fn) {
     try {
-        Ctx ctx(spec, app, call);
-        r = h(ctx);
+        return fn();
     } catch (const std::exception& e) {
         // Nothing may cross the command boundary; a throwing handler is a bug.
-        r = err(std::string("内部错误: ") + e.what());
+        return err(std::string("内部错误: ") + e.what());
     } catch (...) {
-        r = err("内部错误");
+        return err("内部错误");
     }
-    if (r.ok()) call.responder.resolve(std::move(r).value());
-    else call.responder.reject(r.error());
+}
+
+void answer(const Responder& responder, Reply r) {
+    if (r.ok()) responder.resolve(std::move(r).value());
+    else responder.reject(r.error());
+}
+
+void run_handler(const CommandSpec& spec, const Handler& h, const std::shared_ptr<AppState>& app, const Call& call) {
+    bool later = false;
+    Reply r = guarded([&]() -> Reply {
+        Ctx ctx(spec, app, call);
+        Reply out = h(ctx);
+        later = ctx.answered_later();
+        return out;
+    });
+    if (later && r.ok()) return;  // the blocking pool answers
+    answer(call.responder, std::move(r));
 }
 
 }  // namespace
+
+Reply Ctx::answer_from_blocking_pool(std::function<Reply()> fn) {
+    answered_later_ = true;
+    // The shared state stays alive until the answer is given.
+    spawn_blocking([fn = std::move(fn), responder = call_.responder, keep = app_] { answer(responder, guarded(fn)); });
+    return std::string();
+}
 
 bool Dispatcher::dispatch(Call call) {
     const CommandSpec* spec = find_command(call.name);

@@ -156,6 +156,13 @@ public:
     // The calling page (the application handle); no key.
     std::shared_ptr<Page> page() const { return call_.page; }
 
+    // Answers the call from the blocking pool with the value of `fn`; the handler
+    // returns what this returns. For a synchronous command whose work grows with
+    // the store: its arguments are read (and refused) on the calling thread as
+    // always, while the query itself leaves the window's thread free.
+    Reply answer_from_blocking_pool(std::function<Reply()> fn);
+    bool answered_later() const { return answered_later_; }
+
 private:
     Result<const std::string*> member(std::string_view key, bool optional);
     template <class T>
@@ -172,6 +179,7 @@ private:
     std::shared_ptr<AppState> app_;
     const Call& call_;
     size_t next_key_ = 0;  // keys must be read in table order
+    bool answered_later_ = false;
 };
 
 using Handler = std::function<Reply(Ctx&)>;

@@ -33,6 +33,7 @@
 // that is only ever written.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,9 @@ public:
 
     Source source() const { return src_; }
     size_t offset() const { return i_; }
+    // Moves back or forth to an offset the reader has already passed (values of an
+    // argument object are revisited in key order).
+    void seek(size_t offset) { i_ = offset; }
     std::string_view text() const { return t_; }
 
     // Skips blanks; the next byte, or -1 at the end.
@@ -332,6 +336,7 @@ private:
         VORLA_CHECK(r.object_begin());
         bool given[N > 0 ? N : 1] = {};
         std::string key;
+        if (r.source() == Source::Value) return read_object_by_key(r, out, desc, given);
         for (bool first = true;; first = false) {
             VORLA_TRY(bool more, r.object_next_key(first, key));
             if (!more) break;
@@ -348,6 +353,48 @@ private:
         }
         r.object_end();
         // Fields not given: defaults, absent optionals, or the missing-field failure.
+        Status st;
+        std::apply(
+            [&](auto... f) {
+                size_t k = 0;
+                (void)((!finish_missing(r, out, f, given[k++], st)) || ...);
+            },
+            desc.fields);
+        return st;
+    }
+
+    // An argument object is examined as its parsed form holds it: members in
+    // ascending byte order of their keys, so the first wrong member by that order
+    // decides the refusal. A first pass notes where each matched value starts;
+    // the values are then read in key order and the reader resumes behind '}'.
+    template <class D>
+    static Status read_object_by_key(Reader& r, T& out, const D& desc, bool* given) {
+        std::vector<std::pair<std::string, size_t>> members;
+        std::string key;
+        for (bool first = true;; first = false) {
+            VORLA_TRY(bool more, r.object_next_key(first, key));
+            if (!more) break;
+            bool known = std::apply(
+                [&](auto... f) { return (false || ... || (key == f.key || (f.alias && key == f.alias))); },
+                desc.fields);
+            r.peek();
+            if (known) members.emplace_back(key, r.offset());
+            VORLA_CHECK(r.skip_value());
+        }
+        size_t end = r.offset();
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [k, at] : members) {
+            r.seek(at);
+            Status st;
+            bool matched = false;
+            size_t idx = 0;
+            std::apply([&](auto... f) { (void)((try_field(r, out, f, k, given, idx++, matched, st) || ...)); },
+                       desc.fields);
+            if (!st.ok()) return st;
+        }
+        r.seek(end);
+        r.object_end();
         Status st;
         std::apply(
             [&](auto... f) {

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "client/endpoint.hpp"
 #include "llm/call_log.hpp"
@@ -112,7 +113,20 @@ std::string vectors_json(const std::vector<std::vector<float>>& vectors) {
                 continue;
             }
             auto r = std::to_chars(buf, buf + sizeof buf, f);
-            out.append(buf, r.ptr);
+            // The library spells exponents printf-style ("1e-07", "1e+20");
+            // the shortest form drops the plus sign and the leading zeros.
+            std::string_view t(buf, static_cast<size_t>(r.ptr - buf));
+            auto e = t.find('e');
+            if (e == std::string_view::npos) {
+                out.append(t);
+                continue;
+            }
+            out.append(t.substr(0, e + 1));
+            size_t at = e + 1;
+            if (t[at] == '+') ++at;
+            else if (t[at] == '-') out += t[at++];
+            while (at + 1 < t.size() && t[at] == '0') ++at;
+            out.append(t.substr(at));
         }
         out += ']';
     }

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -381,4 +382,45 @@ TEST(Progress, PayloadTexts) {
     auto sink = progress_sink<store::job::StepProgress>(Channel(std::make_shared<CallbackPage>(
         [](uint32_t, std::string) -> Status { return err("page gone"); }), 1));
     (*sink)(store::job::StepProgress{});  // does not throw or stop
+}
+
+TEST_F(IpcFixture, SynchronousCommandCanAnswerFromTheBlockingPool) {
+    Registry reg;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> answered_on_caller{true};
+    auto caller = std::this_thread::get_id();
+    reg.add("dashboard_stats", [&](Ctx& c) -> Reply {
+        return c.answer_from_blocking_pool([&, gate]() -> Reply {
+            gate.wait();
+            answered_on_caller = std::this_thread::get_id() == caller;
+            return reply_text("late");
+        });
+    });
+    reg.add("stats_query", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto g, c.arg<std::string>("granularity"));
+        return c.answer_from_blocking_pool([g]() -> Reply { return err("查询失败: " + g); });
+    });
+    Dispatcher d(make_state(), std::move(reg));
+
+    // The dispatching thread is free before the answer exists.
+    std::promise<std::pair<bool, std::string>> got;
+    Call call;
+    call.name = "dashboard_stats";
+    call.responder = Responder([&](bool ok, std::string body) { got.set_value({ok, std::move(body)}); });
+    auto answer = got.get_future();
+    ASSERT_TRUE(d.dispatch(std::move(call)));
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    release.set_value();
+    auto [ok, body] = answer.get();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(body, "\"late\"");
+    EXPECT_FALSE(answered_on_caller.load());
+
+    // Failures of the deferred work and refusals of the arguments keep their texts.
+    auto o = call_and_wait(d, "stats_query", args(R"({"granularity":"week"})"));
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.body, "查询失败: week");
+    o = call_and_wait(d, "stats_query", args(R"({"granularity":1})"));
+    EXPECT_EQ(o.body, "invalid args `granularity` for command `stats_query`: invalid type: integer `1`, expected a string");
 }

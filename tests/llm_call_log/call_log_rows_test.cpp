@@ -317,3 +317,21 @@ TEST_F(CallLog, ListClearPruneAndSummary) {
     EXPECT_EQ(*commands::llm_log_prune(db(), 0, 2), 1);
     EXPECT_EQ(*commands::llm_log_clear(db()), 2);
 }
+
+TEST(EmbedNumbers, EachNumberIsTheShortestTextThatReadsBackAsTheSameFloat) {
+    struct Case {
+        float value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1e-7f, "1e-7"},       {-1e-7f, "-1e-7"},      {1.5e-10f, "1.5e-10"}, {1e20f, "1e20"},
+        {3.4028235e38f, "3.4028235e38"}, {1e-45f, "1e-45"}, {0.1f, "0.1"},    {-0.25f, "-0.25"},
+        {1.0f, "1"},           {0.0f, "0"},            {123456.0f, "123456"}, {0.0012345f, "0.0012345"},
+    };
+    for (const auto& c : cases) {
+        std::string text = telka_desktop_lib::llm::vectors_json({{c.value}});
+        EXPECT_EQ(text, std::string("[[") + c.want + "]]") << c.want;
+        std::string inner = text.substr(2, text.size() - 4);
+        EXPECT_EQ(std::strtof(inner.c_str(), nullptr), c.value) << inner;
+    }
+}

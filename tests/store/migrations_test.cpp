@@ -432,3 +432,76 @@ TEST(Migrations, BusyTimeoutWaitsForAnotherProcessThenGivesUp) {
     EXPECT_EQ(pclose(holder), 0);
     EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM setting WHERE key IN ('holder','second')"), 2);
 }
+
+TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
+    TempHome home;
+    fs::path db = home.root() / "v25-docs.db";
+    build_fixture(db, 25);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(id, name) VALUES (1, 'a');"
+                           "INSERT INTO bid_document(project_id, content) VALUES (1, '  正文  '), (1, '   '), (1, '');")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_TRUE(premigrate_names(db).empty());
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
+    // Rows written before the flag existed are counted from their text once.
+    EXPECT_EQ(text(*c, "SELECT group_concat(has_text, ',') FROM (SELECT has_text FROM bid_document ORDER BY id)"),
+              "1,0,0");
+
+    // Every save keeps the flag, whatever the writer puts in it.
+    struct Case {
+        const char* sql;
+        const char* want;  // flags of the rows by id
+    };
+    const Case cases[] = {
+        {"UPDATE bid_document SET content='x' WHERE id=2", "1,1,0"},
+        {"UPDATE bid_document SET content='   ' WHERE id=1", "0,1,0"},
+        {"UPDATE bid_document SET has_text=1 WHERE id=3", "0,1,0"},
+        {"INSERT INTO bid_document(project_id, content, has_text) VALUES (1, '', 1)", "0,1,0,0"},
+        {"INSERT INTO bid_document(project_id, content) VALUES (1, '第一章')", "0,1,0,0,1"},
+        {"UPDATE bid_document SET version=2 WHERE id=2", "0,1,0,0,1"},
+    };
+    for (const auto& k : cases) {
+        ASSERT_TRUE(c->exec(k.sql).ok()) << k.sql;
+        EXPECT_EQ(text(*c, "SELECT group_concat(has_text, ',') FROM (SELECT has_text FROM bid_document ORDER BY id)"),
+                  k.want)
+            << k.sql;
+    }
+
+    // The look-ups the list, count and delete queries need are answered from indexes.
+    struct Plan {
+        const char* sql;
+        const char* index;
+    };
+    const Plan plans[] = {
+        {"SELECT COUNT(*) FROM bid_document d WHERE d.project_id=1 AND d.has_text=1", "idx_bid_project_text"},
+        {"SELECT id FROM tender_file WHERE file_path='x'", "idx_file_path"},
+        {"SELECT COUNT(*) FROM tender_file WHERE file_kind='tender' AND status='parsed'", "idx_file_kind_status"},
+        {"SELECT id FROM parse_result WHERE file_id=1", "idx_parse_file"},
+        {"SELECT id FROM coverage_mark WHERE scoring_id=1", "idx_coverage_mark_scoring"},
+        {"SELECT id FROM precheck_mark WHERE scoring_id=1", "idx_precheck_mark_scoring"},
+        {"SELECT id FROM practice_doc WHERE company_id=1", "idx_practice_doc_company"},
+        {"SELECT id FROM op_log WHERE project_id=1 ORDER BY id DESC", "idx_oplog_project"},
+    };
+    for (const auto& p : plans) {
+        auto st = c->prepare(std::string("EXPLAIN QUERY PLAN ") + p.sql);
+        ASSERT_TRUE(st.ok()) << st.error();
+        std::string detail;
+        for (;;) {
+            auto row = st->step();
+            ASSERT_TRUE(row.ok()) << row.error();
+            if (!*row) break;
+            detail += st->text_opt(3).value_or("") + "\n";
+        }
+        EXPECT_NE(detail.find(p.index), std::string::npos) << p.sql << "\n" << detail;
+    }
+
+    // A second start changes nothing.
+    c = Result<Conn>(err("closed"));
+    auto again = open_and_migrate_at(db);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(i64(*again, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'trg_bid_has_text_%'"), 2);
+}

@@ -491,3 +491,44 @@ TEST_F(Commands, OpenSourceMakesReadOnlyPrivateCopies) {
 }
 
 }  // namespace
+
+namespace acceptance_cases {
+struct TextArgCase {
+    const char* command;
+    const char* args;  // sent as written: member order is the text's own
+    const char* want;
+};
+}  // namespace acceptance_cases
+
+TEST_F(Commands, ArgumentRecordsAreCheckedInKeyOrderAndFiltersByLength) {
+    using acceptance_cases::TextArgCase;
+    const TextArgCase cases[] = {
+        // Several wrong members: the first by ascending key decides.
+        {"tender_create_project",
+         R"({"input":{"code":1,"budget":"12","name":"x","category":"","owner":"","stage":"","status":"","remark":""}})",
+         "invalid args `input` for command `tender_create_project`: invalid type: string \"12\", expected f64"},
+        {"tender_create_project",
+         R"({"input":{"status":false,"remark":2,"code":"c","name":"x","category":"","owner":"","stage":"","budget":1}})",
+         "invalid args `input` for command `tender_create_project`: invalid type: integer `2`, expected a string"},
+        {"tender_create_project",
+         R"({"input":{"zz":1,"name":3,"category":4,"code":"c","owner":"","stage":"","status":"","remark":""}})",
+         "invalid args `input` for command `tender_create_project`: invalid type: integer `4`, expected a string"},
+        // Array-form filters shorter than the record.
+        {"tender_list_projects", R"({"filter":[]})",
+         "invalid args `filter` for command `tender_list_projects`: invalid length 0, expected struct ProjectFilter "
+         "with 3 elements"},
+        {"tender_list_projects", R"({"filter":["a",null]})",
+         "invalid args `filter` for command `tender_list_projects`: invalid length 2, expected struct ProjectFilter "
+         "with 3 elements"},
+        {"tender_list_projects", R"({"filter":[null,null,null,null]})",
+         "invalid args `filter` for command `tender_list_projects`: invalid length 4, expected fewer elements in array"},
+    };
+    for (const auto& c : cases) {
+        auto o = env_->call(c.command, std::string(c.args));
+        EXPECT_FALSE(o.ok) << c.args;
+        EXPECT_EQ(o.body, c.want) << c.args;
+    }
+    // A full-length array filter still reads.
+    auto o = env_->call("tender_list_projects", std::string(R"({"filter":[null,"",null]})"));
+    EXPECT_TRUE(o.ok) << o.body;
+}

@@ -194,3 +194,43 @@ with zipfile.ZipFile('bomb.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 }
 
 }  // namespace
+
+TEST_F(Zip, NamesBehindAUtf16MarkAreReadWhole) {
+    // Each entry's name is stored as the given mark plus the name in that
+    // encoding, without the UTF-8 flag.
+    py(R"(
+import zipfile
+class MarkedInfo(zipfile.ZipInfo):
+    __slots__ = ('raw',)
+    def _encodeFilenameFlags(self):
+        return self.raw, self.flag_bits & ~0x800
+cases = [
+    (b'\xff\xfe', 'utf-16-le', '招标文件.pdf'),
+    (b'\xff\xfe', 'utf-16-le', '资格审查/第二册 评分办法.PDF'),
+    (b'\xff\xfe', 'utf-16-le', 'plain.docx'),
+    (b'\xff\xfe', 'utf-16-le', '目录/'),
+    (b'\xfe\xff', 'utf-16-be', '技术标.ofd'),
+]
+with zipfile.ZipFile('w.zip', 'w') as z:
+    for i, (mark, enc, name) in enumerate(cases):
+        zi = MarkedInfo('n%d' % i)
+        zi.raw = mark + name.encode(enc)
+        zi.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(zi, b'%PDF-1.4 x')
+)");
+    auto list = fsn::list_zip_entries(dir_ / "w.zip");
+    ASSERT_TRUE(list.ok()) << list.error();
+    struct Want { std::string name; std::uint64_t index; };
+    const Want want[] = {{"招标文件.pdf", 0}, {"第二册 评分办法.PDF", 1}, {"plain.docx", 2}, {"技术标.ofd", 4}};
+    std::string listed;
+    for (const auto& e : *list) listed += e.name + "|";
+    ASSERT_EQ(list->size(), std::size(want)) << listed;
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ((*list)[i].name, want[i].name);
+        EXPECT_EQ((*list)[i].index, want[i].index);
+        EXPECT_TRUE((*list)[i].supported) << (*list)[i].note;
+    }
+    auto staged = fsn::extract_zip_entries(dir_ / "w.zip", {0}, dir_ / "stage");
+    ASSERT_TRUE(staged.ok()) << staged.error();
+    EXPECT_EQ(staged->at(0).filename().string(), "招标文件.pdf");
+}

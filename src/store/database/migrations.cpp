@@ -157,6 +157,7 @@ Result<Conn> open_and_migrate_at(const fs::path& db) {
     }
     VORLA_CHECK(run_migrations(c));
     VORLA_CHECK(backfill_uuids(c));
+    if (auto s = ensure_store_additions(c); !s.ok()) return err("补建索引失败: " + s.error());
     return c;
 }
 

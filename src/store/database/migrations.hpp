@@ -41,6 +41,12 @@ Status run_migrations(Conn& c, int up_to = kMigrationCount);
 // Gives every row of the uuid tables that has a NULL or empty uuid a fresh v7 uuid.
 Status backfill_uuids(Conn& c);
 
+// Creates, when missing, what large stores need beside the migrated schema: the
+// bid documents' has-text flag (kept by triggers on every save), its covering
+// index and the look-up indexes of the list, count and delete queries. Leaves
+// the schema version unchanged.
+Status ensure_store_additions(Conn& c);
+
 // Resolves the database path, opens it with the pragmas, copies it aside before
 // an upgrade, migrates and back-fills. The connection or one failure message.
 Result<Conn> open_and_migrate();

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,12 +124,81 @@ ZipArchive& ZipArchive::operator=(ZipArchive&& o) noexcept {
         if (z_) zip_discard(z_);
         z_ = o.z_;
         o.z_ = nullptr;
+        path_ = std::move(o.path_);
+        raw_names_ = std::move(o.raw_names_);
+        names_read_ = o.names_read_;
     }
     return *this;
 }
 
 ZipArchive::~ZipArchive() {
     if (z_) zip_discard(z_);
+}
+
+namespace {
+
+std::uint64_t le_at(const std::string& b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+
+bool read_at(std::ifstream& in, std::uint64_t offset, std::size_t n, std::string& out) {
+    out.assign(n, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    return in.read(out.data(), static_cast<std::streamsize>(n)) && static_cast<std::size_t>(in.gcount()) == n;
+}
+
+// The directory's names in entry order; empty when anything does not add up.
+// Reads at most the end record area plus a bounded directory.
+std::vector<std::string> central_directory_names(const fs::path& path) {
+    constexpr std::uint64_t kMaxDirectoryBytes = 64ull << 20;
+    std::vector<std::string> names;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    auto end = static_cast<std::uint64_t>(in.tellg());
+    std::uint64_t tail_len = std::min<std::uint64_t>(end, 22 + 65535);
+    std::string tail;
+    if (tail_len < 22 || !read_at(in, end - tail_len, tail_len, tail)) return {};
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = tail.size() - 22 + 1; i-- > 0;)
+        if (tail.compare(i, 4, "PK\x05\x06") == 0) { eocd = i; break; }
+    if (eocd == std::string::npos) return {};
+    std::uint64_t count = le_at(tail, eocd + 10, 2), size = le_at(tail, eocd + 12, 4),
+                  offset = le_at(tail, eocd + 16, 4);
+    if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+        std::uint64_t locator = end - tail_len + eocd;
+        std::string loc, rec;
+        if (locator < 20 || !read_at(in, locator - 20, 20, loc) || loc.compare(0, 4, "PK\x06\x07") != 0) return {};
+        if (!read_at(in, le_at(loc, 8, 8), 56, rec) || rec.compare(0, 4, "PK\x06\x06") != 0) return {};
+        count = le_at(rec, 32, 8);
+        size = le_at(rec, 40, 8);
+        offset = le_at(rec, 48, 8);
+    }
+    if (count > kMaxZipEntries || size > kMaxDirectoryBytes || offset > end || size > end - offset) return {};
+    std::string dir;
+    if (!read_at(in, offset, static_cast<std::size_t>(size), dir)) return {};
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > dir.size() || dir.compare(at, 4, "PK\x01\x02") != 0) return {};
+        std::size_t name_len = le_at(dir, at + 28, 2), extra = le_at(dir, at + 30, 2), comment = le_at(dir, at + 32, 2);
+        if (at + 46 + name_len > dir.size()) return {};
+        names.push_back(dir.substr(at + 46, name_len));
+        at += 46 + name_len + extra + comment;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string ZipArchive::full_raw_name(std::uint64_t index) const {
+    if (!names_read_) {
+        names_read_ = true;
+        if (!path_.empty()) raw_names_ = central_directory_names(path_);
+    }
+    return index < raw_names_.size() ? raw_names_[index] : std::string();
 }
 
 std::uint64_t ZipArchive::entry_count() const {
@@ -146,7 +216,7 @@ Result<ZipArchive> open_zip(const fs::path& archive) {
     int code = 0;
     zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
     if (!z) return err("读取压缩包失败，文件可能已损坏或不是 zip 格式: " + zip_err_text(code));
-    ZipArchive za(z);
+    ZipArchive za(z, archive);
     std::uint64_t count = za.entry_count();
     if (count > kMaxZipEntries)
         return err("压缩包里有 " + std::to_string(count) + " 个文件，超过上限 " + std::to_string(kMaxZipEntries) +
@@ -191,6 +261,15 @@ Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index)
         return err("读取压缩包条目失败: " + zip_err_text(za.raw()));
     EntryHeader h;
     h.raw_name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+    // A name behind a UTF-16 byte-order mark holds zero bytes, which the library
+    // hands out as spaces (or cuts the name at): take the stored bytes instead.
+    if (h.raw_name.starts_with("\xFF\xFE") || h.raw_name.starts_with("\xFE\xFF")) {
+        std::string full = za.full_raw_name(index);
+        bool same = full.size() >= h.raw_name.size();
+        for (std::size_t i = 0; same && i < h.raw_name.size(); ++i)
+            same = full[i] == h.raw_name[i] || (full[i] == '\0' && h.raw_name[i] == ' ');
+        if (same) h.raw_name = std::move(full);
+    }
     h.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     h.comp_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     h.comp_method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : 0;
@@ -204,6 +283,7 @@ Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index)
     const char* strict = non_ascii ? zip_get_name(za.raw(), index, ZIP_FL_ENC_STRICT) : nullptr;
     if (strict && h.raw_name == strict && utf8_scan(h.raw_name, max_cp)) h.name = h.raw_name;
     else h.name = decode_entry_name(h.raw_name);
+    if (!h.name.empty() && (h.name.back() == '/' || h.name.back() == '\\')) h.is_dir = true;
     return h;
 }
 

@@ -31,8 +31,11 @@ inline constexpr const char* kNoteTooLarge = "超过单文件上限 300.0 MB";
 class ZipArchive {
 public:
     ZipArchive() = default;
-    explicit ZipArchive(zip* z) : z_(z) {}
-    ZipArchive(ZipArchive&& o) noexcept : z_(o.z_) { o.z_ = nullptr; }
+    explicit ZipArchive(zip* z, fs::path path = {}) : z_(z), path_(std::move(path)) {}
+    ZipArchive(ZipArchive&& o) noexcept
+        : z_(o.z_), path_(std::move(o.path_)), raw_names_(std::move(o.raw_names_)), names_read_(o.names_read_) {
+        o.z_ = nullptr;
+    }
     ZipArchive& operator=(ZipArchive&& o) noexcept;
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -40,9 +43,16 @@ public:
 
     zip* raw() const { return z_; }
     std::uint64_t entry_count() const;
+    // The stored name bytes of entry `index`, read from the central directory
+    // (the library hands out names as C strings, with the zero bytes of a UTF-16
+    // name turned into spaces); empty when the directory cannot be read.
+    std::string full_raw_name(std::uint64_t index) const;
 
 private:
     zip* z_ = nullptr;
+    fs::path path_;
+    mutable std::vector<std::string> raw_names_;
+    mutable bool names_read_ = false;
 };
 
 // One entry as listed.

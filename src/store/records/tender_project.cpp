@@ -9,13 +9,13 @@ namespace telka_desktop_lib::store::tender {
 
 namespace {
 
-// The project columns plus the three counts that feed the derived stage.
+// The project columns plus the three counts that feed the derived stage. The
+// document count reads the has-text flag kept by every save, never the text.
 constexpr const char* kProjectSelect =
     "SELECT p.*,"
     " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
     " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
-    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id"
-    " AND LENGTH(TRIM(COALESCE(d.content,'')))>0) AS doc_cnt"
+    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND d.has_text=1) AS doc_cnt"
     " FROM tender_project p";
 
 void bind_input(Stmt& st, const ProjectInput& in) {

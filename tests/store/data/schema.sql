@@ -58,7 +58,7 @@ CREATE TABLE bid_document (
     version      INTEGER NOT NULL DEFAULT 1,
     created_at   TEXT NOT NULL DEFAULT '',
     updated_at   TEXT NOT NULL DEFAULT ''
-, uuid TEXT);
+, uuid TEXT, has_text INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX idx_bid_project ON bid_document(project_id);
 CREATE TABLE deviation (
     id             INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -343,3 +343,16 @@ CREATE TABLE practice_section (
 );
 CREATE INDEX idx_practice_section_doc ON practice_section(doc_id, ord);
 CREATE INDEX idx_practice_section_cat ON practice_section(category);
+CREATE TRIGGER trg_bid_has_text_insert AFTER INSERT ON bid_document WHEN NEW.has_text IS NOT (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) BEGIN UPDATE bid_document SET has_text = (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) WHERE id = NEW.id; END;
+CREATE TRIGGER trg_bid_has_text_update AFTER UPDATE OF content, has_text ON bid_document WHEN NEW.has_text IS NOT (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) BEGIN UPDATE bid_document SET has_text = (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) WHERE id = NEW.id; END;
+CREATE INDEX idx_bid_project_text ON bid_document(project_id, has_text);
+CREATE INDEX idx_bid_created ON bid_document(created_at);
+CREATE INDEX idx_bid_updated ON bid_document(updated_at);
+CREATE INDEX idx_file_path ON tender_file(file_path);
+CREATE INDEX idx_file_kind_status ON tender_file(file_kind, status);
+CREATE INDEX idx_file_project_status ON tender_file(project_id, status);
+CREATE INDEX idx_parse_file ON parse_result(file_id);
+CREATE INDEX idx_coverage_mark_scoring ON coverage_mark(scoring_id);
+CREATE INDEX idx_precheck_mark_scoring ON precheck_mark(scoring_id);
+CREATE INDEX idx_practice_doc_company ON practice_doc(company_id);
+CREATE INDEX idx_oplog_project ON op_log(project_id, id);

@@ -1,10 +1,33 @@
-import { CopyOutlined, DatabaseOutlined, SafetyOutlined } from "@ant-design/icons";
+import { CopyOutlined, DatabaseOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Spin, Typography } from "antd";
 import { useEffect, useState, type ReactNode } from "react";
 import { isDesktop, systemApi, type StoreFatal } from "../api";
 import { COLORS } from "../theme";
 
 export type { StoreFatal };
+
+/** A shield with an exclamation mark: the icon set has no such glyph, so it is drawn here. */
+function ShieldAlertIcon({ size }: { size: number }) {
+  return (
+    <svg
+      data-testid="shield-alert"
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      style={{ verticalAlign: "-0.2em", marginRight: 8 }}
+    >
+      <path d="M20 13c0 5-3.5 7.5-7.66 8.95a1 1 0 0 1-.67-.01C7.5 20.5 4 18 4 13V6a1 1 0 0 1 1-1c2 0 4.5-1.2 6.24-2.72a1.17 1.17 0 0 1 1.52 0C14.51 3.81 17 5 19 5a1 1 0 0 1 1 1z" />
+      <path d="M12 8v4" />
+      <path d="M12 16h.01" />
+    </svg>
+  );
+}
 
 export function StopScreen({ fatal }: { fatal: StoreFatal }) {
   const { message } = App.useApp();
@@ -24,7 +47,7 @@ export function StopScreen({ fatal }: { fatal: StoreFatal }) {
         style={{ maxWidth: 720, width: "100%", background: COLORS.panel, border: `1px solid ${COLORS.line}`, borderRadius: 12, padding: 32, margin: 24 }}
       >
         <Typography.Title level={3} style={{ color: COLORS.danger, marginTop: 0 }}>
-          <SafetyOutlined style={{ fontSize: 26, marginRight: 8 }} />
+          <ShieldAlertIcon size={26} />
           本地数据库无法打开，已停止运行
         </Typography.Title>
         <p>

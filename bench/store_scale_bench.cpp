@@ -1,0 +1,283 @@
+// The project list and the dashboard on a large store: 10,000 projects, 30,000
+// tender files, 2,000 bid documents of 80,000 characters. Each command runs
+// whole through the dispatcher (argument reading, query, JSON answer); beside it
+// the same SQL runs in the sqlite3 tool on the same file, timed by the tool
+// (".timer on"), and the counters give both medians and their ratio (goal: the
+// command within 1.5x of the tool).
+//
+// The store is generated once into $VORLA_STORE_BENCH_DIR (default
+// /tmp/vorla-store-bench) and kept. Sizes: VORLA_STORE_BENCH_PROJECTS,
+// VORLA_STORE_BENCH_BIDS, VORLA_STORE_BENCH_BID_CHARS. Needs /usr/bin/sqlite3.
+//
+// Measured 2026-12-17 on a shared 8-core machine (load average about 21):
+// tender_list_projects 350 ms (3.35 MB answer) beside 121 ms for its SQL in the
+// tool (2.9x; the same SQL with the trimmed-text count took 966 ms in the tool);
+// dashboard_stats 9.5 ms beside 6 ms (1.6x, the tool's timer counts whole ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "boot/start.hpp"
+#include "ipc/app_state.hpp"
+#include "ipc/dispatch.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+
+using namespace telka_desktop_lib;
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t env_count(const char* name, size_t dflt) {
+    const char* v = std::getenv(name);
+    return v && *v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : dflt;
+}
+
+const size_t kProjects = env_count("VORLA_STORE_BENCH_PROJECTS", 10000);
+const size_t kBids = env_count("VORLA_STORE_BENCH_BIDS", 2000);
+const size_t kBidChars = env_count("VORLA_STORE_BENCH_BID_CHARS", 80000);
+constexpr int kToolRuns = 11;
+
+fs::path bench_home() {
+    const char* d = std::getenv("VORLA_STORE_BENCH_DIR");
+    return d && *d ? fs::path(d) : fs::path("/tmp/vorla-store-bench");
+}
+
+std::string cjk_text(std::mt19937& rng, size_t chars) {
+    static const std::u32string pool = U"施工组织设计技术方案质量安全文明管理措施进度计划材料设备检验验收规范标准工程项目部";
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    std::string s;
+    s.reserve(chars * 3);
+    for (size_t i = 0; i < chars; ++i) {
+        char32_t c = pool[pick(rng)];
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+std::string stamp(std::mt19937& rng) {
+    std::uniform_int_distribution<int> month(1, 12), day(1, 28), year(2024, 2026);
+    char b[40];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT08:00:00+00:00", year(rng), month(rng), day(rng));
+    return b;
+}
+
+bool ensure_store(const fs::path& db_file) {
+    fs::path marker = db_file.parent_path() / ("ready-" + std::to_string(kProjects) + "-" + std::to_string(kBids) +
+                                               "x" + std::to_string(kBidChars));
+    if (fs::exists(marker) && fs::exists(db_file)) return true;
+    fs::remove_all(db_file.parent_path());
+    fs::create_directories(db_file.parent_path());
+    auto c = store::open_and_migrate_at(db_file);
+    if (!c.ok()) return false;
+    std::mt19937 rng(7);
+    if (!c->exec("BEGIN").ok()) return false;
+    static const char* kStatus[] = {"进行中", "已中标", "已流标", "已定稿", "active"};
+    static const char* kCategory[] = {"工程", "货物", "服务"};
+    static const char* kFileStatus[] = {"parsed", "uploaded", "parsed", "failed"};
+    auto proj = c->prepare(
+        "INSERT INTO tender_project(code,name,category,deadline,owner,status,budget,created_at,updated_at,uuid) "
+        "VALUES(?,?,?,?,?,?,?,?,?,NULL)");
+    auto file = c->prepare(
+        "INSERT INTO tender_file(project_id,file_name,file_path,file_size,file_kind,status,created_at,sha256) "
+        "VALUES(?,?,?,?,?,?,?,?)");
+    if (!proj.ok() || !file.ok()) return false;
+    for (size_t i = 0; i < kProjects; ++i) {
+        std::string when = stamp(rng);
+        proj->reset();
+        proj->bind(1, "ZB-" + std::to_string(i)).bind(2, "项目" + std::to_string(i) + cjk_text(rng, 12));
+        proj->bind(3, kCategory[i % 3]);
+        if (i % 5 == 0) proj->bind(4, std::optional<std::string>{});
+        else proj->bind(4, when.substr(0, 10));
+        proj->bind(5, "单位" + std::to_string(i % 97)).bind(6, kStatus[i % 5]).bind(7, double(i) * 1000.0);
+        proj->bind(8, when).bind(9, when);
+        if (!proj->run().ok()) return false;
+        int64_t pid = c->last_insert_rowid();
+        for (int k = 0; k < 3; ++k) {
+            file->reset();
+            std::string name = "招标文件" + std::to_string(i) + "-" + std::to_string(k) + ".pdf";
+            file->bind(1, pid).bind(2, name).bind(3, "/data/tender/" + std::to_string(pid) + "/" + name);
+            file->bind(4, int64_t(1 << 20)).bind(5, k == 2 ? "other" : "tender").bind(6, kFileStatus[(i + k) % 4]);
+            file->bind(7, when).bind(8, std::to_string(i * 3 + k));
+            if (!file->run().ok()) return false;
+        }
+    }
+    auto bid = c->prepare(
+        "INSERT INTO bid_document(project_id,doc_type,outline_json,content,version,created_at,updated_at) "
+        "VALUES(?,'business','[]',?,1,?,?)");
+    if (!bid.ok()) return false;
+    for (size_t i = 0; i < kBids; ++i) {
+        std::string when = stamp(rng);
+        bid->reset();
+        bid->bind(1, int64_t(1 + (i * 5) % kProjects)).bind(2, i % 10 == 9 ? std::string("   ") : cjk_text(rng, kBidChars));
+        bid->bind(3, when).bind(4, when);
+        if (!bid->run().ok()) return false;
+    }
+    if (!c->exec("COMMIT").ok()) return false;
+    (void)c->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    std::ofstream(marker) << "ok\n";
+    return true;
+}
+
+struct Backend {
+    std::shared_ptr<AppState> state;
+    std::unique_ptr<ipc::Dispatcher> d;
+    fs::path db;
+    bool ok = false;
+};
+
+Backend& backend() {
+    static Backend b = [] {
+        Backend b;
+        fs::path home = bench_home();
+        ::setenv("HOME", (home / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        ::setenv("VORLA_CREDENTIAL_STORE", "none", 1);
+        auto dir = store::app_data_dir();
+        if (!dir.ok() || !ensure_store(*dir / "vorla.db")) return b;
+        b.db = *dir / "vorla.db";
+        b.state = lib::start_backend({kIdentifier, false});
+        b.d = std::make_unique<ipc::Dispatcher>(b.state, ipc::make_registry());
+        b.ok = true;
+        return b;
+    }();
+    return b;
+}
+
+std::string today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[16];
+    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
+    return b;
+}
+
+// The median of the tool's own timings of `script_once` (one or more statements
+// that make up one answer), run kToolRuns times; -1 when the tool fails.
+double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
+    fs::path script = bench_home() / "tool.sql";
+    {
+        std::ofstream f(script);
+        f << ".timer on\n";
+        for (int i = 0; i < kToolRuns; ++i) f << script_once << "\n";
+    }
+    std::string cmd = "/usr/bin/sqlite3 '" + db.string() + "' < '" + script.string() + "' 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[1 << 16];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) return -1;
+    std::vector<double> t;
+    static const std::regex re(R"(Run Time: real ([0-9.]+))");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+        t.push_back(std::stod((*it)[1]) * 1000.0);
+    if (t.size() != statements * kToolRuns) return -1;
+    std::vector<double> per_run;
+    for (size_t r = 0; r < kToolRuns; ++r) {
+        double s = 0;
+        for (size_t k = 0; k < statements; ++k) s += t[r * statements + k];
+        per_run.push_back(s);
+    }
+    std::sort(per_run.begin(), per_run.end());
+    return per_run[per_run.size() / 2];
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char* kListSql =
+    "SELECT p.*,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
+    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND d.has_text=1) AS doc_cnt"
+    " FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
+// The count as it was before the flag: every bid's text read and trimmed.
+const char* kListSqlTrim =
+    "SELECT p.*,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
+    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
+    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND LENGTH(TRIM(COALESCE(d.content,'')))>0)"
+    " AS doc_cnt FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
+
+std::vector<std::string> dashboard_sql() {
+    std::string d = today(), m = d.substr(0, 7);
+    return {
+        "SELECT value FROM setting WHERE key='param.deadlineWarnDays';",
+        "SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND deadline != '' AND "
+        "substr(deadline,1,10) >= '" + d + "' AND substr(deadline,1,10) <= '" + d + "';",
+        "SELECT COUNT(*) FROM bid_document WHERE substr(COALESCE(datetime(updated_at,'localtime'),updated_at),1,7)='" +
+            m + "';",
+        "SELECT COUNT(*) FROM cert WHERE expire_date IS NOT NULL AND expire_date != '' AND expire_date <= '" + d + "';",
+        "SELECT COUNT(*) FROM tender_project;",
+        "SELECT COUNT(*) FROM tender_project WHERE status NOT IN ('已中标','已流标');",
+        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender' AND status='parsed';",
+        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender';",
+        "SELECT COUNT(*) FROM parse_result WHERE confirm_status IN ('ai','doubt');",
+        "SELECT COUNT(*) FROM parse_result WHERE confirm_status='doubt';",
+        "SELECT COUNT(*) FROM deviation WHERE is_star=1 AND result='negative';",
+    };
+}
+
+void run_command(benchmark::State& state, const char* name, const std::string& tool_script, size_t statements) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no store");
+    std::vector<double> ms;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        if (!r.ok) return state.SkipWithError(r.body.c_str());
+        bytes = r.body.size();
+    }
+    double tool = sqlite_tool_ms(b.db, tool_script, statements);
+    state.counters["cmd_p50_ms"] = median(ms);
+    state.counters["sqlite3_p50_ms"] = tool;
+    state.counters["ratio"] = tool > 0 ? median(ms) / tool : 0;
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
+}  // namespace
+
+static void BM_TenderListProjects(benchmark::State& state) {
+    run_command(state, "tender_list_projects", std::string(".mode list\n") + kListSql, 1);
+}
+BENCHMARK(BM_TenderListProjects)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+static void BM_DashboardStats(benchmark::State& state) {
+    std::string script;
+    auto sql = dashboard_sql();
+    for (const auto& s : sql) script += s + "\n";
+    run_command(state, "dashboard_stats", script, sql.size());
+}
+BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+// What the list's SQL cost before the has-text flag, in the tool (for the record).
+static void BM_ListSqlWithTrimmedTextInTool(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no store");
+    double ms = 0;
+    for (auto _ : state) ms = sqlite_tool_ms(b.db, std::string(".mode list\n") + kListSqlTrim, 1);
+    state.counters["sqlite3_p50_ms"] = ms;
+}
+BENCHMARK(BM_ListSqlWithTrimmedTextInTool)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+// Columns, indexes and triggers that large stores need, added in place at every
+// start. Each is created only when missing, so the schema version stays where
+// the migrations left it and an older program can still open the file.
+#include "store/database/migrations.hpp"
+
+namespace telka_desktop_lib::store {
+
+namespace {
+
+// Whether a bid document holds any text, as the project list counts it.
+constexpr const char* kHasTextExpr = "(LENGTH(TRIM(COALESCE(NEW.content,'')))>0)";
+
+Result<bool> has_column(Conn& c, const std::string& table, const std::string& column) {
+    VORLA_TRY(Stmt info, c.prepare("PRAGMA table_info(" + table + ")"));
+    for (;;) {
+        VORLA_TRY(bool row, info.step());
+        if (!row) return false;
+        if (info.text_opt(1).value_or("") == column) return true;
+    }
+}
+
+}  // namespace
+
+Status ensure_store_additions(Conn& c) {
+    VORLA_TRY(bool has_flag, has_column(c, "bid_document", "has_text"));
+    VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN IMMEDIATE"));
+    if (!has_flag) {
+        // The flag sits at the end of the row, behind the text: readers answer
+        // from the (project_id, has_text) index and never touch the row.
+        VORLA_CHECK(c.exec("ALTER TABLE bid_document ADD COLUMN has_text INTEGER NOT NULL DEFAULT 0;"
+                           "UPDATE bid_document SET has_text = 1 WHERE LENGTH(TRIM(content))>0;"));
+    }
+    const std::string when = std::string(" WHEN NEW.has_text IS NOT ") + kHasTextExpr;
+    const std::string body = std::string(" BEGIN UPDATE bid_document SET has_text = ") + kHasTextExpr +
+                             " WHERE id = NEW.id; END;";
+    // Every save keeps the flag; the row is written again only when the flag changes.
+    VORLA_CHECK(c.exec("CREATE TRIGGER IF NOT EXISTS trg_bid_has_text_insert AFTER INSERT ON bid_document" + when +
+                       body));
+    VORLA_CHECK(c.exec("CREATE TRIGGER IF NOT EXISTS trg_bid_has_text_update AFTER UPDATE OF content, has_text ON "
+                       "bid_document" + when + body));
+    VORLA_CHECK(c.exec(
+        "CREATE INDEX IF NOT EXISTS idx_bid_project_text ON bid_document(project_id, has_text);"
+        "CREATE INDEX IF NOT EXISTS idx_bid_created ON bid_document(created_at);"
+        "CREATE INDEX IF NOT EXISTS idx_bid_updated ON bid_document(updated_at);"
+        "CREATE INDEX IF NOT EXISTS idx_file_path ON tender_file(file_path);"
+        "CREATE INDEX IF NOT EXISTS idx_file_kind_status ON tender_file(file_kind, status);"
+        "CREATE INDEX IF NOT EXISTS idx_file_project_status ON tender_file(project_id, status);"
+        "CREATE INDEX IF NOT EXISTS idx_parse_file ON parse_result(file_id);"
+        "CREATE INDEX IF NOT EXISTS idx_coverage_mark_scoring ON coverage_mark(scoring_id);"
+        "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id);"
+        "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id);"
+        "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"));
+    VORLA_CHECK(tx.commit());
+    return {};
+}
+
+}  // namespace telka_desktop_lib::store
