@@ -191,3 +191,21 @@ TEST(AmountText, ShortestWithoutExponent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssetsFixture, UnreadableSettingWithholdsNames) {
+    add_staff("张三", "项目经理", "一级建造师");
+    {
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.ok());
+        ASSERT_TRUE(g.value().get().exec("ALTER TABLE setting RENAME TO setting_away").ok());
+    }
+    auto a = assets(2000, {});
+    EXPECT_NE(a.text.find("- 项目经理｜持证"), std::string::npos) << a.text;
+    EXPECT_EQ(a.text.find("张三"), std::string::npos);
+    auto g = env.db().conn();
+    ASSERT_TRUE(g.value().get().exec("ALTER TABLE setting_away RENAME TO setting").ok());
+}
+
+}  // namespace
