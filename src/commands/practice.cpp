@@ -1,7 +1,12 @@
 // Commands of the practice library: thin readers of the arguments over the
 // store operations.
 #include "ipc/dispatch.hpp"
-#include "store/practice/practice.hpp"
+#include "jobs/pools.hpp"
+#include "misc/pathguard.hpp"
+#include "store/kb/text.hpp"
+#include "store/practice/practice_split.hpp"
+#include "store/reading/extract.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::ipc {
 
@@ -43,6 +48,40 @@ void register_practice_handlers(Registry& reg) {
         VORLA_TRY(std::string category, c.arg<std::string>("category"));
         VORLA_TRY(auto g, db->conn());
         return reply(practice::set_category(g.get(), id, category));
+    });
+    reg.add("practice_import", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::string path, c.arg<std::string>("filePath"));
+        VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
+        VORLA_TRY(auto canon, misc::pathguard::guard_read_file(path, {"pdf", "ofd", "docx", "doc", "txt", "md"},
+                                                               "做法库导入"));
+        std::string title = "未命名标书";
+        std::string name = canon.filename().string();
+        if (!name.empty() && util::utf8_valid(name)) {
+            auto dot = name.rfind('.');
+            title = dot == std::string::npos ? name : name.substr(0, dot);
+        }
+        // Reading and extraction run on the blocking pool without any lock held.
+        auto text = run_blocking([canon]() -> Result<std::string> {
+            try {
+                std::string ext = util::lower_ascii(canon.extension().string());
+                if (ext == ".md" || ext == ".txt") return store::kb::read_text_file(canon);
+                VORLA_TRY(auto doc, store::extract::extract_document(canon));
+                std::string joined;
+                for (size_t i = 0; i < doc.pages.size(); ++i) {
+                    if (i) joined += '\n';
+                    joined += doc.pages[i].text;
+                }
+                return joined;
+            } catch (const std::exception& e) {
+                return err(std::string("读取文件异常：") + e.what());
+            }
+        });
+        if (!text) return err(text.error());
+        if (util::is_blank(*text))
+            return err("没有读出文字：这可能是扫描件（整页图片）。请用 Word 原件或文字版 PDF");
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::import_doc(g.get(), title, canon.string(), company, *text));
     });
     reg.add("practice_categories", [](Ctx&) -> Reply {
         std::vector<std::vector<std::string>> out;
