@@ -162,3 +162,15 @@ TEST_F(PracticeImportFixture, RefusalsStoreNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PracticeSensitive, GathersNamesInPatternOrder) {
+    auto names = practice::gather_sensitive(
+        "工程名称：某某市第一中学教学楼改造工程，建设地点：某某市北区学府路8号。项目经理：张明，"
+        "技术负责人：负责人，安全员：王组长，本工程由某某建设集团承建，监理为某某监理咨询有限公司。项目经理：张明。");
+    EXPECT_EQ(names, (std::vector<std::string>{"某某市第一中学教学楼改造工程", "某某市北区学府路8号", "张明",
+                                               "某某建设集团", "某某监理咨询有限公司"}));
+}
+
+}  // namespace

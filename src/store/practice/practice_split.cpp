@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::practice {
@@ -221,6 +222,98 @@ namespace telka_desktop_lib::store::practice {
 
 namespace {
 
+bool starts_at(const U32& t, size_t i, std::u32string_view w) { return t.compare(i, w.size(), w) == 0; }
+
+size_t skip_ws(const U32& t, size_t i) {
+    while (i < t.size() && util::is_white_space(t[i])) ++i;
+    return i;
+}
+
+// "label [:：] value": the value is a run of 4-60 characters up to white space or punctuation.
+void labelled_values(const U32& t, const std::vector<std::u32string_view>& labels, std::vector<U32>& out) {
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t end = 0;
+        for (auto l : labels) {
+            if (!starts_at(t, i, l)) continue;
+            size_t j = skip_ws(t, i + l.size());
+            if (j >= t.size() || (t[j] != U':' && t[j] != U'：')) continue;
+            j = skip_ws(t, j + 1);
+            size_t k = j;
+            while (k < t.size() && k - j < 60 && !util::is_white_space(t[k]) && !in_set(t[k], U"，,。；;：:")) ++k;
+            if (k - j >= 4) {
+                out.push_back(t.substr(j, k - j));
+                end = k;
+            }
+            break;
+        }
+        i = end ? end : i + 1;
+    }
+}
+
+void role_names(const U32& t, std::vector<U32>& out) {
+    static const std::vector<std::u32string_view> roles{U"项目经理", U"项目负责人", U"技术负责人", U"安全负责人",
+                                                        U"生产经理", U"安全员",     U"施工员",     U"质量员"};
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t end = 0;
+        for (auto r : roles) {
+            if (!starts_at(t, i, r)) continue;
+            size_t j = skip_ws(t, i + r.size());
+            if (j < t.size() && (t[j] == U':' || t[j] == U'：')) j = skip_ws(t, j + 1);
+            size_t n = 0;
+            while (j + n < t.size() && n < 3 && is_cjk(t[j + n])) ++n;
+            for (size_t len = n; len >= 2; --len) {
+                size_t after = j + len;
+                if (after == t.size() || util::is_white_space(t[after]) || in_set(t[after], U"，,。；;（(、")) {
+                    out.push_back(t.substr(j, len));
+                    end = after;
+                    break;
+                }
+            }
+            if (end) break;
+        }
+        i = end ? end : i + 1;
+    }
+}
+
+void company_names(const U32& t, std::vector<U32>& out) {
+    static const std::vector<std::u32string_view> tails{U"有限公司", U"集团公司", U"集团"};
+    auto in_class = [](char32_t c) { return is_cjk(c) || in_set(c, U"（）()"); };
+    size_t s = 0;
+    while (s < t.size()) {
+        size_t end = 0;
+        size_t run = 0;
+        while (s + run < t.size() && run < 30 && in_class(t[s + run])) ++run;
+        for (size_t n = 4; n <= run && !end; ++n)
+            for (auto tail : tails)
+                if (starts_at(t, s + n, tail)) {
+                    end = s + n + tail.size();
+                    out.push_back(t.substr(s, end - s));
+                    break;
+                }
+        s = end ? end : s + 1;
+    }
+}
+
+U32 cut_connectors(const U32& c) {
+    static const std::vector<std::u32string_view> words{U"系", U"为", U"本人", U"参加", U"和", U"与", U"及", U"按",
+                                                        U"向", U"由", U"收集", U"经", U"受", U"）", U")"};
+    size_t cut = 0;
+    for (auto w : words) {
+        size_t p = c.rfind(w);
+        if (p != U32::npos) cut = std::max(cut, p + w.size());
+    }
+    return c.substr(cut);
+}
+
+U32 trim_u32(const U32& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && util::is_white_space(s[a])) ++a;
+    while (b > a && util::is_white_space(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
 std::string local_minute() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -232,13 +325,47 @@ std::string local_minute() {
 
 }  // namespace
 
+std::vector<std::string> gather_sensitive(std::string_view text) {
+    static constexpr std::u32string_view kSurnames =
+        U"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤阮温柯庞欧";
+    const U32 t = to_u32(text);
+    std::vector<std::string> out;
+    auto add = [&](const U32& cand) {
+        if (out.size() >= 40 || cand.size() < 2) return;
+        std::string s = to_u8(cand);
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+    };
+    std::vector<U32> found;
+    labelled_values(t, {U"工程名称", U"项目名称"}, found);
+    for (auto& c : found) add(trim_u32(c));
+    found.clear();
+    labelled_values(t, {U"建设地点", U"建设地址"}, found);
+    for (auto& c : found) add(trim_u32(c));
+    found.clear();
+    role_names(t, found);
+    for (auto& c : found) {
+        U32 n = trim_u32(c);
+        if (n.empty() || !in_set(n.front(), kSurnames) || in_set(n.back(), U"长员人部组处科队班师")) continue;
+        add(n);
+    }
+    found.clear();
+    company_names(t, found);
+    for (auto& c : found) add(cut_connectors(trim_u32(c)));
+    return out;
+}
+
 Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view file_path,
                                std::optional<std::int64_t> company_id, std::string_view text) {
     auto chapters = split_chapters(text, 0);
     if (chapters.empty())
         return err("没能按章节切开：没找到「第一章 / 一、」这类章标题。请确认这是一份完整的技术标（Word 或文字版 PDF）");
     const std::string kind = detect_kind(text);
-    const std::string sensitive = "[]";
+    std::string sensitive = "[";
+    for (const auto& n : gather_sensitive(text)) {
+        if (sensitive.size() > 1) sensitive += ',';
+        sensitive += ipc::json::to_text(n);
+    }
+    sensitive += ']';
     const std::string now = local_minute();
 
     VORLA_TRY(auto tx, Tx::begin(c));

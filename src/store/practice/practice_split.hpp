@@ -23,6 +23,8 @@ std::vector<SplitChapter> split_chapters(std::string_view text, int depth);
 // Non-overlapping occurrences of the row's keywords.
 std::size_t kind_score(std::string_view text, const std::vector<const char*>& keywords);
 std::string detect_kind(std::string_view text);
+// Names that belong only to the old project: its name, site, key people and companies (at most 40).
+std::vector<std::string> gather_sensitive(std::string_view text);
 
 Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view file_path,
                                std::optional<std::int64_t> company_id, std::string_view text);
