@@ -169,7 +169,8 @@ std::string proxy_url_hint(std::string_view url) {
 
 bool send_staff_names(Conn& conn) {
     auto v = get(conn, "ai.sendStaffNames");
-    if (!v || !v->has_value()) return true;
+    if (!v) return false;  // an unreadable setting is no consent
+    if (!v->has_value()) return true;
     std::string_view t = util::trim_ws(**v);
     return !(t == "0" || t == "false");
 }

@@ -69,7 +69,8 @@ Status save_model_limit(Conn& conn, std::string_view value_key, std::string_view
 // The proxy address without its credentials, for display.
 std::string proxy_url_hint(std::string_view url);
 
-// Whether staff names may go into prompts (`ai.sendStaffNames`); true unless "0"/"false".
+// Whether staff names may go into prompts (`ai.sendStaffNames`); true unless "0"/"false"
+// or the setting cannot be read.
 bool send_staff_names(Conn& conn);
 
 // ---- front-end access
