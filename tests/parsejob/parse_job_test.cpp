@@ -285,6 +285,14 @@ TEST_F(ParseJobEnv, StaleParsingFileIsResetAndBusyTextIsTheRegistrys) {
     ASSERT_FALSE(busy.ok());
     EXPECT_EQ(busy.error(), store::job::kParseBusy);
     EXPECT_EQ(file_row(id).status, "uploaded");
+    // A start-up finds the file left "parsing" and puts it back.
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(store::tender::set_file_status(g->get(), id, "parsing", 40, "").ok());
+    }
+    auto cli = env_.cli("store_health");
+    EXPECT_EQ(cli.code, 0) << cli.err;
+    EXPECT_EQ(file_row(id).status, "uploaded");
 }
 
 // ---- one chunk, scripted -----------------------------------------------------------
