@@ -401,9 +401,9 @@ TEST_F(ChunkLadder, PartialCategoriesWriteDiagnosticsAndNameTheMissingLabels) {
     EXPECT_TRUE(found);
 }
 
-// ---- small pieces ----------------------------------------------------------------
+// ---- small helpers ---------------------------------------------------------------
 
-TEST(ParsePieces, AnchorLabelsExcerptsAndClasses) {
+TEST(ParseHelpers, AnchorLabelsExcerptsAndClasses) {
     EXPECT_EQ(commands::chunk_anchor_label("pdf", {}), "未知位置");
     EXPECT_EQ(commands::chunk_anchor_label("pdf", {7, 7}), "P.7");
     EXPECT_EQ(commands::chunk_anchor_label("pdf", {3, 4, 5}), "P.3~5");
@@ -417,7 +417,7 @@ TEST(ParsePieces, AnchorLabelsExcerptsAndClasses) {
     EXPECT_EQ(commands::failure_class("bad", "  "), "返回内容不是合法 JSON");
 }
 
-TEST(ParsePieces, ChatSettingsAndProgressPercents) {
+TEST(ParseHelpers, ChatSettingsAndProgressPercents) {
     struct Case {
         std::optional<std::uint32_t> out, window;
         std::uint32_t want;
