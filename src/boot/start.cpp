@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "commands/parse_job.hpp"
 #include "commands/tender.hpp"
 #include "store/records/call_sink.hpp"
 #include "base/crash.hpp"
@@ -73,6 +74,8 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     install_call_sink(std::make_shared<LlmCallSink>(state->db->shared()));
     // Viewing copies of tender files from earlier runs are no longer open.
     commands::remove_old_source_copies();
+    // No parse runs yet: a file still marked "parsing" was left by a crash.
+    (void)commands::reset_stale_parsing(*state->db, state->parse_jobs);
     return state;
 }
 

@@ -1,0 +1,212 @@
+// The parse report: Markdown for reading and printing, JSON for other tools.
+#include "commands/parse_report.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "ipc/dispatch.hpp"
+#include "misc/pathguard.hpp"
+#include "store/records/tender.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::commands {
+
+namespace {
+
+namespace parse = store::parse;
+namespace fs = std::filesystem;
+
+struct ReportSection {
+    const char* key;
+    const char* title;
+};
+constexpr ReportSection kReportSections[] = {
+    {"basic", "基本信息"},     {"qualification", "资格审查"}, {"scoring", "评审标准（评分点）"},
+    {"invalid", "无效标与废标项"}, {"docReq", "投标文件要求"}, {"materials", "应标需提交材料"},
+};
+
+std::string report_anchor(const parse::ParseResult& r) {
+    if (!r.source_page) return "";
+    if (r.anchor_kind == "segment") return "约第 " + std::to_string(*r.source_page) + " 段";
+    return "P." + std::to_string(*r.source_page);
+}
+
+std::string table_safe(std::string_view s) {
+    std::string out;
+    for (char ch : s) {
+        if (ch == '|') out += "\\|";
+        else if (ch == '\n' || ch == '\r') out += ' ';
+        else out += ch;
+    }
+    return out;
+}
+
+nlohmann::json report_number(const std::optional<double>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); }
+template <class T>
+nlohmann::json report_int(const std::optional<T>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json();
+}
+
+// Written beside the target first, then moved over it, so a failed write never
+// leaves a half-written report under the chosen name.
+Status write_replacing(const fs::path& target, const std::string& text) {
+    fs::path tmp = target;
+    tmp += ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) return err("写报告文件失败: " + std::string(std::strerror(errno)));
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+        f.close();
+        if (!f) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return err("写报告文件失败: 写入未完成");
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return err("写报告文件失败: " + ec.message());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id) {
+    std::vector<std::string> notes;
+    auto files = store::tender::list_files(c, project_id);
+    if (!files.ok()) return notes;
+    for (const auto& f : *files) {
+        if (f.file_kind != "tender" || f.text_page_count < 1) continue;
+        auto pages = store::tender::parse_u32_array(f.text_ocr_pages);
+        if (!pages.ok() || pages->empty()) continue;
+        std::string list;
+        for (std::size_t i = 0; i < pages->size() && i < 20; ++i) list += (i ? "、" : "") + std::to_string((*pages)[i]);
+        std::string more = pages->size() > 20 ? " 等 " + std::to_string(pages->size()) + " 页" : "";
+        auto percent = static_cast<std::int64_t>(pages->size()) * 100 / f.text_page_count;
+        notes.push_back(f.file_name + "：第 " + list + " 页" + more + "无文字层（约占 " + std::to_string(percent) +
+                        "%），本次解析未覆盖这些页");
+    }
+    return notes;
+}
+
+std::string parse_report_markdown(std::string_view project_name, const std::vector<parse::ParseResult>& items,
+                                  const std::vector<std::string>& page_notes) {
+    std::string md = "# 招标文件解析报告\n\n**项目**：" + std::string(project_name) + "\n\n共 " +
+                     std::to_string(items.size()) + " 条结构化条目。\n\n";
+    if (!page_notes.empty()) {
+        md += "> \u26A0\uFE0F **本次解析未覆盖以下页面**（无文字层，疑似扫描件，且未做 AI 识别）：\n>\n";
+        for (const auto& n : page_notes) md += "> - " + n + "\n";
+        md += "> \n> 这些页里的评分点 / 资格项 / 废标项**不会**出现在下方条目中，请人工核对原文。\n\n";
+    }
+    std::size_t overridden = 0;
+    for (const auto& it : items)
+        if (it.superseded_by) ++overridden;
+    if (overridden > 0)
+        md += "> \u2139\uFE0F 其中 " + std::to_string(overridden) +
+              " 条已被补遗/答疑文件中的同名条目覆盖，条目后标注「(已被覆盖)」，请以覆盖方为准。\n\n";
+    for (const auto& sec : kReportSections) {
+        std::vector<const parse::ParseResult*> mine;
+        for (const auto& it : items)
+            if (it.category == sec.key) mine.push_back(&it);
+        if (mine.empty()) continue;
+        md += "## " + std::string(sec.title) + "\n\n";
+        if (std::string_view(sec.key) == "scoring") {
+            md += "| 评分项 | 分值 | 评分方式 / 说明 | 原文 | 状态 |\n|---|---|---|---|---|\n";
+            for (const auto* it : mine) {
+                std::string anchor = report_anchor(*it);
+                md += "| " + table_safe(it->title) + " | " + table_safe(it->score_norm.display) + " | " +
+                      table_safe(it->content) + " | " + (anchor.empty() ? "-" : anchor) + " | " +
+                      table_safe(parse::status_label(it->confirm_status, it->source)) + " |\n";
+            }
+        } else {
+            for (const auto* it : mine) {
+                std::string anchor = report_anchor(*it);
+                md += "- **" + it->title + "**" + (it->superseded_by ? " (已被覆盖)" : "") + " " +
+                      (anchor.empty() ? "" : "（原文 " + anchor + "）") + "〔" +
+                      parse::status_label(it->confirm_status, it->source) + "〕\n";
+                if (!util::is_blank(it->content)) md += "  " + util::replace_all(it->content, "\n", " ") + "\n";
+            }
+        }
+        md += "\n";
+    }
+    return md;
+}
+
+std::string parse_report_json(const std::vector<parse::ParseResult>& items, const std::vector<std::string>& page_notes) {
+    nlohmann::json doc = nlohmann::json::object();  // members sorted by name
+    for (const auto& sec : kReportSections) doc[sec.key] = nlohmann::json::array();
+    for (const auto& it : items) {
+        if (!doc.contains(it.category) || it.category == "uncoveredPages") continue;
+        nlohmann::json score{{"min", report_number(it.score_norm.min)},
+                             {"max", report_number(it.score_norm.max)},
+                             {"unit", it.score_norm.unit},
+                             {"display", it.score_norm.display},
+                             {"needsReview", it.score_norm.needs_review},
+                             {"raw", it.score_norm.raw}};
+        doc[it.category].push_back({{"id", it.id},
+                                    {"projectId", it.project_id},
+                                    {"fileId", report_int(it.file_id)},
+                                    {"category", it.category},
+                                    {"title", it.title},
+                                    {"content", it.content},
+                                    {"extraJson", it.extra_json},
+                                    {"sourcePage", report_int(it.source_page)},
+                                    {"confirmStatus", it.confirm_status},
+                                    {"source", it.source},
+                                    {"sourceQuote", it.source_quote},
+                                    {"conflictNote", it.conflict_note},
+                                    {"createdAt", it.created_at},
+                                    {"updatedAt", it.updated_at},
+                                    {"supersededBy", report_int(it.superseded_by)},
+                                    {"supersededNote", it.superseded_note},
+                                    {"anchorKind", it.anchor_kind},
+                                    {"scoreNorm", std::move(score)},
+                                    {"anchorLabel", it.anchor_label}});
+    }
+    doc["uncoveredPages"] = page_notes;
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Result<std::string> write_parse_report(const store::AppDb& db, std::int64_t project_id, std::string_view format,
+                                       const std::string& save_path) {
+    VORLA_CHECK(misc::pathguard::guard_write_target(save_path, {"md", "json"}, "解析报告导出"));
+    VORLA_TRY(auto g, db.conn());
+    VORLA_TRY(auto items, parse::list_with_supersede(g.get(), project_id));
+    std::string name;
+    if (auto st = g->prepare("SELECT name FROM tender_project WHERE id=?"); st.ok()) {
+        st->bind(1, project_id);
+        if (auto row = st->step(); row.ok() && *row)
+            if (auto v = st->text(0); v.ok()) name = *v;
+    }
+    auto notes = ocr_page_notes(g.get(), project_id);
+    std::string text = format == "json" ? parse_report_json(items, notes) : parse_report_markdown(name, items, notes);
+    VORLA_CHECK(write_replacing(save_path, text));
+    return save_path;
+}
+
+}  // namespace telka_desktop_lib::commands
+
+namespace telka_desktop_lib::ipc {
+
+void register_parse_report_handlers(Registry& reg) {
+    reg.add("tender_export_report", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(std::string format, c.arg<std::string>("format"));
+        VORLA_TRY(std::string path, c.arg<std::string>("savePath"));
+        VORLA_TRY(auto written, commands::write_parse_report(*db, project_id, format, path));
+        return reply_text(written);
+    });
+}
+
+}  // namespace telka_desktop_lib::ipc

@@ -1,0 +1,119 @@
+// The parse report: the Markdown form against a golden file and pandoc, the
+// JSON form's member order, and the command's save path rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/parse_report.hpp"
+#include "support/command_env.hpp"
+#include "support/pdf_maker.hpp"
+
+namespace {
+
+using namespace telka_desktop_lib;
+namespace fs = std::filesystem;
+
+std::string rep_read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+store::parse::ParseResult rep_item(std::int64_t id, const char* cat, const char* title, const char* content,
+                                   std::optional<std::int64_t> page, const char* status = "ai", const char* source = "ai") {
+    store::parse::ParseResult r;
+    r.id = id;
+    r.project_id = 1;
+    r.file_id = 7;
+    r.category = cat;
+    r.title = title;
+    r.content = content;
+    r.source_page = page;
+    r.confirm_status = status;
+    r.source = source;
+    return r;
+}
+
+std::vector<store::parse::ParseResult> rep_items() {
+    std::vector<store::parse::ParseResult> v;
+    v.push_back(rep_item(1, "basic", "项目名称", "城区道路养护项目", 1));
+    v.back().superseded_by = 9;
+    v.push_back(rep_item(2, "basic", "预算金额", "   ", std::nullopt, "confirmed", "edited"));
+    v.push_back(rep_item(3, "scoring", "技术方案|施工组织", "方案完整\n得10分", 12));
+    v.back().score_norm.display = "10分";
+    v.back().superseded_by = 10;
+    v.push_back(rep_item(4, "scoring", "业绩", "每项1分", std::nullopt, "doubt", "manual"));
+    v.back().score_norm.display = "5分";
+    v.back().score_norm.min = 0;
+    v.back().score_norm.max = 5;
+    v.push_back(rep_item(5, "invalid", "★未盖章", "投标文件未加盖公章\n的，投标无效", 26));
+    v.back().anchor_kind = "segment";
+    v.push_back(rep_item(6, "other", "不显示", "", std::nullopt));
+    return v;
+}
+
+TEST(ParseReport, MarkdownMatchesGoldenAndRendersTablesInPandoc) {
+    std::vector<std::string> notes{"招标文件.pdf：第 3、4 页无文字层（约占 40%），本次解析未覆盖这些页"};
+    std::string md = commands::parse_report_markdown("城区道路养护项目", rep_items(), notes);
+    EXPECT_EQ(md, rep_read(fs::path(VORLA_TESTS_DIR) / "parsejob" / "golden" / "report.md"));
+
+    auto dir = vorla_test::CommandEnv::shared().root() / "report";
+    fs::create_directories(dir);
+    std::ofstream(dir / "r.md", std::ios::binary) << md;
+    int rc = 0;
+    std::string html = vorla_test::run_cmd("pandoc -f markdown -t html '" + (dir / "r.md").string() + "'", &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(html.find("<table>"), std::string::npos) << html;
+    EXPECT_NE(html.find("技术方案|施工组织"), std::string::npos) << "the escaped bar stays inside its cell";
+    EXPECT_EQ(html.find("<table>", html.find("<table>") + 1), std::string::npos);
+}
+
+TEST(ParseReport, EmptyProjectHasHeaderOnly) {
+    EXPECT_EQ(commands::parse_report_markdown("", {}, {}), "# 招标文件解析报告\n\n**项目**：\n\n共 0 条结构化条目。\n\n");
+}
+
+TEST(ParseReport, JsonHasSortedMembersAndEveryCategory) {
+    std::string text = commands::parse_report_json(rep_items(), {});
+    auto doc = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : doc.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"basic", "docReq", "invalid", "materials", "qualification", "scoring",
+                                              "uncoveredPages"}));
+    EXPECT_TRUE(doc["docReq"].empty());
+    ASSERT_EQ(doc["scoring"].size(), 2u);
+    std::vector<std::string> item_keys;
+    for (auto& [k, v] : doc["scoring"][0].items()) item_keys.push_back(k);
+    EXPECT_TRUE(std::is_sorted(item_keys.begin(), item_keys.end()));
+    EXPECT_EQ(item_keys.size(), 19u);
+    EXPECT_TRUE(doc["scoring"][0]["scoreNorm"]["min"].is_null());
+    EXPECT_EQ(doc["scoring"][1]["scoreNorm"]["max"], 5);
+    EXPECT_EQ(doc["basic"][1]["sourcePage"], nullptr);
+    EXPECT_NE(text.find("\n  \"basic\": ["), std::string::npos) << "two spaces per level";
+}
+
+TEST(ParseReport, CommandWritesThroughTheGuardAndAnswersThePath) {
+    auto& env = vorla_test::CommandEnv::shared();
+    auto dir = env.root() / "export";
+    fs::create_directories(dir);
+    auto md = (dir / "x.md").string();
+    auto r = env.call("tender_export_report", nlohmann::json{{"projectId", 424242}, {"format", "JSON"}, {"savePath", md}});
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(nlohmann::json::parse(r.body), md);
+    EXPECT_EQ(rep_read(md).rfind("# 招标文件解析报告\n\n**项目**：\n\n共 0 条", 0), 0u);
+    auto js = (dir / "x.json").string();
+    ASSERT_TRUE(env.call("tender_export_report", nlohmann::json{{"projectId", 424242}, {"format", "json"}, {"savePath", js}}).ok);
+    EXPECT_EQ(nlohmann::json::parse(rep_read(js))["uncoveredPages"], nlohmann::json::array());
+    auto bad = env.call("tender_export_report", nlohmann::json{{"projectId", 1}, {"format", "markdown"}, {"savePath", (dir / "x.txt").string()}});
+    ASSERT_FALSE(bad.ok);
+    EXPECT_EQ(bad.body.rfind("解析报告导出", 0), 0u) << bad.body;
+    EXPECT_FALSE(fs::exists(dir / "x.txt"));
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "no temporary file left";
+}
+
+}  // namespace
