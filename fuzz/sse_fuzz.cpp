@@ -28,6 +28,10 @@ Run run_chunks(sse::StreamProtocol p, const std::vector<std::string_view>& chunk
     for (auto c : chunks) parser.feed(c, events);
     auto [tail, outcome] = parser.finish();
     events.insert(events.end(), tail.begin(), tail.end());
+    // Tool calls without an id get one from the parser's own number: the same per parser, not across them.
+    const std::string own = "call_" + parser.stream_id() + "_";
+    for (auto& e : events)
+        if (e.id.rfind(own, 0) == 0) e.id = "call_S_" + e.id.substr(own.size());
     return {std::move(events), outcome};
 }
 
