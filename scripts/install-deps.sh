@@ -19,8 +19,16 @@ TEST_PKGS=(
   libreoffice-writer-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine
 )
 
+# The sanitizer and fuzz builds (docs/development.md) need clang and its libFuzzer.
+FUZZ_PKGS=(clang)
+
 want=("${BUILD_PKGS[@]}")
-if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
+for arg in "$@"; do
+  case "$arg" in
+    --test) want+=("${TEST_PKGS[@]}") ;;
+    --fuzz) want+=("${FUZZ_PKGS[@]}") ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

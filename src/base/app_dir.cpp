@@ -40,7 +40,9 @@ Result<fs::path> app_data_dir() {
     }
     fs::path dir = base / app_identifier();
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    // The folder holds the database and keys' sealed values: owner only when we make it.
+    if (fs::create_directories(dir, ec) && !ec)
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec || !fs::is_directory(dir)) {
         if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
         return err("创建数据目录失败: " + ec.message());

@@ -228,7 +228,7 @@ void install_crash_hook() {
     });
 }
 
-void fatal(std::string_view message, std::source_location loc) {
+void fatal(std::string_view message, SourceLoc loc) {
     std::string msg(message);
     write_entry(loc.file_name(), loc.line(), loc.column(), msg);
     std::fprintf(stderr, "[vorla] fatal error at %s:%u:%u: %s\n", loc.file_name(), static_cast<unsigned>(loc.line()),

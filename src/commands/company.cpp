@@ -1,5 +1,6 @@
 // Commands of companies, their records and the dictionaries: thin readers of
 // the arguments over the store operations.
+#include "commands/field_caps.hpp"
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/records/company.hpp"
@@ -38,6 +39,22 @@ void add_with_input(Registry& reg, const char* name, const char* key, F op) {
 
 }  // namespace
 
+namespace {
+
+Status check_company_caps(const company::CompanyInput& in) {
+    using commands::caps::FieldKind;
+    using commands::caps::check_field;
+    VORLA_CHECK(check_field("企业名称", in.name, FieldKind::Name));
+    VORLA_CHECK(check_field("统一社会信用代码", in.credit_code, FieldKind::Name));
+    VORLA_CHECK(check_field("法定代表人", in.legal_person, FieldKind::Name));
+    VORLA_CHECK(check_field("注册资本", in.reg_capital, FieldKind::Name));
+    VORLA_CHECK(check_field("地址", in.address, FieldKind::Remark));
+    VORLA_CHECK(check_field("经营范围", in.business_scope, FieldKind::Text));
+    return {};
+}
+
+}  // namespace
+
 void register_company_handlers(Registry& reg) {
     reg.add("company_list", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -54,6 +71,7 @@ void register_company_handlers(Registry& reg) {
     reg.add("company_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
+        VORLA_CHECK(check_company_caps(input));
         VORLA_TRY(auto g, db->conn());
         return reply(company::create_company(g.get(), input));
     });
@@ -61,6 +79,7 @@ void register_company_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto id, c.opt<int64_t>("id"));
         VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
+        VORLA_CHECK(check_company_caps(input));
         VORLA_TRY(auto g, db->conn());
         return reply(company::save_profile(g.get(), id, input));
     });

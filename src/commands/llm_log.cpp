@@ -1,11 +1,14 @@
 #include "commands/llm_log.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "json/json_write.hpp"
 #include "store/records/llm_log.hpp"
 #include "util/time.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
 
@@ -77,6 +80,20 @@ Result<std::vector<UsageRow>> usage_by(store::Conn& c, const std::string& since,
     return out;
 }
 
+namespace {
+
+// A text column read as valid UTF-8 whatever an older version stored there:
+// one bad row must not make the whole list fail.
+std::string lossy_column(const store::Stmt& st, int col) {
+    if (col < 0 || col >= st.column_count() || st.is_null(col)) return {};
+    const auto* p = sqlite3_column_text(st.raw(), col);
+    auto n = static_cast<size_t>(sqlite3_column_bytes(st.raw(), col));
+    if (!p) return {};
+    return util::utf8_lossy(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+}  // namespace
+
 Result<std::vector<CallLogEntry>> llm_log_list(const store::AppDb& db, std::optional<int64_t> limit) {
     int64_t n = limit ? std::clamp<int64_t>(*limit, 1, 500) : 100;
     VORLA_TRY(auto guard, db.conn());
@@ -99,9 +116,9 @@ Result<std::vector<CallLogEntry>> llm_log_list(const store::AppDb& db, std::opti
         CallLogEntry e;
         VORLA_TRY(e.id, st.i64(c_id));
         VORLA_TRY(e.at, st.text(c_at));
-        VORLA_TRY(e.scene, st.text(c_scene));
-        VORLA_TRY(e.kind, st.text(c_kind));
-        VORLA_TRY(e.model, st.text(c_model));
+        e.scene = lossy_column(st, c_scene);
+        e.kind = lossy_column(st, c_kind);
+        e.model = lossy_column(st, c_model);
         e.projectId = st.i64_opt(c_proj);
         VORLA_TRY(e.durationMs, st.i64(c_dur));
         VORLA_TRY(e.promptTokens, st.i64(c_pt));
@@ -110,7 +127,7 @@ Result<std::vector<CallLogEntry>> llm_log_list(const store::AppDb& db, std::opti
         VORLA_TRY(e.inputChars, st.i64(c_ic));
         VORLA_TRY(int64_t ok, st.i64(c_ok));
         e.ok = ok != 0;
-        VORLA_TRY(e.error, st.text(c_err));
+        e.error = lossy_column(st, c_err);
         out.push_back(std::move(e));
     }
     return out;

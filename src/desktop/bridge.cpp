@@ -11,6 +11,7 @@
 
 #include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"
+#include "util/utf8.hpp"
 #include "store/database/mod.hpp"
 #include "util/utf8.hpp"
 
@@ -85,7 +86,14 @@ void on_main(std::function<void()> fn) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
+            // No exception may unwind through the main loop: it would end the process.
+            try {
+                (*static_cast<std::function<void()>*>(p))();
+            } catch (const std::exception& e) {
+                g_warning("vorla bridge: %s", e.what());
+            } catch (...) {
+                g_warning("vorla bridge: unknown failure");
+            }
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -146,12 +154,19 @@ void Bridge::install(WebKitUserContentManager* ucm) {
     g_signal_connect(ucm, "script-message-with-reply-received::vorla",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) -> gboolean {
-                         auto token = string_property(value, "t");
-                         auto kind = string_property(value, "k");
-                         auto name = string_property(value, "n");
-                         auto args = string_property(value, "a");
-                         static_cast<Bridge*>(self)->handle(token ? &*token : nullptr, kind.value_or(""),
-                                                            name.value_or(""), args.value_or("{}"), reply);
+                         try {
+                             auto token = string_property(value, "t");
+                             auto kind = string_property(value, "k");
+                             auto name = string_property(value, "n");
+                             auto args = string_property(value, "a");
+                             static_cast<Bridge*>(self)->handle(token ? &*token : nullptr, kind.value_or(""),
+                                                                name.value_or(""), args.value_or("{}"), reply);
+                         } catch (const std::exception& e) {
+                             // handle() answers its own failures; this only keeps the process alive.
+                             g_warning("vorla bridge: %s", e.what());
+                         } catch (...) {
+                             g_warning("vorla bridge: unknown failure");
+                         }
                          return TRUE;
                      }),
                      this);
@@ -186,13 +201,17 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
         // The shell's own operations take small option objects; commands never come here.
         json args = json::parse(args_text, nullptr, false);
         if (args.is_discarded()) args = json::object();
-        shell_op(
-            name, args,
-            [reply](json v) {
-                // A path from a dialog need not be UTF-8: replace, never throw on the main loop.
-                reply->send(ipc::answer_envelope(true, v.dump(-1, ' ', false, json::error_handler_t::replace)));
-            },
-            [refuse](std::string e) { refuse(e); });
+        try {
+            shell_op(
+                name, args,
+                [reply](json v) {
+                    // A path from a dialog need not be UTF-8: replace, never throw on the main loop.
+                    reply->send(ipc::answer_envelope(true, v.dump(-1, ' ', false, json::error_handler_t::replace)));
+                },
+                [refuse](std::string e) { refuse(e); });
+        } catch (const std::exception& e) {
+            refuse(std::string("内部错误: ") + e.what());
+        }
         return;
     }
     Call call;
@@ -213,6 +232,8 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
 }
 
 void Bridge::deliver(uint64_t channel, std::string json_text) {
+    // GVariant strings must be UTF-8; progress texts can quote outside bytes.
+    if (!util::utf8_valid(json_text)) json_text = util::utf8_lossy(json_text);
     on_main([this, channel, text = std::move(json_text)] {
         if (!view_) return;
         GVariantBuilder b;
@@ -227,6 +248,19 @@ void Bridge::deliver(uint64_t channel, std::string json_text) {
 
 namespace {
 
+// Members of the page's option objects, read without throwing on a wrong type.
+std::string opt_string(const json& o, const char* key, std::string fallback) {
+    if (!o.is_object()) return fallback;
+    auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool opt_bool(const json& o, const char* key) {
+    if (!o.is_object()) return false;
+    auto it = o.find(key);
+    return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
 struct DialogCtx {
     std::function<void(json)> ok;
     bool multiple;
@@ -237,7 +271,7 @@ void add_filters(GtkFileChooser* chooser, const json& filters) {
     for (const auto& f : filters) {
         if (!f.is_object()) continue;
         GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, f.value("name", std::string("")).c_str());
+        gtk_file_filter_set_name(filter, opt_string(f, "name", "").c_str());
         if (f.contains("extensions") && f["extensions"].is_array())
             for (const auto& e : f["extensions"])
                 if (e.is_string()) {
@@ -268,7 +302,7 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
     if (op == "app.version") return ok(kAppVersion);
     if (op == "dialog.open" || op == "dialog.save") {
         bool save = op == "dialog.save";
-        bool multiple = !save && args.value("multiple", false);
+        bool multiple = !save && opt_bool(args, "multiple");
         if (automation_) {
             // Native dialogs cannot be driven by the test driver: answer from the queue.
             if (dialog_answers_.empty()) return ok(nullptr);
@@ -276,9 +310,9 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
             dialog_answers_.pop_front();
             return ok(a);
         }
-        bool directory = !save && args.value("directory", false);
+        bool directory = !save && opt_bool(args, "directory");
         GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
-            args.value("title", std::string(save ? "保存" : "打开")).c_str(), window_,
+            opt_string(args, "title", save ? "保存" : "打开").c_str(), window_,
             save ? GTK_FILE_CHOOSER_ACTION_SAVE
                  : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN),
             nullptr, nullptr);
@@ -286,7 +320,7 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
         gtk_file_chooser_set_select_multiple(chooser, multiple);
         if (save) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-            std::string def = args.value("defaultPath", std::string());
+            std::string def = opt_string(args, "defaultPath", "");
             if (!def.empty()) {
                 gchar* base = g_path_get_basename(def.c_str());
                 gchar* dir = g_path_get_dirname(def.c_str());
@@ -296,10 +330,11 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
                 g_free(dir);
             }
         }
-        if (args.contains("filters")) add_filters(chooser, args["filters"]);
+        if (args.is_object() && args.contains("filters")) add_filters(chooser, args["filters"]);
         auto* ctx = new DialogCtx{std::move(ok), multiple};
         g_signal_connect(dlg, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint resp, gpointer p) {
                              auto* c = static_cast<DialogCtx*>(p);
+                             try {
                              json answer = nullptr;
                              if (resp == GTK_RESPONSE_ACCEPT) {
                                  GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
@@ -313,6 +348,9 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
                                  else if (!list.empty()) answer = list[0];
                              }
                              c->ok(answer);
+                             } catch (...) {
+                                 g_warning("vorla bridge: dialog answer failed");
+                             }
                              delete c;
                              g_object_unref(d);
                          }),
@@ -322,7 +360,7 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
     }
     if (op == "test.queueDialogAnswer") {
         if (!automation_) return fail("只在自动化测试模式下可用");
-        dialog_answers_.push_back(args.contains("answer") ? args["answer"] : json(nullptr));
+        dialog_answers_.push_back(args.is_object() && args.contains("answer") ? args["answer"] : json(nullptr));
         return ok(nullptr);
     }
     fail("未知的窗口操作：" + op);

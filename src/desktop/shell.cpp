@@ -1,5 +1,6 @@
 #include "desktop/shell.hpp"
 
+#include <exception>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -79,7 +80,7 @@ void finish_with(WebKitURISchemeRequest* req, int status, const std::string& typ
     g_object_unref(stream);
 }
 
-void on_scheme(WebKitURISchemeRequest* req, gpointer) {
+void serve_scheme(WebKitURISchemeRequest* req) {
     // Only the main window's page is served.
     if (!g_shell || webkit_uri_scheme_request_get_web_view(req) != g_shell->view) {
         GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "refused");
@@ -101,6 +102,17 @@ void on_scheme(WebKitURISchemeRequest* req, gpointer) {
     }
     auto type = shell::content_type(asset->path);
     finish_with(req, 200, type, asset->bytes.data(), asset->bytes.size(), type.rfind("text/html", 0) == 0);
+}
+
+void on_scheme(WebKitURISchemeRequest* req, gpointer) {
+    // No exception may unwind into WebKit: answer the request with an error instead.
+    try {
+        serve_scheme(req);
+    } catch (const std::exception& ex) {
+        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, ex.what());
+        webkit_uri_scheme_request_finish_error(req, e);
+        g_error_free(e);
+    }
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {

@@ -34,6 +34,9 @@ void log_call(const CallCtx& ctx, const char* kind, std::string_view model,
     if (el.count() < 0) el = {};
     e.duration_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(el).count());
     e.input_chars = input_chars;
+    // Error texts may quote outside bytes; the log keeps valid UTF-8 only.
+    e.error = util::outside_text(e.error);
+    e.model = util::utf8_lossy(e.model);
     lib::log_call_entry(e);
 }
 

@@ -46,7 +46,7 @@ Result<json> parse_reply(const std::string& body) {
     try {
         return json::parse(body);
     } catch (const json::exception& e) {
-        return err(std::string("解析响应失败: ") + e.what());
+        return err("解析响应失败: " + util::outside_text(e.what()));
     }
 }
 
@@ -190,7 +190,7 @@ Result<ChatReply> read_openai_reply(const CallCtx& ctx, ojson body, const std::s
             VORLA_TRY(RawReply again, send_with_retry(ctx, url, body, protocol, key, opt));
             raw = std::move(again);
         }
-        if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body));
+        if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}));
     }
     VORLA_TRY(json j, parse_reply(raw.body));
     const json* content = nullptr;
@@ -216,7 +216,7 @@ Result<ChatReply> read_anthropic_reply(const CallCtx& ctx, const ojson& body, co
     SendOptions opt;
     opt.timeout = request_timeout(body);
     VORLA_TRY(RawReply raw, send_with_retry(ctx, url, body, protocol, key, opt));
-    if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body));
+    if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}));
     VORLA_TRY(json j, parse_reply(raw.body));
     std::string stop;
     if (j.is_object() && j.contains("stop_reason") && j["stop_reason"].is_string())

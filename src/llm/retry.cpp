@@ -217,12 +217,25 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
         out.kind = StreamOutcome::Kind::HttpError;
         out.status = status;
         out.body = err_body;
-        out.text = status_error_text(label, status, err_body);
+        out.text = status_error_text(label, status, err_body, keys);
         return out;
     }
 }
 
-std::string status_error_text(std::string_view label, long status, std::string_view body) {
+namespace {
+std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body);
+}  // namespace
+
+std::string status_error_text(std::string_view label, long status, std::string_view body,
+                              const std::vector<std::string>& keys) {
+    return redact_secrets(status_error_text_raw(label, status, body), keys);
+}
+
+namespace {
+
+std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body) {
+    const std::string decoded = util::outside_text(raw_body);
+    std::string_view body = decoded;
     std::string detail;
     bool found = false;
     {
@@ -272,6 +285,8 @@ std::string status_error_text(std::string_view label, long status, std::string_v
     return s;
 }
 
+}  // namespace
+
 bool mentions_response_format(std::string_view error_text) {
     std::string l = util::lower_ascii(error_text);
     return l.find("response_format") != std::string::npos || l.find("response format") != std::string::npos;
@@ -290,7 +305,7 @@ bool drop_rejected_sampling(ojson& body, long status, std::string_view resp_body
     if (removed.empty()) return false;
     std::string model = body.contains("model") && body["model"].is_string() ? body["model"].get<std::string>() : "";
     warn("模型 " + model + " 不接受采样参数 " + quoted_list(removed) + "，去掉后重发一次：返回 " +
-         std::to_string(status) + "：" + redact_secrets(util::take_chars(resp_body, 200)));
+         std::to_string(status) + "：" + redact_secrets(util::take_chars(util::outside_text(resp_body), 200)));
     return true;
 }
 

@@ -58,7 +58,10 @@ struct StreamOutcome {
 StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url, nlohmann::ordered_json& body,
                                      LlmProtocol protocol, std::string_view api_key, const StreamHandlers& handlers);
 
-std::string status_error_text(std::string_view label, long status, std::string_view body);
+// The body is outside bytes: it is read as valid UTF-8 (GBK when declared or
+// valid) and any configured key the server echoed back is redacted.
+std::string status_error_text(std::string_view label, long status, std::string_view body,
+                              const std::vector<std::string>& keys = {});
 bool mentions_response_format(std::string_view error_text);
 // Removes the sampling keys the service refused (logging it); true when any was removed.
 bool drop_rejected_sampling(nlohmann::ordered_json& body, long status, std::string_view resp_body);

@@ -14,6 +14,8 @@ namespace telka_desktop_lib::llm::sse {
 // numbers as their source text (dumped back unchanged).
 namespace detail {
 
+struct JMember;
+
 struct JValue {
     enum class T : unsigned char { Null, Bool, Number, String, Array, Object };
     T t = T::Null;
@@ -24,19 +26,27 @@ struct JValue {
     bool fits = false;       // mag holds the whole integer
     std::string s;           // String value, or Number source text
     std::vector<JValue> arr;
-    std::vector<std::pair<std::string, JValue>> obj;
+    // A member type of its own: std::pair may not hold the still incomplete JValue.
+    std::vector<JMember> obj;
 
     bool is_object() const { return t == T::Object; }
     bool is_string() const { return t == T::String; }
     bool is_array() const { return t == T::Array; }
     bool is_null() const { return t == T::Null; }
     // The last member of that name (a repeated key keeps its last value).
-    const JValue* find(std::string_view key) const {
-        for (auto it = obj.rbegin(); it != obj.rend(); ++it)
-            if (it->first == key) return &it->second;
-        return nullptr;
-    }
+    const JValue* find(std::string_view key) const;
 };
+
+struct JMember {
+    std::string first;
+    JValue second;
+};
+
+inline const JValue* JValue::find(std::string_view key) const {
+    for (auto it = obj.rbegin(); it != obj.rend(); ++it)
+        if (it->first == key) return &it->second;
+    return nullptr;
+}
 
 }  // namespace detail
 

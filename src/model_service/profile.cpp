@@ -206,11 +206,14 @@ ImportedProfile normalise(const AiProfile& p, std::string_view fallback_model) {
     return r;
 }
 
-ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
+namespace {
+
+ParseResult parse_text_checked(std::string_view raw, std::string_view fallback_model) {
     std::string_view t = util::trim_ws(raw);
     if (t.empty()) return of_kind(ProfileParseError::Kind::Empty);
     // The JSON reader would skip a byte-order mark; a pasted profile must not carry one.
     if (t.starts_with("\xEF\xBB\xBF")) return invalid("expected value at line 1 column 1");
+    if (!util::utf8_valid(t)) return invalid("invalid UTF-8 in the profile text");
     if (auto pos = too_deep(t))
         return invalid("recursion limit exceeded at line " + std::to_string(pos->first) + " column " +
                        std::to_string(pos->second));
@@ -316,6 +319,19 @@ ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
         return e;
     }
     return out;
+}
+
+}  // namespace
+
+ParseResult parse_text(std::string_view raw, std::string_view fallback_model) {
+    // Whatever the text holds (numbers beyond double, odd escapes), the answer is a coded failure.
+    try {
+        return parse_text_checked(raw, fallback_model);
+    } catch (const std::exception& e) {
+        return invalid(util::utf8_lossy(e.what()));
+    } catch (...) {
+        return invalid("unreadable profile text");
+    }
 }
 
 std::string export_text(std::string_view name, ProfileProtocol protocol, std::string_view base_url,

@@ -1,5 +1,8 @@
 #include "util/utf8.hpp"
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
 namespace telka_desktop_lib::util {
 
 std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i) {
@@ -150,6 +153,73 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     }
     out.append(s.substr(pos));
     return out;
+}
+
+std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t before = i;
+        auto cp = utf8_next_strict(s, i);
+        if (cp) out.append(s.substr(before, i - before));
+        else utf8_append(out, 0xFFFD);
+    }
+    return out;
+}
+
+namespace {
+
+// GB18030 (a superset of GBK and GB2312); with `strict` an undecodable
+// sequence fails instead of becoming U+FFFD.
+std::optional<std::string> gb18030_to_utf8(std::string_view b, bool strict) {
+    if (b.size() > (1u << 28)) return std::nullopt;
+    UErrorCode st = U_ZERO_ERROR;
+    UConverter* cv = ucnv_open("GB18030", &st);
+    if (U_FAILURE(st)) return std::nullopt;
+    if (strict) ucnv_setToUCallBack(cv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
+    std::u16string u(b.size() * 2 + 4, u'\0');
+    st = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(cv, reinterpret_cast<UChar*>(u.data()), static_cast<int32_t>(u.size()), b.data(),
+                              static_cast<int32_t>(b.size()), &st);
+    ucnv_close(cv);
+    if (U_FAILURE(st) || n < 0) return std::nullopt;
+    std::string out;
+    out.reserve(static_cast<size_t>(n) * 3);
+    for (int32_t i = 0; i < n; ++i) {
+        char32_t c = u[static_cast<size_t>(i)];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[static_cast<size_t>(i + 1)] >= 0xDC00 &&
+            u[static_cast<size_t>(i + 1)] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[static_cast<size_t>(i + 1)] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        utf8_append(out, c);
+    }
+    return out;
+}
+
+bool declares_gbk(std::string_view s) {
+    std::string head = lower_ascii(s.substr(0, 1024));
+    for (const char* name : {"gbk", "gb2312", "gb18030", "gb_2312"}) {
+        for (const char* lead : {"charset=", "charset=\"", "charset='", "encoding=\"", "encoding='"}) {
+            if (head.find(std::string(lead) + name) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string outside_text(std::string_view bytes) {
+    if (utf8_valid(bytes)) return std::string(bytes);
+    if (declares_gbk(bytes)) {
+        if (auto t = gb18030_to_utf8(bytes, false)) return *t;
+    } else if (auto t = gb18030_to_utf8(bytes, true)) {
+        return *t;
+    }
+    return utf8_lossy(bytes);
 }
 
 }  // namespace telka_desktop_lib::util

@@ -37,6 +37,12 @@ inline bool is_blank(std::string_view s) { return trim_ws(s).empty(); }
 
 // The first n code points (a malformed byte counts as one).
 std::string take_chars(std::string_view s, size_t n);
+// Valid UTF-8 for any bytes: each malformed byte becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+// Bytes from outside (HTTP bodies, peers' texts) as valid UTF-8: kept when
+// already valid, read as GBK (GB18030) when a GBK-family charset is declared
+// in the first kilobyte or when the whole text decodes as GBK, else lossy.
+std::string outside_text(std::string_view bytes);
 // Maps ASCII A-Z to a-z only.
 std::string lower_ascii(std::string_view s);
 // The text after the last '.' of a file name, when that dot is not its first

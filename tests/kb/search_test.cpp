@@ -131,7 +131,7 @@ TEST_F(KbSearch, BothListsFuseAndOtherModelsAreSkipped) {
     auto status = call("kb_index_status", json::object()).json();
     EXPECT_EQ(status["index"]["stale"], 3);
     EXPECT_EQ(status["index"]["current"], 0);
-    EXPECT_EQ(status["index"]["models"], json::array({"count-embed"}));
+    EXPECT_EQ(status["index"]["models"].dump(), json::array({"count-embed"}).dump());
     EXPECT_EQ(status["embedReady"], true);
     EXPECT_EQ(status["embedBaseUrl"], srv.base_url());
 }

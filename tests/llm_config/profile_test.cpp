@@ -176,3 +176,28 @@ TEST(ProfileText, ModelFallback) {
     EXPECT_EQ(c.profiles[0].model, "fb");
     EXPECT_TRUE(c.profiles[0].model_fallback);
 }
+
+// Every unreadable text answers the coded invalid_json failure, never an internal error.
+TEST(ProfileText, UnreadableTextsAreInvalidJson) {
+    struct Case { const char* what; std::string text; };
+    const std::string deep = std::string(129, '[') + std::string(129, ']');
+    const Case cases[] = {
+        {"number beyond double", R"({"kind":"ai.profile","v":1e999,"data":{}})"},
+        {"number beyond double inside the data", single(R"({"name":"A","temperature":1e999})")},
+        {"negative number beyond double", single(R"({"name":"A","x":-1e999})")},
+        {"top-level big number", "1e999"},
+        {"raw 0xFF byte", "{\"kind\":\"ai.profile\",\"data\":{\"name\":\"\xff\"}}"},
+        {"cut UTF-8 sequence", "{\"kind\":\"ai.profile\",\"data\":{\"name\":\"\xe4\xbd\"}}"},
+        {"depth 129", deep},
+        {"depth 129 inside the data", "{\"kind\":\"ai.profile\",\"data\":" + deep + "}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileParseError e = expect_error(c.text);
+        EXPECT_EQ(e.kind, EK::InvalidJson);
+        std::string j = e.to_json();
+        EXPECT_EQ(j.rfind(R"({"code":"invalid_json")", 0), 0u) << j;
+        EXPECT_EQ(j.find("内部错误"), std::string::npos) << j;
+        EXPECT_EQ(j.find("out_of_range"), std::string::npos) << j;
+    }
+}

@@ -394,26 +394,22 @@ TEST(Migrations, BusyTimeoutWaitsForAnotherProcessThenGivesUp) {
         auto c = open_and_migrate_at(db);
         ASSERT_TRUE(c.ok()) << c.error();
     }
-    // The real sqlite3 tool holds a write lock for 9 s.
+    // The real sqlite3 tool holds a write lock for 9 s. It takes the lock first and
+    // only then leaves a marker file, so the test never competes for the lock with it.
+    fs::path marker = home.root() / "holder.locked";
     std::string cmd = "/usr/bin/sqlite3 '" + db.string() +
-                      "' 'BEGIN IMMEDIATE;' \"INSERT INTO setting(key) VALUES ('holder');\" "
-                      "'.shell sleep 9' 'COMMIT;'";
+                      "' '.timeout 30000' 'BEGIN IMMEDIATE;' \"INSERT INTO setting(key) VALUES ('holder');\" "
+                      "'.shell touch " + marker.string() + "' '.shell sleep 9' 'COMMIT;'";
     FILE* holder = popen(cmd.c_str(), "r");
     ASSERT_NE(holder, nullptr);
-    // Wait until the holder has the lock: a probe without busy timeout is refused.
+    for (int i = 0; i < 6000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(marker));
     {
+        // The holder has the lock now: a probe without busy timeout is refused.
         Conn probe = open_raw(db);
-        bool locked = false;
-        for (int i = 0; i < 3000 && !locked; ++i) {
-            auto s = probe.exec("BEGIN IMMEDIATE");
-            if (s.ok()) {
-                (void)probe.exec("ROLLBACK");
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            } else {
-                locked = s.error() == "database is locked";
-            }
-        }
-        ASSERT_TRUE(locked);
+        auto s = probe.exec("BEGIN IMMEDIATE");
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "database is locked");
     }
 
     auto c = open_business_file(db);

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"
 #include "support/temp_home.hpp"
@@ -239,4 +241,29 @@ TEST(Startup, NoStagedRestoreDoesNothing) {
     EXPECT_FALSE(out.blocking);
     EXPECT_EQ(marker_of(dir / "vorla.db"), "old");
     EXPECT_FALSE(fs::exists(home.data_dir() / "logs" / "boot.log"));
+}
+
+// The data folder and the database are the user's alone, whatever the umask.
+TEST(Startup, DataFolderAndDatabaseAreOwnerOnly) {
+    TempHome home;
+    mode_t old = ::umask(022);
+    auto r = store_check(home);
+    ::umask(old);
+    ASSERT_EQ(r.code, 0) << r.err;
+    fs::path dir = home.data_home() / "com.pelvanor.vorla";
+    struct Case {
+        fs::path path;
+        fs::perms want;
+    };
+    for (const Case& c : {Case{dir, fs::perms::owner_all}, Case{dir / "vorla.db", fs::perms::owner_read | fs::perms::owner_write}}) {
+        SCOPED_TRACE(c.path.string());
+        ASSERT_TRUE(fs::exists(c.path));
+        EXPECT_EQ(fs::status(c.path).permissions() & fs::perms::mask, c.want);
+    }
+    for (const char* side : {"vorla.db-wal", "vorla.db-shm"}) {
+        if (!fs::exists(dir / side)) continue;
+        EXPECT_EQ(fs::status(dir / side).permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << side;
+    }
 }

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -121,7 +123,7 @@ TEST_F(Commands, ProjectsThroughTheCommandTable) {
     EXPECT_NE(fail("tender_create_project", {{"input", bad_budget}}).find("invalid type: string \"120\""),
               std::string::npos);
     EXPECT_EQ(fail("tender_update_project", {{"id", 999}, {"input", project_input("x")}}), "项目不存在或已删除");
-    ok("tender_delete_project", {{"id", 999}});
+    EXPECT_EQ(fail("tender_delete_project", {{"id", 999}}), "项目不存在或已删除");
 }
 
 TEST_F(Commands, DefaultCompanySwitchPinsFollowersAndDeleteIsGuarded) {
@@ -531,4 +533,75 @@ TEST_F(Commands, ArgumentRecordsAreCheckedInKeyOrderAndFiltersByLength) {
     // A full-length array filter still reads.
     auto o = env_->call("tender_list_projects", std::string(R"({"filter":[null,"",null]})"));
     EXPECT_TRUE(o.ok) << o.body;
+}
+
+// Outside text is matched literally by the project filter, refused past its
+// field cap, and a missing project leaves no folder behind.
+TEST_F(Commands, KeywordFilterMatchesPercentAndUnderscoreLiterally) {
+    for (const char* name : {"利润率 100% 项目", "普通项目", "A_B 工程", "AxB 工程"})
+        ok("tender_create_project", {{"input", project_input(name)}});
+    struct Case {
+        const char* keyword;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : std::vector<Case>{{"%", {"利润率 100% 项目"}},
+                                           {"_", {"A_B 工程"}},
+                                           {"A_B", {"A_B 工程"}},
+                                           {"100%", {"利润率 100% 项目"}},
+                                           {"\\", {}},
+                                           {"工程", {"A_B 工程", "AxB 工程"}}}) {
+        SCOPED_TRACE(c.keyword);
+        auto list = ok("tender_list_projects", {{"filter", {{"keyword", c.keyword}}}});
+        std::vector<std::string> got;
+        for (const auto& p : list) got.push_back(p["name"].get<std::string>());
+        std::sort(got.begin(), got.end());
+        auto want = c.names;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    auto owner = ok("tender_list_projects", {{"filter", {{"owner", "%"}}}});
+    EXPECT_TRUE(owner.empty()) << owner.dump();
+}
+
+TEST_F(Commands, TextFieldsAreRefusedPastTheirCaps) {
+    struct Case {
+        const char* field;
+        size_t chars;
+        bool accepted;
+        const char* label;
+    };
+    for (const Case& c : std::vector<Case>{{"name", 200, true, "项目名称"},
+                                           {"name", 201, false, "项目名称"},
+                                           {"code", 201, false, "项目编号"},
+                                           {"owner", 201, false, "招标人"},
+                                           {"remark", 2000, true, "备注"},
+                                           {"remark", 2001, false, "备注"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.chars));
+        json in = project_input("上限");
+        std::string text;
+        for (size_t i = 0; i < c.chars; ++i) text += "标";
+        in[c.field] = text;
+        auto o = call("tender_create_project", {{"input", in}});
+        EXPECT_EQ(o.ok, c.accepted) << o.body.substr(0, 200);
+        if (!c.accepted) {
+            EXPECT_EQ(o.body, std::string("「") + c.label + "」过长：最多 " + (c.chars > 1000 ? "2000" : "200") +
+                                  " 个字符，现有 " + std::to_string(c.chars) + " 个");
+        }
+    }
+    // The update path refuses too and leaves the stored project as it was.
+    int64_t pid = new_project();
+    json big = project_input(std::string(50000, 'x'));
+    EXPECT_NE(fail("tender_update_project", {{"id", pid}, {"input", big}}).find("过长"), std::string::npos);
+    for (const auto& p : ok("tender_list_projects", json::object()))
+        EXPECT_LE(p["name"].get<std::string>().size(), 600u);
+    json company = company_input(std::string(201, 'c'));
+    EXPECT_NE(fail("company_create", {{"input", company}}).find("「企业名称」过长"), std::string::npos);
+}
+
+TEST_F(Commands, MissingProjectRefusesBeforeAnyFolderIsMade) {
+    write_bytes(work_ / "招标文件.pdf", tiny_pdf("tender"));
+    EXPECT_EQ(fail("tender_save_file", {{"projectId", 999}, {"fileKind", "tender"},
+                                        {"srcPath", (work_ / "招标文件.pdf").string()}}),
+              "项目不存在或已删除");
+    EXPECT_FALSE(fs::exists(data_dir() / "files" / "999"));
 }

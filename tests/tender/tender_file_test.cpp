@@ -110,8 +110,8 @@ TEST_F(Files, SizeCapIsExactlyThreeHundredMebibytes) {
 TEST_F(Files, FailedRecordLeavesNoCopyBehind) {
     auto r = tender::save_file(db(), 4242, "tender", make("a.pdf", "orphan"));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "记录文件失败: FOREIGN KEY constraint failed");
-    EXPECT_EQ(files_in(data_dir() / "files" / "4242"), 0u);
+    EXPECT_EQ(r.error(), "项目不存在或已删除");
+    EXPECT_FALSE(fs::exists(data_dir() / "files" / "4242"));
 }
 
 TEST_F(Files, RefusedNameIsStillDeduplicatedByContent) {

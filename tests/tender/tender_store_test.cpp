@@ -78,7 +78,9 @@ TEST_F(Projects, ListOrderAndFilters) {
     exec("UPDATE tender_project SET name='AB1', code='X' WHERE name='早'");
     exec("UPDATE tender_project SET owner='李四', category='货物' WHERE name='晚'");
     tender::ProjectFilter f;
-    f.keyword = "A_1";  // '_' keeps its wildcard meaning
+    f.keyword = "A_1";  // '_' is matched literally, not as a wildcard
+    EXPECT_EQ(names(f), (std::vector<std::string>{}));
+    f.keyword = "B1";
     EXPECT_EQ(names(f), (std::vector<std::string>{"AB1"}));
     f.keyword = "";
     EXPECT_EQ(names(f).size(), 5u);
@@ -138,7 +140,7 @@ TEST_F(Projects, CreateUpdateBindAndDelete) {
     add_file(*id, "uploaded");
     ASSERT_TRUE(tender::delete_project(db(), *id).ok());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM tender_file"), 0);
-    EXPECT_TRUE(tender::delete_project(db(), 999).ok());
+    EXPECT_EQ(tender::delete_project(db(), 999).error(), "项目不存在或已删除");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "store/database/migrations.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include <sqlite3.h>
@@ -145,6 +148,12 @@ Status backfill_uuids(Conn& c) {
 Result<Conn> open_and_migrate_at(const fs::path& db) {
     std::error_code ec;
     const bool existed = fs::exists(db, ec);
+    if (!existed) {
+        // The store holds private data: a new file is the owner's alone, whatever
+        // the umask (SQLite gives its journal files the same mode).
+        int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
 
     auto opened = Conn::open(db.string());
     if (!opened.ok()) return err("打开本地库失败: " + opened.error());

@@ -91,14 +91,23 @@ Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f
         conds.push_back("category = ?");
         params.push_back(*f.category);
     }
+    // The user's text is matched literally: its own % and _ are escaped.
+    auto contains = [](const std::string& t) {
+        std::string p = "%";
+        for (char ch : t) {
+            if (ch == '%' || ch == '_' || ch == '\\') p += '\\';
+            p += ch;
+        }
+        return p + "%";
+    };
     if (f.owner && !f.owner->empty()) {
-        conds.push_back("owner LIKE ?");
-        params.push_back("%" + *f.owner + "%");
+        conds.push_back("owner LIKE ? ESCAPE '\\'");
+        params.push_back(contains(*f.owner));
     }
     if (f.keyword && !f.keyword->empty()) {
-        conds.push_back("(name LIKE ? OR code LIKE ?)");
-        params.push_back("%" + *f.keyword + "%");
-        params.push_back("%" + *f.keyword + "%");
+        conds.push_back("(name LIKE ? ESCAPE '\\' OR code LIKE ? ESCAPE '\\')");
+        params.push_back(contains(*f.keyword));
+        params.push_back(contains(*f.keyword));
     }
     std::string sql = kProjectSelect;
     for (std::size_t i = 0; i < conds.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conds[i];
@@ -172,6 +181,7 @@ Status delete_project(Conn& c, std::int64_t id) {
     st->bind(1, id);
     auto r = st->run();
     if (!r.ok()) return err("删除项目失败: " + r.error());
+    if (c.changes() == 0) return err(kProjectMissing);
     return {};
 }
 

@@ -197,6 +197,8 @@ Result<SavedFile> save_file(Conn& c, std::int64_t project_id, std::string_view k
     if (ec) return err("读取文件信息失败: " + ec.message());
     if (size > kMaxFileBytes) return err(too_large(name, size));
 
+    // A missing project refuses before any folder is made for it.
+    if (auto p = get_project(c, project_id); !p.ok()) return err(p.error());
     VORLA_TRY(fs::path dir, project_files_dir(project_id));
     fs::create_directories(dir, ec);
     if (ec) return err("创建文件目录失败: " + ec.message());

@@ -1,0 +1,29 @@
+# Fuzz targets (fuzz/README.md): every fuzz/<name>_fuzz.cpp defines
+# LLVMFuzzerTestOneInput; its seeds are in fuzz/corpus/<name>/.
+# - Every build: fuzz_replay_<name> feeds each seed to the entry function once
+#   (CTest fuzz_seeds_<name>), with gcc as well as clang.
+# - VORLA_FUZZ=ON (clang): fuzz_<name> is a libFuzzer program (scripts/fuzz.sh).
+file(GLOB VORLA_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+# Targets whose seeds an ordinary test group already replays (no second run).
+set(VORLA_FUZZ_SEEDS_REPLAYED_ELSEWHERE pdf_fallback)
+if(VORLA_FUZZ_SOURCES)
+  add_library(vorla_fuzz_replay_main STATIC ${CMAKE_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+  foreach(src ${VORLA_FUZZ_SOURCES})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${stem})
+    add_executable(fuzz_replay_${name} ${src})
+    target_link_libraries(fuzz_replay_${name} PRIVATE vorla_core vorla_fuzz_replay_main)
+    target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+    set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    if(VORLA_BUILD_TESTS AND EXISTS ${corpus} AND NOT name IN_LIST VORLA_FUZZ_SEEDS_REPLAYED_ELSEWHERE)
+      add_test(NAME fuzz_seeds_${name} COMMAND fuzz_replay_${name} ${corpus})
+      set_tests_properties(fuzz_seeds_${name} PROPERTIES TIMEOUT 300)
+    endif()
+    if(VORLA_FUZZ)
+      add_executable(fuzz_${name} ${src})
+      target_link_libraries(fuzz_${name} PRIVATE vorla_core)
+      target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+      target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    endif()
+  endforeach()
+endif()
