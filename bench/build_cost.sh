@@ -59,7 +59,8 @@ PY
       ctest --test-dir "$src/build" -j"$j" --timeout 600 >/dev/null 2>&1 || true
       t1=$(date +%s.%N)
       testw=$(python3 -c "print(f'{$t1 - $t0:.1f}')")
-      f=$(ls "$src"/src/store/records/tender_project.cpp "$src"/src/store/tender_project.cpp 2>/dev/null | head -1)
+      f="$src/src/store/records/tender_project.cpp"
+      [ -e "$f" ] || f="$src/src/store/tender_project.cpp"
       touch "$f"
       t0=$(date +%s.%N)
       CCACHE_DISABLE=1 cmake --build "$src/build" -j"$j" >/dev/null
