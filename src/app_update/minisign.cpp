@@ -1,4 +1,5 @@
 #include "app_update/minisign.hpp"
+#include "util/base64.hpp"
 #include "util/utf8.hpp"
 
 #include <openssl/evp.h>
@@ -12,15 +13,6 @@ namespace telka_desktop_lib::app_update {
 namespace {
 
 constexpr size_t kMaxSignatureText = 4096;  // a .minisig is about 300 bytes
-
-int b64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 std::vector<std::string_view> split_lines(std::string_view s) {
     std::vector<std::string_view> out;
@@ -63,31 +55,8 @@ bool ed25519_ok(const std::array<uint8_t, 32>& pk, const uint8_t* sig, const uin
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return err("base64 长度不对");
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad) return err("base64 填充不对");
-            v[k] = b64_value(c);
-            if (v[k] < 0) return err("base64 含非法字符");
-        }
-        uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
-        out.push_back(char(n >> 16));
-        if (pad < 2) out.push_back(char((n >> 8) & 0xFF));
-        if (pad < 1) out.push_back(char(n & 0xFF));
-        // Canonical form: the bits dropped by the padding are zero.
-        if ((pad == 1 && (n & 0xFF)) || (pad == 2 && (n & 0xFFFF))) return err("base64 填充不对");
-    }
-    return out;
+    if (text.empty()) return err("base64 长度不对");
+    return util::base64_decode(text);
 }
 
 std::string key_id_hex(const std::array<uint8_t, 8>& id) {

@@ -1,10 +1,10 @@
 #include "shell/assets.hpp"
+#include "util/base64.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace telka_desktop_lib::shell {
@@ -14,9 +14,7 @@ namespace {
 std::string sha256_base64(std::string_view bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    unsigned char b64[64];
-    int n = EVP_EncodeBlock(b64, digest, SHA256_DIGEST_LENGTH);
-    return std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n));
+    return util::base64_encode(std::string_view(reinterpret_cast<const char*>(digest), SHA256_DIGEST_LENGTH));
 }
 
 }  // namespace

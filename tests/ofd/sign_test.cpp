@@ -162,10 +162,3 @@ TEST(OfdSeals, ChangedRowsOfASealedFixture) {
     EXPECT_NE(std::find(e.unprotected_files.begin(), e.unprotected_files.end(), "Doc_0/extra.xml"), e.unprotected_files.end());
 }
 
-TEST(OfdSeals, Base64IsStrict) {
-    EXPECT_EQ(sign::base64_decode("YWJj"), std::optional<std::string>("abc"));
-    EXPECT_EQ(sign::base64_decode("YWI="), std::optional<std::string>("ab"));
-    EXPECT_FALSE(sign::base64_decode("YWI"));
-    EXPECT_FALSE(sign::base64_decode("YWJ="));  // non-canonical trailing bits
-    EXPECT_FALSE(sign::base64_decode("Y=Jj"));
-}

@@ -13,6 +13,7 @@
 #include "support/settings_tables.hpp"
 #include "support/shell.hpp"
 #include "store/security/crypto.hpp"
+#include "util/base64.hpp"
 #include "store/records/setting.hpp"
 
 using namespace telka_desktop_lib;
@@ -46,7 +47,7 @@ private:
 };
 
 std::string decoded(const std::string& sealed) {
-    auto d = crypto::base64_decode(sealed);
+    auto d = util::base64_decode(sealed);
     EXPECT_TRUE(d.ok()) << (d.ok() ? "" : d.error());
     return d.ok() ? *d : std::string();
 }
@@ -102,16 +103,6 @@ TEST(CryptoHex, KeyHexAndParse) {
     for (std::string bad : {expect.substr(0, 63), expect + "0", expect.substr(0, 63) + "g",
                             expect.substr(0, 31) + " " + expect.substr(32), std::string()})
         EXPECT_FALSE(crypto::parse_key_hex(bad).has_value()) << bad;
-}
-
-TEST(CryptoBase64, StrictDecoding) {
-    EXPECT_EQ(crypto::base64_encode("ab"), "YWI=");
-    EXPECT_EQ(*crypto::base64_decode("YWI="), "ab");
-    for (std::string bad : {"YWI", "YW=I", "YWJ=", "Y!I=", "YWI==", "a"}) {
-        auto r = crypto::base64_decode(bad);
-        ASSERT_FALSE(r.ok()) << bad;
-        EXPECT_EQ(r.error().rfind("base64 解码失败: ", 0), 0u) << r.error();
-    }
 }
 
 TEST_F(CryptoTest, InstallationIdIsCreatedOnceAndPrivate) {
@@ -176,13 +167,13 @@ TEST_F(CryptoTest, OpeningFailuresHaveTheirTexts) {
     for (size_t pos : {size_t{4}, size_t{15}, size_t{16}, raw.size() - 1}) {
         std::string t = raw;
         t[pos] = static_cast<char>(t[pos] ^ 0x01);
-        auto r = crypto::open_field(crypto::base64_encode(t));
+        auto r = crypto::open_field(util::base64_encode(t));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), crypto::kMsgDecryptFailed) << pos;
     }
-    EXPECT_EQ(crypto::open_field(crypto::base64_encode(raw.substr(0, 31))).error(), crypto::kMsgBadLength);
-    EXPECT_EQ(crypto::open_field(crypto::base64_encode("XXXX" + raw.substr(4, 28))).error(), crypto::kMsgBadMagic);
-    EXPECT_EQ(crypto::open_field(crypto::base64_encode("VSF3" + raw.substr(4))).error(), crypto::kMsgBadMagic);
+    EXPECT_EQ(crypto::open_field(util::base64_encode(raw.substr(0, 31))).error(), crypto::kMsgBadLength);
+    EXPECT_EQ(crypto::open_field(util::base64_encode("XXXX" + raw.substr(4, 28))).error(), crypto::kMsgBadMagic);
+    EXPECT_EQ(crypto::open_field(util::base64_encode("VSF3" + raw.substr(4))).error(), crypto::kMsgBadMagic);
     EXPECT_EQ(crypto::open_field("***").error().rfind("base64 解码失败: ", 0), 0u);
 }
 
@@ -306,7 +297,7 @@ TEST_F(CryptoTest, SealedSettingOpensWithPythonCryptography) {
     // A flipped ciphertext byte gives the decryption-failure text.
     std::string raw = decoded(**v);
     raw[20] = static_cast<char>(raw[20] ^ 0x80);
-    EXPECT_EQ(crypto::open_field(crypto::base64_encode(raw)).error(), crypto::kMsgDecryptFailed);
+    EXPECT_EQ(crypto::open_field(util::base64_encode(raw)).error(), crypto::kMsgDecryptFailed);
 }
 
 // Without any Secret Service the real backend fails and sealing falls back.

@@ -10,6 +10,7 @@
 #include "support/settings_tables.hpp"
 #include "support/shell.hpp"
 #include "store/security/crypto.hpp"
+#include "util/base64.hpp"
 #include "store/security/recovery_code.hpp"
 #include "store/records/setting.hpp"
 
@@ -29,7 +30,7 @@ std::string slurp(const fs::path& p) {
     ss << in.rdbuf();
     return ss.str();
 }
-std::string magic_of(const std::string& sealed) { return crypto::base64_decode(sealed).value_or("????").substr(0, 4); }
+std::string magic_of(const std::string& sealed) { return util::base64_decode(sealed).value_or("????").substr(0, 4); }
 }  // namespace
 
 // Child phases: run only inside the parent's D-Bus session.

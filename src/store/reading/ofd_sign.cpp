@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "util/base64.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::sign {
@@ -155,45 +156,6 @@ bool sm3_matches(std::string_view bytes, std::string_view hash) {
     return std::equal(d.begin(), d.end(), reinterpret_cast<const uint8_t*>(hash.data()));
 }
 
-std::optional<std::string> base64_decode(std::string_view t) {
-    auto val = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    if (t.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(t.size() / 4 * 3);
-    for (size_t i = 0; i < t.size(); i += 4) {
-        bool last = i + 4 == t.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = t[i + k];
-            if (c == '=') {
-                if (!last || k < 2) return std::nullopt;
-                ++pad;
-                v[k] = 0;
-                continue;
-            }
-            if (pad) return std::nullopt;
-            v[k] = val(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        uint32_t w = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
-        // Canonical: the bits below the padding are zero.
-        if (pad == 1 && (v[2] & 0x3)) return std::nullopt;
-        if (pad == 2 && (v[1] & 0xF)) return std::nullopt;
-        out.push_back(static_cast<char>(w >> 16));
-        if (pad < 2) out.push_back(static_cast<char>((w >> 8) & 0xFF));
-        if (pad < 1) out.push_back(static_cast<char>(w & 0xFF));
-    }
-    return out;
-}
-
 namespace {
 
 std::optional<std::string> evp_digest(const EVP_MD* md, std::string_view data) {
@@ -251,7 +213,7 @@ struct Runner {
         }
         std::optional<std::string> expected;
         if (const pkg::XmlElement* cv = pkg::child_element(ref, "CheckValue")) {
-            expected = base64_decode(strip_all_ws(cv->text));
+            if (auto d = util::base64_decode(strip_all_ws(cv->text)); d.ok()) expected = std::move(*d);
         } else {
             expected = std::string();
         }

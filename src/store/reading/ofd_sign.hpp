@@ -74,7 +74,4 @@ void decide_verdict(OfdSignatureCheck& c);
 bool sm3_matches(std::string_view bytes, std::string_view hash);
 OfdSignatureReport check_signatures(doc::OfdDoc& d);
 
-// Standard Base64 with canonical padding; nullopt on any error.
-std::optional<std::string> base64_decode(std::string_view text);
-
 }  // namespace telka_desktop_lib::store::ofd::sign

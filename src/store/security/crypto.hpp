@@ -86,8 +86,4 @@ std::filesystem::path config_dir();
 // "解密结果非 UTF-8: " + the UTF-8 error, or nullopt when the bytes are valid UTF-8.
 std::optional<std::string> utf8_error_text(std::string_view bytes);
 
-// Strict base64 (standard alphabet, canonical "=" padding).
-std::string base64_encode(std::string_view bytes);
-Result<std::string> base64_decode(std::string_view text);
-
 }  // namespace telka_desktop_lib::store::crypto

@@ -5,6 +5,7 @@
 
 #include "store/security/crypto.hpp"
 #include "store/database/mod.hpp"
+#include "util/base64.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::recovery_code {
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kVsf2Prefix = "VlNGM";
 
 bool is_vsf2(const std::string& v) {
-    auto raw = crypto::base64_decode(v.substr(0, 8));
+    auto raw = util::base64_decode(v.substr(0, 8));
     return raw && raw->size() >= 4 && raw->compare(0, 4, "VSF2") == 0;
 }
 
