@@ -134,6 +134,10 @@ TEST_F(KbSearch, BothListsFuseAndOtherModelsAreSkipped) {
     EXPECT_EQ(status["index"]["models"].dump(), json::array({"count-embed"}).dump());
     EXPECT_EQ(status["embedReady"], true);
     EXPECT_EQ(status["embedBaseUrl"], srv.base_url());
+    EXPECT_EQ(call("kb_index_status", json::object()).body,
+              R"({"index":{"docs":3,"chunks":3,"vectorized":3,"current":0,"stale":3,"missing":0,"models":["count-embed"]},)"
+              R"("embedReady":true,"embedBlocker":"","embedModel":"other-embed","embedBaseUrl":")" +
+                  srv.base_url() + "\"}");
 }
 
 TEST(KbFusion, RanksAndSelection) {

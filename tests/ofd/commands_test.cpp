@@ -123,3 +123,21 @@ TEST_F(OfdCommands, ExtractTextReadsAndCachesOfdPages) {
     ASSERT_FALSE(er.ok);
     EXPECT_EQ(er.body, "该 OFD 没有任何页面（文件可能不完整）");
 }
+
+TEST_F(OfdCommands, AttachmentAndSignatureAnswersWholeText) {
+    int64_t id = env_.add_tender_file(ofd_fixture("reader-AddAttachment.ofd"));
+    auto list = env_.call("tender_ofd_attachments", json{{"id", id}});
+    ASSERT_TRUE(list.ok) << list.body;
+    EXPECT_EQ(list.body, R"([{"index":0,"name":"Gao.jpg","ext":"jpg","isWord":false,"savable":true}])");
+    int64_t signed_id = env_.add_tender_file(ofd_fixture("converter-h.ofd"));
+    auto sig = env_.call("tender_ofd_signatures", json{{"id", signed_id}});
+    ASSERT_TRUE(sig.ok) << sig.body;
+    EXPECT_EQ(sig.body,
+              R"({"signatures":[{"id":"s001","kind":"Seal","provider":"ofdrw-sign","signTime":"2020-07-16 16:04:27",)"
+              R"("signer":"Test Certificate","sealName":"OFD R&W 测试用印章","page":1,"checkedFiles":9,"modifiedFiles":[],)"
+              R"("missingFiles":[],"supersededFiles":["Doc_0/Signs/Signatures.xml"],"dataHashOk":true,"signatureOk":true,)"
+              R"("problem":null,"verdict":"intact"},{"id":"s007","kind":"Seal","provider":"ofdrw-sign",)"
+              R"("signTime":"2020-07-16 16:05:36","signer":"Test Certificate","sealName":"OFD R&W 测试用印章","page":1,)"
+              R"("checkedFiles":11,"modifiedFiles":[],"missingFiles":[],"supersededFiles":[],"dataHashOk":true,)"
+              R"("signatureOk":true,"problem":null,"verdict":"intact"}],"unprotectedFiles":[]})");
+}

@@ -62,6 +62,8 @@ TEST(UpdateCli, TenChunksWithLengthGiveTenPercentSteps) {
     EXPECT_EQ(first["version"], "0.2.9");
     EXPECT_EQ(first["notes"], "修复若干问题");
     EXPECT_EQ(first["date"], "2024-06-01T08:00:00Z");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              R"({"version":"0.2.9","notes":"修复若干问题","date":"2024-06-01T08:00:00Z"})");
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "null\n");
     auto msgs = progress_lines(r.err);
     ASSERT_EQ(msgs.size(), 11u) << r.err;

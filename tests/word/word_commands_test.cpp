@@ -69,6 +69,22 @@ TEST(WordCommands, ConverterProbeShape) {
         pos = at;
     }
     EXPECT_EQ(j["available"].get<bool>(), !j["builtin"].get<bool>());
+    // The whole text: the keys above in that order, each candidate's keys in theirs.
+    nlohmann::ordered_json whole;
+    for (const auto& k : want) {
+        if (k != "candidates") {
+            whole[k] = j[k];
+            continue;
+        }
+        whole[k] = nlohmann::ordered_json::array();
+        for (const auto& c : j[k]) {
+            nlohmann::ordered_json row;
+            for (const char* ck : {"progId", "name", "progIdResolved", "instantiable", "version", "error", "elapsedMs"})
+                row[ck] = c.at(ck);
+            whole[k].push_back(std::move(row));
+        }
+    }
+    EXPECT_EQ(r.body, whole.dump());
     if (!j["available"].get<bool>()) {
         EXPECT_NE(j["hint"].get<std::string>().find("检测明细："), std::string::npos);
     }
