@@ -64,6 +64,7 @@ TEST(Startup, StoreCheckCreatesTheDatabaseInAnEmptyDataHome) {
     auto j = parse(r.out);
     EXPECT_EQ(j["schemaVersion"], 25);
     EXPECT_TRUE(j["storeFatal"].is_null());
+    EXPECT_EQ(r.out, "{\"schemaVersion\":25,\"storeFatal\":null}\n");
     fs::path db = home.data_home() / "com.pelvanor.vorla" / "vorla.db";
     ASSERT_TRUE(fs::exists(db));
     auto c = Conn::open(db.string());
@@ -102,6 +103,10 @@ TEST(Startup, GarbageDatabaseGivesTheBlockedStateWithItsRecord) {
     EXPECT_EQ(f["dataDir"], dir.string());
     EXPECT_EQ(f["backups"], nlohmann::json::array({"vorla.db.premigrate-v12-20250101000000",
                                                     "vorla.db.premigrate-v3-20240101000000"}));
+    EXPECT_EQ(r.out, R"({"schemaVersion":null,"storeFatal":{"message":"设置 PRAGMA 失败: file is not a database","dbPath":")" +
+                         (dir / "vorla.db").string() + R"(","dataDir":")" + dir.string() +
+                         R"(","backups":["vorla.db.premigrate-v12-20250101000000","vorla.db.premigrate-v3-20240101000000"]}})"
+                         "\n");
     // Member order is part of the contract.
     EXPECT_LT(r.out.find("\"message\""), r.out.find("\"dbPath\""));
     EXPECT_LT(r.out.find("\"dataDir\""), r.out.find("\"backups\""));
