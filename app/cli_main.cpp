@@ -12,6 +12,7 @@
 #include "ipc/dispatch.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
+#include "commands/dispatcher.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/database/migrations.hpp"
 
@@ -21,19 +22,25 @@ namespace {
 
 // Built-in: the schema version of the business database and the blocked-state
 // record, as one JSON object.
+struct StoreCheck {
+    std::optional<int64_t> schema_version;
+    std::optional<store::StoreFatal> store_fatal;
+};
+VORLA_JSON_RECORD(StoreCheck, "StoreCheck", json::req("schemaVersion", &StoreCheck::schema_version),
+                  json::req("storeFatal", &StoreCheck::store_fatal))
+
 int store_check(AppState& state) {
-    nlohmann::ordered_json out;
-    out["schemaVersion"] = nullptr;
+    StoreCheck out;
     if (auto g = state.db->conn(); g.ok()) {
         auto v = store::schema_version(g->get());
         if (!v.ok()) {
             std::fprintf(stderr, "%s\n", v.error().c_str());
             return 1;
         }
-        out["schemaVersion"] = *v;
+        out.schema_version = *v;
     }
-    out["storeFatal"] = lib::store_fatal_json(store::fatal_state());
-    std::printf("%s\n", out.dump().c_str());
+    out.store_fatal = store::fatal_state();
+    std::printf("%s\n", ipc::json::to_text(out).c_str());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app_update/install.hpp"
 #include "app_update/updater.hpp"
+#include "json/json_write.hpp"
 
 namespace telka_desktop_lib::app_update {
 
@@ -95,5 +96,10 @@ Status install_update(UpdateState& st, const InstallFn& install) {
     if (!r.ok()) return err("安装更新失败: " + r.error());
     return {};
 }
+
+VORLA_JSON_DEFINE_WRITE(CheckAnswer, "CheckAnswer",
+                        json::req("version", &CheckAnswer::version),
+                        json::req("notes", &CheckAnswer::notes),
+                        json::req("date", &CheckAnswer::date))
 
 }  // namespace telka_desktop_lib::app_update

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app_update/state.hpp"
+#include "json/json_read.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::app_update {
@@ -19,6 +20,7 @@ struct CheckAnswer {
     std::optional<std::string> notes;
     std::optional<std::string> date;
 };
+VORLA_JSON_DECLARE_WRITE(CheckAnswer)
 
 // One progress message: "downloading" (bytes so far, announced total) or "ready".
 struct DownloadEvent {

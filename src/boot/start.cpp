@@ -1,7 +1,6 @@
 #include "boot/start.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "commands/parse_job.hpp"
 #include "commands/tender.hpp"
@@ -25,16 +24,6 @@ store::StoreFatal make_store_fatal(const std::string& message) {
     }
     if (auto dir = store::app_data_dir(); dir.ok()) f.data_dir = dir->string();
     return f;
-}
-
-nlohmann::ordered_json store_fatal_json(const std::optional<store::StoreFatal>& f) {
-    if (!f) return nullptr;
-    nlohmann::ordered_json j;
-    j["message"] = f->message;
-    j["dbPath"] = f->db_path;
-    j["dataDir"] = f->data_dir;
-    j["backups"] = f->backups;
-    return j;
 }
 
 std::shared_ptr<AppState> start_backend(const StartOptions& opts) {

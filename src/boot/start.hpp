@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "ipc/app_state.hpp"
 
 namespace telka_desktop_lib::lib {
@@ -22,10 +20,6 @@ struct StartOptions {
 // Runs the start-up steps once and answers the shared state. Never fails: a
 // database that cannot be opened gives the blocked state.
 std::shared_ptr<AppState> start_backend(const StartOptions& opts = {});
-
-// The blocked-state record as the front end reads it ("message", "dbPath",
-// "dataDir", "backups"), or null.
-nlohmann::ordered_json store_fatal_json(const std::optional<store::StoreFatal>& f);
 
 // The record start-up builds for a failure message.
 store::StoreFatal make_store_fatal(const std::string& message);

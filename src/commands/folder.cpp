@@ -1,7 +1,5 @@
 // Folder intake of tender material and the drawing text of a project's
 // drawings: scan, import of the chosen files, and reading chosen drawings.
-#include <nlohmann/json.hpp>
-
 #include <exception>
 
 #include "ipc/dispatch.hpp"
@@ -17,6 +15,36 @@ struct DrawingTextReport {
     uint64_t files = 0, lines = 0, useful = 0;
     std::string text;
 };
+// The answer leaves the text out: it is saved with the project.
+VORLA_JSON_RECORD(DrawingTextReport, "DrawingTextReport", json::req("files", &DrawingTextReport::files),
+                  json::req("lines", &DrawingTextReport::lines), json::req("useful", &DrawingTextReport::useful),
+                  json::req("failed", &DrawingTextReport::failed))
+
+// One scanned file as the intake page lists it, with its tender kind.
+struct ScanItemAnswer {
+    std::string rel;
+    std::string kind;
+    uint64_t size = 0;
+};
+VORLA_JSON_RECORD(ScanItemAnswer, "ScanItemAnswer", json::req("rel", &ScanItemAnswer::rel),
+                  json::req("kind", &ScanItemAnswer::kind), json::req("size", &ScanItemAnswer::size))
+
+struct ScanAnswer {
+    std::vector<ScanItemAnswer> items;
+    std::string note;
+};
+VORLA_JSON_RECORD(ScanAnswer, "ScanAnswer", json::req("items", &ScanAnswer::items), json::req("note", &ScanAnswer::note))
+
+ScanAnswer scan_answer(store::folderscan::FolderScan scan) {
+    ScanAnswer a;
+    a.items.reserve(scan.files.size());
+    for (auto& f : scan.files) {
+        std::string kind = store::folderscan::classify_tender_item(f);
+        a.items.push_back({std::move(f.rel), std::move(kind), f.size});
+    }
+    a.note = std::move(scan.note);
+    return a;
+}
 
 Result<DrawingTextReport> read_drawing_texts(const std::filesystem::path& dir, const std::set<std::string>& rels) {
     VORLA_TRY(auto scan, store::folderscan::scan_folder(dir));
@@ -52,18 +80,7 @@ void register_folder_handlers(Registry& reg) {
         VORLA_TRY(std::string dir, c.arg<std::string>("dir"));
         VORLA_TRY(auto canon, folder_cmd::resolve_import_dir(dir));
         VORLA_TRY(auto scan, store::folderscan::scan_folder(canon));
-        nlohmann::ordered_json j;
-        auto items = nlohmann::ordered_json::array();
-        for (const auto& f : scan.files) {
-            nlohmann::ordered_json o;
-            o["rel"] = f.rel;
-            o["kind"] = store::folderscan::classify_tender_item(f);
-            o["size"] = f.size;
-            items.push_back(std::move(o));
-        }
-        j["items"] = std::move(items);
-        j["note"] = scan.note;
-        return reply(j);
+        return reply(folder_cmd::scan_answer(std::move(scan)));
     });
     reg.add("tender_folder_import", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -81,13 +98,7 @@ void register_folder_handlers(Registry& reg) {
                 return err(std::string("导入任务异常：") + e.what());
             }
         }));
-        nlohmann::ordered_json j;
-        j["saved"] = r.saved;
-        j["deduped"] = r.deduped;
-        j["drawings"] = r.drawings;
-        j["mainFileId"] = r.main_file_id ? nlohmann::ordered_json(*r.main_file_id) : nlohmann::ordered_json();
-        j["failed"] = r.failed;
-        return reply(j);
+        return reply(r);
     });
     reg.add("tender_drawing_text_read", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -107,12 +118,7 @@ void register_folder_handlers(Registry& reg) {
             VORLA_TRY(auto guard, db->conn());
             VORLA_CHECK(store::materials::save_drawing_text(guard.get(), project, report.text));
         }
-        nlohmann::ordered_json j;
-        j["files"] = report.files;
-        j["lines"] = report.lines;
-        j["useful"] = report.useful;
-        j["failed"] = report.failed;
-        return reply(j);
+        return reply(report);
     });
 }
 

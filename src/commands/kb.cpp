@@ -1,7 +1,5 @@
 // Commands of the Knowledge page: thin readers of the arguments over the
 // knowledge store and the bodies in kb_jobs.cpp.
-#include <nlohmann/json.hpp>
-
 #include "commands/kb.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
@@ -13,21 +11,13 @@ namespace {
 
 namespace kb = store::kb;
 
-template <class T, class F>
-Reply list_json(const Result<std::vector<T>>& r, F to_json) {
-    if (!r.ok()) return err(r.error());
-    auto arr = nlohmann::ordered_json::array();
-    for (const auto& v : *r) arr.push_back(to_json(v));
-    return reply(arr);
-}
-
 }  // namespace
 
 void register_kb_handlers(Registry& reg) {
     reg.add("kb_list_docs", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto g, db->conn());
-        return list_json(kb::list_docs(g.get()), kb::doc_json);
+        return reply(kb::list_docs(g.get()));
     });
 
     reg.add("kb_set_doc_company", [](Ctx& c) -> Reply {
@@ -49,7 +39,7 @@ void register_kb_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto ids, c.arg<std::vector<int64_t>>("ids"));
         VORLA_TRY(auto g, db->conn());
-        return list_json(kb::chunks_by_ids(g.get(), ids), kb::cite_json);
+        return reply(kb::chunks_by_ids(g.get(), ids));
     });
 
     reg.add("kb_add_document", [](Ctx& c) -> Reply {
@@ -58,7 +48,7 @@ void register_kb_handlers(Registry& reg) {
         VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
         return run_blocking([db, path, company]() -> Reply {
             VORLA_TRY(auto doc, commands::kb_add_document(*db, path, company));
-            return reply(kb::doc_json(doc));
+            return reply(doc);
         });
     });
 
@@ -70,7 +60,7 @@ void register_kb_handlers(Registry& reg) {
         return run_blocking([db, jobs, doc_id, ch]() -> Reply {
             auto sink = progress_sink<store::job::KbDocProgress>(ch);
             VORLA_TRY(auto out, commands::kb_revectorize(*db, *jobs, doc_id, *sink));
-            return reply(commands::revectorize_json(out));
+            return reply(out);
         });
     });
 
@@ -86,7 +76,7 @@ void register_kb_handlers(Registry& reg) {
         VORLA_TRY(auto top_k, c.opt<uint64_t>("topK"));
         return run_blocking([db, query, top_k]() -> Reply {
             VORLA_TRY(auto r, commands::kb_search(*db, query, top_k));
-            return reply(kb::search_result_json(r));
+            return reply(r);
         });
     });
 

@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "jobs/job.hpp"
 #include "store/database/mod.hpp"
 #include "store/kb/kb.hpp"
+#include "store/kb/maint.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -33,7 +32,7 @@ struct RevectorizeOutcome {
     std::string model;
     std::string error;
 };
-nlohmann::ordered_json revectorize_json(const RevectorizeOutcome& r);
+VORLA_JSON_DECLARE_WRITE(RevectorizeOutcome)
 
 using KbProgressFn = std::function<void(store::job::KbDocProgress)>;
 
@@ -44,8 +43,27 @@ Result<RevectorizeOutcome> kb_revectorize(const store::AppDb& db, store::job::Kb
 Result<store::kb::KbSearchResult> kb_search(const store::AppDb& db, const std::string& query,
                                             std::optional<uint64_t> top_k);
 
-Result<nlohmann::ordered_json> kb_index_status(const store::AppDb& db);
-Result<nlohmann::ordered_json> kb_fts_health(const store::AppDb& db);
+// The index counts for the configured embedding model and whether that model can be called.
+struct KbIndexStatus {
+    store::kb::IndexCounts index;
+    bool embed_ready = false;
+    std::string embed_blocker;
+    std::string embed_model;
+    std::string embed_base_url;
+};
+VORLA_JSON_DECLARE_WRITE(KbIndexStatus)
+
+// The full-text check as answered: "probeHit" repeats "ok" for the page that reads it.
+struct KbFtsHealthAnswer {
+    bool ok = true;
+    int64_t chunks = 0;
+    bool probe_hit = true;
+    std::string message;
+};
+VORLA_JSON_DECLARE_WRITE(KbFtsHealthAnswer)
+
+Result<KbIndexStatus> kb_index_status(const store::AppDb& db);
+Result<KbFtsHealthAnswer> kb_fts_health(const store::AppDb& db);
 Result<int64_t> kb_fts_rebuild(const store::AppDb& db);
 
 // Runs `fn` with a private connection on the same database file, or with the

@@ -1,10 +1,9 @@
 // Ingest, re-embedding, search and the index checks of the knowledge base.
 #include <spdlog/spdlog.h>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/kb.hpp"
 #include "commands/llm_config.hpp"
+#include "json/json_write.hpp"
 #include "llm/embed.hpp"
 #include "llm/readiness.hpp"
 #include "misc/pathguard.hpp"
@@ -18,6 +17,17 @@
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
+
+namespace {
+
+// The op-log detail of an added document.
+struct AddDetail {
+    uint64_t chunks = 0;
+    std::string status;
+};
+VORLA_JSON_RECORD(AddDetail, "AddDetail", json::req("chunks", &AddDetail::chunks), json::req("status", &AddDetail::status))
+
+}  // namespace
 
 namespace kb = store::kb;
 namespace fs = std::filesystem;
@@ -118,24 +128,32 @@ Result<kb::KbDoc> kb_add_document(const store::AppDb& db, const std::string& fil
     VORLA_CHECK(kb::insert_chunk_rows(c, id, chunks));
     if (!vectors.empty()) VORLA_CHECK(kb::write_embedding_rows(c, id, vectors, model));
     VORLA_CHECK(kb::set_doc_status(c, id, status, static_cast<int64_t>(chunks.size())));
-    nlohmann::ordered_json detail;
-    detail["chunks"] = chunks.size();
-    detail["status"] = status;
-    (void)store::op_log::write(c, "kb.add", name, detail.dump(), std::nullopt);
+    const AddDetail detail{chunks.size(), status};
+    (void)store::op_log::write(c, "kb.add", name, ipc::json::to_text(detail), std::nullopt);
     VORLA_CHECK(tx.commit());
     return kb::get_doc(c, id);
 }
 
-nlohmann::ordered_json revectorize_json(const RevectorizeOutcome& r) {
-    nlohmann::ordered_json j;
-    j["cancelled"] = r.cancelled;
-    j["docs"] = r.docs;
-    j["chunks"] = r.chunks;
-    j["failed"] = r.failed;
-    j["model"] = r.model;
-    j["error"] = r.error;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(RevectorizeOutcome, "RevectorizeOutcome",
+                        json::req("cancelled", &RevectorizeOutcome::cancelled),
+                        json::req("docs", &RevectorizeOutcome::docs),
+                        json::req("chunks", &RevectorizeOutcome::chunks),
+                        json::req("failed", &RevectorizeOutcome::failed),
+                        json::req("model", &RevectorizeOutcome::model),
+                        json::req("error", &RevectorizeOutcome::error))
+
+VORLA_JSON_DEFINE_WRITE(KbIndexStatus, "KbIndexStatus",
+                        json::req("index", &KbIndexStatus::index),
+                        json::req("embedReady", &KbIndexStatus::embed_ready),
+                        json::req("embedBlocker", &KbIndexStatus::embed_blocker),
+                        json::req("embedModel", &KbIndexStatus::embed_model),
+                        json::req("embedBaseUrl", &KbIndexStatus::embed_base_url))
+
+VORLA_JSON_DEFINE_WRITE(KbFtsHealthAnswer, "KbFtsHealthAnswer",
+                        json::req("ok", &KbFtsHealthAnswer::ok),
+                        json::req("chunks", &KbFtsHealthAnswer::chunks),
+                        json::req("probeHit", &KbFtsHealthAnswer::probe_hit),
+                        json::req("message", &KbFtsHealthAnswer::message))
 
 namespace {
 
@@ -287,7 +305,7 @@ Result<kb::KbSearchResult> kb_search(const store::AppDb& db, const std::string& 
     });
 }
 
-Result<nlohmann::ordered_json> kb_index_status(const store::AppDb& db) {
+Result<KbIndexStatus> kb_index_status(const store::AppDb& db) {
     VORLA_TRY(llm::LlmConfig cfg, load_llm_config(db));
     auto why = llm::embed_blocker(cfg);
     const std::string model = util::trim_ws_copy(cfg.embedModel);
@@ -296,33 +314,20 @@ Result<nlohmann::ordered_json> kb_index_status(const store::AppDb& db) {
         VORLA_TRY(auto g, db.conn());
         VORLA_TRY(k, kb::index_counts(g.get(), model));
     }
-    nlohmann::ordered_json idx;
-    idx["docs"] = k.docs;
-    idx["chunks"] = k.chunks;
-    idx["vectorized"] = k.vectorized;
-    idx["current"] = k.current;
-    idx["stale"] = k.stale;
-    idx["missing"] = k.missing;
-    idx["models"] = k.models;
-    nlohmann::ordered_json j;
-    j["index"] = std::move(idx);
-    j["embedReady"] = !why.has_value();
-    j["embedBlocker"] = why.value_or("");
-    j["embedModel"] = model;
+    KbIndexStatus s;
+    s.index = std::move(k);
+    s.embed_ready = !why.has_value();
+    s.embed_blocker = why.value_or("");
+    s.embed_model = model;
     std::string base = util::trim_ws_copy(cfg.embedBaseUrl);
-    j["embedBaseUrl"] = base.empty() ? util::trim_ws_copy(cfg.baseUrl) : base;
-    return j;
+    s.embed_base_url = base.empty() ? util::trim_ws_copy(cfg.baseUrl) : base;
+    return s;
 }
 
-Result<nlohmann::ordered_json> kb_fts_health(const store::AppDb& db) {
-    return with_private_conn(db, [](store::Conn& c) -> Result<nlohmann::ordered_json> {
+Result<KbFtsHealthAnswer> kb_fts_health(const store::AppDb& db) {
+    return with_private_conn(db, [](store::Conn& c) -> Result<KbFtsHealthAnswer> {
         VORLA_TRY(kb::FtsHealth h, kb::fts_health(c));
-        nlohmann::ordered_json j;
-        j["ok"] = h.ok;
-        j["chunks"] = h.chunks;
-        j["probeHit"] = h.ok;
-        j["message"] = h.message;
-        return j;
+        return KbFtsHealthAnswer{h.ok, h.chunks, h.ok, std::move(h.message)};
     });
 }
 

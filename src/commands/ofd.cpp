@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "commands/pdf.hpp"
 #include "ipc/dispatch.hpp"
@@ -30,64 +29,20 @@ Result<T> ofd_blocking(const char* prefix, F&& fn) {
     });
 }
 
-nlohmann::ordered_json attachment_json(const ofd::attach::OfdAttachmentInfo& a) {
-    nlohmann::ordered_json j;
-    j["index"] = a.index;
-    j["name"] = a.name;
-    j["ext"] = a.ext;
-    j["isWord"] = a.isWord;
-    j["savable"] = a.savable;
-    return j;
-}
-
-template <class T>
-nlohmann::ordered_json opt_json(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
-
-static nlohmann::ordered_json ofd_signature_report_json(const ofd::sign::OfdSignatureReport& r) {
-    nlohmann::ordered_json out;
-    auto sigs = nlohmann::ordered_json::array();
-    for (const auto& c : r.signatures) {
-        nlohmann::ordered_json j;
-        j["id"] = c.id;
-        j["kind"] = c.kind;
-        j["provider"] = c.provider;
-        j["signTime"] = c.sign_time;
-        j["signer"] = c.signer;
-        j["sealName"] = c.seal_name;
-        j["page"] = opt_json(c.page);
-        j["checkedFiles"] = c.checked_files;
-        j["modifiedFiles"] = c.modified_files;
-        j["missingFiles"] = c.missing_files;
-        j["supersededFiles"] = c.superseded_files;
-        j["dataHashOk"] = opt_json(c.data_hash_ok);
-        j["signatureOk"] = opt_json(c.signature_ok);
-        j["problem"] = opt_json(c.problem);
-        j["verdict"] = c.verdict;
-        sigs.push_back(std::move(j));
-    }
-    out["signatures"] = std::move(sigs);
-    out["unprotectedFiles"] = r.unprotected_files;
-    return out;
-}
 
 void register_ofd_handlers(Registry& reg) {
     reg.add("tender_ofd_attachments", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
         VORLA_TRY(auto path, store::pdf_commands::load_tender_file(*db, id));
-        if (!path) return reply(nlohmann::ordered_json::array());
+        if (!path) return reply(std::vector<ofd::attach::OfdAttachmentInfo>{});
         using List = std::vector<ofd::attach::OfdAttachmentInfo>;
         VORLA_TRY(auto list, ofd_blocking<List>("读取附件任务异常: ", [&]() -> Result<List> {
             VORLA_TRY(auto d, ofd::doc::load_document(*path, ofd::doc::kMaxTenderPages));
             return ofd::attach::list_attachment_infos(d);
         }));
-        auto arr = nlohmann::ordered_json::array();
-        for (const auto& a : list) arr.push_back(attachment_json(a));
-        return reply(arr);
+        return reply(list);
     });
     reg.add("tender_ofd_save_attachment", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -115,7 +70,7 @@ void register_ofd_handlers(Registry& reg) {
             VORLA_TRY(auto d, ofd::doc::load_document(*path, ofd::doc::kMaxTenderPages));
             return ofd::sign::check_signatures(d);
         }));
-        return reply(ofd_signature_report_json(rep));
+        return reply(rep);
     });
 }
 

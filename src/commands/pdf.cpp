@@ -1,7 +1,6 @@
 #include "commands/pdf.hpp"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
@@ -102,12 +101,17 @@ Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int6
     return std::make_pair(path, key);
 }
 
-nlohmann::ordered_json extract_text_json(const TenderText& t) {
-    nlohmann::ordered_json j;
-    j["doc"] = extract::doc_json(t.doc);
-    j["scan"] = tender::scan_summary_json(tender::scan_summary(t.doc));
-    j["fromCache"] = t.from_cache;
-    return j;
+VORLA_JSON_DEFINE_WRITE(ExtractTextAnswer, "ExtractTextAnswer",
+                        json::req("doc", &ExtractTextAnswer::doc),
+                        json::req("scan", &ExtractTextAnswer::scan),
+                        json::req("fromCache", &ExtractTextAnswer::from_cache))
+
+ExtractTextAnswer extract_text_answer(TenderText t) {
+    ExtractTextAnswer a;
+    a.scan = tender::scan_summary(t.doc);
+    a.doc = std::move(t.doc);
+    a.from_cache = t.from_cache;
+    return a;
 }
 
 Result<std::vector<OutlinePage>> outline(const fs::path& pdf) {
@@ -173,7 +177,7 @@ void register_pdf_handlers(Registry& reg) {
         store::extract::Job job;
         job.cancel = std::make_shared<std::atomic<bool>>(false);
         VORLA_TRY(auto t, pc::load_tender_text(*db, id, job));
-        return reply(pc::extract_text_json(t));
+        return reply(pc::extract_text_answer(std::move(t)));
     });
     reg.add("tender_pdf_outline", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "json/json_read.hpp"
 #include "store/reading/extract.hpp"
 #include "store/database/mod.hpp"
@@ -39,8 +37,14 @@ Result<fs::path> stored_copy_path(const AppDb& db, int64_t file_id);
 // The stored copy and its SHA-256 (computed, not written back, when the row lacks it).
 Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int64_t file_id);
 
-// {"doc":{…},"scan":{…},"fromCache":…}
-nlohmann::ordered_json extract_text_json(const TenderText& t);
+// The answer of a text extraction: the document, its scan summary and whether it came from the cache.
+struct ExtractTextAnswer {
+    extract::ExtractedDoc doc;
+    tender::ScanSummary scan;
+    bool from_cache = false;
+};
+VORLA_JSON_DECLARE_WRITE(ExtractTextAnswer)
+ExtractTextAnswer extract_text_answer(TenderText t);
 
 // One page of the outline: its shown size in points and its text.
 struct OutlinePage {

@@ -25,33 +25,6 @@ std::string word_bytes_json(const std::vector<uint8_t>& b) {
     return s;
 }
 
-nlohmann::ordered_json probe_json(const store::pdfconv::ConverterProbe& p) {
-    auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
-    nlohmann::ordered_json j;
-    j["available"] = p.available;
-    j["progId"] = opt(p.prog_id);
-    j["name"] = opt(p.name);
-    auto rows = nlohmann::ordered_json::array();
-    for (const auto& c : p.candidates) {
-        nlohmann::ordered_json r;
-        r["progId"] = c.prog_id;
-        r["name"] = c.name;
-        r["progIdResolved"] = c.prog_id_resolved;
-        r["instantiable"] = c.instantiable;
-        r["version"] = c.version;
-        r["error"] = c.error;
-        r["elapsedMs"] = c.elapsed_ms;
-        rows.push_back(std::move(r));
-    }
-    j["candidates"] = std::move(rows);
-    j["hint"] = p.hint;
-    j["ofdProgId"] = opt(p.ofd_prog_id);
-    j["ofdAvailable"] = p.ofd_available;
-    j["ofdHint"] = p.ofd_hint;
-    j["builtin"] = p.builtin;
-    return j;
-}
-
 }  // namespace
 
 void register_word_handlers(Registry& reg) {
@@ -77,7 +50,7 @@ void register_word_handlers(Registry& reg) {
                 return err(std::string("检测任务异常: ") + e.what());
             }
         }));
-        return reply(probe_json(probe));
+        return reply(probe);
     });
 }
 

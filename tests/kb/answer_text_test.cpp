@@ -36,18 +36,18 @@ TEST(KbAnswerText, DocumentWithAndWithoutCompany) {
     d.chunk_count = 12;
     d.created_at = "2026-01-02 03:04:05";
     d.updated_at = "2026-01-02 03:04:06";
-    EXPECT_EQ(tdj::to_text(kbx::doc_json(d)),
+    EXPECT_EQ(tdj::to_text(d),
               R"({"id":7,"name":"施工方案.docx","filePath":"/data/kb/7.docx","status":"ready","chunkCount":12,)"
               R"("companyId":null,"createdAt":"2026-01-02 03:04:05","updatedAt":"2026-01-02 03:04:06"})");
     d.company_id = -3;
-    EXPECT_EQ(tdj::to_text(kbx::doc_json(d)),
+    EXPECT_EQ(tdj::to_text(d),
               R"({"id":7,"name":"施工方案.docx","filePath":"/data/kb/7.docx","status":"ready","chunkCount":12,)"
               R"("companyId":-3,"createdAt":"2026-01-02 03:04:05","updatedAt":"2026-01-02 03:04:06"})");
 }
 
 TEST(KbAnswerText, SearchResultWithEverySource) {
     kbx::KbSearchResult r;
-    EXPECT_EQ(tdj::to_text(kbx::search_result_json(r)),
+    EXPECT_EQ(tdj::to_text(r),
               R"({"hits":[],"compared":0,"skippedDim":0,"skippedModel":0,"keywordHits":0,"skippedInvalid":0})");
     r.hits = {answer_hit(1, kbx::HitSource::Vector), answer_hit(2, kbx::HitSource::Keyword),
               answer_hit(3, kbx::HitSource::Both)};
@@ -65,7 +65,7 @@ TEST(KbAnswerText, SearchResultWithEverySource) {
         want += R"({"chunkId":)" + std::to_string(i + 1) + hit_tail + sources[i] + R"(","fused":0.10000000149011612})";
     }
     want += R"(],"compared":10,"skippedDim":1,"skippedModel":2,"keywordHits":3,"skippedInvalid":4})";
-    EXPECT_EQ(tdj::to_text(kbx::search_result_json(r)), want);
+    EXPECT_EQ(tdj::to_text(r), want);
 }
 
 TEST(KbAnswerText, Citation) {
@@ -77,7 +77,7 @@ TEST(KbAnswerText, Citation) {
     c.section_path = "";
     c.label = "资质#0";
     c.excerpt = "摘录…";
-    EXPECT_EQ(tdj::to_text(kbx::cite_json(c)),
+    EXPECT_EQ(tdj::to_text(c),
               R"({"chunkId":5,"docId":6,"docName":"资质","seq":0,"sectionPath":"","label":"资质#0","excerpt":"摘录…"})");
 }
 
@@ -89,6 +89,6 @@ TEST(KbAnswerText, RevectorizeOutcome) {
     o.failed = 1;
     o.model = "bge-m3";
     o.error = "第 2 篇失败";
-    EXPECT_EQ(tdj::to_text(telka_desktop_lib::commands::revectorize_json(o)),
+    EXPECT_EQ(tdj::to_text(o),
               R"({"cancelled":true,"docs":3,"chunks":40,"failed":1,"model":"bge-m3","error":"第 2 篇失败"})");
 }

@@ -36,17 +36,17 @@ constexpr const char* kDocText =
 }  // namespace
 
 TEST(ExtractAnswerText, EmptyAndFullDocument) {
-    EXPECT_EQ(tja::to_text(exa::doc_json(exa::ExtractedDoc{})),
+    EXPECT_EQ(tja::to_text(exa::ExtractedDoc{}),
               R"({"kind":"","pageCount":0,"charCount":0,"pages":[],"ocrPages":[],"ocrRecoveredPages":[],)"
               R"("layout":{"enabled":false,"multiColumnPages":0,"tables":0,"droppedHeaderFooter":[],"droppedCount":0}})");
-    EXPECT_EQ(tja::to_text(exa::doc_json(answer_doc())), kDocText);
+    EXPECT_EQ(tja::to_text(answer_doc()), kDocText);
 }
 
 TEST(ExtractAnswerText, TenderTextWithScanAndCacheFlag) {
     pca::TenderText t;
     t.doc = answer_doc();
     t.from_cache = true;
-    EXPECT_EQ(tja::to_text(pca::extract_text_json(t)),
+    EXPECT_EQ(tja::to_text(pca::extract_text_answer(t)),
               std::string(R"({"doc":)") + kDocText +
                   R"(,"scan":{"pageCount":3,"ocrPages":[2],"ocrPercent":33,"needsConfirm":true,)"
                   R"("summary":"共 3 页，其中 1 页没有文字层（约 33%），这些页不会参与解析"},"fromCache":true})");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
 #include "store/reading/page_workers.hpp"
 #include "store/reading/pdfium.hpp"
@@ -79,8 +80,8 @@ TEST(PdfWorkers, ForkedReadingMatchesInProcess) {
         auto fresh = extract::extract_document(pdf);  // the automatic choice
         ::unsetenv("VORLA_PDF_LAYOUT");
         ASSERT_TRUE(one.ok() && many.ok() && fresh.ok());
-        EXPECT_EQ(extract::doc_json(one.value()).dump(), extract::doc_json(many.value()).dump());
-        EXPECT_EQ(extract::doc_json(one.value()).dump(), extract::doc_json(fresh.value()).dump());
+        EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(one.value()), telka_desktop_lib::ipc::json::to_text(many.value()));
+        EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(one.value()), telka_desktop_lib::ipc::json::to_text(fresh.value()));
         EXPECT_EQ(many.value().pages.size(), 70u);
         if (!*layout_mode) {
             EXPECT_GE(many.value().layout.tables, 10u);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
+#include "json/json_write.hpp"
 #include "store/records/tender.hpp"
 
 namespace tender = telka_desktop_lib::store::tender;
@@ -140,7 +141,7 @@ TEST(ScanSummary, PercentAndConfirmation) {
               "无文字层（约占 50%），本次解析未覆盖这些页");
     s.ocr_pages.resize(20);
     EXPECT_EQ(tender::ocr_pages_note("a.pdf", s)->find("等"), std::string::npos);
-    EXPECT_EQ(tender::scan_summary_json(tender::scan_summary(ex::ExtractedDoc{})).dump(),
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(tender::scan_summary(ex::ExtractedDoc{})),
               "{\"pageCount\":0,\"ocrPages\":[],\"ocrPercent\":0,\"needsConfirm\":false,"
               "\"summary\":\"全部 0 页均有文字层，可直接解析\"}");
 }

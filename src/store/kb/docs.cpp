@@ -1,8 +1,7 @@
 #include <atomic>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
-
+#include "json/json_write.hpp"
 #include "store/kb/kb.hpp"
 #include "store/records/company.hpp"
 #include "store/database/rows.hpp"
@@ -31,57 +30,43 @@ const char* to_string(HitSource s) {
     return "keyword";
 }
 
-nlohmann::ordered_json doc_json(const KbDoc& d) {
-    nlohmann::ordered_json j;
-    j["id"] = d.id;
-    j["name"] = d.name;
-    j["filePath"] = d.file_path;
-    j["status"] = d.status;
-    j["chunkCount"] = d.chunk_count;
-    j["companyId"] = d.company_id ? nlohmann::ordered_json(*d.company_id) : nlohmann::ordered_json(nullptr);
-    j["createdAt"] = d.created_at;
-    j["updatedAt"] = d.updated_at;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(KbDoc, "KbDoc",
+                        json::req("id", &KbDoc::id),
+                        json::req("name", &KbDoc::name),
+                        json::req("filePath", &KbDoc::file_path),
+                        json::req("status", &KbDoc::status),
+                        json::req("chunkCount", &KbDoc::chunk_count),
+                        json::req("companyId", &KbDoc::company_id),
+                        json::req("createdAt", &KbDoc::created_at),
+                        json::req("updatedAt", &KbDoc::updated_at))
 
-nlohmann::ordered_json hit_json(const KbHit& h) {
-    nlohmann::ordered_json j;
-    j["chunkId"] = h.chunk_id;
-    j["docId"] = h.doc_id;
-    j["docName"] = h.doc_name;
-    j["seq"] = h.seq;
-    j["content"] = h.content;
-    j["score"] = h.score;
-    j["sectionPath"] = h.section_path;
-    j["source"] = to_string(h.source);
-    j["fused"] = h.fused;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(KbHit, "KbHit",
+                        json::req("chunkId", &KbHit::chunk_id),
+                        json::req("docId", &KbHit::doc_id),
+                        json::req("docName", &KbHit::doc_name),
+                        json::req("seq", &KbHit::seq),
+                        json::req("content", &KbHit::content),
+                        json::req("score", &KbHit::score),
+                        json::req("sectionPath", &KbHit::section_path),
+                        json::req("source", &KbHit::source),
+                        json::req("fused", &KbHit::fused))
 
-nlohmann::ordered_json search_result_json(const KbSearchResult& r) {
-    nlohmann::ordered_json j;
-    auto hits = nlohmann::ordered_json::array();
-    for (const auto& h : r.hits) hits.push_back(hit_json(h));
-    j["hits"] = std::move(hits);
-    j["compared"] = r.compared;
-    j["skippedDim"] = r.skipped_dim;
-    j["skippedModel"] = r.skipped_model;
-    j["keywordHits"] = r.keyword_hits;
-    j["skippedInvalid"] = r.skipped_invalid;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(KbSearchResult, "KbSearchResult",
+                        json::req("hits", &KbSearchResult::hits),
+                        json::req("compared", &KbSearchResult::compared),
+                        json::req("skippedDim", &KbSearchResult::skipped_dim),
+                        json::req("skippedModel", &KbSearchResult::skipped_model),
+                        json::req("keywordHits", &KbSearchResult::keyword_hits),
+                        json::req("skippedInvalid", &KbSearchResult::skipped_invalid))
 
-nlohmann::ordered_json cite_json(const KbCite& c) {
-    nlohmann::ordered_json j;
-    j["chunkId"] = c.chunk_id;
-    j["docId"] = c.doc_id;
-    j["docName"] = c.doc_name;
-    j["seq"] = c.seq;
-    j["sectionPath"] = c.section_path;
-    j["label"] = c.label;
-    j["excerpt"] = c.excerpt;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(KbCite, "KbCite",
+                        json::req("chunkId", &KbCite::chunk_id),
+                        json::req("docId", &KbCite::doc_id),
+                        json::req("docName", &KbCite::doc_name),
+                        json::req("seq", &KbCite::seq),
+                        json::req("sectionPath", &KbCite::section_path),
+                        json::req("label", &KbCite::label),
+                        json::req("excerpt", &KbCite::excerpt))
 
 Result<KbDoc> map_doc_row(const Stmt& st) {
     KbDoc d;

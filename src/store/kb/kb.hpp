@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -39,6 +38,8 @@ struct ChunkDraft {
 // Where a hit came from.
 enum class HitSource { Vector, Keyword, Both };
 const char* to_string(HitSource s);
+VORLA_JSON_ENUM(HitSource, W{"vector", HitSource::Vector}, W{"keyword", HitSource::Keyword},
+                W{"both", HitSource::Both})
 
 struct KbHit {
     int64_t chunk_id = 0;
@@ -73,10 +74,10 @@ struct KbCite {
     std::string excerpt;
 };
 
-nlohmann::ordered_json doc_json(const KbDoc& d);
-nlohmann::ordered_json hit_json(const KbHit& h);
-nlohmann::ordered_json search_result_json(const KbSearchResult& r);
-nlohmann::ordered_json cite_json(const KbCite& c);
+VORLA_JSON_DECLARE_WRITE(KbDoc)
+VORLA_JSON_DECLARE_WRITE(KbHit)
+VORLA_JSON_DECLARE_WRITE(KbSearchResult)
+VORLA_JSON_DECLARE_WRITE(KbCite)
 
 // ---- documents and chunks ---------------------------------------------------
 

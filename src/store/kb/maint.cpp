@@ -1,4 +1,5 @@
 #include "store/kb/maint.hpp"
+#include "json/json_write.hpp"
 
 #include "store/kb/kb.hpp"
 #include "store/kb/search.hpp"
@@ -81,5 +82,14 @@ Result<int64_t> fts_rebuild(Conn& c) {
     if (!n.ok()) return err("读取索引行数失败: " + n.error());
     return n->value_or(0);
 }
+
+VORLA_JSON_DEFINE_WRITE(IndexCounts, "IndexCounts",
+                        json::req("docs", &IndexCounts::docs),
+                        json::req("chunks", &IndexCounts::chunks),
+                        json::req("vectorized", &IndexCounts::vectorized),
+                        json::req("current", &IndexCounts::current),
+                        json::req("stale", &IndexCounts::stale),
+                        json::req("missing", &IndexCounts::missing),
+                        json::req("models", &IndexCounts::models))
 
 }  // namespace telka_desktop_lib::store::kb

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -16,6 +17,7 @@ struct IndexCounts {
     int64_t docs = 0, chunks = 0, vectorized = 0, current = 0, stale = 0, missing = 0;
     std::vector<std::string> models;  // distinct recorded names, ascending
 };
+VORLA_JSON_DECLARE_WRITE(IndexCounts)
 Result<IndexCounts> index_counts(Conn& c, std::string_view model);
 
 struct FtsHealth {

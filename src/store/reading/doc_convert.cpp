@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "util/utf8.hpp"
+#include "json/json_write.hpp"
 #include "util/uuid.hpp"
 
 extern char** environ;
@@ -419,5 +420,25 @@ Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx) {
     if (!check.ok()) return err(outcome.name + " 转出的 .docx 不可用：" + check.error());
     return {};
 }
+
+VORLA_JSON_DEFINE_WRITE(ConverterCandidate, "ConverterCandidate",
+                        json::req("progId", &ConverterCandidate::prog_id),
+                        json::req("name", &ConverterCandidate::name),
+                        json::req("progIdResolved", &ConverterCandidate::prog_id_resolved),
+                        json::req("instantiable", &ConverterCandidate::instantiable),
+                        json::req("version", &ConverterCandidate::version),
+                        json::req("error", &ConverterCandidate::error),
+                        json::req("elapsedMs", &ConverterCandidate::elapsed_ms))
+
+VORLA_JSON_DEFINE_WRITE(ConverterProbe, "ConverterProbe",
+                        json::req("available", &ConverterProbe::available),
+                        json::req("progId", &ConverterProbe::prog_id),
+                        json::req("name", &ConverterProbe::name),
+                        json::req("candidates", &ConverterProbe::candidates),
+                        json::req("hint", &ConverterProbe::hint),
+                        json::req("ofdProgId", &ConverterProbe::ofd_prog_id),
+                        json::req("ofdAvailable", &ConverterProbe::ofd_available),
+                        json::req("ofdHint", &ConverterProbe::ofd_hint),
+                        json::req("builtin", &ConverterProbe::builtin))
 
 }  // namespace telka_desktop_lib::store::pdfconv

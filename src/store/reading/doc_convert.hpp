@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdfconv {
@@ -41,6 +42,7 @@ struct ConverterCandidate {
     std::string error;
     uint64_t elapsed_ms = 0;
 };
+VORLA_JSON_DECLARE_WRITE(ConverterCandidate)
 
 struct ConverterProbe {
     std::vector<ConverterCandidate> candidates;
@@ -53,6 +55,7 @@ struct ConverterProbe {
     bool ofd_available = false;
     bool builtin = false;
 };
+VORLA_JSON_DECLARE_WRITE(ConverterProbe)
 
 ConverterProbe probe_failure(const std::string& message);
 // Turns probed rows into the probe result (names, hints, choices).

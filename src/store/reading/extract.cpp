@@ -9,9 +9,9 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
-#include <nlohmann/json.hpp>
 
 #include "base/limits.hpp"
+#include "json/json_write.hpp"
 #include "store/reading/docx.hpp"
 #include "store/reading/legacy_doc.hpp"
 #include "store/reading/ofd_reader.hpp"
@@ -210,25 +210,19 @@ void RulingLines::add_box(float left, float right, float bottom, float top, int 
     }
 }
 
-nlohmann::ordered_json doc_json(const ExtractedDoc& doc) {
-    nlohmann::ordered_json j;
-    j["kind"] = doc.kind;
-    j["pageCount"] = doc.page_count;
-    j["charCount"] = doc.char_count;
-    auto pages = nlohmann::ordered_json::array();
-    for (const auto& p : doc.pages) {
-        nlohmann::ordered_json o;
-        o["page"] = p.page;
-        o["text"] = p.text;
-        o["charCount"] = p.char_count;
-        pages.push_back(std::move(o));
-    }
-    j["pages"] = std::move(pages);
-    j["ocrPages"] = doc.ocr_pages;
-    j["ocrRecoveredPages"] = doc.ocr_recovered;
-    j["layout"] = layout::layout_report_json(doc.layout);
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(ExtractedPage, "ExtractedPage",
+                        json::req("page", &ExtractedPage::page),
+                        json::req("text", &ExtractedPage::text),
+                        json::req("charCount", &ExtractedPage::char_count))
+
+VORLA_JSON_DEFINE_WRITE(ExtractedDoc, "ExtractedDoc",
+                        json::req("kind", &ExtractedDoc::kind),
+                        json::req("pageCount", &ExtractedDoc::page_count),
+                        json::req("charCount", &ExtractedDoc::char_count),
+                        json::req("pages", &ExtractedDoc::pages),
+                        json::req("ocrPages", &ExtractedDoc::ocr_pages),
+                        json::req("ocrRecoveredPages", &ExtractedDoc::ocr_recovered),
+                        json::req("layout", &ExtractedDoc::layout))
 
 // ---- page assembly ----
 

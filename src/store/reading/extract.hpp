@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/reading/engine.hpp"
 #include "store/reading/extracted_doc.hpp"
 #include "jobs/job.hpp"
@@ -71,10 +69,6 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
                               const layout::LayoutOptions& sw);
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw);
 Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job);
-
-// JSON forms: {"kind","pageCount","charCount","pages":[{"page","text","charCount"}],
-// "ocrPages","ocrRecoveredPages","layout"}.
-nlohmann::ordered_json doc_json(const ExtractedDoc& doc);
 
 // Characters of a page text as counted everywhere: scalar values after trimming white space.
 uint64_t page_char_count(std::string_view text);

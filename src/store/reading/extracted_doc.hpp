@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json_read.hpp"
+
 namespace telka_desktop_lib::store::layout {
 
 // What the layout rebuild did while a PDF's or OFD's text was read.
@@ -19,6 +21,7 @@ struct LayoutReport {
 
     bool operator==(const LayoutReport&) const = default;
 };
+VORLA_JSON_DECLARE_WRITE(LayoutReport)
 
 }  // namespace telka_desktop_lib::store::layout
 
@@ -32,6 +35,7 @@ struct ExtractedPage {
 
     bool operator==(const ExtractedPage&) const = default;
 };
+VORLA_JSON_DECLARE_WRITE(ExtractedPage)
 
 struct ExtractedDoc {
     std::string kind;                    // "pdf", "ofd", "docx", ...
@@ -44,5 +48,7 @@ struct ExtractedDoc {
 
     bool operator==(const ExtractedDoc&) const = default;
 };
+// {"kind","pageCount","charCount","pages":[{"page","text","charCount"}],"ocrPages","ocrRecoveredPages","layout"}
+VORLA_JSON_DECLARE_WRITE(ExtractedDoc)
 
 }  // namespace telka_desktop_lib::store::extract

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
+#include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::layout {
@@ -709,19 +710,14 @@ std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& pa
 
 // ---- report ----
 
-nlohmann::ordered_json layout_report_json(const LayoutReport& r) {
-    nlohmann::ordered_json j;
-    j["enabled"] = r.enabled;
-    j["multiColumnPages"] = r.multi_column_pages;
-    j["tables"] = r.tables;
-    j["droppedHeaderFooter"] = r.dropped_header_footer;
-    j["droppedCount"] = r.dropped_count;
-    return j;
-}
+VORLA_JSON_DEFINE_WRITE(LayoutReport, "LayoutReport",
+                        json::req("enabled", &LayoutReport::enabled),
+                        json::req("multiColumnPages", &LayoutReport::multi_column_pages),
+                        json::req("tables", &LayoutReport::tables),
+                        json::req("droppedHeaderFooter", &LayoutReport::dropped_header_footer),
+                        json::req("droppedCount", &LayoutReport::dropped_count))
 
-std::string write_layout_report(const LayoutReport& r) {
-    return layout_report_json(r).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string write_layout_report(const LayoutReport& r) { return ipc::json::to_text(r); }
 
 LayoutReport read_layout_report(std::string_view text) {
     LayoutReport r;

@@ -10,8 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/reading/extracted_doc.hpp"
 #include "util/utf8.hpp"
 
@@ -119,7 +117,6 @@ std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& pa
 std::optional<std::string> header_footer_key(std::string_view text, char kind);
 
 // {"enabled","multiColumnPages","tables","droppedHeaderFooter","droppedCount"}.
-nlohmann::ordered_json layout_report_json(const LayoutReport& r);
 std::string write_layout_report(const LayoutReport& r);  // compact JSON text
 LayoutReport read_layout_report(std::string_view text);  // lenient: missing members read as empty
 

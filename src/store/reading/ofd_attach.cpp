@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "util/utf8.hpp"
+#include "json/json_write.hpp"
 
 namespace telka_desktop_lib::store::ofd::attach {
 
@@ -90,5 +91,12 @@ Result<uint64_t> save_attachment(doc::OfdDoc& d, uint64_t index, const std::stri
     }
     return static_cast<uint64_t>(bytes->size());
 }
+
+VORLA_JSON_DEFINE_WRITE(OfdAttachmentInfo, "OfdAttachmentInfo",
+                        json::req("index", &OfdAttachmentInfo::index),
+                        json::req("name", &OfdAttachmentInfo::name),
+                        json::req("ext", &OfdAttachmentInfo::ext),
+                        json::req("isWord", &OfdAttachmentInfo::isWord),
+                        json::req("savable", &OfdAttachmentInfo::savable))
 
 }  // namespace telka_desktop_lib::store::ofd::attach

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "util/result.hpp"
 
@@ -24,6 +25,7 @@ struct OfdAttachmentInfo {
     bool isWord = false;
     bool savable = false;
 };
+VORLA_JSON_DECLARE_WRITE(OfdAttachmentInfo)
 
 std::string display_name(std::string_view raw);
 // Lower-cased text after the last '.', "" when none (or only a leading dot, or "..").

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "util/base64.hpp"
+#include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::sign {
@@ -351,5 +352,26 @@ OfdSignatureReport check_signatures(doc::OfdDoc& d) {
     }
     return rep;
 }
+
+VORLA_JSON_DEFINE_WRITE(OfdSignatureCheck, "OfdSignatureCheck",
+                        json::req("id", &OfdSignatureCheck::id),
+                        json::req("kind", &OfdSignatureCheck::kind),
+                        json::req("provider", &OfdSignatureCheck::provider),
+                        json::req("signTime", &OfdSignatureCheck::sign_time),
+                        json::req("signer", &OfdSignatureCheck::signer),
+                        json::req("sealName", &OfdSignatureCheck::seal_name),
+                        json::req("page", &OfdSignatureCheck::page),
+                        json::req("checkedFiles", &OfdSignatureCheck::checked_files),
+                        json::req("modifiedFiles", &OfdSignatureCheck::modified_files),
+                        json::req("missingFiles", &OfdSignatureCheck::missing_files),
+                        json::req("supersededFiles", &OfdSignatureCheck::superseded_files),
+                        json::req("dataHashOk", &OfdSignatureCheck::data_hash_ok),
+                        json::req("signatureOk", &OfdSignatureCheck::signature_ok),
+                        json::req("problem", &OfdSignatureCheck::problem),
+                        json::req("verdict", &OfdSignatureCheck::verdict))
+
+VORLA_JSON_DEFINE_WRITE(OfdSignatureReport, "OfdSignatureReport",
+                        json::req("signatures", &OfdSignatureReport::signatures),
+                        json::req("unprotectedFiles", &OfdSignatureReport::unprotected_files))
 
 }  // namespace telka_desktop_lib::store::ofd::sign

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_gm.hpp"
 
@@ -63,11 +64,13 @@ struct OfdSignatureCheck {
     std::optional<std::string> problem;
     std::string verdict = "unknown";
 };
+VORLA_JSON_DECLARE_WRITE(OfdSignatureCheck)
 
 struct OfdSignatureReport {
     std::vector<OfdSignatureCheck> signatures;
     std::vector<std::string> unprotected_files;
 };
+VORLA_JSON_DECLARE_WRITE(OfdSignatureReport)
 
 OfdSignatureCheck new_check(std::string id, std::optional<std::string> problem);
 void decide_verdict(OfdSignatureCheck& c);

@@ -11,6 +11,7 @@
 
 #include "base/app_dir.hpp"
 #include "base/limits.hpp"
+#include "json/json_write.hpp"
 #include "misc/pathguard.hpp"
 #include "store/records/folderscan.hpp"
 #include "store/records/materials.hpp"
@@ -395,6 +396,13 @@ Result<FolderImportResult> import_tender_files(Conn& c, int64_t project_id, cons
     if (!drawings.empty()) VORLA_CHECK(materials::save_drawing_index(c, project_id, drawing_index(drawings)));
     return r;
 }
+
+VORLA_JSON_DEFINE_WRITE(FolderImportResult, "FolderImportResult",
+                        json::req("saved", &FolderImportResult::saved),
+                        json::req("deduped", &FolderImportResult::deduped),
+                        json::req("drawings", &FolderImportResult::drawings),
+                        json::req("mainFileId", &FolderImportResult::main_file_id),
+                        json::req("failed", &FolderImportResult::failed))
 
 }  // namespace telka_desktop_lib::store::folderscan
 

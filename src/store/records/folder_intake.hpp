@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -67,6 +68,7 @@ struct FolderImportResult {
     std::optional<int64_t> main_file_id;
     std::vector<std::string> failed;
 };
+VORLA_JSON_DECLARE_WRITE(FolderImportResult)
 
 Result<FolderImportResult> import_tender_files(Conn& c, int64_t project_id, const std::vector<ScannedFile>& files,
                                                const std::set<std::string>& chosen);

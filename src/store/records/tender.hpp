@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "json/json_read.hpp"
 #include "store/reading/extracted_doc.hpp"
 #include "store/database/sqlite.hpp"
@@ -155,7 +153,5 @@ Result<layout::LayoutReport> parse_layout_report(std::string_view text);
 Result<std::vector<std::uint32_t>> parse_u32_array(std::string_view text);
 
 VORLA_JSON_DECLARE_WRITE(ScanSummary)
-// The summary as a document, for answers still assembled as one.
-nlohmann::ordered_json scan_summary_json(const ScanSummary& s);
 
 }  // namespace telka_desktop_lib::store::tender

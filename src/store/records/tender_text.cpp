@@ -224,8 +224,4 @@ VORLA_JSON_DEFINE_WRITE(ScanSummary, "ScanSummary",
                         json::req("needsConfirm", &ScanSummary::needs_confirm),
                         json::req("summary", &ScanSummary::summary))
 
-nlohmann::ordered_json scan_summary_json(const ScanSummary& s) {
-    return nlohmann::ordered_json::parse(ipc::json::to_text(s));
-}
-
 }  // namespace telka_desktop_lib::store::tender
