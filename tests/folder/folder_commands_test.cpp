@@ -237,6 +237,35 @@ TEST_F(FolderIntake, ScanProposesKindsAndExpandsTheArchiveOnce) {
     EXPECT_FALSE(fs::exists(tree_ / "补充资料"));
 }
 
+TEST_F(FolderIntake, StaleCacheEntriesGoAndBrokenArchivesStayFiles) {
+    ok("tender_folder_scan", {{"dir", tree_.string()}});
+    auto entries = cache_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    // A day and an hour old: removed by the next scan, then unpacked afresh.
+    put(entries[0] / "后补.pdf", "%PDF-1.4 planted\n");
+    fs::last_write_time(entries[0], fs::file_time_type::clock::now() - std::chrono::hours(25));
+    fs::create_directories(cache() / "future");
+    fs::last_write_time(cache() / "future", fs::file_time_type::clock::now() + std::chrono::hours(48));
+    put(tree_ / "损坏.zip", "PK\x03\x04 this is no archive");
+    auto scan = ok("tender_folder_scan", {{"dir", tree_.string()}});
+    auto kinds = kinds_of(scan);
+    EXPECT_EQ(kinds.count("补充资料.zip/后补.pdf"), 0u);
+    EXPECT_EQ(kinds.count("补充资料.zip/第一册/补遗一.pdf"), 1u);
+    EXPECT_EQ(kinds["损坏.zip"], "archive");
+    std::string note = scan["note"];
+    EXPECT_EQ(note.rfind("损坏.zip 解压失败：", 0), 0u) << note;
+    EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+    EXPECT_TRUE(fs::exists(cache() / "future"));
+    // Nothing half-unpacked is left behind for the broken one.
+    size_t folders = 0;
+    for (const auto& e : cache_entries()) {
+        if (e.filename() == "future") continue;
+        ++folders;
+        EXPECT_TRUE(fs::exists(e / ".done")) << e;
+    }
+    EXPECT_EQ(folders, 1u);
+}
+
 TEST_F(FolderIntake, ImportSavesByKindAndRecordsTheDrawingIndex) {
     int64_t project = new_project("文件夹导入");
     auto scan = ok("tender_folder_scan", {{"dir", tree_.string()}});
