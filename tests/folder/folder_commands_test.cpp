@@ -454,6 +454,30 @@ TEST_F(FolderCaps, ThreeThousandFilesAtMost) {
     EXPECT_EQ(b["note"], "文件夹里文件太多，只扫了前 3000 个（或超过 8 层的没扫）。请选更具体的文件夹。");
 }
 
+TEST_F(FolderCaps, CapNoteThenArchiveNotesOnTheNextLine) {
+    fs::path dir = env_.root() / "notes";
+    files_into(dir, 3001);
+    const char* script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('正文.pdf', '%PDF-1.4 ok', zipfile.ZIP_DEFLATED)\n"
+        "    z.writestr('压缩.pdf', '%PDF-1.4 bz', zipfile.ZIP_BZIP2)\n"
+        "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+        "    z.writestr('图纸/总图.dxf', '0', zipfile.ZIP_LZMA)\n";
+    auto r = vorla_test::run_program(
+        {"/usr/bin/python3", "-c", script, (dir / "a.zip").string(), (dir / "b.zip").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto s = scan(dir);
+    EXPECT_EQ(s["note"],
+              "文件夹里文件太多，只扫了前 3000 个（或超过 8 层的没扫）。请选更具体的文件夹。\n"
+              "a.zip 里的 压缩.pdf：压缩方式不支持，已跳过；b.zip 里的 图纸/总图.dxf：压缩方式不支持，已跳过");
+    std::vector<std::string> rels;
+    for (const auto& it : s["items"]) rels.push_back(it["rel"]);
+    ASSERT_GE(rels.size(), 2u);
+    EXPECT_EQ(rels[0], "a.zip/正文.pdf");
+    EXPECT_EQ(rels[1], "f0000.pdf");  // b.zip unpacked nothing
+}
+
 TEST_F(FolderCaps, EightLevelsDeepAtMost) {
     fs::path top = env_.root() / "deep";
     fs::path d = top;
