@@ -77,7 +77,7 @@ void register_folder_handlers(Registry& reg) {
             try {
                 VORLA_TRY(auto scan, store::folderscan::scan_folder(canon));
                 // Saving many files takes a while: a connection of its own keeps
-                // the shared one free for the rest of the window meanwhile.
+                // the shared one free for every other command meanwhile.
                 return commands::with_private_conn(*db, [&](store::Conn& conn) {
                     return store::folderscan::import_tender_files(conn, project, scan.files, chosen);
                 });
