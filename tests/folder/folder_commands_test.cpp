@@ -62,17 +62,17 @@ void put(const fs::path& p, const std::string& content) {
 void make_zip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries) {
     json list = json::array();
     for (const auto& [name, content] : entries) list.push_back({name, content});
-    fs::path spec = out.parent_path() / (out.filename().string() + ".json");
-    vorla_test::write_file(spec, list.dump());
+    fs::path listing = out.parent_path() / (out.filename().string() + ".json");
+    vorla_test::write_file(listing, list.dump());
     const char* script =
         "import json, sys, zipfile\n"
         "entries = json.load(open(sys.argv[1], encoding='utf-8'))\n"
         "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
         "    for name, content in entries:\n"
         "        z.writestr(name, content.encode('latin-1') if name.endswith('.zip') else content.encode('utf-8'))\n";
-    auto r = vorla_test::run_program({"/usr/bin/python3", "-c", script, spec.string(), out.string()});
+    auto r = vorla_test::run_program({"/usr/bin/python3", "-c", script, listing.string(), out.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    fs::remove(spec);
+    fs::remove(listing);
 }
 
 std::string zip_bytes(const fs::path& scratch, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -110,9 +110,9 @@ protected:
         put(t / "资料.rar", "Rar! archive");
         put(t / "设计图纸/结构/基础.pdf", "%PDF-1.4 foundation drawing\n");
         put(t / "图纸/建筑/01-平面图.dxf", dxf_of({"设计说明", "本工程抗震设防烈度为七度", "图纸目录"}));
-        vorla_test::DwgSpec spec;
-        spec.objects = drawing_objects();
-        auto dwg = vorla_test::make_dwg(spec);
+        vorla_test::DwgSpec layout;
+        layout.objects = drawing_objects();
+        auto dwg = vorla_test::make_dwg(layout);
         put(t / "图纸/建筑/02-立面图.dwg", std::string(dwg.begin(), dwg.end()));
         put(t / "坏图.dwg", "NOT A DRAWING AT ALL");
         put(t / "总图.dxf", dxf_of({"SITE PLAN", "ABC 123"}));
