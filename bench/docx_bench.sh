@@ -5,6 +5,9 @@ set -euo pipefail
 build="${1:-build}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A private home: the runs below never touch the user's data, settings or key store.
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" VORLA_CREDENTIAL_STORE=none
+mkdir -p "$HOME"
 python3 - "$work/big.md" <<'PY'
 import sys
 out = open(sys.argv[1], "w", encoding="utf-8")

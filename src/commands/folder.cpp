@@ -2,6 +2,7 @@
 // drawings: scan, import of the chosen files, and reading chosen drawings.
 #include <exception>
 
+#include "commands/kb.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "store/reading/dwgtext.hpp"
@@ -92,8 +93,11 @@ void register_folder_handlers(Registry& reg) {
         VORLA_TRY(auto r, run_blocking([&]() -> Result<store::folderscan::FolderImportResult> {
             try {
                 VORLA_TRY(auto scan, store::folderscan::scan_folder(canon));
-                VORLA_TRY(auto guard, db->conn());
-                return store::folderscan::import_tender_files(guard.get(), project, scan.files, chosen);
+                // Saving many files takes a while: a connection of its own keeps
+                // the shared one free for every other command meanwhile.
+                return commands::with_private_conn(*db, [&](store::Conn& conn) {
+                    return store::folderscan::import_tender_files(conn, project, scan.files, chosen);
+                });
             } catch (const std::exception& e) {
                 return err(std::string("导入任务异常：") + e.what());
             }

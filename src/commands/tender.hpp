@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/reading/legacy_doc.hpp"
 #include "store/records/folderscan.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
@@ -22,7 +23,7 @@ inline std::string copy_error(const std::string& e) { return "复制原文件失
 inline std::string metadata_error(const std::string& e) { return "读取文件属性失败: " + e; }
 inline std::string readonly_error(const std::string& e) { return "设置只读失败: " + e; }
 inline std::string open_error(const std::string& e) { return "打开文件失败: " + e; }
-inline std::string temp_dir_error(const std::string& e) { return "创建临时目录失败: " + e; }
+using store::extract::temp_dir_error;
 
 // The project of a file; nothing when the row is missing or the store refuses.
 // Takes the lock itself: never call while holding it.

@@ -4,6 +4,7 @@
 // bit alignment, since strings in DWG object data start at arbitrary bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -62,6 +63,10 @@ std::vector<std::string> read_dxf_text(const Bytes& file);
 void flush_dxf_entity(std::string& entity, std::unordered_set<std::string>& taken, std::vector<std::string>& result);
 
 // ---- overview lines ----
+// The 36 words that mark a line as describing the project (name, area,
+// structure, renovation work, …), in their fixed order.
+const std::array<std::string_view, 36>& overview_keywords();
+bool has_overview_keyword(std::string_view line);
 std::vector<std::string> overview_lines(const std::vector<std::string>& lines);
 
 }  // namespace telka_desktop_lib::store::dwgtext

@@ -170,21 +170,25 @@ std::vector<std::string> read_dxf_text(const Bytes& file) {
     return result;
 }
 
-std::vector<std::string> overview_lines(const std::vector<std::string>& lines) {
-    static const char* const kKeywords[] = {
+const std::array<std::string_view, 36>& overview_keywords() {
+    static constexpr std::array<std::string_view, 36> kKeywords = {
         "工程概况", "工程名称", "建设地点", "建筑面积", "占地面积", "基底面积", "层数",   "建筑高度", "结构形式",
         "结构类型", "框架",     "剪力墙",   "钢结构",   "混凝土",   "基础",     "抗震",   "设防",     "耐火",
         "防火",     "防水",     "使用年限", "加固",     "碳纤维",   "粘钢",     "植筋",   "灌浆",     "改造前",
         "改造后",   "拆除",     "电梯",     "幕墙",     "屋面",     "外墙",     "节能",   "技术指标", "设计说明"};
+    return kKeywords;
+}
+
+bool has_overview_keyword(std::string_view line) {
+    for (std::string_view k : overview_keywords())
+        if (line.find(k) != std::string_view::npos) return true;
+    return false;
+}
+
+std::vector<std::string> overview_lines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
-    for (const auto& l : lines) {
-        for (const char* k : kKeywords) {
-            if (l.find(k) != std::string::npos) {
-                out.push_back(l);
-                break;
-            }
-        }
-    }
+    for (const auto& l : lines)
+        if (has_overview_keyword(l)) out.push_back(l);
     return out;
 }
 
