@@ -4,6 +4,7 @@
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/kb/text.hpp"
+#include "store/practice/practice_sample.hpp"
 #include "store/practice/practice_split.hpp"
 #include "store/reading/extract.hpp"
 #include "util/utf8.hpp"
@@ -88,6 +89,28 @@ void register_practice_handlers(Registry& reg) {
         for (const auto& cat : practice::categories()) out.push_back({cat.code, cat.label});
         out.push_back({"other", "其他（不参考）"});
         return reply(out);
+    });
+    reg.add("practice_candidates", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(std::string category, c.arg<std::string>("category"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::candidates(g.get(), project, category));
+    });
+    reg.add("practice_chapter_samples", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(auto chapters, c.arg<std::vector<std::string>>("chapters"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::chapter_samples(g.get(), project, chapters));
+    });
+    reg.add("practice_choose", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(std::string category, c.arg<std::string>("category"));
+        VORLA_TRY(auto choice, c.opt<int64_t>("choice"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::choose(g.get(), project, category, choice));
     });
     reg.add("practice_kinds", [](Ctx&) -> Reply {
         std::vector<std::string> out(practice::kinds().begin(), practice::kinds().end());
