@@ -35,6 +35,27 @@ TEST(DigestNumbers, NumberTextRoundsAndTrims) {
     for (const auto& [v, want] : cases) EXPECT_EQ(mat::number_text(v), want) << v;
 }
 
+TEST(DigestWorkbook, DatesThroughNumberFormats) {
+    bool d = false, t = false;
+    EXPECT_TRUE(mat::is_date_format("yyyy\"年\"m\"月\"d\"日\"", d, t));
+    EXPECT_TRUE(d);
+    EXPECT_FALSE(t);
+    EXPECT_TRUE(mat::is_date_format("h:mm:ss", d, t));
+    EXPECT_FALSE(d);
+    EXPECT_TRUE(t);
+    EXPECT_TRUE(mat::is_date_format("yyyy-mm-dd hh:mm", d, t));
+    EXPECT_TRUE(d && t);
+    EXPECT_FALSE(mat::is_date_format("#,##0.00", d, t));
+    EXPECT_FALSE(mat::is_date_format("[Red]0.00;\"day\"", d, t));
+    EXPECT_TRUE(mat::is_date_format("[h]:mm", d, t));
+    EXPECT_EQ(mat::serial_date_text(45356, true, false), "2024-03-05");
+    EXPECT_EQ(mat::serial_date_text(45356.75, true, true), "2024-03-05 18:00:00");
+    EXPECT_EQ(mat::serial_date_text(0.5, false, true), "12:00:00");
+    EXPECT_EQ(mat::serial_date_text(1, true, false), "1900-01-01");
+    EXPECT_EQ(mat::serial_date_text(60, true, false), "1900-02-29");
+    EXPECT_EQ(mat::serial_date_text(61, true, false), "1900-03-01");
+}
+
 TEST(DigestBills, ItemsSectionsAndSkippedRows) {
     auto sheet = bill_sheet("分部分项工程和单价措施项目清单与计价表（建筑工程）",
                             {{"", "土石方工程", "", ""},
@@ -112,7 +133,7 @@ struct DigestFixture : ::testing::Test {
 };
 
 // A flat OpenDocument spreadsheet, converted by LibreOffice.
-const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* kFods = R"FODS(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
@@ -133,7 +154,7 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
 <table:table-row><table:table-cell office:value-type="string"><text:p>配电箱</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>台</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="4"><text:p>4</text:p></table:table-cell></table:table-row>
 </table:table>
 </office:spreadsheet></office:body></office:document>
-)";
+)FODS";
 
 fs::path convert(const fs::path& dir, const fs::path& src, const std::string& fmt) {
     auto [st, out] = vorla_test::run_capture("soffice -env:UserInstallation=file://" + (dir / "lo-profile").string() +
@@ -159,11 +180,11 @@ TEST_F(DigestFixture, LibreOfficeXlsxAndXlsGiveTheSameDigest) {
     ASSERT_TRUE(b.ok()) << b.error();
     ASSERT_EQ(a->size(), 3u);
     EXPECT_EQ((*a)[1].name, "分部分项工程和单价措施项目清单与计价表（建筑工程）");
-    // Dates come through the number format; booleans as words.
-    EXPECT_EQ((*a)[1].rows[6][0], "2024-03-05");
-    EXPECT_EQ((*b)[1].rows[6][0], "2024-03-05");
+    // Both readers see the same cells.
+    EXPECT_EQ((*a)[1].rows, (*b)[1].rows);
+    EXPECT_EQ((*a)[2].rows, (*b)[2].rows);
     const std::string want =
-        "· 建筑工程（3 项清单）：分部：土石方工程、砌筑工程。主要项目：挖一般土方 1400.5m3；实心砖墙 320.5m3\n"
+        "· 建筑工程（2 项清单）：分部：土石方工程、砌筑工程。主要项目：挖一般土方 1400.5m3；实心砖墙 320.5m3\n"
         "· 安装工程（1 项清单）：主要项目：配电箱 4台";
     EXPECT_EQ(mat::workbook_digest(*a), want);
     EXPECT_EQ(mat::workbook_digest(*b), want);

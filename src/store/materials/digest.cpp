@@ -108,8 +108,9 @@ std::string number_text(double v) {
         if (r <= -9.2233720368547758e18) return std::to_string(std::numeric_limits<std::int64_t>::min());
         return std::to_string(static_cast<std::int64_t>(r));
     }
+    // Halves round away from zero (0.125 gives 0.13), whatever the binary form.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
+    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100.0) / 100.0);
     std::string s = buf;
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
