@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+
+#include <zip.h>
 
 #include <nlohmann/json.hpp>
 
@@ -200,6 +203,10 @@ TEST_F(DigestFixture, LibreOfficeXlsxAndXlsGiveTheSameDigest) {
     EXPECT_EQ(digest(pid), "《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n  1#楼 建施-01 \n\n"
                            "《图纸文字摘录》（从 dwg / dxf 图纸里读出，可能夹杂个别错字；做法、数字以此为准，读不出的不要编）\n"
                            "【a.dwg】\n建筑面积：5000平方米\n《清单.xlsx》\n" + want);
+    // The same without holding the shared connection while the workbook is read.
+    auto unlocked = mat::materials_digest(env.db(), pid);
+    ASSERT_TRUE(unlocked.ok()) << unlocked.error();
+    EXPECT_EQ(*unlocked, digest(pid));
 }
 
 TEST_F(DigestFixture, EmptyProjectAndCaps) {
@@ -223,6 +230,43 @@ TEST_F(DigestFixture, EmptyProjectAndCaps) {
     EXPECT_FALSE(mat::is_bill_file("purchase_list", "a.csv"));
     EXPECT_TRUE(mat::is_bill_file("purchase_list", "清单.XLSX"));
     EXPECT_FALSE(mat::is_bill_file("tender", "清单.xlsx"));
+}
+
+// A package written part by part, as another spreadsheet program might.
+void write_package(const fs::path& p, const std::map<std::string, std::string>& parts) {
+    int e = 0;
+    zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &e);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, body] : parts) {
+        zip_source_t* src = zip_source_buffer(z, body.data(), body.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST(DigestWorkbook, HandWrittenPackageCellKinds) {
+    fs::path dir = vorla_test::make_temp_dir("vorla-digest-pkg");
+    const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    std::map<std::string, std::string> parts{
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name="第二" sheetId="2" r:id="rB"/><sheet name="第一" sheetId="1" r:id="rA"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rA" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/a.xml"/><Relationship Id="rB" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/b.xml"/><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/><Relationship Id="rT" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)"},
+        {"xl/strings.xml", "<sst " + ns + R"(><si><t>共享</t></si><si><r><t>富</t></r><r><t>文本</t></r><rPh><t>ふ</t></rPh></si></sst>)"},
+        {"xl/styles.xml", "<styleSheet " + ns + R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/></numFmts><cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="21"/></cellXfs></styleSheet>)"},
+        {"xl/worksheets/a.xml", "<worksheet " + ns + R"(><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row><row r="3"><c r="A3" t="inlineStr"><is><t>行内</t></is></c><c r="B3" t="b"><v>1</v></c><c r="C3" t="e"><v>#DIV/0!</v></c><c r="D3" s="1"><v>45356</v></c><c r="E3" s="2"><v>0.5</v></c><c r="F3"><v>2.5</v></c><c r="G3" t="s"><v>99</v></c></row></sheetData></worksheet>)"},
+        {"xl/worksheets/b.xml", "<worksheet " + ns + R"(><sheetData><row><c><v>7</v></c><c t="str"><v>公式</v></c></row></sheetData></worksheet>)"},
+    };
+    write_package(dir / "hand.xlsm", parts);
+    auto sheets = mat::read_sheets(dir / "hand.xlsm");
+    ASSERT_TRUE(sheets.ok()) << sheets.error();
+    ASSERT_EQ(sheets->size(), 2u);
+    EXPECT_EQ((*sheets)[0].name, "第二");
+    EXPECT_EQ((*sheets)[0].rows, (std::vector<std::vector<std::string>>{{"7", "公式"}}));
+    EXPECT_EQ((*sheets)[1].name, "第一");
+    EXPECT_EQ((*sheets)[1].rows,
+              (std::vector<std::vector<std::string>>{{"共享", "", "富文本", "", "", ""},
+                                                     {"", "", "", "", "", ""},
+                                                     {"行内", "true", "#DIV/0!", "2024-03-05", "12:00:00", "2.5"}}));
 }
 
 TEST(DigestWorkbook, BrokenFilesAreRefused) {

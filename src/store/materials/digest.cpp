@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "jobs/pools.hpp"
 #include "store/records/materials.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
@@ -290,30 +291,58 @@ std::string drawing_text_lines(std::string_view text) {
     return out;
 }
 
-Result<std::string> materials_digest(Conn& c, std::int64_t project_id) {
+Result<DigestInputs> digest_inputs(Conn& c, std::int64_t project_id) {
+    DigestInputs in;
     VORLA_TRY(auto files, tender::list_files(c, project_id));
+    VORLA_TRY(in.drawing_index, get_drawing_index(c, project_id));
+    VORLA_TRY(in.drawing_text, get_drawing_text(c, project_id));
+    for (const auto& f : files)
+        if (is_bill_file(f.file_kind, f.file_name)) in.bills.emplace_back(f.file_name, f.file_path);
+    return in;
+}
+
+std::string compose_digest(const DigestInputs& in) {
     std::vector<std::string> blocks;
-    VORLA_TRY(auto index, get_drawing_index(c, project_id));
-    if (!util::is_blank(index))
-        blocks.push_back("《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n" + util::take_chars(index, kDigestIndexChars));
-    VORLA_TRY(auto drawing, get_drawing_text(c, project_id));
-    if (std::string lines = drawing_text_lines(drawing); !lines.empty())
+    if (!util::is_blank(in.drawing_index))
+        blocks.push_back("《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n" +
+                         util::take_chars(in.drawing_index, kDigestIndexChars));
+    if (std::string lines = drawing_text_lines(in.drawing_text); !lines.empty())
         blocks.push_back(
             "《图纸文字摘录》（从 dwg / dxf 图纸里读出，可能夹杂个别错字；做法、数字以此为准，读不出的不要编）\n" + lines);
-    for (const auto& f : files) {
-        if (!is_bill_file(f.file_kind, f.file_name)) continue;
-        auto sheets = read_sheets(f.file_path);
+    for (const auto& [name, path] : in.bills) {
+        auto sheets = read_sheets(path);
         if (!sheets) {
-            spdlog::warn("工程量清单《{}》读取失败，跳过：{}", f.file_name, sheets.error());
+            spdlog::warn("工程量清单《{}》读取失败，跳过：{}", name, sheets.error());
             continue;
         }
         std::string text = workbook_digest(*sheets);
-        if (!text.empty()) blocks.push_back("《" + f.file_name + "》\n" + text);
+        if (!text.empty()) blocks.push_back("《" + name + "》\n" + text);
     }
     std::string out;
     for (size_t i = 0; i < blocks.size(); ++i) out += (i ? "\n" : "") + blocks[i];
     if (util::utf8_length(out) > kDigestChars) out = util::take_chars(out, kDigestChars) + "…";
     return out;
+}
+
+Result<std::string> materials_digest(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto in, digest_inputs(c, project_id));
+    return compose_digest(in);
+}
+
+Result<std::string> materials_digest(const AppDb& db, std::int64_t project_id) {
+    DigestInputs in;
+    {
+        VORLA_TRY(auto g, db.conn());
+        VORLA_TRY(in, digest_inputs(g.get(), project_id));
+    }
+    return ipc::run_blocking([&in]() -> std::string {
+        try {
+            return compose_digest(in);
+        } catch (const std::exception& e) {
+            spdlog::warn("工程量清单读取异常，跳过：{}", e.what());
+            return {};
+        }
+    });
 }
 
 }  // namespace telka_desktop_lib::store::materials

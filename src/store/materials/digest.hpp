@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "store/database/mod.hpp"
 #include "store/database/sqlite.hpp"
 #include "store/materials/workbook.hpp"
 #include "util/result.hpp"
@@ -42,6 +44,19 @@ std::string workbook_digest(const std::vector<SheetRows>& sheets);
 // The drawing-text block's lines within their budget (without the block title).
 std::string drawing_text_lines(std::string_view text);
 
+// What the digest is made of, read from the database; the workbooks are only named.
+struct DigestInputs {
+    std::string drawing_index, drawing_text;
+    std::vector<std::pair<std::string, std::string>> bills;  // file name, stored path, in list order
+};
+Result<DigestInputs> digest_inputs(Conn& c, std::int64_t project_id);
+// Reads the workbooks and lays the digest out; touches no database.
+std::string compose_digest(const DigestInputs& in);
+
+// On the caller's connection, workbooks read while the caller holds it.
 Result<std::string> materials_digest(Conn& c, std::int64_t project_id);
+// Takes the shared connection only for the database reads; the workbooks are
+// read afterwards on the blocking pool.
+Result<std::string> materials_digest(const AppDb& db, std::int64_t project_id);
 
 }  // namespace telka_desktop_lib::store::materials

@@ -126,12 +126,13 @@ std::string_view attr_local(pugi::xml_node n, std::string_view name, bool any_pr
     return {};
 }
 
-// Text of <t> elements, leaving out phonetic runs.
-void collect_text(pugi::xml_node n, std::string& out) {
+// Text of <t> elements, leaving out phonetic runs. Runs sit one level deep;
+// deeper nesting is not followed, so a crafted part cannot exhaust the stack.
+void collect_text(pugi::xml_node n, std::string& out, int depth = 0) {
     for (auto c : n.children()) {
         auto name = local(c.name());
         if (name == "t") out += c.child_value();
-        else if (name == "r") collect_text(c, out);
+        else if (name == "r" && depth < 2) collect_text(c, out, depth + 1);
     }
 }
 

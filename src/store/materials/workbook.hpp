@@ -32,7 +32,7 @@ inline constexpr std::size_t kMaxSheets = 400;
 inline constexpr std::size_t kMaxSheetRows = 100000;
 inline constexpr std::size_t kMaxSheetCols = 256;
 inline constexpr std::size_t kMaxSheetCells = 4000000;
-inline constexpr std::uint64_t kMaxPartBytes = 200ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxPartBytes = 100ull * 1024 * 1024;  // one XML part, unpacked
 
 // The first 400 sheets in workbook order. A sheet whose content cannot be read
 // comes back without rows. Fails only when the workbook cannot be opened.
