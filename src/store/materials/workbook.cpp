@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
