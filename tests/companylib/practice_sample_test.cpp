@@ -2,11 +2,14 @@
 // block for prompts and the leftover-name check, over a real database.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "store/practice/practice_sample.hpp"
 #include "store/records/setting.hpp"
 #include "support/command_env.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -288,6 +291,37 @@ TEST_F(SampleFixture, ResidueCheckUsesBidderStaffFactsAndTender) {
     auto r = practice::residue_check(g.value().get(), pid, "王五 甲建设 新城中学 老房小区 老房小区 旧项目部");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, (std::vector<std::string>{"「老房小区」（出自《旧标》）× 2", "「旧项目部」（出自《旧标》）× 1"}));
+}
+
+}  // namespace
+
+#include "store/records/tender.hpp"
+
+namespace {
+
+TEST_F(SampleFixture, ResidueSkipsNamesThatStandInTheTender) {
+    const auto dir = vorla_test::make_temp_dir("vorla-residue");
+    std::ofstream(dir / "招标文件.pdf") << "%PDF-1.4\n%%EOF\n";
+    int64_t fid = env.add_tender_file(dir / "招标文件.pdf");
+    int64_t pid = 0;
+    {
+        auto g = env.db().conn();
+        auto& c = g.value().get();
+        pid = *c.query_i64("SELECT project_id FROM tender_file WHERE id=" + std::to_string(fid)).value();
+        auto hash = *c.query_text("SELECT sha256 FROM tender_file WHERE id=" + std::to_string(fid)).value();
+        telka_desktop_lib::store::extract::ExtractedDoc doc;
+        doc.kind = "pdf";
+        doc.pages.push_back({1, "招标人：某某花园管理处\n地址：新城路", 18});
+        doc.page_count = 1;
+        doc.char_count = 18;
+        ASSERT_TRUE(telka_desktop_lib::store::tender::save_text_cache(c, fid, hash, doc).ok());
+    }
+    doc("早年的标", "NULL", "", 0, "", "", "[\"某某花园\",\"旧项目部\"]");
+    doc("去年的标", "NULL", "", 0, "", "", "[\"旧项目部\",\"老城小区\"]");
+    auto g = env.db().conn();
+    auto r = practice::residue_check(g.value().get(), pid, "某某花园 旧项目部 旧项目部 老城小区");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, (std::vector<std::string>{"「旧项目部」（出自《去年的标》）× 2", "「老城小区」（出自《去年的标》）× 1"}));
 }
 
 }  // namespace
