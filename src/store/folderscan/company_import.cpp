@@ -54,6 +54,12 @@ bool plain_kind(std::string_view k) {
 
 std::string trimmed(std::string_view s) { return util::trim_ws_copy(s); }
 
+// An insert's outcome without its new id.
+Status written(const Result<std::int64_t>& r) {
+    if (!r) return err(r.error());
+    return {};
+}
+
 // Copies through the checked descriptor, so a path component swapped for a
 // link after the guard passed it is not followed.
 Status copy_checked(const fs::path& canon, const fs::path& dest) {
@@ -177,21 +183,19 @@ Result<CompanyImportResult> import_company_files(Conn& c, std::int64_t company_i
                 case PickTarget::Cert: {
                     int n = ++cert_titles[title];
                     std::string name = n == 1 ? title : title + "（第" + std::to_string(n) + "页）";
-                    VORLA_TRY(auto id, company::insert_cert(c, company_id, {name, "", "", std::nullopt, std::nullopt, stored}));
-                    (void)id;
+                    VORLA_CHECK(written(
+                        company::insert_cert(c, company_id, {name, "", "", std::nullopt, std::nullopt, stored})));
                     ++res.certs;
                     return {};
                 }
                 case PickTarget::Perf: {
                     company::PerformanceInput in{title, std::nullopt, "", std::nullopt, "", stored, kPerfImportRemark};
-                    VORLA_TRY(auto id, company::insert_performance(c, company_id, in));
-                    (void)id;
+                    VORLA_CHECK(written(company::insert_performance(c, company_id, in)));
                     ++res.perfs;
                     return {};
                 }
                 case PickTarget::Finance: {
-                    VORLA_TRY(auto id, company::insert_finance(c, company_id, {pick.year, pick.report_type, stored, ""}));
-                    (void)id;
+                    VORLA_CHECK(written(company::insert_finance(c, company_id, {pick.year, pick.report_type, stored, ""})));
                     ++res.finance;
                     return {};
                 }
@@ -199,17 +203,15 @@ Result<CompanyImportResult> import_company_files(Conn& c, std::int64_t company_i
                     VORLA_TRY(auto now, company::get_company(c, company_id));
                     if (!now) return err("企业不存在");
                     if (!util::is_blank(now->license_image)) {
-                        VORLA_TRY(auto id, company::insert_cert(c, company_id,
-                                                                {title, "", "", std::nullopt, std::nullopt, stored}));
-                        (void)id;
+                        VORLA_CHECK(written(
+                            company::insert_cert(c, company_id, {title, "", "", std::nullopt, std::nullopt, stored})));
                         ++res.certs;
                         return {};
                     }
                     company::CompanyInput in{now->name,           now->credit_code,    now->legal_person,
                                              now->reg_capital,    now->address,        now->established_at,
                                              now->business_scope, stored};
-                    VORLA_TRY(auto id, company::save_profile(c, company_id, in));
-                    (void)id;
+                    VORLA_CHECK(written(company::save_profile(c, company_id, in)));
                     res.license = true;
                     return {};
                 }

@@ -366,7 +366,7 @@ Result<std::vector<Sheet>> read_xlsx(const fs::path& path) {
     const Styles styles = read_styles(z.get(), styles_path);
 
     std::vector<Sheet> out;
-    for (auto s : child(child(*&wb, "workbook"), "sheets").children()) {
+    for (auto s : child(child(wb, "workbook"), "sheets").children()) {
         if (local(s.name()) != "sheet") continue;
         if (out.size() >= kMaxSheets) break;
         Sheet sheet;
