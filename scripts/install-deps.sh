@@ -5,7 +5,7 @@ set -euo pipefail
 
 BUILD_PKGS=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev libzip-dev libcurl4-openssl-dev
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev libfreexl-dev libzip-dev libcurl4-openssl-dev
   libssl-dev libargon2-dev libpcre2-dev libicu-dev libstb-dev libtiff-dev
   libfreetype-dev libharfbuzz-dev libfontconfig1-dev libqpdf-dev libspdlog-dev libfmt-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
@@ -16,7 +16,7 @@ TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
   zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography python3-numpy mupdf-tools
   fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
-  libreoffice-writer-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine
+  libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine
 )
 
 # The sanitizer and fuzz builds (docs/development.md) need clang and its libFuzzer.

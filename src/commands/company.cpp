@@ -4,6 +4,7 @@
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/records/company.hpp"
+#include "store/records/company_paths.hpp"
 #include "store/records/dict.hpp"
 
 namespace telka_desktop_lib::ipc {
@@ -25,13 +26,15 @@ void add_by_id(Registry& reg, const char* name, const char* key, F op) {
     });
 }
 
-// A command that takes an integer key and an `input` record.
+// A command that takes an integer key and an `input` record; `check` looks at
+// the record's file path before the lock is taken.
 template <class In, class F>
-void add_with_input(Registry& reg, const char* name, const char* key, F op) {
-    reg.add(name, [key, op](Ctx& c) -> Reply {
+void add_with_input(Registry& reg, const char* name, const char* key, F op, Status (*check)(const In&) = nullptr) {
+    reg.add(name, [key, op, check](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>(key));
         VORLA_TRY(In input, c.arg<In>("input"));
+        if (check) VORLA_CHECK(check(input));
         VORLA_TRY(auto g, db->conn());
         return op(g.get(), id, input);
     });
@@ -50,7 +53,17 @@ Status check_company_caps(const company::CompanyInput& in) {
     VORLA_CHECK(check_field("注册资本", in.reg_capital, FieldKind::Name));
     VORLA_CHECK(check_field("地址", in.address, FieldKind::Remark));
     VORLA_CHECK(check_field("经营范围", in.business_scope, FieldKind::Text));
-    return {};
+    return company::check_record_path(in.license_image, company::licence_image_kind());
+}
+
+Status check_cert_path(const company::CertInput& in) {
+    return company::check_record_path(in.image_path, company::cert_image_kind());
+}
+Status check_perf_path(const company::PerformanceInput& in) {
+    return company::check_record_path(in.proof_path, company::proof_file_kind());
+}
+Status check_finance_path(const company::FinanceInput& in) {
+    return company::check_record_path(in.file_path, company::finance_file_kind());
 }
 
 }  // namespace
@@ -93,10 +106,10 @@ void register_company_handlers(Registry& reg) {
               [](store::Conn& c, int64_t id) { return reply(company::list_certs(c, id)); });
     add_with_input<company::CertInput>(reg, "cert_create", "companyId", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::insert_cert(c, id, in));
-    });
+    }, check_cert_path);
     add_with_input<company::CertInput>(reg, "cert_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::update_cert(c, id, in));
-    });
+    }, check_cert_path);
     add_by_id(reg, "cert_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_cert(c, id)); });
     add_by_id(reg, "cert_expiring", "withinDays", [](store::Conn& c, int64_t days) {
         return reply(company::expiring_certs(c, days));
@@ -126,11 +139,11 @@ void register_company_handlers(Registry& reg) {
     add_with_input<company::PerformanceInput>(reg, "perf_create", "companyId",
                                               [](store::Conn& c, int64_t id, const auto& in) {
                                                   return reply(company::insert_performance(c, id, in));
-                                              });
+                                              }, check_perf_path);
     add_with_input<company::PerformanceInput>(reg, "perf_update", "id",
                                               [](store::Conn& c, int64_t id, const auto& in) {
                                                   return reply(company::update_performance(c, id, in));
-                                              });
+                                              }, check_perf_path);
     add_by_id(reg, "perf_delete", "id",
               [](store::Conn& c, int64_t id) { return reply(company::delete_performance(c, id)); });
 
@@ -141,10 +154,10 @@ void register_company_handlers(Registry& reg) {
     add_with_input<company::FinanceInput>(reg, "finance_create", "companyId",
                                           [](store::Conn& c, int64_t id, const auto& in) {
                                               return reply(company::insert_finance(c, id, in));
-                                          });
+                                          }, check_finance_path);
     add_with_input<company::FinanceInput>(reg, "finance_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::update_finance(c, id, in));
-    });
+    }, check_finance_path);
     add_by_id(reg, "finance_delete", "id",
               [](store::Conn& c, int64_t id) { return reply(company::delete_finance(c, id)); });
 

@@ -3,6 +3,7 @@
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "store/material/material.hpp"
+#include "store/records/company_paths.hpp"
 
 namespace telka_desktop_lib::ipc {
 
@@ -23,6 +24,7 @@ void register_material_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<material::MaterialInput>("input"));
         VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
+        VORLA_CHECK(store::company::check_record_path(input.file_path, store::company::material_file_kind()));
         VORLA_TRY(auto g, db->conn());
         return reply(material::create_material(g.get(), input, company));
     });
@@ -30,6 +32,7 @@ void register_material_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
         VORLA_TRY(auto input, c.arg<material::MaterialInput>("input"));
+        VORLA_CHECK(store::company::check_record_path(input.file_path, store::company::material_file_kind()));
         VORLA_TRY(auto g, db->conn());
         return reply(material::update_material(g.get(), id, input));
     });

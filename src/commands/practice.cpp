@@ -4,6 +4,7 @@
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/kb/text.hpp"
+#include "store/practice/practice_sample.hpp"
 #include "store/practice/practice_split.hpp"
 #include "store/reading/extract.hpp"
 #include "util/utf8.hpp"
@@ -61,33 +62,59 @@ void register_practice_handlers(Registry& reg) {
             auto dot = name.rfind('.');
             title = dot == std::string::npos ? name : name.substr(0, dot);
         }
-        // Reading and extraction run on the blocking pool without any lock held.
-        auto text = run_blocking([canon]() -> Result<std::string> {
+        // Reading, extraction and chapter splitting run on the blocking pool
+        // without any lock held; only the insert takes the shared connection.
+        auto prepared = run_blocking([canon]() -> Result<practice::PreparedImport> {
             try {
                 std::string ext = util::lower_ascii(canon.extension().string());
-                if (ext == ".md" || ext == ".txt") return store::kb::read_text_file(canon);
-                VORLA_TRY(auto doc, store::extract::extract_document(canon));
-                std::string joined;
-                for (size_t i = 0; i < doc.pages.size(); ++i) {
-                    if (i) joined += '\n';
-                    joined += doc.pages[i].text;
+                std::string text;
+                if (ext == ".md" || ext == ".txt") {
+                    VORLA_TRY(text, store::kb::read_text_file(canon));
+                } else {
+                    VORLA_TRY(auto doc, store::extract::extract_document(canon));
+                    for (size_t i = 0; i < doc.pages.size(); ++i) {
+                        if (i) text += '\n';
+                        text += doc.pages[i].text;
+                    }
                 }
-                return joined;
+                if (util::is_blank(text))
+                    return err("没有读出文字：这可能是扫描件（整页图片）。请用 Word 原件或文字版 PDF");
+                return practice::prepare_import(text);
             } catch (const std::exception& e) {
                 return err(std::string("读取文件异常：") + e.what());
             }
         });
-        if (!text) return err(text.error());
-        if (util::is_blank(*text))
-            return err("没有读出文字：这可能是扫描件（整页图片）。请用 Word 原件或文字版 PDF");
+        if (!prepared) return err(prepared.error());
         VORLA_TRY(auto g, db->conn());
-        return reply(practice::import_doc(g.get(), title, canon.string(), company, *text));
+        return reply(practice::save_import(g.get(), title, canon.string(), company, *prepared));
     });
     reg.add("practice_categories", [](Ctx&) -> Reply {
         std::vector<std::vector<std::string>> out;
         for (const auto& cat : practice::categories()) out.push_back({cat.code, cat.label});
         out.push_back({"other", "其他（不参考）"});
         return reply(out);
+    });
+    reg.add("practice_candidates", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(std::string category, c.arg<std::string>("category"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::candidates(g.get(), project, category));
+    });
+    reg.add("practice_chapter_samples", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(auto chapters, c.arg<std::vector<std::string>>("chapters"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::chapter_samples(g.get(), project, chapters));
+    });
+    reg.add("practice_choose", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
+        VORLA_TRY(std::string category, c.arg<std::string>("category"));
+        VORLA_TRY(auto choice, c.opt<int64_t>("choice"));
+        VORLA_TRY(auto g, db->conn());
+        return reply(practice::choose(g.get(), project, category, choice));
     });
     reg.add("practice_kinds", [](Ctx&) -> Reply {
         std::vector<std::string> out(practice::kinds().begin(), practice::kinds().end());

@@ -354,20 +354,27 @@ std::vector<std::string> gather_sensitive(std::string_view text) {
     return out;
 }
 
-Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view file_path,
-                               std::optional<std::int64_t> company_id, std::string_view text) {
-    auto chapters = split_chapters(text, 0);
-    if (chapters.empty())
+Result<PreparedImport> prepare_import(std::string_view text) {
+    PreparedImport p;
+    p.chapters = split_chapters(text, 0);
+    if (p.chapters.empty())
         return err("没能按章节切开：没找到「第一章 / 一、」这类章标题。请确认这是一份完整的技术标（Word 或文字版 PDF）");
-    const std::string kind = detect_kind(text);
-    std::string sensitive = "[";
+    p.kind = detect_kind(text);
+    p.sensitive = "[";
     for (const auto& n : gather_sensitive(text)) {
-        if (sensitive.size() > 1) sensitive += ',';
-        sensitive += ipc::json::to_text(n);
+        if (p.sensitive.size() > 1) p.sensitive += ',';
+        p.sensitive += ipc::json::to_text(n);
     }
-    sensitive += ']';
-    const std::string now = local_minute();
+    p.sensitive += ']';
+    return p;
+}
 
+Result<PracticeDoc> save_import(Conn& c, std::string_view title, std::string_view file_path,
+                                std::optional<std::int64_t> company_id, const PreparedImport& prepared) {
+    const auto& chapters = prepared.chapters;
+    const std::string& kind = prepared.kind;
+    const std::string& sensitive = prepared.sensitive;
+    const std::string now = local_minute();
     VORLA_TRY(auto tx, Tx::begin(c));
     std::int64_t doc_id = 0;
     {
@@ -393,6 +400,13 @@ Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view
     }
     VORLA_CHECK(tx.commit());
     return get_doc(c, doc_id);
+}
+
+
+Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view file_path,
+                               std::optional<std::int64_t> company_id, std::string_view text) {
+    VORLA_TRY(auto prepared, prepare_import(text));
+    return save_import(c, title, file_path, company_id, prepared);
 }
 
 }  // namespace telka_desktop_lib::store::practice

@@ -26,6 +26,18 @@ std::string detect_kind(std::string_view text);
 // Names that belong only to the old project: its name, site, key people and companies (at most 40).
 std::vector<std::string> gather_sensitive(std::string_view text);
 
+// The text work of an import (splitting, kind, names), done without a connection
+// so that it can run away from the shared lock.
+struct PreparedImport {
+    std::vector<SplitChapter> chapters;
+    std::string kind;
+    std::string sensitive;  // JSON array text
+};
+Result<PreparedImport> prepare_import(std::string_view text);
+// Stores a prepared document and its sections in one transaction.
+Result<PracticeDoc> save_import(Conn& c, std::string_view title, std::string_view file_path,
+                                std::optional<std::int64_t> company_id, const PreparedImport& prepared);
+
 Result<PracticeDoc> import_doc(Conn& c, std::string_view title, std::string_view file_path,
                                std::optional<std::int64_t> company_id, std::string_view text);
 

@@ -1,0 +1,116 @@
+// Files named by company records are taken and read only from the data
+// folder's own store.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "base/app_dir.hpp"
+#include "store/records/company_paths.hpp"
+#include "support/command_env.hpp"
+#include "support/temp_home.hpp"
+
+namespace {
+
+using nlohmann::json;
+namespace company = telka_desktop_lib::store::company;
+namespace fs = std::filesystem;
+
+TEST(RecordPaths, StoreFilesPassOthersAreRefused) {
+    fs::path data = vorla_test::make_temp_dir("vorla-record-paths");
+    fs::create_directories(data / "company-files" / "1");
+    fs::create_directories(data / "materials");
+    std::ofstream(data / "company-files" / "1" / "a_证书.jpg") << "jpeg";
+    std::ofstream(data / "materials" / "产品.pdf") << "%PDF";
+    std::ofstream(data / "outside.jpg") << "jpeg";
+    std::ofstream(data / "company-files" / "1" / "a.exe") << "x";
+    fs::create_symlink(data / "outside.jpg", data / "company-files" / "1" / "link.jpg");
+
+    EXPECT_TRUE(company::check_record_path_in(data, "", company::cert_image_kind()).ok());
+    EXPECT_TRUE(
+        company::check_record_path_in(data, (data / "company-files/1/a_证书.jpg").string(), company::cert_image_kind())
+            .ok());
+    EXPECT_TRUE(company::check_record_path_in(data, (data / "materials/产品.pdf").string(), company::material_file_kind())
+                    .ok());
+    auto out = company::check_record_path_in(data, (data / "outside.jpg").string(), company::cert_image_kind());
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().rfind("证书图片只能使用已存入本机资料库的文件", 0), 0u) << out.error();
+    // A link inside the store that leads out is judged by where it leads.
+    EXPECT_FALSE(
+        company::check_record_path_in(data, (data / "company-files/1/link.jpg").string(), company::cert_image_kind())
+            .ok());
+    auto ext = company::check_record_path_in(data, (data / "company-files/1/a.exe").string(), company::cert_image_kind());
+    ASSERT_FALSE(ext.ok());
+    EXPECT_NE(ext.error().find("当前是「.exe」"), std::string::npos);
+    auto missing = company::check_record_path_in(data, (data / "company-files/none.jpg").string(),
+                                                 company::cert_image_kind());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().rfind("证书图片无法访问该文件", 0), 0u);
+    // A folder name that only starts like a store folder is not the store.
+    fs::create_directories(data / "materials-old");
+    std::ofstream(data / "materials-old" / "x.pdf") << "%PDF";
+    EXPECT_FALSE(
+        company::check_record_path_in(data, (data / "materials-old/x.pdf").string(), company::material_file_kind())
+            .ok());
+
+    auto read = company::read_record_file_in(data, (data / "company-files/1/a_证书.jpg").string(),
+                                             company::cert_image_kind());
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(std::string(read->bytes.begin(), read->bytes.end()), "jpeg");
+    EXPECT_FALSE(company::read_record_file_in(data, (data / "outside.jpg").string(), company::cert_image_kind()).ok());
+    EXPECT_FALSE(
+        company::read_record_file_in(data, (data / "company-files/1/link.jpg").string(), company::cert_image_kind())
+            .ok());
+}
+
+TEST(RecordPaths, FormsRefuseFilesOutsideTheStore) {
+    vorla_test::CommandEnv env;
+    auto data = telka_desktop_lib::store::app_data_dir();
+    ASSERT_TRUE(data.ok());
+    fs::create_directories(*data / "company-scans");
+    const fs::path inside = *data / "company-scans" / "cert-1.jpg";
+    std::ofstream(inside) << "jpeg";
+    const fs::path outside = vorla_test::make_temp_dir("vorla-forms") / "cert.jpg";
+    std::ofstream(outside) << "jpeg";
+
+    auto company_input = [](const std::string& licence) {
+        return json{{"name", "甲"},      {"creditCode", ""},    {"legalPerson", ""}, {"regCapital", ""},
+                    {"address", ""},    {"businessScope", ""}, {"licenseImage", licence}};
+    };
+    auto refused = env.call("company_create", json{{"input", company_input(outside.string())}});
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body.rfind("营业执照图片只能使用已存入本机资料库的文件", 0), 0u) << refused.body;
+    auto co = env.call("company_create", json{{"input", company_input(inside.string())}});
+    ASSERT_TRUE(co.ok) << co.body;
+
+    auto cert = [&](const std::string& path) {
+        return json{{"companyId", std::stoll(co.body)},
+                    {"input",
+                     {{"name", "证"}, {"certNo", ""}, {"issuer", ""}, {"imagePath", path}, {"issueDate", nullptr},
+                      {"expireDate", nullptr}}}};
+    };
+    EXPECT_FALSE(env.call("cert_create", cert(outside.string())).ok);
+    EXPECT_FALSE(env.call("cert_create", cert("/etc/passwd")).ok);
+    EXPECT_TRUE(env.call("cert_create", cert(inside.string())).ok);
+    EXPECT_TRUE(env.call("cert_create", cert("")).ok);
+
+    json perf{{"name", "业绩"}, {"amount", nullptr}, {"perfDate", nullptr}, {"category", ""},
+              {"proofPath", outside.string()}, {"remark", ""}};
+    EXPECT_FALSE(env.call("perf_create", json{{"companyId", std::stoll(co.body)}, {"input", perf}}).ok);
+    json fin{{"year", "2023"}, {"reportType", "audit"}, {"filePath", outside.string()}, {"summaryJson", ""}};
+    EXPECT_FALSE(env.call("finance_create", json{{"companyId", std::stoll(co.body)}, {"input", fin}}).ok);
+    json mat{{"category", "案例"}, {"title", "t"}, {"content", ""}, {"filePath", outside.string()}, {"tags", ""}};
+    auto m = env.call("material_create", json{{"input", mat}});
+    ASSERT_FALSE(m.ok);
+    EXPECT_EQ(m.body.rfind("素材文件", 0), 0u) << m.body;
+    // The copy that material_save_file makes is accepted.
+    const fs::path src = vorla_test::make_temp_dir("vorla-forms-src") / "产品.pdf";
+    std::ofstream(src) << "%PDF-1.4";
+    auto saved = env.call("material_save_file", json{{"srcPath", src.string()}});
+    ASSERT_TRUE(saved.ok) << saved.body;
+    mat["filePath"] = json::parse(saved.body);
+    EXPECT_TRUE(env.call("material_create", json{{"input", mat}}).ok);
+}
+
+}  // namespace
