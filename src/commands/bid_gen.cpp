@@ -7,6 +7,7 @@
 #include "store/bid/outline.hpp"
 #include "store/bid/titles.hpp"
 #include "store/records/tender_lines.hpp"
+#include "util/regex.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib {
@@ -26,6 +27,45 @@ Result<std::pair<store::bid::BidDocument, store::gen::GenPlan>> doc_gen_plan(sto
     VORLA_TRY(auto items, scoring_items(c, project_id));
     auto plan = store::gen::build_gen_plan(store::longgen::outline_titles(doc.outline_json), plan_items(items));
     return std::make_pair(std::move(doc), std::move(plan));
+}
+
+std::vector<std::string> section_subheadings(store::Conn& c, std::int64_t project_id, std::string_view doc_type,
+                                             const store::gen::GenSection& section) {
+    std::vector<std::string> out;
+    auto doc = store::bid::get_or_create(c, project_id, doc_type);
+    if (!doc) return out;
+    // The long-form plan's chapter tree, when one is stored.
+    if (auto st = c.prepare("SELECT outline_json FROM long_gen_plan WHERE doc_id=?"); st) {
+        st->bind(1, doc->id);
+        auto row = st->step();
+        if (row && *row) {
+            if (auto text = st->text(0); text) {
+                if (auto nodes = store::longgen::read_outline_nodes(*text);
+                    nodes && section.idx < nodes->size()) {
+                    for (const auto& second : (*nodes)[section.idx].children) {
+                        out.push_back(second.title);
+                        for (const auto& third : second.children) out.push_back(third.title);
+                    }
+                }
+            }
+        }
+    }
+    const std::string& body = doc->content;
+    std::string attr = "data-section=\"" + section.anchor + "\"";
+    size_t at = body.find(attr);
+    if (at != std::string::npos) {
+        size_t end = body.find("<h2", at + attr.size());
+        std::string_view block = std::string_view(body).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (auto re = util::Regex::compile(R"((?s)<h[34][^>]*>(.*?)</h[34]>)"); re)
+            for (const auto& m : re->find_all(block)) {
+                auto t = util::trim_ws_copy(store::dedup::html_to_text(m.str(block, 1)));
+                if (!t.empty()) out.push_back(std::move(t));
+            }
+    }
+    std::vector<std::string> dedup;
+    for (auto& t : out)
+        if (dedup.empty() || dedup.back() != t) dedup.push_back(std::move(t));
+    return dedup;
 }
 
 }  // namespace commands

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,5 +17,11 @@ namespace telka_desktop_lib::commands {
 std::vector<store::gen::PlanItem> plan_items(const std::vector<ScoringItem>& items);
 Result<std::pair<store::bid::BidDocument, store::gen::GenPlan>> doc_gen_plan(store::Conn& c, std::int64_t project_id,
                                                                              std::string_view doc_type);
+
+// The sub-headings a section already has: the second- and third-level titles of
+// its chapter in the long-form plan, then the h3/h4 texts of its block in the
+// body, consecutive repeats removed. Read failures give fewer entries.
+std::vector<std::string> section_subheadings(store::Conn& c, std::int64_t project_id, std::string_view doc_type,
+                                             const store::gen::GenSection& section);
 
 }  // namespace telka_desktop_lib::commands

@@ -2,6 +2,7 @@
 // finishing and merging, and the generation plan.
 #include "bid_fixture.hpp"
 #include "store/bid/gen.hpp"
+#include "commands/bid_plan.hpp"
 #include "store/bid/titles.hpp"
 
 namespace bid_test {
@@ -266,6 +267,27 @@ TEST_F(GenCmds, PlanCommandAndMergeSave) {
         EXPECT_EQ(r2->body, html0 + "\n" + html);
     }
     EXPECT_EQ(one("SELECT reason FROM bid_snapshot WHERE version=3 AND document_id=" + std::to_string(id)), "gen");
+}
+
+}  // namespace bid_test
+
+namespace bid_test {
+
+TEST_F(GenCmds, SectionSubheadingsFromPlanAndBody) {
+    auto id = doc();
+    auto plan = gen::build_gen_plan({"第一章 总体", "第二章 质量"}, {});
+    std::string body = gen::finalize_section_html(plan.sections[0], "<h3>一、甲</h3><p>x</p><h3>一、甲</h3><h4>乙</h4>", {}) +
+                       "\n" + gen::finalize_section_html(plan.sections[1], "<h3>丙</h3>", {});
+    save(id, body);
+    exec("INSERT INTO long_gen_plan (doc_id,total_pages,chars_per_page,outline_json,updated_at) VALUES (" +
+         std::to_string(id) +
+         ",10,800,'[{\"title\":\"总体\",\"children\":[{\"title\":\"概况\",\"children\":[{\"title\":\"范围\"}]}]}]','')");
+    auto g = env_->db().conn();
+    ASSERT_TRUE(g.ok());
+    auto subs = telka_desktop_lib::commands::section_subheadings(g->get(), project_, "technical", plan.sections[0]);
+    EXPECT_EQ(subs, (std::vector<std::string>{"概况", "范围", "1.1 甲", "1.2 甲", "乙"}));
+    auto second = telka_desktop_lib::commands::section_subheadings(g->get(), project_, "technical", plan.sections[1]);
+    EXPECT_EQ(second, (std::vector<std::string>{"2.1 丙"}));
 }
 
 }  // namespace bid_test
