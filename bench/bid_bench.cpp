@@ -8,6 +8,11 @@
 // Goals: the store within 1.5x of the tool; the sanitiser not slower than xmllint.
 // The tool's time is its process's wall time (start-up included), reported in
 // the counters `tool_ms` beside `ours_ms`.
+//
+// Measured 2026-12-17 on a shared 8-core machine (load average about 30): 100
+// saves 190 s beside 170 s in the tool (1.11x); the list 174 ms beside 173 ms
+// (1.01x); the 1 MB chapter 34 ms beside 377 ms for xmllint; 1 MB of "<" 127 ms
+// of CPU (153 ms wall).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

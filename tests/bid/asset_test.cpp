@@ -263,7 +263,30 @@ TEST(ImageNormalise, TiffAndLanczos) {
     EXPECT_EQ(r->mime, "image/jpeg");
     EXPECT_EQ(r->width, 1754u);
     EXPECT_EQ(r->height, 88u);
+    struct Size {
+        const char* args;
+        uint32_t w, h;
+        const char* mime;
+    } sizes[] = {
+        {"-size 4000x1 xc:gray", 1754, 1, "image/jpeg"},
+        {"-size 1754x100 xc:gray", 1754, 100, "image/jpeg"},
+        {"-size 1755x10 xc:gray", 1754, 10, "image/jpeg"},
+        {"-size 20x10 xc:'graya(50%,0.5)'", 20, 10, "image/png"},
+    };
+    int k = 0;
+    for (const auto& sz : sizes) {
+        auto png = dir / ("s" + std::to_string(k++) + ".png");
+        vorla_test::run_capture(im + " " + sz.args + " " + vorla_test::shell_quote(png.string()));
+        auto n = word::normalize_image(read_file_bytes(png));
+        ASSERT_TRUE(n.ok()) << sz.args << ": " << n.error();
+        EXPECT_EQ(n->width, sz.w) << sz.args;
+        EXPECT_EQ(n->height, sz.h) << sz.args;
+        EXPECT_EQ(n->mime, sz.mime) << sz.args;
+    }
     std::filesystem::remove_all(dir);
+    EXPECT_EQ(word::normalize_image(std::string(16 * 1024 * 1024 + 1, 'x')).error(),
+              "图片超过 16 MB，请先压缩后再插入");
+    EXPECT_EQ(word::normalize_image("not an image").error().rfind("无法识别图片格式: ", 0), 0u);
     // A flat image stays flat through the filter; a step keeps its two sides.
     std::vector<uint8_t> flat(100 * 10 * 3, 77);
     auto out = word::resample_lanczos3(flat.data(), 100, 10, 3, 33, 3);

@@ -222,32 +222,55 @@ std::optional<size_t> scan_tag_end(std::string_view html, size_t from) {
 // end so that a text full of '<' stays linear.
 class TagEnds {
 public:
-    explicit TagEnds(std::string_view s) : gt_(s.size() + 1, kNone) {
-        size_t next_dq = kNone, next_sq = kNone;
+    explicit TagEnds(std::string_view s) : s_(s) {
+        if (s.size() >= kNone) return;  // beyond 4 GiB: scan per tag instead
+        gt_.assign(s.size() + 1, kNone);
+        std::uint32_t next_dq = kNone, next_sq = kNone;
         for (size_t p = s.size(); p-- > 0;) {
             char c = s[p];
             if (c == '>') {
-                gt_[p] = p;
+                gt_[p] = static_cast<std::uint32_t>(p);
             } else if (c == '"' || c == '\'') {
-                size_t q = c == '"' ? next_dq : next_sq;
+                std::uint32_t q = c == '"' ? next_dq : next_sq;
                 gt_[p] = q == kNone ? kNone : gt_[q + 1];
             } else {
                 gt_[p] = gt_[p + 1];
             }
-            if (c == '"') next_dq = p;
-            if (c == '\'') next_sq = p;
+            if (c == '"') next_dq = static_cast<std::uint32_t>(p);
+            if (c == '\'') next_sq = static_cast<std::uint32_t>(p);
         }
     }
     std::optional<size_t> after(size_t lt) const {
-        size_t v = gt_[lt + 1];
+        if (gt_.empty()) return scan_tag_end(s_, lt + 1);
+        std::uint32_t v = gt_[lt + 1];
         if (v == kNone) return std::nullopt;
         return v;
     }
 
 private:
-    static constexpr size_t kNone = static_cast<size_t>(-1);
-    std::vector<size_t> gt_;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::string_view s_;
+    std::vector<std::uint32_t> gt_;
 };
+
+// Trims White_Space at both ends without walking the middle of a long text.
+std::string trim_copy(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size()) {
+        size_t j = b;
+        if (!util::is_white_space(util::utf8_next(s, j))) break;
+        b = j;
+    }
+    size_t e = s.size();
+    while (e > b) {
+        size_t k = e - 1;
+        while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+        size_t j = k;
+        if (!util::is_white_space(util::utf8_next(s, j)) || j != e) break;
+        e = k;
+    }
+    return std::string(s.substr(b, e - b));
+}
 
 std::optional<ParsedTag> tag_from(std::string_view html, size_t lt, size_t end) {
     std::string_view inner = util::trim_ws(html.substr(lt + 1, end - lt - 1));
@@ -375,7 +398,7 @@ std::string sanitize_html(std::string_view html) {
             if (allowed_attribute(tag->name, n)) out += " " + n + "=\"" + escape_attr(v) + "\"";
         out += tag->name == "br" ? "/>" : ">";
     }
-    return util::trim_ws_copy(out);
+    return trim_copy(out);
 }
 
 std::string gen_source_value(const GenSources& s) {

@@ -134,7 +134,8 @@ Result<Decoded> decode(std::string_view bytes, Fmt fmt) {
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
     if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return err(std::string("图片解码失败: ") + stbi_failure_reason());
-    int want = (comp == 2 || comp == 4) ? 4 : 3;
+    // Grey with alpha keeps its two channels; everything else becomes RGB or RGBA.
+    int want = comp == 2 ? 2 : comp == 4 ? 4 : 3;
     int got = 0;
     stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &got, want);
     if (!px) return err(std::string("图片解码失败: ") + stbi_failure_reason());
@@ -203,7 +204,8 @@ uint8_t clamp_byte(float v) {
 
 std::vector<std::uint8_t> resample_lanczos3(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, int ch,
                                             std::uint32_t nw, std::uint32_t nh) {
-    bool alpha = ch == 4;
+    bool alpha = ch == 2 || ch == 4;
+    const int ai = ch - 1;  // the alpha channel when there is one
     // Horizontal pass into floats (colour premultiplied by alpha).
     Taps tx = make_taps(w, nw);
     std::vector<float> mid(static_cast<size_t>(nw) * h * ch);
@@ -211,10 +213,10 @@ std::vector<std::uint8_t> resample_lanczos3(const std::uint8_t* src, std::uint32
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * w * ch;
         for (uint32_t x = 0; x < w; ++x) {
-            float a = alpha ? s[x * 4 + 3] / 255.0f : 1.0f;
+            float a = alpha ? s[x * ch + ai] / 255.0f : 1.0f;
             for (int c = 0; c < ch; ++c) {
                 float v = s[x * ch + c];
-                row[x * ch + c] = (alpha && c < 3) ? v * a : v;
+                row[x * ch + c] = (alpha && c < ai) ? v * a : v;
             }
         }
         float* d = mid.data() + static_cast<size_t>(y) * nw * ch;
@@ -241,10 +243,10 @@ std::vector<std::uint8_t> resample_lanczos3(const std::uint8_t* src, std::uint32
         uint8_t* d = out.data() + static_cast<size_t>(y) * nw * ch;
         for (uint32_t x = 0; x < nw; ++x) {
             if (alpha) {
-                float a = acc[x * 4 + 3];
+                float a = acc[x * ch + ai];
                 float inv = a > 0.5f ? 255.0f / a : 0.0f;
-                for (int c = 0; c < 3; ++c) d[x * 4 + c] = a > 0.5f ? clamp_byte(acc[x * 4 + c] * inv) : 0;
-                d[x * 4 + 3] = clamp_byte(a);
+                for (int c = 0; c < ai; ++c) d[x * ch + c] = a > 0.5f ? clamp_byte(acc[x * ch + c] * inv) : 0;
+                d[x * ch + ai] = clamp_byte(a);
             } else {
                 for (int c = 0; c < ch; ++c) d[x * ch + c] = clamp_byte(acc[x * ch + c]);
             }
@@ -288,9 +290,12 @@ Result<NormalizedImage> normalize_image(std::string_view bytes) {
     std::uint32_t w = d.w, h = d.h;
     std::uint32_t longer = std::max(w, h);
     if (longer > kMaxSide) {
-        double s = static_cast<double>(kMaxSide) / longer;
-        std::uint32_t nw = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(w * s)));
-        std::uint32_t nh = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(h * s)));
+        // Single precision, halves rounded away from zero, at least one pixel.
+        auto side = [&](std::uint32_t v) {
+            float f = static_cast<float>(v) * static_cast<float>(kMaxSide) / static_cast<float>(longer);
+            return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(f)));
+        };
+        std::uint32_t nw = side(w), nh = side(h);
         d.px = resample_lanczos3(d.px.data(), w, h, d.channels, nw, nh);
         w = nw;
         h = nh;
@@ -302,13 +307,13 @@ Result<NormalizedImage> normalize_image(std::string_view bytes) {
         static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(n));
     };
     int ok = 0;
-    if (d.channels == 4) {
+    if (d.channels == 2 || d.channels == 4) {
         out.mime = "image/png";
-        ok = stbi_write_png_to_func(sink, &out.bytes, static_cast<int>(w), static_cast<int>(h), 4, d.px.data(),
-                                    static_cast<int>(w) * 4);
+        ok = stbi_write_png_to_func(sink, &out.bytes, static_cast<int>(w), static_cast<int>(h), d.channels,
+                                    d.px.data(), static_cast<int>(w) * d.channels);
     } else {
         out.mime = "image/jpeg";
-        ok = stbi_write_jpg_to_func(sink, &out.bytes, static_cast<int>(w), static_cast<int>(h), 3, d.px.data(), 90);
+        ok = stbi_write_jpg_to_func(sink, &out.bytes, static_cast<int>(w), static_cast<int>(h), 3, d.px.data(), 82);
     }
     if (!ok || out.bytes.empty()) return err("图片编码失败: 编码器没有写出数据");
     return out;
