@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/bid_plan.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/bid/outline.hpp"
@@ -27,6 +29,13 @@ Result<std::pair<store::bid::BidDocument, store::gen::GenPlan>> doc_gen_plan(sto
     VORLA_TRY(auto items, scoring_items(c, project_id));
     auto plan = store::gen::build_gen_plan(store::longgen::outline_titles(doc.outline_json), plan_items(items));
     return std::make_pair(std::move(doc), std::move(plan));
+}
+
+std::string json_string_field(const nlohmann::json& value, std::string_view key) {
+    if (!value.is_object()) return {};
+    auto it = value.find(std::string(key));
+    if (it == value.end() || !it->is_string()) return {};
+    return it->get<std::string>();
 }
 
 std::vector<std::string> section_subheadings(store::Conn& c, std::int64_t project_id, std::string_view doc_type,

@@ -3,6 +3,7 @@
 #include "bid_fixture.hpp"
 #include "store/bid/drawparams.hpp"
 #include "store/bid/outline.hpp"
+#include "commands/bid_plan.hpp"
 #include "store/bid/titles.hpp"
 #include "support/word_maker.hpp"
 
@@ -170,6 +171,66 @@ TEST(DrawParams, FindingsTable) {
     EXPECT_EQ(f[0].excerpt, std::string(sixty.substr(0, 40 * 3)) + "…");
     EXPECT_EQ(drawparams::capture_value("两"), "2");
     EXPECT_EQ(drawparams::capture_value("单"), "1");
+}
+
+}  // namespace bid_test
+
+namespace bid_test {
+
+namespace formtpl = telka_desktop_lib::store::formtpl;
+
+std::vector<telka_desktop_lib::store::clauses::TenderLine> tender_of(const std::vector<std::string>& texts) {
+    std::vector<telka_desktop_lib::store::clauses::TenderLine> out;
+    for (const auto& t : texts) out.push_back({1, t});
+    return out;
+}
+
+std::vector<std::string> part_titles(const std::vector<formtpl::ResponsePart>& parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.push_back(p.title + "|" + p.section);
+    return out;
+}
+
+TEST(ResponseParts, TheFourWays) {
+    // Table of contents first, then the chapter itself; a business-part list.
+    auto a = formtpl::response_parts(tender_of({"第六章 投标文件格式\t12", "第一章 须知", "第六章 投标文件格式",
+                                                "商务部分", "1. 投标函", "致：招标人", "2. 开标一览表（如有）",
+                                                "| 项目 | 报价 |", "3. 法定代表人身份证明（格式）", "5. 跳号表",
+                                                "第七章 附录", "1. 其他"}));
+    EXPECT_EQ(part_titles(a), (std::vector<std::string>{"投标函|商务部分", "开标一览表|商务部分",
+                                                        "法定代表人身份证明|商务部分"}));
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[1].lines, (std::vector<std::string>{"| 项目 | 报价 |"}));
+    EXPECT_EQ(a[2].lines, (std::vector<std::string>{"5. 跳号表"}));
+    // Attachments; one alone is not enough.
+    auto b = formtpl::response_parts(tender_of({"第八章 投标文件格式", "（一）资格审查响应文件", "附件1 投标函",
+                                                "内容", "附件 2－1：报价表"}));
+    EXPECT_EQ(part_titles(b), (std::vector<std::string>{"投标函|资格审查响应文件", "报价表|资格审查响应文件"}));
+    // Numeral headings: a bare list is discarded when the forms start again at one.
+    auto d = formtpl::response_parts(tender_of({"第六章 投标文件格式", "一、投标函", "二、报价表", "三、资格证明",
+                                                "一、投标函", "正文一", "正文二", "二十一、其他资料"}));
+    EXPECT_EQ(part_titles(d), (std::vector<std::string>{"投标函|"}));
+    EXPECT_TRUE(formtpl::response_parts(tender_of({"没有格式章"})).empty());
+    EXPECT_TRUE(formtpl::is_free_format({"| 序号 | 名称 |"}));
+    EXPECT_TRUE(formtpl::is_free_format({"投标人名称：", "日期：  "}));
+    EXPECT_FALSE(formtpl::is_free_format({"格式自定", "| a |"}));
+    EXPECT_FALSE(formtpl::is_free_format({}));
+}
+
+TEST_F(OutlineCmds, ReorderKeepsSameTitlesInBodyOrder) {
+    auto id = doc();
+    ok("bid_save_outline", {{"id", id}, {"outlineJson", R"([{"title":"甲"},{"title":"乙"}])"}});
+    save(id, "<h2>乙</h2>1<h2>甲</h2>2<h2>乙</h2>3");
+    EXPECT_EQ(ok("bid_reorder_chapters", {{"projectId", project_}, {"docType", "technical"}}),
+              json::array({"甲", "乙", "乙"}));
+    EXPECT_EQ(ok("bid_get", {{"id", id}})["content"], "<h2>甲</h2>2\n<h2>乙</h2>1\n<h2>乙</h2>3");
+}
+
+TEST(JsonStringField, OnlyStringMembers) {
+    EXPECT_EQ(telka_desktop_lib::commands::json_string_field(json{{"a", "x"}}, "a"), "x");
+    EXPECT_EQ(telka_desktop_lib::commands::json_string_field(json{{"a", 1}}, "a"), "");
+    EXPECT_EQ(telka_desktop_lib::commands::json_string_field(json::array({"a"}), "a"), "");
+    EXPECT_EQ(telka_desktop_lib::commands::json_string_field(json{{"b", "x"}}, "a"), "");
 }
 
 }  // namespace bid_test
