@@ -234,3 +234,52 @@ TEST(JsonStringField, OnlyStringMembers) {
 }
 
 }  // namespace bid_test
+
+namespace bid_test {
+
+TEST(OutlineSuggest, BusinessSources) {
+    // A business index table with a single main row falls through to the format chapter.
+    auto s = outline::suggest(tender_of({"商务部分", "目录索引表", "| 序号 | 名称 |", "| 1 | 投标函 |",
+                                         "| 1.1 | 附表 |", "第六章 投标文件格式", "一、授权委托书", "二、承诺书"}),
+                              {});
+    EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 授权委托书", "第2章 承诺书"}));
+    // An index table of two main rows is taken, sub-rows and 如有 marks dropped.
+    s = outline::suggest(tender_of({"商务部分", "目录", "| 序号 | 名称 |", "| 1 | 投标函（如有） |", "| 1.1 | 附 |",
+                                    "| 2 | 技术偏离表 |", "| 3 | 资信证明 |", "正文"}),
+                         {});
+    EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标函", "第2章 技术偏离表", "第3章 资信证明"}));
+    // A composition list with an over-long entry is refused; the next marker's list is taken.
+    s = outline::suggest(tender_of({"投标文件构成如下：", "（1）投标函；", "（2）这一条目的名称非常非常长超过了二十四个字的限制所以整张清单作废",
+                                    "另：响应文件组成", "（1）投标函；", "（2）授权书；", "（3）报价表。"}),
+                         {});
+    EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标函", "第2章 授权书"}));
+    // One survivor gives no list.
+    s = outline::suggest(tender_of({"第六章 投标文件格式", "一、投标函", "二、开标一览表"}), {});
+    EXPECT_TRUE(s.business.empty());
+}
+
+TEST(OutlineSuggest, QualificationFromPartsAndTable) {
+    auto s = outline::suggest(tender_of({"第八章 投标文件格式", "（一）资格审查响应文件", "附件1 营业执照", "附件2 质疑函",
+                                         "附件3 资质证书"}),
+                              {});
+    EXPECT_EQ(s.qualification, (std::vector<std::string>{"第1章 营业执照", "第2章 资质证书"}));
+    s = outline::suggest(tender_of({"| 1 | 资格证明文件 |", "| 1.1 | 营业执照（如有） |", "| 1.2 | 安全生产许可证 |",
+                                    "| 2 | 商务文件 |", "| 2.1 | 投标函 |"}),
+                         {});
+    EXPECT_EQ(s.qualification, (std::vector<std::string>{"第1章 营业执照", "第2章 安全生产许可证"}));
+}
+
+TEST(ResponseParts, FormatSectionsWay) {
+    std::vector<telka_desktop_lib::store::clauses::TenderLine> lines = {
+        {1, "第六章 响应文件格式"}, {1, "一、商务文件格式"}, {1, "1. 封面"}, {1, "封面内容"}, {2, "2. 投标函"},
+        {2, "致招标人："}, {2, "1. 我方承诺"}, {3, "3. 投标保证金"}, {4, "法定代表人授权书"}, {4, "授权内容"},
+        {5, "二、技术文件格式"}, {5, "1. 技术方案"}, {5, "方案正文"}};
+    auto parts = formtpl::response_parts(lines);
+    EXPECT_EQ(part_titles(parts),
+              (std::vector<std::string>{"投标函|商务文件格式", "投标保证金|商务文件格式", "法定代表人授权书|商务文件格式",
+                                        "技术方案|技术文件格式"}));
+    ASSERT_GE(parts.size(), 1u);
+    EXPECT_EQ(parts[0].lines, (std::vector<std::string>{"致招标人：", "1. 我方承诺"}));
+}
+
+}  // namespace bid_test
