@@ -1,5 +1,7 @@
 // Commands of the bid document store: documents, snapshots, chapter history,
 // chapter clean-up and the image store.
+#include <memory>
+
 #include <spdlog/spdlog.h>
 
 #include "ipc/dispatch.hpp"
@@ -154,21 +156,28 @@ void register_bid_handlers(Registry& reg) {
             return reply(asset::sweep(g.get()));
         });
     });
+    // Decoding and scaling a picture takes a moment: it runs on the blocking
+    // pool, and the lock is taken only to store the result.
     reg.add("bid_pick_image", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::string path, c.arg<std::string>("path"));
-        VORLA_TRY(auto canonical, misc::pathguard::guard_read_file(path, {"png", "jpg", "jpeg", "webp", "bmp"},
-                                                                    "插入图片"));
-        VORLA_TRY(auto img, store::word::load_image_file(canonical));
-        return picked_reply(db, img);
+        return c.answer_from_blocking_pool([db, path]() -> Reply {
+            VORLA_TRY(auto canonical, misc::pathguard::guard_read_file(path, {"png", "jpg", "jpeg", "webp", "bmp"},
+                                                                        "插入图片"));
+            VORLA_TRY(auto img, store::word::load_image_file(canonical));
+            return picked_reply(db, img);
+        });
     });
     reg.add("bid_put_pasted_image", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::string text, c.arg<std::string>("base64"));
-        VORLA_TRY(std::string bytes, asset::decode_pasted(text));
-        text.clear();
-        VORLA_TRY(auto img, store::word::normalize_image(bytes));
-        return picked_reply(db, img);
+        auto shared = std::make_shared<std::string>(std::move(text));
+        return c.answer_from_blocking_pool([db, shared]() -> Reply {
+            VORLA_TRY(std::string bytes, asset::decode_pasted(*shared));
+            shared->clear();
+            VORLA_TRY(auto img, store::word::normalize_image(bytes));
+            return picked_reply(db, img);
+        });
     });
     reg.add("bid_asset_data_uri", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -5,6 +5,7 @@
 #include "bid_fixture.hpp"
 #include "store/bid/bid.hpp"
 #include "store/bid/snapshot.hpp"
+#include "store/bid/titles.hpp"
 
 namespace bid_test {
 
@@ -352,6 +353,31 @@ TEST_F(StoreCmds, RemoveOrphansAndReorder) {
     ok("bid_save_outline", {{"id", id}, {"outlineJson", "oops"}});
     EXPECT_EQ(ok("bid_remove_orphan_chapters", {{"projectId", project_}, {"docType", "technical"}}), json::array());
     EXPECT_EQ(ok("bid_reorder_chapters", {{"projectId", project_}, {"docType", "technical"}}), json::array());
+}
+
+}  // namespace bid_test
+
+namespace bid_test {
+
+// The checks' chapter list and the history's split read headings differently on
+// purpose: the first wants a closed h1/h2 with text, the second cuts at every
+// "<h1>" or "<h1 " of the chosen level.
+TEST(BodyChapters, DifferFromTheHistorySplit) {
+    namespace precheck = telka_desktop_lib::store::precheck;
+    namespace snap = telka_desktop_lib::store::snapshot;
+    std::string outline = R"([{"title":"甲"},{"title":"乙"}])";
+    std::string body = "<p>前</p><h1\n>甲</h1><h2 class=\"x\"> 乙 </h2><h1>无结束<h2></h2><h3>丙</h3><H1>丁</H1>";
+    std::vector<std::string> titles;
+    for (auto& c : precheck::body_chapters(outline, body)) titles.push_back(c.title + (c.orphan ? "*" : ""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"甲", "乙"}));
+    std::vector<std::string> split;
+    for (auto& c : snap::split_chapters(body)) split.push_back(c.title);
+    EXPECT_EQ(split, (std::vector<std::string>{"（章前内容）", ""}));
+    EXPECT_TRUE(precheck::body_chapters("", body).empty());
+    EXPECT_EQ(precheck::orphan_chapters(outline, "<h1>X</h1><h1>X</h1>"), (std::vector<std::string>{"X"}));
+    EXPECT_EQ(precheck::reorder_plan(R"([{"title":"C"},{"title":"A"}])", "<h1>A</h1><h1>B</h1><h1>C</h1>"),
+              (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(precheck::reorder_plan(R"([{"title":"A"}])", "<h1>A</h1><h1>A</h1>").empty());
 }
 
 }  // namespace bid_test
