@@ -16,7 +16,7 @@ TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
   zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography python3-numpy mupdf-tools
   fonts-wqy-zenhei fonts-wqy-microhei tinyproxy faketime curl
-  libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine
+  libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick libxml2-utils
 )
 
 # The sanitizer and fuzz builds (docs/development.md) need clang and its libFuzzer.

@@ -1,0 +1,711 @@
+#include "store/bid/outline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "json/json_write.hpp"
+#include "store/bid/titles.hpp"
+#include "store/records/parse.hpp"
+#include "store/records/patterns.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store {
+
+// ---- OutlineNode ---------------------------------------------------------------
+
+namespace outline {
+NodeField outline_node_field(std::string_view key) {
+    if (key == "title") return NodeField::Title;
+    if (key == "weight") return NodeField::Weight;
+    if (key == "pages") return NodeField::Pages;
+    if (key == "locked") return NodeField::Locked;
+    if (key == "children") return NodeField::Children;
+    return NodeField::Ignore;
+}
+}  // namespace outline
+
+namespace longgen {
+
+namespace {
+
+namespace json = ipc::json;
+
+Status read_nodes(json::Reader& r, std::vector<OutlineNode>& out);
+
+Status read_node(json::Reader& r, OutlineNode& n) {
+    if (r.peek() != '{') return r.invalid_type("struct OutlineNode");
+    VORLA_CHECK(r.object_begin());
+    bool seen[5] = {false, false, false, false, false};
+    const char* names[5] = {"title", "weight", "pages", "locked", "children"};
+    std::string key;
+    for (bool first = true;; first = false) {
+        VORLA_TRY(bool more, r.object_next_key(first, key));
+        if (!more) break;
+        auto f = outline::outline_node_field(key);
+        if (f == outline::NodeField::Ignore) {
+            VORLA_CHECK(r.skip_value());
+            continue;
+        }
+        int k = static_cast<int>(f);
+        if (seen[k]) return r.fail_after_key(std::string("duplicate field `") + names[k] + "`");
+        seen[k] = true;
+        switch (f) {
+            case outline::NodeField::Title: VORLA_CHECK(json::read_value(r, n.title)); break;
+            case outline::NodeField::Weight: VORLA_CHECK(json::read_value(r, n.weight)); break;
+            case outline::NodeField::Pages: VORLA_CHECK(json::read_value(r, n.pages)); break;
+            case outline::NodeField::Locked: VORLA_CHECK(json::read_value(r, n.locked)); break;
+            case outline::NodeField::Children: VORLA_CHECK(read_nodes(r, n.children)); break;
+            case outline::NodeField::Ignore: break;
+        }
+    }
+    r.object_end();
+    if (!seen[0]) return r.fail("missing field `title`");
+    return {};
+}
+
+Status read_nodes(json::Reader& r, std::vector<OutlineNode>& out) {
+    if (r.peek() != '[') return r.invalid_type("a sequence");
+    VORLA_CHECK(r.array_begin());
+    size_t n = 0;
+    for (bool first = true;; first = false) {
+        VORLA_TRY(bool more, r.array_next(first));
+        if (!more) break;
+        OutlineNode node;
+        VORLA_CHECK(read_node(r, node));
+        out.push_back(std::move(node));
+        ++n;
+    }
+    return r.array_end(n);
+}
+
+void write_nodes(json::Writer& w, const std::vector<OutlineNode>& nodes) {
+    w.begin_array();
+    for (const auto& n : nodes) {
+        w.begin_object();
+        w.key("title");
+        w.value(n.title);
+        w.key("weight");
+        if (std::isfinite(n.weight)) w.raw(json::format_f64(n.weight)); else w.null();
+        w.key("pages");
+        if (std::isfinite(n.pages)) w.raw(json::format_f64(n.pages)); else w.null();
+        w.key("locked");
+        w.value(n.locked);
+        w.key("children");
+        write_nodes(w, n.children);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+}  // namespace
+
+Result<std::vector<OutlineNode>> read_outline_nodes(std::string_view text) {
+    json::Reader r(text);
+    std::vector<OutlineNode> out;
+    VORLA_CHECK(read_nodes(r, out));
+    VORLA_CHECK(r.finish());
+    return out;
+}
+
+Result<std::vector<OutlineNode>> read_outline_nodes_value(const nlohmann::json& value) {
+    std::string text = value.dump();
+    json::Reader r(text, json::Source::Value);
+    std::vector<OutlineNode> out;
+    VORLA_CHECK(read_nodes(r, out));
+    VORLA_CHECK(r.finish());
+    return out;
+}
+
+std::string write_outline_nodes(const std::vector<OutlineNode>& nodes) {
+    json::Writer w;
+    write_nodes(w, nodes);
+    return std::move(w).take();
+}
+
+}  // namespace longgen
+
+// ---- response parts ------------------------------------------------------------
+
+namespace formtpl {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool ends_with(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+
+std::string clean_line(std::string_view t) {
+    auto s = util::trim_ws(t);
+    while (!s.empty() && s.front() == '#') s.remove_prefix(1);
+    return util::trim_ws_copy(s);
+}
+
+// 一..九, 十, 十N, N十, N十M: the numbers 1 to 99.
+std::optional<int> numeral_value(std::string_view text) {
+    static const std::string_view kDigits[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::vector<int> run;  // 1..9 digits, 10 for 十
+    size_t i = 0;
+    while (i < text.size()) {
+        bool hit = false;
+        for (int d = 0; d < 9; ++d)
+            if (text.compare(i, kDigits[d].size(), kDigits[d]) == 0) {
+                run.push_back(d + 1);
+                i += kDigits[d].size();
+                hit = true;
+                break;
+            }
+        if (!hit && text.compare(i, 3, "十") == 0) {
+            run.push_back(10);
+            i += 3;
+            hit = true;
+        }
+        if (!hit) break;
+    }
+    if (run.size() == 1) return run[0];
+    if (run.size() == 2) {
+        if (run[0] == 10 && run[1] < 10) return 10 + run[1];
+        if (run[0] < 10 && run[1] == 10) return run[0] * 10;
+        return std::nullopt;
+    }
+    if (run.size() == 3 && run[0] < 10 && run[1] == 10 && run[2] < 10) return run[0] * 10 + run[2];
+    return std::nullopt;
+}
+
+std::string strip_ru_you(std::string t) {
+    for (std::string_view suf : {"如有", "（如有）", "(如有)"})
+        while (ends_with(t, suf)) t.resize(t.size() - suf.size());
+    return t;
+}
+
+std::string squeeze(std::string_view s) { return squeeze_ws(s); }
+
+}  // namespace
+
+bool is_title_like(std::string_view text) {
+    size_t n = util::utf8_length(text);
+    if (n < 1 || n > 24) return false;
+    for (std::string_view bad : {",", ";", "。", "，", "；"})
+        if (contains(text, bad)) return false;
+    return true;
+}
+
+bool is_toc_line(std::string_view text) {
+    if (contains(text, "\t") || contains(text, "……")) return true;
+    auto t = util::trim_ws(text);
+    if (t.empty()) return false;
+    char last = t.back();
+    return last == '-' || (last >= '0' && last <= '9');
+}
+
+std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line) {
+    if (starts_with(line, "|") || is_toc_line(line)) return std::nullopt;
+    auto m = patterns::formtpl::attachment_heading().find(line);
+    if (!m) return std::nullopt;
+    int num = std::stoi(std::string(m->str(line, 1)));
+    std::string title = outline::strip_format_suffix(m->str(line, 2));
+    if (!is_title_like(title)) return std::nullopt;
+    return std::make_pair(num, title);
+}
+
+std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line) {
+    if (starts_with(line, "|") || is_toc_line(line)) return std::nullopt;
+    auto m = patterns::outline::format_item().find(line);
+    if (!m) return std::nullopt;
+    auto num = numeral_value(line);
+    if (!num) return std::nullopt;
+    std::string title = outline::strip_format_suffix(m->str(line, 1));
+    if (title.empty() || util::utf8_length(title) >= 25) return std::nullopt;
+    for (std::string_view bad : {",", ";", "。", "，", "；"})
+        if (contains(title, bad)) return std::nullopt;
+    return std::make_pair(*num, title);
+}
+
+std::string form_key(std::string_view title) {
+    std::string t = gen::strip_chapter_prefix(title);
+    t = util::replace_all(t, "（格式）", "");
+    t = util::replace_all(t, "(格式)", "");
+    std::string out;
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t st = i;
+        char32_t cp = util::utf8_next(t, i);
+        if (util::is_white_space(cp)) continue;
+        if (cp == U'（' || cp == U'）' || cp == U'(' || cp == U')' || cp == U'【' || cp == U'】' || cp == U'[' ||
+            cp == U']')
+            continue;
+        out.append(t, st, i - st);
+    }
+    return out;
+}
+
+bool is_free_format(const std::vector<std::string>& lines) {
+    if (lines.empty()) return false;
+    for (const auto& l : lines)
+        for (std::string_view w : {"格式自定", "格式不限", "自行编制", "自拟"})
+            if (contains(l, w)) return false;
+    size_t labels = 0;
+    for (const auto& l : lines) {
+        if (starts_with(l, "|")) return true;
+        if (patterns::formtpl::fill_label_end().test(l)) ++labels;
+    }
+    return labels > 1;
+}
+
+std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& tender) {
+    std::vector<ResponsePart> none;
+    if (tender.empty()) return none;
+    std::vector<std::string> lines;
+    std::vector<bool> page_first;
+    for (size_t i = 0; i < tender.size(); ++i) {
+        lines.push_back(clean_line(tender[i].text));
+        page_first.push_back(i == 0 || tender[i].page != tender[i - 1].page);
+    }
+    std::optional<size_t> head;
+    for (size_t i = lines.size(); i-- > 0;)
+        if (patterns::outline::format_chapter().test(lines[i]) && !is_toc_line(lines[i])) {
+            head = i;
+            break;
+        }
+    if (!head) return none;
+    size_t rb = *head + 1, re = lines.size();
+    for (size_t i = rb; i < lines.size(); ++i)
+        if (patterns::formtpl::chapter_heading().test(lines[i])) {
+            re = i;
+            break;
+        }
+
+    // Way A: the business-part list.
+    for (size_t i = rb; i < re; ++i) {
+        if (!(contains(lines[i], "商务部分") && util::utf8_length(lines[i]) < 17)) continue;
+        std::vector<ResponsePart> parts;
+        int expect = 1;
+        for (size_t j = i + 1; j < re; ++j) {
+            const auto& l = lines[j];
+            if (contains(l, "部分·正本") || contains(l, "部分・正本")) break;
+            if (starts_with(l, "|")) {
+                if (!parts.empty()) parts.back().lines.push_back(l);
+                continue;
+            }
+            if (!is_toc_line(l)) {
+                if (auto m = patterns::formtpl::numbered_line().find(l)) {
+                    int num = std::stoi(std::string(m->str(l, 1)));
+                    std::string title = outline::strip_format_suffix(strip_ru_you(std::string(m->str(l, 2))));
+                    if (num == expect && is_title_like(title) && !contains(title, ":") && !contains(title, "：")) {
+                        parts.push_back({title, {}, "商务部分"});
+                        ++expect;
+                        continue;
+                    }
+                }
+            }
+            if (!parts.empty()) parts.back().lines.push_back(l);
+        }
+        if (parts.size() > 2) return parts;
+        break;
+    }
+
+    // Way B: attachments.
+    size_t attachments = 0;
+    for (size_t i = rb; i < re; ++i) attachments += parse_attachment_heading(lines[i]).has_value();
+    if (attachments >= 2) {
+        std::vector<ResponsePart> parts;
+        std::string section;
+        for (size_t i = rb; i < re; ++i) {
+            const auto& l = lines[i];
+            if (auto m = patterns::formtpl::paren_numeral_item().find(l)) {
+                auto cap = util::trim_ws(m->str(l, 1));
+                if (contains(cap, "响应文件") || contains(cap, "部分")) {
+                    section = std::string(m->str(l, 1));
+                    continue;
+                }
+            }
+            if (auto a = parse_attachment_heading(l)) {
+                parts.push_back({a->second, {}, section});
+                continue;
+            }
+            if (!parts.empty()) parts.back().lines.push_back(l);
+        }
+        return parts;
+    }
+
+    // Way C: format sections.
+    size_t format_sections = 0;
+    for (size_t i = rb; i < re; ++i)
+        if (auto h = parse_numeral_heading(lines[i]); h && ends_with(h->second, "文件格式")) ++format_sections;
+    if (format_sections >= 2) {
+        std::vector<ResponsePart> parts;
+        std::optional<std::string> section;
+        int last = 0;
+        bool skip = false, unnumbered = false;
+        for (size_t i = rb; i < re; ++i) {
+            const auto& l = lines[i];
+            std::string compact = squeeze(l);
+            auto nh = parse_numeral_heading(l);
+            std::optional<std::string> starts;
+            if (nh && ends_with(nh->second, "文件格式"))
+                starts = nh->second;
+            else if (ends_with(compact, "文件格式") && util::utf8_length(compact) <= 20 &&
+                     !(compact[0] >= '0' && compact[0] <= '9'))
+                starts = compact;
+            if (starts) {
+                section = *starts;
+                skip = true;
+                last = 0;
+                unnumbered = false;
+                continue;
+            }
+            if (!section) continue;
+            {
+                bool used = false;
+                if (!starts_with(l, "|") && !is_toc_line(l) && !unnumbered) {
+                    bool bad_end = false;
+                    for (std::string_view e : {"。", "，", "；", ",", ";"})
+                        if (ends_with(l, e)) bad_end = true;
+                    auto m = bad_end ? std::nullopt : patterns::formtpl::digit_item().find(l);
+                    if (m) {
+                        std::string title = outline::strip_format_suffix(m->str(l, 2));
+                        int n = std::stoi(std::string(m->str(l, 1)));
+                        if (is_title_like(title) && n == last + 1) {
+                            last = n;
+                            if (contains(title, "封面") || ends_with(title, "目录")) {
+                                skip = true;
+                            } else {
+                                parts.push_back({title, {}, *section});
+                                skip = false;
+                            }
+                            used = true;
+                        }
+                    }
+                }
+                if (used) continue;
+                if (last != 0 && page_first[i] && !starts_with(l, "|") && !is_toc_line(l)) {
+                    std::string pt = squeeze(outline::strip_format_suffix(l));
+                    while (ends_with(pt, "格式")) pt.resize(pt.size() - std::string_view("格式").size());
+                    size_t n = util::utf8_length(pt);
+                    bool ok = n >= 2 && n <= 20 && !(pt[0] >= '0' && pt[0] <= '9');
+                    for (std::string_view bad : {",", ":", ";", "，", "：", "；", "、", "。"})
+                        if (contains(pt, bad)) ok = false;
+                    ok = ok && (ends_with(pt, "函") || ends_with(pt, "书") || ends_with(pt, "表") ||
+                                ends_with(pt, "声明") || ends_with(util::trim_ws(l), "格式"));
+                    if (ok) {
+                        bool same = !parts.empty() && parts.back().section == *section &&
+                                    form_key(parts.back().title) == form_key(pt);
+                        if (!same) {
+                            parts.push_back({pt, {}, *section});
+                            unnumbered = true;
+                            skip = false;
+                            continue;
+                        }
+                    }
+                }
+                if (skip) continue;
+                if (!parts.empty() && parts.back().section == *section) parts.back().lines.push_back(l);
+            }
+        }
+        return parts;
+    }
+
+    // Way D: numeral headings.
+    std::vector<ResponsePart> parts;
+    int m_last = 0;
+    for (size_t i = rb; i < re; ++i) {
+        const auto& l = lines[i];
+        if (auto h = parse_numeral_heading(l)) {
+            int v = h->first;
+            if (v == 1 && m_last > 1 &&
+                std::none_of(parts.begin(), parts.end(), [](const ResponsePart& p) { return p.lines.size() > 1; })) {
+                parts.clear();
+                m_last = 0;
+            }
+            if (v == m_last || v == m_last + 1) {
+                parts.push_back({h->second, {}, ""});
+                m_last = v;
+                continue;
+            }
+        }
+        if (!parts.empty()) parts.back().lines.push_back(l);
+    }
+    return parts;
+}
+
+}  // namespace formtpl
+
+// ---- outline suggestion ----------------------------------------------------------
+
+namespace outline {
+
+VORLA_JSON_DEFINE_WRITE(Suggestion, "Suggestion", json::req("technical", &Suggestion::technical),
+                        json::req("business", &Suggestion::business),
+                        json::req("qualification", &Suggestion::qualification),
+                        json::req("technicalIds", &Suggestion::technical_ids))
+
+namespace {
+bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+bool ends_with(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (contains(s, w)) return true;
+    return false;
+}
+std::string strip_ru_you_suffixes(std::string t) {
+    while (ends_with(t, "（如有）")) t.resize(t.size() - std::string_view("（如有）").size());
+    while (ends_with(t, "(如有)")) t.resize(t.size() - std::string_view("(如有)").size());
+    return t;
+}
+const std::vector<std::string>& standard_qualification() {
+    static const std::vector<std::string> v = {"营业执照", "企业资质证书、安全生产许可证", "财务状况（审计报告）",
+                                               "依法缴纳税收和社会保障资金证明", "类似项目业绩", "项目经理及主要人员",
+                                               "信用记录", "其他资格证明文件"};
+    return v;
+}
+}  // namespace
+
+std::string strip_format_suffix(std::string_view title) {
+    std::string t = util::replace_all(title, "（格式）", "");
+    t = util::replace_all(t, "(格式)", "");
+    t = squeeze_ws(t);
+    while (true) {
+        bool cut = false;
+        for (std::string_view e : {":", ";", "。", "：", "；"})
+            if (ends_with(t, e)) {
+                t.resize(t.size() - e.size());
+                cut = true;
+            }
+        if (!cut) break;
+    }
+    if (auto m = patterns::outline::trailing_note().find(t)) t.resize(m->start());
+    return util::trim_ws_copy(t);
+}
+
+std::vector<std::string> number_chapters(const std::vector<std::string>& titles) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < titles.size(); ++i)
+        out.push_back("第" + std::to_string(i + 1) + "章 " + gen::strip_chapter_prefix(titles[i]));
+    return out;
+}
+
+std::vector<std::string> business_index_rows(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    std::optional<size_t> header;
+    for (size_t i = 0; i < lines.size() && !header; ++i) {
+        if (!contains(lines[i], "商务部分") || util::utf8_length(lines[i]) > 16) continue;
+        for (size_t j = i + 1; j < lines.size() && j <= i + 8; ++j)
+            if (contains(lines[j], "目录索引表") || lines[j] == "目录") {
+                header = j;
+                break;
+            }
+    }
+    if (!header) return out;
+    auto re = util::Regex::compile(R"(^\|\s*(\d+(?:\.\d+)?)\s*\|\s*([^|]+?)\s*\|)");
+    if (!re) return out;
+    bool matched_any = false;
+    size_t examined = 0;
+    for (size_t i = *header + 1; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        auto m = re->find(l);
+        if (!m) {
+            if (!matched_any) {
+                if (++examined >= 5) break;
+                continue;
+            }
+            if (l.substr(0, 1) == "|") continue;
+            break;
+        }
+        if (!matched_any && examined >= 5) break;
+        matched_any = true;
+        if (contains(m->str(l, 1), ".")) continue;
+        std::string name = strip_format_suffix(strip_ru_you_suffixes(std::string(m->str(l, 2))));
+        if (!name.empty()) out.push_back(name);
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::string> format_chapter_entries(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!patterns::outline::format_chapter().test(lines[i])) continue;
+        std::vector<std::string> entries;
+        for (size_t j = i + 1; j < lines.size(); ++j)
+            if (auto m = patterns::outline::format_item().find(lines[j])) {
+                std::string name = strip_format_suffix(m->str(lines[j], 1));
+                if (!name.empty()) entries.push_back(name);
+            }
+        if (entries.size() >= 2) return entries;
+    }
+    return {};
+}
+
+std::vector<std::string> composition_entries(const std::vector<std::string>& lines) {
+    const auto& re = patterns::outline::composition_item();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        if (!((contains(l, "文件构成") || contains(l, "文件组成")) && (contains(l, "响应") || contains(l, "投标"))))
+            continue;
+        size_t j = i + 1;
+        while (j < lines.size() && !re.test(lines[j])) ++j;
+        if (j >= lines.size()) continue;
+        if (strip_format_suffix(re.find(lines[j])->str(lines[j], 1)).empty()) {
+            ++j;
+            if (j >= lines.size() || !re.test(lines[j])) continue;
+        }
+        std::vector<std::string> entries;
+        for (; j < lines.size(); ++j) {
+            auto m = re.find(lines[j]);
+            if (!m) break;
+            std::string name = strip_format_suffix(m->str(lines[j], 1));
+            if (!name.empty()) entries.push_back(name);
+        }
+        bool ok = entries.size() >= 2;
+        for (const auto& e : entries)
+            if (util::utf8_length(e) > 24 || contains_any(e, {",", "，", "。"})) ok = false;
+        if (ok) return entries;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> business_outline(const std::vector<std::string>& lines,
+                                          const std::vector<formtpl::ResponsePart>& parts) {
+    std::vector<std::string> sealed;
+    for (const auto& l : lines)
+        if (contains_any(l, {"单独密封", "另行密封", "单独封装", "单独装订"}) && contains(l, "报价")) sealed.push_back(l);
+    auto index = business_index_rows(lines);
+    bool index_test = !index.empty();
+    std::vector<std::string> cand;
+    if (index.size() >= 2) cand = index;
+    if (cand.size() < 2) cand = format_chapter_entries(lines);
+    if (cand.size() < 2) {
+        cand.clear();
+        for (const auto& p : parts)
+            if (!contains(p.section, "报价") && (!contains(p.section, "技术") || contains(p.section, "商务")))
+                cand.push_back(p.title);
+    }
+    if (cand.size() < 2) cand = composition_entries(lines);
+    if (cand.size() < 2) cand.clear();
+    std::vector<std::string> kept;
+    for (const auto& t : cand) {
+        if (!index_test && contains_any(t, {"技术", "服务方案", "实施方案"})) continue;
+        if (contains_any(t, {"报价", "开标一览表"})) continue;
+        if (std::any_of(sealed.begin(), sealed.end(), [&](const std::string& s) { return contains(s, t); })) continue;
+        if (contains_any(t, {"质疑", "投诉"})) continue;
+        kept.push_back(t);
+    }
+    if (kept.size() < 2) return {};
+    return number_chapters(kept);
+}
+
+bool is_technical_item(const gen::PlanItem& item) {
+    auto range = parse::parse_score_text(item.score);
+    if (!range.max || !(*range.max > 0)) return false;
+    return !contains_any(item.title, {"价格", "报价", "商务", "业绩", "信誉", "财务", "资质", "保证金", "付款"});
+}
+
+Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::vector<gen::PlanItem>& items) {
+    Suggestion s;
+    std::vector<std::string> lines;
+    for (const auto& l : tender) lines.push_back(util::trim_ws_copy(l.text));
+    auto parts = formtpl::response_parts(tender);
+    std::vector<const gen::PlanItem*> tech;
+    for (const auto& it : items)
+        if (is_technical_item(it)) tech.push_back(&it);
+    s.business = business_outline(lines, parts);
+    std::set<std::string> business_names;
+    for (const auto& b : s.business) business_names.insert(gen::strip_chapter_prefix(b));
+
+    std::vector<std::string> tech_parts;
+    for (const auto& p : parts) {
+        if (!formtpl::is_free_format(p.lines)) continue;
+        if (contains(p.section, "报价") || contains_any(p.title, {"质疑", "投诉"})) continue;
+        if (!(contains_any(p.title, {"技术", "服务方案", "实施方案"}) ||
+              (contains(p.section, "技术") && !contains(p.section, "商务"))))
+            continue;
+        std::string t = strip_format_suffix(p.title);
+        if (t.empty() || business_names.count(t)) continue;
+        tech_parts.push_back(t);
+    }
+    if (!tech.empty() || !tech_parts.empty()) {
+        s.technical.push_back("第1章 项目理解与总体技术方案");
+        for (const auto* it : tech) {
+            std::string canon = coverage::canonical_title(it->title);
+            auto grams = coverage::title_ngrams(canon);
+            double best = 0;
+            for (const auto& ch : s.technical) {
+                std::string cc = coverage::canonical_title(gen::strip_chapter_prefix(ch));
+                best = std::max(best, gen::match_score(canon, grams, cc, coverage::title_ngrams(cc)));
+            }
+            if (best < 0.6)
+                s.technical.push_back("第" + std::to_string(s.technical.size() + 1) + "章 " +
+                                      util::take_chars(util::trim_ws(it->title), 24));
+        }
+        for (const auto& t : tech_parts)
+            s.technical.push_back("第" + std::to_string(s.technical.size() + 1) + "章 " + t);
+    }
+    for (const auto* it : tech) s.technical_ids.push_back(it->id);
+
+    std::vector<std::string> qual;
+    for (const auto& p : parts)
+        if (contains(p.section, "资格") && !contains_any(p.title, {"质疑", "投诉"})) qual.push_back(p.title);
+    if (qual.size() < 2) {
+        qual.clear();
+        auto re = util::Regex::compile(R"(^\|\s*(\d+)(\.\d+)?\s*\|\s*([^|]+?)\s*\|)");
+        std::optional<std::string> open;
+        if (re) {
+            for (const auto& l : lines) {
+                auto m = re->find(l);
+                if (!m) continue;
+                std::string main(m->str(l, 1));
+                if (!m->has(2)) {
+                    if (open) break;
+                    if (contains(m->str(l, 3), "资格")) open = main;
+                    continue;
+                }
+                if (open && main == *open) {
+                    std::string name = strip_format_suffix(strip_ru_you_suffixes(std::string(m->str(l, 3))));
+                    if (!name.empty()) qual.push_back(name);
+                }
+            }
+        }
+    }
+    if (qual.size() < 2) qual = standard_qualification();
+    s.qualification = number_chapters(qual);
+    return s;
+}
+
+std::vector<std::string> append_for_items(std::vector<std::string> outline, const std::vector<gen::PlanItem>& selected) {
+    for (const auto& it : selected) {
+        auto plan = gen::build_gen_plan(outline, {it});
+        if (plan.unplaced.empty()) continue;
+        auto t = util::trim_ws(it.title);
+        std::string n = std::to_string(outline.size() + 1);
+        if (t.empty())
+            outline.push_back("第" + n + "章 补充响应");
+        else
+            outline.push_back("第" + n + "章 " + util::take_chars(t, 24) + "响应");
+    }
+    return outline;
+}
+
+std::string write_title_list(const std::vector<std::string>& titles) {
+    ipc::json::Writer w;
+    w.begin_array();
+    for (const auto& t : titles) {
+        w.begin_object();
+        w.key("title");
+        w.value(t);
+        w.end_object();
+    }
+    w.end_array();
+    return std::move(w).take();
+}
+
+}  // namespace outline
+
+}  // namespace telka_desktop_lib::store

@@ -1,0 +1,81 @@
+// Outlines: the detailed tree of the long-form plan (OutlineNode) with its
+// strict reader and writer, and the chapter lists proposed from the tender.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "json/json_read.hpp"
+#include "store/bid/gen.hpp"
+#include "store/records/tender_lines.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store {
+
+namespace longgen {
+
+struct OutlineNode {
+    std::string title;
+    double weight = 0;
+    double pages = 0;
+    bool locked = false;
+    std::vector<OutlineNode> children;
+};
+
+Result<std::vector<OutlineNode>> read_outline_nodes(std::string_view text);
+// The same shape from an already parsed argument value.
+Result<std::vector<OutlineNode>> read_outline_nodes_value(const nlohmann::json& value);
+std::string write_outline_nodes(const std::vector<OutlineNode>& nodes);
+
+}  // namespace longgen
+
+namespace formtpl {
+
+struct ResponsePart {
+    std::string title;
+    std::vector<std::string> lines;
+    std::string section;
+};
+
+std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& lines);
+// True when the lines carry a fixed form to fill.
+bool is_free_format(const std::vector<std::string>& lines);
+bool is_title_like(std::string_view text);
+bool is_toc_line(std::string_view text);
+
+}  // namespace formtpl
+
+namespace outline {
+
+enum class NodeField { Title, Weight, Pages, Locked, Children, Ignore };
+NodeField outline_node_field(std::string_view key);
+
+std::string strip_format_suffix(std::string_view title);
+std::vector<std::string> business_index_rows(const std::vector<std::string>& trimmed_lines);
+std::vector<std::string> business_outline(const std::vector<std::string>& trimmed_lines,
+                                          const std::vector<formtpl::ResponsePart>& parts);
+std::vector<std::string> number_chapters(const std::vector<std::string>& titles);
+bool is_technical_item(const gen::PlanItem& item);
+
+struct Suggestion {
+    std::vector<std::string> technical, business, qualification;
+    std::vector<std::int64_t> technical_ids;
+};
+VORLA_JSON_DECLARE_WRITE(Suggestion)
+
+Suggestion suggest(const std::vector<clauses::TenderLine>& lines, const std::vector<gen::PlanItem>& items);
+
+// The working outline with one chapter appended for every selected item the
+// plan cannot place.
+std::vector<std::string> append_for_items(std::vector<std::string> outline, const std::vector<gen::PlanItem>& selected);
+// Compact `[{"title":…},…]`.
+std::string write_title_list(const std::vector<std::string>& titles);
+
+}  // namespace outline
+
+}  // namespace telka_desktop_lib::store
