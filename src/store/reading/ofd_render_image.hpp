@@ -1,0 +1,24 @@
+// Image bytes of an OFD package decoded to pixels for drawing: PNG, JPEG, BMP,
+// GIF and TIFF, recognised by their content, under a pixel cap checked before
+// any pixel is decoded.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::ofd::render {
+
+struct DecodedImage {
+    std::vector<uint8_t> rgba;  // rows top to bottom, four bytes per pixel, not premultiplied
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Fails (with a short cause) on unknown or damaged bytes and on an image of more
+// than `max_pixels` pixels.
+Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels);
+
+}  // namespace telka_desktop_lib::store::ofd::render
