@@ -308,6 +308,28 @@ TEST(OfdRender, EmbeddedFontGlyphsAndFixturesDraw) {
     EXPECT_EQ(st.missing_chars, 0u);
 }
 
+TEST(OfdRender, SealStampsLieOverThePage) {
+    fs::path dir = fs::path(VORLA_FIXTURES_DIR) / "ofd";
+    // The stamp box of this file is 50, 50, 40 × 40 mm; its picture is a red seal.
+    auto doc = doc::load_document(dir / "reader-SESV4SignDoc.ofd", 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const double k = 2;
+    auto img = render::render_page(*doc, doc->pages[0], 1, scale_for(k), {});
+    ASSERT_TRUE(img.ok()) << img.error();
+    auto red_in = [&](double x0, double y0, double x1, double y1) {
+        size_t red = 0;
+        for (double y = y0; y < y1; y += 0.5) {
+            for (double x = x0; x < x1; x += 0.5) {
+                Px p = pixel(*img, x, y, k);
+                if (p.r > 180 && p.g < 90 && p.b < 90) ++red;
+            }
+        }
+        return red;
+    };
+    EXPECT_GT(red_in(50, 50, 90, 90), 100u);
+    EXPECT_EQ(red_in(120, 150, 160, 190), 0u);
+}
+
 TEST(OfdRender, HostilePagesAreBounded) {
     Dir d;
     // A page too large for its pixel limit is refused before drawing.

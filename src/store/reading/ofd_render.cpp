@@ -4,11 +4,14 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <fstream>
 #include <unordered_map>
 
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/ofd_render_image.hpp"
+#include "store/reading/ofd_sign.hpp"
 #include "util/utf8.hpp"
+#include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::ofd::render {
 
@@ -16,6 +19,8 @@ using page::Matrix;
 using pkg::XmlElement;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kMaxDrawDepth = 32;
 // cairo's image surfaces stop at this many pixels a side.
@@ -66,6 +71,25 @@ public:
 
     RenderStats stats;
     std::string stopped;  // why drawing stopped early, empty when it did not
+
+    // A raster picture stretched over the box (x, y, w, h) of page space.
+    bool draw_picture(const DecodedImage& img, double x, double y, double w, double h) {
+        Matrix full = page::then(Matrix{w, 0, 0, h, x, y}, device_);
+        if (!finite_matrix(full)) return false;
+        SurfacePtr s = to_surface(img);
+        if (!s) return false;
+        cairo_save(cr_);
+        cairo_matrix_t cm = to_cairo(full);
+        cairo_set_matrix(cr_, &cm);
+        cairo_rectangle(cr_, 0, 0, 1, 1);
+        cairo_clip(cr_);
+        cairo_scale(cr_, 1.0 / img.width, 1.0 / img.height);
+        cairo_set_source_surface(cr_, s.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        return true;
+    }
 
     void draw_page(const doc::OfdPage& page) {
         Matrix base{1, 0, 0, 1, -page.area.x, -page.area.y};
@@ -440,6 +464,104 @@ private:
     size_t objects_ = 0;
 };
 
+// One seal stamp of a page: its box in page space and its picture.
+struct SealStamp {
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string type;  // "png", "jpg", "ofd", …
+    std::string bytes;
+};
+
+std::optional<std::pair<std::string, std::string>> picture_in(doc::OfdDoc& d, const std::string& part, bool from_signed) {
+    auto bytes = pkg::read_part(d.package, part);
+    if (!bytes.ok() || !*bytes) return std::nullopt;
+    auto tree = gm::parse_der(**bytes);
+    if (!tree) return std::nullopt;
+    if (from_signed) {
+        // In a seal signature the seal is the second element of the signed part.
+        if (tree->children.empty() || tree->children[0].children.size() < 2) return std::nullopt;
+        return sign::find_seal_picture(tree->children[0].children[1]);
+    }
+    return sign::find_seal_picture(*tree);
+}
+
+// The seal stamps placed on page `index`, with their pictures.
+std::vector<SealStamp> seal_stamps(doc::OfdDoc& d, size_t index) {
+    std::vector<SealStamp> out;
+    if (!d.signatures_path) return out;
+    auto list = pkg::load_xml(d.package, *d.signatures_path);
+    if (!list.ok() || !*list) return out;
+    std::string page_id(util::trim_ws(d.pages[index].id));
+    for (const auto& sig : (*list)->children) {
+        if (sig->name != "Signature") continue;
+        auto base = pkg::attr(*sig, "BaseLoc");
+        if (!base) continue;
+        std::string sig_path = pkg::resolve_ref(*d.signatures_path, *base);
+        auto root = pkg::load_xml(d.package, sig_path);
+        if (!root.ok() || !*root) continue;
+        const pkg::XmlElement* si = pkg::child_element(**root, "SignedInfo");
+        if (!si) continue;
+        std::vector<const pkg::XmlElement*> stamps;
+        for (const auto& c : si->children) {
+            if (c->name != "StampAnnot") continue;
+            auto ref = pkg::attr(*c, "PageRef");
+            if (ref && util::trim_ws(*ref) == page_id) stamps.push_back(c.get());
+        }
+        if (stamps.empty()) continue;
+        std::optional<std::pair<std::string, std::string>> pic;
+        if (auto sv = pkg::child_text(**root, "SignedValue"); sv && !sv->empty()) {
+            pic = picture_in(d, pkg::resolve_ref(sig_path, *sv), true);
+        }
+        if (!pic) {
+            if (const pkg::XmlElement* seal = pkg::child_element(*si, "Seal")) {
+                if (auto loc = pkg::child_text(*seal, "BaseLoc")) pic = picture_in(d, pkg::resolve_ref(sig_path, *loc), false);
+            }
+        }
+        if (!pic) continue;
+        for (const auto* st : stamps) {
+            auto b = pkg::parse_numbers(pkg::attr(*st, "Boundary").value_or(""));
+            if (b.size() < 4) continue;
+            out.push_back({b[0], b[1], b[2], b[3], pic->first, pic->second});
+        }
+    }
+    return out;
+}
+
+// A seal whose picture is itself a small OFD document: its first page drawn
+// into the stamp box.
+void draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr, const RenderLimits& lim,
+                      const Matrix& device, RenderStats& stats) {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec) / ("vorla-seal-" + util::uuid_v7());
+    if (ec || !fs::create_directories(dir, ec)) return;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::path file = dir / "seal.ofd";
+    bool written = false;
+    {
+        std::ofstream o(file, std::ios::binary);
+        o.write(st.bytes.data(), static_cast<std::streamsize>(st.bytes.size()));
+        written = static_cast<bool>(o);
+    }
+    if (written) {
+        auto seal = doc::load_document(file, 4);
+        if (seal.ok() && !seal->pages.empty()) {
+            const auto& sp = seal->pages[0];
+            Matrix place{st.w / std::max(sp.area.width, 0.000001), 0, 0, st.h / std::max(sp.area.height, 0.000001),
+                         st.x - page.area.x, st.y - page.area.y};
+            FontBook fonts;
+            Renderer r(*seal, cr, fonts, lim, page::then(place, device));
+            cairo_save(cr);
+            r.draw_page(sp);
+            cairo_restore(cr);
+            stats.glyphs += r.stats.glyphs;
+            stats.paths += r.stats.paths;
+            stats.images += r.stats.images;
+        } else {
+            spdlog::warn("矢量印章无法解析（{}），未绘制", seal.ok() ? "没有页面" : seal.error());
+        }
+    }
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
 
 Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uint32_t page_no, double scale,
@@ -464,8 +586,23 @@ Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uin
     cairo_paint(cr);
     std::optional<FontBook> own_fonts;
     if (!fonts) fonts = &own_fonts.emplace();
-    Renderer r(d, cr, *fonts, limits, Matrix{k, 0, 0, k, 0, 0});
+    Matrix device{k, 0, 0, k, 0, 0};
+    Renderer r(d, cr, *fonts, limits, device);
     r.draw_page(page);
+    // Seal stamps of the page's signatures lie over everything else.
+    size_t index = page_no - 1;
+    if (page_no >= 1 && index < d.pages.size() && &d.pages[index] == &page && r.stopped.empty()) {
+        for (const auto& st : seal_stamps(d, index)) {
+            if (st.type == "ofd") {
+                draw_vector_seal(st, page, cr, limits, device, r.stats);
+            } else if (st.type != "svg") {
+                auto img = decode_image(st.bytes, kMaxImagePixels);
+                if (!img.ok() || !r.draw_picture(*img, st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
+                    ++r.stats.failed_images;
+                }
+            }
+        }
+    }
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (stats) *stats = r.stats;
