@@ -9,6 +9,7 @@
 #include "ofd/ofd_maker.hpp"
 #include "store/reading/ofd_reader.hpp"
 #include "store/reading/ofd_render.hpp"
+#include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdf_view.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -328,6 +329,32 @@ TEST(OfdRender, SealStampsLieOverThePage) {
     };
     EXPECT_GT(red_in(50, 50, 90, 90), 100u);
     EXPECT_EQ(red_in(120, 150, 160, 190), 0u);
+}
+
+TEST(OfdRender, Jbig2PicturesDecodeWithinTheirBudget) {
+    // The QR code of this invoice is a JBIG2 file.
+    auto doc = doc::load_document(fs::path(VORLA_FIXTURES_DIR) / "ofd" / "converter-1.ofd", 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    render::RenderStats st;
+    auto img = render::render_page(*doc, doc->pages[0], 1, 1.0, {}, &st);
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(st.failed_images, 0u);
+    EXPECT_GE(st.images, 1u);
+    // A page that declares 100000 × 100000 pixels is refused, not allocated.
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string jb("\x97JB2\r\n\x1a\n\x01", 9);
+    jb += be32(1);
+    jb += be32(0) + std::string("\x30\x00\x01", 3) + be32(19) + be32(100000) + be32(100000) + be32(0) + be32(0) +
+          std::string(3, '\0');
+    jb += be32(1) + std::string("\x31\x00\x01", 3) + be32(0);
+    jb += be32(2) + std::string("\x33\x00\x00", 3) + be32(0);
+    auto huge = render::decode_image(jb, 40000000);
+    EXPECT_FALSE(huge.ok());
+    auto cut = render::decode_image(jb.substr(0, 20), 40000000);
+    EXPECT_FALSE(cut.ok());
 }
 
 TEST(OfdRender, HostilePagesAreBounded) {

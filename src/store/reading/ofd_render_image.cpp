@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -26,6 +27,10 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+// Last: the decoder's header defines `inline` away when it is not a macro.
+#include <jbig2.h>
+#undef inline
 
 namespace telka_desktop_lib::store::ofd::render {
 
@@ -99,11 +104,104 @@ Result<DecodedImage> decode_tiff(std::string_view bytes, uint64_t max_pixels) {
     return out;
 }
 
+// The JBIG2 decoder allocates through this: every block is counted against a
+// cap, so a file that declares a gigantic page fails instead of taking the memory.
+struct Jbig2Budget {
+    Jbig2Allocator fns;  // first member: the decoder hands back a pointer to it
+    size_t used = 0;
+    size_t cap = 0;
+};
+
+constexpr size_t kBlockHeader = 16;
+
+void* jb_alloc(Jbig2Allocator* a, size_t size) {
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    if (size > b->cap - std::min(b->cap, b->used)) return nullptr;
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!p) return nullptr;
+    std::memcpy(p, &size, sizeof size);
+    b->used += size;
+    return p + kBlockHeader;
+}
+
+void jb_free(Jbig2Allocator* a, void* p) {
+    if (!p) return;
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    auto* base = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, base, sizeof size);
+    b->used -= std::min(b->used, size);
+    std::free(base);
+}
+
+void* jb_realloc(Jbig2Allocator* a, void* p, size_t size) {
+    if (!p) return jb_alloc(a, size);
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    auto* base = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t old = 0;
+    std::memcpy(&old, base, sizeof old);
+    size_t others = b->used - std::min(b->used, old);
+    if (size > b->cap - std::min(b->cap, others)) return nullptr;
+    auto* n = static_cast<unsigned char*>(std::realloc(base, size + kBlockHeader));
+    if (!n) return nullptr;
+    std::memcpy(n, &size, sizeof size);
+    b->used = others + size;
+    return n + kBlockHeader;
+}
+
+void jb_quiet(void*, const char*, Jbig2Severity, uint32_t) {}
+
+bool looks_jbig2(std::string_view b) {
+    static const unsigned char sig[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 9 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+// A JBIG2 file's first page: set pixels black on white.
+Result<DecodedImage> decode_jbig2(std::string_view bytes, uint64_t max_pixels) {
+    Jbig2Budget budget;
+    budget.fns = {jb_alloc, jb_free, jb_realloc};
+    budget.cap = static_cast<size_t>(std::min<uint64_t>(max_pixels / 8 + (32u << 20), SIZE_MAX / 2));
+    Jbig2Ctx* ctx = jbig2_ctx_new(&budget.fns, static_cast<Jbig2Options>(0), nullptr, jb_quiet, nullptr);
+    if (!ctx) return err("JBIG2 解码器无法启动");
+    DecodedImage out;
+    std::string fail;
+    if (jbig2_data_in(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) < 0) {
+        fail = "JBIG2 数据损坏";
+    } else {
+        jbig2_complete_page(ctx);
+        Jbig2Image* page = jbig2_page_out(ctx);
+        if (!page) {
+            fail = "JBIG2 没有可用的页面";
+        } else {
+            uint64_t n = static_cast<uint64_t>(page->width) * page->height;
+            if (page->width == 0 || page->height == 0 || n > max_pixels) {
+                fail = "图片尺寸超出上限";
+            } else {
+                out.width = page->width;
+                out.height = page->height;
+                out.rgba.assign(static_cast<size_t>(n) * 4, 255);
+                for (uint32_t y = 0; y < page->height; ++y) {
+                    const uint8_t* row = page->data + static_cast<size_t>(y) * page->stride;
+                    uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * page->width * 4;
+                    for (uint32_t x = 0; x < page->width; ++x) {
+                        if (row[x >> 3] & (0x80 >> (x & 7))) dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 0;
+                    }
+                }
+            }
+            jbig2_release_page(ctx, page);
+        }
+    }
+    jbig2_ctx_free(ctx);
+    if (!fail.empty()) return err(fail);
+    return out;
+}
+
 }  // namespace
 
 Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return err("图片为空或过大");
     if (looks_tiff(bytes)) return decode_tiff(bytes, max_pixels);
+    if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;

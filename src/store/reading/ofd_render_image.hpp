@@ -1,5 +1,5 @@
 // Image bytes of an OFD package decoded to pixels for drawing: PNG, JPEG, BMP,
-// GIF and TIFF, recognised by their content, under a pixel cap checked before
+// GIF, TIFF and JBIG2 files, recognised by their content, under a pixel cap checked before
 // any pixel is decoded.
 #pragma once
 
