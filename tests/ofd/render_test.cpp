@@ -30,7 +30,7 @@ struct Dir {
 
 std::string ops_text(const std::vector<render::PathOp>& ops) {
     std::string s;
-    char buf[64];
+    char buf[192];
     for (const auto& op : ops) {
         if (!s.empty()) s += ' ';
         switch (op.kind) {
@@ -355,6 +355,37 @@ TEST(OfdRender, Jbig2PicturesDecodeWithinTheirBudget) {
     EXPECT_FALSE(huge.ok());
     auto cut = render::decode_image(jb.substr(0, 20), 40000000);
     EXPECT_FALSE(cut.ok());
+}
+
+TEST(OfdRender, JpegPicturesDecodeNoLargerThanNeeded) {
+    std::vector<uint8_t> px(64 * 32 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 200;
+        px[i + 1] = 40;
+        px[i + 2] = 40;
+        px[i + 3] = 255;
+    }
+    std::string jpg;
+    stbi_write_jpg_to_func(
+        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        &jpg, 64, 32, 4, px.data(), 90);
+    auto full = render::decode_image(jpg, 40000000);
+    ASSERT_TRUE(full.ok()) << full.error();
+    EXPECT_EQ(full->width, 64u);
+    EXPECT_EQ(full->height, 32u);
+    EXPECT_NEAR(full->rgba[0], 200, 8);
+    EXPECT_EQ(full->rgba[3], 255);
+    auto small = render::decode_image(jpg, 40000000, 16, 8);
+    ASSERT_TRUE(small.ok()) << small.error();
+    EXPECT_EQ(small->width, 16u);
+    EXPECT_EQ(small->height, 8u);
+    auto between = render::decode_image(jpg, 40000000, 20, 8);
+    ASSERT_TRUE(between.ok());
+    EXPECT_EQ(between->width, 32u);  // a quarter would be too small
+    auto capped = render::decode_image(jpg, 64 * 32 - 1);
+    ASSERT_FALSE(capped.ok());
+    auto broken = render::decode_image(jpg.substr(0, jpg.size() / 3), 40000000);
+    (void)broken;  // a cut-off picture either decodes partly or fails; it never crashes
 }
 
 TEST(OfdRender, HostilePagesAreBounded) {

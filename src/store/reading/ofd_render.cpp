@@ -315,7 +315,7 @@ private:
         ++stats.paths;
     }
 
-    cairo_surface_t* image_surface(const std::string& rid) {
+    cairo_surface_t* image_surface(const std::string& rid, const Matrix& full) {
         if (auto it = images_.find(rid); it != images_.end()) return it->second.get();
         SurfacePtr made;
         const doc::OfdResource* r = doc::find_resource(d_, rid);
@@ -325,7 +325,14 @@ private:
             auto bytes = pkg::read_part(d_.package, part);
             uint64_t room = kMaxPageImagePixels - std::min(kMaxPageImagePixels, image_pixels_);
             if (bytes.ok() && *bytes) {
-                auto img = decode_image(**bytes, std::min(kMaxImagePixels, room));
+                // Decoded no larger than needed where the format allows (the first
+                // placement decides; the picture is kept for the rest of the page).
+                auto side = [](double a, double b) {
+                    double v = std::ceil(std::hypot(a, b));
+                    return std::isfinite(v) ? static_cast<uint32_t>(std::clamp(v, 1.0, 65535.0)) : 0u;
+                };
+                auto img = decode_image(**bytes, std::min(kMaxImagePixels, room), side(full[0], full[1]),
+                                        side(full[2], full[3]));
                 if (img.ok()) {
                     image_pixels_ += static_cast<uint64_t>(img->width) * img->height;
                     made = to_surface(*img);
@@ -368,7 +375,7 @@ private:
         if (!rid) return;
         Matrix full = page::then(M, device_);
         if (!finite_matrix(full)) return;
-        cairo_surface_t* s = image_surface(util::trim_ws_copy(*rid));
+        cairo_surface_t* s = image_surface(util::trim_ws_copy(*rid), full);
         if (!s) return;
         double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         cairo_matrix_t cm = to_cairo(full);

@@ -2,6 +2,9 @@
 
 #include <tiffio.h>
 
+#include <csetjmp>
+#include <cstdio>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -11,7 +14,7 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_JPEG
+#define STBI_ONLY_JPEG  // for measuring only; libjpeg decodes
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
@@ -27,6 +30,8 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+#include <jpeglib.h>
 
 // Last: the decoder's header defines `inline` away when it is not a macro.
 #include <jbig2.h>
@@ -196,12 +201,108 @@ Result<DecodedImage> decode_jbig2(std::string_view bytes, uint64_t max_pixels) {
     return out;
 }
 
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void jpeg_silent(j_common_ptr, int) {}
+
+// libjpeg reports errors by a long jump, so this frame holds no C++ object: the
+// pixels go to a malloc'd buffer that the caller takes over. `denom` (1, 2, 4
+// or 8) shrinks the picture while it is decoded.
+bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels, unsigned denom, unsigned char** out,
+                     uint32_t* w, uint32_t* h, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegError jerr;
+    unsigned char* volatile buf = nullptr;
+    cinfo.err = jpeg_std_error(&jerr.mgr);
+    jerr.mgr.error_exit = jpeg_fail;
+    jerr.mgr.emit_message = jpeg_silent;
+    jerr.message[0] = 0;
+    if (setjmp(jerr.jump)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", jerr.message);
+        jpeg_destroy_decompress(&cinfo);
+        std::free(buf);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(len));
+    jpeg_read_header(&cinfo, TRUE);
+    if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > max_pixels || cinfo.image_width == 0 ||
+        cinfo.image_height == 0) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "图片尺寸超出上限");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_start_decompress(&cinfo);
+    size_t stride = static_cast<size_t>(cinfo.output_width) * 4;
+    buf = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    if (!buf) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "内存不足");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = buf + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    *w = cinfo.output_width;
+    *h = cinfo.output_height;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    *out = buf;
+    return true;
+}
+
+Result<DecodedImage> decode_jpeg(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
+    // The largest reduction that still leaves at least the wanted size.
+    unsigned denom = 1;
+    int iw = 0, ih = 0, comp = 0;
+    if (want_w > 0 && want_h > 0 &&
+        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &iw, &ih,
+                              &comp)) {
+        while (denom < 8 && static_cast<uint64_t>(iw) / (denom * 2) >= want_w &&
+               static_cast<uint64_t>(ih) / (denom * 2) >= want_h) {
+            denom *= 2;
+        }
+    }
+    unsigned char* px = nullptr;
+    uint32_t w = 0, h = 0;
+    char message[JMSG_LENGTH_MAX];
+    if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), max_pixels, denom, &px, &w,
+                         &h, message)) {
+        return err(std::string("JPEG 解码失败: ") + message);
+    }
+    DecodedImage out;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
+    std::free(px);
+    return out;
+}
+
 }  // namespace
 
-Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels) {
+Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return err("图片为空或过大");
     if (looks_tiff(bytes)) return decode_tiff(bytes, max_pixels);
     if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
+        auto j = decode_jpeg(bytes, max_pixels, want_w, want_h);
+        // What libjpeg cannot convert (CMYK among them) goes on to the second decoder.
+        if (j.ok() || j.error().find("图片尺寸超出上限") != std::string::npos) return j;
+    }
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;

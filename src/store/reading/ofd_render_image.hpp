@@ -18,7 +18,9 @@ struct DecodedImage {
 };
 
 // Fails (with a short cause) on unknown or damaged bytes and on an image of more
-// than `max_pixels` pixels.
-Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels);
+// than `max_pixels` pixels. A JPEG may come out smaller, by a power of two, when
+// it would still cover `want_w` × `want_h` pixels (0: full size).
+Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w = 0,
+                                  uint32_t want_h = 0);
 
 }  // namespace telka_desktop_lib::store::ofd::render
