@@ -1,5 +1,6 @@
 // OFD reading: all pages of the largest sample file through text extraction,
-// and the seal check of every signed sample, timed in one run.
+// the seal check of every signed sample, and every page of every sample drawn
+// for the source view, timed in one run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "store/reading/extract.hpp"
+#include "store/reading/ofd_reader.hpp"
 #include "store/reading/ofd_sign.hpp"
 
 namespace tdl = telka_desktop_lib;
@@ -80,6 +82,32 @@ void BM_OfdVerifyAllSigned(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_OfdVerifyAllSigned)->Unit(benchmark::kMillisecond);
+
+// Pages drawn at the source view's usual width (about 1000 pixels for A4).
+void BM_OfdRenderAllPages(benchmark::State& state) {
+    auto files = all_samples();
+    uint64_t pages = 0, pixels = 0;
+    for (auto _ : state) {
+        pages = pixels = 0;
+        for (const auto& p : files) {
+            auto doc = tdl::store::ofd::engine().open(p);
+            if (!doc.ok()) continue;
+            for (uint32_t i = 0; i < (*doc)->page_count(); ++i) {
+                auto page = (*doc)->page(i);
+                if (!page.ok()) continue;
+                double scale = 1000.0 / std::max<double>((*page)->size().width, 1.0);
+                auto img = (*page)->render(scale, 40000000);
+                if (!img.ok()) continue;
+                ++pages;
+                pixels += img->pixels.size() / 4;
+            }
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_OfdRenderAllPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

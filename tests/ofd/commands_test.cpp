@@ -141,3 +141,32 @@ TEST_F(OfdCommands, AttachmentAndSignatureAnswersWholeText) {
               R"("checkedFiles":11,"modifiedFiles":[],"missingFiles":[],"supersededFiles":[],"dataHashOk":true,)"
               R"("signatureOk":true,"problem":null,"verdict":"intact"}],"unprotectedFiles":[]})");
 }
+
+TEST_F(OfdCommands, SourceViewShowsOfdPagesThroughTheCli) {
+    int64_t id = env_.add_tender_file(ofd_fixture("sign-v4signed.ofd"));
+    auto outline = env_.cli("tender_pdf_outline", json{{"fileId", id}}.dump());
+    ASSERT_EQ(outline.code, 0) << outline.err;
+    json pages = answer_of(outline.out);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_GT(pages[0]["widthPt"].get<double>(), pages[0]["heightPt"].get<double>());  // a landscape invoice
+    EXPECT_NE(pages[0]["text"].get<std::string>().find("重庆增值税电子普通发票"), std::string::npos);
+
+    auto boxes = env_.call("tender_pdf_page_boxes", json{{"fileId", id}, {"page", 1}});
+    ASSERT_TRUE(boxes.ok) << boxes.body;
+    json b = json::parse(boxes.body);
+    // Four numbers for every character of the page's text.
+    size_t chars = 0;
+    std::string text = pages[0]["text"].get<std::string>();
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    EXPECT_EQ(b.size(), chars * 4);
+
+    auto image = env_.call("tender_pdf_page_image", json{{"fileId", id}, {"page", 1}, {"width", 800}});
+    ASSERT_TRUE(image.ok) << image.body;
+    json bytes = json::parse(image.body);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    auto beyond = env_.call("tender_pdf_page_image", json{{"fileId", id}, {"page", 2}, {"width", 800}});
+    ASSERT_FALSE(beyond.ok);
+    EXPECT_EQ(beyond.body, "第 2 页不存在");
+}

@@ -100,6 +100,68 @@ TEST(OfdXml, DepthTruncationAndNames) {
     EXPECT_EQ((*g)->text, "中文");
 }
 
+namespace {
+
+std::string attr_list(const pkg::XmlElement& e) {
+    std::string s;
+    for (const auto& [k, v] : e.attributes) s += (s.empty() ? "" : ",") + k + "=" + v;
+    return s;
+}
+
+}  // namespace
+
+TEST(OfdXml, MalformedAttributesAreSkippedOneByOne) {
+    struct Case {
+        const char* xml;
+        const char* root_attrs;   // what the root keeps
+        size_t skipped;           // attributes left out
+        const char* child_attrs;  // what the first child keeps ("" when none)
+    };
+    const Case cases[] = {
+        {R"(<a x="1" y=2 z="3"/>)", "x=1,z=3", 1, ""},                       // unquoted value
+        {R"(<a x="1" y z="3"/>)", "x=1,z=3", 1, ""},                         // name without a value
+        {R"(<a x="1"y="2"/>)", "x=1,y=2", 0, ""},                            // no blank between two good ones
+        {R"(<a 1x="1" z="3"/>)", "z=3", 1, ""},                              // not an XML name
+        {R"(<a x="1" "junk" z="3"/>)", "x=1,z=3", 1, ""},                    // a stray quoted text
+        {R"(<a x="1" =" 2" z="3"/>)", "x=1,z=3", 1, ""},                     // a value without a name
+        {R"(<a b=1><c k="v"/>t</a>)", "", 1, "k=v"},                          // the children still read
+        {R"(<a x='1' y=&amp; z='&lt;'><c k=v w="ok"/></a>)", "x=1,z=<", 2, "w=ok"},
+        {R"(<a Boundary="0 0 10 10" CTM=1 0 0 1 0 0/>)", "Boundary=0 0 10 10", 6, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        size_t skipped = 0;
+        auto r = pkg::parse_xml(c.xml, &skipped);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(attr_list(**r), c.root_attrs);
+        EXPECT_EQ(skipped, c.skipped);
+        if (*c.child_attrs) {
+            ASSERT_FALSE((*r)->children.empty());
+            EXPECT_EQ(attr_list(*(*r)->children[0]), c.child_attrs);
+        }
+    }
+    // Well-formed input counts nothing; a broken tag structure still fails as a whole.
+    size_t none = 0;
+    ASSERT_TRUE(pkg::parse_xml(R"(<a x="1"><b y="2"/></a>)", &none).ok());
+    EXPECT_EQ(none, 0u);
+    EXPECT_FALSE(pkg::parse_xml(R"(<a x="1"></b>)").ok());
+}
+
+TEST(OfdPackage, PartWithABadAttributeStillLoads) {
+    PkgDir d;
+    auto parts = simple_ofd({"正文"});
+    find_part(parts, "Doc_0/Pages/Page_0/Content.xml")->data = page_xml(
+        R"(<ofd:TextObject ID="9" Boundary="0 0 200 20" Size=4 Font="1"><ofd:TextCode X="20" Y="30">正文</ofd:TextCode></ofd:TextObject>)");
+    auto doc = doc::load_document(d.write("bad-attr.ofd", parts), 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    auto root = pkg::parse_part(doc->package, "Doc_0/Pages/Page_0/Content.xml");
+    ASSERT_TRUE(root.ok()) << root.error();
+    const auto* text = (*root)->children[0]->children[0]->children[0].get();
+    EXPECT_EQ(text->name, "TextObject");
+    EXPECT_EQ(pkg::attr(*text, "Size"), std::nullopt);
+    EXPECT_EQ(pkg::attr(*text, "Font"), "1");
+}
+
 TEST(OfdPackage, FindsNamesWithoutRegardToCaseAndDecodesGbkNames) {
     PkgDir d;
     auto parts = simple_ofd({"你好"});

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <pugixml.hpp>
+#include <spdlog/spdlog.h>
 
 #include "util/utf8.hpp"
 
@@ -110,6 +111,118 @@ size_t start_tag_depth(std::string_view b, size_t limit, std::vector<std::string
         }
     }
     return deepest;
+}
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool name_start_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool name_char(unsigned char c) { return name_start_char(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The text with every malformed attribute of every start tag left out (a name
+// without '=', a value without quotes, a value whose quote never closes inside
+// the tag, a name that is no XML name); `dropped` counts them. Attributes written
+// without a blank between them are kept, separated. Everything outside start
+// tags is copied unchanged.
+std::string drop_malformed_attributes(std::string_view b, size_t& dropped) {
+    std::string out;
+    out.reserve(b.size());
+    size_t i = 0;
+    auto copy_past = [&](std::string_view end) {
+        auto k = b.find(end, i);
+        size_t stop = k == std::string_view::npos ? b.size() : k + end.size();
+        out.append(b.substr(i, stop - i));
+        i = stop;
+    };
+    while (i < b.size()) {
+        auto lt = b.find('<', i);
+        if (lt == std::string_view::npos) {
+            out.append(b.substr(i));
+            break;
+        }
+        out.append(b.substr(i, lt - i));
+        i = lt;
+        if (b.compare(i, 4, "<!--") == 0) { copy_past("-->"); continue; }
+        if (b.compare(i, 9, "<![CDATA[") == 0) { copy_past("]]>"); continue; }
+        if (i + 1 < b.size() && (b[i + 1] == '?' || b[i + 1] == '!' || b[i + 1] == '/')) { copy_past(">"); continue; }
+        // A start tag: its name, then attributes up to '>' or '/>'.
+        size_t k = i + 1;
+        while (k < b.size() && !xml_space(b[k]) && b[k] != '>' && b[k] != '/') ++k;
+        out.append(b.substr(i, k - i));
+        i = k;
+        while (i < b.size()) {
+            size_t ws = i;
+            while (i < b.size() && xml_space(b[i])) ++i;
+            if (i >= b.size()) break;
+            if (b[i] == '>' || (b[i] == '/' && i + 1 < b.size() && b[i + 1] == '>')) {
+                out.append(b.substr(ws, i - ws));
+                break;
+            }
+            if (b[i] == '<') break;  // a tag that never closed: the reader reports it
+            // A quoted value where the tag should hold the next attribute's name
+            // is one malformed attribute, its text included.
+            auto value_end = [&](size_t open) -> std::optional<size_t> {
+                size_t close = b.find(b[open], open + 1);
+                if (close == std::string_view::npos) return std::nullopt;
+                size_t lt2 = b.find('<', open + 1);
+                if (lt2 < close) return std::nullopt;
+                return close + 1;
+            };
+            auto rest_of_tag = [&](size_t from) {
+                size_t gt = b.find('>', from);
+                return gt == std::string_view::npos ? b.size() : (gt > from && b[gt - 1] == '/' ? gt - 1 : gt);
+            };
+            size_t a = i;
+            if (b[i] == '"' || b[i] == '\'') {
+                ++dropped;
+                auto e = value_end(i);
+                i = e ? *e : rest_of_tag(i + 1);
+                continue;
+            }
+            while (i < b.size() && !xml_space(b[i]) && b[i] != '=' && b[i] != '>' && b[i] != '<' && b[i] != '"' &&
+                   b[i] != '\'' && !(b[i] == '/' && i + 1 < b.size() && b[i + 1] == '>')) {
+                ++i;
+            }
+            std::string_view name = b.substr(a, i - a);
+            size_t j = i;
+            while (j < b.size() && xml_space(b[j])) ++j;
+            bool good = !name.empty() && name_start_char(static_cast<unsigned char>(name[0]));
+            for (char c : name) good = good && name_char(static_cast<unsigned char>(c));
+            if (j < b.size() && b[j] == '=') {
+                ++j;
+                while (j < b.size() && xml_space(b[j])) ++j;
+                if (j < b.size() && (b[j] == '"' || b[j] == '\'')) {
+                    auto e = value_end(j);
+                    if (!e) {
+                        // The quote runs past the tag: the rest of the tag is lost.
+                        ++dropped;
+                        i = rest_of_tag(j + 1);
+                        continue;
+                    }
+                    if (good) {
+                        out.push_back(' ');
+                        out.append(b.substr(a, *e - a));
+                    } else {
+                        ++dropped;
+                    }
+                    i = *e;
+                    continue;
+                }
+                // Unquoted value: dropped with its name.
+                while (j < b.size() && !xml_space(b[j]) && b[j] != '>' && b[j] != '<' &&
+                       !(b[j] == '/' && j + 1 < b.size() && b[j + 1] == '>')) {
+                    ++j;
+                }
+                ++dropped;
+                i = j;
+                continue;
+            }
+            // A name without a value (or a stray character).
+            ++dropped;
+            i = std::max(i, a + 1);
+        }
+    }
+    return out;
 }
 
 bool is_split(char32_t c) { return c == U',' || util::is_white_space(c); }
@@ -272,7 +385,9 @@ Result<std::optional<std::string>> read_part(OfdPackage& p, std::string_view nam
 Result<XmlPtr> parse_part(OfdPackage& p, std::string_view name) {
     VORLA_TRY(auto bytes, read_part(p, name));
     if (!bytes) return XmlPtr{};
-    auto root = parse_xml(*bytes);
+    size_t skipped = 0;
+    auto root = parse_xml(*bytes, &skipped);
+    if (skipped > 0) spdlog::warn("OFD 部件 {} 中有 {} 个格式错误的属性，已跳过", name, skipped);
     if (!root.ok()) return err(std::string(name) + ": " + root.error());
     return root;
 }
@@ -285,7 +400,7 @@ Result<XmlPtr> load_xml(OfdPackage& p, std::string_view name) {
     return root;
 }
 
-Result<XmlPtr> parse_xml(std::string_view bytes) {
+Result<XmlPtr> parse_xml(std::string_view bytes, size_t* skipped_attributes) {
     std::string converted;
     pugi::xml_encoding enc = pugi::encoding_auto;
     std::string declared = declared_encoding(bytes);
@@ -302,6 +417,17 @@ Result<XmlPtr> parse_xml(std::string_view bytes) {
     pugi::xml_document doc;
     unsigned opts = pugi::parse_default | pugi::parse_ws_pcdata;
     auto res = doc.load_buffer(bytes.data(), bytes.size(), opts, enc);
+    std::string repaired;
+    if (!res && (res.status == pugi::status_bad_attribute || res.status == pugi::status_bad_start_element)) {
+        // One bad attribute costs only itself: it is left out and the rest is read.
+        size_t dropped = 0;
+        repaired = drop_malformed_attributes(bytes, dropped);
+        if (repaired != bytes) {
+            if (skipped_attributes) *skipped_attributes += dropped;
+            bytes = repaired;
+            res = doc.load_buffer(bytes.data(), bytes.size(), opts, enc);
+        }
+    }
     if (!res && res.status == pugi::status_end_element_mismatch) {
         // Elements left open at the end of the input close there: a truncated
         // part still yields its tree. A real mismatch fails again below.

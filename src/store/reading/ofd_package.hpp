@@ -66,7 +66,9 @@ std::string normalize_path(std::string_view text);
 std::string resolve_ref(std::string_view base_part, std::string_view ref);
 std::string resolve_in_dir(std::string_view dir, std::string_view ref);
 
-Result<XmlPtr> parse_xml(std::string_view bytes);
+// A malformed attribute is left out (and added to `skipped_attributes`); the
+// rest of its tag and of the part are still read.
+Result<XmlPtr> parse_xml(std::string_view bytes, size_t* skipped_attributes = nullptr);
 
 const XmlElement* child_element(const XmlElement& e, std::string_view name);
 XmlPtr child_ptr(const XmlElement& e, std::string_view name);

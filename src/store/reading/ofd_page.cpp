@@ -1,5 +1,7 @@
 #include "store/reading/ofd_page.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <cmath>
 #include <limits>
 
@@ -13,12 +15,26 @@ namespace {
 
 constexpr int kMaxContainerDepth = 32;
 constexpr size_t kMaxPathPoints = 100000;
+// Graphic objects measured on one page, each use of a composite unit counted: a
+// unit that uses itself several times at every level would otherwise multiply
+// its objects with every level of depth.
+constexpr size_t kMaxPageObjects = 1000000;
 
 bool hidden(const XmlElement& e) { return pkg::attr(e, "Visible").value_or("") == "false"; }
 
 struct Builder {
     doc::OfdDoc& d;
     PageContent out;
+    size_t objects = 0;
+
+    bool spent() {
+        if (objects <= kMaxPageObjects) return false;
+        if (objects == kMaxPageObjects + 1) {
+            spdlog::warn("OFD 页面图元超过 {} 个，其余图元不再读取（文件可能被刻意构造）", kMaxPageObjects);
+            ++objects;
+        }
+        return true;
+    }
 
     void walk_layers(const XmlElement& root, const Matrix& m) {
         const XmlElement* content = pkg::child_element(root, "Content");
@@ -37,11 +53,13 @@ struct Builder {
     void walk_objects(const XmlElement& container, const Matrix& m, int depth) {
         if (depth > kMaxContainerDepth) return;
         for (const auto& c : container.children) {
+            if (spent()) return;
             const XmlElement& e = *c;
             if (e.name == "PageBlock") {
                 walk_objects(e, m, depth + 1);
             } else if (e.name == "CompositeObject") {
                 if (hidden(e)) continue;
+                ++objects;
                 auto rid = pkg::attr(e, "ResourceID");
                 if (!rid) continue;
                 const doc::OfdResource* r = doc::find_resource(d, *rid);
@@ -51,6 +69,7 @@ struct Builder {
                 walk_objects(*content, object_matrix(e, m).first, depth + 1);
             } else if (e.name == "TextObject" || e.name == "PathObject" || e.name == "ImageObject") {
                 if (hidden(e)) continue;
+                ++objects;
                 auto [M, T] = object_matrix(e, m);
                 if (e.name == "TextObject") text(e, M);
                 else if (e.name == "PathObject") path(e, M, T);
@@ -274,7 +293,7 @@ std::vector<TextCodeEntry> parse_text_object(const XmlElement& obj) {
 }
 
 Result<PageContent> load_page(doc::OfdDoc& d, const doc::OfdPage& page) {
-    Builder b{d, {}};
+    Builder b{d, {}, 0};
     b.out.width = page.area.width;
     b.out.height = page.area.height;
     Matrix P{1, 0, 0, 1, -page.area.x, -page.area.y};

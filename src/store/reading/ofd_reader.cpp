@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "store/reading/ofd_render.hpp"
+#include "store/reading/ofd_render_font.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd {
@@ -22,9 +24,22 @@ char32_t first_char(const std::string& s) {
     return s.empty() ? 0 : util::utf8_next(s, i);
 }
 
+// What a page needs to draw itself: the document it came from (which outlives
+// its pages), its position, the document's fonts and the watch on the work.
+struct RenderSource {
+    doc::OfdDoc* doc = nullptr;
+    uint32_t index = 0;
+    render::FontBook* fonts = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+// A page draws for at most this long unless the document is watched with a deadline.
+constexpr auto kRenderSeconds = std::chrono::seconds(30);
+
 class OfdPageImpl final : public reading::Page {
 public:
-    explicit OfdPageImpl(page::PageContent c) : c_(std::move(c)) {}
+    explicit OfdPageImpl(page::PageContent c, RenderSource src = {}) : c_(std::move(c)), src_(src) {}
     reading::PageSize size() const override {
         return {static_cast<float>(c_.width * kPointsPerMm), static_cast<float>(c_.height * kPointsPerMm), 0};
     }
@@ -63,11 +78,20 @@ public:
             if (!visit(b)) return;
         }
     }
-    Result<reading::Image> render(double, uint64_t) override { return err("OFD 页面暂不支持绘制"); }
+    Result<reading::Image> render(double scale, uint64_t max_pixels) override {
+        if (!src_.doc) return err("OFD 页面没有所属文档，无法绘制");
+        render::RenderLimits lim;
+        lim.max_pixels = max_pixels;
+        lim.cancel = src_.cancel;
+        lim.deadline = src_.deadline.value_or(std::chrono::steady_clock::now() + kRenderSeconds);
+        return render::render_page(*src_.doc, src_.doc->pages[src_.index], src_.index + 1, scale, lim, nullptr,
+                                   src_.fonts);
+    }
     const page::PageContent& content() const { return c_; }
 
 private:
     page::PageContent c_;
+    RenderSource src_;
 };
 
 class OfdDocumentImpl final : public reading::Document {
@@ -78,17 +102,26 @@ public:
         if (index >= d_.pages.size()) return err(reading::missing_page(index + 1));
         auto c = page::load_page(d_, d_.pages[index]);
         if (!c.ok()) return err("取第 " + std::to_string(index + 1) + " 页失败: " + c.error());
-        return std::unique_ptr<reading::Page>(std::make_unique<OfdPageImpl>(std::move(*c)));
+        if (!fonts_) fonts_ = std::make_unique<render::FontBook>();
+        RenderSource src{&d_, index, fonts_.get(), cancel_, deadline_};
+        return std::unique_ptr<reading::Page>(std::make_unique<OfdPageImpl>(std::move(*c), src));
+    }
+    void watch(const std::atomic<bool>* cancel, std::chrono::steady_clock::time_point deadline) override {
+        cancel_ = cancel;
+        deadline_ = deadline;
     }
 
 private:
     doc::OfdDoc d_;
+    std::unique_ptr<render::FontBook> fonts_;  // faces opened for drawing, kept across pages
+    const std::atomic<bool>* cancel_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 class OfdEngine final : public reading::Engine {
 public:
     const char* name() const override { return "ofd"; }
-    bool can_render() const override { return false; }
+    bool can_render() const override { return true; }
     Result<std::unique_ptr<reading::Document>> open(const fs::path& path) const override {
         VORLA_TRY(auto d, doc::load_document(path, doc::kMaxTenderPages));
         return std::unique_ptr<reading::Document>(std::make_unique<OfdDocumentImpl>(std::move(d)));

@@ -16,7 +16,7 @@ namespace telka_desktop_lib::store::ofd {
 // Millimetres to points.
 inline constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// The engine for OFD files; it cannot draw pages.
+// The engine for OFD files (pages are drawn by the OFD renderer).
 const reading::Engine& engine();
 
 // An engine page over content already drawn.

@@ -11,6 +11,7 @@
 
 #include "store/reading/extract.hpp"
 #include "base/limits.hpp"
+#include "store/reading/ofd_reader.hpp"
 #include "store/reading/pdf_jpeg.hpp"
 #include "util/utf8.hpp"
 
@@ -58,14 +59,18 @@ Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key) {
     fs::path target = dir / (key + ".pdf");
     std::error_code ec;
     if (fs::is_regular_file(target, ec)) return target;
-    // The OFD converter arrives with the OFD module.
-    return err("OFD 转 PDF 失败：当前版本尚未提供 OFD 转换器");
+    // Without a converted copy the OFD itself is shown: its pages are drawn directly.
+    return path;
 }
 
 namespace {
 
-// The engine of page display: the one that draws pages, or the refusal.
-Result<const reading::Engine*> display_engine() {
+bool is_ofd(const fs::path& path) { return extract::file_extension(path) == "ofd"; }
+
+// The engine of page display for a file: the OFD renderer for OFD files, else
+// the PDF engine that draws pages, or the refusal.
+Result<const reading::Engine*> display_engine(const fs::path& path) {
+    if (is_ofd(path)) return &ofd::engine();
     const auto& e = reading::pdf_engine();
     if (!e.can_render()) return err(kEngineMissing);
     return &e;
@@ -75,7 +80,8 @@ Result<const reading::Engine*> display_engine() {
 
 Result<std::unique_ptr<reading::Document>> open_pdf(const reading::Engine& engine, const fs::path& path) {
     auto d = engine.open(path);
-    if (!d.ok()) return err("打开 PDF 失败: " + d.error());
+    // OFD messages name their own cause ("打开 OFD 失败: …", "不是有效的 OFD 文件…").
+    if (!d.ok()) return err(&engine == &ofd::engine() ? d.error() : "打开 PDF 失败: " + d.error());
     return std::move(d).value();
 }
 
@@ -86,7 +92,7 @@ Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_
 
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
     VORLA_CHECK(limits::check_file_size(path, "招标文件"));
-    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto engine, display_engine(path));
     VORLA_TRY(auto doc, open_pdf(*engine, path));
     uint32_t n = doc->page_count();
     if (n > kMaxViewPages) {
@@ -111,7 +117,7 @@ Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
 }
 
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
-    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto engine, display_engine(path));
     VORLA_TRY(auto doc, open_pdf(*engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     std::vector<float> out;
@@ -131,7 +137,7 @@ Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
 }
 
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
-    VORLA_TRY(auto engine, display_engine());
+    VORLA_TRY(auto engine, display_engine(path));
     VORLA_TRY(auto doc, open_pdf(*engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     uint32_t W = std::clamp(width, kMinWidth, kMaxWidth);

@@ -1,0 +1,649 @@
+#include "store/reading/ofd_render.hpp"
+
+#include <cairo.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <fstream>
+#include <unordered_map>
+
+#include "store/reading/ofd_render_font.hpp"
+#include "store/reading/ofd_render_image.hpp"
+#include "store/reading/ofd_sign.hpp"
+#include "util/utf8.hpp"
+#include "util/uuid.hpp"
+
+namespace telka_desktop_lib::store::ofd::render {
+
+using page::Matrix;
+using pkg::XmlElement;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxDrawDepth = 32;
+// cairo's image surfaces stop at this many pixels a side.
+constexpr double kMaxSide = 32767;
+constexpr uint64_t kMaxImagePixels = 40000000;        // one image
+constexpr uint64_t kMaxPageImagePixels = 80000000;    // all images of one page
+constexpr size_t kMaxPagePathElements = 4000000;      // outline elements drawn on one page
+constexpr size_t kMaxPageGlyphs = 300000;
+constexpr size_t kMaxPageObjects = 1000000;           // graphic objects, composite reuse counted each time
+constexpr size_t kMaxDashes = 64;
+
+bool hidden(const XmlElement& e) { return pkg::attr(e, "Visible").value_or("") == "false"; }
+
+bool finite_matrix(const Matrix& m) {
+    for (double v : m) if (!std::isfinite(v)) return false;
+    double det = m[0] * m[3] - m[1] * m[2];
+    return std::isfinite(det) && std::fabs(det) > 1e-12;
+}
+
+cairo_matrix_t to_cairo(const Matrix& m) {
+    cairo_matrix_t c;
+    cairo_matrix_init(&c, m[0], m[1], m[2], m[3], m[4], m[5]);
+    return c;
+}
+
+double attr_number(const XmlElement& e, std::string_view name, double fallback) {
+    auto a = pkg::attr(e, name);
+    if (!a) return fallback;
+    auto v = pkg::parse_number(util::trim_ws(*a));
+    return v ? *v : fallback;
+}
+
+// The object's own Alpha as a factor 0..1.
+double alpha_factor(const XmlElement& e) {
+    double v = attr_number(e, "Alpha", 255) / 255.0;
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
+}
+
+struct SurfaceFree {
+    void operator()(cairo_surface_t* s) const { if (s) cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+class Renderer {
+public:
+    Renderer(doc::OfdDoc& d, cairo_t* cr, FontBook& fonts, const RenderLimits& lim, const Matrix& device)
+        : d_(d), cr_(cr), fonts_(fonts), lim_(lim), device_(device) {}
+
+    RenderStats stats;
+    std::string stopped;  // why drawing stopped early, empty when it did not
+
+    // A raster picture stretched over the box (x, y, w, h) of page space.
+    bool draw_picture(const DecodedImage& img, double x, double y, double w, double h) {
+        Matrix full = page::then(Matrix{w, 0, 0, h, x, y}, device_);
+        if (!finite_matrix(full)) return false;
+        SurfacePtr s = to_surface(img);
+        if (!s) return false;
+        cairo_save(cr_);
+        cairo_matrix_t cm = to_cairo(full);
+        cairo_set_matrix(cr_, &cm);
+        cairo_rectangle(cr_, 0, 0, 1, 1);
+        cairo_clip(cr_);
+        cairo_scale(cr_, 1.0 / img.width, 1.0 / img.height);
+        cairo_set_source_surface(cr_, s.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        return true;
+    }
+
+    void draw_page(const doc::OfdPage& page) {
+        Matrix base{1, 0, 0, 1, -page.area.x, -page.area.y};
+        auto templates = [&](bool fg) {
+            for (const auto& t : page.templates) {
+                if (t.foreground != fg) continue;
+                auto root = pkg::load_xml(d_.package, t.path);
+                if (root.ok() && *root) draw_layers(**root, base);
+            }
+        };
+        templates(false);
+        if (!page.path.empty()) {
+            auto own = pkg::parse_part(d_.package, page.path);
+            if (own.ok() && *own) draw_layers(**own, base);
+            else spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
+        }
+        templates(true);
+        for (const auto& a : doc::page_annotations(d_, page.id)) {
+            if (hidden(*a)) continue;
+            const XmlElement* ap = pkg::child_element(*a, "Appearance");
+            if (!ap) continue;
+            auto bd = pkg::parse_numbers(pkg::attr(*ap, "Boundary").value_or(""));
+            Matrix m = bd.size() >= 2 ? page::then(Matrix{1, 0, 0, 1, bd[0], bd[1]}, base) : base;
+            draw_objects(*ap, m, std::nullopt, 0);
+        }
+    }
+
+private:
+    bool over() {
+        if (!stopped.empty()) return true;
+        if (lim_.cancel && lim_.cancel->load()) stopped = "已取消";
+        else if (std::chrono::steady_clock::now() > lim_.deadline) stopped = "页面过于复杂，绘制超时";
+        else if (objects_ > kMaxPageObjects) stopped = "页面图元过多";
+        return !stopped.empty();
+    }
+
+    void draw_layers(const XmlElement& root, const Matrix& m) {
+        const XmlElement* content = pkg::child_element(root, "Content");
+        if (!content) return;
+        for (const char* pass : {"background", "body", "foreground"}) {
+            for (const auto& layer : content->children) {
+                if (layer->name != "Layer") continue;
+                auto t = pkg::attr(*layer, "Type");
+                std::string kind = t ? util::lower_ascii(*t) : "body";
+                if (kind == "custom") kind = "body";
+                if (kind == pass) draw_objects(*layer, m, pkg::attr(*layer, "DrawParam"), 0);
+            }
+        }
+    }
+
+    void draw_objects(const XmlElement& container, const Matrix& m, const std::optional<std::string>& inherited,
+                      int depth) {
+        if (depth > kMaxDrawDepth) return;
+        for (const auto& c : container.children) {
+            if (over()) return;
+            const XmlElement& e = *c;
+            if (hidden(e)) continue;
+            if (e.name == "PageBlock") {
+                draw_objects(e, m, inherited, depth + 1);
+            } else if (e.name == "CompositeObject") {
+                ++objects_;
+                auto rid = pkg::attr(e, "ResourceID");
+                const doc::OfdResource* r = rid ? doc::find_resource(d_, *rid) : nullptr;
+                const XmlElement* content = r && r->element ? pkg::child_element(*r->element, "Content") : nullptr;
+                if (!content) continue;
+                auto [M, T] = page::object_matrix(e, m);
+                cairo_save(cr_);
+                apply_clips(e, T);
+                draw_objects(*content, M, inherited, depth + 1);
+                cairo_restore(cr_);
+            } else if (e.name == "PathObject" || e.name == "ImageObject" || e.name == "TextObject") {
+                ++objects_;
+                auto [M, T] = page::object_matrix(e, m);
+                cairo_save(cr_);
+                apply_clips(e, T);
+                if (e.name == "PathObject") draw_path(e, M, inherited);
+                else if (e.name == "ImageObject") draw_image(e, M);
+                else draw_text(e, M, inherited);
+                cairo_restore(cr_);
+            }
+        }
+    }
+
+    // Adds outline elements to the current path, each point mapped by `m` to
+    // device space; false when the page's element budget is spent.
+    bool add_path(const std::vector<PathOp>& ops, const Matrix& m) {
+        bool has_point = false;
+        for (const auto& op : ops) {
+            if (++path_elements_ > kMaxPagePathElements) {
+                ++stats.skipped;
+                return false;
+            }
+            int n = op.kind == PathOp::Cubic ? 3 : op.kind == PathOp::Close ? 0 : 1;
+            double p[6];
+            bool ok = true;
+            for (int i = 0; i < n; ++i) {
+                auto [x, y] = page::apply(m, op.v[2 * i], op.v[2 * i + 1]);
+                p[2 * i] = x;
+                p[2 * i + 1] = y;
+                ok = ok && std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e7 && std::fabs(y) < 1e7;
+            }
+            if (!ok) continue;
+            switch (op.kind) {
+                case PathOp::Move: cairo_move_to(cr_, p[0], p[1]); has_point = true; break;
+                case PathOp::Line:
+                    if (has_point) cairo_line_to(cr_, p[0], p[1]);
+                    else cairo_move_to(cr_, p[0], p[1]);
+                    has_point = true;
+                    break;
+                case PathOp::Cubic:
+                    if (!has_point) cairo_move_to(cr_, p[0], p[1]);
+                    cairo_curve_to(cr_, p[0], p[1], p[2], p[3], p[4], p[5]);
+                    has_point = true;
+                    break;
+                case PathOp::Close: if (has_point) cairo_close_path(cr_); break;
+            }
+        }
+        return true;
+    }
+
+    void apply_clips(const XmlElement& obj, const Matrix& clip_m) {
+        for (const auto& clips : obj.children) {
+            if (clips->name != "Clips") continue;
+            for (const auto& clip : clips->children) {
+                if (clip->name != "Clip") continue;
+                cairo_new_path(cr_);
+                bool wrote = false;
+                for (const auto& area : clip->children) {
+                    if (area->name != "Area") continue;
+                    const XmlElement* path = pkg::child_element(*area, "Path");
+                    if (!path) continue;
+                    auto bd = pkg::parse_numbers(pkg::attr(*path, "Boundary").value_or(""));
+                    auto ctm_n = pkg::parse_numbers(pkg::attr(*area, "CTM").value_or(""));
+                    Matrix ctm = ctm_n.size() >= 6 ? Matrix{ctm_n[0], ctm_n[1], ctm_n[2], ctm_n[3], ctm_n[4], ctm_n[5]}
+                                                   : page::kIdentity;
+                    Matrix shift{1, 0, 0, 1, bd.size() >= 1 ? bd[0] : 0, bd.size() >= 2 ? bd[1] : 0};
+                    Matrix am = page::then(page::then(page::then(ctm, shift), clip_m), device_);
+                    const XmlElement* data = pkg::child_element(*path, "AbbreviatedData");
+                    if (!data) continue;
+                    auto ops = parse_abbreviated_path(util::trim_ws(data->text));
+                    if (ops.empty()) continue;
+                    add_path(ops, am);
+                    wrote = true;
+                }
+                if (wrote) {
+                    cairo_identity_matrix(cr_);
+                    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+                    cairo_clip(cr_);
+                }
+                cairo_new_path(cr_);
+            }
+        }
+    }
+
+    // A hairline stays visible: at least this many device pixels wide.
+    static constexpr double kMinLinePx = 0.6;
+
+    void set_stroke_style(const DrawState& ds, const Matrix& full, double width) {
+        double scale = std::sqrt(std::fabs(full[0] * full[3] - full[1] * full[2]));
+        double w = std::max(width, 0.0);
+        if (scale > 0 && w * scale < kMinLinePx) w = kMinLinePx / scale;
+        cairo_set_line_width(cr_, w);
+        cairo_set_line_cap(cr_, ds.cap == "Round" ? CAIRO_LINE_CAP_ROUND
+                                : ds.cap == "Square" ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, ds.join == "Round" ? CAIRO_LINE_JOIN_ROUND
+                                 : ds.join == "Bevel" ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+        if (ds.miter_limit) cairo_set_miter_limit(cr_, std::max(*ds.miter_limit, 1.0));
+        if (ds.dash.size() >= 2 && ds.dash.size() <= kMaxDashes) {
+            std::vector<double> dash;
+            double sum = 0;
+            for (double v : ds.dash) {
+                dash.push_back(std::max(v, 0.0));
+                sum += dash.back();
+            }
+            // A pattern finer than a pixel would cost a segment per fraction of a
+            // pixel and looks solid anyway.
+            if (sum > 0 && sum * scale >= 1.0) {
+                cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), ds.dash_offset);
+            }
+        }
+    }
+
+    void draw_path(const XmlElement& e, const Matrix& M, const std::optional<std::string>& inherited) {
+        bool stroke = pkg::attr(e, "Stroke").value_or("") != "false";
+        bool fill = pkg::attr(e, "Fill").value_or("") == "true";
+        if (!stroke && !fill) return;
+        std::vector<PathOp> ops;
+        if (const XmlElement* data = pkg::child_element(e, "AbbreviatedData")) {
+            ops = parse_abbreviated_path(util::trim_ws(data->text));
+        }
+        if (ops.empty()) {
+            auto bd = pkg::parse_numbers(pkg::attr(e, "Boundary").value_or(""));
+            if (bd.size() < 4) return;
+            double w = bd[2], h = bd[3];
+            ops = {{PathOp::Move, {0, 0}}, {PathOp::Line, {w, 0}}, {PathOp::Line, {w, h}},
+                   {PathOp::Line, {0, h}}, {PathOp::Close, {}}};
+        }
+        Matrix full = page::then(M, device_);
+        if (!finite_matrix(full)) return;
+        DrawState ds = resolve_draw_state(d_, e, inherited);
+        Rgba fc = ds.fill.value_or(Rgba{}), sc = ds.stroke.value_or(Rgba{});
+        double k = alpha_factor(e);
+        cairo_new_path(cr_);
+        cairo_identity_matrix(cr_);
+        if (!add_path(ops, full)) return;
+        auto rule = pkg::attr(e, "Rule");
+        bool even_odd = rule && rule->size() == 8 && util::lower_ascii(*rule) == "even-odd";
+        cairo_set_fill_rule(cr_, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        if (fill) {
+            cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k);
+            if (stroke) cairo_fill_preserve(cr_);
+            else cairo_fill(cr_);
+        }
+        if (stroke) {
+            // Line width and dashes are lengths of the object's own space.
+            cairo_matrix_t cm = to_cairo(full);
+            cairo_set_matrix(cr_, &cm);
+            set_stroke_style(ds, full, ds.line_width);
+            cairo_set_source_rgba(cr_, sc.r, sc.g, sc.b, sc.a * k);
+            cairo_stroke(cr_);
+        }
+        cairo_new_path(cr_);
+        ++stats.paths;
+    }
+
+    cairo_surface_t* image_surface(const std::string& rid, const Matrix& full) {
+        if (auto it = images_.find(rid); it != images_.end()) return it->second.get();
+        SurfacePtr made;
+        const doc::OfdResource* r = doc::find_resource(d_, rid);
+        std::optional<std::string> media = r && r->element ? pkg::child_text(*r->element, "MediaFile") : std::nullopt;
+        if (media && !media->empty()) {
+            std::string part = pkg::resolve_in_dir(r->base, *media);
+            auto bytes = pkg::read_part(d_.package, part);
+            uint64_t room = kMaxPageImagePixels - std::min(kMaxPageImagePixels, image_pixels_);
+            if (bytes.ok() && *bytes) {
+                // Decoded no larger than needed where the format allows (the first
+                // placement decides; the picture is kept for the rest of the page).
+                auto side = [](double a, double b) {
+                    double v = std::ceil(std::hypot(a, b));
+                    return std::isfinite(v) ? static_cast<uint32_t>(std::clamp(v, 1.0, 65535.0)) : 0u;
+                };
+                auto img = decode_image(**bytes, std::min(kMaxImagePixels, room), side(full[0], full[1]),
+                                        side(full[2], full[3]));
+                if (img.ok()) {
+                    image_pixels_ += static_cast<uint64_t>(img->width) * img->height;
+                    made = to_surface(*img);
+                } else {
+                    spdlog::warn("OFD 图片 {} 无法绘制：{}", part, img.error());
+                }
+            } else {
+                spdlog::warn("OFD 图片 {} 读取失败：{}", part, bytes.ok() ? "不在包内" : bytes.error());
+            }
+        }
+        if (!made) ++stats.failed_images;
+        return images_.emplace(rid, std::move(made)).first->second.get();
+    }
+
+    static SurfacePtr to_surface(const DecodedImage& img) {
+        SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(img.width),
+                                                static_cast<int>(img.height)));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cairo_surface_flush(s.get());
+        unsigned char* dst = cairo_image_surface_get_data(s.get());
+        int stride = cairo_image_surface_get_stride(s.get());
+        for (uint32_t y = 0; y < img.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * static_cast<size_t>(stride));
+            const uint8_t* src = img.rgba.data() + static_cast<size_t>(y) * img.width * 4;
+            for (uint32_t x = 0; x < img.width; ++x) {
+                uint32_t r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2], a = src[4 * x + 3];
+                // Premultiplied, as cairo keeps pixels.
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+                row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+        cairo_surface_mark_dirty(s.get());
+        return s;
+    }
+
+    void draw_image(const XmlElement& e, const Matrix& M) {
+        auto rid = pkg::attr(e, "ResourceID");
+        if (!rid) return;
+        Matrix full = page::then(M, device_);
+        if (!finite_matrix(full)) return;
+        cairo_surface_t* s = image_surface(util::trim_ws_copy(*rid), full);
+        if (!s) return;
+        double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_matrix_t cm = to_cairo(full);
+        cairo_set_matrix(cr_, &cm);
+        cairo_rectangle(cr_, 0, 0, 1, 1);
+        cairo_clip(cr_);
+        cairo_scale(cr_, 1.0 / w, 1.0 / h);
+        cairo_set_source_surface(cr_, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+        cairo_paint_with_alpha(cr_, alpha_factor(e));
+        ++stats.images;
+    }
+
+    void draw_text(const XmlElement& e, const Matrix& M, const std::optional<std::string>& inherited) {
+        auto font_attr = pkg::attr(e, "Font");
+        if (!font_attr) return;
+        std::string font_id = util::trim_ws_copy(*font_attr);
+        auto entries = page::parse_text_object(e);
+        if (entries.empty()) return;
+        Matrix full = page::then(M, device_);
+        if (!finite_matrix(full)) return;
+        DrawState ds = resolve_draw_state(d_, e, inherited);
+        Rgba fc = ds.fill.value_or(Rgba{}), sc = ds.stroke.value_or(Rgba{});
+        double size = page::text_size(e);
+        double hscale = attr_number(e, "HScale", 1);
+        bool fill = pkg::attr(e, "Fill").value_or("") != "false";
+        bool stroke = pkg::attr(e, "Stroke").value_or("") == "true";
+        double weight = attr_number(e, "Weight", 0);
+        bool want_bold = std::isfinite(weight) && weight >= 600;
+        bool want_italic = pkg::attr(e, "Italic").value_or("") == "true";
+        double theta = attr_number(e, "CharDirection", 0) * 0.017453292519943295;
+        double cos_t = std::cos(theta), sin_t = std::sin(theta);
+        double k_alpha = alpha_factor(e);
+        const auto& cands = fonts_.candidates(d_, font_id);
+        cairo_matrix_t object_cm = to_cairo(full);
+        for (const auto& ch : entries) {
+            if (util::is_blank(ch.text)) continue;
+            if (over()) return;
+            if (++glyphs_ > kMaxPageGlyphs) {
+                ++stats.skipped;
+                return;
+            }
+            size_t at = 0;
+            char32_t c = util::utf8_next(ch.text, at);
+            auto choice = fonts_.choose(cands, c, ch.glyph);
+            if (!choice) {
+                ++stats.missing_chars;
+                continue;
+            }
+            bool synth_bold = want_bold && !FontBook::bold(choice->face);
+            bool synth_italic = want_italic && !FontBook::italic(choice->face);
+            int mode = fill ? (synth_bold || stroke ? 2 : 0) : (synth_bold || stroke ? 1 : 3);
+            if (mode == 3) continue;
+            const GlyphOutline* o = fonts_.outline(choice->face, choice->glyph);
+            ++stats.glyphs;
+            if (!o || o->ops.empty()) continue;
+            double slant = synth_italic ? 0.2126 * size : 0;
+            Matrix tm{hscale * size * cos_t, hscale * size * sin_t, slant * cos_t + size * sin_t,
+                      slant * sin_t - size * cos_t, ch.x, ch.y};
+            double em = 1.0 / FontBook::units_per_em(choice->face);
+            Matrix g = page::then(page::then(Matrix{em, 0, 0, em, 0, 0}, tm), full);
+            if (!finite_matrix(g)) continue;
+            cairo_new_path(cr_);
+            cairo_identity_matrix(cr_);
+            if (!add_path(o->ops, g)) return;
+            if (mode == 0 || mode == 2) {
+                cairo_set_fill_rule(cr_, o->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k_alpha);
+                if (mode == 2) cairo_fill_preserve(cr_);
+                else cairo_fill(cr_);
+            }
+            if (mode == 1 || mode == 2) {
+                cairo_set_matrix(cr_, &object_cm);
+                set_stroke_style(DrawState{}, full, stroke ? ds.line_width : 0.03 * size);
+                const Rgba& col = stroke ? sc : fc;
+                cairo_set_source_rgba(cr_, col.r, col.g, col.b, col.a * k_alpha);
+                cairo_stroke(cr_);
+            }
+            cairo_new_path(cr_);
+        }
+    }
+
+    doc::OfdDoc& d_;
+    cairo_t* cr_;
+    FontBook& fonts_;
+    const RenderLimits& lim_;
+    Matrix device_;
+    std::unordered_map<std::string, SurfacePtr> images_;
+    uint64_t image_pixels_ = 0;
+    size_t path_elements_ = 0;
+    size_t glyphs_ = 0;
+    size_t objects_ = 0;
+};
+
+// One seal stamp of a page: its box in page space and its picture.
+struct SealStamp {
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string type;  // "png", "jpg", "ofd", …
+    std::string bytes;
+};
+
+std::optional<std::pair<std::string, std::string>> picture_in(doc::OfdDoc& d, const std::string& part, bool from_signed) {
+    auto bytes = pkg::read_part(d.package, part);
+    if (!bytes.ok() || !*bytes) return std::nullopt;
+    auto tree = gm::parse_der(**bytes);
+    if (!tree) return std::nullopt;
+    if (from_signed) {
+        // In a seal signature the seal is the second element of the signed part.
+        if (tree->children.empty() || tree->children[0].children.size() < 2) return std::nullopt;
+        return sign::find_seal_picture(tree->children[0].children[1]);
+    }
+    return sign::find_seal_picture(*tree);
+}
+
+// The seal stamps placed on page `index`, with their pictures.
+std::vector<SealStamp> seal_stamps(doc::OfdDoc& d, size_t index) {
+    std::vector<SealStamp> out;
+    if (!d.signatures_path) return out;
+    auto list = pkg::load_xml(d.package, *d.signatures_path);
+    if (!list.ok() || !*list) return out;
+    std::string page_id(util::trim_ws(d.pages[index].id));
+    for (const auto& sig : (*list)->children) {
+        if (sig->name != "Signature") continue;
+        auto base = pkg::attr(*sig, "BaseLoc");
+        if (!base) continue;
+        std::string sig_path = pkg::resolve_ref(*d.signatures_path, *base);
+        auto root = pkg::load_xml(d.package, sig_path);
+        if (!root.ok() || !*root) continue;
+        const pkg::XmlElement* si = pkg::child_element(**root, "SignedInfo");
+        if (!si) continue;
+        std::vector<const pkg::XmlElement*> stamps;
+        for (const auto& c : si->children) {
+            if (c->name != "StampAnnot") continue;
+            auto ref = pkg::attr(*c, "PageRef");
+            if (ref && util::trim_ws(*ref) == page_id) stamps.push_back(c.get());
+        }
+        if (stamps.empty()) continue;
+        std::optional<std::pair<std::string, std::string>> pic;
+        if (auto sv = pkg::child_text(**root, "SignedValue"); sv && !sv->empty()) {
+            pic = picture_in(d, pkg::resolve_ref(sig_path, *sv), true);
+        }
+        if (!pic) {
+            if (const pkg::XmlElement* seal = pkg::child_element(*si, "Seal")) {
+                if (auto loc = pkg::child_text(*seal, "BaseLoc")) pic = picture_in(d, pkg::resolve_ref(sig_path, *loc), false);
+            }
+        }
+        if (!pic) continue;
+        for (const auto* st : stamps) {
+            auto b = pkg::parse_numbers(pkg::attr(*st, "Boundary").value_or(""));
+            if (b.size() < 4) continue;
+            out.push_back({b[0], b[1], b[2], b[3], pic->first, pic->second});
+        }
+    }
+    return out;
+}
+
+// A seal whose picture is itself a small OFD document: its first page drawn
+// into the stamp box.
+void draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr, const RenderLimits& lim,
+                      const Matrix& device, RenderStats& stats) {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec) / ("vorla-seal-" + util::uuid_v7());
+    if (ec || !fs::create_directories(dir, ec)) return;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::path file = dir / "seal.ofd";
+    bool written = false;
+    {
+        std::ofstream o(file, std::ios::binary);
+        o.write(st.bytes.data(), static_cast<std::streamsize>(st.bytes.size()));
+        written = static_cast<bool>(o);
+    }
+    if (written) {
+        auto seal = doc::load_document(file, 4);
+        if (seal.ok() && !seal->pages.empty()) {
+            const auto& sp = seal->pages[0];
+            Matrix place{st.w / std::max(sp.area.width, 0.000001), 0, 0, st.h / std::max(sp.area.height, 0.000001),
+                         st.x - page.area.x, st.y - page.area.y};
+            FontBook fonts;
+            Renderer r(*seal, cr, fonts, lim, page::then(place, device));
+            cairo_save(cr);
+            r.draw_page(sp);
+            cairo_restore(cr);
+            stats.glyphs += r.stats.glyphs;
+            stats.paths += r.stats.paths;
+            stats.images += r.stats.images;
+        } else {
+            spdlog::warn("矢量印章无法解析（{}），未绘制", seal.ok() ? "没有页面" : seal.error());
+        }
+    }
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uint32_t page_no, double scale,
+                                   const RenderLimits& limits, RenderStats* stats, FontBook* fonts) {
+    std::string fail = "渲染第 " + std::to_string(page_no) + " 页失败: ";
+    double k = scale * 72.0 / 25.4;  // pixels per millimetre
+    double wd = std::round(page.area.width * k), hd = std::round(page.area.height * k);
+    if (!std::isfinite(k) || k <= 0 || !std::isfinite(wd) || !std::isfinite(hd)) return err(fail + "缩放比例无效");
+    wd = std::max(wd, 1.0);
+    hd = std::max(hd, 1.0);
+    if (wd > kMaxSide || hd > kMaxSide || wd * hd > static_cast<double>(limits.max_pixels)) {
+        return err(fail + "页面尺寸过大（" + std::to_string(static_cast<uint64_t>(std::min(wd, 1e15))) + " × " +
+                   std::to_string(static_cast<uint64_t>(std::min(hd, 1e15))) + " 像素）");
+    }
+    int w = static_cast<int>(wd), h = static_cast<int>(hd);
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return err(fail + cairo_status_to_string(cairo_surface_status(surface.get())));
+    }
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    std::optional<FontBook> own_fonts;
+    if (!fonts) fonts = &own_fonts.emplace();
+    Matrix device{k, 0, 0, k, 0, 0};
+    Renderer r(d, cr, *fonts, limits, device);
+    r.draw_page(page);
+    // Seal stamps of the page's signatures lie over everything else.
+    size_t index = page_no - 1;
+    if (page_no >= 1 && index < d.pages.size() && &d.pages[index] == &page && r.stopped.empty()) {
+        for (const auto& st : seal_stamps(d, index)) {
+            if (st.type == "ofd") {
+                draw_vector_seal(st, page, cr, limits, device, r.stats);
+            } else if (st.type != "svg") {
+                auto img = decode_image(st.bytes, kMaxImagePixels);
+                if (!img.ok() || !r.draw_picture(*img, st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
+                    ++r.stats.failed_images;
+                }
+            }
+        }
+    }
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (stats) *stats = r.stats;
+    if (!r.stopped.empty()) return err(fail + r.stopped);
+    if (st != CAIRO_STATUS_SUCCESS) return err(fail + cairo_status_to_string(st));
+    if (r.stats.failed_images || r.stats.missing_chars || r.stats.skipped) {
+        spdlog::warn("OFD 第 {} 页：{} 张图片无法绘制，{} 个字符缺字体，{} 个图元超出上限未画", page_no,
+                     r.stats.failed_images, r.stats.missing_chars, r.stats.skipped);
+    }
+    cairo_surface_flush(surface.get());
+    const unsigned char* src = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    reading::Image img;
+    img.width = static_cast<uint32_t>(w);
+    img.height = static_cast<uint32_t>(h);
+    img.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        unsigned char* out = img.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24, r8 = (p >> 16) & 255, g8 = (p >> 8) & 255, b8 = p & 255;
+            if (a != 0 && a != 255) {
+                r8 = std::min<uint32_t>(255, r8 * 255 / a);
+                g8 = std::min<uint32_t>(255, g8 * 255 / a);
+                b8 = std::min<uint32_t>(255, b8 * 255 / a);
+            }
+            out[4 * x] = static_cast<unsigned char>(r8);
+            out[4 * x + 1] = static_cast<unsigned char>(g8);
+            out[4 * x + 2] = static_cast<unsigned char>(b8);
+            out[4 * x + 3] = static_cast<unsigned char>(a);
+        }
+    }
+    return img;
+}
+
+}  // namespace telka_desktop_lib::store::ofd::render

@@ -1,0 +1,85 @@
+// OFD pages drawn to pixels: the page's templates, layers, annotations and
+// their graphic objects (paths with their drawing parameters and clips, images
+// from the package, text with the package's own fonts or installed ones) into
+// an RGBA image on opaque white. Everything read from the file is bounded: the
+// page's pixel count, the elements of one path, the pixels of one image and of
+// all images of a page, the glyphs of a page, nesting depth, and a deadline.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/reading/engine.hpp"
+#include "store/reading/ofd_document.hpp"
+#include "store/reading/ofd_page.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::ofd::render {
+
+// One element of an outline, in the units of the text it was read from.
+struct PathOp {
+    enum Kind { Move, Line, Cubic, Close } kind = Move;
+    double v[6] = {0, 0, 0, 0, 0, 0};
+};
+
+inline constexpr size_t kMaxPathElements = 400000;
+
+// The outline text of a path or clipping area ("M 0 0 L 10 0 …"): moves, lines,
+// quadratic and cubic curves, elliptical arcs (as cubic curves) and closes.
+// Never fails; what cannot be read only shortens the result.
+std::vector<PathOp> parse_abbreviated_path(std::string_view text);
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 1;
+};
+
+// The effective stroke and fill parameters of one graphic object.
+struct DrawState {
+    double line_width = 0.353;
+    std::optional<std::string> cap;
+    std::optional<std::string> join;
+    std::optional<double> miter_limit;
+    std::vector<double> dash;
+    double dash_offset = 0;
+    std::optional<Rgba> fill;
+    std::optional<Rgba> stroke;
+};
+
+// Parameters of `element`, after the DrawParam a layer hands down (`inherited`),
+// the element's own DrawParam (each with its Relative chain) and its own attributes.
+DrawState resolve_draw_state(const doc::OfdDoc& d, const pkg::XmlElement& element,
+                             const std::optional<std::string>& inherited);
+// One colour element (FillColor, StrokeColor, a shading segment's Color).
+std::optional<Rgba> resolve_color(const doc::OfdDoc& d, const pkg::XmlElement* color, int depth = 0);
+
+struct RenderLimits {
+    uint64_t max_pixels = 40000000;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// What a page render drew and what it left out.
+struct RenderStats {
+    size_t paths = 0;
+    size_t images = 0;
+    size_t glyphs = 0;
+    size_t failed_images = 0;   // image resources that could not be found, read or decoded
+    size_t missing_chars = 0;   // characters that no font could draw
+    size_t skipped = 0;         // objects left out by a cap (path size, image pixels, glyph count)
+};
+
+class FontBook;
+
+// The page drawn at `scale` pixels per point. The pixel count is checked against
+// the limit before anything is drawn; `page_no` (from 1) names the page in messages.
+// `fonts` keeps the faces of a document between its pages (one is made when null).
+Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uint32_t page_no, double scale,
+                                   const RenderLimits& limits, RenderStats* stats = nullptr,
+                                   FontBook* fonts = nullptr);
+
+}  // namespace telka_desktop_lib::store::ofd::render

@@ -1,0 +1,323 @@
+#include "store/reading/ofd_render_image.hpp"
+
+#include <tiffio.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_JPEG  // for measuring only; libjpeg decodes
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_MAX_DIMENSIONS (1 << 16)
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <jpeglib.h>
+
+// Last: the decoder's header defines `inline` away when it is not a macro.
+#include <jbig2.h>
+#undef inline
+
+namespace telka_desktop_lib::store::ofd::render {
+
+namespace {
+
+struct TiffSource {
+    std::string_view bytes;
+    uint64_t pos = 0;
+};
+
+tsize_t tiff_read(thandle_t h, tdata_t buf, tsize_t n) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (n <= 0 || s->pos >= s->bytes.size()) return 0;
+    uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), s->bytes.size() - s->pos);
+    std::memcpy(buf, s->bytes.data() + s->pos, k);
+    s->pos += k;
+    return static_cast<tsize_t>(k);
+}
+tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
+    auto* s = static_cast<TiffSource*>(h);
+    uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->bytes.size() : 0;
+    uint64_t to = base + off;
+    if (to < base) return static_cast<toff_t>(-1);
+    s->pos = to;
+    return to;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<TiffSource*>(h)->bytes.size(); }
+int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, tdata_t, toff_t) {}
+
+bool looks_tiff(std::string_view b) {
+    return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
+                             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42));
+}
+
+Result<DecodedImage> decode_tiff(std::string_view bytes, uint64_t max_pixels) {
+    static std::once_flag quiet;
+    // libtiff reports to standard error by default; the caller reports failures itself.
+    std::call_once(quiet, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+    TiffSource src{bytes};
+    TIFF* t = TIFFClientOpen("ofd-image", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
+                             tiff_unmap);
+    if (!t) return err("TIFF 无法读取");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > max_pixels) {
+        TIFFClose(t);
+        return err("图片尺寸超出上限");
+    }
+    DecodedImage out;
+    out.width = w;
+    out.height = h;
+    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+    int ok = TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(t);
+    if (!ok) return err("TIFF 解码失败");
+    out.rgba.resize(raster.size() * 4);
+    for (size_t i = 0; i < raster.size(); ++i) {
+        uint32_t p = raster[i];
+        out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(p));
+        out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(p));
+        out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(p));
+        out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(p));
+    }
+    return out;
+}
+
+// The JBIG2 decoder allocates through this: every block is counted against a
+// cap, so a file that declares a gigantic page fails instead of taking the memory.
+struct Jbig2Budget {
+    Jbig2Allocator fns;  // first member: the decoder hands back a pointer to it
+    size_t used = 0;
+    size_t cap = 0;
+};
+
+constexpr size_t kBlockHeader = 16;
+
+void* jb_alloc(Jbig2Allocator* a, size_t size) {
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    if (size > b->cap - std::min(b->cap, b->used)) return nullptr;
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!p) return nullptr;
+    std::memcpy(p, &size, sizeof size);
+    b->used += size;
+    return p + kBlockHeader;
+}
+
+void jb_free(Jbig2Allocator* a, void* p) {
+    if (!p) return;
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    auto* base = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, base, sizeof size);
+    b->used -= std::min(b->used, size);
+    std::free(base);
+}
+
+void* jb_realloc(Jbig2Allocator* a, void* p, size_t size) {
+    if (!p) return jb_alloc(a, size);
+    auto* b = reinterpret_cast<Jbig2Budget*>(a);
+    auto* base = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t old = 0;
+    std::memcpy(&old, base, sizeof old);
+    size_t others = b->used - std::min(b->used, old);
+    if (size > b->cap - std::min(b->cap, others)) return nullptr;
+    auto* n = static_cast<unsigned char*>(std::realloc(base, size + kBlockHeader));
+    if (!n) return nullptr;
+    std::memcpy(n, &size, sizeof size);
+    b->used = others + size;
+    return n + kBlockHeader;
+}
+
+void jb_quiet(void*, const char*, Jbig2Severity, uint32_t) {}
+
+bool looks_jbig2(std::string_view b) {
+    static const unsigned char sig[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+    return b.size() >= 9 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+// A JBIG2 file's first page: set pixels black on white.
+Result<DecodedImage> decode_jbig2(std::string_view bytes, uint64_t max_pixels) {
+    Jbig2Budget budget;
+    budget.fns = {jb_alloc, jb_free, jb_realloc};
+    budget.cap = static_cast<size_t>(std::min<uint64_t>(max_pixels / 8 + (32u << 20), SIZE_MAX / 2));
+    Jbig2Ctx* ctx = jbig2_ctx_new(&budget.fns, static_cast<Jbig2Options>(0), nullptr, jb_quiet, nullptr);
+    if (!ctx) return err("JBIG2 解码器无法启动");
+    DecodedImage out;
+    std::string fail;
+    if (jbig2_data_in(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) < 0) {
+        fail = "JBIG2 数据损坏";
+    } else {
+        jbig2_complete_page(ctx);
+        Jbig2Image* page = jbig2_page_out(ctx);
+        if (!page) {
+            fail = "JBIG2 没有可用的页面";
+        } else {
+            uint64_t n = static_cast<uint64_t>(page->width) * page->height;
+            if (page->width == 0 || page->height == 0 || n > max_pixels) {
+                fail = "图片尺寸超出上限";
+            } else {
+                out.width = page->width;
+                out.height = page->height;
+                out.rgba.assign(static_cast<size_t>(n) * 4, 255);
+                for (uint32_t y = 0; y < page->height; ++y) {
+                    const uint8_t* row = page->data + static_cast<size_t>(y) * page->stride;
+                    uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * page->width * 4;
+                    for (uint32_t x = 0; x < page->width; ++x) {
+                        if (row[x >> 3] & (0x80 >> (x & 7))) dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 0;
+                    }
+                }
+            }
+            jbig2_release_page(ctx, page);
+        }
+    }
+    jbig2_ctx_free(ctx);
+    if (!fail.empty()) return err(fail);
+    return out;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_fail(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    (*c->err->format_message)(c, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void jpeg_silent(j_common_ptr, int) {}
+
+// libjpeg reports errors by a long jump, so this frame holds no C++ object: the
+// pixels go to a malloc'd buffer that the caller takes over. `denom` (1, 2, 4
+// or 8) shrinks the picture while it is decoded.
+bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels, unsigned denom, unsigned char** out,
+                     uint32_t* w, uint32_t* h, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegError jerr;
+    unsigned char* volatile buf = nullptr;
+    cinfo.err = jpeg_std_error(&jerr.mgr);
+    jerr.mgr.error_exit = jpeg_fail;
+    jerr.mgr.emit_message = jpeg_silent;
+    jerr.message[0] = 0;
+    if (setjmp(jerr.jump)) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", jerr.message);
+        jpeg_destroy_decompress(&cinfo);
+        std::free(buf);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(len));
+    jpeg_read_header(&cinfo, TRUE);
+    if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > max_pixels || cinfo.image_width == 0 ||
+        cinfo.image_height == 0) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "图片尺寸超出上限");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+    jpeg_start_decompress(&cinfo);
+    size_t stride = static_cast<size_t>(cinfo.output_width) * 4;
+    buf = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    if (!buf) {
+        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "内存不足");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = buf + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    *w = cinfo.output_width;
+    *h = cinfo.output_height;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    *out = buf;
+    return true;
+}
+
+Result<DecodedImage> decode_jpeg(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
+    // The largest reduction that still leaves at least the wanted size.
+    unsigned denom = 1;
+    int iw = 0, ih = 0, comp = 0;
+    if (want_w > 0 && want_h > 0 &&
+        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &iw, &ih,
+                              &comp)) {
+        while (denom < 8 && static_cast<uint64_t>(iw) / (denom * 2) >= want_w &&
+               static_cast<uint64_t>(ih) / (denom * 2) >= want_h) {
+            denom *= 2;
+        }
+    }
+    unsigned char* px = nullptr;
+    uint32_t w = 0, h = 0;
+    char message[JMSG_LENGTH_MAX];
+    if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), max_pixels, denom, &px, &w,
+                         &h, message)) {
+        return err(std::string("JPEG 解码失败: ") + message);
+    }
+    DecodedImage out;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
+    std::free(px);
+    return out;
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return err("图片为空或过大");
+    if (looks_tiff(bytes)) return decode_tiff(bytes, max_pixels);
+    if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
+        auto j = decode_jpeg(bytes, max_pixels, want_w, want_h);
+        // What libjpeg cannot convert (CMYK among them) goes on to the second decoder.
+        if (j.ok() || j.error().find("图片尺寸超出上限") != std::string::npos) return j;
+    }
+    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return err("无法识别的图片格式");
+    if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > max_pixels) {
+        return err("图片尺寸超出上限");
+    }
+    stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
+    if (!px) return err(std::string("图片解码失败: ") + stbi_failure_reason());
+    DecodedImage out;
+    out.width = static_cast<uint32_t>(w);
+    out.height = static_cast<uint32_t>(h);
+    out.rgba.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(px);
+    return out;
+}
+
+}  // namespace telka_desktop_lib::store::ofd::render
