@@ -1,5 +1,7 @@
 // Command handlers of the model access layer: the provider list, the model
 // settings, embeddings for the front end and the call log.
+#include <nlohmann/json.hpp>
+
 #include "commands/llm_config.hpp"
 #include "commands/llm_log.hpp"
 #include "ipc/dispatch.hpp"
