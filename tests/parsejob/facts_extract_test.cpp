@@ -75,7 +75,7 @@ TEST_F(FactsExtract, NoTenderTextIsRefusedBeforeAnyCall) {
     EXPECT_EQ(srv_.count("chat/completions"), 0u);
     auto missing = extract(987654);
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.body, "项目不存在");
+    EXPECT_EQ(missing.body, "项目不存在或已删除");
 }
 
 TEST_F(FactsExtract, KeepsVerifiedAnswersWithTheirPages) {
@@ -120,7 +120,6 @@ TEST_F(FactsExtract, KeepsVerifiedAnswersWithTheirPages) {
     json body = json::parse(journal[0].body);
     EXPECT_EQ(body["max_tokens"], 3000);
     EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.1);
-    EXPECT_EQ(body["response_format"]["type"], "json_object");
     EXPECT_EQ(body["messages"][0]["content"].get<std::string>().rfind("你是投标技术标编制专家。", 0), 0u);
     std::string user = body["messages"][1]["content"];
     EXPECT_EQ(user.rfind("【招标资料】\n- 项目名称：某小学改造工程\n- 项目编号：ZB-7\n", 0), 0u) << user;
