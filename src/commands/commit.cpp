@@ -4,6 +4,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/commit.hpp"
 #include "store/records/setting.hpp"
+#include "store/records/team.hpp"
 #include "util/utf8.hpp"
 
 #include <set>
@@ -73,6 +74,12 @@ void register_commit_handlers(Registry& reg) {
         VORLA_TRY(auto g, db->conn());
         VORLA_TRY(auto saved, cmd::save_commitments(g.get(), project_id, in));
         return saved.to_json();
+    });
+    reg.add("bid_team_get", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
+        VORLA_TRY(auto g, db->conn());
+        return store::team::team_view(g.get(), project_id).to_json();
     });
     reg.add("bid_team_save", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -10,6 +10,8 @@
 #include "store/records/commit.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/setting.hpp"
+#include "store/records/team.hpp"
+#include "store/records/tender.hpp"
 #include "support/command_env.hpp"
 
 using nlohmann::json;
@@ -210,4 +212,58 @@ TEST_F(CommitCommands, FactsPromptBlockOnUnreadableFacts) {
     auto g = env_.db().conn();
     ASSERT_TRUE(store::setting::set(g->get(), "bid.facts.9", "{\"items\":[{\"value\":\"x\"}]}", false).ok());
     EXPECT_EQ(store::facts::prompt_block(g->get(), 9), "");
+}
+
+TEST_F(CommitCommands, TeamViewProposesThenShowsTheSavedTeam) {
+    auto exec = [&](const std::string& sql) {
+        auto g = env_.db().conn();
+        auto st = g->get().exec(sql);
+        ASSERT_TRUE(st.ok()) << st.error() << " in " << sql;
+    };
+    exec("INSERT INTO company_profile (id, name) VALUES (21, '甲公司')");
+    exec("INSERT INTO tender_project (id, name, company_id) VALUES (31, 'p', 21)");
+    exec("INSERT INTO staff (id, company_id, name, title, cert_info) VALUES "
+         "(1, 21, '王五', '总工', ''), (2, 21, '赵六', '安全员', 'C证'), (3, 21, ' 张三 ', '高级工程师', '一级建造师')");
+    exec("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (31, 'z.pdf', 'tender', 'ht')");
+    {
+        auto g = env_.db().conn();
+        store::extract::ExtractedDoc doc;
+        doc.kind = "pdf";
+        doc.pages = {{1, "项目经理须到岗；安全负责人一名；质检员若干", 0}};
+        ASSERT_TRUE(store::tender::save_text_cache(g->get(), g->get().last_insert_rowid(), "ht", doc).ok());
+    }
+    json proposal = ok("bid_team_get", {{"projectId", 31}});
+    EXPECT_EQ(proposal["saved"], false);
+    EXPECT_EQ(proposal["mentioned"], json::array({"项目负责人", "安全负责人"}));
+    EXPECT_EQ(proposal["slots"], json::parse(R"([{"role":"项目负责人","staffId":null},{"role":"技术负责人","staffId":1},)"
+                                             R"({"role":"安全负责人","staffId":2}])"));
+    EXPECT_EQ(proposal["staff"][2], json::parse(R"({"id":3,"name":" 张三 ","title":"高级工程师","certInfo":"一级建造师"})"));
+    {
+        auto g = env_.db().conn();
+        EXPECT_EQ(store::team::prompt_block(g->get(), 31), "");
+    }
+
+    ASSERT_TRUE(env_.call("bid_team_save", {{"projectId", 31},
+                                            {"slots", json::array({{{"role", "项目负责人"}, {"staffId", 3}},
+                                                                   {{"role", "资料员"}},
+                                                                   {{"role", "安全负责人"}, {"staffId", 2}}})}})
+                    .ok);
+    json saved = ok("bid_team_get", {{"projectId", 31}});
+    EXPECT_EQ(saved["saved"], true);
+    EXPECT_EQ(saved["slots"][1], json::parse(R"({"role":"资料员","staffId":null})"));
+    auto g = env_.db().conn();
+    ASSERT_TRUE(store::setting::set(g->get(), "ai.sendStaffNames", "true", false).ok());
+    std::string names_on = store::team::prompt_block(g->get(), 31);
+    EXPECT_EQ(names_on,
+              "【本项目拟派人员（投标人已指派，全书按此写：岗位与人一一对应，不得换人、不得另编人名）】\n"
+              "- 项目负责人：张三（人员库岗位 高级工程师｜持证 一级建造师）\n"
+              "- 资料员：未指派 —— 写到这个岗位时，姓名与证书一律写「（此处需补充企业实际资料）」\n"
+              "- 安全负责人：赵六（人员库岗位 安全员｜持证 C证）\n"
+              "证书栏里没写的等级、编号、有效期同样写占位，不许补全。")
+        << names_on;
+    ASSERT_TRUE(store::setting::set(g->get(), "ai.sendStaffNames", "false", false).ok());
+    EXPECT_NE(store::team::prompt_block(g->get(), 31).find("- 项目负责人：（姓名写「（此处需补充企业实际资料）」）（人员库岗位"),
+              std::string::npos);
+    ASSERT_TRUE(store::setting::set(g->get(), "bid.team.31", "[]", false).ok());
+    EXPECT_EQ(store::team::prompt_block(g->get(), 31), "");
 }

@@ -115,17 +115,3 @@ std::string prompt_block(Conn& c, std::int64_t project_id) {
 }
 
 }  // namespace telka_desktop_lib::store::commit
-
-namespace telka_desktop_lib::store::team {
-
-namespace json = ipc::json;
-
-VORLA_JSON_DEFINE(TeamSlot, "TeamSlot", json::req("role", &TeamSlot::role), json::def("staffId", &TeamSlot::staff_id))
-
-std::string setting_key(std::int64_t project_id) { return "bid.team." + std::to_string(project_id); }
-
-std::string slots_to_json(const std::vector<TeamSlot>& slots) { return json::to_text(slots); }
-
-Result<std::vector<TeamSlot>> parse_slots(std::string_view text) { return json::read_text<std::vector<TeamSlot>>(text); }
-
-}  // namespace telka_desktop_lib::store::team

@@ -54,19 +54,3 @@ Result<Commitments> load(Conn& c, std::int64_t project_id);
 std::string prompt_block(Conn& c, std::int64_t project_id);
 
 }  // namespace telka_desktop_lib::store::commit
-
-namespace telka_desktop_lib::store::team {
-
-// One role of the project team and the staff member put in it.
-struct TeamSlot {
-    std::string role;
-    std::optional<std::int64_t> staff_id;
-};
-VORLA_JSON_DECLARE(TeamSlot)
-
-std::string setting_key(std::int64_t project_id);
-// [{"role":…,"staffId":…|null}…]
-std::string slots_to_json(const std::vector<TeamSlot>& slots);
-Result<std::vector<TeamSlot>> parse_slots(std::string_view text);
-
-}  // namespace telka_desktop_lib::store::team
