@@ -162,8 +162,7 @@ class ClauseStore : public ::testing::Test {
 protected:
     void SetUp() override {
         env_ = std::make_unique<vorla_test::CommandEnv>();
-        exec("INSERT INTO tender_project (name) VALUES ('p')");
-        project_ = last_id();
+        project_ = insert("INSERT INTO tender_project (name) VALUES ('p')");
     }
     void exec(const std::string& sql) {
         auto g = env_->db().conn();
@@ -171,15 +170,19 @@ protected:
         auto st = g->get().exec(sql);
         ASSERT_TRUE(st.ok()) << st.error() << " in " << sql;
     }
-    std::int64_t last_id() {
+    // The insert and its row id under one hold of the connection (start-up work
+    // may write on it in between otherwise).
+    std::int64_t insert(const std::string& sql) {
         auto g = env_->db().conn();
+        EXPECT_TRUE(g.ok());
+        auto st = g->get().exec(sql);
+        EXPECT_TRUE(st.ok()) << st.error() << " in " << sql;
         return g->get().last_insert_rowid();
     }
     std::int64_t add_file(const std::string& kind, const std::string& hash,
                           std::vector<std::pair<std::uint32_t, std::string>> pages, bool cache = true) {
-        exec("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(project_) +
+        std::int64_t id = insert("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(project_) +
              ", 'f', '" + kind + "', '" + hash + "')");
-        std::int64_t id = last_id();
         if (cache) {
             extract::ExtractedDoc doc;
             doc.kind = "pdf";

@@ -224,13 +224,14 @@ TEST_F(CommitCommands, TeamViewProposesThenShowsTheSavedTeam) {
     exec("INSERT INTO tender_project (id, name, company_id) VALUES (31, 'p', 21)");
     exec("INSERT INTO staff (id, company_id, name, title, cert_info) VALUES "
          "(1, 21, '王五', '总工', ''), (2, 21, '赵六', '安全员', 'C证'), (3, 21, ' 张三 ', '高级工程师', '一级建造师')");
-    exec("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (31, 'z.pdf', 'tender', 'ht')");
+    exec("INSERT INTO tender_file (id, project_id, file_name, file_kind, sha256) VALUES (41, 31, 'z.pdf', 'tender', 'ht')");
     {
         auto g = env_.db().conn();
         store::extract::ExtractedDoc doc;
         doc.kind = "pdf";
         doc.pages = {{1, "项目经理须到岗；安全负责人一名；质检员若干", 0}};
-        ASSERT_TRUE(store::tender::save_text_cache(g->get(), g->get().last_insert_rowid(), "ht", doc).ok());
+        doc.page_count = 1;
+        ASSERT_TRUE(store::tender::save_text_cache(g->get(), 41, "ht", doc).ok());
     }
     json proposal = ok("bid_team_get", {{"projectId", 31}});
     EXPECT_EQ(proposal["saved"], false);

@@ -22,8 +22,7 @@ protected:
                    {"apiKey", "sk-test"}, {"proxyMode", "off"}};
         auto r = env_.call("byok_set_config", json{{"input", input}});
         ASSERT_TRUE(r.ok) << r.body;
-        exec("INSERT INTO tender_project (name, code) VALUES ('某小学改造工程', 'ZB-7')");
-        project_ = last_id();
+        project_ = insert("INSERT INTO tender_project (name, code) VALUES ('某小学改造工程', 'ZB-7')");
     }
     void exec(const std::string& sql) {
         auto g = env_.db().conn();
@@ -31,14 +30,18 @@ protected:
         auto st = g->get().exec(sql);
         ASSERT_TRUE(st.ok()) << st.error();
     }
-    std::int64_t last_id() {
+    // The insert and its row id under one hold of the connection (start-up work
+    // may write on it in between otherwise).
+    std::int64_t insert(const std::string& sql) {
         auto g = env_.db().conn();
+        EXPECT_TRUE(g.ok());
+        auto st = g->get().exec(sql);
+        EXPECT_TRUE(st.ok()) << st.error() << " in " << sql;
         return g->get().last_insert_rowid();
     }
     void add_tender_text(std::vector<std::pair<std::uint32_t, std::string>> pages) {
-        exec("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(project_) +
+        std::int64_t id = insert("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(project_) +
              ", 'zb.pdf', 'tender', 'h-" + std::to_string(pages.size()) + "')");
-        std::int64_t id = last_id();
         store::extract::ExtractedDoc doc;
         doc.kind = "pdf";
         for (auto& [n, t] : pages) doc.pages.push_back({n, t, 0});
