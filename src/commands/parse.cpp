@@ -1,5 +1,6 @@
 // Commands of the parse results page: listing and editing items, cancelling a
 // running parse, project facts, and filling project fields from key facts.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -75,7 +76,12 @@ struct FactApplyEntry {
 
 namespace {
 
+// A plain decimal number (optional sign, fraction, exponent) and nothing else.
 std::optional<double> read_number(std::string_view s) {
+    bool plus = !s.empty() && s.front() == '+';
+    if (plus) s.remove_prefix(1);
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || (s.front() == '-' && !plus) || s.front() == '.'))
+        return std::nullopt;
     double v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
@@ -100,14 +106,10 @@ std::vector<FactApplyEntry> fact_apply_plan(const store::rules::KeyFacts& kf, co
     std::vector<FactApplyEntry> plan;
     if (const auto* f = first_fact(kf, "bidDeadline"))
         push_entry(plan, "deadline", "投标截止时间", p.deadline.value_or(""), f->value, *f);
-    for (const auto& f : kf.facts) {
-        if (f.key != "budgetYuan") continue;
-        auto v = read_number(f.value);
-        if (!v) continue;
-        push_entry(plan, "budget", "预算金额（万元）", p.budget ? parse::number_display(*p.budget) : "",
-                   parse::number_display(*v / 10000), f);
-        break;
-    }
+    if (const auto* f = first_fact(kf, "budgetYuan"))
+        if (auto v = read_number(f->value))
+            push_entry(plan, "budget", "预算金额（万元）", p.budget ? parse::number_display(*p.budget) : "",
+                       parse::number_display(*v / 10000), *f);
     if (const auto* f = first_fact(kf, "projectCode")) push_entry(plan, "code", "项目编号", p.code, f->value, *f);
     if (const auto* f = first_fact(kf, "projectName")) push_entry(plan, "name", "项目名称", p.name, f->value, *f);
     return plan;

@@ -187,3 +187,23 @@ TEST_F(ParseCommands, TechnicalRequirementsFromTheTenderText) {
     EXPECT_EQ(r["limitQuote"], "第一章总则技术标正文不超过80页");
     EXPECT_EQ(r["gdStandard"], false);
 }
+
+TEST_F(ParseCommands, BudgetRowReadsOnlyTheFirstBudgetFact) {
+    auto facts = [&](const std::string& first, const std::string& second) {
+        exec(R"(UPDATE tender_file SET facts_json='{"facts":[)"
+             R"({"key":"budgetYuan","label":"预算金额","value":")" + first + R"(","raw":"r1","anchor":null,"source":"rule","otherValue":""},)"
+             R"({"key":"budgetYuan","label":"预算金额","value":")" + second + R"(","raw":"r2","anchor":null,"source":"llm","otherValue":""}]}' WHERE id=)" +
+             std::to_string(file_));
+        return ok("tender_fact_apply_plan", {{"fileId", file_}});
+    };
+    // An unreadable first fact gives no row; a later readable one is not consulted.
+    EXPECT_TRUE(facts("3,500,000", "4000000").empty());
+    EXPECT_TRUE(facts("约350万元", "4000000").empty());
+    auto signed_plan = facts("+4000000", "x");
+    ASSERT_EQ(signed_plan.size(), 1u);
+    EXPECT_EQ(signed_plan[0]["next"], "400");
+    EXPECT_EQ(signed_plan[0]["raw"], "r1");
+    EXPECT_TRUE(facts("+-4000000", "x").empty());
+    EXPECT_TRUE(facts("3500000", "x").empty());  // equals the project's 350 万元
+    EXPECT_EQ(facts("4.5e6", "x").at(0)["next"], "450");
+}

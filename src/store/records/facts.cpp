@@ -1,5 +1,7 @@
 #include "store/records/facts.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "store/records/facts_json.hpp"
 
 #include "json/json_write.hpp"
@@ -89,7 +91,11 @@ Result<ProjectFacts> load(Conn& c, std::int64_t project_id) {
 
 std::string prompt_block(Conn& c, std::int64_t project_id) {
     auto facts = load(c, project_id);
-    if (!facts.ok() || !facts->confirmed) return {};
+    if (!facts.ok()) {
+        spdlog::warn("[telka_desktop_lib::store::facts] 读取工程概况失败，按未确认处理：{}", facts.error());
+        return {};
+    }
+    if (!facts->confirmed) return {};
     std::vector<std::string> lines, missing;
     for (const auto& it : facts->items) {
         std::string v = util::trim_ws_copy(it.value);

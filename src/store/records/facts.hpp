@@ -40,6 +40,7 @@ std::optional<ProjectFacts> parse_stored(std::string_view text);
 Result<ProjectFacts> load(Conn& c, std::int64_t project_id);
 std::string prompt_block(Conn& c, std::int64_t project_id);
 std::string extract_prompt();
+inline std::string extraction_system_prompt() { return extract_prompt(); }
 
 struct PageLine {
     std::uint32_t page = 0;

@@ -60,6 +60,8 @@ struct BasicField {
 // The eleven basic fields in their fixed order.
 const std::vector<BasicField>& basic_fields();
 const BasicField* basic_field(std::string_view key);
+// The label and value kind of a key fact; nothing for any other key (exact match).
+inline const BasicField* key_fact_field(std::string_view key) { return basic_field(key); }
 // Order index 0..10; the largest value for any other key.
 std::uint64_t fact_key_order(std::string_view key);
 

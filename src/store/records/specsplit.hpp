@@ -1,0 +1,40 @@
+// Business terms and technical parameters read from the tender's own text:
+// the numbered requirements (or table rows) under a heading such as 商务要求
+// or 技术参数, each with its page and a mark for substantive requirements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database/sqlite.hpp"
+#include "store/records/tender_lines.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::specsplit {
+
+struct SpecItem {
+    std::string text;
+    std::uint32_t page = 0;
+    bool substantive = false;
+};
+
+// The words that make a heading of one kind, and the bare heading that also counts.
+struct HeadingList {
+    std::vector<std::string_view> words;
+    std::string_view whole;
+};
+const HeadingList& tech_headings();
+const HeadingList& biz_headings();
+
+std::string strip_lead_marks(std::string_view text);
+std::optional<std::string> one_cell_row_text(std::string_view line);
+bool is_kind_heading(std::string_view line, const HeadingList& list);
+std::vector<SpecItem> parse_requirement_block(const std::vector<clauses::TenderLine>& lines);
+// Business mode drops the items that state a time limit or warranty term.
+Result<std::vector<SpecItem>> requirement_items(Conn& c, std::int64_t project_id, bool business);
+std::vector<SpecItem> requirement_items_of(const std::vector<clauses::TenderLine>& lines, bool business);
+
+}  // namespace telka_desktop_lib::store::specsplit

@@ -1,0 +1,203 @@
+// Project facts proposed by the model from the tender text, against a fake
+// model service: what is sent, which answers are kept and where they stand.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "store/database/mod.hpp"
+#include "store/records/materials.hpp"
+#include "store/records/tender.hpp"
+#include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
+
+using nlohmann::json;
+namespace store = telka_desktop_lib::store;
+
+namespace facts_extract_test {
+
+class FactsExtract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        json input{{"provider", "custom"}, {"baseUrl", srv_.base_url()}, {"model", "fake-chat"},
+                   {"apiKey", "sk-test"}, {"proxyMode", "off"}};
+        auto r = env_.call("byok_set_config", json{{"input", input}});
+        ASSERT_TRUE(r.ok) << r.body;
+        project_ = insert("INSERT INTO tender_project (name, code) VALUES ('某小学改造工程', 'ZB-7')");
+    }
+    void exec(const std::string& sql) {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g.ok());
+        auto st = g->get().exec(sql);
+        ASSERT_TRUE(st.ok()) << st.error();
+    }
+    // The insert and its row id under one hold of the connection (start-up work
+    // may write on it in between otherwise).
+    std::int64_t insert(const std::string& sql) {
+        auto g = env_.db().conn();
+        EXPECT_TRUE(g.ok());
+        auto st = g->get().exec(sql);
+        EXPECT_TRUE(st.ok()) << st.error() << " in " << sql;
+        return g->get().last_insert_rowid();
+    }
+    void add_tender_text(std::vector<std::pair<std::uint32_t, std::string>> pages) {
+        std::int64_t id = insert("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(project_) +
+             ", 'zb.pdf', 'tender', 'h-" + std::to_string(pages.size()) + "')");
+        store::extract::ExtractedDoc doc;
+        doc.kind = "pdf";
+        for (auto& [n, t] : pages) doc.pages.push_back({n, t, 0});
+        doc.page_count = static_cast<std::uint32_t>(pages.size());
+        auto g = env_.db().conn();
+        ASSERT_TRUE(store::tender::save_text_cache(g->get(), id, "h-" + std::to_string(pages.size()), doc).ok());
+    }
+    void answer(const std::string& content) {
+        srv_.push("chat/completions", test_support::Reply::json(200, test_support::openai_chat_body(content)));
+    }
+    telka_desktop_lib::ipc::Outcome extract(std::int64_t project) {
+        return env_.call("bid_facts_extract", json{{"projectId", project}});
+    }
+    json item(const json& facts, const std::string& key) {
+        for (const auto& it : facts["items"])
+            if (it["key"] == key) return it;
+        return json();
+    }
+    vorla_test::CommandEnv env_;
+    test_support::FakeModelServer srv_;
+    std::int64_t project_ = 0;
+};
+
+}  // namespace facts_extract_test
+
+using facts_extract_test::FactsExtract;
+
+TEST_F(FactsExtract, NoTenderTextIsRefusedBeforeAnyCall) {
+    exec("INSERT INTO parse_result (project_id, category, title, content) VALUES (" + std::to_string(project_) +
+         ", 'basic', '项目名称', '某小学改造工程')");
+    auto r = extract(project_);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "这个项目还没有能读出文字的招标文件，请先上传并解析招标文件，或直接手工填写工程概况");
+    EXPECT_EQ(srv_.count("chat/completions"), 0u);
+    auto missing = extract(987654);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body, "项目不存在或已删除");
+}
+
+TEST_F(FactsExtract, KeepsVerifiedAnswersWithTheirPages) {
+    add_tender_text({{1, "招标公告\n工程概况：本工程为某小学教学楼改造，地上 6 层，地下 1 层。"},
+                     {3, "建设地点：广州市天河区中山大道西 88 号\n计划工期：180 日历天"}});
+    json reply{{"items",
+                json::array({{{"key", " floors "}, {"value", "地上 6 层，地下 1 层"}, {"quote", "地上6层，地下1层"}},
+                             {{"key", "location"}, {"value", "广州市天河区"}, {"quote", "建设地点：广州市天河区中山大道西 88 号"}},
+                             {{"key", "location"}, {"value", "第二个"}, {"quote", "建设地点：广州市天河区中山大道西 88 号"}},
+                             {{"key", "duration"}, {"value", "180 日历天"}, {"quote", "180日历天"}},
+                             {{"key", "Duration"}, {"value", "x"}, {"quote", "计划工期：180 日历天"}},
+                             {{"key", "quality"}, {"value", "合格"}, {"quote", "质量目标为合格工程"}},
+                             {{"key", "scale"}, {"value", ""}, {"quote", "本工程为某小学教学楼改造"}},
+                             {{"key", "name"}, {"value", "某小学改造工程"}, {"quote", "某小学改造工程"}},
+                             {{"key", "kind"}, {"value", "改造加固"}, {"quote", "工期"}},
+                             {{"key", "special"}, {"value", std::string(400 * 3, 'a').substr(0, 400)},
+                              {"quote", "教学楼改造"}}})}};
+    answer("好的，结果如下：\n```json\n" + reply.dump() + "\n```\n以上。");
+    auto r = extract(project_);
+    ASSERT_TRUE(r.ok) << r.body;
+    json facts = json::parse(r.body);
+    ASSERT_EQ(facts["items"].size(), 13u);
+    EXPECT_EQ(facts["items"][0]["key"], "name");
+    EXPECT_EQ(facts["confirmed"], false);
+    EXPECT_EQ(facts["extra"], "");
+    EXPECT_EQ(item(facts, "floors")["value"], "地上 6 层，地下 1 层");
+    EXPECT_EQ(item(facts, "floors")["source"], "招标文件第 1 页");
+    EXPECT_EQ(item(facts, "floors")["quote"], "地上6层，地下1层");
+    EXPECT_EQ(item(facts, "location")["value"], "广州市天河区");
+    EXPECT_EQ(item(facts, "location")["source"], "招标文件第 3 页");
+    EXPECT_EQ(item(facts, "duration")["source"], "招标文件第 3 页");
+    EXPECT_EQ(item(facts, "quality")["value"], "");  // paraphrased quote
+    EXPECT_EQ(item(facts, "quality").count("quote"), 0u);
+    EXPECT_EQ(item(facts, "scale")["value"], "");
+    EXPECT_EQ(item(facts, "name")["source"], "工程资料");  // from the project basics
+    EXPECT_EQ(item(facts, "kind")["value"], "");          // a two-character quote
+    EXPECT_EQ(item(facts, "special")["value"].get<std::string>().size(), 300u);
+    EXPECT_EQ(item(facts, "special")["label"], "重点难点与特殊工艺");
+
+    auto journal = srv_.journal();
+    ASSERT_EQ(journal.size(), 1u);
+    json body = json::parse(journal[0].body);
+    EXPECT_EQ(body["max_tokens"], 3000);
+    EXPECT_DOUBLE_EQ(body["temperature"].get<double>(), 0.1);
+    EXPECT_EQ(body["messages"][0]["content"].get<std::string>().rfind("你是投标技术标编制专家。", 0), 0u);
+    std::string user = body["messages"][1]["content"];
+    EXPECT_EQ(user.rfind("【招标资料】\n- 项目名称：某小学改造工程\n- 项目编号：ZB-7\n", 0), 0u) << user;
+    EXPECT_NE(user.find("- 工程概况：本工程为某小学教学楼改造，地上 6 层，地下 1 层。"), std::string::npos);
+}
+
+TEST_F(FactsExtract, ReplyShapes) {
+    add_tender_text({{2, "工程概况：地上 6 层"}});
+    answer("{\"items\":[]} {\"items\":[]}");
+    auto two = extract(project_);
+    EXPECT_FALSE(two.ok);
+    EXPECT_EQ(two.body.rfind("工程概况 JSON 解析失败：", 0), 0u) << two.body;
+    answer("没有可以抽取的内容");
+    auto none = extract(project_);
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.body, "模型没有返回 JSON");
+    answer(R"({"items":[{"key":"floors","value":12,"quote":"地上 6 层"}]})");
+    auto bad = extract(project_);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.body.find("invalid type: integer `12`, expected a string"), std::string::npos) << bad.body;
+    answer(R"({"other":1,"items":[{"key":"nope","value":"x","quote":"工程概况：地上"}]})");
+    auto empty = extract(project_);
+    ASSERT_TRUE(empty.ok) << empty.body;
+    for (const auto& it : json::parse(empty.body)["items"]) EXPECT_EQ(it["value"], "");
+}
+
+TEST_F(FactsExtract, DrawingIndexAloneIsEnough) {
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(store::materials::save_drawing_index(g->get(), project_, "1# 教学楼 结构施工图 共 12 张").ok());
+    }
+    answer(R"({"items":[{"key":"scale","value":"1# 教学楼","quote":"1# 教学楼 结构施工图"}]})");
+    auto r = extract(project_);
+    ASSERT_TRUE(r.ok) << r.body;
+    json facts = json::parse(r.body);
+    EXPECT_EQ(item(facts, "scale")["source"], "工程资料");
+    std::string user = json::parse(srv_.journal().at(0).body)["messages"][1]["content"];
+    EXPECT_NE(user.find("《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n1# 教学楼"), std::string::npos);
+}
+
+// The same commands through vorla-cli on the same data folder: the model
+// settings, the tender text and the facts outlive the process that wrote them.
+TEST_F(FactsExtract, ThroughTheCommandLine) {
+    add_tender_text({{4, "工程概况：本工程为某小学教学楼改造，地上 6 层。"}});
+    answer(R"({"items":[{"key":"floors","value":"地上 6 层","quote":"地上 6 层"}]})");
+    auto extracted = env_.cli("bid_facts_extract", json{{"projectId", project_}}.dump());
+    ASSERT_EQ(extracted.code, 0) << extracted.err;
+    json facts = json::parse(extracted.out);
+    EXPECT_EQ(item(facts, "floors")["source"], "招标文件第 4 页");
+    EXPECT_EQ(facts["confirmed"], false);
+
+    auto saved = env_.cli("bid_facts_save", json{{"projectId", project_}, {"facts", facts}}.dump());
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    json back = json::parse(saved.out);
+    EXPECT_EQ(back["items"].size(), 13u);
+    EXPECT_EQ(back["confirmed"], true);
+    EXPECT_EQ(item(back, "floors")["value"], "地上 6 层");
+    EXPECT_EQ(item(back, "floors").count("quote"), 0u);
+    auto got = env_.cli("bid_facts_get", json{{"projectId", project_}}.dump());
+    ASSERT_EQ(got.code, 0) << got.err;
+    EXPECT_EQ(json::parse(got.out), back);
+    {
+        auto g = env_.db().conn();
+        auto stored = g->get().query_text("SELECT value FROM setting WHERE key='bid.facts." + std::to_string(project_) + "'");
+        ASSERT_TRUE(stored.ok() && stored->has_value());
+        EXPECT_EQ(json::parse(**stored)["items"][0]["key"], "floors");
+    }
+
+    auto commit = env_.cli("bid_commit_save",
+                           json{{"projectId", project_},
+                                {"commitments", {{"items", json::array({{{"key", "pmOnsite"}, {"value", " 26 天 "}}})}}}}
+                               .dump());
+    ASSERT_EQ(commit.code, 0) << commit.err;
+    EXPECT_EQ(json::parse(commit.out)["items"][7]["value"], "26 天");
+    auto commit_back = env_.cli("bid_commit_get", json{{"projectId", project_}}.dump());
+    ASSERT_EQ(commit_back.code, 0) << commit_back.err;
+    EXPECT_EQ(json::parse(commit_back.out), json::parse(commit.out));
+}
