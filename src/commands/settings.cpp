@@ -1,5 +1,7 @@
 // Command handlers of the settings, the operation log and the recovery code.
 
+#include <nlohmann/json.hpp>
+
 #include "ipc/dispatch.hpp"
 #include "store/records/op_log.hpp"
 #include "store/security/recovery_code.hpp"
