@@ -149,9 +149,15 @@ uint32_t worker_count(uint32_t pages) {
         return static_cast<uint32_t>(std::min<long>(k, 8));
     }
     if (pages < kParallelFromPages) return 0;
-    // One reader per processor: the parent reads chunks too.
+    // One reader per idle processor (the parent reads chunks too): on a machine
+    // already busy, more processes only add their start-up and font loading.
     uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
-    uint32_t k = std::min(kMaxWorkers, hw - 1);
+    uint32_t idle = hw;
+    if (double load[1]; ::getloadavg(load, 1) == 1 && load[0] > 0) {
+        double busy = std::min<double>(hw, load[0] + 0.5);
+        idle = hw - static_cast<uint32_t>(busy);
+    }
+    uint32_t k = std::min({kMaxWorkers, hw - 1, std::max(1u, idle)});
     k = std::min(k, (pages + kChunkPages - 1) / kChunkPages - 1);
     return k;
 }

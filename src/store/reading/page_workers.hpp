@@ -23,8 +23,9 @@ inline constexpr uint32_t kParallelFromPages = 24;
 inline constexpr uint32_t kMaxWorkers = 7;
 
 // How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
-// else one fewer than the processors (the parent reads too), at most kMaxWorkers
-// and never more than the chunks; 0 means read in-process.
+// else one per processor left idle by the current load (at least one, at most one
+// fewer than the processors since the parent reads too, at most kMaxWorkers, never
+// more than the chunks); 0 means read in-process.
 uint32_t worker_count(uint32_t pages);
 
 // Reads pages 1..n of `doc` with `workers` forked children and the calling
