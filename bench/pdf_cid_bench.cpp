@@ -9,6 +9,15 @@
 // as CIDFontType2 under Identity-H with a ToUnicode map): LibreOffice here
 // writes that font as simple TrueType subsets, which is not what Word writes.
 //
+// Measured 2026-12-17 on the shared 8-core machine (load average 10 to 25), median
+// of 3, seconds and ratio to pdftotext (peak MiB):
+//   60 pages:   workers 0.79 (3.4x, 27.6), in-process 0.68 (3.0x, 27.6), pdftotext 0.23 (10.4)
+//   300 pages:  workers 1.15 (2.8x, 31.0), in-process 1.41 (3.4x, 31.9), pdftotext 0.42 (11.2)
+//   2000 pages: workers 5.38 (2.5x, 60.3), in-process 6.78 (3.1x, 63.9), pdftotext 2.17 (13.8)
+// A trivial vorla-cli command takes about 0.3 s here, and closing the store
+// checkpoints its WAL with an fdatasync of the database that took 0.25 s: most
+// of the 60-page figure is the process, not the reading.
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.

@@ -16,6 +16,12 @@
 // tender_list_projects 350 ms (3.35 MB answer) beside 121 ms for its SQL in the
 // tool (2.9x; the same SQL with the trimmed-text count took 966 ms in the tool);
 // dashboard_stats 9.5 ms beside 6 ms (1.6x, the tool's timer counts whole ms).
+// After the list was written straight from the statement (columns by position,
+// one reused record, no list of records), same day, load average 17 to 30:
+// tender_list_projects 214 to 263 ms beside 104 to 106 ms (2.0x to 2.5x);
+// dashboard_stats 12.5 ms beside 13 ms (1.0x); 300 parse results deleted in
+// 2.29 s, one command and one synced commit each (the sqlite3 tool needs 1.8 s
+// for the same 300 autocommitted deletes on this disk).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
