@@ -9,10 +9,19 @@
 // /tmp/vorla-store-bench) and kept. Sizes: VORLA_STORE_BENCH_PROJECTS,
 // VORLA_STORE_BENCH_BIDS, VORLA_STORE_BENCH_BID_CHARS. Needs /usr/bin/sqlite3.
 //
+// BM_Delete300ParseResults times deleting 300 parse results one command each
+// while 30,000 marked results sit elsewhere (the foreign-key checks of a delete).
+//
 // Measured 2026-12-17 on a shared 8-core machine (load average about 21):
 // tender_list_projects 350 ms (3.35 MB answer) beside 121 ms for its SQL in the
 // tool (2.9x; the same SQL with the trimmed-text count took 966 ms in the tool);
 // dashboard_stats 9.5 ms beside 6 ms (1.6x, the tool's timer counts whole ms).
+// After the list was written straight from the statement (columns by position,
+// one reused record, no list of records), same day, load average 17 to 30:
+// tender_list_projects 214 to 263 ms beside 104 to 106 ms (2.0x to 2.5x);
+// dashboard_stats 12.5 ms beside 13 ms (1.0x); 300 parse results deleted in
+// 2.29 s, one command and one synced commit each (the sqlite3 tool needs 1.8 s
+// for the same 300 autocommitted deletes on this disk).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -269,6 +278,69 @@ static void BM_DashboardStats(benchmark::State& state) {
     run_command(state, "dashboard_stats", script, sql.size());
 }
 BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+// Parse results with a coverage mark and a self-check mark each, across the
+// store's projects: what a delete's foreign-key checks walk (kept once made).
+bool ensure_marks(const fs::path& db, size_t want) {
+    auto c = store::Conn::open(db.string());
+    if (!c.ok()) return false;
+    auto have = c->query_i64("SELECT COUNT(*) FROM precheck_mark");
+    if (!have.ok()) return false;
+    if (static_cast<size_t>(have->value_or(0)) >= want) return true;
+    if (!c->exec("BEGIN").ok()) return false;
+    auto pr = c->prepare("INSERT INTO parse_result(project_id,category,title,content) VALUES(?,'scoring','评分项','内容')");
+    auto cm = c->prepare("INSERT INTO coverage_mark(project_id,scoring_id,mark) VALUES(?,?,'covered')");
+    auto pm = c->prepare("INSERT INTO precheck_mark(project_id,kind,ref_key,scoring_id,value) VALUES(?,'score',?,?,'1')");
+    if (!pr.ok() || !cm.ok() || !pm.ok()) return false;
+    for (size_t i = 0; i < want; ++i) {
+        int64_t project = static_cast<int64_t>(2 + i % (kProjects - 1));
+        pr->reset();
+        pr->bind(1, project);
+        if (!pr->run().ok()) return false;
+        int64_t id = c->last_insert_rowid();
+        cm->reset();
+        cm->bind(1, project).bind(2, id);
+        pm->reset();
+        pm->bind(1, project).bind(2, "k" + std::to_string(id)).bind(3, id);
+        if (!cm->run().ok() || !pm->run().ok()) return false;
+    }
+    return c->exec("COMMIT").ok();
+}
+
+// 300 parse results of one project (each with its marks) deleted one by one
+// through `tender_delete_parse_item`, beside 30,000 marked results elsewhere.
+static void BM_Delete300ParseResults(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok || !ensure_marks(b.db, 30000)) return state.SkipWithError("no store");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int64_t> ids;
+        {
+            auto c = store::Conn::open(b.db.string());
+            if (!c.ok() || !c->exec("BEGIN").ok()) return state.SkipWithError("open");
+            for (int i = 0; i < 300; ++i) {
+                auto pr = c->prepare("INSERT INTO parse_result(project_id,category,title) VALUES(1,'scoring','待删')");
+                if (!pr.ok() || !pr->run().ok()) return state.SkipWithError("insert");
+                ids.push_back(c->last_insert_rowid());
+                auto cm = c->prepare("INSERT INTO coverage_mark(project_id,scoring_id,mark) VALUES(1,?,'covered')");
+                if (!cm.ok()) return state.SkipWithError("insert");
+                cm->bind(1, ids.back());
+                if (!cm->run().ok()) return state.SkipWithError("insert");
+            }
+            if (!c->exec("COMMIT").ok()) return state.SkipWithError("commit");
+        }
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int64_t id : ids) {
+            auto r = ipc::call_and_wait(*b.d, "tender_delete_parse_item", ipc::Args::from_json(nlohmann::json{{"id", id}}));
+            if (!r.ok) return state.SkipWithError(r.body.c_str());
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["delete_300_p50_ms"] = median(ms);
+}
+BENCHMARK(BM_Delete300ParseResults)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What the list's SQL cost before the has-text flag, in the tool (for the record).
 static void BM_ListSqlWithTrimmedTextInTool(benchmark::State& state) {

@@ -229,7 +229,7 @@ void register_tender_handlers(Registry& reg) {
         // so a large store never holds up the window.
         return c.answer_from_blocking_pool([db, f = filter.value_or(tender::ProjectFilter{})]() -> Reply {
             VORLA_TRY(auto g, db->conn());
-            return reply(tender::list_projects(g.get(), f));
+            return tender::list_projects_json(g.get(), f);
         });
     });
     reg.add("tender_create_project", [](Ctx& c) -> Reply {

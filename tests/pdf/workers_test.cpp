@@ -97,3 +97,55 @@ TEST(PdfWorkers, ForkedReadingMatchesInProcess) {
     ASSERT_FALSE(c.ok());
     EXPECT_EQ(c.error(), "__VORLA_JOB_CANCELLED__");
 }
+
+// The page flags travel together: unreadable, and text kept only in the layout.
+TEST(PdfWorkers, PageFlagsRoundTrip) {
+    for (int bits = 0; bits < 4; ++bits) {
+        extract::PageOutcome po;
+        po.raw.page = 3;
+        po.raw.garbled = bits & 1;
+        po.raw.text_in_layout = bits & 2;
+        std::string wire;
+        extract::encode_page(po, wire);
+        extract::PageOutcome back;
+        ASSERT_TRUE(extract::decode_page(wire, back)) << bits;
+        EXPECT_EQ(back.raw.garbled, po.raw.garbled) << bits;
+        EXPECT_EQ(back.raw.text_in_layout, po.raw.text_in_layout) << bits;
+    }
+}
+
+// A page whose text is kept only in its layout still counts as a page with text;
+// a blank page without a layout is an OCR page, with either assembly.
+TEST(PdfWorkers, TextKeptInLayoutIsNotAnOcrPage) {
+    layout::PageLayout L;
+    L.page_height = 800;
+    L.median_char_height = 10;
+    L.blocks.push_back({layout::TextLine{{{"正文第一行", 72, 150}}, 0, 700, 710}});
+    std::vector<extract::RawPage> raw = {{"", 1, false, true}, {"  ", 2, false, false}};
+    std::vector<std::optional<layout::PageLayout>> layouts = {L, std::nullopt};
+    auto kept = extract::assemble_pages("pdf", 2, raw, layouts, layout::LayoutOptions{});
+    auto moved = extract::assemble_pages("pdf", 2, std::move(raw), std::move(layouts), layout::LayoutOptions{});
+    for (const auto* d : {&kept, &moved}) {
+        EXPECT_EQ(d->ocr_pages, std::vector<uint32_t>{2});
+        ASSERT_EQ(d->pages.size(), 2u);
+        EXPECT_EQ(d->pages[0].text, "正文第一行");
+    }
+    EXPECT_EQ(extract::doc_json(kept).dump(), extract::doc_json(moved).dump());
+}
+
+// The automatic worker count: none below the threshold, never more than the
+// chunks leave for workers beside the parent, within the cap.
+TEST(PdfWorkers, AutomaticCountStaysInBounds) {
+    ::unsetenv("VORLA_PDF_WORKERS");
+    EXPECT_EQ(extract::worker_count(extract::kParallelFromPages - 1), 0u);
+    for (uint32_t pages : {extract::kParallelFromPages, 60u, 2000u}) {
+        uint32_t k = extract::worker_count(pages);
+        EXPECT_LE(k, extract::kMaxWorkers) << pages;
+        EXPECT_LE(k, (pages + 3) / 4 - 1) << pages;
+    }
+    ::setenv("VORLA_PDF_WORKERS", "1", 1);
+    EXPECT_EQ(extract::worker_count(2000), 0u);
+    ::setenv("VORLA_PDF_WORKERS", "5", 1);
+    EXPECT_EQ(extract::worker_count(10), 5u);
+    ::unsetenv("VORLA_PDF_WORKERS");
+}

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
+#include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
 #include "support/json_doc.hpp"
@@ -144,3 +145,29 @@ TEST_F(Projects, CreateUpdateBindAndDelete) {
 }
 
 }  // namespace
+
+// The list written straight from the statement is the list of records written
+// as JSON, byte for byte, for every filter (nulls, a budget, counts, no rows).
+TEST_F(Projects, ListAnswerFromTheStatementEqualsTheRecordsWritten) {
+    int64_t a = project("甲\"引号\\", std::string("2026-05-01"));
+    project("乙", std::nullopt, "已中标");
+    int64_t c = project("丙 tab\t");
+    add_file(a, "parsed");
+    add_file(c, "uploaded");
+    exec("UPDATE tender_project SET budget=NULL, company_id=NULL WHERE id=" + std::to_string(c));
+    tender::ProjectFilter none, some, empty;
+    some.keyword = "丙";
+    empty.owner = "没有这个人";
+    for (const auto* f : {&none, &some, &empty}) {
+        auto records = tender::list_projects(db(), *f);
+        auto text = tender::list_projects_json(db(), *f);
+        ASSERT_TRUE(records.ok() && text.ok());
+        EXPECT_EQ(*text, telka_desktop_lib::ipc::json::to_text(*records));
+    }
+    EXPECT_EQ(*tender::list_projects_json(db(), empty), "[]");
+    // A column of the wrong kind fails the whole list, in the database layer's words.
+    exec("UPDATE tender_project SET name=x'00ff' WHERE id=" + std::to_string(c));
+    auto bad = tender::list_projects_json(db(), none);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("name"), std::string::npos) << bad.error();
+}

@@ -1,5 +1,6 @@
 #include "store/reading/extract.hpp"
 
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
@@ -135,7 +136,14 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
     pc.page_height = size.rotation % 2 ? size.width : size.height;
     if (sw.tables && !pc.chars.empty()) pc.rules = page_rules(pg, page_no, out.warnings);
     auto pl = layout::rebuild_page(pc, sw);
-    if (pl.has_lines()) out.layout = std::move(pl);
+    if (pl.has_lines()) {
+        out.layout = std::move(pl);
+        // The page text is written from the layout; the raw text only said the page has text.
+        if (!util::trim_ws(out.raw.text).empty()) {
+            out.raw.text = std::string();
+            out.raw.text_in_layout = true;
+        }
+    }
     return out;
 }
 
@@ -226,9 +234,13 @@ VORLA_JSON_DEFINE_WRITE(ExtractedDoc, "ExtractedDoc",
 
 // ---- page assembly ----
 
-ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
-                            const std::vector<std::optional<layout::PageLayout>>& layouts,
-                            const layout::LayoutOptions& sw) {
+namespace {
+
+// Page assembly over the pages read; with `owned_raw` / `owned_layouts` (the same
+// vectors, writable) each page's text and layout are released once written.
+ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
+                      const std::vector<std::optional<layout::PageLayout>>& layouts, const layout::LayoutOptions& sw,
+                      std::vector<RawPage>* owned_raw, std::vector<std::optional<layout::PageLayout>>* owned_layouts) {
     ExtractedDoc doc;
     doc.kind = kind;
     doc.page_count = page_count;
@@ -236,8 +248,9 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
         return (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
     };
     for (const auto& p : raw) {
-        if (p.garbled || util::trim_ws(p.text).empty()) doc.ocr_pages.push_back(p.page);
+        if (p.garbled || (!p.text_in_layout && util::trim_ws(p.text).empty())) doc.ocr_pages.push_back(p.page);
     }
+    doc.pages.reserve(raw.size());
     size_t nL = 0;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (const auto* l = layout_of(i)) {
@@ -270,7 +283,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
         page.page = rp.page;
         const auto* L = layout_of(i);
         if (!L) {
-            page.text = rp.text;
+            page.text = owned_raw ? std::move((*owned_raw)[i].text) : rp.text;
         } else {
             std::unordered_set<uint64_t> removed;
             if (!hf_keys.empty()) {
@@ -336,6 +349,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
             }
             page.text = std::move(text);
             tables_total += page_tables;
+            if (owned_layouts) (*owned_layouts)[i].reset();
         }
         page.char_count = page_char_count(page.text);
         doc.char_count += page.char_count;
@@ -354,6 +368,22 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
     return doc;
 }
 
+}  // namespace
+
+ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
+                            const std::vector<std::optional<layout::PageLayout>>& layouts,
+                            const layout::LayoutOptions& sw) {
+    return assemble(kind, page_count, raw, layouts, sw, nullptr, nullptr);
+}
+
+ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::vector<RawPage>&& raw,
+                            std::vector<std::optional<layout::PageLayout>>&& layouts, const layout::LayoutOptions& sw) {
+    auto doc = assemble(kind, page_count, raw, layouts, sw, &raw, &layouts);
+    raw = {};
+    layouts = {};
+    return doc;
+}
+
 // ---- reading through an engine ----
 
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
@@ -365,13 +395,13 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
     uint32_t n = doc.page_count();
     if (n > kMaxPages) return err(too_many_pages(n));
     doc.watch(job.cancel.get(), dl.end());
-    // Long documents through PDFium: pages in forked workers (one document per process).
+    // Documents past a few dozen pages through PDFium: pages in forked workers (one document per process).
     if (&engine == &pdfium::engine()) {
-        if (uint32_t k = worker_count(n); k >= 2) {
+        if (uint32_t k = worker_count(n); k >= 1) {
             std::vector<RawPage> raw;
             std::vector<std::optional<layout::PageLayout>> layouts;
             VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(), raw, layouts));
-            return assemble_pages("pdf", n, raw, layouts, sw);
+            return assemble_pages("pdf", n, std::move(raw), std::move(layouts), sw);
         }
     }
     std::vector<RawPage> raw;
@@ -396,12 +426,16 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         layouts.push_back(std::move(lay));
         page_progress(job, i, n);
     }
-    return assemble_pages("pdf", n, raw, layouts, sw);
+    return assemble_pages("pdf", n, std::move(raw), std::move(layouts), sw);
 }
 
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {
     if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
-    return read_pdf(pdfium::engine(), path, job, sw);
+    auto doc = read_pdf(pdfium::engine(), path, job, sw);
+    // PDFium's per-document memory was freed in this thread's malloc arena, where
+    // the answer, written on other threads, cannot reuse it: hand it back now.
+    ::malloc_trim(0);
+    return doc;
 }
 
 // The fall-back reader's character positions are estimates: its pages keep the

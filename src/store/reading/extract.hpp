@@ -31,6 +31,9 @@ struct RawPage {
     std::string text;
     uint32_t page = 0;
     bool garbled = false;
+    // The text is not kept because the page's layout stands for it; the page had
+    // text (not only white space).
+    bool text_in_layout = false;
 };
 
 struct RulingLines {
@@ -63,6 +66,9 @@ std::string file_extension(const fs::path& path);
 ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
                             const std::vector<std::optional<layout::PageLayout>>& layouts,
                             const layout::LayoutOptions& sw);
+// The same, releasing each page's text and layout as soon as its text is written.
+ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::vector<RawPage>&& raw,
+                            std::vector<std::optional<layout::PageLayout>>&& layouts, const layout::LayoutOptions& sw);
 
 // The page texts of a PDF read through one engine (the layout rebuild as `sw` says).
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spdlog/spdlog.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +19,27 @@ namespace telka_desktop_lib::store::extract {
 
 namespace {
 
-constexpr uint32_t kChunkPages = 8;       // pages a worker takes at a time (workers take every k-th chunk)
+constexpr uint32_t kChunkPages = 4;       // pages a reader claims at a time
 constexpr size_t kFlushBytes = 64 * 1024;  // a worker writes at least this much at once
 constexpr uint32_t kMaxRecord = 512u * 1024 * 1024;
+constexpr int kPipeBytes = 1 << 20;        // room for a worker's pages while the parent reads its own
+
+// The chunk counter the parent and its workers share (anonymous shared memory):
+// each reader claims the next chunk, so a reader slowed by a busy machine takes
+// fewer chunks instead of holding up the rest.
+struct ChunkQueue {
+    std::atomic<uint32_t> next{0};
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// Claims the next chunk: its first and last page, or false when none is left.
+bool claim_chunk(ChunkQueue& q, uint32_t n, uint32_t& first, uint32_t& last) {
+    uint32_t chunk = q.next.fetch_add(1, std::memory_order_relaxed);
+    if (static_cast<uint64_t>(chunk) * kChunkPages >= n) return false;
+    first = chunk * kChunkPages + 1;
+    last = std::min(n, first + kChunkPages - 1);
+    return true;
+}
 
 template <class T>
 void put(std::string& out, T v) {
@@ -76,11 +96,10 @@ bool write_all(int fd, const std::string& s) {
 
 // The child's whole life: read its chunks, stream them, leave without running
 // any of the parent's exit handlers.
-[[noreturn]] void worker_main(reading::Document& doc, uint32_t n, uint32_t index, uint32_t workers,
-                              const layout::LayoutOptions& sw, int fd) {
+[[noreturn]] void worker_main(reading::Document& doc, uint32_t n, ChunkQueue& queue, const layout::LayoutOptions& sw,
+                              int fd) {
     std::string buf, rec;
-    for (uint32_t chunk = index; static_cast<uint64_t>(chunk) * kChunkPages < n; chunk += workers) {
-        uint32_t first = chunk * kChunkPages + 1, last = std::min(n, first + kChunkPages - 1);
+    for (uint32_t first = 0, last = 0; claim_chunk(queue, n, first, last);) {
         for (uint32_t i = first; i <= last; ++i) {
             PageOutcome po;
             po.raw.page = i;
@@ -130,15 +149,22 @@ uint32_t worker_count(uint32_t pages) {
         return static_cast<uint32_t>(std::min<long>(k, 8));
     }
     if (pages < kParallelFromPages) return 0;
+    // One reader per idle processor (the parent reads chunks too): on a machine
+    // already busy, more processes only add their start-up and font loading.
     uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
-    uint32_t k = std::min(kMaxWorkers, std::max(1u, hw / 2));
-    k = std::min(k, (pages + kChunkPages - 1) / kChunkPages);
-    return k >= 2 ? k : 0;
+    uint32_t idle = hw;
+    if (double load[1]; ::getloadavg(load, 1) == 1 && load[0] > 0) {
+        double busy = std::min<double>(hw, load[0] + 0.5);
+        idle = hw - static_cast<uint32_t>(busy);
+    }
+    uint32_t k = std::min({kMaxWorkers, hw - 1, std::max(1u, idle)});
+    k = std::min(k, (pages + kChunkPages - 1) / kChunkPages - 1);
+    return k;
 }
 
 void encode_page(const PageOutcome& po, std::string& out) {
     put<uint32_t>(out, po.raw.page);
-    put<uint8_t>(out, po.raw.garbled ? 1 : 0);
+    put<uint8_t>(out, static_cast<uint8_t>((po.raw.garbled ? 1 : 0) | (po.raw.text_in_layout ? 2 : 0)));
     put_str(out, po.raw.text);
     put<uint8_t>(out, po.layout ? 1 : 0);
     if (po.layout) {
@@ -171,7 +197,9 @@ bool decode_page(std::string_view data, PageOutcome& po) {
     In in{data};
     po = PageOutcome{};
     po.raw.page = in.get<uint32_t>();
-    po.raw.garbled = in.get<uint8_t>() != 0;
+    auto flags = in.get<uint8_t>();
+    po.raw.garbled = flags & 1;
+    po.raw.text_in_layout = flags & 2;
     po.raw.text = in.str();
     if (in.get<uint8_t>()) {
         layout::PageLayout L;
@@ -204,16 +232,51 @@ bool decode_page(std::string_view data, PageOutcome& po) {
     return in.ok && in.i == data.size();
 }
 
+namespace {
+
+// The shared chunk counter, unmapped when the reading ends.
+struct SharedQueue {
+    ChunkQueue* q = nullptr;
+    SharedQueue() {
+        void* m = ::mmap(nullptr, sizeof(ChunkQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) q = new (m) ChunkQueue();
+    }
+    ~SharedQueue() {
+        if (q) ::munmap(q, sizeof(ChunkQueue));
+    }
+    SharedQueue(const SharedQueue&) = delete;
+    SharedQueue& operator=(const SharedQueue&) = delete;
+};
+
+}  // namespace
+
 Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
                          const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,
                          std::vector<std::optional<layout::PageLayout>>& layouts) {
     raw.assign(n, RawPage{});
     layouts.assign(n, std::nullopt);
     std::vector<char> got(n, 0);
+    uint32_t done = 0;
+    auto keep = [&](PageOutcome&& page) {
+        for (const auto& msg : page.warnings) spdlog::warn("{}", msg);
+        uint32_t idx = page.raw.page - 1;
+        raw[idx] = std::move(page.raw);
+        layouts[idx] = std::move(page.layout);
+        got[idx] = 1;
+        page_progress(job, ++done, n);
+    };
+    auto read_here = [&](uint32_t i) {
+        PageOutcome own;
+        own.raw.page = i;
+        if (auto page = doc.page(i - 1); page.ok()) own = read_page_content(*page.value(), i, sw);
+        keep(std::move(own));
+    };
+    SharedQueue shared;
     std::vector<Worker> ws;
-    for (uint32_t w = 0; w < workers; ++w) {
+    for (uint32_t w = 0; shared.q && w < workers; ++w) {
         int p[2];
         if (::pipe2(p, O_CLOEXEC) != 0) break;
+        (void)::fcntl(p[1], F_SETPIPE_SZ, kPipeBytes);  // best effort: a full pipe only makes the worker wait
         pid_t pid = ::fork();
         if (pid < 0) {
             ::close(p[0]);
@@ -223,14 +286,14 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         if (pid == 0) {
             ::close(p[0]);
             for (auto& o : ws) ::close(o.fd);
-            worker_main(doc, n, w, workers, sw, p[1]);
+            worker_main(doc, n, *shared.q, sw, p[1]);
         }
         ::close(p[1]);
         ws.push_back(Worker{pid, p[0], {}, 0});
     }
-    // Too few workers started: their chunk plan no longer covers every page, so the
-    // parent reads whatever is missing afterwards.
-    uint32_t done = 0;
+    // The parent claims chunks like its workers and drains their pipes between its
+    // own chunks; once no chunk is left it waits for the workers' last pages.
+    bool chunks_left = shared.q != nullptr;
     std::vector<pollfd> pfds;
     std::vector<char> tmp(256 * 1024);
     PageOutcome po;
@@ -238,7 +301,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         pfds.clear();
         for (const auto& w : ws)
             if (w.fd >= 0) pfds.push_back({w.fd, POLLIN, 0});
-        if (pfds.empty()) break;
+        if (pfds.empty() && !chunks_left) break;
         if (job.cancelled()) {
             stop_workers(ws, true);
             return err(job::kCancelledMarker);
@@ -247,10 +310,10 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
             stop_workers(ws, true);
             return err(time_cap_text("PDF 抽取"));
         }
-        int r = ::poll(pfds.data(), pfds.size(), 50);
+        int r = pfds.empty() ? 0 : ::poll(pfds.data(), pfds.size(), chunks_left ? 0 : 50);
         if (r < 0 && errno != EINTR) break;
-        if (r <= 0) continue;
         for (auto& w : ws) {
+            if (r <= 0) break;
             if (w.fd < 0) continue;
             auto it = std::find_if(pfds.begin(), pfds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
             if (it == pfds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -275,31 +338,29 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 std::string_view body(w.buf.data() + w.at + 4, len);
                 w.at += 4 + len;
                 if (!decode_page(body, po) || po.raw.page == 0 || po.raw.page > n || got[po.raw.page - 1]) continue;
-                for (const auto& msg : po.warnings) spdlog::warn("{}", msg);
-                uint32_t idx = po.raw.page - 1;
-                raw[idx] = std::move(po.raw);
-                layouts[idx] = std::move(po.layout);
-                got[idx] = 1;
-                page_progress(job, ++done, n);
+                keep(std::move(po));
             }
-            if (w.at > (1u << 20)) {
+            if (w.at > (1u << 20) || w.at == w.buf.size()) {
                 w.buf.erase(0, w.at);
                 w.at = 0;
             }
         }
+        if (chunks_left) {
+            uint32_t first = 0, last = 0;
+            chunks_left = claim_chunk(*shared.q, n, first, last);
+            for (uint32_t i = first; chunks_left && i <= last; ++i) {
+                if (job.cancelled()) break;  // answered at the top of the loop
+                read_here(i);
+            }
+        }
     }
     stop_workers(ws, false);
+    // Pages a worker claimed but did not deliver (it died or its stream broke).
     for (uint32_t i = 1; i <= n; ++i) {
         if (got[i - 1]) continue;
         if (job.cancelled()) return err(job::kCancelledMarker);
         if (std::chrono::steady_clock::now() > deadline) return err(time_cap_text("PDF 抽取"));
-        PageOutcome own;
-        own.raw.page = i;
-        if (auto page = doc.page(i - 1); page.ok()) own = read_page_content(*page.value(), i, sw);
-        for (const auto& msg : own.warnings) spdlog::warn("{}", msg);
-        raw[i - 1] = std::move(own.raw);
-        layouts[i - 1] = std::move(own.layout);
-        page_progress(job, ++done, n);
+        read_here(i);
     }
     return {};
 }

@@ -1,7 +1,8 @@
-// Reading the pages of a large PDF in forked worker processes. PDFium runs one
-// document at a time per process, so the pages of a long tender are split into
+// Reading the pages of a PDF in forked worker processes. PDFium runs one
+// document at a time per process, so the pages of a tender are split into small
 // chunks that child processes (copies of this one, the document already open)
-// read and stream back; the parent keeps only the finished pages.
+// and the parent itself claim one at a time; the workers stream their pages back
+// and the parent keeps only the finished pages.
 #pragma once
 
 #include <chrono>
@@ -15,18 +16,21 @@
 
 namespace telka_desktop_lib::store::extract {
 
-// Below this the fork and the per-process PDFium start cost more than they save
-// (measured: 60 and 300 pages read faster in-process, 2,000 pages about twice
-// as fast with four workers).
-inline constexpr uint32_t kParallelFromPages = 400;
-inline constexpr uint32_t kMaxWorkers = 4;
+// Below this a fork and a worker's own font loading cost about what they save;
+// PDFium's page loading (glyph boxes of CID fonts are not cached) makes even a
+// 60-page tender worth splitting.
+inline constexpr uint32_t kParallelFromPages = 24;
+inline constexpr uint32_t kMaxWorkers = 7;
 
 // How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
-// else by page count and processor count; 0 means read in-process.
+// else one per processor left idle by the current load (at least one, at most one
+// fewer than the processors since the parent reads too, at most kMaxWorkers, never
+// more than the chunks); 0 means read in-process.
 uint32_t worker_count(uint32_t pages);
 
-// Reads pages 1..n of `doc` with `workers` forked children into `raw` and
-// `layouts` (sized n). Pages a worker did not deliver are read here. Answers the
+// Reads pages 1..n of `doc` with `workers` forked children and the calling
+// process into `raw` and `layouts` (sized n). Pages a worker claimed but did not
+// deliver are read here. Answers the
 // cancel marker or the time-cap text when those stop it; workers are killed then.
 Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
                          const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,

@@ -54,6 +54,9 @@ std::string derive_stage(const std::string& status, std::int64_t file_cnt, std::
 
 Result<TenderProject> get_project(Conn& c, std::int64_t id);
 Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f);
+// The same list as the JSON array of its records, written row by row as the
+// statement steps (no list of records in between).
+Result<std::string> list_projects_json(Conn& c, const ProjectFilter& f);
 // Inserts the project (bidder NULL); answers the new id.
 Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in);
 // The whole creation: checks the company, inserts, binds the bidder.

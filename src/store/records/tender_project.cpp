@@ -34,25 +34,71 @@ std::string derive_stage(const std::string& status, std::int64_t file_cnt, std::
     return "编制中 · " + std::to_string(doc_cnt) + " 册有正文";
 }
 
-Result<TenderProject> map_project_row(const Stmt& st) {
-    TenderProject p;
-    VORLA_TRY(p.status, rows::text(st, "status"));
-    VORLA_TRY(std::int64_t file_cnt, rows::i64(st, "file_cnt"));
-    VORLA_TRY(std::int64_t parsed_cnt, rows::i64(st, "parsed_cnt"));
-    VORLA_TRY(std::int64_t doc_cnt, rows::i64(st, "doc_cnt"));
-    VORLA_TRY(p.id, rows::i64(st, "id"));
-    VORLA_TRY(p.code, rows::text(st, "code"));
-    VORLA_TRY(p.name, rows::text(st, "name"));
-    VORLA_TRY(p.category, rows::text(st, "category"));
-    VORLA_TRY(p.deadline, rows::opt_text(st, "deadline"));
-    VORLA_TRY(p.owner, rows::text(st, "owner"));
-    VORLA_TRY(p.stage, rows::text(st, "stage"));
-    VORLA_TRY(p.budget, rows::opt_real(st, "budget"));
-    VORLA_TRY(p.remark, rows::text(st, "remark"));
-    VORLA_TRY(p.company_id, rows::opt_i64(st, "company_id"));
-    VORLA_TRY(p.created_at, rows::text(st, "created_at"));
-    VORLA_TRY(p.updated_at, rows::text(st, "updated_at"));
+namespace {
+
+// Where each column of the project SELECT sits, found by name once per statement
+// (the list reads thousands of rows by position).
+struct ProjectColumns {
+    int status, file_cnt, parsed_cnt, doc_cnt, id, code, name, category, deadline, owner, stage, budget, remark,
+        company_id, created_at, updated_at;
+};
+
+Result<ProjectColumns> project_columns(const Stmt& st) {
+    ProjectColumns k{};
+    std::pair<int*, const char*> want[] = {
+        {&k.status, "status"},         {&k.file_cnt, "file_cnt"},   {&k.parsed_cnt, "parsed_cnt"},
+        {&k.doc_cnt, "doc_cnt"},       {&k.id, "id"},               {&k.code, "code"},
+        {&k.name, "name"},             {&k.category, "category"},   {&k.deadline, "deadline"},
+        {&k.owner, "owner"},           {&k.stage, "stage"},         {&k.budget, "budget"},
+        {&k.remark, "remark"},         {&k.company_id, "company_id"}, {&k.created_at, "created_at"},
+        {&k.updated_at, "updated_at"}};
+    for (auto& [slot, name] : want) {
+        *slot = rows::col_index(st, name);
+        if (*slot < 0) return rows::no_column(name);
+    }
+    return k;
+}
+
+template <class T>
+Status read_opt(const Stmt& st, int col, std::optional<T>& out, Result<T> (Stmt::*read)(int) const) {
+    if (st.is_null(col)) {
+        out.reset();
+        return {};
+    }
+    VORLA_TRY(T v, (st.*read)(col));
+    out = std::move(v);
+    return {};
+}
+
+// One row into `p` (one record serves every row of a list), strictly:
+// the first unreadable column fails the row.
+Status read_project(const Stmt& st, const ProjectColumns& k, TenderProject& p) {
+    VORLA_TRY(p.status, st.text(k.status));
+    VORLA_TRY(std::int64_t file_cnt, st.i64(k.file_cnt));
+    VORLA_TRY(std::int64_t parsed_cnt, st.i64(k.parsed_cnt));
+    VORLA_TRY(std::int64_t doc_cnt, st.i64(k.doc_cnt));
+    VORLA_TRY(p.id, st.i64(k.id));
+    VORLA_TRY(p.code, st.text(k.code));
+    VORLA_TRY(p.name, st.text(k.name));
+    VORLA_TRY(p.category, st.text(k.category));
+    VORLA_CHECK(read_opt(st, k.deadline, p.deadline, &Stmt::text));
+    VORLA_TRY(p.owner, st.text(k.owner));
+    VORLA_TRY(p.stage, st.text(k.stage));
+    VORLA_CHECK(read_opt(st, k.budget, p.budget, &Stmt::real));
+    VORLA_TRY(p.remark, st.text(k.remark));
+    VORLA_CHECK(read_opt(st, k.company_id, p.company_id, &Stmt::i64));
+    VORLA_TRY(p.created_at, st.text(k.created_at));
+    VORLA_TRY(p.updated_at, st.text(k.updated_at));
     p.derived_stage = derive_stage(p.status, file_cnt, parsed_cnt, doc_cnt);
+    return {};
+}
+
+}  // namespace
+
+Result<TenderProject> map_project_row(const Stmt& st) {
+    VORLA_TRY(auto k, project_columns(st));
+    TenderProject p;
+    VORLA_CHECK(read_project(st, k, p));
     return p;
 }
 
@@ -84,7 +130,10 @@ Result<TenderProject> get_project(Conn& c, std::int64_t id) {
     return p;
 }
 
-Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f) {
+namespace {
+
+// The list's statement with the filter bound.
+Result<Stmt> prepare_list(Conn& c, const ProjectFilter& f) {
     std::vector<std::string> conds;
     std::vector<std::string> params;
     if (f.category && !f.category->empty()) {
@@ -114,7 +163,42 @@ Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f
     sql += " ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC";
     VORLA_TRY(Stmt st, c.prepare(sql));
     for (std::size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
-    return collect_rows<TenderProject>(st, [](const Stmt& row) { return map_project_row(row); });
+    return st;
+}
+
+// Steps the list, handing each row to `each` in one reused record.
+template <class F>
+Status each_project(Stmt& st, F&& each) {
+    std::optional<ProjectColumns> cols;
+    TenderProject p;
+    while (true) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) return {};
+        if (!cols) {
+            VORLA_TRY(auto k, project_columns(st));
+            cols = k;
+        }
+        VORLA_CHECK(read_project(st, *cols, p));
+        each(p);
+    }
+}
+
+}  // namespace
+
+Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f) {
+    VORLA_TRY(Stmt st, prepare_list(c, f));
+    std::vector<TenderProject> out;
+    VORLA_CHECK(each_project(st, [&](const TenderProject& p) { out.push_back(p); }));
+    return out;
+}
+
+Result<std::string> list_projects_json(Conn& c, const ProjectFilter& f) {
+    VORLA_TRY(Stmt st, prepare_list(c, f));
+    ipc::json::Writer w;
+    w.begin_array();
+    VORLA_CHECK(each_project(st, [&](const TenderProject& p) { ipc::json::write_value(w, p); }));
+    w.end_array();
+    return std::move(w).take();
 }
 
 Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in) {
