@@ -130,7 +130,7 @@ TEST(PdfWorkers, TextKeptInLayoutIsNotAnOcrPage) {
         ASSERT_EQ(d->pages.size(), 2u);
         EXPECT_EQ(d->pages[0].text, "正文第一行");
     }
-    EXPECT_EQ(extract::doc_json(kept).dump(), extract::doc_json(moved).dump());
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(kept), telka_desktop_lib::ipc::json::to_text(moved));
 }
 
 // The automatic worker count: none below the threshold, never more than the
