@@ -486,7 +486,6 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
           </div>
         )}
       </div>
-      {shown === undefined && null}
     </Card>
   );
 });
