@@ -3,8 +3,8 @@
 // older shell answers a JSON list of numbers, which is turned into a blob here.
 import { bridge, callCommand, refusalText } from "../api/client";
 
-/** An object URL holding the bytes a command answers; the caller revokes it. */
-export async function commandBytesUrl(command: string, args: Record<string, unknown>, type: string): Promise<string> {
+/** The bytes a command answers, as a blob of the given type. */
+export async function commandBytes(command: string, args: Record<string, unknown>, type: string): Promise<Blob> {
   const b = bridge();
   if (b?.invokeBytes) {
     let url: string;
@@ -16,27 +16,23 @@ export async function commandBytesUrl(command: string, args: Record<string, unkn
     const res = await fetch(url);
     if (!res.ok) throw new Error(`读取数据失败（${res.status}）`);
     const blob = await res.blob();
-    return URL.createObjectURL(blob.type ? blob : new Blob([blob], { type }));
+    return blob.type ? blob : new Blob([blob], { type });
   }
   const list = await callCommand<number[]>(command, args);
-  return URL.createObjectURL(new Blob([Uint8Array.from(list ?? [])], { type }));
+  return new Blob([Uint8Array.from(list ?? [])], { type });
 }
 
-/** A small cache of object URLs, oldest dropped (and revoked) first. */
-export class UrlCache {
-  private map = new Map<string, Promise<string>>();
+/** A small cache of pending or finished loads, oldest dropped first. */
+export class LoadCache<T> {
+  private map = new Map<string, Promise<T>>();
   constructor(private limit: number) {}
-  get(key: string, load: () => Promise<string>): Promise<string> {
+  get(key: string, load: () => Promise<T>): Promise<T> {
     const hit = this.map.get(key);
     if (hit) return hit;
     const p = load();
     this.map.set(key, p);
     p.catch(() => this.map.delete(key));
-    while (this.map.size > this.limit) {
-      const [oldest, v] = this.map.entries().next().value as [string, Promise<string>];
-      this.map.delete(oldest);
-      v.then((u) => URL.revokeObjectURL(u)).catch(() => undefined);
-    }
+    while (this.map.size > this.limit) this.map.delete(this.map.keys().next().value as string);
     return p;
   }
   size() {

@@ -3,7 +3,7 @@ import { isUnsettled } from "./coverage";
 import { docTypeLabel, hasDeviationTable, isDocType, nextPlaceholder, noRivalDedup, placeholderRanges, verdictText } from "./precheck";
 import { extOf, filterByExt, formatSize, roleOf } from "./types";
 import { reduceDragEvent, zoneAt } from "./useFileDrop";
-import { UrlCache } from "./bytes";
+import { LoadCache } from "./bytes";
 
 describe("shared tables", () => {
   it("roles, extensions and sizes", () => {
@@ -69,7 +69,7 @@ describe("file drop zones", () => {
 
 describe("url cache", () => {
   it("keeps at most the limit, shares a pending load", async () => {
-    const c = new UrlCache(2);
+    const c = new LoadCache<string>(2);
     let loads = 0;
     const load = () => {
       loads++;

@@ -4,7 +4,7 @@ import { DownOutlined, UpOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Card, Input, Radio, Space, Spin, Tag, Tooltip, Typography } from "antd";
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { tenderApi } from "../../api";
-import { commandBytesUrl, UrlCache } from "../../shared/bytes";
+import { commandBytes, LoadCache } from "../../shared/bytes";
 import { roleOf } from "../../shared/types";
 import { COLORS } from "../../theme";
 import { CATEGORIES, type Item } from "./logic";
@@ -70,7 +70,7 @@ function boxesOf(l: PdfLayout, page: number): Promise<number[]> {
   return p;
 }
 
-const images = new UrlCache(12);
+const images = new LoadCache<Blob>(12);
 // One page image loads at a time; the page queued last goes first.
 const imageQueue: Array<() => Promise<void>> = [];
 let imageBusy = false;
@@ -502,7 +502,8 @@ function PdfPage(props: {
   const { layout, index, scale, widthPt, heightPt, rects, onMouseUp } = props;
   const ref = useRef<HTMLDivElement>(null);
   const [visible, setVisible] = useState(false);
-  const [img, setImg] = useState<string | null>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [img, setImg] = useState(false);
   const [failed, setFailed] = useState(false);
   const [boxes, setBoxes] = useState<number[] | null>(null);
   const k = PX * scale;
@@ -521,10 +522,17 @@ function PdfPage(props: {
     imageQueue.push(async () => {
       if (gone || !ref.current?.isConnected) return;
       try {
-        const url = await images.get(`${layout.fileId}:${index + 1}`, () =>
-          commandBytesUrl("tender_pdf_page_image", { fileId: layout.fileId, page: index + 1, width: 1600 }, "image/jpeg"),
+        const blob = await images.get(`${layout.fileId}:${index + 1}`, () =>
+          commandBytes("tender_pdf_page_image", { fileId: layout.fileId, page: index + 1, width: 1600 }, "image/jpeg"),
         );
-        if (!gone) setImg(url);
+        const bmp = await createImageBitmap(blob);
+        const c = canvas.current;
+        if (gone || !c) return;
+        c.width = bmp.width;
+        c.height = bmp.height;
+        c.getContext("2d")?.drawImage(bmp, 0, 0);
+        bmp.close();
+        setImg(true);
       } catch {
         if (!gone) setFailed(true);
       }
@@ -553,7 +561,11 @@ function PdfPage(props: {
         overflow: "hidden",
       }}
     >
-      {img && <img src={img} alt="" draggable={false} style={{ position: "absolute", inset: 0, width: "100%", height: "100%", pointerEvents: "none" }} />}
+      <canvas
+        ref={canvas}
+        data-loaded={img ? "true" : "false"}
+        style={{ position: "absolute", inset: 0, width: "100%", height: "100%", pointerEvents: "none" }}
+      />
       {failed && (
         <div style={{ padding: 24, fontSize: 14, color: COLORS.warning }}>第 {index + 1} 页没能显示，可以点「打开原文件」核对</div>
       )}
