@@ -490,6 +490,21 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
   );
 });
 
+/** Decodes image bytes for drawing; without createImageBitmap through a data address. */
+async function decodeImage(blob: Blob): Promise<ImageBitmap | HTMLImageElement> {
+  if (typeof createImageBitmap === "function") return createImageBitmap(blob);
+  const url = await new Promise<string>((resolve, reject) => {
+    const r = new FileReader();
+    r.onload = () => resolve(String(r.result));
+    r.onerror = () => reject(r.error);
+    r.readAsDataURL(blob);
+  });
+  const img = new Image();
+  img.src = url;
+  await img.decode();
+  return img;
+}
+
 function PdfPage(props: {
   layout: PdfLayout;
   index: number;
@@ -525,13 +540,12 @@ function PdfPage(props: {
         const blob = await images.get(`${layout.fileId}:${index + 1}`, () =>
           commandBytes("tender_pdf_page_image", { fileId: layout.fileId, page: index + 1, width: 1600 }, "image/jpeg"),
         );
-        const bmp = await createImageBitmap(blob);
+        const pic = await decodeImage(blob);
         const c = canvas.current;
         if (gone || !c) return;
-        c.width = bmp.width;
-        c.height = bmp.height;
-        c.getContext("2d")?.drawImage(bmp, 0, 0);
-        bmp.close();
+        c.width = pic.width;
+        c.height = pic.height;
+        c.getContext("2d")?.drawImage(pic, 0, 0);
         setImg(true);
       } catch {
         if (!gone) setFailed(true);
