@@ -31,6 +31,7 @@ const char* kPageScript = R"JS((function () {
   var post = h.postMessage.bind(h);
   var TOKEN = "@TOKEN@";
   var channels = new Map();
+  var dragListeners = new Set();
   var next = 1;
   // Arguments travel as JSON text, read by the back end exactly as vorla-cli
   // reads its argument; a string is taken as that text as it is.
