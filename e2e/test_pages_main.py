@@ -73,6 +73,12 @@ class MainPages(unittest.TestCase):
         cls.env.close()
 
     # helpers
+    def shot(self, name):
+        """A screenshot of the page for looking at by eye, when a folder is given."""
+        folder = os.environ.get("VORLA_E2E_SHOTS")
+        if folder:
+            self.d.screenshot(os.path.join(folder, f"pages_main_{name}.png"))
+
     def shell(self, op, args):
         return self.d.js_async(
             "const done = arguments[arguments.length - 1];"
@@ -123,6 +129,7 @@ class MainPages(unittest.TestCase):
         time.sleep(1)
         self.assertIn("/tender/upload", self.d.url())
         self.d.wait_text("tender-0.pdf")
+        self.shot("upload")
 
     def test_2_projects_list_search_and_edit(self):
         self.d.go("#/tender/projects")
@@ -140,6 +147,7 @@ class MainPages(unittest.TestCase):
         self.click_text("保存", ".ant-modal-footer button")
         self.d.wait_text("已更新")
         wait_until(lambda: "张明" in (self.d.text_of(".ant-table-tbody") or ""), 10, what="owner shown")
+        self.shot("projects")
 
     def test_3_drop_one_pdf_opens_parse_with_auto_parse(self):
         self.d.go("#/tender/upload")
@@ -157,6 +165,7 @@ class MainPages(unittest.TestCase):
     def test_4_page_image_reaches_the_canvas_as_bytes(self):
         self.d.go("#/tender/parse")
         wait_until(lambda: self.d.js("return !!document.querySelector('canvas[data-loaded=true]');"), 30, what="page image")
+        self.shot("parse")
         file_id = self.d.invoke("tender_list_files", {"projectId": 1})["ok"][0]["id"]
         r = self.d.js_async(
             "const done = arguments[arguments.length - 1];"
@@ -185,9 +194,21 @@ class MainPages(unittest.TestCase):
         self.wait_css("#title")
         self.set_input("#title", "投标截止时间")
         self.set_input("#content", "2025年3月1日 9:30 前递交")
+        self.set_input("#sourcePage", "1")
+        self.set_input("#sourceQuote", "Bid deadline is March 1 2025")
         self.click_text("保存", ".ant-modal-footer button")
         self.d.wait_text("已新增条目")
         wait_until(lambda: "投标截止时间" in self.d.body_text(), 10, what="new item")
+        # Its location link highlights the quote on the page image.
+        self.wait_css("[data-doc=locate-link]")
+        self.d.js("document.querySelector('[data-doc=locate-link]').click();")
+        wait_until(lambda: self.d.js("return document.querySelectorAll('.sd-hl').length;"), 15, what="highlight")
+        hl = self.d.js(
+            "const h = document.querySelector('.sd-hl').getBoundingClientRect();"
+            "const p = document.querySelector('.sd-page').getBoundingClientRect();"
+            "return [h.top - p.top, h.width, p.width];")
+        self.assertGreater(hl[1], 0)
+        self.assertLess(hl[0], hl[2] * 0.3, "the quote sits near the top of the page")
         # Select text in the extracted-text view and add it as an item.
         self.click_text("抽取文本", "label")
         self.wait_css("[id^=page-]")
@@ -217,6 +238,7 @@ class MainPages(unittest.TestCase):
         self.click_text("检索", "[data-doc=kb-search] button")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=kb-hit]');"), 20, what="a hit")
         self.assertIn("按字面", self.d.text_of("[data-doc=kb-results]"))
+        self.shot("knowledge")
         # Dropping an unsupported file with a supported one warns about one file.
         other = os.path.join(self.files, "表.xlsx")
         open(other, "wb").close()
