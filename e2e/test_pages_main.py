@@ -245,6 +245,36 @@ class MainPages(unittest.TestCase):
         self.drop_on("[data-drop-zone=kb-doc]", [other])
         self.d.wait_text("1 个文件格式不支持，已忽略（知识库支持")
 
+    def test_7_zip_folder_and_roles(self):
+        import zipfile
+        zpath = os.path.join(self.files, "pack.zip")
+        with zipfile.ZipFile(zpath, "w") as z:
+            z.write(make_pdf(os.path.join(self.files, "z1.pdf"), ["Zip entry one"]), "z1.pdf")
+            z.write(make_pdf(os.path.join(self.files, "z2.pdf"), ["Zip entry two"]), "z2.pdf")
+        self.d.go("#/tender/upload")
+        self.wait_css("[data-drop-zone=tender]")
+        self.drop_on("[data-drop-zone=tender]", [zpath])
+        self.d.wait_text("选择要导入的文件")
+        self.click_text("导入 2 个文件", ".ant-modal-footer button")
+        self.d.wait_text("已上传 2 个文件")
+        wait_until(lambda: "z2.pdf" in (self.d.text_of("[data-doc=uploaded-files]") or ""), 10, what="zip entries listed")
+        self.assertIn("/tender/upload", self.d.url(), "a ZIP never starts a parse")
+        # A whole folder: scanned, ticked and imported with one report.
+        folder = os.path.join(self.files, "folder")
+        os.makedirs(folder, exist_ok=True)
+        make_pdf(os.path.join(folder, "招标文件.pdf"), ["Folder tender"])
+        self.queue_dialog(folder)
+        self.click_text("导入整个资料文件夹")
+        self.d.wait_text("导入招标资料文件夹")
+        self.click_text("导入勾选的 1 个文件", ".ant-modal-footer button")
+        self.d.wait_text("已导入 1 个文件", 30)
+        # A role change shows in place with its toast.
+        self.d.js("document.querySelector('[data-doc=uploaded-files] .ant-select-selector')"
+                  ".dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-select-item-option[title=答疑澄清]');"), 10, what="role options")
+        self.d.js("setTimeout(() => document.querySelector('.ant-select-item-option[title=答疑澄清]').click(), 0);")
+        self.d.wait_text("已标为答疑澄清")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
