@@ -2,7 +2,6 @@ import {
   ArrowRightOutlined,
   CheckCircleOutlined,
   ClockCircleOutlined,
-  CloudUploadOutlined,
   ExclamationCircleOutlined,
   FileExcelOutlined,
   FileTextOutlined,
@@ -13,7 +12,7 @@ import { Alert, App, Button, Card, Checkbox, Col, Dropdown, Modal, Progress, Row
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
 import { isDesktop, openDialog, saveDialog, tenderApi, type TenderFile } from "../api";
-import { ExportedAlert, fileNameOf, type ExportedInfo } from "../ExportedAlert";
+import { ExportedAlert, type ExportedInfo } from "../ExportedAlert";
 import { NoProjectHint } from "../NoProjectHint";
 import { filterByExt, FILE_ROLES, formatSize, roleOf } from "../shared/types";
 import { useFileDrop } from "../shared/useFileDrop";

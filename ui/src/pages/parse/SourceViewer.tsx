@@ -92,7 +92,6 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
   const [layout, setLayout] = useState<PdfLayout | null>(null);
   const [layoutErr, setLayoutErr] = useState<string | null>(null);
   const [loadingLayout, setLoadingLayout] = useState(false);
-  const [shown, setShown] = useState<Range | null>(null);
   const [rects, setRects] = useState<Record<number, Rect[]>>({});
   const [query, setQuery] = useState("");
   const [results, setResults] = useState<Range[]>([]);
@@ -107,7 +106,6 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
   const useDoc = docOffered && mode === "original" && !layoutErr;
 
   useEffect(() => {
-    setShown(null);
     setRects({});
     setResults([]);
     setQuery("");
@@ -166,7 +164,6 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
 
   const show = useCallback(
     async (r: Range | null) => {
-      setShown(r);
       if (!r || !layout) {
         setRects({});
         return;
