@@ -275,6 +275,17 @@ class MainPages(unittest.TestCase):
         self.d.js("setTimeout(() => document.querySelector('.ant-select-item-option[title=答疑澄清]').click(), 0);")
         self.d.wait_text("已标为答疑澄清")
 
+    def test_8_delete_project(self):
+        self.d.go("#/tender/projects")
+        self.d.wait_text("市医院设备采购")
+        self.click_text("更多", ".ant-table-tbody a")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-dropdown-menu-item-danger');"), 10, what="row menu")
+        self.d.js("document.querySelector('.ant-dropdown-menu-item-danger').click();")
+        self.d.wait_text("删除项目「市医院设备采购」？")
+        self.click_text("删除", ".ant-modal-confirm-btns button")
+        self.d.wait_text("已删除")
+        self.d.wait_text("三步开始")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
