@@ -31,6 +31,7 @@ const char* kPageScript = R"JS((function () {
   var post = h.postMessage.bind(h);
   var TOKEN = "@TOKEN@";
   var channels = new Map();
+  var dragListeners = new Set();
   var next = 1;
   // Arguments travel as JSON text, read by the back end exactly as vorla-cli
   // reads its argument; a string is taken as that text as it is.
@@ -65,6 +66,16 @@ const char* kPageScript = R"JS((function () {
       var cb = channels.get(id);
       if (!cb) return false;
       try { cb(JSON.parse(text)); } catch (e) { console.error(e); }
+      return true;
+    },
+    // Byte answers: an address of our own origin, fetched once.
+    invokeBytes: function (name, args) { return call("bytes", name, args); },
+    onDragDrop: function (fn) {
+      dragListeners.add(fn);
+      return function () { dragListeners.delete(fn); };
+    },
+    dragEvent: function (ev) {
+      dragListeners.forEach(function (fn) { try { fn(ev); } catch (e) { console.error(e); } });
       return true;
     },
     automation: @AUTOMATION@
@@ -145,7 +156,91 @@ std::optional<std::string> string_property(JSCValue* obj, const char* key) {
     return out;
 }
 
+constexpr std::string_view kOkPrefix = R"({"ok":true,"body":)";
+
+// Commands whose answer is a list of byte values, with the content type of those bytes.
+std::optional<std::string> byte_answer_type(const std::string& name) {
+    if (name == "tender_pdf_page_image" || name == "company_pdf_page_image") return std::string("image/jpeg");
+    return std::nullopt;
+}
+
 }  // namespace
+
+// A JSON list of integers 0..255 as the bytes they stand for; nothing for anything else.
+std::optional<std::string> bytes_of_json_list(std::string_view s) {
+    size_t i = 0;
+    auto skip = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
+    };
+    skip();
+    if (i >= s.size() || s[i] != '[') return std::nullopt;
+    ++i;
+    std::string out;
+    out.reserve(s.size() / 3);
+    skip();
+    if (i < s.size() && s[i] == ']') {
+        ++i;
+        skip();
+        return i == s.size() ? std::optional<std::string>(out) : std::nullopt;
+    }
+    for (;;) {
+        skip();
+        int v = 0, digits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 4) {
+            v = v * 10 + (s[i] - '0');
+            ++i, ++digits;
+        }
+        if (digits == 0 || digits > 3 || v > 255) return std::nullopt;
+        out.push_back(static_cast<char>(v));
+        skip();
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < s.size() && s[i] == ']') {
+            ++i;
+            skip();
+            if (i != s.size()) return std::nullopt;
+            return out;
+        }
+        return std::nullopt;
+    }
+}
+
+std::string Bridge::keep_bytes(Bytes b) {
+    std::string token = random_token();
+    std::lock_guard<std::mutex> lock(bytes_mu_);
+    bytes_.emplace_back(token, std::move(b));
+    // A page that never fetches its addresses cannot make the shell hold more than a few answers.
+    while (bytes_.size() > 16) bytes_.pop_front();
+    return token;
+}
+
+std::optional<Bridge::Bytes> Bridge::take_bytes(const std::string& token) {
+    std::lock_guard<std::mutex> lock(bytes_mu_);
+    for (auto it = bytes_.begin(); it != bytes_.end(); ++it) {
+        if (it->first != token) continue;
+        Bytes b = std::move(it->second);
+        bytes_.erase(it);
+        return b;
+    }
+    return std::nullopt;
+}
+
+void Bridge::drag_event(const std::string& type, double x, double y, const std::vector<std::string>& paths) {
+    json ev = {{"type", type}, {"x", x}, {"y", y}};
+    if (type == "drop") ev["paths"] = paths;
+    std::string text = ev.dump(-1, ' ', false, json::error_handler_t::replace);
+    on_main([this, text = std::move(text)] {
+        if (!view_) return;
+        GVariantBuilder b;
+        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
+        webkit_web_view_call_async_javascript_function(
+            view_, "return window.__VORLA__ && window.__VORLA__.dragEvent(JSON.parse(text));", -1,
+            g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
 
 Bridge::Bridge(Dispatcher dispatch, bool automation)
     : dispatch_(std::move(dispatch)), automation_(automation), token_(random_token()) {}
@@ -220,6 +315,31 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
     call.answer = [reply](std::string envelope) {
         on_main([reply, envelope = std::move(envelope)] { reply->send(envelope); });
     };
+    if (kind == "bytes") {
+        auto type = byte_answer_type(name);
+        if (!type) {
+            refuse("该命令的结果不是字节数据：" + name);
+            return;
+        }
+        // The command answers a JSON list of byte values; the page gets the
+        // bytes themselves from a one-shot address instead.
+        call.answer = [this, alive, reply, type = *type](std::string envelope) {
+            std::string out = envelope;
+            if (envelope.rfind(kOkPrefix, 0) == 0 && envelope.size() > kOkPrefix.size()) {
+                std::string_view body(envelope);
+                body = body.substr(kOkPrefix.size(), body.size() - kOkPrefix.size() - 1);
+                auto bytes = bytes_of_json_list(body);
+                if (!bytes) {
+                    out = ipc::answer_envelope(false, "字节数据格式不对，无法显示");
+                } else if (*alive) {
+                    std::string url = std::string(shell::kScheme) + "://localhost" + kBytesPath +
+                                      keep_bytes({type, std::move(*bytes)});
+                    out = ipc::answer_envelope(true, json(url).dump());
+                }
+            }
+            on_main([reply, out = std::move(out)] { reply->send(out); });
+        };
+    }
     call.channel = [this, alive](uint64_t id) -> ChannelSender {
         return [this, alive, id](const std::string& text) {
             if (!*alive) return false;
@@ -357,6 +477,20 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
                          ctx);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
         return;
+    }
+    if (op == "test.dragDrop") {
+        // Drives the drag-and-drop path from a test: the same events a real drag sends.
+        if (!automation_) return fail("只在自动化测试模式下可用");
+        std::vector<std::string> paths;
+        if (args.is_object() && args.contains("paths") && args["paths"].is_array())
+            for (const auto& p : args["paths"])
+                if (p.is_string()) paths.push_back(p.get<std::string>());
+        double x = args.is_object() && args.contains("x") && args["x"].is_number() ? args["x"].get<double>() : 0;
+        double y = args.is_object() && args.contains("y") && args["y"].is_number() ? args["y"].get<double>() : 0;
+        drag_event("enter", x, y, {});
+        drag_event("over", x, y, {});
+        drag_event("drop", x, y, paths);
+        return ok(nullptr);
     }
     if (op == "test.queueDialogAnswer") {
         if (!automation_) return fail("只在自动化测试模式下可用");

@@ -7,8 +7,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +44,9 @@ struct ShellHooks {
     std::function<bool()> is_maximized;
 };
 
+// A JSON list of integers 0..255 as the bytes they stand for; nothing for anything else.
+std::optional<std::string> bytes_of_json_list(std::string_view s);
+
 class Bridge {
 public:
     Bridge(Dispatcher dispatch, bool automation);
@@ -49,6 +56,19 @@ public:
 
     // Queue of answers for the native dialogs, filled by tests in automation mode.
     bool automation() const { return automation_; }
+
+    // Files dragged over the window, reported to the page: type "enter", "over",
+    // "drop" (with paths) or "leave"; x and y in device pixels of the view.
+    void drag_event(const std::string& type, double x, double y, const std::vector<std::string>& paths);
+
+    // Bytes kept for one fetch of their address by our own page, then forgotten.
+    struct Bytes {
+        std::string type;
+        std::string data;
+    };
+    std::optional<Bytes> take_bytes(const std::string& token);
+    // The path part under which kept bytes are served.
+    static constexpr const char* kBytesPath = "/__bytes/";
 
 private:
     friend struct BridgeAccess;
@@ -71,6 +91,9 @@ private:
     std::deque<std::pair<uint64_t, std::string>> outbox_;
     bool drain_scheduled_ = false;
     std::deque<nlohmann::json> dialog_answers_;
+    std::string keep_bytes(Bytes b);
+    std::mutex bytes_mu_;
+    std::deque<std::pair<std::string, Bytes>> bytes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "desktop/gtk_window.hpp"
 #include "shell-kit/window_memory/glue.hpp"
@@ -90,6 +91,32 @@ void serve_scheme(WebKitURISchemeRequest* req) {
     }
     const auto& table = shell::AssetTable::embedded();
     auto path = shell::asset_path_of(webkit_uri_scheme_request_get_uri(req));
+    if (path && path->rfind(Bridge::kBytesPath, 0) == 0) {
+        // A byte answer kept for this page; each address serves once.
+        auto bytes = g_shell->bridge->take_bytes(path->substr(std::strlen(Bridge::kBytesPath)));
+        if (!bytes) {
+            static const char kGone[] = "not found";
+            finish_with(req, 404, "text/plain; charset=utf-8", kGone, sizeof kGone - 1, false);
+            return;
+        }
+        auto* held = new std::string(std::move(bytes->data));
+        GInputStream* stream = g_memory_input_stream_new_from_data(
+            held->data(), static_cast<gssize>(held->size()), nullptr);
+        g_object_set_data_full(G_OBJECT(stream), "vorla-bytes", held,
+                               [](gpointer p) { delete static_cast<std::string*>(p); });
+        WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(held->size()));
+        webkit_uri_scheme_response_set_status(resp, 200, nullptr);
+        webkit_uri_scheme_response_set_content_type(resp, bytes->type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", bytes->type.c_str());
+        soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+        soup_message_headers_append(headers, "Cache-Control", "no-store");
+        webkit_uri_scheme_response_set_http_headers(resp, headers);
+        webkit_uri_scheme_request_finish_with_response(req, resp);
+        g_object_unref(resp);
+        g_object_unref(stream);
+        return;
+    }
     if (path && table.entries().empty() && *path == "/index.html") {
         finish_with(req, 200, "text/html; charset=utf-8", kNotBuiltPage, std::strlen(kNotBuiltPage), true);
         return;
@@ -168,6 +195,42 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      nullptr);
 }
 
+// Files dragged in from the desktop: positions go to the page in device pixels,
+// and a drop carries the local paths of the dragged files.
+void hook_file_drops(Shell& sh) {
+    GtkWidget* w = GTK_WIDGET(sh.view);
+    g_signal_connect(w, "drag-motion", G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, gint x, gint y, guint, gpointer) -> gboolean {
+                         if (g_shell && g_shell->bridge) {
+                             double k = gtk_widget_get_scale_factor(widget);
+                             g_shell->bridge->drag_event("over", x * k, y * k, {});
+                         }
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(w, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer) {
+                         if (g_shell && g_shell->bridge) g_shell->bridge->drag_event("leave", 0, 0, {});
+                     }),
+                     nullptr);
+    g_signal_connect(w, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, gint x, gint y, GtkSelectionData* data, guint,
+                                    guint, gpointer) {
+                         if (!g_shell || !g_shell->bridge || !data) return;
+                         gchar** uris = gtk_selection_data_get_uris(data);
+                         if (!uris) return;
+                         std::vector<std::string> paths;
+                         for (gchar** u = uris; *u; ++u) {
+                             gchar* p = g_filename_from_uri(*u, nullptr, nullptr);
+                             if (p) paths.emplace_back(p);
+                             g_free(p);
+                         }
+                         g_strfreev(uris);
+                         if (paths.empty()) return;
+                         double k = gtk_widget_get_scale_factor(widget);
+                         g_shell->bridge->drag_event("drop", x * k, y * k, paths);
+                     }),
+                     nullptr);
+}
+
 void build_window(GtkApplication* app, Shell& sh) {
     WebKitWebContext* ctx = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(ctx, shell::kScheme, on_scheme, nullptr, nullptr);
@@ -187,6 +250,7 @@ void build_window(GtkApplication* app, Shell& sh) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("VORLA_DEVTOOLS") != nullptr);
     g_signal_connect(sh.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    hook_file_drops(sh);
     // WebDriver's DELETE /session closes the view; the window goes with it.
     g_signal_connect(sh.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {
                          if (g_shell && g_shell->window) gtk_widget_destroy(GTK_WIDGET(g_shell->window));

@@ -19,6 +19,12 @@ export interface ShellBridge {
   invokeText?(command: string, args?: Record<string, unknown> | string): Promise<string>;
   shell(op: string, args?: Record<string, unknown>): Promise<unknown>;
   channel(onMessage: (msg: unknown) => void): Channel;
+  /** Files dragged over the window: enter, over, drop (with paths) and leave; answers the unsubscribe. */
+  onDragDrop?(fn: (ev: { type: "enter" | "over" | "drop" | "leave"; x: number; y: number; paths?: string[] }) => void):
+    | (() => void)
+    | Promise<() => void>;
+  /** A byte answer of a command as a one-shot address the page can fetch. */
+  invokeBytes?(command: string, args?: Record<string, unknown>): Promise<string>;
   automation?: boolean;
 }
 

@@ -1,0 +1,291 @@
+"""The main pages on the real window: projects, upload, parse review and the
+knowledge base, with files handed in through the shell's dialogs and drops."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+
+BINARY = os.environ.get("VORLA_BINARY", "")
+
+
+def make_pdf(path, lines):
+    """A small one-page PDF with the given ASCII lines, built byte by byte."""
+    content = "BT /F1 14 Tf 72 760 Td 18 TL " + " ".join(f"({l}) '" for l in lines) + " ET"
+    objs = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for i, o in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += f"{i} 0 obj\n{o}\nendobj\n".encode()
+    xref = len(out)
+    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n".encode()
+    for off in offsets:
+        out += f"{off:010d} 00000 n \n".encode()
+    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    with open(path, "wb") as f:
+        f.write(out)
+    return path
+
+
+class QuietEnv(Env):
+    def vars(self, display):
+        v = super().vars(display)
+        # A fresh session bus would start a keyring whose first prompt nobody answers.
+        v["VORLA_CREDENTIAL_STORE"] = "none"
+        return v
+
+
+class MainPages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        cls.env = QuietEnv()
+        cls.files = tempfile.mkdtemp(prefix="vorla-e2e-files-")
+        cls.pdfs = [
+            make_pdf(os.path.join(cls.files, f"tender-{i}.pdf"),
+                     [f"Tender document number {i}", "Bid deadline is March 1 2025 at 9:30", "Bidders must hold a license"])
+            for i in range(3)
+        ]
+        cls.d = Driver(BINARY, cls.env, cls.x.display)
+        cls.d.start()
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        shots = os.environ.get("VORLA_E2E_SHOTS")
+        if shots:
+            try:
+                cls.d.screenshot(os.path.join(shots, "pages_main_last.png"))
+            except Exception:
+                pass
+        cls.d.close()
+        cls.x.close()
+        cls.env.close()
+
+    # helpers
+    def shot(self, name):
+        """A screenshot of the page for looking at by eye, when a folder is given."""
+        folder = os.environ.get("VORLA_E2E_SHOTS")
+        if folder:
+            self.d.screenshot(os.path.join(folder, f"pages_main_{name}.png"))
+
+    def shell(self, op, args):
+        return self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
+            op, args)
+
+    def queue_dialog(self, answer):
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))
+
+    def click_text(self, text, css="button"):
+        ok = self.d.js(
+            "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null);"
+            "const el = els.find(e => e.innerText.replace(/\\s+/g, '').includes(arguments[0].replace(/\\s+/g, '')));"
+            "if (!el) return false; el.click(); return true;", text, css)
+        self.assertTrue(ok, f"no visible {css} with text {text!r}")
+
+    def wait_css(self, css, timeout=20):
+        return wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), timeout, what=css)
+
+    def drop_on(self, css, paths):
+        pos = self.d.js(
+            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "const k = window.devicePixelRatio || 1;"
+            "return [(r.left + r.width / 2) * k, (r.top + r.height / 2) * k];", css)
+        self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
+
+    def set_input(self, css, value):
+        self.d.js(
+            "const el = document.querySelector(arguments[0]);"
+            "const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;"
+            "set.call(el, arguments[1]); el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
+
+    # the road
+    def test_1_create_with_two_files_goes_to_upload(self):
+        self.d.go("#/tender/projects")
+        self.d.wait_text("三步开始")
+        self.click_text("新建项目")
+        self.d.wait_text("新建招标项目")
+        self.wait_css("#name")
+        self.set_input("#name", "市医院设备采购")
+        self.queue_dialog([self.pdfs[0], self.pdfs[1]])
+        self.click_text("选择招标文件")
+        wait_until(lambda: "tender-1.pdf" in (self.d.text_of("[data-doc=chosen-files]") or ""), 10, what="chosen files")
+        self.click_text("保存", ".ant-modal-footer button")
+        wait_until(lambda: "/tender/upload" in self.d.url(), 20, what="upload page")
+        self.d.wait_text("已上传 2 个文件")
+        # Two files at once never start a parse.
+        time.sleep(1)
+        self.assertIn("/tender/upload", self.d.url())
+        self.d.wait_text("tender-0.pdf")
+        self.shot("upload")
+
+    def test_2_projects_list_search_and_edit(self):
+        self.d.go("#/tender/projects")
+        self.d.wait_text("市医院设备采购")
+        self.d.wait_text("全部 1")
+        self.set_input("input[placeholder='项目名称 / 招标编号']", "nothing-like-this")
+        wait_until(lambda: "市医院设备采购" not in (self.d.text_of(".ant-table-tbody") or ""), 10, what="filtered out")
+        self.click_text("重置")
+        wait_until(lambda: "市医院设备采购" in (self.d.text_of(".ant-table-tbody") or ""), 10, what="back")
+        self.click_text("编辑", "a")
+        self.d.wait_text("编辑招标项目")
+        self.d.wait_text("按项目进展自动推导")
+        self.wait_css("#owner")
+        self.set_input("#owner", "张明")
+        self.click_text("保存", ".ant-modal-footer button")
+        self.d.wait_text("已更新")
+        wait_until(lambda: "张明" in (self.d.text_of(".ant-table-tbody") or ""), 10, what="owner shown")
+        self.shot("projects")
+
+    def test_3_drop_one_pdf_opens_parse_with_auto_parse(self):
+        self.d.go("#/tender/upload")
+        self.wait_css("[data-drop-zone=tender]")
+        self.d.wait_text("tender-0.pdf")
+        # An unsupported file is refused on the tender zone.
+        self.drop_on("[data-drop-zone=tender]", [os.path.join(self.files, "list.xlsx")])
+        self.d.wait_text("1 个文件格式不支持")
+        self.drop_on("[data-drop-zone=tender]", [self.pdfs[2]])
+        wait_until(lambda: "/tender/parse" in self.d.url(), 20, what="parse page")
+        # No model is configured here: the automatic parse ends in the page's error banner.
+        self.d.wait_text("解析失败", 60)
+        wait_until(lambda: "tender-2.pdf" in (self.d.text_of("[data-doc=file-select]") or ""), 10, what="selected file")
+
+    def test_4_page_image_reaches_the_canvas_as_bytes(self):
+        self.d.go("#/tender/parse")
+        wait_until(lambda: self.d.js("return !!document.querySelector('canvas[data-loaded=true]');"), 30, what="page image")
+        self.shot("parse")
+        file_id = self.d.invoke("tender_list_files", {"projectId": 1})["ok"][0]["id"]
+        r = self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "(async () => {"
+            "  const url = await window.__VORLA__.invokeBytes('tender_pdf_page_image', {fileId: arguments[0], page: 1, width: 400});"
+            "  const a = new Uint8Array(await (await fetch(url)).arrayBuffer());"
+            "  const again = await fetch(url).then(r => r.status, () => 'refused');"
+            "  const list = await window.__VORLA__.invoke('tender_pdf_page_image', {fileId: arguments[0], page: 1, width: 400});"
+            "  done({same: a.length === list.length && a.every((v, i) => v === list[i]), jpeg: a[0] === 255 && a[1] === 216,"
+            "        again: again, n: a.length, url: url});"
+            "})().catch(e => done({err: String(e)}));", file_id)
+        self.assertNotIn("err", r, r)
+        self.assertTrue(r["jpeg"], r)
+        self.assertTrue(r["same"], r)
+        self.assertNotEqual(r["again"], 200, "an address serves once")
+        refused = self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.invokeBytes('tender_list_files', {projectId: 1}).then(v => done({ok: v}), e => done({err: String(e)}));")
+        self.assertIn("err", refused)
+
+    def test_5_add_items_by_dialog_and_from_selection(self):
+        self.d.go("#/tender/parse")
+        self.wait_css("[data-doc=add-item]")
+        self.click_text("新增条目")
+        self.d.wait_text("新增解析条目")
+        self.wait_css("#title")
+        self.set_input("#title", "投标截止时间")
+        self.set_input("#content", "2025年3月1日 9:30 前递交")
+        self.set_input("#sourcePage", "1")
+        self.set_input("#sourceQuote", "Bid deadline is March 1 2025")
+        self.click_text("保存", ".ant-modal-footer button")
+        self.d.wait_text("已新增条目")
+        wait_until(lambda: "投标截止时间" in self.d.body_text(), 10, what="new item")
+        # Its location link highlights the quote on the page image.
+        self.wait_css("[data-doc=locate-link]")
+        self.d.js("document.querySelector('[data-doc=locate-link]').click();")
+        wait_until(lambda: self.d.js("return document.querySelectorAll('.sd-hl').length;"), 15, what="highlight")
+        hl = self.d.js(
+            "const h = document.querySelector('.sd-hl').getBoundingClientRect();"
+            "const p = document.querySelector('.sd-page').getBoundingClientRect();"
+            "return [h.top - p.top, h.width, p.width];")
+        self.assertGreater(hl[1], 0)
+        self.assertLess(hl[0], hl[2] * 0.3, "the quote sits near the top of the page")
+        # Select text in the extracted-text view and add it as an item.
+        self.click_text("抽取文本", "label")
+        self.wait_css("[id^=page-]")
+        self.d.js(
+            "const el = document.querySelector('[id^=page-] div[style*=pre-wrap]');"
+            "const r = document.createRange(); r.selectNodeContents(el);"
+            "const s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+            "el.dispatchEvent(new MouseEvent('mouseup', {bubbles: true}));")
+        self.wait_css("[data-doc=selection-offer]")
+        self.d.js("document.querySelector('[data-add-category=qualification]').click();")
+        self.d.wait_text("已加入「资格审查」")
+        wait_until(lambda: "Tender document number 2" in self.d.text_of("[data-doc=parse-items]"), 10, what="added item")
+        # Confirm all AI results of the tab is disabled: nothing was extracted by the model here.
+        self.assertTrue(self.d.js("return document.querySelector('[data-doc=confirm-rest]').disabled;"))
+
+    def test_6_knowledge_upload_and_search(self):
+        note = os.path.join(self.files, "方案.txt")
+        with open(note, "w", encoding="utf-8") as f:
+            f.write("本公司的施工组织设计采用分段流水作业，确保工期。\n\n质量保证体系通过 ISO9001 认证。\n")
+        self.d.go("#/company/knowledge")
+        self.d.wait_text("检索测试")
+        self.d.wait_text("当前模型服务不支持向量检索", 30)
+        self.queue_dialog(note)
+        self.click_text("上传文档")
+        wait_until(lambda: "方案.txt" in (self.d.text_of("[data-doc=kb-docs]") or ""), 30, what="document listed")
+        self.set_input("[data-doc=kb-search] input", "流水作业")
+        self.click_text("检索", "[data-doc=kb-search] button")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=kb-hit]');"), 20, what="a hit")
+        self.assertIn("按字面", self.d.text_of("[data-doc=kb-results]"))
+        self.shot("knowledge")
+        # Dropping an unsupported file with a supported one warns about one file.
+        other = os.path.join(self.files, "表.xlsx")
+        open(other, "wb").close()
+        self.drop_on("[data-drop-zone=kb-doc]", [other])
+        self.d.wait_text("1 个文件格式不支持，已忽略（知识库支持")
+
+    def test_7_zip_folder_and_roles(self):
+        import zipfile
+        zpath = os.path.join(self.files, "pack.zip")
+        with zipfile.ZipFile(zpath, "w") as z:
+            z.write(make_pdf(os.path.join(self.files, "z1.pdf"), ["Zip entry one"]), "z1.pdf")
+            z.write(make_pdf(os.path.join(self.files, "z2.pdf"), ["Zip entry two"]), "z2.pdf")
+        self.d.go("#/tender/upload")
+        self.wait_css("[data-drop-zone=tender]")
+        self.drop_on("[data-drop-zone=tender]", [zpath])
+        self.d.wait_text("选择要导入的文件")
+        self.click_text("导入 2 个文件", ".ant-modal-footer button")
+        self.d.wait_text("已上传 2 个文件")
+        wait_until(lambda: "z2.pdf" in (self.d.text_of("[data-doc=uploaded-files]") or ""), 10, what="zip entries listed")
+        self.assertIn("/tender/upload", self.d.url(), "a ZIP never starts a parse")
+        # A whole folder: scanned, ticked and imported with one report.
+        folder = os.path.join(self.files, "folder")
+        os.makedirs(folder, exist_ok=True)
+        make_pdf(os.path.join(folder, "招标文件.pdf"), ["Folder tender"])
+        self.queue_dialog(folder)
+        self.click_text("导入整个资料文件夹")
+        self.d.wait_text("导入招标资料文件夹")
+        self.click_text("导入勾选的 1 个文件", ".ant-modal-footer button")
+        self.d.wait_text("已导入 1 个文件", 30)
+        # A role change shows in place with its toast.
+        self.d.js("document.querySelector('[data-doc=uploaded-files] .ant-select-selector')"
+                  ".dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-select-item-option[title=答疑澄清]');"), 10, what="role options")
+        self.d.js("setTimeout(() => document.querySelector('.ant-select-item-option[title=答疑澄清]').click(), 0);")
+        self.d.wait_text("已标为答疑澄清")
+
+    def test_8_delete_project(self):
+        self.d.go("#/tender/projects")
+        self.d.wait_text("市医院设备采购")
+        self.click_text("更多", ".ant-table-tbody a")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-dropdown-menu-item-danger');"), 10, what="row menu")
+        self.d.js("document.querySelector('.ant-dropdown-menu-item-danger').click();")
+        self.d.wait_text("删除项目「市医院设备采购」？")
+        self.click_text("删除", ".ant-modal-confirm-btns button")
+        self.d.wait_text("已删除")
+        self.d.wait_text("三步开始")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

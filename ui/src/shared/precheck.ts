@@ -1,0 +1,86 @@
+// Document types, check levels, verdict texts and placeholder markers.
+import { COLORS } from "../theme";
+
+export interface DocTypeEntry {
+  value: "business" | "technical" | "qualification" | "price";
+  label: string;
+  hint: string;
+}
+
+export const DOC_TYPES: DocTypeEntry[] = [
+  { value: "business", label: "商务标", hint: "投标函、法定代表人授权、企业基本情况、商务条款响应" },
+  { value: "technical", label: "技术标", hint: "技术方案、施工组织、质量与工期保证、技术参数响应" },
+  { value: "qualification", label: "资格标", hint: "营业执照、资质证书、业绩证明、人员证书等扫描件（多为盖章页）" },
+  { value: "price", label: "报价文件", hint: "开标一览表、分项报价表、单价分析" },
+];
+
+export function docTypeLabel(v: string): string {
+  return DOC_TYPES.find((d) => d.value === v)?.label ?? v;
+}
+
+export function isDocType(v: unknown): v is DocTypeEntry["value"] {
+  return DOC_TYPES.some((d) => d.value === v);
+}
+
+/** Only business and technical bids carry a deviation table. */
+export function hasDeviationTable(v: string): boolean {
+  return v === "business" || v === "technical";
+}
+
+export interface CheckLevel {
+  key: "red" | "yellow" | "green" | "unknown";
+  label: string;
+  tag: "error" | "warning" | "success" | "default";
+  color: string;
+  cleared: boolean;
+  hint: string;
+}
+
+export const CHECK_LEVELS: CheckLevel[] = [
+  { key: "red", label: "废标风险", tag: "error", color: COLORS.danger, cleared: false, hint: "写进递交文件会当场废标，必须处理，导出被硬阻断" },
+  { key: "yellow", label: "需确认", tag: "warning", color: COLORS.warning, cleared: false, hint: "会失分或有风险，逐条看过并确认后才能导出" },
+  { key: "green", label: "通过", tag: "success", color: COLORS.success, cleared: true, hint: "该查的都查了，没查出问题" },
+  { key: "unknown", label: "无法评估", tag: "default", color: COLORS.muteLight, cleared: false, hint: "缺少可判定的数据，这一项这次没查——不代表没问题" },
+];
+
+export function checkLevel(key: string): CheckLevel | undefined {
+  return CHECK_LEVELS.find((l) => l.key === key);
+}
+
+/** The one-line verdict of a check run. */
+export function verdictText(level: string, red: number, yellow: number): string {
+  if (level === "red") return `发现 ${red} 项废标级问题，必须处理后才能导出`;
+  if (level === "yellow") return `没有废标级问题，${yellow} 项需要你确认`;
+  if (level === "unknown") return "部分检查项缺少数据，无法给出结论";
+  return "各项检查全部通过，可以导出递交";
+}
+
+export const PLACEHOLDER_MARKERS = ["★需人工填写", "（此处需补充企业实际资料）", "（请在企业信息库维护）", "（请确认承诺档位）"] as const;
+
+export interface TextRange {
+  start: number;
+  end: number;
+}
+
+/** Every placeholder marker in a text, in order of position. */
+export function placeholderRanges(text: string): TextRange[] {
+  const out: TextRange[] = [];
+  for (const m of PLACEHOLDER_MARKERS) {
+    let i = text.indexOf(m);
+    while (i >= 0) {
+      out.push({ start: i, end: i + m.length });
+      i = text.indexOf(m, i + m.length);
+    }
+  }
+  return out.sort((a, b) => a.start - b.start);
+}
+
+/** The next placeholder at or after `pos`, else the first one, else none. */
+export function nextPlaceholder(ranges: TextRange[], pos: number): TextRange | undefined {
+  return ranges.find((r) => r.start >= pos) ?? ranges[0];
+}
+
+/** True when no check item has the id "dedup.rival". */
+export function noRivalDedup(items: Array<{ id?: string }>): boolean {
+  return !items.some((i) => i.id === "dedup.rival");
+}
