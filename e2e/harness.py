@@ -111,6 +111,9 @@ class Env:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": self.root, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
         })
+        # A fresh session bus would start gnome-keyring, which asks (with a
+        # prompt nobody answers) to create a keyring on the first stored key.
+        env.setdefault("VORLA_CREDENTIAL_STORE", "none")
         return env
 
     def close(self):

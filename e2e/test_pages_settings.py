@@ -109,6 +109,15 @@ class SettingsAndStatisticsPages(unittest.TestCase):
     def value_of(self, css):
         return self.d.js("const e = document.querySelector(arguments[0]); return e ? e.value : null;", css)
 
+    def choose_provider(self, text):
+        # The search input sits under the selector: open the list by the selector, then type and pick.
+        sel = self.d.js("return document.querySelector('#provider').closest('.ant-select').querySelector('.ant-select-selector');")
+        self.d.cmd("POST", f"/element/{next(iter(sel.values()))}/click", {})
+        e = self.el("#provider")
+        self.d.cmd("POST", f"/element/{e}/value", {"text": text})
+        wait_until(lambda: self.d.js("return document.querySelectorAll('.ant-select-item-option').length === 1;"), 10, what="one option")
+        self.d.cmd("POST", f"/element/{e}/value", {"text": ENTER})
+
     def open_settings(self, query=""):
         self.d.go("/settings" + query)
         self.d.wait_text("AI 模型设置（使用您自己的模型密钥）")
@@ -123,14 +132,14 @@ class SettingsAndStatisticsPages(unittest.TestCase):
 
     def test_a02_check_save_and_test_against_the_fake_service(self):
         self.open_settings()
-        self.type_into("#provider", "自定义")
-        self.d.cmd("POST", f"/element/{self.el('#provider')}/value", {"text": ENTER})
+        self.choose_provider("其它 OpenAI")
         wait_until(lambda: "其它 OpenAI 兼容端点" in (self.d.text_of("[data-doc=ai-model-card]") or ""), 10, what="custom chosen")
         self.type_into("#baseUrl", self.base)
         self.type_into("#apiKey", "sk-test-123")
         self.type_into("#model", "fake-chat")
         self.click("[data-doc=fetch-models]")
-        self.d.wait_text("拉到 3 个可对话模型")
+        # The embedding model in the list is not a chat model.
+        self.d.wait_text("拉到 2 个可对话模型（已滤掉 1 个向量 / 语音等非对话模型）")
         self.assertIn("真实清单已填进「对话模型」下拉。", self.d.body_text())
         # A plain-http address on this machine is local: no plain-text warning.
         self.assertNotIn("接口地址使用了不加密的 http://", self.d.body_text())
@@ -147,7 +156,11 @@ class SettingsAndStatisticsPages(unittest.TestCase):
         self.d.wait_text("工作台")
         self.open_settings()
         wait_until(lambda: self.value_of("#baseUrl") == self.base, 15, what="the saved address")
-        self.assertEqual(self.d.js("return document.querySelector('#apiKey').placeholder;"), "已保存，留空不修改")
+        self.assertEqual(self.value_of("#model"), "fake-chat")
+        self.assertIn("● 已配置", self.d.text_of("[data-doc=model-configured]"))
+        # A service on this machine needs no key: the key field says so rather than "saved".
+        self.assertEqual(self.d.js("return document.querySelector('#apiKey').placeholder;"), "本机服务可留空")
+        self.assertEqual(self.value_of("#apiKey"), "")
 
     def test_a04_a_refused_key_is_explained_on_the_key_field(self):
         self.open_settings()
@@ -197,7 +210,9 @@ class SettingsAndStatisticsPages(unittest.TestCase):
             10, what="model active")
 
     def test_c01_statistics_switch_periods_and_export_csv(self):
-        r = self.d.invoke("tender_create_project", {"input": {"name": "统计页测试项目", "code": "S-1"}})
+        r = self.d.invoke("tender_create_project", {"input": {
+            "name": "统计页测试项目", "code": "S-1", "category": "工程", "deadline": "", "owner": "",
+            "stage": "", "status": "", "budget": "", "remark": ""}})
         self.assertIn("ok", r, r)
         self.d.go("/stats")
         self.d.wait_text("招投标全流程数据洞察")

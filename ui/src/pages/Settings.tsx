@@ -56,16 +56,35 @@ export default function Settings() {
     return el.getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
   };
 
-  // On first display a tab naming a section scrolls to it at once.
+  // On first display a tab naming a section scrolls to it at once. Cards above
+  // it fill in as their data arrive and would push it down, so it stays pinned
+  // while they settle, until the user scrolls on their own.
   useEffect(() => {
     if (!SECTIONS.some((s) => s.key === tab)) return;
-    const id = requestAnimationFrame(() => {
-      const c = content.current;
-      if (!c) return;
+    const c = content.current;
+    if (!c) return;
+    const key = tab as SectionKey;
+    const pin = () => {
       suspendedUntil.current = performance.now() + 150;
-      c.scrollTo({ top: scrollTargetFor(topOf(tab as SectionKey)), behavior: "auto" });
+      c.scrollTo({ top: scrollTargetFor(topOf(key)), behavior: "auto" });
+    };
+    const id = requestAnimationFrame(pin);
+    const until = performance.now() + 2000;
+    const inner = c.firstElementChild;
+    const ro = new ResizeObserver(() => {
+      if (performance.now() < until) pin();
     });
-    return () => cancelAnimationFrame(id);
+    if (inner) ro.observe(inner);
+    const stop = () => ro.disconnect();
+    const timer = window.setTimeout(stop, 2000);
+    c.addEventListener("wheel", stop, { once: true, passive: true });
+    c.addEventListener("mousedown", stop, { once: true });
+    c.addEventListener("keydown", stop, { once: true });
+    return () => {
+      cancelAnimationFrame(id);
+      window.clearTimeout(timer);
+      stop();
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -127,7 +146,9 @@ export default function Settings() {
           </div>
         ))}
       </nav>
-      <div ref={content} onScroll={onScroll} data-doc="settings-content" style={{ flex: 1, overflow: "auto", padding: 24, minWidth: 0 }}>
+      <div ref={content} onScroll={onScroll} data-doc="settings-content" style={{ flex: 1, overflow: "auto", minWidth: 0 }}>
+        {/* The bottom space lets the last sections scroll up to the top as well. */}
+        <div style={{ padding: "24px 24px 60vh" }}>
         {SECTIONS.map((s) => (
           <section key={s.key} id={`settings-${s.key}`} ref={(el) => (sectionEls.current[s.key] = el)} style={{ marginBottom: 32 }}>
             <Typography.Title level={4} style={{ marginBottom: 4 }}>
@@ -138,6 +159,7 @@ export default function Settings() {
             <SectionBody k={s.key} />
           </section>
         ))}
+        </div>
       </div>
     </div>
   );

@@ -48,7 +48,8 @@ async function loadCatalogue(): Promise<ProviderEntry[]> {
 
 interface TestResult { ok: boolean; message: string; note?: string }
 
-function Suggest({ options, value, onChange, placeholder, dataDoc }: {
+function Suggest({ id, options, value, onChange, placeholder, dataDoc }: {
+  id?: string;
   options: ModelOption[];
   value?: string;
   onChange?: (v: string) => void;
@@ -58,6 +59,7 @@ function Suggest({ options, value, onChange, placeholder, dataDoc }: {
   const shown = filterOptions(options, value ?? "");
   return (
     <AutoComplete
+      id={id}
       data-doc={dataDoc}
       value={value}
       onChange={(v) => onChange?.(v)}
