@@ -233,3 +233,24 @@ class Driver:
 
     def set_rect(self, **r):
         return self.cmd("POST", "/window/rect", r)
+
+
+class WindowTest:
+    """Mixin for a unittest.TestCase class: one real window (own display, data
+    folder and driver) shared by the class's tests, as `cls.d`."""
+
+    binary = os.environ.get("VORLA_BINARY", "")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        cls.env = Env()
+        cls.d = Driver(cls.binary, cls.env, cls.x.display)
+        cls.d.start()
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.d.close()
+        cls.x.close()
+        cls.env.close()

@@ -10,9 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+from harness import WindowTest, wait_until  # noqa: E402
 
-BINARY = os.environ.get("VORLA_BINARY", "")
 CTRL = "\ue009"
 ENTER = "\ue007"
 
@@ -58,23 +57,17 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
             self._send(404, {"error": "no"})
 
 
-class SettingsAndStatisticsPages(unittest.TestCase):
+class SettingsAndStatisticsPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
         threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         cls.base = "http://127.0.0.1:%d/v1" % cls.srv.server_address[1]
-        cls.x = Xvfb()
-        cls.env = Env()
-        cls.d = Driver(BINARY, cls.env, cls.x.display)
-        cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.d.close()
-        cls.x.close()
-        cls.env.close()
+        super().tearDownClass()
         cls.srv.shutdown()
 
     # ---- small helpers over the protocol
