@@ -111,6 +111,9 @@ class Env:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": self.root, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
         })
+        # A fresh session bus would start gnome-keyring, which asks (with a
+        # prompt nobody answers) to create a keyring on the first stored key.
+        env.setdefault("VORLA_CREDENTIAL_STORE", "none")
         return env
 
     def close(self):
@@ -230,3 +233,24 @@ class Driver:
 
     def set_rect(self, **r):
         return self.cmd("POST", "/window/rect", r)
+
+
+class WindowTest:
+    """Mixin for a unittest.TestCase class: one real window (own display, data
+    folder and driver) shared by the class's tests, as `cls.d`."""
+
+    binary = os.environ.get("VORLA_BINARY", "")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        cls.env = Env()
+        cls.d = Driver(cls.binary, cls.env, cls.x.display)
+        cls.d.start()
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.d.close()
+        cls.x.close()
+        cls.env.close()

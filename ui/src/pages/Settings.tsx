@@ -1,5 +1,166 @@
-import { Placeholder } from "../frame/Placeholder";
+import {
+  ApiOutlined,
+  BarChartOutlined,
+  BookOutlined,
+  CloudSyncOutlined,
+  DatabaseOutlined,
+  FileTextOutlined,
+  GlobalOutlined,
+  HistoryOutlined,
+  SettingOutlined,
+  ToolOutlined,
+} from "@ant-design/icons";
+import { Card, Typography } from "antd";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useSearchParams } from "react-router-dom";
+import { COLORS } from "../theme";
+import { ModelCard } from "./settings/ModelCard";
+import { activeFromScroll, activeFromTab, scrollTargetFor, SECTIONS, sectionGroups, type SectionKey } from "./settings/sections";
+import { UsageSection } from "./settings/UsageSection";
+
+const ICONS: Record<SectionKey, ReactNode> = {
+  model: <ApiOutlined />,
+  network: <GlobalOutlined />,
+  params: <SettingOutlined />,
+  dict: <BookOutlined />,
+  layout: <FileTextOutlined />,
+  backup: <DatabaseOutlined />,
+  collab: <CloudSyncOutlined />,
+  maintenance: <ToolOutlined />,
+  usage: <BarChartOutlined />,
+  logs: <HistoryOutlined />,
+};
+
+function SectionBody({ k }: { k: SectionKey }) {
+  if (k === "model") return <ModelCard />;
+  if (k === "usage") return <UsageSection />;
+  return (
+    <Card size="small">
+      <Typography.Text type="secondary">这一部分在后续版本提供。</Typography.Text>
+    </Card>
+  );
+}
 
 export default function Settings() {
-  return <Placeholder title="系统设置" />;
+  const [params, setParams] = useSearchParams();
+  const tab = params.get("tab");
+  const [active, setActive] = useState<SectionKey>(() => activeFromTab(tab));
+  const content = useRef<HTMLDivElement>(null);
+  const sectionEls = useRef<Partial<Record<SectionKey, HTMLElement | null>>>({});
+  const suspendedUntil = useRef(0);
+
+  const topOf = (k: SectionKey) => {
+    const c = content.current;
+    const el = sectionEls.current[k];
+    if (!c || !el) return 0;
+    return el.getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
+  };
+
+  // On first display a tab naming a section scrolls to it at once. Cards above
+  // it fill in as their data arrive and would push it down, so it stays pinned
+  // while they settle, until the user scrolls on their own.
+  useEffect(() => {
+    if (!SECTIONS.some((s) => s.key === tab)) return;
+    const c = content.current;
+    if (!c) return;
+    const key = tab as SectionKey;
+    const pin = () => {
+      suspendedUntil.current = performance.now() + 150;
+      c.scrollTo({ top: scrollTargetFor(topOf(key)), behavior: "auto" });
+    };
+    const id = requestAnimationFrame(pin);
+    const until = performance.now() + 2000;
+    const inner = c.firstElementChild;
+    const ro = new ResizeObserver(() => {
+      if (performance.now() < until) pin();
+    });
+    if (inner) ro.observe(inner);
+    const stop = () => ro.disconnect();
+    const timer = window.setTimeout(stop, 2000);
+    c.addEventListener("wheel", stop, { once: true, passive: true });
+    c.addEventListener("mousedown", stop, { once: true });
+    c.addEventListener("keydown", stop, { once: true });
+    return () => {
+      cancelAnimationFrame(id);
+      window.clearTimeout(timer);
+      stop();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const go = (k: SectionKey) => {
+    setParams({ tab: k }, { replace: true });
+    setActive(k);
+    suspendedUntil.current = performance.now() + 700;
+    content.current?.scrollTo({ top: scrollTargetFor(topOf(k)), behavior: "smooth" });
+  };
+
+  const onScroll = useCallback(() => {
+    const c = content.current;
+    if (!c || performance.now() < suspendedUntil.current) return;
+    const keys = SECTIONS.map((s) => s.key);
+    setActive(activeFromScroll(keys, keys.map(topOf), c.scrollTop, c.clientHeight, c.scrollHeight));
+  }, []);
+
+  return (
+    <div style={{ display: "flex", flex: 1, minHeight: 0 }}>
+      <nav
+        data-doc="settings-nav"
+        style={{ width: "13rem", flexShrink: 0, background: COLORS.panel, borderRight: `1px solid ${COLORS.line}`, padding: "16px 8px", overflow: "auto" }}
+      >
+        <div style={{ padding: "0 8px 12px" }}>
+          <div style={{ fontWeight: 600, fontSize: 15 }}>系统设置</div>
+          <div style={{ fontSize: 12, color: COLORS.mute }}>单机版 · 业务数据存本机</div>
+        </div>
+        {sectionGroups().map((g) => (
+          <div key={g.group} style={{ marginBottom: 8 }}>
+            <div style={{ fontSize: 12, color: COLORS.muteLight, padding: "6px 8px" }}>{g.group}</div>
+            {g.sections.map((s) => {
+              const on = s.key === active;
+              return (
+                <button
+                  key={s.key}
+                  data-section={s.key}
+                  aria-current={on ? "true" : undefined}
+                  onClick={() => go(s.key)}
+                  style={{
+                    display: "flex",
+                    alignItems: "center",
+                    gap: 8,
+                    width: "100%",
+                    border: 0,
+                    borderRadius: 6,
+                    padding: "7px 10px",
+                    cursor: "pointer",
+                    textAlign: "left",
+                    fontSize: 14,
+                    background: on ? COLORS.primarySoft : "transparent",
+                    color: on ? COLORS.primary : COLORS.inkSoft,
+                  }}
+                >
+                  {ICONS[s.key]}
+                  <span>{s.label}</span>
+                </button>
+              );
+            })}
+          </div>
+        ))}
+      </nav>
+      <div ref={content} onScroll={onScroll} data-doc="settings-content" style={{ flex: 1, overflow: "auto", minWidth: 0 }}>
+        {/* The bottom space lets the last sections scroll up to the top as well. */}
+        <div style={{ padding: "24px 24px 60vh" }}>
+        {SECTIONS.map((s) => (
+          <section key={s.key} id={`settings-${s.key}`} ref={(el) => (sectionEls.current[s.key] = el)} style={{ marginBottom: 32 }}>
+            <Typography.Title level={4} style={{ marginBottom: 4 }}>
+              <span style={{ color: COLORS.primary, marginRight: 8 }}>{ICONS[s.key]}</span>
+              {s.label}
+            </Typography.Title>
+            <Typography.Paragraph type="secondary">{s.description}</Typography.Paragraph>
+            <SectionBody k={s.key} />
+          </section>
+        ))}
+        </div>
+      </div>
+    </div>
+  );
 }
