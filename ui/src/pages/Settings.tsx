@@ -56,10 +56,15 @@ export default function Settings() {
     return el.getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
   };
 
-  // On first display a tab naming a section scrolls to it at once. Cards above
-  // it fill in as their data arrive and would push it down, so it stays pinned
-  // while they settle, until the user scrolls on their own.
+  // A tab naming a section scrolls to it at once (on first display, and when a
+  // link elsewhere changes the tab while the page is open). Cards above it fill
+  // in as their data arrive and would push it down, so it stays pinned while
+  // they settle, until the user scrolls on their own.
+  const ownTab = useRef<string | null>(null);
   useEffect(() => {
+    if (tab !== null && tab === ownTab.current) return;
+    ownTab.current = null;
+    setActive(activeFromTab(tab));
     if (!SECTIONS.some((s) => s.key === tab)) return;
     const c = content.current;
     if (!c) return;
@@ -86,9 +91,10 @@ export default function Settings() {
       stop();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [tab]);
 
   const go = (k: SectionKey) => {
+    ownTab.current = k;
     setParams({ tab: k }, { replace: true });
     setActive(k);
     suspendedUntil.current = performance.now() + 700;

@@ -87,6 +87,8 @@ export function ModelCard() {
   const [saving, setSaving] = useState<"" | "save" | "test" | "embed">("");
   const [test, setTest] = useState<TestResult | null>(null);
   const [notes, setNotes] = useState<string[]>([]);
+  // A check's fix for one field shows in place of that field's help line until the field changes.
+  const [fieldErr, setFieldErr] = useState<Partial<Record<"apiKey" | "baseUrl", string>>>({});
   const presetDone = useRef(false);
 
   const entry = useMemo(() => catalogue.find((e) => e.key === values?.provider), [catalogue, values?.provider]);
@@ -160,8 +162,9 @@ export function ModelCard() {
       } else {
         const view = translateCheckError(r.error);
         if (view.fix.kind === "field") {
-          form.setFields([{ name: view.fix.field, errors: [view.fix.text] }]);
-          form.scrollToField(view.fix.field);
+          const { field, text } = view.fix;
+          setFieldErr((e) => ({ ...e, [field]: text }));
+          form.scrollToField(field);
         } else if (view.fix.kind === "models") {
           setFetched(view.fix.models);
         }
@@ -264,7 +267,7 @@ export function ModelCard() {
       diagSource: diag?.limits?.[srcKey],
     });
     return (
-      <Form.Item label={label} name={name} help={help}>
+      <Form.Item label={label} name={name} extra={help}>
         <InputNumber
           min={1}
           step={1000}
@@ -336,12 +339,20 @@ export function ModelCard() {
           </span>
         }
       />
-      <Form form={form} layout="vertical" requiredMark>
+      <Form
+        form={form}
+        layout="vertical"
+        requiredMark
+        onValuesChange={(changed: Partial<ModelForm>) => {
+          if ("apiKey" in changed || "baseUrl" in changed)
+            setFieldErr((e) => ({ ...e, ...("apiKey" in changed ? { apiKey: undefined } : {}), ...("baseUrl" in changed ? { baseUrl: undefined } : {}) }));
+        }}
+      >
         <Form.Item name="contextWindowSource" hidden><Input /></Form.Item>
         <Form.Item name="maxOutputSource" hidden><Input /></Form.Item>
         <Row gutter={16}>
           <Col span={12}>
-            <Form.Item label="服务商" name="provider" rules={[{ required: true, message: "请选择服务商" }]} help={entry?.hint}>
+            <Form.Item label="服务商" name="provider" rules={[{ required: true, message: "请选择服务商" }]} extra={entry?.hint}>
               <Select
                 data-doc="provider"
                 showSearch
@@ -359,17 +370,21 @@ export function ModelCard() {
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item label="接口地址（Base URL）" name="baseUrl" rules={[{ required: true, message: "请输入接口地址" }]} help={baseUrlHelp(entry)}>
+            <Form.Item label="接口地址（Base URL）" name="baseUrl" rules={[{ required: true, message: "请输入接口地址" }]}
+              help={fieldErr.baseUrl}
+              extra={baseUrlHelp(entry)}
+              validateStatus={fieldErr.baseUrl ? "error" : undefined}
+            >
               <Input disabled={!!entry?.addressLocked} placeholder="https://api.example.com/v1（选服务商会自动填）" />
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item label="API Key" name="apiKey" help={keyHelp}>
+            <Form.Item label="API Key" name="apiKey" help={fieldErr.apiKey} extra={keyHelp} validateStatus={fieldErr.apiKey ? "error" : undefined}>
               <Input.Password data-doc="api-key" placeholder={keyPlaceholder} autoComplete="off" visibilityToggle={false} />
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item label="对话模型（生成标书用）" required help={modelHelp}>
+            <Form.Item label="对话模型（生成标书用）" required extra={modelHelp}>
               <Space.Compact style={{ width: "100%" }}>
                 <Form.Item name="model" noStyle rules={[{ required: true, message: "请输入模型名" }]}>
                   <Suggest options={chatOptions} placeholder="deepseek-flash" onChange={onModelChange} />
@@ -383,7 +398,7 @@ export function ModelCard() {
             </Form.Item>
           </Col>
           <Col span={12}>
-            <Form.Item label="视觉模型（识别图片用，可空）" name="visionModel" help={visionHelp}>
+            <Form.Item label="视觉模型（识别图片用，可空）" name="visionModel" extra={visionHelp}>
               <Suggest options={entry?.caps?.visionModels ?? []} placeholder="qwen-vl-max / gpt-4o / glm-4.6v-flash" />
             </Form.Item>
           </Col>
@@ -417,7 +432,8 @@ export function ModelCard() {
                     style={{ padding: 0 }}
                     onClick={() => {
                       const url = (checkErr.fix as { url: string }).url;
-                      form.setFields([{ name: "baseUrl", value: url, errors: [] }]);
+                      form.setFieldsValue({ baseUrl: url });
+                      setFieldErr((e) => ({ ...e, baseUrl: undefined }));
                       setCheckErr(null);
                       setCheck(null);
                       message.info("已改用该地址，可再点「获取」确认");
@@ -504,17 +520,17 @@ export function ModelCard() {
           </Typography.Paragraph>
           <Row gutter={16}>
             <Col span={12}>
-              <Form.Item label="嵌入服务地址（可空 = 同上）" name="embedBaseUrl" help={embedAddressHelp(catalogue, embedAddress)}>
+              <Form.Item label="嵌入服务地址（可空 = 同上）" name="embedBaseUrl" extra={embedAddressHelp(catalogue, embedAddress)}>
                 <Input placeholder="https://dashscope.aliyuncs.com/compatible-mode/v1 或 http://127.0.0.1:11434/v1" />
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item label="嵌入服务 API Key（可空 = 同上）" name="embedApiKey" help={embedKeyHelp}>
+              <Form.Item label="嵌入服务 API Key（可空 = 同上）" name="embedApiKey" extra={embedKeyHelp}>
                 <Input.Password placeholder={embedKeyPlaceholder} autoComplete="off" visibilityToggle={false} />
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item label="嵌入模型" name="embedModel" help="换嵌入模型后，旧向量维度不同将无法参与检索，请到「知识库」点「重建索引」">
+              <Form.Item label="嵌入模型" name="embedModel" extra="换嵌入模型后，旧向量维度不同将无法参与检索，请到「知识库」点「重建索引」">
                 <Suggest options={entry?.caps?.embedModels ?? []} placeholder="text-embedding-v3 / bge-m3 / nomic-embed-text" />
               </Form.Item>
             </Col>
@@ -528,7 +544,7 @@ export function ModelCard() {
           </Space>
           <Row gutter={16}>
             <Col span={12}>
-              <Form.Item label="代理方式" name="proxyMode" help="公司网络需要走代理时改这里。「跟随系统」= 环境变量 + 操作系统的代理设置。">
+              <Form.Item label="代理方式" name="proxyMode" extra="公司网络需要走代理时改这里。「跟随系统」= 环境变量 + 操作系统的代理设置。">
                 <Select
                   options={[
                     { value: "system", label: "跟随系统（默认）" },
@@ -539,7 +555,7 @@ export function ModelCard() {
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item label="代理地址" name="proxyUrl" help={proxyHelp}>
+              <Form.Item label="代理地址" name="proxyUrl" extra={proxyHelp}>
                 <Input.Password
                   disabled={!proxyCustom}
                   placeholder={saved?.proxyUrlSet ? "已保存，留空不修改" : "http://127.0.0.1:7890"}
