@@ -8,11 +8,11 @@ import { JobNotifier } from "../stores/JobNotifier";
 import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
 import { currentEntry, NAV_ITEMS } from "./nav";
+import { UpdatePill } from "./UpdatePill";
 
-// The project picker and the update pill bring the select and popover machinery with
-// them; they arrive just after the menu has painted, in a space kept for them.
+// The project picker brings the select machinery with it; it arrives just after the
+// menu has painted, in a space kept for it.
 const ProjectSwitcher = lazy(() => import("./ProjectSwitcher").then((m) => ({ default: m.ProjectSwitcher })));
-const UpdatePill = lazy(() => import("./UpdatePill").then((m) => ({ default: m.UpdatePill })));
 
 export const APP_VERSION = "0.2.8";
 
@@ -119,9 +119,7 @@ export function AppFrame() {
           </Suspense>
           <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
           <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
-            <Suspense fallback={null}>
-              <UpdatePill />
-            </Suspense>
+            <UpdatePill />
             <JobNotifier />
             <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
               <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
