@@ -140,6 +140,9 @@ class ProjectSwitcherTest(unittest.TestCase):
             d.stop()  # the switcher reads the project list when the window opens
             d.start()
             wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            # The picker arrives just after the menu.
+            wait_until(lambda: d.js("return !!document.querySelector('[data-testid=project-switcher] .ant-select-selector')"),
+                       20, what="the project picker")
             d.js("document.querySelector('[data-testid=project-switcher] .ant-select-selector')"
                  ".dispatchEvent(new MouseEvent('mousedown', {bubbles: true}))")
             wait_until(lambda: d.js("return !!document.querySelector('.ant-select-item-option[title=\"滨江路灯采购\"]')"),

@@ -16,15 +16,12 @@ export default defineConfig({
         warn(warning);
       },
       output: {
+        // React and the router are needed by every screen and change rarely, so they
+        // stay one chunk. The component kit is left to the bundler: what the frame
+        // uses goes with the first paint, and what only a page uses goes with that
+        // page's chunk, so a page adding components does not slow the start.
         manualChunks(id: string) {
-          if (id.includes("node_modules")) {
-            if (id.includes("@ant-design/icons")) return "icons";
-            if (id.includes("/antd/") || id.includes("/rc-") || id.includes("@ant-design") || id.includes("@rc-component"))
-              return "antd";
-            if (id.includes("/react") || id.includes("/scheduler/") || id.includes("react-router") || id.includes("@remix-run"))
-              return "react";
-            return "vendor";
-          }
+          if (/[\\/]node_modules[\\/](react|react-dom|scheduler|react-router|react-router-dom|@remix-run)[\\/]/.test(id)) return "react";
           return undefined;
         },
       },

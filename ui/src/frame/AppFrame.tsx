@@ -1,15 +1,18 @@
-import { BorderOutlined, CloseOutlined, FolderOutlined, MinusOutlined, PlusOutlined } from "@ant-design/icons";
-import { Breadcrumb, Button, Layout, Menu, Select, Tag } from "antd";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { BorderOutlined, CloseOutlined, MinusOutlined } from "@ant-design/icons";
+import { Breadcrumb, Layout, Menu, Tag } from "antd";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router-dom";
 import { isDesktop, windowActions } from "../api";
 import { isDevBuild } from "../api/client";
 import { JobNotifier } from "../stores/JobNotifier";
-import { useProject } from "../stores/ProjectProvider";
 import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
-import { UpdatePill } from "./UpdatePill";
 import { currentEntry, NAV_ITEMS } from "./nav";
+import { UpdatePill } from "./UpdatePill";
+
+// The project picker brings the select machinery with it; it arrives just after the
+// menu has painted, in a space kept for it.
+const ProjectSwitcher = lazy(() => import("./ProjectSwitcher").then((m) => ({ default: m.ProjectSwitcher })));
 
 export const APP_VERSION = "0.2.8";
 
@@ -23,37 +26,6 @@ function dragHandlers() {
       else windowActions.startDrag();
     },
   };
-}
-
-function ProjectSwitcher() {
-  const { projects, projectId, ready, loading, selectProject } = useProject();
-  const navigate = useNavigate();
-  const tip = "当前招标项目：上传、解析、标书、偏离表、合规自检等页面都跟随这里的选择，切页不会变";
-  if (ready && projects.length === 0)
-    return (
-      <span className="titlebar-no-drag" title={tip} style={{ marginLeft: 16 }}>
-        <Button size="small" type="dashed" icon={<PlusOutlined />} onClick={() => navigate("/tender/projects", { state: { openCreate: true } })}>
-          新建招标项目
-        </Button>
-      </span>
-    );
-  return (
-    <span className="titlebar-no-drag" title={tip} style={{ marginLeft: 16, display: "inline-flex", alignItems: "center", gap: 6 }}>
-      <FolderOutlined style={{ fontSize: 14, color: COLORS.mute }} />
-      <Select
-        data-testid="project-switcher"
-        size="small"
-        showSearch
-        style={{ width: 190 }}
-        placeholder={ready ? "选择项目" : "载入中…"}
-        loading={loading}
-        value={projectId ?? undefined}
-        optionFilterProp="label"
-        options={projects.map((p) => ({ value: p.id, label: p.name }))}
-        onChange={(v: number) => selectProject(v)}
-      />
-    </span>
-  );
 }
 
 function WindowButtons() {
@@ -142,7 +114,9 @@ export function AppFrame() {
           style={{ height: 56, background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
         >
           <Breadcrumb data-testid="breadcrumb" items={entry ? [{ title: entry.group }, { title: entry.label }] : [{ title: "工作台" }]} />
-          <ProjectSwitcher />
+          <Suspense fallback={<span style={{ marginLeft: 16, width: 210, height: 24, display: "inline-block" }} />}>
+            <ProjectSwitcher />
+          </Suspense>
           <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
           <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
             <UpdatePill />

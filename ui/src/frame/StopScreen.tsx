@@ -1,7 +1,6 @@
 import { CopyOutlined, DatabaseOutlined } from "@ant-design/icons";
-import { Alert, App, Button, Spin, Typography } from "antd";
-import { useEffect, useState, type ReactNode } from "react";
-import { isDesktop, systemApi, type StoreFatal } from "../api";
+import { Alert, App, Button, Typography } from "antd";
+import { type StoreFatal } from "../api";
 import { COLORS } from "../theme";
 
 export type { StoreFatal };
@@ -107,25 +106,4 @@ export function StopScreen({ fatal }: { fatal: StoreFatal }) {
       </div>
     </div>
   );
-}
-
-/** Asks the back end once whether the database is blocked; shows the stop screen or the interface. */
-export function StoreGate({ children }: { children: ReactNode }) {
-  const desktop = isDesktop();
-  const [state, setState] = useState<"checking" | "running" | StoreFatal>(desktop ? "checking" : "running");
-  useEffect(() => {
-    if (!desktop) return;
-    systemApi
-      .fatal()
-      .then((r: StoreFatal | null) => setState(r && typeof r === "object" && "message" in r ? { ...r, backups: r.backups ?? [] } : "running"))
-      .catch(() => setState("running"));
-  }, [desktop]);
-  if (state === "checking")
-    return (
-      <div style={{ height: "100vh", background: COLORS.bg, display: "flex", alignItems: "center", justifyContent: "center" }}>
-        <Spin size="large" />
-      </div>
-    );
-  if (state === "running") return <>{children}</>;
-  return <StopScreen fatal={state} />;
 }

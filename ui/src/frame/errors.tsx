@@ -1,10 +1,12 @@
-import { Button, Collapse, Result, Space } from "antd";
-import { Component, useEffect, type ErrorInfo, type ReactNode } from "react";
-import { useRouteError } from "react-router-dom";
+import { Component, lazy, Suspense, type ErrorInfo, type ReactNode } from "react";
 import { bidApi, systemApi } from "../api";
 import { takeRescueSnapshot } from "./rescue";
 
-type RescueState = { kind: "none" } | { kind: "saving" } | { kind: "saved"; version: number } | { kind: "failed" };
+// What a crashed page shows is drawn by a chunk of its own, fetched when needed, so
+// that the boundary around every page costs the first paint nothing.
+const PageErrorView = lazy(() => import("./ErrorScreens").then((m) => ({ default: m.PageErrorView })));
+
+export type RescueState = { kind: "none" } | { kind: "saving" } | { kind: "saved"; version: number } | { kind: "failed" };
 
 export function rescueLine(r: RescueState): string {
   switch (r.kind) {
@@ -19,14 +21,14 @@ export function rescueLine(r: RescueState): string {
   }
 }
 
-const LOG_HINT = "错误信息已记入日志。如果反复出现，请点下面的「打开日志目录」（或「系统设置 · 诊断与更新」），把日志文件发给我们。";
+export const LOG_HINT = "错误信息已记入日志。如果反复出现，请点下面的「打开日志目录」（或「系统设置 · 诊断与更新」），把日志文件发给我们。";
 
-function errText(e: unknown): { message: string; stack: string } {
+export function errText(e: unknown): { message: string; stack: string } {
   if (e instanceof Error) return { message: e.message, stack: e.stack ?? "" };
   return { message: String(e), stack: "" };
 }
 
-function report(e: unknown, componentStack: string) {
+export function report(e: unknown, componentStack: string) {
   const { message, stack } = errText(e);
   systemApi.uiErrorReport(message, stack, componentStack, window.location.hash).catch(() => undefined);
 }
@@ -64,62 +66,10 @@ export class PageErrorBoundary extends Component<{ children: ReactNode }, Bounda
     const { error, rescue } = this.state;
     const saving = rescue.kind === "saving";
     const reset = () => this.setState({ error: null, rescue: { kind: "none" } });
-    const { message, stack } = errText(error);
     return (
-      <Result
-        status="warning"
-        title="这个页面出了点问题"
-        subTitle={
-          <div>
-            <div>{rescueLine(rescue)}</div>
-            <div>{LOG_HINT}</div>
-          </div>
-        }
-        extra={
-          <Space direction="vertical" style={{ width: "100%" }}>
-            <Space>
-              <Button type="primary" disabled={saving} onClick={reset}>
-                重新打开本页
-              </Button>
-              <Button
-                disabled={saving}
-                onClick={() => {
-                  reset();
-                  window.location.hash = "#/dashboard";
-                }}
-              >
-                回到工作台
-              </Button>
-              <Button onClick={() => systemApi.openLogDir().catch(() => undefined)}>打开日志目录</Button>
-            </Space>
-            <Collapse
-              items={[{ key: "d", label: "技术详情", children: <pre data-selectable="true" style={{ whiteSpace: "pre-wrap", textAlign: "left" }}>{stack || message}</pre> }]}
-            />
-          </Space>
-        }
-      />
+      <Suspense fallback={<div style={{ padding: 24 }}>这个页面出了点问题</div>}>
+        <PageErrorView error={error} rescue={rescue} saving={saving} onReset={reset} />
+      </Suspense>
     );
   }
-}
-
-export function RootErrorPage() {
-  const error = useRouteError();
-  useEffect(() => {
-    report(error, "（根路由，无组件栈）");
-  }, [error]);
-  return (
-    <Result
-      status="warning"
-      title="软件界面出了点问题"
-      subTitle="已保存过的内容都在。错误信息已记入日志，如果反复出现，请打开日志目录把日志文件发给我们。"
-      extra={
-        <Space>
-          <Button type="primary" onClick={() => window.location.reload()}>
-            重新加载
-          </Button>
-          <Button onClick={() => systemApi.openLogDir().catch(() => undefined)}>打开日志目录</Button>
-        </Space>
-      }
-    />
-  );
 }

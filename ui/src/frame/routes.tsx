@@ -1,19 +1,18 @@
 import { Spin } from "antd";
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
 import { createHashRouter, Navigate, type RouteObject } from "react-router-dom";
-import Dashboard from "../pages/Dashboard";
-import Projects from "../pages/Projects";
 import { ProjectProvider } from "../stores/ProjectProvider";
 import { AppFrame } from "./AppFrame";
-import { PageErrorBoundary, RootErrorPage } from "./errors";
+import { PageErrorBoundary } from "./errors";
 import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
-import { NotFound, Placeholder } from "./Placeholder";
 
 type Page = ComponentType | LazyExoticComponent<ComponentType>;
 
+// Every page, the first one included, is its own chunk: the frame and its menu paint
+// from the entry script alone, and the page's components arrive right after.
 const PAGES: Record<string, Page> = {
-  dashboard: Dashboard,
-  "tender-projects": Projects,
+  dashboard: lazy(() => import("../pages/Dashboard")),
+  "tender-projects": lazy(() => import("../pages/Projects")),
   "tender-upload": lazy(() => import("../pages/UploadPage")),
   "tender-parse": lazy(() => import("../pages/ParseResult")),
   "bid-generate": lazy(() => import("../pages/GenerateWizard")),
@@ -26,6 +25,10 @@ const PAGES: Record<string, Page> = {
   stats: lazy(() => import("../pages/Statistics")),
   settings: lazy(() => import("../pages/Settings")),
 };
+
+const Placeholder = lazy(() => import("./Placeholder").then((m) => ({ default: m.Placeholder })));
+const NotFound = lazy(() => import("./Placeholder").then((m) => ({ default: m.NotFound })));
+const RootErrorPage = lazy(() => import("./ErrorScreens").then((m) => ({ default: m.RootErrorPage })));
 
 function PageSpinner() {
   return (
@@ -43,7 +46,11 @@ export const routes: RouteObject[] = [
         <AppFrame />
       </ProjectProvider>
     ),
-    errorElement: <RootErrorPage />,
+    errorElement: (
+      <Suspense fallback={null}>
+        <RootErrorPage />
+      </Suspense>
+    ),
     children: [
       { index: true, element: <Navigate to="/dashboard" replace /> },
       ...NAV_ITEMS.map((item) => {
@@ -61,7 +68,14 @@ export const routes: RouteObject[] = [
         path,
         element: <Navigate to={`/bid/precheck?tab=${tab}`} replace />,
       })),
-      { path: "*", element: <NotFound /> },
+      {
+        path: "*",
+        element: (
+          <Suspense fallback={<PageSpinner />}>
+            <NotFound />
+          </Suspense>
+        ),
+      },
     ],
   },
 ];
