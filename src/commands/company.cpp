@@ -26,14 +26,16 @@ void add_by_id(Registry& reg, const char* name, const char* key, F op) {
     });
 }
 
-// A command that takes an integer key and an `input` record; `check` looks at
-// the record's file path before the lock is taken.
+// A command that takes an integer key and an `input` record: its text fields
+// are checked against their caps and, with `check`, its file path, before the
+// lock is taken.
 template <class In, class F>
 void add_with_input(Registry& reg, const char* name, const char* key, F op, Status (*check)(const In&) = nullptr) {
     reg.add(name, [key, op, check](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>(key));
         VORLA_TRY(In input, c.arg<In>("input"));
+        VORLA_CHECK(commands::caps::check_input(input));
         if (check) VORLA_CHECK(check(input));
         VORLA_TRY(auto g, db->conn());
         return op(g.get(), id, input);
@@ -44,15 +46,7 @@ void add_with_input(Registry& reg, const char* name, const char* key, F op, Stat
 
 namespace {
 
-Status check_company_caps(const company::CompanyInput& in) {
-    using commands::caps::FieldKind;
-    using commands::caps::check_field;
-    VORLA_CHECK(check_field("企业名称", in.name, FieldKind::Name));
-    VORLA_CHECK(check_field("统一社会信用代码", in.credit_code, FieldKind::Name));
-    VORLA_CHECK(check_field("法定代表人", in.legal_person, FieldKind::Name));
-    VORLA_CHECK(check_field("注册资本", in.reg_capital, FieldKind::Name));
-    VORLA_CHECK(check_field("地址", in.address, FieldKind::Remark));
-    VORLA_CHECK(check_field("经营范围", in.business_scope, FieldKind::Text));
+Status check_company_path(const company::CompanyInput& in) {
     return company::check_record_path(in.license_image, company::licence_image_kind());
 }
 
@@ -84,7 +78,8 @@ void register_company_handlers(Registry& reg) {
     reg.add("company_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
-        VORLA_CHECK(check_company_caps(input));
+        VORLA_CHECK(commands::caps::check_input(input));
+        VORLA_CHECK(check_company_path(input));
         VORLA_TRY(auto g, db->conn());
         return reply(company::create_company(g.get(), input));
     });
@@ -92,7 +87,8 @@ void register_company_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto id, c.opt<int64_t>("id"));
         VORLA_TRY(auto input, c.arg<company::CompanyInput>("input"));
-        VORLA_CHECK(check_company_caps(input));
+        VORLA_CHECK(commands::caps::check_input(input));
+        VORLA_CHECK(check_company_path(input));
         VORLA_TRY(auto g, db->conn());
         return reply(company::save_profile(g.get(), id, input));
     });
@@ -171,6 +167,7 @@ void register_company_handlers(Registry& reg) {
     reg.add("dict_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<dict::DictInput>("input"));
+        VORLA_CHECK(commands::caps::check_input(input));
         VORLA_TRY(auto g, db->conn());
         return reply(dict::create(g.get(), input));
     });

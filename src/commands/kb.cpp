@@ -1,5 +1,8 @@
 // Commands of the Knowledge page: thin readers of the arguments over the
 // knowledge store and the bodies in kb_jobs.cpp.
+#include <nlohmann/json.hpp>
+
+#include "commands/field_caps.hpp"
 #include "commands/kb.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
@@ -74,6 +77,7 @@ void register_kb_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::string query, c.arg<std::string>("query"));
         VORLA_TRY(auto top_k, c.opt<uint64_t>("topK"));
+        VORLA_CHECK(commands::caps::check_search_query(query));
         return run_blocking([db, query, top_k]() -> Reply {
             VORLA_TRY(auto r, commands::kb_search(*db, query, top_k));
             return reply(r);

@@ -2,6 +2,7 @@
 // settings, embeddings for the front end and the call log.
 #include <nlohmann/json.hpp>
 
+#include "commands/field_caps.hpp"
 #include "commands/llm_config.hpp"
 #include "commands/llm_log.hpp"
 #include "ipc/dispatch.hpp"
@@ -48,6 +49,7 @@ void register_llm_handlers(Registry& reg) {
     reg.add("byok_set_config", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(commands::LlmConfigInput in, c.arg<commands::LlmConfigInput>("input"));
+        VORLA_CHECK(commands::caps::check_input(in));
         VORLA_TRY(std::optional<std::string> notice, commands::byok_set_config(*db, in));
         // A secret sealed with the weaker installation key: the user is told so.
         if (notice) return reply(commands::SealNotice{*notice});

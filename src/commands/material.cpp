@@ -1,5 +1,6 @@
 // Commands of the material library: thin readers of the arguments over the
 // store operations.
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "store/material/material.hpp"
@@ -24,6 +25,7 @@ void register_material_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<material::MaterialInput>("input"));
         VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
+        VORLA_CHECK(commands::caps::check_input(input));
         VORLA_CHECK(store::company::check_record_path(input.file_path, store::company::material_file_kind()));
         VORLA_TRY(auto g, db->conn());
         return reply(material::create_material(g.get(), input, company));
@@ -32,6 +34,7 @@ void register_material_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
         VORLA_TRY(auto input, c.arg<material::MaterialInput>("input"));
+        VORLA_CHECK(commands::caps::check_input(input));
         VORLA_CHECK(store::company::check_record_path(input.file_path, store::company::material_file_kind()));
         VORLA_TRY(auto g, db->conn());
         return reply(material::update_material(g.get(), id, input));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "commands/field_caps.hpp"
 #include "commands/parse.hpp"
 #include "ipc/dispatch.hpp"
 #include "json/json_read.hpp"
@@ -219,6 +220,7 @@ void register_parse_handlers(Registry& reg) {
     reg.add("tender_upsert_parse_item", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<parse::ParseItemInput>("input"));
+        VORLA_CHECK(cmd::caps::check_input(input));
         VORLA_TRY(auto g, db->conn());
         VORLA_TRY(auto item, parse::upsert_item(g.get(), input));
         return parse::serialize_result(item);

@@ -1,5 +1,6 @@
 // Commands of the practice library: thin readers of the arguments over the
 // store operations.
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
@@ -40,6 +41,7 @@ void register_practice_handlers(Registry& reg) {
     reg.add("practice_update", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto doc, c.arg<practice::PracticeDoc>("doc"));
+        VORLA_CHECK(commands::caps::check_input(doc));
         VORLA_TRY(auto g, db->conn());
         return reply(practice::update_doc(g.get(), doc));
     });
@@ -47,6 +49,7 @@ void register_practice_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("sectionId"));
         VORLA_TRY(std::string category, c.arg<std::string>("category"));
+        VORLA_CHECK(commands::caps::check_section_category(category));
         VORLA_TRY(auto g, db->conn());
         return reply(practice::set_category(g.get(), id, category));
     });

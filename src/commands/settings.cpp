@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/records/op_log.hpp"
 #include "store/security/recovery_code.hpp"
@@ -19,6 +20,7 @@ void register_settings_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::string key, c.arg<std::string>("key"));
         VORLA_TRY(std::string value, c.arg<std::string>("value"));
+        VORLA_CHECK(commands::caps::check_setting(key, value));
         return reply(store::setting::command_set(*db, key, value));
     });
     reg.add("op_log_list", [](Ctx& c) -> Reply {

@@ -204,21 +204,6 @@ namespace {
 
 namespace tender = store::tender;
 
-// A project's short texts are names; its remark is a remark.
-Status check_project_caps(const tender::ProjectInput& in) {
-    using commands::caps::FieldKind;
-    using commands::caps::check_field;
-    VORLA_CHECK(check_field("项目名称", in.name, FieldKind::Name));
-    VORLA_CHECK(check_field("项目编号", in.code, FieldKind::Name));
-    VORLA_CHECK(check_field("项目类别", in.category, FieldKind::Name));
-    VORLA_CHECK(check_field("招标人", in.owner, FieldKind::Name));
-    VORLA_CHECK(check_field("阶段", in.stage, FieldKind::Name));
-    VORLA_CHECK(check_field("状态", in.status, FieldKind::Name));
-    if (in.deadline) VORLA_CHECK(check_field("截止时间", *in.deadline, FieldKind::Name));
-    VORLA_CHECK(check_field("备注", in.remark, FieldKind::Remark));
-    return {};
-}
-
 }  // namespace
 
 void register_tender_handlers(Registry& reg) {
@@ -235,8 +220,8 @@ void register_tender_handlers(Registry& reg) {
     reg.add("tender_create_project", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(auto input, c.arg<tender::ProjectInput>("input"));
-        VORLA_CHECK(check_project_caps(input));
         VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
+        VORLA_CHECK(commands::caps::check_input(input));
         VORLA_TRY(auto g, db->conn());
         return reply(tender::create_project(g.get(), input, company));
     });
@@ -244,7 +229,7 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
         VORLA_TRY(auto input, c.arg<tender::ProjectInput>("input"));
-        VORLA_CHECK(check_project_caps(input));
+        VORLA_CHECK(commands::caps::check_input(input));
         VORLA_TRY(auto g, db->conn());
         return reply(tender::update_project(g.get(), id, input));
     });

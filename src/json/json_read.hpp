@@ -384,8 +384,10 @@ private:
         size_t end = r.offset();
         std::stable_sort(members.begin(), members.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [k, at] : members) {
-            r.seek(at);
+        for (const auto& member : members) {
+            // A plain reference, not a structured binding: lambdas may not capture those before clang 16.
+            const auto& k = member.first;
+            r.seek(member.second);
             Status st;
             bool matched = false;
             size_t idx = 0;

@@ -117,6 +117,20 @@ uint64_t child_peak_rss(F&& fn) {
 
 }  // namespace
 
+// AddressSanitizer keeps freed blocks in its quarantine (256 MiB by default)
+// and its shadow pages count in the resident size too; the reader's own peak
+// is what the bound is about.
+uint64_t hostile_rss_slack() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 320ULL * 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 320ULL * 1024 * 1024;
+#endif
+#endif
+    return 0;
+}
+
 TEST_F(FallbackHostile, FormBombBecomesAnOcrPageQuickly) {
     CommandEnv env;
     fs::path pdf = env.root() / "bomb.pdf";
@@ -146,7 +160,7 @@ TEST_F(FallbackHostile, FormBombBecomesAnOcrPageQuickly) {
 
     uint64_t peak = child_peak_rss([&] { return extract::extract_document(many).ok(); });
     ASSERT_GT(peak, 0u);
-    EXPECT_LT(peak, 300ULL * 1024 * 1024);
+    EXPECT_LT(peak, 300ULL * 1024 * 1024 + hostile_rss_slack());
 }
 
 TEST_F(FallbackHostile, SmallFanOutStillReads) {
