@@ -140,9 +140,6 @@ TEST_F(FieldCaps, EveryStoringCommandRefusesPastTheCapAndStoresAtTheCap) {
         {"company_save_profile", "address", "input", "地址", R,
          [&] { return json{{"id", company}, {"input", company_input()}}; }, list("company_list", json::object())},
         {"cert_create", "name", "input", "证书名称", N, with_company(cert_input()), list("cert_list", by_company)},
-        {"cert_update", "imagePath", "input", "证书扫描件", R,
-         with_id("cert_create", cert_input(), {{"companyId", company}, {"input", cert_input()}}),
-         list("cert_list", by_company)},
         {"staff_create", "certInfo", "input", "证书", T, with_company(staff_input()), list("staff_list", by_company)},
         {"staff_update", "idCard", "input", "身份证号", N,
          with_id("staff_create", staff_input(), {{"companyId", company}, {"input", staff_input()}}),
@@ -155,9 +152,6 @@ TEST_F(FieldCaps, EveryStoringCommandRefusesPastTheCapAndStoresAtTheCap) {
          with_id("perf_create", perf_input(), {{"companyId", company}, {"input", perf_input()}}),
          list("perf_list", by_company)},
         {"finance_create", "summaryJson", "input", "关键指标 / 备注", T, with_company(finance_input()),
-         list("finance_list", by_company)},
-        {"finance_update", "filePath", "input", "报表文件", R,
-         with_id("finance_create", finance_input(), {{"companyId", company}, {"input", finance_input()}}),
          list("finance_list", by_company)},
         {"dict_create", "dictKey", "input", "键", N, [&] { return json{{"input", dict_input()}}; },
          list("dict_list", json::object())},
@@ -206,10 +200,14 @@ TEST_F(FieldCaps, EveryStoringCommandRefusesPastTheCapAndStoresAtTheCap) {
     }
 }
 
-// Arguments that are looked up rather than stored are held to the same caps;
-// at the cap the command answers for itself.
+// Arguments that are looked up rather than stored, and file paths (which must
+// also lie in the data folder's store), are held to the same caps; at the cap
+// the command answers for itself.
 TEST_F(FieldCaps, LookupArgumentsRefusePastTheCap) {
     const int64_t project = ok("tender_create_project", {{"input", project_input()}}).get<int64_t>();
+    const int64_t company = ok("company_create", {{"input", company_input()}}).get<int64_t>();
+    const int64_t cert = ok("cert_create", {{"companyId", company}, {"input", cert_input()}}).get<int64_t>();
+    const int64_t finance = ok("finance_create", {{"companyId", company}, {"input", finance_input()}}).get<int64_t>();
     struct LookupCase {
         std::string command, label;
         std::size_t cap;
@@ -221,6 +219,16 @@ TEST_F(FieldCaps, LookupArgumentsRefusePastTheCap) {
         {"kb_search", "检索内容", caps::kTextChars, [](const std::string& v) { return json{{"query", v}}; }},
         {"setting_set", "设置项", caps::kNameChars,
          [](const std::string& v) { return json{{"key", "ui." + v}, {"value", "1"}}; }},
+        {"cert_update", "证书扫描件", caps::kRemarkChars, [&](const std::string& v) {
+             json in = cert_input();
+             in["imagePath"] = v;
+             return json{{"id", cert}, {"input", in}};
+         }},
+        {"finance_update", "报表文件", caps::kRemarkChars, [&](const std::string& v) {
+             json in = finance_input();
+             in["filePath"] = v;
+             return json{{"id", finance}, {"input", in}};
+         }},
         {"tender_upsert_parse_item", "分类", caps::kNameChars, [&](const std::string& v) {
              json in = parse_item_input(project);
              in["category"] = v;
