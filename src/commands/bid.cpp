@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
@@ -72,6 +73,7 @@ void register_bid_handlers(Registry& reg) {
         VORLA_TRY(int64_t doc_id, c.arg<int64_t>("documentId"));
         VORLA_TRY(std::string label, c.arg<std::string>("label"));
         if (snapshot::make_label(label).empty()) return err("请给这个版本起个名字，比如「投标定稿」");
+        VORLA_CHECK(commands::caps::check_field("版本名称", label, commands::caps::FieldKind::Name));
         VORLA_TRY(auto g, db->conn());
         return reply(snapshot::pin_current(g.get(), doc_id, label, snapshot::kPinNamed));
     });

@@ -1,5 +1,6 @@
 // Commands of the business commitments and the project team: cleaning what the
 // editor sends before it is stored per project, and reading it back.
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/commit.hpp"
@@ -71,6 +72,7 @@ void register_commit_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(auto in, c.arg<store::commit::Commitments>("commitments"));
+        VORLA_CHECK(commands::caps::check_input(in));
         VORLA_TRY(auto g, db->conn());
         VORLA_TRY(auto saved, cmd::save_commitments(g.get(), project_id, in));
         return saved.to_json();
@@ -85,6 +87,7 @@ void register_commit_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(auto slots, c.arg<std::vector<store::team::TeamSlot>>("slots"));
+        VORLA_CHECK(commands::caps::check_input(slots));
         VORLA_TRY(auto g, db->conn());
         return reply(cmd::save_team_slots(g.get(), project_id, slots));
     });

@@ -3,9 +3,11 @@
 #include "commands/llm_config.hpp"
 #include "store/material/material.hpp"
 #include "store/practice/practice.hpp"
+#include "store/records/commit.hpp"
 #include "store/records/company.hpp"
 #include "store/records/dict.hpp"
 #include "store/records/parse.hpp"
+#include "store/records/team.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
 
@@ -159,5 +161,19 @@ Status check_setting(std::string_view key, std::string_view value) {
 Status check_section_category(std::string_view category) { return check_field("章节类型", category, kCapName); }
 
 Status check_search_query(std::string_view query) { return check_field("检索内容", query, kCapText); }
+
+Status check_input(const store::commit::Commitments& in) {
+    for (const auto& item : in.items)
+        VORLA_CHECK(check_fields({{"承诺项", item.key, kCapName},
+                                  {"承诺项名称", item.label, kCapName},
+                                  {"填写提示", item.hint, kCapRemark},
+                                  {"承诺内容", item.value, kCapRemark}}));
+    return check_field("其他承诺", in.extra, kCapText);
+}
+
+Status check_input(const std::vector<store::team::TeamSlot>& slots) {
+    for (const auto& slot : slots) VORLA_CHECK(check_field("岗位", slot.role, kCapName));
+    return {};
+}
 
 }  // namespace telka_desktop_lib::commands::caps

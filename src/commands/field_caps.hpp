@@ -37,6 +37,12 @@ struct PracticeDoc;
 namespace telka_desktop_lib::store::parse {
 struct ParseItemInput;
 }
+namespace telka_desktop_lib::store::commit {
+struct Commitments;
+}
+namespace telka_desktop_lib::store::team {
+struct TeamSlot;
+}
 namespace telka_desktop_lib::commands {
 struct LlmConfigInput;
 }
@@ -76,6 +82,8 @@ Status check_input(const store::material::MaterialInput& in);
 Status check_input(const store::practice::PracticeDoc& in);
 Status check_input(const store::parse::ParseItemInput& in);
 Status check_input(const commands::LlmConfigInput& in);
+Status check_input(const store::commit::Commitments& in);
+Status check_input(const std::vector<store::team::TeamSlot>& slots);
 
 // Single text arguments of commands.
 Status check_setting(std::string_view key, std::string_view value);

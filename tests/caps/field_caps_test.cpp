@@ -208,6 +208,8 @@ TEST_F(FieldCaps, LookupArgumentsRefusePastTheCap) {
     const int64_t company = ok("company_create", {{"input", company_input()}}).get<int64_t>();
     const int64_t cert = ok("cert_create", {{"companyId", company}, {"input", cert_input()}}).get<int64_t>();
     const int64_t finance = ok("finance_create", {{"companyId", company}, {"input", finance_input()}}).get<int64_t>();
+    const int64_t document =
+        ok("bid_get_or_create", {{"projectId", project}, {"docType", "technical"}}).at("id").get<int64_t>();
     struct LookupCase {
         std::string command, label;
         std::size_t cap;
@@ -228,6 +230,17 @@ TEST_F(FieldCaps, LookupArgumentsRefusePastTheCap) {
              json in = finance_input();
              in["filePath"] = v;
              return json{{"id", finance}, {"input", in}};
+         }},
+        {"bid_commit_save", "承诺内容", caps::kRemarkChars, [&](const std::string& v) {
+             return json{{"projectId", project},
+                         {"commitments", {{"items", json::array({{{"key", "k"}, {"label", "质保期"}, {"hint", ""}, {"value", v}}})},
+                                          {"extra", ""}}}};
+         }},
+        {"bid_snapshot_pin", "版本名称", caps::kNameChars, [&](const std::string& v) {
+             return json{{"documentId", document}, {"label", v}};
+         }},
+        {"bid_team_save", "岗位", caps::kNameChars, [&](const std::string& v) {
+             return json{{"projectId", project}, {"slots", json::array({{{"role", v}, {"staffId", nullptr}}})}};
          }},
         {"tender_upsert_parse_item", "分类", caps::kNameChars, [&](const std::string& v) {
              json in = parse_item_input(project);
