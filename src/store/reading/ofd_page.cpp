@@ -37,17 +37,7 @@ struct Builder {
     }
 
     void walk_layers(const XmlElement& root, const Matrix& m) {
-        const XmlElement* content = pkg::child_element(root, "Content");
-        if (!content) return;
-        for (const char* pass : {"background", "body", "foreground"}) {
-            for (const auto& layer : content->children) {
-                if (layer->name != "Layer") continue;
-                auto t = pkg::attr(*layer, "Type");
-                std::string kind = t ? util::lower_ascii(*t) : "body";
-                if (kind == "custom") kind = "body";
-                if (kind == pass) walk_objects(*layer, m, 0);
-            }
-        }
+        for (const XmlElement* layer : layers_in_order(root)) walk_objects(*layer, m, 0);
     }
 
     void walk_objects(const XmlElement& container, const Matrix& m, int depth) {
@@ -319,6 +309,22 @@ Result<PageContent> load_page(doc::OfdDoc& d, const doc::OfdPage& page) {
         b.walk_objects(*ap, m, 0);
     }
     return std::move(b.out);
+}
+
+std::vector<const XmlElement*> layers_in_order(const XmlElement& root) {
+    std::vector<const XmlElement*> out;
+    const XmlElement* content = pkg::child_element(root, "Content");
+    if (!content) return out;
+    for (const char* pass : {"background", "body", "foreground"}) {
+        for (const auto& layer : content->children) {
+            if (layer->name != "Layer") continue;
+            auto t = pkg::attr(*layer, "Type");
+            std::string kind = t ? util::lower_ascii(*t) : "body";
+            if (kind == "custom") kind = "body";
+            if (kind == pass) out.push_back(layer.get());
+        }
+    }
+    return out;
 }
 
 }  // namespace telka_desktop_lib::store::ofd::page

@@ -60,4 +60,8 @@ Result<PageContent> load_page(doc::OfdDoc& d, const doc::OfdPage& page);
 // The font size of a text object: its Size attribute, else 3.5.
 double text_size(const pkg::XmlElement& text_object);
 
+// The Layer elements of a page's or template's content in drawing order:
+// background, then body (custom layers count as body), then foreground.
+std::vector<const pkg::XmlElement*> layers_in_order(const pkg::XmlElement& root);
+
 }  // namespace telka_desktop_lib::store::ofd::page

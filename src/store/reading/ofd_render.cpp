@@ -127,17 +127,8 @@ private:
     }
 
     void draw_layers(const XmlElement& root, const Matrix& m) {
-        const XmlElement* content = pkg::child_element(root, "Content");
-        if (!content) return;
-        for (const char* pass : {"background", "body", "foreground"}) {
-            for (const auto& layer : content->children) {
-                if (layer->name != "Layer") continue;
-                auto t = pkg::attr(*layer, "Type");
-                std::string kind = t ? util::lower_ascii(*t) : "body";
-                if (kind == "custom") kind = "body";
-                if (kind == pass) draw_objects(*layer, m, pkg::attr(*layer, "DrawParam"), 0);
-            }
-        }
+        for (const XmlElement* layer : page::layers_in_order(root))
+            draw_objects(*layer, m, pkg::attr(*layer, "DrawParam"), 0);
     }
 
     void draw_objects(const XmlElement& container, const Matrix& m, const std::optional<std::string>& inherited,
