@@ -298,7 +298,7 @@ const util::Regex& amount() {
 }
 }  // namespace rules
 
-namespace specsplit {
+namespace reqsplit {
 constexpr std::string_view kChapterTest = R"re(^第[一二三四五六七八九十百\d]+[章部分篇])re";
 const util::Regex& chapter_test() {
     static const util::Regex re = compile_or_die(kChapterTest, "静态正则");
@@ -319,7 +319,7 @@ const util::Regex& numbered_item() {
     static const util::Regex re = compile_or_die(kNumberedItem, "静态正则");
     return re;
 }
-}  // namespace specsplit
+}  // namespace reqsplit
 
 const std::vector<PatternInfo>& catalogue() {
     static const std::vector<PatternInfo> rows = {
@@ -376,10 +376,10 @@ const std::vector<PatternInfo>& catalogue() {
         {"rules", "date", rules::kDate, 64, "日期正则必须可编译", &rules::date, nullptr, -1},
         {"rules", "time_of_day", rules::kTimeOfDay, 44, "时间正则必须可编译", &rules::time_of_day, nullptr, -1},
         {"rules", "amount", rules::kAmount, 91, "金额正则必须可编译", &rules::amount, nullptr, -1},
-        {"specsplit", "chapter_test", specsplit::kChapterTest, 56, "静态正则", &specsplit::chapter_test, nullptr, -1},
-        {"specsplit", "top_heading", specsplit::kTopHeading, 103, "静态正则", &specsplit::top_heading, nullptr, -1},
-        {"specsplit", "paren_item", specsplit::kParenItem, 56, "静态正则", &specsplit::paren_item, nullptr, -1},
-        {"specsplit", "numbered_item", specsplit::kNumberedItem, 46, "静态正则", &specsplit::numbered_item, nullptr, -1},
+        {"reqsplit", "chapter_test", reqsplit::kChapterTest, 56, "静态正则", &reqsplit::chapter_test, nullptr, -1},
+        {"reqsplit", "top_heading", reqsplit::kTopHeading, 103, "静态正则", &reqsplit::top_heading, nullptr, -1},
+        {"reqsplit", "paren_item", reqsplit::kParenItem, 56, "静态正则", &reqsplit::paren_item, nullptr, -1},
+        {"reqsplit", "numbered_item", reqsplit::kNumberedItem, 46, "静态正则", &reqsplit::numbered_item, nullptr, -1},
     };
     return rows;
 }

@@ -92,12 +92,12 @@ const util::Regex& time_of_day();
 const util::Regex& amount();
 }  // namespace rules
 
-namespace specsplit {
+namespace reqsplit {
 const util::Regex& chapter_test();
 const util::Regex& top_heading();
 const util::Regex& paren_item();
 const util::Regex& numbered_item();
-}  // namespace specsplit
+}  // namespace reqsplit
 
 // One row per pattern, for checks over all of them.
 struct PatternInfo {

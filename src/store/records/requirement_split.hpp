@@ -13,9 +13,9 @@
 #include "store/records/tender_lines.hpp"
 #include "util/result.hpp"
 
-namespace telka_desktop_lib::store::specsplit {
+namespace telka_desktop_lib::store::reqsplit {
 
-struct SpecItem {
+struct RequirementItem {
     std::string text;
     std::uint32_t page = 0;
     bool substantive = false;
@@ -32,9 +32,9 @@ const HeadingList& biz_headings();
 std::string strip_lead_marks(std::string_view text);
 std::optional<std::string> one_cell_row_text(std::string_view line);
 bool is_kind_heading(std::string_view line, const HeadingList& list);
-std::vector<SpecItem> parse_requirement_block(const std::vector<clauses::TenderLine>& lines);
+std::vector<RequirementItem> parse_requirement_block(const std::vector<clauses::TenderLine>& lines);
 // Business mode drops the items that state a time limit or warranty term.
-Result<std::vector<SpecItem>> requirement_items(Conn& c, std::int64_t project_id, bool business);
-std::vector<SpecItem> requirement_items_of(const std::vector<clauses::TenderLine>& lines, bool business);
+Result<std::vector<RequirementItem>> requirement_items(Conn& c, std::int64_t project_id, bool business);
+std::vector<RequirementItem> requirement_items_of(const std::vector<clauses::TenderLine>& lines, bool business);
 
-}  // namespace telka_desktop_lib::store::specsplit
+}  // namespace telka_desktop_lib::store::reqsplit

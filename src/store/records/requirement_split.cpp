@@ -1,4 +1,4 @@
-#include "store/records/specsplit.hpp"
+#include "store/records/requirement_split.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include "store/records/patterns.hpp"
 #include "util/utf8.hpp"
 
-namespace telka_desktop_lib::store::specsplit {
+namespace telka_desktop_lib::store::reqsplit {
 
-namespace pat = patterns::specsplit;
+namespace pat = patterns::reqsplit;
 using clauses::TenderLine;
 
 namespace {
@@ -163,7 +163,7 @@ bool is_kind_heading(std::string_view line, const HeadingList& list) {
     return strip_colons(t) == list.whole;
 }
 
-std::vector<SpecItem> parse_requirement_block(const std::vector<TenderLine>& lines) {
+std::vector<RequirementItem> parse_requirement_block(const std::vector<TenderLine>& lines) {
     std::vector<Node> nodes;
     std::vector<std::size_t> stack;
     std::optional<std::size_t> current, group_node;
@@ -207,7 +207,7 @@ std::vector<SpecItem> parse_requirement_block(const std::vector<TenderLine>& lin
         if (current) nodes[*current].cont.emplace_back(t);
     }
     std::size_t groups = std::count_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.path.empty() && n.has_children; });
-    std::vector<SpecItem> items;
+    std::vector<RequirementItem> items;
     for (const auto& n : nodes) {
         if (n.cont.empty() && (n.path.empty() || n.has_children)) continue;
         std::string text = n.text;
@@ -244,7 +244,7 @@ std::vector<SpecItem> parse_requirement_block(const std::vector<TenderLine>& lin
     return items;
 }
 
-std::vector<SpecItem> requirement_items_of(const std::vector<TenderLine>& lines, bool business) {
+std::vector<RequirementItem> requirement_items_of(const std::vector<TenderLine>& lines, bool business) {
     const HeadingList& primary = business ? biz_headings() : tech_headings();
     const HeadingList& other = business ? tech_headings() : biz_headings();
     auto text_of = [&](std::size_t i) -> std::optional<std::string> {
@@ -252,7 +252,7 @@ std::vector<SpecItem> requirement_items_of(const std::vector<TenderLine>& lines,
         if (!t.empty() && t.front() == '|') return one_cell_row_text(lines[i].text);
         return lines[i].text;
     };
-    std::vector<SpecItem> best;
+    std::vector<RequirementItem> best;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto text = text_of(i);
         if (!text || !is_kind_heading(*text, primary)) continue;
@@ -286,7 +286,7 @@ std::vector<SpecItem> requirement_items_of(const std::vector<TenderLine>& lines,
     }
     if (best.size() < 3) {
         const int flag0 = business ? 0 : 2;
-        std::vector<SpecItem> best_chapter;
+        std::vector<RequirementItem> best_chapter;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string s = strip_lead_marks(lines[i].text);
             if (!pat::chapter_test().test(s)) continue;
@@ -314,7 +314,7 @@ std::vector<SpecItem> requirement_items_of(const std::vector<TenderLine>& lines,
                 if (groups.empty()) groups.push_back({"", lines[k].page, {}});
                 groups.back().lines.push_back(lines[k]);
             }
-            std::vector<SpecItem> chapter;
+            std::vector<RequirementItem> chapter;
             for (const auto& g : groups) {
                 bool m = std::any_of(business_words().begin(), business_words().end(),
                                      [&](std::string_view w) { return has(g.heading, w); });
@@ -341,13 +341,13 @@ std::vector<SpecItem> requirement_items_of(const std::vector<TenderLine>& lines,
         if (best_chapter.size() > best.size()) best = std::move(best_chapter);
     }
     if (business)
-        std::erase_if(best, [](const SpecItem& it) { return !clauses::find_time_limits(it.text, true).empty(); });
+        std::erase_if(best, [](const RequirementItem& it) { return !clauses::find_time_limits(it.text, true).empty(); });
     return best;
 }
 
-Result<std::vector<SpecItem>> requirement_items(Conn& c, std::int64_t project_id, bool business) {
+Result<std::vector<RequirementItem>> requirement_items(Conn& c, std::int64_t project_id, bool business) {
     VORLA_TRY(auto lines, clauses::load_tender_lines(c, project_id));
     return requirement_items_of(lines, business);
 }
 
-}  // namespace telka_desktop_lib::store::specsplit
+}  // namespace telka_desktop_lib::store::reqsplit
