@@ -28,17 +28,24 @@ VORLA_JSON_DEFINE_WRITE(ChapterDiff, "ChapterDiff", json::req("title", &ChapterD
 
 namespace {
 
-Result<std::string> read_current_body(Conn& c, std::int64_t document_id) {
+// The text in the first column of a one-row look-up; a missing row is an
+// error too, and every error is prefixed with `what`.
+template <class... A>
+Result<std::string> one_text(Conn& c, const char* sql, std::string_view what, const A&... params) {
     auto run = [&]() -> Result<std::string> {
-        VORLA_TRY(auto st, c.prepare("SELECT content FROM bid_document WHERE id=?"));
-        st.bind(1, document_id);
+        VORLA_TRY(auto st, c.prepare(sql));
+        st.bind_all(params...);
         VORLA_TRY(bool row, st.step());
         if (!row) return err("Query returned no rows");
         return st.text(0);
     };
     auto r = run();
-    if (!r) return err("读取标书失败: " + r.error());
+    if (!r) return err(std::string(what) + r.error());
     return r;
+}
+
+Result<std::string> read_current_body(Conn& c, std::int64_t document_id) {
+    return one_text(c, "SELECT content FROM bid_document WHERE id=?", "读取标书失败: ", document_id);
 }
 
 std::string_view trim_end_ws(std::string_view s) {
@@ -107,29 +114,12 @@ Result<std::optional<std::int64_t>> pin_current(Conn& c, std::int64_t document_i
 }
 
 Result<std::string> content(Conn& c, std::int64_t snapshot_id) {
-    auto run = [&]() -> Result<std::string> {
-        VORLA_TRY(auto st, c.prepare("SELECT content FROM bid_snapshot WHERE id=?"));
-        st.bind(1, snapshot_id);
-        VORLA_TRY(bool row, st.step());
-        if (!row) return err("Query returned no rows");
-        return st.text(0);
-    };
-    auto r = run();
-    if (!r) return err("该版本不存在: " + r.error());
-    return r;
+    return one_text(c, "SELECT content FROM bid_snapshot WHERE id=?", "该版本不存在: ", snapshot_id);
 }
 
 Result<std::string> content_of(Conn& c, std::int64_t document_id, std::int64_t snapshot_id) {
-    auto run = [&]() -> Result<std::string> {
-        VORLA_TRY(auto st, c.prepare("SELECT content FROM bid_snapshot WHERE id=? AND document_id=?"));
-        st.bind_all(snapshot_id, document_id);
-        VORLA_TRY(bool row, st.step());
-        if (!row) return err("Query returned no rows");
-        return st.text(0);
-    };
-    auto r = run();
-    if (!r) return err("该版本不存在: " + r.error());
-    return r;
+    return one_text(c, "SELECT content FROM bid_snapshot WHERE id=? AND document_id=?", "该版本不存在: ", snapshot_id,
+                    document_id);
 }
 
 Result<std::vector<SnapshotListItem>> list(Conn& c, std::int64_t document_id) {
