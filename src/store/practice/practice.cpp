@@ -1,3 +1,4 @@
+#include "store/database/rows.hpp"
 #include "store/practice/practice.hpp"
 
 #include "json/json_write.hpp"
@@ -136,14 +137,7 @@ std::vector<std::string> clean_sensitive(const std::vector<std::string>& list) {
 
 Result<std::vector<PracticeDoc>> list_docs(Conn& c) {
     VORLA_TRY(auto st, c.prepare(std::string(kDocColumns) + " ORDER BY d.id DESC"));
-    std::vector<PracticeDoc> out;
-    while (true) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
-        VORLA_TRY(auto d, map_doc(st));
-        out.push_back(std::move(d));
-    }
-    return out;
+    return collect_rows<PracticeDoc>(st, [](const Stmt& s) { return map_doc(s); });
 }
 
 Result<PracticeDoc> get_doc(Conn& c, std::int64_t id) {
@@ -163,10 +157,7 @@ Result<std::vector<PracticeSectionPreview>> list_sections(Conn& c, std::int64_t 
     VORLA_TRY(auto st, c.prepare("SELECT id, doc_id, ord, title, category, LENGTH(text), substr(text, 1, 300) "
                                  "FROM practice_section WHERE doc_id=? ORDER BY ord"));
     st.bind(1, doc_id);
-    std::vector<PracticeSectionPreview> out;
-    while (true) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) break;
+    return collect_rows<PracticeSectionPreview>(st, [](const Stmt& st) -> Result<PracticeSectionPreview> {
         PracticeSectionPreview p;
         VORLA_TRY(p.id, st.i64(0));
         VORLA_TRY(p.doc_id, st.i64(1));
@@ -175,9 +166,8 @@ Result<std::vector<PracticeSectionPreview>> list_sections(Conn& c, std::int64_t 
         VORLA_TRY(p.category, st.text(4));
         VORLA_TRY(p.chars, st.i64(5));
         VORLA_TRY(p.text, st.text(6));
-        out.push_back(std::move(p));
-    }
-    return out;
+        return p;
+    });
 }
 
 Result<std::string> section_text(Conn& c, std::int64_t section_id) {
