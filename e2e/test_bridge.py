@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+from harness import WindowTest  # noqa: E402
 
 BINARY = os.environ.get("VORLA_BINARY", "")
 CLI = os.path.join(os.path.dirname(BINARY), "vorla-cli")
@@ -41,21 +41,7 @@ CASES = [
 ]
 
 
-class BridgeMatchesCli(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-        cls.env = Env()
-        cls.d = Driver(BINARY, cls.env, cls.x.display)
-        cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.d.close()
-        cls.x.close()
-        cls.env.close()
-
+class BridgeMatchesCli(WindowTest, unittest.TestCase):
     def window(self, name, text):
         return self.d.js_async(
             "const done = arguments[arguments.length - 1];"

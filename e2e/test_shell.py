@@ -7,28 +7,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Driver, Env, Xvfb, kill_group, wait_until  # noqa: E402
+from harness import WindowTest, kill_group, wait_until  # noqa: E402
 
-BINARY = os.environ.get("VORLA_BINARY", "")
 SHOTS = os.environ.get("VORLA_E2E_SHOTS", "")
 
 
-class Session(unittest.TestCase):
+class Session(WindowTest, unittest.TestCase):
     """One display, one data folder and one running window for the whole class."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-        cls.env = Env()
-        cls.d = Driver(BINARY, cls.env, cls.x.display)
-        cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.d.close()
-        cls.x.close()
-        cls.env.close()
 
 
 class FrameTest(Session):
