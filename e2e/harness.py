@@ -17,7 +17,8 @@ import urllib.error
 import urllib.request
 
 NEW_SESSION_TIMEOUT = 30
-COMMAND_TIMEOUT = 20
+# Generous: a loaded machine running several windows at once can be slow to answer.
+COMMAND_TIMEOUT = 60
 ORIGIN = "vorla://localhost"
 
 
@@ -91,7 +92,10 @@ class Xvfb:
 class Env:
     """A fresh home and data folder for one test run."""
 
-    def __init__(self, keep=False):
+    def __init__(self, keep=None):
+        # VORLA_E2E_KEEP=1 leaves the folder (driver log, app logs) for a look after a failure.
+        if keep is None:
+            keep = os.environ.get("VORLA_E2E_KEEP") == "1"
         self.root = tempfile.mkdtemp(prefix="vorla-e2e-")
         self.home = os.path.join(self.root, "home")
         self.data_home = os.path.join(self.root, "data")

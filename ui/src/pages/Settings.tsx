@@ -64,11 +64,14 @@ export default function Settings() {
   useEffect(() => {
     if (tab !== null && tab === ownTab.current) return;
     ownTab.current = null;
-    setActive(activeFromTab(tab));
-    if (!SECTIONS.some((s) => s.key === tab)) return;
+    const key = activeFromTab(tab);
+    setActive(key);
+    // No tab on first display: the page opens at its top as it is.
+    if (tab === null) return;
     const c = content.current;
     if (!c) return;
-    const key = tab as SectionKey;
+    // An unknown tab shows the model card; scroll there too, or the scroll
+    // tracking would mark whatever section the page was left at.
     const pin = () => {
       suspendedUntil.current = performance.now() + 150;
       c.scrollTo({ top: scrollTargetFor(topOf(key)), behavior: "auto" });
