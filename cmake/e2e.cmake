@@ -14,9 +14,9 @@ if(VORLA_BUILD_TESTS)
     foreach(t ${VORLA_E2E_TESTS})
       get_filename_component(name ${t} NAME_WE)
       add_test(NAME e2e_${name} COMMAND ${VORLA_PYTHON3} ${t})
-      # PROCESSORS 2: each window (WebKit web process, Xvfb, driver) keeps about two cores busy;
-      # counting it so keeps `ctest -j` from starving windows into driver time-outs.
-      set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 300 PROCESSORS 2
+      # RUN_SERIAL: a starved web process is declared hung by the driver (and then the session
+      # is gone), so each window runs alone, never beside the build-heavy tests.
+      set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
         ENVIRONMENT "VORLA_BINARY=$<TARGET_FILE:vorla>;VORLA_E2E_SHOTS=${CMAKE_BINARY_DIR}")
     endforeach()
   endif()
