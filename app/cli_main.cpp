@@ -2,9 +2,13 @@
 // named command, for maintainers and tests; `vorla-cli commands` prints the
 // command table without touching any data folder. Standard output carries the
 // answer only; logs and progress go to standard error.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -101,7 +105,7 @@ int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vorla-cli COMMAND 'JSON-ARGS' [COMMAND 'JSON-ARGS' ...]\n"
+        std::fprintf(stderr, "usage: vorla-cli [&]COMMAND 'JSON-ARGS' [[&]COMMAND 'JSON-ARGS' | sleep '{\"ms\":N}' ...]\n"
                              "       vorla-cli store-check\n       vorla-cli commands\n");
         return 2;
     }
@@ -116,11 +120,36 @@ int main(int argc, char** argv) {
     // state (the update steps need that); every pair runs, and the exit code
     // is that of the first refusal.
     app_update::allow_test_settings(false);
+    // A name written "&name" starts without waiting for its answer (answers are
+    // printed as they come), and `sleep '{"ms":N}'` pauses between pairs: so a
+    // running job can be cancelled from the same process.
     ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    std::mutex rc_mu;
     int first_rc = 0;
-    for (int i = 1; i < argc; i += 2) {
-        int rc = call_command(dispatcher, argv[i], i + 1 < argc ? argv[i + 1] : "{}");
+    auto note_rc = [&](int rc) {
+        std::lock_guard lk(rc_mu);
         if (rc != 0 && first_rc == 0) first_rc = rc;
+    };
+    std::vector<std::thread> started;
+    for (int i = 1; i < argc; i += 2) {
+        const char* name = argv[i];
+        const char* args = i + 1 < argc ? argv[i + 1] : "{}";
+        if (std::strcmp(name, "sleep") == 0) {
+            auto ms = nlohmann::json::parse(args, nullptr, false);
+            if (!ms.is_object() || !ms.contains("ms") || !ms["ms"].is_number_unsigned()) {
+                std::fprintf(stderr, "sleep needs {\"ms\": N}\n");
+                note_rc(2);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms["ms"].get<std::uint64_t>()));
+            continue;
+        }
+        if (name[0] == '&') {
+            started.emplace_back([&dispatcher, &note_rc, name, args] { note_rc(call_command(dispatcher, name + 1, args)); });
+            continue;
+        }
+        note_rc(call_command(dispatcher, name, args));
     }
+    for (auto& t : started) t.join();
     return first_rc;
 }

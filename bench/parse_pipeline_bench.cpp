@@ -1,6 +1,7 @@
 // Overhead of the tender parse pipeline besides the model: the text from the
 // cache, the rule layer, chunk planning, reply reading, merge, de-duplication
-// and the save, with a model call that answers at once. Goals: 600k characters
+// and the save, with a model call that answers at once (in place, or over HTTP
+// from a fake service). Goals: 600k characters
 // (about 65 chunks) under 1.5 s, 2 M characters under 4 s.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "commands/parse_job.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
 #include "util/utf8.hpp"
 
@@ -56,9 +58,15 @@ std::string bench_reply() {
     return six.dump();
 }
 
-void BM_ParsePipeline(benchmark::State& state) {
+// With `server` the model calls go over HTTP to a fake service that answers at
+// once (the client's request building, the exchange and the reply reading
+// included); without it a hook answers in place of the call.
+void run_pipeline(benchmark::State& state, test_support::FakeModelServer* server) {
     vorla_test::CommandEnv env;
-    nlohmann::json input{{"provider", "custom"}, {"baseUrl", "http://127.0.0.1:9/v1"}, {"model", "bench"},
+    nlohmann::json input{{"provider", "custom"},
+                         {"baseUrl", server ? server->base_url() : std::string("http://127.0.0.1:9/v1")},
+                         {"model", "bench"},
+                         {"apiKey", "sk-bench"},
                          {"proxyMode", "off"}};
     if (!env.call("byok_set_config", nlohmann::json{{"input", input}}).ok) {
         state.SkipWithError("model settings refused");
@@ -81,10 +89,16 @@ void BM_ParsePipeline(benchmark::State& state) {
     commands::ParseHooks hooks;
     std::uint64_t calls = 0;
     const std::string reply = bench_reply();
-    hooks.call = [&](const std::vector<llm::ChatMessage>&) -> Result<std::string> {
-        ++calls;
-        return reply;
-    };
+    if (server) {
+        auto body = test_support::openai_chat_body(reply);
+        server->set_default("chat/completions",
+                            [body](const test_support::Request&) { return test_support::Reply::json(200, body); });
+    } else {
+        hooks.call = [&](const std::vector<llm::ChatMessage>&) -> Result<std::string> {
+            ++calls;
+            return reply;
+        };
+    }
     store::job::ParseJobs jobs;
     for (auto _ : state) {
         auto r = commands::run_tender_parse_job(env.db(), jobs, id, true, true, nullptr, hooks);
@@ -94,11 +108,20 @@ void BM_ParsePipeline(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(r->items.size());
     }
+    if (server) calls = server->count("chat/completions");
     state.counters["calls_per_run"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+
+void BM_ParsePipeline(benchmark::State& state) { run_pipeline(state, nullptr); }
+
+void BM_ParsePipelineFakeServer(benchmark::State& state) {
+    test_support::FakeModelServer server;
+    run_pipeline(state, &server);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ParsePipeline)->Arg(600'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParsePipelineFakeServer)->Arg(600'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -8,12 +8,13 @@
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "llm/chat.hpp"
+#include "store/bid/gen.hpp"
 #include "store/database/mod.hpp"
+#include "store/materials/digest.hpp"
 #include "store/records/ask.hpp"
 #include "store/records/clauses.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/facts_json.hpp"
-#include "store/records/materials.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
@@ -36,88 +37,6 @@ const std::vector<std::string>& fact_query_terms() {
     return terms;
 }
 
-// The project-basics block of prompts: project fields, then (title, content)
-// pairs until the text passes 899 characters; cut at 900 with a notice.
-std::string basics_block(const store::tender::TenderProject& p,
-                         const std::vector<std::pair<std::string, std::string>>& pairs) {
-    std::vector<std::string> lines;
-    auto field = [&](const char* label, std::string_view v) {
-        std::string_view t = util::trim_ws(v);
-        if (!t.empty()) lines.push_back(std::string("- ") + label + "：" + std::string(t));
-    };
-    field("项目名称", p.name);
-    field("项目编号", p.code);
-    field("采购类别", p.category);
-    if (p.budget) lines.push_back("- 预算金额：" + store::parse::number_display(*p.budget) + " 万元");
-    if (p.deadline && !util::is_blank(*p.deadline)) lines.push_back("- 投标截止：" + util::trim_ws_copy(*p.deadline));
-    std::size_t joined = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) joined += util::utf8_length(lines[i]) + (i ? 1 : 0);
-    for (const auto& [title, content] : pairs) {
-        if (joined > 899) break;
-        std::string_view t = util::trim_ws(title);
-        if (t.empty()) continue;
-        std::string_view c = util::trim_ws(content);
-        std::string line = "- " + std::string(t) + (c.empty() ? "" : "：" + util::take_chars(c, 80));
-        joined += util::utf8_length(line) + (lines.empty() ? 0 : 1);
-        lines.push_back(std::move(line));
-    }
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    if (util::utf8_length(out) > 900) out = util::take_chars(out, 900) + "\n…（其余条款从略，详见「解析结果」）";
-    return out;
-}
-
-// The drawing part of the project's materials digest: the drawing index and the
-// keyword lines of the drawing text. Bills of quantities in workbooks are not
-// read here.
-std::string drawing_digest(store::Conn& c, std::int64_t project_id) {
-    static const char* kKeywords[] = {"工程概况", "工程名称", "建设地点", "建筑面积", "占地面积", "基底面积",
-                                      "层数",     "建筑高度", "结构形式", "结构类型", "框架",     "剪力墙",
-                                      "钢结构",   "混凝土",   "基础",     "抗震",     "设防",     "耐火",
-                                      "防火",     "防水",     "使用年限", "加固",     "碳纤维",   "粘钢",
-                                      "植筋",     "灌浆",     "改造前",   "改造后",   "拆除",     "电梯",
-                                      "幕墙",     "屋面",     "外墙",     "节能",     "技术指标", "设计说明"};
-    std::vector<std::string> blocks;
-    if (auto index = store::materials::get_drawing_index(c, project_id); index.ok() && !util::is_blank(*index))
-        blocks.push_back("《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n" + util::take_chars(*index, 1200));
-    if (auto text = store::materials::get_drawing_text(c, project_id); text.ok()) {
-        std::string_view all = *text;
-        std::string current, previous;
-        std::vector<std::string> taken, seen;
-        std::size_t total = 0;
-        for (std::size_t start = 0; start <= all.size();) {
-            std::size_t nl = all.find('\n', start);
-            std::string_view line = all.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            start = nl == std::string_view::npos ? all.size() + 1 : nl + 1;
-            if (line.starts_with("【") && line.ends_with("】") && line.size() >= 6) {
-                current = std::string(line.substr(3, line.size() - 6));
-                continue;
-            }
-            bool keyword = false;
-            for (const char* k : kKeywords)
-                if (line.find(k) != std::string_view::npos) keyword = true;
-            if (!keyword || std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
-            std::string header = current != previous ? "【" + current + "】" : "";
-            std::size_t cost = util::utf8_length(header) + util::utf8_length(line);
-            if (total + cost > 1000) break;
-            if (!header.empty()) taken.push_back(header);
-            taken.emplace_back(line);
-            seen.emplace_back(line);
-            previous = current;
-            total += cost;
-        }
-        if (!taken.empty()) {
-            std::string block = "《图纸文字摘录》（从 dwg / dxf 图纸里读出，可能夹杂个别错字；做法、数字以此为准，读不出的不要编）";
-            for (const auto& t : taken) block += "\n" + t;
-            blocks.push_back(std::move(block));
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < blocks.size(); ++i) out += (i ? "\n" : "") + blocks[i];
-    return out;
-}
-
 struct FactsReply {
     std::vector<facts::RawFactItem> items;
 };
@@ -126,7 +45,7 @@ VORLA_JSON_RECORD(FactsReply, "R", json::req("items", &FactsReply::items))
 struct Gathered {
     std::string basics;
     std::vector<store::clauses::TenderLine> lines;
-    std::string digest;
+    store::materials::DigestInputs digest_inputs;
 };
 
 Result<Gathered> gather(const store::AppDb& db, std::int64_t project_id) {
@@ -138,10 +57,23 @@ Result<Gathered> gather(const store::AppDb& db, std::int64_t project_id) {
         if (r.category == "basic") pairs.emplace_back(r.title, r.content);
     VORLA_TRY(auto project, store::tender::get_project(c, project_id));
     Gathered out;
-    out.basics = basics_block(project, pairs);
+    out.basics = store::gen::project_brief_block(project.name, project.code, project.category, project.budget,
+                                                 project.deadline, pairs);
     if (auto lines = store::clauses::load_tender_lines(c, project_id); lines.ok()) out.lines = std::move(lines).value();
-    out.digest = drawing_digest(c, project_id);
+    // The digest's database part is read under this hold; its workbooks are
+    // read after the connection is let go.
+    if (auto in = store::materials::digest_inputs(c, project_id); in.ok()) out.digest_inputs = std::move(in).value();
     return out;
+}
+
+// A digest that cannot be read counts as empty.
+std::string compose_digest_or_empty(const store::materials::DigestInputs& in) {
+    try {
+        return store::materials::compose_digest(in);
+    } catch (const std::exception& e) {
+        spdlog::warn("工程资料摘要读取异常，按空处理：{}", e.what());
+        return {};
+    }
 }
 
 }  // namespace
@@ -198,9 +130,10 @@ Result<facts::ProjectFacts> read_facts_reply(std::string_view reply, std::string
 
 Result<facts::ProjectFacts> extract_project_facts(const store::AppDb& db, std::int64_t project_id) {
     VORLA_TRY(Gathered g, gather(db, project_id));
-    if (g.lines.empty() && util::is_blank(g.digest)) return err(kNoTenderText);
+    const std::string digest = compose_digest_or_empty(g.digest_inputs);
+    if (g.lines.empty() && util::is_blank(digest)) return err(kNoTenderText);
     std::string material = g.basics + "\n" + store::clauses::select_relevant_lines(g.lines, fact_query_terms(), 9000) +
-                           "\n" + util::take_chars(g.digest, 3000);
+                           "\n" + util::take_chars(digest, 3000);
     VORLA_TRY(llm::LlmConfig cfg, load_llm_config(db));
     std::vector<llm::ChatMessage> messages = {{"system", facts::extraction_system_prompt()},
                                               {"user", "【招标资料】\n" + material}};

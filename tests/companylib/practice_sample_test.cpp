@@ -254,6 +254,9 @@ TEST(PracticeLines, SelectionChargesAtMost300AndKeepsTextOrder) {
     EXPECT_EQ(practice::relevant_sample_lines(lines, {"第1章"}, 2500), "");
     // A two-character query matches every line that holds it.
     EXPECT_EQ(practice::relevant_sample_lines({"模板", "模具", "安装模板"}, {"模板"}, 2500), "- 模板\n- 安装模板");
+    // Time-limit clause lines come first, as in the tender-line selection.
+    EXPECT_EQ(practice::relevant_sample_lines({"模板工程", "接到报修后2小时内到达现场", "钢筋工程验收"}, {"钢筋工程"}, 2500),
+              "- 接到报修后2小时内到达现场\n- 钢筋工程验收");
 }
 
 TEST(PracticeResidue, FindingsFollowTheFilters) {

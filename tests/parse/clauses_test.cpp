@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "store/database/mod.hpp"
+#include "store/bid/titles.hpp"
 #include "store/records/clauses.hpp"
 #include "store/records/tender.hpp"
 #include "support/command_env.hpp"
 
 namespace clauses = telka_desktop_lib::store::clauses;
+namespace coverage = telka_desktop_lib::store::coverage;
 namespace tender = telka_desktop_lib::store::tender;
 namespace extract = telka_desktop_lib::store::extract;
 
@@ -151,9 +153,22 @@ TEST(RelevantLines, ScoresAndOrder) {
     EXPECT_EQ(clauses::query_term_sets({"第3章 施工方案", "12"}).size(), 1u);
     EXPECT_EQ(clauses::query_term_sets({"第3章 施工方案"})[0], (std::vector<std::string>{"施工方", "工方案"}));
     EXPECT_EQ(clauses::comparison_form("一、技术方案（30分）A.b 《x》"), "一技术方案分");
-    EXPECT_EQ(clauses::title_ngrams("aaaa"), (std::vector<std::string>{"aaa"}));
-    EXPECT_TRUE(clauses::title_ngrams("甲").empty());
-    EXPECT_EQ(clauses::title_ngrams("甲甲甲甲"), (std::vector<std::string>{"甲甲甲"}));
+    EXPECT_EQ(coverage::title_ngrams("aaaa"), (std::vector<std::string>{"aaa"}));
+    EXPECT_TRUE(coverage::title_ngrams("甲").empty());
+    EXPECT_EQ(coverage::title_ngrams("甲甲甲甲"), (std::vector<std::string>{"甲甲甲"}));
+}
+
+// The title form keeps ASCII; the selection's form drops it on top, so Latin
+// words and numbering in a query never dilute its term set.
+TEST(RelevantLines, SelectionDropsAsciiWhereTitlesKeepIt) {
+    EXPECT_EQ(coverage::normalize_title("1.1 Scope: A,B"), "1.1Scope:A,B");
+    EXPECT_EQ(clauses::comparison_form("1.1 Scope: A,B"), "");
+    EXPECT_EQ(clauses::comparison_form("「BIM」应用　ｘ"), "「」应用ｘ");
+    std::vector<clauses::TenderLine> lines{{1, "施工方案编制说明"}, {2, "BIM 模型交付"}};
+    // With ASCII kept the query would share 2 of its 5 n-grams (0.4) and miss.
+    EXPECT_EQ(clauses::query_term_sets({"第3章 BIM 施工方案"})[0], (std::vector<std::string>{"施工方", "工方案"}));
+    EXPECT_EQ(clauses::select_relevant_lines(lines, {"第3章 BIM 施工方案"}, 9000), "- 施工方案编制说明");
+    EXPECT_EQ(clauses::select_relevant_lines(lines, {"BIM"}, 9000), "");
 }
 
 namespace clauses_test {

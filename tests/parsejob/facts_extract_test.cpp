@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/database/mod.hpp"
+#include "store/materials/digest.hpp"
 #include "store/records/materials.hpp"
 #include "store/records/tender.hpp"
 #include "support/command_env.hpp"
@@ -161,6 +162,31 @@ TEST_F(FactsExtract, DrawingIndexAloneIsEnough) {
     EXPECT_EQ(item(facts, "scale")["source"], "工程资料");
     std::string user = json::parse(srv_.journal().at(0).body)["messages"][1]["content"];
     EXPECT_NE(user.find("《图纸目录》（楼栋 / 单体名称以此为准，不要另编）\n1# 教学楼"), std::string::npos);
+}
+
+// The material ends with the project's materials digest as the company
+// libraries compose it (drawing index and drawing text here), cut at 3000.
+TEST_F(FactsExtract, MaterialCarriesTheSharedMaterialsDigest) {
+    add_tender_text({{2, "工程概况：本工程为某小学教学楼改造。"}});
+    std::string drawing = "【a.dwg】\n建筑面积：5000平方米\n结构形式：框架结构\n无关的一行\n";
+    std::string want;
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(store::materials::save_drawing_index(g->get(), project_, "1#楼 建施-01").ok());
+        ASSERT_TRUE(store::materials::save_drawing_text(g->get(), project_, drawing).ok());
+        auto d = store::materials::materials_digest(g->get(), project_);
+        ASSERT_TRUE(d.ok()) << d.error();
+        want = *d;
+    }
+    ASSERT_NE(want.find("《图纸文字摘录》"), std::string::npos);
+    answer(R"({"items":[{"key":"structure","value":"框架","quote":"结构形式：框架结构"}]})");
+    auto r = extract(project_);
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(item(json::parse(r.body), "structure")["source"], "工程资料");
+    std::string user = json::parse(srv_.journal().at(0).body)["messages"][1]["content"];
+    ASSERT_GE(user.size(), want.size());
+    EXPECT_EQ(user.substr(user.size() - want.size()), want);
+    EXPECT_EQ(user.rfind("\n" + want), user.size() - want.size() - 1);
 }
 
 // The same commands through vorla-cli on the same data folder: the model

@@ -2,10 +2,12 @@
 // fall-back ladder of one chunk with a scripted model call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -246,6 +248,156 @@ TEST_F(ParseJobEnv, CancelDuringSlowReplyAnswersQuicklyAndKeepsResults) {
     EXPECT_EQ(count("SELECT SUM(id) FROM parse_result"), sum_before);
     EXPECT_EQ(file_row(id).status, "parsed");
     EXPECT_EQ(srv_.count("chat/completions"), 1u);
+    EXPECT_TRUE(srv_.wait_for_peer_close(1, std::chrono::seconds(1))) << "the dropped call closes its connection";
+}
+
+// ---- the ladder through the model service ---------------------------------------
+
+std::vector<std::string> pj_strings(const json& a) {
+    std::vector<std::string> out;
+    for (const auto& v : a) out.push_back(v.get<std::string>());
+    return out;
+}
+
+bool pj_any_has(const std::vector<std::string>& list, const std::string& what) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& w) { return w.find(what) != std::string::npos; });
+}
+
+TEST_F(ParseJobEnv, CutOffReplyGivesOnePlusSixRequestsAndCountsTheExtraCalls) {
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "cut.pdf", 1));
+    srv_.push("chat/completions", Reply::json(200, test_support::openai_chat_body("{\"basic\":[{\"title\":", "length")));
+    answer_six();
+    auto r = parse(id, false, false, CommandEnv::progress());
+    ASSERT_TRUE(r.ok) << r.body;
+    auto out = json::parse(r.body);
+    EXPECT_EQ(srv_.count("chat/completions"), 7u);
+    auto warnings = pj_strings(out["warnings"]);
+    EXPECT_TRUE(pj_any_has(warnings, "第 1/1 块一次性抽取六类失败（输出被截断：模型输出被截断(finish_reason=length)"))
+        << out["warnings"].dump();
+    EXPECT_TRUE(pj_any_has(warnings, "本次解析实际调用模型 7 次，多于开始前预估的 1 次")) << out["warnings"].dump();
+    // The single-category requests name one category each.
+    auto reqs = srv_.requests("chat/completions");
+    ASSERT_EQ(reqs.size(), 7u);
+    EXPECT_EQ(file_row(id).status, "parsed");
+}
+
+TEST_F(ParseJobEnv, ContextErrorsHalveTheChunkAndTheUnsentTailIsNotCovered) {
+    set_model(128000);  // chunks of up to 10,000 characters: the nine pages are one chunk
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "ctx.pdf", 9));
+    auto overflow = [] {
+        return Reply::json(400, {{"error", {{"message", "This model's maximum context length is 4096 tokens"}}}});
+    };
+    srv_.push("chat/completions", overflow());
+    srv_.push("chat/completions", overflow());
+    answer_six();
+    auto r = parse(id, false, false, CommandEnv::progress());
+    ASSERT_TRUE(r.ok) << r.body;
+    auto out = json::parse(r.body);
+    auto reqs = srv_.requests("chat/completions");
+    ASSERT_EQ(reqs.size(), 3u);
+    auto user_chars = [](const test_support::Request& rq) {
+        return telka_desktop_lib::util::utf8_length(rq.json()["messages"].back()["content"].get<std::string>());
+    };
+    EXPECT_LT(user_chars(reqs[1]), user_chars(reqs[0]));
+    EXPECT_LT(user_chars(reqs[2]), user_chars(reqs[1]));
+    auto warnings = pj_strings(out["warnings"]);
+    EXPECT_TRUE(pj_any_has(warnings, "第 1/1 块模型报告上下文超长（输入超出模型上下文窗口")) << out["warnings"].dump();
+    EXPECT_TRUE(pj_any_has(warnings, "没有送给模型")) << out["warnings"].dump();
+    const auto& cov = out["coverage"];
+    EXPECT_TRUE(cov["truncated"]);
+    EXPECT_LT(cov["coveredChars"].get<std::uint64_t>(), cov["totalChars"].get<std::uint64_t>());
+    EXPECT_LT(cov["coveredChars"].get<std::uint64_t>() * 3, cov["totalChars"].get<std::uint64_t>());
+    EXPECT_LT(cov["coveredUnits"].get<std::uint32_t>(), cov["totalUnits"].get<std::uint32_t>());
+    EXPECT_EQ(file_row(id).status, "parsed");
+}
+
+TEST_F(ParseJobEnv, PartialCategoriesWriteDiagnosticsAndWarnThroughTheService) {
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "partial.pdf", 1));
+    auto say = [](const std::string& content) { return Reply::json(200, test_support::openai_chat_body(content)); };
+    srv_.push("chat/completions", say("这不是 JSON"));
+    for (int i = 0; i < 4; ++i) srv_.push("chat/completions", say(pj_six_reply("p" + std::to_string(i))));
+    srv_.push("chat/completions", say("还是不行"));
+    srv_.push("chat/completions", say("{\"materials\": [{"));
+    auto r = parse(id, false, false, CommandEnv::progress());
+    ASSERT_TRUE(r.ok) << r.body;
+    auto out = json::parse(r.body);
+    EXPECT_EQ(srv_.count("chat/completions"), 7u);
+    auto warnings = pj_strings(out["warnings"]);
+    EXPECT_TRUE(pj_any_has(warnings, "一次性抽取六类失败（返回内容不是合法 JSON")) << out["warnings"].dump();
+    EXPECT_TRUE(pj_any_has(warnings, "第 1/1 块逐类重试后，仍有 2 类没抽出来：投标文件要求、应标需提交材料。"))
+        << out["warnings"].dump();
+    bool dumped = false;
+    for (const auto& e : fs::directory_iterator(env_.data_dir() / "diagnostics"))
+        if (e.path().filename().string().rfind("llm-raw-chunk1-", 0) == 0) {
+            std::ifstream f(e.path());
+            std::stringstream ss;
+            ss << f.rdbuf();
+            dumped = ss.str().find("—— 模型原始回复 ——\n{\"materials\": [{") != std::string::npos;
+        }
+    EXPECT_TRUE(dumped);
+    EXPECT_FALSE(out["items"].empty());
+}
+
+// ---- the same through vorla-cli ---------------------------------------------------
+
+TEST_F(ParseJobEnv, ThroughTheCommandLineProgressAndCancel) {
+    answer_six();
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "cli.pdf", 3));
+    json args{{"fileId", id}, {"confirmScanned", false}, {"confirmCost", false}, {"onProgress", "__CHANNEL__:1"}};
+    auto done = env_.cli("tender_parse_file", args.dump());
+    ASSERT_EQ(done.code, 0) << done.err;
+    auto out = json::parse(done.out);
+    EXPECT_FALSE(out["cancelled"]);
+    EXPECT_EQ(srv_.count("chat/completions"), 3u);
+    std::vector<std::string> phases;
+    for (std::size_t at = 0; at < done.err.size();) {
+        std::size_t nl = done.err.find('\n', at);
+        std::string line = done.err.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        at = nl == std::string::npos ? done.err.size() : nl + 1;
+        auto ev = json::parse(line, nullptr, false);
+        if (ev.is_object() && ev.contains("phase") && ev.contains("percent"))
+            phases.push_back(ev["phase"].get<std::string>() + "@" + std::to_string(ev["percent"].get<int>()));
+    }
+    // The text reader's own "extract" events (page by page, up to 35) come
+    // between the first event and "extracted".
+    std::vector<std::string> fixed;
+    int last_reader = 1;
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        if (i > 0 && phases[i].rfind("extract@", 0) == 0) {
+            int pct = std::stoi(phases[i].substr(8));
+            EXPECT_GT(pct, last_reader);
+            EXPECT_LE(pct, 35);
+            last_reader = pct;
+            continue;
+        }
+        fixed.push_back(phases[i]);
+    }
+    EXPECT_EQ(fixed, (std::vector<std::string>{"extract@1", "extracted@36", "rules@38", "llm@55", "llm@70", "llm@86",
+                                               "saving@88", "done@100"}));
+    auto before = count("SELECT SUM(id) FROM parse_result");
+
+    // A hanging reply, cancelled from the same process: the parse answers
+    // cancelled, nothing changes and the service sees its connection closed.
+    srv_.clear_journal();
+    srv_.set_default("chat/completions", [](const test_support::Request&) {
+        return Reply::fault_reply(Reply::Fault::Hang, std::chrono::seconds(20));
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto run = env_.cli_args({"&tender_parse_file", args.dump(), "sleep", R"({"ms":2500})", "tender_parse_cancel",
+                              json{{"fileId", id}}.dump()});
+    auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    auto nl = run.out.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    EXPECT_EQ(run.out.substr(0, nl), "true");
+    auto cancelled = json::parse(run.out.substr(nl + 1));
+    EXPECT_TRUE(cancelled["cancelled"]);
+    EXPECT_EQ(srv_.count("chat/completions"), 1u);
+    EXPECT_TRUE(srv_.wait_for_peer_close(1, std::chrono::seconds(1)));
+    EXPECT_NE(run.err.find("已取消，未改动任何解析结果"), std::string::npos);
+    EXPECT_EQ(count("SELECT SUM(id) FROM parse_result"), before);
+    EXPECT_EQ(file_row(id).status, "parsed");
 }
 
 TEST_F(ParseJobEnv, BusyFileIsRefusedAndAccountErrorsFailEveryChunk) {

@@ -96,4 +96,10 @@ RunResult CommandEnv::run_cli(const std::string& program, const std::string& com
     return run_program({program, command, args_json}, env);
 }
 
+RunResult CommandEnv::run_cli_args(const std::string& program, const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, home_env(home_));
+}
+
 }  // namespace vorla_test

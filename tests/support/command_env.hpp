@@ -103,9 +103,12 @@ public:
                   const std::vector<std::string>& extra_env = {}) const {
         return run_cli(VORLA_CLI_PATH, command, args_json, extra_env);
     }
+    // vorla-cli with several arguments (pairs, "&name" pairs, sleep pairs).
+    RunResult cli_args(const std::vector<std::string>& args) const { return run_cli_args(VORLA_CLI_PATH, args); }
 #endif
     RunResult run_cli(const std::string& program, const std::string& command, const std::string& args_json,
                       const std::vector<std::string>& extra_env) const;
+    RunResult run_cli_args(const std::string& program, const std::vector<std::string>& args) const;
 
 private:
     TempHome home_;

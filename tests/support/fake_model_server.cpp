@@ -277,6 +277,34 @@ bool FakeModelServer::sleep_or_stop(std::chrono::milliseconds d) {
     return !cv_.wait_for(lk, d, [&] { return stopping_.load(); });
 }
 
+void FakeModelServer::hang(int fd, std::chrono::milliseconds d) {
+    auto until = std::chrono::steady_clock::now() + d;
+    while (!stopping_.load() && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char c;
+        if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) || ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+            {
+                std::lock_guard<std::mutex> lk(mu_);
+                ++peer_closed_;
+            }
+            cv_.notify_all();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // readable, still open
+    }
+}
+
+size_t FakeModelServer::peer_closed() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return peer_closed_;
+}
+
+bool FakeModelServer::wait_for_peer_close(size_t n, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lk(mu_);
+    return cv_.wait_for(lk, limit, [&] { return peer_closed_ >= n; });
+}
+
 void FakeModelServer::accept_loop() {
     while (!stopping_.load()) {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -401,6 +429,10 @@ void FakeModelServer::serve(int fd, int conn_no) {
         cv_.notify_all();
 
         Reply r = pick(rq);
+        if (r.fault == Reply::Fault::Hang) {
+            hang(fd, r.delay);
+            break;
+        }
         if (r.delay.count() > 0 && !sleep_or_stop(r.delay)) break;
         if (r.fault == Reply::Fault::CloseWithoutReply || r.fault == Reply::Fault::Hang) break;
 

@@ -17,7 +17,8 @@
 // A reply can carry a status, headers, a body, a delay before the head, a list
 // of chunks written one by one (chunked transfer encoding, `chunk_delay` apart:
 // event streams), and a fault: close without answering, cut the body short, or
-// hang until the delay passes / the server stops.
+// hang until the delay passes, the server stops or the client closes (counted
+// by `peer_closed()`).
 //
 // Every request is journaled before it is answered (method, path, headers with
 // lower-cased names, body, and the number of the TCP connection it came on);
@@ -111,6 +112,9 @@ public:
     void clear_journal();
     // Waits until at least n requests were journaled; false on time-out.
     bool wait_for_requests(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    // Hanging replies whose client closed the connection while the server waited.
+    size_t peer_closed() const;
+    bool wait_for_peer_close(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
     void stop();
 
@@ -119,6 +123,7 @@ private:
     void serve(int fd, int conn_no);
     Reply pick(const Request& rq);
     bool sleep_or_stop(std::chrono::milliseconds d);
+    void hang(int fd, std::chrono::milliseconds d);
 
     int listen_fd_ = -1;
     int port_ = 0;
@@ -131,6 +136,7 @@ private:
     std::map<std::string, std::deque<Reply>> queues_;
     std::map<std::string, std::function<Reply(const Request&)>> defaults_;
     std::vector<Request> journal_;
+    size_t peer_closed_ = 0;
     std::vector<std::thread> workers_;
     std::vector<int> open_fds_;
 };

@@ -12,7 +12,8 @@
 namespace telka_desktop_lib::store {
 
 namespace coverage {
-// Drops every ASCII character, all white space and the marks 、。《》【】‘’“”·（），：；.
+// Drops all white space and the marks 、。《》【】‘’“”·（），：；; ASCII, other
+// brackets and case stay. Callers that ignore ASCII drop it on top.
 std::string normalize_title(std::string_view s);
 // normalize_title with after-sales, training and schedule wording folded.
 std::string canonical_title(std::string_view s);

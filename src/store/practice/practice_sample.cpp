@@ -7,6 +7,7 @@
 
 #include "json/json_write.hpp"
 #include "store/practice/practice.hpp"
+#include "store/records/clauses.hpp"
 #include "store/records/company.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/setting.hpp"
@@ -67,105 +68,15 @@ Result<std::optional<PracticeSample>> first_sample(Conn& c, const std::string& s
 // The thirteen codes a project may switch or choose ("other" is never sampled).
 bool is_choosable(std::string_view code) { return code != "other" && is_category_code(code); }
 
-// ---- relevant-line narrowing ------------------------------------------------
-
-bool is_dropped_mark(char32_t cp) {
-    switch (cp) {
-        case 0x3001: case 0x3002: case 0x300A: case 0x300B: case 0x3010: case 0x3011: case 0x2018: case 0x2019:
-        case 0x201C: case 0x201D: case 0x00B7: case 0xFF08: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Comparison form: no white space, no ASCII, none of the listed marks.
-std::u32string comparison_form(std::string_view s) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        char32_t cp = util::utf8_next(s, i);
-        if (cp < 0x80 || util::is_white_space(cp) || is_dropped_mark(cp)) continue;
-        out.push_back(cp);
-    }
-    return out;
-}
-
-std::vector<std::u32string> term_set(std::string_view query) {
-    // A leading chapter number ("第3章 ") carries no meaning for the match.
-    size_t i = 0, cut = 0;
-    while (i < query.size()) {
-        size_t at = i;
-        char32_t cp = util::utf8_next(query, i);
-        if (!(util::is_white_space(cp) || (cp >= U'0' && cp <= U'9') || cp == U'第' || cp == U'章')) {
-            cut = at;
-            break;
-        }
-        cut = i;
-    }
-    std::u32string form = comparison_form(query.substr(cut));
-    std::vector<std::u32string> out;
-    if (form.size() < 2) return out;
-    if (form.size() == 2) {
-        out.push_back(form);
-        return out;
-    }
-    for (size_t k = 0; k + 3 <= form.size(); ++k) {
-        std::u32string g = form.substr(k, 3);
-        if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string relevant_sample_lines(const std::vector<std::string>& lines, const std::vector<std::string>& queries,
                                   std::size_t budget) {
-    constexpr std::size_t kLineCharge = 300;
-    std::vector<std::vector<std::u32string>> sets;
-    for (const auto& q : queries) {
-        auto t = term_set(q);
-        if (!t.empty()) sets.push_back(std::move(t));
-    }
-    struct Cand {
-        double score;
-        size_t index;
-    };
-    std::vector<Cand> cands;
-    if (!sets.empty()) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            std::u32string form = comparison_form(lines[i]);
-            double best = 0.0;
-            for (const auto& set : sets) {
-                size_t found = 0;
-                for (const auto& term : set)
-                    if (form.find(term) != std::u32string::npos) ++found;
-                best = std::max(best, static_cast<double>(found) / static_cast<double>(set.size()));
-            }
-            if (best >= 0.5) cands.push_back({best, i});
-        }
-    }
-    std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.score > b.score; });
-    std::size_t used = 0;
-    std::vector<size_t> chosen;
-    for (const auto& cand : cands) {
-        std::size_t charge = std::min(util::utf8_length(lines[cand.index]), kLineCharge);
-        if (used + charge > budget) continue;
-        used += charge;
-        chosen.push_back(cand.index);
-    }
-    std::sort(chosen.begin(), chosen.end());
-    std::string out;
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        const std::string& line = lines[chosen[k]];
-        if (k) out += '\n';
-        out += "- ";
-        if (util::utf8_length(line) > kLineCharge)
-            out += util::take_chars(line, kLineCharge) + "…";
-        else
-            out += line;
-    }
-    return out;
+    // Sample lines go through the tender-line selection, all under page 0.
+    std::vector<clauses::TenderLine> as_lines;
+    as_lines.reserve(lines.size());
+    for (const auto& l : lines) as_lines.push_back({0, l});
+    return clauses::select_relevant_lines(as_lines, queries, budget);
 }
 
 std::string choices_key(std::int64_t project_id) { return "bid.practice." + std::to_string(project_id); }

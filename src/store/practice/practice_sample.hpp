@@ -87,6 +87,8 @@ Status choose(Conn& c, std::int64_t project_id, std::string_view category, std::
 
 // Lines of a sample that bear on the queries, within a character budget, each
 // as "- line" (cut to 300 characters plus "…"), in text order; empty when none.
+// The tender-line selection over the sample's lines (time-limit clause lines
+// first, then the best-matching lines).
 std::string relevant_sample_lines(const std::vector<std::string>& lines, const std::vector<std::string>& queries,
                                   std::size_t budget);
 

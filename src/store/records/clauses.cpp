@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "store/bid/titles.hpp"
 #include "store/records/ask.hpp"
 #include "store/records/patterns.hpp"
 #include "store/records/tender.hpp"
@@ -400,40 +401,12 @@ Result<std::vector<std::string>> commitment_conflicts(Conn& c, std::int64_t proj
 // ---- relevant lines -------------------------------------------------------------------
 
 std::string comparison_form(std::string_view text) {
-    static constexpr std::array<char32_t, 16> kMarks = {0x3001, 0x3002, 0x300A, 0x300B, 0x3010, 0x3011,
-                                                        0x2018, 0x2019, 0x201C, 0x201D, 0x00B7, 0xFF08,
-                                                        0xFF09, 0xFF0C, 0xFF1A, 0xFF1B};
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t at = i;
-        char32_t cp = util::utf8_next(text, i);
-        if (cp < 0x80 || util::is_white_space(cp)) continue;
-        if (std::find(kMarks.begin(), kMarks.end(), cp) != kMarks.end()) continue;
-        out.append(text.substr(at, i - at));
-    }
-    return out;
-}
-
-std::vector<std::string> title_ngrams(std::string_view form) {
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < form.size();) {
-        starts.push_back(i);
-        util::utf8_next(form, i);
-    }
-    std::size_t n = starts.size();
-    std::vector<std::string> out;
-    if (n < 2) return out;
-    if (n == 2) {
-        out.emplace_back(form);
-        return out;
-    }
-    starts.push_back(form.size());
-    for (std::size_t k = 0; k + 3 <= n; ++k) {
-        std::string g(form.substr(starts[k], starts[k + 3] - starts[k]));
-        if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
-    }
-    return out;
+    // The title form keeps ASCII; the selection also drops it, so that numbering,
+    // units and Latin words never count as shared terms. ASCII bytes never occur
+    // inside a multi-byte UTF-8 sequence, so dropping them byte-wise is safe.
+    std::string form = coverage::normalize_title(text);
+    std::erase_if(form, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    return form;
 }
 
 std::vector<std::vector<std::string>> query_term_sets(const std::vector<std::string>& queries) {
@@ -447,7 +420,7 @@ std::vector<std::vector<std::string>> query_term_sets(const std::vector<std::str
             cut = i;
         }
         s.remove_prefix(cut);
-        auto set = title_ngrams(comparison_form(s));
+        auto set = coverage::title_ngrams(comparison_form(s));
         if (!set.empty()) out.push_back(std::move(set));
     }
     return out;

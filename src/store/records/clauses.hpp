@@ -57,11 +57,11 @@ Result<std::vector<std::string>> commitment_conflicts(Conn& c, std::int64_t proj
 
 // ---- relevant lines --------------------------------------------------------------
 
-// The comparison form of a query or line: no white space, no ASCII, none of the
-// sixteen CJK marks.
+// The comparison form of a query or line: the title form without any ASCII
+// character (so no white space, no ASCII, none of the sixteen CJK marks).
 std::string comparison_form(std::string_view text);
-// Distinct 3-grams (the whole form when it has 2 characters) in first-seen order.
-std::vector<std::string> title_ngrams(std::string_view form);
+// Term sets of the query texts (leading chapter numbers cut), as title n-grams
+// of their comparison forms; empty sets are skipped.
 std::vector<std::vector<std::string>> query_term_sets(const std::vector<std::string>& queries);
 // (score, line index) of every line not already chosen whose best share of a
 // term set is at least 0.5, in line order.
