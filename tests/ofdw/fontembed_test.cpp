@@ -329,6 +329,58 @@ TEST(FontSubset, CmapSegments) {
     EXPECT_EQ((uint8_t(t[2]) << 8) | uint8_t(t[3]), 1);
 }
 
+struct GlyphShape {
+    long num_glyphs = 0;
+    std::vector<std::pair<long, long>> points;
+};
+
+GlyphShape glyph_shape(const std::string& font, uint32_t index, char32_t c) {
+    GlyphShape out;
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face f;
+    if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(font.data()), static_cast<FT_Long>(font.size()), index,
+                           &f) == 0) {
+        out.num_glyphs = f->num_glyphs;
+        FT_Select_Charmap(f, FT_ENCODING_UNICODE);
+        if (FT_Load_Glyph(f, FT_Get_Char_Index(f, c), FT_LOAD_NO_SCALE) == 0)
+            for (int i = 0; i < f->glyph->outline.n_points; ++i)
+                out.points.emplace_back(f->glyph->outline.points[i].x, f->glyph->outline.points[i].y);
+        FT_Done_Face(f);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+std::string run_tool(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// ots-sanitize accepts the subset; hb-shape gives the source's glyph ids.
+void expect_tools_agree(const char* source, const std::string& subset) {
+    FontDir d;
+    auto p = d.put("subset.ttf", subset);
+    if (!run_tool("command -v ots-sanitize").empty()) {
+        std::string ots = run_tool("ots-sanitize '" + p.string() + "' /dev/null 2>&1; echo rc=$?");
+        EXPECT_NE(ots.find("rc=0"), std::string::npos) << ots;
+    }
+    if (!run_tool("command -v hb-shape").empty()) {
+        const std::string text = "一丁七万丈三上下不与中";  // all inside the subset
+        std::string want = run_tool(std::string("hb-shape --no-glyph-names --no-positions --no-clusters '") + source +
+                                    "' '" + text + "'");
+        std::string got = run_tool("hb-shape --no-glyph-names --no-positions --no-clusters '" + p.string() + "' '" + text + "'");
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(got, want);
+    }
+}
+
 // Subsets of the installed CJK collections: ids and checks hold for every face.
 TEST(FontSubset, InstalledCollections) {
     std::set<char32_t> hanzi;
@@ -344,6 +396,11 @@ TEST(FontSubset, InstalledCollections) {
             ASSERT_TRUE(r.ok()) << path << " " << f.face_index << " " << r.error();
             for (char32_t c : {U'\u4E00', U'\u4E2D', U'\u5000'}) EXPECT_EQ(gid_of(r->bytes, 0, c), gid_of(src, f.face_index, c));
             EXPECT_LT(r->bytes.size(), src.size());
+            auto a = glyph_shape(src, f.face_index, U'\u4E2D'), b = glyph_shape(r->bytes, 0, U'\u4E2D');
+            EXPECT_EQ(a.num_glyphs, b.num_glyphs);
+            EXPECT_EQ(a.points, b.points);
+            EXPECT_FALSE(a.points.empty());
+            if (f.face_index == 0) expect_tools_agree(path, r->bytes);
         }
         EXPECT_EQ(fe::subset_truetype(src, 99, {}).error(), "字体解析失败：face index is out of bounds");
     }
