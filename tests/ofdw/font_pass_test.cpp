@@ -268,6 +268,41 @@ TEST(FontPass, AWriteCutShortLeavesTheFile) {
     EXPECT_FALSE(fs::exists(d.dir / "cut.ofd.embed.part"));
 }
 
+TEST(FontPass, RewriteFindsEntriesByNormalisedName) {
+    fs::path src = fs::path(VORLA_FIXTURES_DIR) / "ofd" / "reader-helloworld.ofd";
+    if (!fs::exists(src)) GTEST_SKIP();
+    PassDir d;
+    // The fixture's parts, stored again under a back-slashed and a "./" name.
+    auto doc = od::load_document(src, 2000);
+    ASSERT_TRUE(doc.ok());
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (const char* n : {"OFD.xml", "Doc_0/Document.xml", "Doc_0/PublicRes.xml", "Doc_0/Pages/Page_0/Content.xml"}) {
+        auto b = telka_desktop_lib::store::ofd::pkg::read_part(doc->package, n);
+        ASSERT_TRUE(b.ok() && *b) << n;
+        std::string stored = n;
+        if (stored == "Doc_0/PublicRes.xml") stored = "Doc_0\\PublicRes.xml";
+        if (stored == "Doc_0/Document.xml") stored = "./Doc_0/Document.xml";
+        parts.emplace_back(stored, **b);
+    }
+    fs::path p = d.dir / "slashes.ofd";
+    write_package(p, parts);
+    std::string res = parts[2].second;
+    auto edited = fe::insert_font_files(res, {{"3", "f.ttf"}});
+    ASSERT_TRUE(edited.ok());
+    ASSERT_TRUE(fe::rewrite_package(p, {{"Doc_0/PublicRes.xml", *edited}}, {{"Doc_0/Res/f.ttf", "x"}}).ok());
+    auto back = od::load_document(p, 2000);
+    ASSERT_TRUE(back.ok()) << back.error();
+    auto font = od::find_resource(*back, "3");
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(telka_desktop_lib::store::ofd::pkg::child_element(*font->element, "FontFile"), nullptr);
+    std::string before = read_all(p);
+    auto missing = fe::rewrite_package(p, {{"Doc_0/Nowhere.xml", "<a/>"}}, {});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "要修改的资源文件在包里没找全");
+    EXPECT_EQ(read_all(p), before);
+    EXPECT_FALSE(fs::exists(d.dir / "slashes.ofd.embed.part"));
+}
+
 TEST(FontPass, TakenNamesBumpTheCounter) {
     PassDir d;
     auto index = song_index(d.dir);
