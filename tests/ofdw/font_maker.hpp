@@ -23,7 +23,7 @@ inline void p32(std::string& o, uint32_t v) {
     p16(o, v & 0xFFFF);
 }
 
-struct FaceSpec {
+struct FaceRecipe {
     std::vector<std::string> families{"Test Sans"};  // name ID 1 (ASCII, Windows UTF-16)
     std::string style = "Regular";                    // name ID 2
     uint16_t fs_type = 0;
@@ -54,7 +54,7 @@ inline std::string utf16be(const std::string& ascii_or_utf8) {
     return o;
 }
 
-inline std::string name_table(const FaceSpec& f) {
+inline std::string name_table(const FaceRecipe& f) {
     std::vector<std::pair<uint16_t, std::string>> recs;
     for (const auto& fam : f.families) recs.emplace_back(1, utf16be(fam));
     recs.emplace_back(2, utf16be(f.style));
@@ -115,7 +115,7 @@ inline std::string composite_glyph(const std::vector<uint16_t>& parts) {
     return g;
 }
 
-inline std::string make_face(const FaceSpec& f) {
+inline std::string make_face(const FaceRecipe& f) {
     uint32_t n = f.num_glyphs;
     if (!n) {
         n = 1;

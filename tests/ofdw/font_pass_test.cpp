@@ -56,7 +56,7 @@ std::string shell(const std::string& cmd) {
 
 // A font index holding one face named 宋体 that draws the basic Latin letters.
 fe::SystemFontIndex song_index(const fs::path& dir) {
-    ofdw_fonts::FaceSpec f;
+    ofdw_fonts::FaceRecipe f;
     f.families = {"宋体"};
     f.cmap.clear();
     for (char32_t c = 0x21; c < 0x7F; ++c) f.cmap[c] = static_cast<uint16_t>(c - 0x20);

@@ -13,7 +13,7 @@ namespace {
 
 namespace fe = telka_desktop_lib::store::ofd::fontembed;
 namespace fs = std::filesystem;
-using ofdw_fonts::FaceSpec;
+using ofdw_fonts::FaceRecipe;
 
 struct FontDir {
     fs::path dir;
@@ -33,8 +33,8 @@ struct FontDir {
     }
 };
 
-FaceSpec face(std::string family, std::string style = "Regular", uint16_t fs_type = 0, uint16_t weight = 400) {
-    FaceSpec f;
+FaceRecipe face(std::string family, std::string style = "Regular", uint16_t fs_type = 0, uint16_t weight = 400) {
+    FaceRecipe f;
     f.families = {std::move(family)};
     f.style = std::move(style);
     f.fs_type = fs_type;
@@ -261,7 +261,7 @@ void expect_checksums(const std::string& font) {
 }
 
 TEST(FontSubset, KeepsIdsAndChecksums) {
-    FaceSpec f;
+    FaceRecipe f;
     f.cmap = {{U'a', 10}, {U'b', 11}, {U'c', 12}, {U'z', 0}};
     f.composites = {{11, {13}}, {13, {14, 40}}};
     f.num_glyphs = 40;  // a component id equal to numGlyphs is ignored
@@ -286,7 +286,7 @@ TEST(FontSubset, KeepsIdsAndChecksums) {
 }
 
 TEST(FontSubset, CollectionsAndRefusals) {
-    FaceSpec one, two;
+    FaceRecipe one, two;
     one.cmap = {{U'A', 1}};
     two.cmap = {{U'A', 3}};
     std::string ttc = ofdw_fonts::make_collection({ofdw_fonts::make_face(one), ofdw_fonts::make_face(two)});

@@ -247,7 +247,7 @@ TEST(OfdWritePackage, OutlineActionsAndLimits) {
 // images, links and an outline, fonts embedded from a font the test makes.
 TEST(OfdWritePackage, FullDocumentReadsBack) {
     WriteDir d;
-    ofdw_fonts::FaceSpec spec;
+    ofdw_fonts::FaceRecipe spec;
     spec.families = {"Test Song"};
     spec.cmap = {{U'中', 1}, {U'文', 2}, {U'A', 3}, {U'b', 4}};
     fs::create_directories(d.dir / "fonts");

@@ -68,7 +68,7 @@ TEST(GlyphOutline, PlacesPointsInMillimetres) {
 }
 
 TEST(GlyphOutline, WalksAFontGlyphWithCloses) {
-    ofdw_fonts::FaceSpec f;
+    ofdw_fonts::FaceRecipe f;
     f.cmap = {{U'A', 1}};
     std::string font = ofdw_fonts::make_face(f);
     std::vector<ow::PathElement> els;
