@@ -91,6 +91,17 @@ int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args
         return {};
     });
     auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page);
+    if (out.ok && std::string_view(name) == "read_font_bytes") {
+        // A font file's bytes go out as they are, not as JSON.
+        auto bytes = nlohmann::json::parse(out.body, nullptr, false);
+        if (bytes.is_array()) {
+            std::string raw;
+            raw.reserve(bytes.size());
+            for (const auto& b : bytes) raw.push_back(static_cast<char>(b.get<int>()));
+            std::fwrite(raw.data(), 1, raw.size(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     if (out.ok) {
         std::printf("%s\n", out.body.c_str());
         std::fflush(stdout);

@@ -1,0 +1,41 @@
+// The installed fonts the front end measures its page preview with: which of
+// the common Office fonts are installed and where, and their file bytes (only
+// from inside the system font folders).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::typeset {
+
+namespace fs = std::filesystem;
+
+struct FoundFont {
+    std::string name;
+    std::string path;
+    std::vector<std::string> aliases;
+    std::string fallback;  // "latin" or "cjk"
+};
+
+struct SystemFonts {
+    std::vector<FoundFont> fonts;
+    std::vector<std::string> dirs;
+    std::vector<std::string> missing;
+    bool hasCjk = false;
+};
+
+// The system font folders, canonical, existing ones only.
+std::vector<fs::path> system_font_dirs();
+
+SystemFonts list_system_fonts();
+// Over given folders (tests); `alias_faces` also lets a row without its own
+// file take the installed face its alias group leads to.
+SystemFonts list_fonts_in(const std::vector<fs::path>& dirs, bool alias_faces);
+
+Result<std::string> read_font_bytes(const std::string& path);
+Result<std::string> read_font_bytes_in(const std::string& path, const std::vector<fs::path>& dirs);
+
+}  // namespace telka_desktop_lib::store::typeset
