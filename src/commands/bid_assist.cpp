@@ -13,6 +13,7 @@
 #include "llm/prompts.hpp"
 #include "store/bid/gen.hpp"
 #include "store/practice/practice_sample.hpp"
+#include "store/records/ask.hpp"
 #include "store/records/clauses.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/parse.hpp"
