@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/longgen.hpp"
+#include "jobs/job.hpp"
+#include "llm/http.hpp"
 #include "llm/prompts.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
@@ -199,4 +203,69 @@ TEST_F(Assist, AskAnchorsTenderCitesInTheFile) {
     EXPECT_TRUE(user.ends_with("【本次问题】评标采用什么方法？"));
     EXPECT_EQ(body["max_tokens"], 2000);
     EXPECT_EQ(body["response_format"]["type"], "json_object");
+}
+
+namespace assist_command_test {
+
+// A model call raced against a flag: a stalled stream and a stalled plain call
+// (after the service refused to stream) both end soon after the flag rises.
+class Cancellable : public ::testing::Test {
+protected:
+    telka_desktop_lib::llm::LlmConfig config() {
+        telka_desktop_lib::llm::LlmConfig cfg;
+        cfg.baseUrl = srv_.base_url();
+        cfg.model = "fake-chat";
+        cfg.apiKey = "sk-test";
+        return cfg;
+    }
+    test_support::FakeModelServer srv_;
+};
+
+}  // namespace assist_command_test
+
+using assist_command_test::Cancellable;
+
+TEST_F(Cancellable, StalledStreamEndsWithTheMarker) {
+    telka_desktop_lib::llm::set_proxy_setting(telka_desktop_lib::llm::ProxySetting::off());
+    auto chunks = test_support::openai_stream_chunks({"开头"});
+    srv_.push("chat/completions", test_support::Reply::sse({chunks[0], chunks[1]}, std::chrono::milliseconds(20000)));
+    std::atomic<bool> flag{false};
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        flag = true;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = telka_desktop_lib::longgen::chat_cancellable({}, config(), {{"user", "写"}}, {}, flag);
+    auto took = std::chrono::steady_clock::now() - t0;
+    raiser.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), telka_desktop_lib::store::job::kCancelledMarker);
+    EXPECT_LT(took, std::chrono::milliseconds(300 + 1500));
+}
+
+TEST_F(Cancellable, PlainFallBackEndsWithTheMarker) {
+    telka_desktop_lib::llm::set_proxy_setting(telka_desktop_lib::llm::ProxySetting::off());
+    srv_.push("chat/completions", test_support::Reply::json(400, json{{"error", {{"message", "stream not supported"}}}}));
+    srv_.push("chat/completions", test_support::Reply::fault_reply(test_support::Reply::Fault::Hang, std::chrono::seconds(20)));
+    std::atomic<bool> flag{false};
+    std::thread raiser([&] {
+        ASSERT_TRUE(srv_.wait_for_requests(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        flag = true;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = telka_desktop_lib::longgen::chat_cancellable({}, config(), {{"user", "写"}}, {}, flag);
+    auto took = std::chrono::steady_clock::now() - t0;
+    raiser.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), telka_desktop_lib::store::job::kCancelledMarker);
+    EXPECT_EQ(srv_.count("chat/completions"), 2u);
+    EXPECT_FALSE(srv_.requests("chat/completions")[1].json().contains("stream"));
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
+}
+
+TEST(AppendBlock, JoinsOnlyABlockWithText) {
+    using telka_desktop_lib::longgen::append_block;
+    EXPECT_EQ(append_block("提示", " \n "), "提示");
+    EXPECT_EQ(append_block("提示", "\n 块 \n"), "提示\n\n块");
 }
