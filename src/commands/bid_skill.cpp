@@ -1,4 +1,5 @@
 // Commands of the project brief and the writing skill of a project.
+#include "commands/field_caps.hpp"
 #include "ipc/dispatch.hpp"
 #include "json/json_write.hpp"
 #include "store/bid/brief.hpp"
@@ -83,6 +84,7 @@ void register_bid_skill_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(std::string value, c.arg<std::string>("value"));
+        VORLA_CHECK(commands::caps::check_field("写作技能", value, commands::caps::FieldKind::Name));
         VORLA_TRY(auto g, db->conn());
         return reply(commands::save_skill_choice(g.get(), project_id, value));
     });

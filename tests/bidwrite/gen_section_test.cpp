@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "llm/http.hpp"
+#include "store/kb/kb.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 
@@ -251,4 +252,31 @@ TEST_F(GenSection, CancelWithoutDocumentCreatesNothing) {
     st->bind(1, project);
     ASSERT_TRUE(*st->step());
     EXPECT_EQ(*st->i64(0), 0);
+}
+
+TEST_F(GenSection, SourceRecordNamesScoringItemsAndKnowledge) {
+    {
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.value()
+                        ->exec("INSERT INTO parse_result (project_id, category, title, content, extra_json) VALUES (" +
+                               std::to_string(project) +
+                               ", 'scoring', '施工组织设计', '施工组织设计合理', '{\"score\":\"0-5分\"}')")
+                        .ok());
+        ASSERT_TRUE(g.value()->exec("DELETE FROM kb_chunk; DELETE FROM kb_doc;").ok());
+    }
+    {
+        auto g = env.db().conn();
+        auto doc_id = store::kb::insert_doc(g.value().get(), "做法.md", "/nowhere/做法.md");
+        ASSERT_TRUE(doc_id.ok());
+        ASSERT_TRUE(store::kb::insert_chunks(g.value().get(), *doc_id, {{"施工组织设计 总体部署与流水段", ""}}).ok());
+        store::kb::note_chunks_changed();
+    }
+    srv.push("chat/completions", Reply::sse(test_support::openai_stream_chunks({"<p>正文</p>"})));
+    auto r = env.call("bid_gen_section", args(0), vorla_test::CommandEnv::progress());
+    ASSERT_TRUE(r.ok) << r.body;
+    auto res = json::parse(r.body);
+    const std::string src = res["genSource"];
+    EXPECT_EQ(src.rfind("scoring:", 0), 0u) << src;
+    EXPECT_NE(src.find(";kb:"), std::string::npos) << src;
+    EXPECT_NE(res["sectionHtml"].get<std::string>().find("data-gen-source=\"" + src + "\""), std::string::npos);
 }

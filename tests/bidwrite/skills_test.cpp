@@ -212,3 +212,15 @@ TEST(Brief, SaveLimitsAndBlock) {
     ASSERT_TRUE(env.call("bid_brief_save", nlohmann::json{{"projectId", 77}, {"text", "   "}}).ok);
     EXPECT_EQ(env.call("bid_brief_get", nlohmann::json{{"projectId", 77}}).body, "\"\"");
 }
+
+TEST(Skills, MissingFigures) {
+    const sk::Skill* b = sk::find_skill("building-new");
+    ASSERT_NE(b, nullptr);
+    // The flow chart is named in the caption after the image; the lifting plan only far away.
+    std::string far(900, 'x');
+    std::string html = "<p>垂直运输安排见后文。</p>" + far + "<p>图 1</p><img src=\"asset:ab\" alt=\"示意\"><p>施工工艺流程图</p>";
+    EXPECT_EQ(sk::missing_figures(b->figures, html), std::vector<std::string>{"垂直运输布置图"});
+    EXPECT_EQ(sk::missing_figures(b->figures, "<p>施工工艺流程图 塔吊布置图</p>"),
+              (std::vector<std::string>{"施工工艺流程图", "垂直运输布置图"}));
+    EXPECT_TRUE(sk::missing_figures(b->figures, "<img alt=\"塔吊布置图\"><p>工艺流程图</p>").empty());
+}

@@ -2,6 +2,7 @@
 // recommendation, and what the chosen skill adds to prompts and checks.
 #include <algorithm>
 
+#include "store/precheck/figure.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/setting.hpp"
 #include "store/records/tender.hpp"
@@ -297,6 +298,15 @@ std::vector<std::string> missing_must_items(const std::vector<SkillItem>& must, 
     for (const auto& m : must)
         if (std::none_of(m.keys.begin(), m.keys.end(), [&](const std::string& k) { return has(plain_text, k); }))
             out.push_back(m.name);
+    return out;
+}
+
+std::vector<std::string> missing_figures(const std::vector<SkillItem>& figures, std::string_view body_html) {
+    std::vector<std::string> out;
+    for (const auto& f : figures)
+        if (std::none_of(f.keys.begin(), f.keys.end(),
+                         [&](const std::string& k) { return precheck::figure_present(body_html, k); }))
+            out.push_back(f.name);
     return out;
 }
 

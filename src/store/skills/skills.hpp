@@ -87,5 +87,7 @@ std::string section_guidance_block(Conn& c, std::int64_t project_id, std::string
 // The same block for an already chosen skill.
 std::string guidance_block_for(const Skill& s, std::string_view doc_type, const std::vector<std::string>& texts);
 std::vector<std::string> missing_must_items(const std::vector<SkillItem>& must, std::string_view plain_text);
+// Names of the figures none of whose keys is named at an image of the body.
+std::vector<std::string> missing_figures(const std::vector<SkillItem>& figures, std::string_view body_html);
 
 }  // namespace telka_desktop_lib::store::skills
