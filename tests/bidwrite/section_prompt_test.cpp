@@ -13,10 +13,6 @@
 
 using namespace telka_desktop_lib;
 
-namespace telka_desktop_lib::store::anonbid {
-__attribute__((weak)) bool detect_blind_bid(Conn& c, std::int64_t project_id, std::string_view doc_type);
-}
-
 namespace promptgolden {
 
 const std::string kGolden = std::string(VORLA_TESTS_DIR) + "/bidwrite/data/section_user_prompt.golden";
@@ -143,8 +139,7 @@ TEST_F(Fixture, TargetFollowsTheAssignedIds) {
 }
 
 TEST_F(Fixture, BlindBlockOnlyForTheTechnicalBidOfABlindTender) {
-    if (!&store::anonbid::detect_blind_bid) GTEST_SKIP() << "anonymous-bid detection is not linked into this build";
-    lay_out(std::string(promptgolden::kTender) + "\n技术标采用暗标评审。");
+    lay_out(std::string(promptgolden::kTender) + "\n技术标采用暗标评审，技术标中不得出现投标人名称及任何可识别投标人身份的内容。");
     auto tech = request("technical", {10});
     ASSERT_TRUE(tech.ok()) << tech.error();
     EXPECT_EQ(tech->messages[1].content.rfind("【暗标要求（违反即无效投标）】\n", 0), 0u);

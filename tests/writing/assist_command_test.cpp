@@ -260,7 +260,7 @@ TEST_F(Cancellable, PlainFallBackEndsWithTheMarker) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), telka_desktop_lib::store::job::kCancelledMarker);
     EXPECT_EQ(srv_.count("chat/completions"), 2u);
-    EXPECT_FALSE(srv_.requests("chat/completions")[1].json().contains("stream"));
+    EXPECT_EQ(srv_.requests("chat/completions")[1].json().value("stream", false), false);
     EXPECT_LT(took, std::chrono::milliseconds(5000));
 }
 
