@@ -6,7 +6,8 @@
 // The base is generated once into $VORLA_KB_BENCH_DIR (default
 // /tmp/vorla-kb-bench) and kept; bench/kb_baseline.py runs the same full-text
 // SQL in the sqlite3 tool and a flat numpy float32 scan of the same vectors.
-// Sizes: VORLA_KB_BENCH_CHUNKS, VORLA_KB_BENCH_DIM.
+// Sizes: VORLA_KB_BENCH_CHUNKS, VORLA_KB_BENCH_DIM. Retrieval for generation
+// with six query points runs beside the single kb_search (goal: within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/start.hpp"
+#include "commands/llm_config.hpp"
+#include "commands/rag.hpp"
 #include "ipc/app_state.hpp"
 #include "ipc/dispatch.hpp"
 #include "store/database/migrations.hpp"
@@ -189,6 +192,27 @@ static void BM_KbSearchWarm(benchmark::State& state) {
     state.counters["compared"] = static_cast<double>(compared);
 }
 BENCHMARK(BM_KbSearchWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Retrieval for generation with six query points, warm: one embedding request,
+// all six vectors scored in one pass over the matrix, six keyword lists.
+static void BM_RagRetrieveSixPoints(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no base");
+    auto cfg = commands::load_llm_config(*b.state->db);
+    if (!cfg.ok()) return state.SkipWithError(cfg.error().c_str());
+    const std::vector<commands::RagPoint> points = {
+        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
+    llm::CallCtx ctx;
+    auto first = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);  // loads the matrix
+    size_t chunks = 0;
+    for (auto _ : state) {
+        auto r = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);
+        chunks = r.sources.kb.size();
+    }
+    state.counters["chunks"] = static_cast<double>(chunks);
+    state.counters["first_chunks"] = static_cast<double>(first.sources.kb.size());
+}
+BENCHMARK(BM_RagRetrieveSixPoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // kb_list_docs latency while another thread keeps searching.
 static void BM_ListDocsDuringSearch(benchmark::State& state) {

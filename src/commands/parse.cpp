@@ -19,6 +19,7 @@
 #include "store/records/tender.hpp"
 #include "store/records/tender_lines.hpp"
 #include "jobs/job.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::parse {
 using PII = ParseItemInput;

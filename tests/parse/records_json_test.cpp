@@ -263,8 +263,12 @@ TEST_F(CommitCommands, TeamViewProposesThenShowsTheSavedTeam) {
               "证书栏里没写的等级、编号、有效期同样写占位，不许补全。")
         << names_on;
     ASSERT_TRUE(store::setting::set(g->get(), "ai.sendStaffNames", "false", false).ok());
-    EXPECT_NE(store::team::prompt_block(g->get(), 31).find("- 项目负责人：（姓名写「（此处需补充企业实际资料）」）（人员库岗位"),
-              std::string::npos);
+    std::string names_off = store::team::prompt_block(g->get(), 31);
+    EXPECT_NE(names_off.find("- 项目负责人：（姓名写「（此处需补充企业实际资料）」）（人员库岗位 高级工程师）\n"),
+              std::string::npos)
+        << names_off;
+    // A certificate number names the person: it goes with the name.
+    EXPECT_EQ(names_off.find("持证"), std::string::npos) << names_off;
     ASSERT_TRUE(store::setting::set(g->get(), "bid.team.31", "[]", false).ok());
     EXPECT_EQ(store::team::prompt_block(g->get(), 31), "");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/json_read.hpp"
+#include "store/bid/gen_sources.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -44,10 +45,6 @@ struct ParsedTag {
     bool closing = false;
     bool self_closing = false;
     std::size_t end = 0;  // position of the closing '>'
-};
-
-struct GenSources {
-    std::vector<std::int64_t> scoring, kb, perf, cert, staff, finance;
 };
 
 struct GenSection {

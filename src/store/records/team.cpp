@@ -163,7 +163,8 @@ std::string prompt_block(Conn& c, std::int64_t project_id) {
         std::string title = util::trim_ws_copy(who->title);
         if (!title.empty() && title != slot.role) extras.push_back("人员库岗位 " + title);
         std::string cert = util::trim_ws_copy(who->cert_info);
-        if (!cert.empty()) extras.push_back("持证 " + cert);
+        // A certificate number names the person as surely as the name does.
+        if (!cert.empty() && names) extras.push_back("持证 " + cert);
         if (!extras.empty()) {
             out += "（";
             for (std::size_t i = 0; i < extras.size(); ++i) out += (i ? "｜" : "") + extras[i];
