@@ -49,6 +49,59 @@ __attribute__((target_clones("avx2", "default"))) float dot_kernel(const float* 
     return s;
 }
 
+// Two queries against one row in one pass: the row is loaded once for both.
+// Each query keeps the accumulators and summing order of dot_kernel, so the
+// scores are the same bits as two single calls.
+__attribute__((target_clones("avx2", "default"))) void dot_pair_kernel(const float* a, const float* b, const float* c,
+                                                                       size_t n, float* out_b, float* out_c) {
+    v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    v8f t0 = {}, t1 = {}, t2 = {}, t3 = {};
+    v8f x0, x1, x2, x3, y;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::memcpy(&x0, a + i, 32);
+        std::memcpy(&x1, a + i + 8, 32);
+        std::memcpy(&x2, a + i + 16, 32);
+        std::memcpy(&x3, a + i + 24, 32);
+        std::memcpy(&y, b + i, 32);
+        s0 += x0 * y;
+        std::memcpy(&y, b + i + 8, 32);
+        s1 += x1 * y;
+        std::memcpy(&y, b + i + 16, 32);
+        s2 += x2 * y;
+        std::memcpy(&y, b + i + 24, 32);
+        s3 += x3 * y;
+        std::memcpy(&y, c + i, 32);
+        t0 += x0 * y;
+        std::memcpy(&y, c + i + 8, 32);
+        t1 += x1 * y;
+        std::memcpy(&y, c + i + 16, 32);
+        t2 += x2 * y;
+        std::memcpy(&y, c + i + 24, 32);
+        t3 += x3 * y;
+    }
+    for (; i + 8 <= n; i += 8) {
+        std::memcpy(&x0, a + i, 32);
+        std::memcpy(&y, b + i, 32);
+        s0 += x0 * y;
+        std::memcpy(&y, c + i, 32);
+        t0 += x0 * y;
+    }
+    s0 = (s0 + s1) + (s2 + s3);
+    t0 = (t0 + t1) + (t2 + t3);
+    float sb = 0, sc = 0;
+    for (int k = 0; k < 8; ++k) {
+        sb += s0[k];
+        sc += t0[k];
+    }
+    for (; i < n; ++i) {
+        sb += a[i] * b[i];
+        sc += a[i] * c[i];
+    }
+    *out_b = sb;
+    *out_c = sc;
+}
+
 float norm_of(const float* a, size_t n) { return std::sqrt(dot_kernel(a, a, n)); }
 
 bool passes(const std::optional<int64_t>& row_company, const std::optional<int64_t>& filter) {
@@ -82,15 +135,29 @@ void scan_range(const VectorMatrix& m, const std::vector<std::vector<float>>& qs
         if (!passes(m.rows[r].company_id, company)) continue;
         const float* row = m.row(r);
         const float rn = m.norms[r];
-        for (size_t q = 0; q < nq; ++q) {
-            if (!qok[q]) continue;
+        auto finish = [&](size_t q, float dot) {
             float score = 0;
             if (rn != 0 && qnorms[q] != 0) {
-                score = dot_kernel(row, qs[q].data(), m.dim) / (qnorms[q] * rn);
+                score = dot / (qnorms[q] * rn);
                 if (!std::isfinite(score)) score = 0;
             }
             push_keep(heaps[q], {r, score}, keep);
+        };
+        // Usable queries two at a time, so each row is read once per pair.
+        size_t pending = nq;
+        for (size_t q = 0; q < nq; ++q) {
+            if (!qok[q]) continue;
+            if (pending == nq) {
+                pending = q;
+                continue;
+            }
+            float da = 0, db = 0;
+            dot_pair_kernel(row, qs[pending].data(), qs[q].data(), m.dim, &da, &db);
+            finish(pending, da);
+            finish(q, db);
+            pending = nq;
         }
+        if (pending != nq) finish(pending, dot_kernel(row, qs[pending].data(), m.dim));
     }
 }
 
