@@ -29,7 +29,10 @@
 // -> 404 M, the list itself 386 M -> 350 M (SQLite's own stepping is 221 M of
 // it, string escaping 92 M -> 60 M), the start-up 23 M -> 5 M. Wall times at load
 // average 32 with a build beside it: 701 ms beside 168 ms in the tool (4.2x);
-// dashboard_stats 3.5 ms beside 6 ms.
+// dashboard_stats 3.5 ms beside 6 ms. Once the build had ended, load average 26
+// to 27, three runs back to back: tender_list_projects 160, 228, 189 ms beside
+// 112, 97, 111 ms in the tool (1.43x, 2.35x, 1.71x); dashboard_stats 7.4, 6.3,
+// 3.3 ms beside 6, 3, 3 ms (the tool's timer counts whole ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
