@@ -18,6 +18,20 @@
 // checkpoints its WAL with an fdatasync of the database that took 0.25 s: most
 // of the 60-page figure is the process, not the reading.
 //
+// Instruction counts (callgrind, 60 pages, in-process; load-independent):
+// 1.28 G for the whole process, of which 0.65 G (51 %) is FreeType loading glyph
+// outlines for PDFium's character boxes: 109,539 loads for about 55,000
+// characters, once when the page is parsed and again for its text page (PDFium
+// keeps the boxes of codes below 256 only, and CID codes are above). Our own code
+// is about 6 %, the loader of the 84 shared libraries 3.5 %. Keeping the previous
+// page open so its fonts stay cached changed nothing (the pages share one font
+// object already). Same day, later, load average 28 to 32 with a test run beside
+// it, median of 3: 60 pages workers 2.36 s (2.6x), in-process 1.83 s (2.0x),
+// pdftotext 0.90 s, mutool 0.86 s; 300 pages workers 3.70 s (2.8x), in-process
+// 5.02 s, pdftotext 1.32 s, mutool 0.98 s; peak 30 to 34 MiB. Without the test
+// run, load average 26: 60 pages workers 0.84 s, in-process 0.70 s, pdftotext
+// 0.18 s (3.8x to 4.6x); 300 pages 1.59 s and 1.56 s beside 0.45 s (3.5x).
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.

@@ -22,6 +22,17 @@
 // dashboard_stats 12.5 ms beside 13 ms (1.0x); 300 parse results deleted in
 // 2.29 s, one command and one synced commit each (the sqlite3 tool needs 1.8 s
 // for the same 300 autocommitted deletes on this disk).
+// Later the same day (text columns read in place into the reused record, JSON
+// strings appended in whole runs, the start-up look for files left "parsing"
+// answered from a partial index), in instructions (callgrind, one vorla-cli
+// tender_list_projects on this store; load-independent): the whole process 459 M
+// -> 404 M, the list itself 386 M -> 350 M (SQLite's own stepping is 221 M of
+// it, string escaping 92 M -> 60 M), the start-up 23 M -> 5 M. Wall times at load
+// average 32 with a build beside it: 701 ms beside 168 ms in the tool (4.2x);
+// dashboard_stats 3.5 ms beside 6 ms. Once the build had ended, load average 26
+// to 27, three runs back to back: tender_list_projects 160, 228, 189 ms beside
+// 112, 97, 111 ms in the tool (1.43x, 2.35x, 1.71x); dashboard_stats 7.4, 6.3,
+// 3.3 ms beside 6, 3, 3 ms (the tool's timer counts whole ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

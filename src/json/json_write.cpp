@@ -9,29 +9,55 @@
 namespace telka_desktop_lib::ipc::json {
 
 
+namespace {
+
+// Bytes that go out unchanged on their own: printable ASCII other than the quote
+// and the backslash.
+struct PlainAscii {
+    bool v[256] = {};
+    constexpr PlainAscii() {
+        for (int c = 0x20; c < 0x80; ++c) v[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainAscii kPlain;
+
+// The length of the well-formed UTF-8 sequence at p[0] (0 when it is not one);
+// the common three-byte case without a call.
+inline size_t seq_len(const unsigned char* p, size_t avail) {
+    unsigned char c = p[0];
+    if (c >= 0xE1 && c <= 0xEC && avail >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) return 3;
+    return util::utf8_seq_len(p, avail);
+}
+
+}  // namespace
+
 void append_escaped(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size(), i = 0;
     while (i < n) {
+        // The longest run that goes out as it is (plain ASCII and well-formed
+        // UTF-8), appended in one piece.
         size_t run = i;
-        while (i < n && p[i] >= 0x20 && p[i] != '"' && p[i] != '\\' && p[i] < 0x80) ++i;
+        while (i < n) {
+            if (kPlain.v[p[i]]) {
+                ++i;
+            } else if (p[i] >= 0x80) {
+                size_t len = seq_len(p + i, n - i);
+                if (len == 0) break;
+                i += len;
+            } else {
+                break;
+            }
+        }
         out.append(s.data() + run, i - run);
         if (i >= n) break;
-        unsigned char c = p[i];
+        unsigned char c = p[i++];
         if (c >= 0x80) {
-            size_t len = util::utf8_seq_len(p + i, n - i);
-            if (len == 0) {
-                out += "\xEF\xBF\xBD";
-                ++i;
-            } else {
-                out.append(s.data() + i, len);
-                i += len;
-            }
+            out += "\xEF\xBF\xBD";
             continue;
         }
-        ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -290,6 +290,29 @@ TEST(JsonWriter, NumberAndStringText) {
     EXPECT_EQ(json::string_to_json_body(std::string("x\xff", 2)), "\"x\xEF\xBF\xBD\"");
 }
 
+// Text goes out in runs: plain ASCII and well-formed UTF-8 of every length pass
+// unchanged, each malformed byte becomes U+FFFD, controls and quotes are escaped.
+TEST(JsonWriter, StringRunsAroundMalformedBytes) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, want;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"招标文件第1章", "\"招标文件第1章\""},
+        {"\xC2\xA9\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x9F\x98\x80",
+         "\"\xC2\xA9\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x9F\x98\x80\""},
+        {"中\xE4\xB8", "\"中" + fffd + fffd + "\""},                  // cut short at the end
+        {"\xE4\xB8" "a", "\"" + fffd + fffd + "a\""},                    // cut short before ASCII
+        {"\xE0\x80\x80", "\"" + fffd + fffd + fffd + "\""},             // overlong
+        {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},             // surrogate
+        {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},  // past U+10FFFF
+        {"\x80中", "\"" + fffd + "中\""},
+        {"a\"中\\\t\x7f\x1f", "\"a\\\"中\\\\\\t\x7f\\u001f\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json::string_to_json_body(c.in), c.want) << c.in;
+}
+
 TEST(JsonWriter, RecordsInDeclaredOrderAndRoundTrip) {
     rt::CertInput c{"名称", "No.1", std::nullopt, "2026-01-01", -5, "a\tb"};
     std::string text = json::to_text(c);

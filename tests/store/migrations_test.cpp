@@ -481,6 +481,7 @@ TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
         {"SELECT id FROM precheck_mark WHERE scoring_id=1", "idx_precheck_mark_scoring"},
         {"SELECT id FROM practice_doc WHERE company_id=1", "idx_practice_doc_company"},
         {"SELECT id FROM op_log WHERE project_id=1 ORDER BY id DESC", "idx_oplog_project"},
+        {"SELECT id FROM tender_file WHERE status='parsing'", "idx_file_parsing"},
     };
     for (const auto& p : plans) {
         auto st = c->prepare(std::string("EXPLAIN QUERY PLAN ") + p.sql);

@@ -49,7 +49,10 @@ Status ensure_store_additions(Conn& c) {
         "CREATE INDEX IF NOT EXISTS idx_coverage_mark_scoring ON coverage_mark(scoring_id);"
         "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id);"
         "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id);"
-        "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"));
+        "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"
+        // Every start looks for files left "parsing" by a crash: answered from this
+        // (normally empty) index instead of a walk over every file.
+        "CREATE INDEX IF NOT EXISTS idx_file_parsing ON tender_file(status) WHERE status='parsing';"));
     VORLA_CHECK(tx.commit());
     return {};
 }

@@ -173,14 +173,20 @@ bool valid_utf8(const unsigned char* s, size_t n) {
 }
 }  // namespace
 
-Result<std::string> Stmt::text(int col) const {
+Result<std::string_view> Stmt::text_view(int col) const {
     if (col < 0 || col >= column_count()) return err("Invalid column index: " + std::to_string(col));
     if (column_type(col) != SQLITE_TEXT) return type_error(col);
     auto* p = sqlite3_column_text(st_, col);
     auto n = static_cast<size_t>(sqlite3_column_bytes(st_, col));
-    if (p && !valid_utf8(p, n))
+    if (!p) return std::string_view();
+    if (!valid_utf8(p, n))
         return err("Conversion error from type Text at index: " + std::to_string(col) + ", invalid utf-8");
-    return std::string(p ? reinterpret_cast<const char*>(p) : "", n);
+    return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
+Result<std::string> Stmt::text(int col) const {
+    VORLA_TRY(std::string_view v, text_view(col));
+    return std::string(v);
 }
 
 Result<int64_t> Stmt::i64(int col) const {

@@ -102,6 +102,9 @@ public:
     bool is_null(int col) const;
 
     Result<std::string> text(int col) const;
+    // The same checks as text(), without the copy: valid until the next step,
+    // reset or read of this column as another type.
+    Result<std::string_view> text_view(int col) const;
     Result<int64_t> i64(int col) const;
     Result<double> real(int col) const;  // REAL or INTEGER
     Result<std::vector<uint8_t>> blob(int col) const;  // BLOB (NULL reads as empty)

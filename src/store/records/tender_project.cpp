@@ -70,25 +70,42 @@ Status read_opt(const Stmt& st, int col, std::optional<T>& out, Result<T> (Stmt:
     return {};
 }
 
+// A text column into `out`, reusing its buffer (a list reads thousands of rows
+// into one record).
+Status read_text(const Stmt& st, int col, std::string& out) {
+    VORLA_TRY(std::string_view v, st.text_view(col));
+    out.assign(v.data(), v.size());
+    return {};
+}
+
+Status read_opt_text(const Stmt& st, int col, std::optional<std::string>& out) {
+    if (st.is_null(col)) {
+        out.reset();
+        return {};
+    }
+    if (!out) out.emplace();
+    return read_text(st, col, *out);
+}
+
 // One row into `p` (one record serves every row of a list), strictly:
 // the first unreadable column fails the row.
 Status read_project(const Stmt& st, const ProjectColumns& k, TenderProject& p) {
-    VORLA_TRY(p.status, st.text(k.status));
+    VORLA_CHECK(read_text(st, k.status, p.status));
     VORLA_TRY(std::int64_t file_cnt, st.i64(k.file_cnt));
     VORLA_TRY(std::int64_t parsed_cnt, st.i64(k.parsed_cnt));
     VORLA_TRY(std::int64_t doc_cnt, st.i64(k.doc_cnt));
     VORLA_TRY(p.id, st.i64(k.id));
-    VORLA_TRY(p.code, st.text(k.code));
-    VORLA_TRY(p.name, st.text(k.name));
-    VORLA_TRY(p.category, st.text(k.category));
-    VORLA_CHECK(read_opt(st, k.deadline, p.deadline, &Stmt::text));
-    VORLA_TRY(p.owner, st.text(k.owner));
-    VORLA_TRY(p.stage, st.text(k.stage));
+    VORLA_CHECK(read_text(st, k.code, p.code));
+    VORLA_CHECK(read_text(st, k.name, p.name));
+    VORLA_CHECK(read_text(st, k.category, p.category));
+    VORLA_CHECK(read_opt_text(st, k.deadline, p.deadline));
+    VORLA_CHECK(read_text(st, k.owner, p.owner));
+    VORLA_CHECK(read_text(st, k.stage, p.stage));
     VORLA_CHECK(read_opt(st, k.budget, p.budget, &Stmt::real));
-    VORLA_TRY(p.remark, st.text(k.remark));
+    VORLA_CHECK(read_text(st, k.remark, p.remark));
     VORLA_CHECK(read_opt(st, k.company_id, p.company_id, &Stmt::i64));
-    VORLA_TRY(p.created_at, st.text(k.created_at));
-    VORLA_TRY(p.updated_at, st.text(k.updated_at));
+    VORLA_CHECK(read_text(st, k.created_at, p.created_at));
+    VORLA_CHECK(read_text(st, k.updated_at, p.updated_at));
     p.derived_stage = derive_stage(p.status, file_cnt, parsed_cnt, doc_cnt);
     return {};
 }
