@@ -136,13 +136,6 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         # The project list and the companies are read once per window: load them again.
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
-        # Toasts last a few seconds, less than a WebDriver round trip on a loaded machine:
-        # the page keeps every toast text it showed.
-        cls.d.js("window.__toasts = [];"
-                 "new MutationObserver(() => {"
-                 "  for (const n of document.querySelectorAll('.ant-message-notice')) {"
-                 "    const t = n.innerText.trim(); if (t && !n.__seen) { n.__seen = true; window.__toasts.push(t); } }"
-                 "}).observe(document.body, {childList: true, subtree: true, characterData: true});")
 
     @classmethod
     def tearDownClass(cls):
@@ -160,6 +153,17 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
     def setUp(self):
         SlowModel.chat_delay = 0.0
         SlowModel.embed_delay = 0.0
+        self.watch_toasts()
+
+    def watch_toasts(self):
+        """Toasts last a few seconds, less than a WebDriver round trip on a loaded machine:
+        the page keeps every toast text it showed (again after a reload)."""
+        self.d.js("if (window.__toasts) return;"
+                  "window.__toasts = [];"
+                  "new MutationObserver(() => {"
+                  "  for (const n of document.querySelectorAll('.ant-message-notice')) {"
+                  "    const t = n.textContent.trim(); if (t && !n.__seen) { n.__seen = true; window.__toasts.push(t); } }"
+                  "}).observe(document.body, {childList: true, subtree: true, characterData: true});")
 
     # ---- helpers
     def shell(self, op, args):
