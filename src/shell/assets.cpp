@@ -75,7 +75,7 @@ std::string content_security_policy(const AssetTable& table) {
     for (const auto& h : table.script_hashes()) scripts += " " + h;
     return "default-src 'self'; base-uri 'self'; connect-src 'self' ipc: http://ipc.localhost; "
            "font-src 'self' data:; form-action 'none'; frame-ancestors 'none'; frame-src 'none'; "
-           "img-src 'self' data: asset:; media-src 'self' data:; object-src 'none'; script-src " +
+           "img-src 'self' data: blob: asset:; media-src 'self' data:; object-src 'none'; script-src " +
            scripts + "; style-src 'self' 'unsafe-inline'; worker-src 'none'";
 }
 

@@ -1,5 +1,5 @@
 import { BorderOutlined, CloseOutlined, MinusOutlined } from "@ant-design/icons";
-import { Breadcrumb, Layout, Menu, Tag } from "antd";
+import { Layout, Menu } from "antd";
 import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router-dom";
 import { isDesktop, windowActions } from "../api";
@@ -15,6 +15,26 @@ import { UpdatePill } from "./UpdatePill";
 const ProjectSwitcher = lazy(() => import("./ProjectSwitcher").then((m) => ({ default: m.ProjectSwitcher })));
 
 export const APP_VERSION = "0.2.8";
+
+/** Where the page sits in the menu; plain markup, so the frame paints without the kit's dropdown machinery. */
+function Crumbs({ items }: { items: string[] }) {
+  return (
+    <nav data-testid="breadcrumb" aria-label="breadcrumb" style={{ fontSize: 14, color: COLORS.mute }}>
+      <ol style={{ display: "flex", alignItems: "center", margin: 0, padding: 0, listStyle: "none" }}>
+        {items.map((t, i) => (
+          <li key={i} style={{ display: "inline-flex" }}>
+            {i > 0 && (
+              <span aria-hidden="true" style={{ margin: "0 8px" }}>
+                /
+              </span>
+            )}
+            <span style={i === items.length - 1 ? { color: COLORS.ink } : undefined}>{t}</span>
+          </li>
+        ))}
+      </ol>
+    </nav>
+  );
+}
 
 /** Starts a window drag from a pointer press on a drag region. */
 function dragHandlers() {
@@ -84,9 +104,11 @@ export function AppFrame() {
               <div style={{ fontWeight: 700, fontSize: 15, lineHeight: 1.3 }}>
                 墨衡文枢
                 {dev && (
-                  <Tag bordered={false} color="volcano" style={{ marginLeft: 6 }}>
+                  <span
+                    style={{ marginLeft: 6, padding: "0 7px", fontSize: 12, lineHeight: "20px", borderRadius: 4, color: "#d4380d", background: "#fff2e8", fontWeight: 400 }}
+                  >
                     DEV
-                  </Tag>
+                  </span>
                 )}
               </div>
               <div style={{ fontSize: 12, color: COLORS.mute }}>智能招投标 · v{APP_VERSION}</div>
@@ -113,7 +135,7 @@ export function AppFrame() {
         <div
           style={{ height: 56, background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
         >
-          <Breadcrumb data-testid="breadcrumb" items={entry ? [{ title: entry.group }, { title: entry.label }] : [{ title: "工作台" }]} />
+          <Crumbs items={entry ? [entry.group, entry.label] : ["工作台"]} />
           <Suspense fallback={<span style={{ marginLeft: 16, width: 210, height: 24, display: "inline-block" }} />}>
             <ProjectSwitcher />
           </Suspense>
