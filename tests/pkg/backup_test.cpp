@@ -159,3 +159,29 @@ TEST(PkgBackup, KilledExportLeavesOldOrWhole) {
         }
     }
 }
+
+// An import killed after its commit is finished by the next start; staging
+// that no committed import names is removed.
+TEST(PkgBackup, StartUpFinishesCommittedMoves) {
+    vorla_test::CommandEnv env;
+    const fs::path data = env.data_dir();
+    const fs::path staged = data / ".staging" / "committed-1";
+    const fs::path abandoned = data / ".staging" / "abandoned-1";
+    fs::create_directories(staged);
+    fs::create_directories(abandoned);
+    std::ofstream(staged / "a.pdf") << "A";
+    std::ofstream(abandoned / "b.pdf") << "B";
+    const fs::path dest = data / "files" / "7";
+    json rec{{"staging", staged.string()}, {"dest", dest.string()}, {"names", {"a.pdf"}}};
+    {
+        auto g = env.db().conn();
+        auto st = g.value()->prepare("INSERT INTO setting (key, value) VALUES ('pkg.staging.committed-1', ?)").value();
+        st.bind(1, rec.dump());
+        ASSERT_TRUE(st.run().ok());
+        tdl::store::pkg::import::recover_staging(g.value().get(), data);
+        EXPECT_EQ(g.value()->query_i64("SELECT COUNT(*) FROM setting WHERE key LIKE 'pkg.staging.%'").value().value_or(-1), 0);
+    }
+    EXPECT_TRUE(fs::exists(dest / "a.pdf"));
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_FALSE(fs::exists(abandoned));
+}

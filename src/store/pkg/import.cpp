@@ -140,22 +140,6 @@ Result<std::string> read_attachment(const OpenedPackage& pkg, const std::string&
     return unseal_entry(*raw, passphrase, "包内附件 " + name, must_be_sealed);
 }
 
-// Writes bytes through a temporary sibling, never through an existing link.
-Status write_replacing(const fs::path& target, std::string_view bytes) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-        std::string shown = safepath::display_name(target.filename().string());
-        if (S_ISLNK(st.st_mode))
-            return err("附件「" + shown + "」的落点已存在且是链接，拒绝写入以免穿透到数据目录之外");
-        if (!S_ISREG(st.st_mode)) return err("附件「" + shown + "」的落点已存在且不是普通文件，拒绝写入");
-    }
-    auto f = util::AtomicFile::create(target);
-    if (!f.ok()) return err("写附件失败: " + f.error());
-    if (auto w = f->write(bytes); !w.ok()) return err("写附件失败: " + w.error());
-    if (auto c = f->commit(); !c.ok()) return err("写附件失败: " + c.error());
-    return {};
-}
-
 struct ImportCtx {
     Conn& c;
     const OpenedPackage& pkg;
@@ -608,7 +592,7 @@ Result<ProjectImportResult> import_project(Conn& c, const fs::path& data_dir, co
             VORLA_TRY(fs::path target, safepath::safe_join(staging.path, disk));
             VORLA_TRY(std::string bytes, read_attachment(pkg, asset_name, budget, passphrase, sealed));
             VORLA_CHECK(check_fingerprint(asset_name, bytes));
-            VORLA_CHECK(write_replacing(target, bytes));
+            VORLA_CHECK(safepath::write_new_file(target, bytes));
             sha = sha256_hex(bytes);
             size = static_cast<int64_t>(bytes.size());
             path_text = (dest / disk).string();
@@ -793,19 +777,19 @@ Result<std::string> restore_asset_file(ImportCtx& x, const Json& rec, const char
             VORLA_TRY(std::string other, safepath::unique_name(name, used));
             VORLA_TRY(target, safepath::safe_join(dir, other));
             VORLA_CHECK(check_fingerprint(name, bytes));
-            VORLA_CHECK(write_replacing(target, bytes));
+            VORLA_CHECK(safepath::write_new_file(target, bytes));
             ++written;
             return target.string();
         }
         if (!write) return target.string();
         VORLA_CHECK(check_fingerprint(name, bytes));
-        VORLA_CHECK(write_replacing(target, bytes));
+        VORLA_CHECK(safepath::write_new_file(target, bytes));
         ++written;
         return target.string();
     }
     VORLA_TRY(std::string bytes, read_attachment(x.pkg, name, x.budget, x.passphrase, x.sealed));
     VORLA_CHECK(check_fingerprint(name, bytes));
-    VORLA_CHECK(write_replacing(target, bytes));
+    VORLA_CHECK(safepath::write_new_file(target, bytes));
     ++written;
     return target.string();
 }
