@@ -8,6 +8,8 @@
 #include "base/crash.hpp"
 #include "base/logs.hpp"
 #include "store/database/backup.hpp"
+#include "store/backup/restore.hpp"
+#include "store/pkg/import.hpp"
 #include "store/records/llm_log.hpp"
 #include "store/database/migrations.hpp"
 
@@ -59,6 +61,13 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     } else {
         boot_log("清理 AI 调用日志跳过（本地库不可用）: " + g.error());
     }
+
+    // A package import killed after its commit, or a backup killed mid-way.
+    if (auto g = state->db->conn(); g.ok()) {
+        if (auto dir = store::app_data_dir(); dir.ok())
+            for (const auto& line : store::pkg::import::recover_staging(g->get(), *dir)) boot_log(line);
+    }
+    if (auto db = store::db_path(); db.ok()) store::backup::remove_leftovers(*db);
 
     install_call_sink(std::make_shared<LlmCallSink>(state->db->shared()));
     // Viewing copies of tender files from earlier runs are no longer open.

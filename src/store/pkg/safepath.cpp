@@ -1,5 +1,6 @@
 #include "store/pkg/safepath.hpp"
 
+#include "util/atomic_file.hpp"
 #include "util/utf8.hpp"
 
 #include <fcntl.h>
@@ -63,8 +64,6 @@ std::string_view trim_end_ws(std::string_view s) {
     }
     return s;
 }
-
-std::string os_error(int e) { return std::strerror(e); }
 
 }  // namespace
 
@@ -168,34 +167,20 @@ Result<fs::path> safe_join(const fs::path& base, std::string_view name) {
 }
 
 Status write_new_file(const fs::path& target, std::string_view bytes) {
-    auto write_all = [&](int fd) -> Status {
-        std::size_t off = 0;
-        while (off < bytes.size()) {
-            ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return err("写附件失败: " + os_error(errno));
-            }
-            off += static_cast<std::size_t>(w);
-        }
-        return {};
-    };
     std::string shown = display_name(target.filename().string());
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == EEXIST) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) return err("读取目标状态失败: " + os_error(errno));
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
             return err("附件「" + shown + "」的落点已存在且是链接，拒绝写入以免穿透到数据目录之外");
         if (!S_ISREG(st.st_mode)) return err("附件「" + shown + "」的落点已存在且不是普通文件，拒绝写入");
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return err("写附件失败: " + os_error(errno));
-    } else if (fd < 0) {
-        return err("创建附件失败: " + os_error(errno));
     }
-    Status s = write_all(fd);
-    if (::close(fd) != 0 && s.ok()) return err("写附件失败: " + os_error(errno));
-    return s;
+    // A new file renamed into place: an existing file (or a hard link planted
+    // under its name) is replaced, never written through.
+    auto f = util::AtomicFile::create(target);
+    if (!f.ok()) return err("创建附件失败: " + f.error());
+    if (auto w = f->write(bytes); !w.ok()) return err("写附件失败: " + w.error());
+    if (auto c = f->commit(); !c.ok()) return err("写附件失败: " + c.error());
+    return {};
 }
 
 }  // namespace telka_desktop_lib::store::pkg::safepath

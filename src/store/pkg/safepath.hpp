@@ -34,8 +34,8 @@ Result<std::string> unique_name(std::string_view name, const std::set<std::strin
 // Target for a file called `name` directly inside `base`, which cannot escape it.
 Result<fs::path> safe_join(const fs::path& base, std::string_view name);
 
-// Writes `bytes` as a new file at `target`; refuses to write through a link or
-// onto a folder, replaces an existing regular file.
+// Writes `bytes` as a new file renamed onto `target`; refuses a link or a folder
+// there, replaces an existing regular file (never writing through it).
 Status write_new_file(const fs::path& target, std::string_view bytes);
 
 // Whether `s` is well-formed UTF-8.

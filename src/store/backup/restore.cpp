@@ -1,0 +1,216 @@
+#include "store/backup/restore.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "store/database/migrations.hpp"
+#include "store/pkg/crypto.hpp"
+#include "util/atomic_file.hpp"
+
+namespace telka_desktop_lib::store::backup {
+
+namespace {
+
+constexpr const char* kSnapshotMark = ".snapshot-";
+
+std::string os_error(int e) { return std::strerror(e); }
+
+fs::path canonical_or_self(const fs::path& p) {
+    std::error_code ec;
+    auto parent = fs::weakly_canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec);
+    if (ec) return p;
+    return parent / p.filename();
+}
+
+std::string random_tag() {
+    std::random_device rd;
+    char b[17];
+    std::snprintf(b, sizeof b, "%08x%08x", rd(), rd());
+    return b;
+}
+
+// Copies the live database page by page into `dest` through the online backup.
+Status snapshot_to(Conn& c, const fs::path& dest) {
+    sqlite3* out = nullptr;
+    int rc = sqlite3_open_v2(dest.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string e = out ? sqlite3_errmsg(out) : sqlite3_errstr(rc);
+        sqlite3_close(out);
+        return err("备份拷贝失败: " + e);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(out, "main", c.raw(), "main");
+    if (!b) {
+        std::string e = sqlite3_errmsg(out);
+        sqlite3_close(out);
+        return err("备份拷贝失败: " + e);
+    }
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    std::string e = rc == SQLITE_DONE ? "" : sqlite3_errmsg(out);
+    if (rc == SQLITE_DONE) sqlite3_exec(out, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+    sqlite3_close(out);
+    if (rc != SQLITE_DONE) return err("备份拷贝失败: " + e);
+    int fd = ::open(dest.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return {};
+}
+
+Status copy_file_synced(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return err(os_error(errno));
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return err(os_error(errno));
+    std::vector<char> buf(1 << 20);
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        auto n = static_cast<std::size_t>(in.gcount());
+        std::size_t off = 0;
+        while (off < n) {
+            ssize_t w = ::write(fd, buf.data() + off, n - off);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                return err(os_error(e));
+            }
+            off += static_cast<std::size_t>(w);
+        }
+    }
+    if (in.bad()) {
+        ::close(fd);
+        return err("read failed");
+    }
+    if (::fsync(fd) != 0) {
+        int e = errno;
+        ::close(fd);
+        return err(os_error(e));
+    }
+    ::close(fd);
+    return {};
+}
+
+}  // namespace
+
+Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& target, std::string_view passphrase) {
+    // Never over the live database or its companions.
+    const fs::path t = canonical_or_self(target);
+    const fs::path d = canonical_or_self(db);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", ".restore", ".restore-tmp"})
+        if (t == fs::path(d.string() + suffix)) return err("整库备份导出不能覆盖正在使用的数据库文件：" + target.string());
+    if (!passphrase.empty()) VORLA_CHECK(pkg::crypto::check_passphrase(passphrase));
+    if (passphrase.empty()) {
+        // SQLite writes the copy by path: a hidden sibling renamed into place.
+        fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + random_tag());
+        Status s = snapshot_to(c, tmp);
+        if (s.ok()) {
+            ::chmod(tmp.c_str(), 0600);
+            if (::rename(tmp.c_str(), target.c_str()) != 0) s = err("备份拷贝失败: " + os_error(errno));
+            else (void)util::fsync_dir(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+        }
+        std::error_code ec;
+        if (!s.ok()) fs::remove(tmp, ec);
+        if (!s.ok()) return err(s.error());
+    } else {
+        fs::path snap = fs::path(db.string() + kSnapshotMark + random_tag());
+        Status s = snapshot_to(c, snap);
+        if (s.ok()) s = pkg::crypto::seal_backup_stream(snap, target, passphrase);
+        std::error_code ec;
+        fs::remove(snap, ec);
+        if (!s.ok()) return err(s.error());
+    }
+    std::error_code ec;
+    auto n = fs::file_size(target, ec);
+    return ec ? uint64_t{0} : static_cast<uint64_t>(n);
+}
+
+bool is_sealed_backup(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char m[4];
+    if (!in.read(m, 4)) return false;
+    return std::memcmp(m, "VBK1", 4) == 0;
+}
+
+Status validate_backup(const fs::path& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return err("无法打开：不是合法的 SQLite 备份文件");
+    }
+    Conn view(db);
+    (void)view.exec("PRAGMA trusted_schema=OFF;");
+    auto check = view.query_text("PRAGMA quick_check");
+    if (!check.ok()) return err("读备份文件结构失败：可能已损坏");
+    if (!*check || **check != "ok") return err("备份文件已损坏（完整性检查未通过）");
+    auto count = view.query_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
+                                "('tender_project','bid_document','company_profile','setting')");
+    if (!count.ok()) {
+        view.close();
+        return err("读备份文件结构失败：可能已损坏");
+    }
+    if (count->value_or(0) < 4) {
+        view.close();
+        return err("该文件缺少本应用核心业务表，非有效的工作站备份");
+    }
+    auto v = schema_version(view);
+    view.close();
+    if (v.ok() && *v > kMigrationCount)
+        return err("备份来自更新版本的程序（结构版本 " + std::to_string(*v) + "，本机 " +
+                   std::to_string(kMigrationCount) + "），请升级后再恢复");
+    return {};
+}
+
+Result<fs::path> stage_restore(const fs::path& db, const fs::path& src, std::string_view passphrase) {
+    const fs::path staged = db.string() + ".restore";
+    const fs::path work = db.string() + ".restore-tmp";
+    std::error_code ec;
+    fs::remove(work, ec);
+    Status s;
+    if (is_sealed_backup(src)) {
+        if (passphrase.empty()) return err("这是一份加密备份，请填写导出时设置的口令");
+        s = pkg::crypto::open_backup_stream(src, work, passphrase);
+    } else {
+        s = copy_file_synced(src, work);
+        if (!s.ok()) s = err("暂存恢复文件失败: " + s.error());
+    }
+    if (s.ok()) s = validate_backup(work);
+    if (!s.ok()) {
+        fs::remove(work, ec);
+        return err(s.error());
+    }
+    fs::remove(staged, ec);
+    if (::rename(work.c_str(), staged.c_str()) != 0) {
+        std::string e = os_error(errno);
+        fs::remove(work, ec);
+        return err("暂存恢复文件失败: " + e);
+    }
+    (void)util::fsync_dir(db.parent_path());
+    return staged;
+}
+
+bool has_pending(const fs::path& db) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(db.string() + ".restore", ec));
+}
+
+void remove_leftovers(const fs::path& db) {
+    std::error_code ec;
+    fs::remove(db.string() + ".restore-tmp", ec);
+    const std::string prefix = db.filename().string() + kSnapshotMark;
+    for (const auto& e : fs::directory_iterator(db.parent_path(), ec)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(prefix, 0) == 0) fs::remove(e.path(), ec);
+    }
+}
+
+}  // namespace telka_desktop_lib::store::backup

@@ -1,0 +1,187 @@
+// The whole-database backup, the restore staging and what a kill leaves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "store/backup/restore.hpp"
+#include "store/database/migrations.hpp"
+#include "store/database/mod.hpp"
+#include "store/pkg/import.hpp"
+#include "store/pkg/package.hpp"
+#include "support/command_env.hpp"
+#include "support/temp_home.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+namespace tdl = telka_desktop_lib;
+
+namespace backup_tests {
+
+int64_t q(const fs::path& db, const std::string& sql) {
+    auto c = tdl::store::Conn::open(db.string());
+    return c.value().query_i64(sql).value().value_or(-1);
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+}  // namespace backup_tests
+
+using namespace backup_tests;
+
+TEST(PkgBackup, PlainAndSealedExportThenStagedRestore) {
+    vorla_test::CommandEnv env;
+    const fs::path db = env.db_path();
+    // A row another connection committed just before.
+    {
+        auto other = tdl::store::open_business_file(db);
+        ASSERT_TRUE(other.ok()) << other.error();
+        ASSERT_TRUE(other->exec("INSERT INTO tender_project (name, uuid) VALUES ('外部提交', 'ext-1')").ok());
+    }
+    const fs::path plain = env.root() / "plain.db", sealed = env.root() / "sealed.db";
+    auto r = env.call("backup_export", json{{"savePath", plain.string()}, {"passphrase", "  "}});
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(json::parse(r.body), plain.string());
+    EXPECT_EQ(q(plain, "SELECT COUNT(*) FROM tender_project WHERE uuid='ext-1'"), 1);
+    EXPECT_EQ(fs::status(plain).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    auto self = env.call("backup_export", json{{"savePath", db.string()}, {"passphrase", ""}});
+    EXPECT_FALSE(self.ok);
+    auto s = env.call("backup_export", json{{"savePath", sealed.string()}, {"passphrase", " backup-pass "}});
+    ASSERT_TRUE(s.ok) << s.body;
+    EXPECT_EQ(env.call("backup_is_sealed", json{{"srcPath", sealed.string()}}).body, "true");
+    EXPECT_EQ(env.call("backup_is_sealed", json{{"srcPath", plain.string()}}).body, "false");
+    EXPECT_EQ(env.call("backup_has_pending").body, "false");
+
+    auto wrong = env.call("backup_restore", json{{"srcPath", sealed.string()}, {"passphrase", "wrong-pass"}});
+    EXPECT_EQ(wrong.body, "解密失败：口令错误或文件已损坏/被篡改");
+    auto empty = env.call("backup_restore", json{{"srcPath", sealed.string()}, {"passphrase", ""}});
+    EXPECT_EQ(empty.body, "这是一份加密备份，请填写导出时设置的口令");
+    EXPECT_FALSE(fs::exists(db.string() + ".restore-tmp"));
+    EXPECT_FALSE(fs::exists(db.string() + ".restore"));
+
+    // A damaged copy and one from a newer program.
+    fs::path newer = env.root() / "newer.db";
+    fs::copy_file(plain, newer);
+    {
+        auto c = tdl::store::Conn::open(newer.string());
+        ASSERT_TRUE(c->exec("INSERT INTO _schema_migrations (version, name, applied_at) VALUES (26, 'x', '')").ok());
+    }
+    EXPECT_EQ(env.call("backup_restore", json{{"srcPath", newer.string()}, {"passphrase", ""}}).body,
+              "备份来自更新版本的程序（结构版本 26，本机 25），请升级后再恢复");
+    fs::path text = env.root() / "text.db";
+    std::ofstream(text) << "not a database at all, just some text that is long enough";
+    EXPECT_FALSE(env.call("backup_restore", json{{"srcPath", text.string()}, {"passphrase", ""}}).ok);
+    EXPECT_FALSE(fs::exists(db.string() + ".restore-tmp"));
+
+    auto ok = env.call("backup_restore", json{{"srcPath", sealed.string()}, {"passphrase", "backup-pass"}});
+    ASSERT_TRUE(ok.ok) << ok.body;
+    EXPECT_EQ(json::parse(ok.body), db.string() + ".restore");
+    EXPECT_EQ(env.call("backup_has_pending").body, "true");
+    EXPECT_EQ(q(db.string() + ".restore", "SELECT COUNT(*) FROM tender_project WHERE uuid='ext-1'"), 1);
+}
+
+TEST(PkgBackup, RestartAppliesStagedRestore) {
+    vorla_test::CommandEnv env;
+    {
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.value()->exec("INSERT INTO tender_project (name, uuid) VALUES ('旧', 'old-1')").ok());
+    }
+    const fs::path copy = env.root() / "c.db";
+    ASSERT_TRUE(env.call("backup_export", json{{"savePath", copy.string()}, {"passphrase", ""}}).ok);
+    {
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.value()->exec("DELETE FROM tender_project").ok());
+    }
+    ASSERT_TRUE(env.call("backup_restore", json{{"srcPath", copy.string()}, {"passphrase", ""}}).ok);
+    // A start of the program on this data folder swaps the staged file in.
+    auto r = env.cli("backup_has_pending");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("false"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore"));
+    EXPECT_EQ(q(env.db_path(), "SELECT COUNT(*) FROM tender_project"), 1);
+}
+
+// A writer killed at any moment leaves the old file or the whole new one, and nothing else.
+TEST(PkgBackup, KilledExportLeavesOldOrWhole) {
+    vorla_test::TempHome home;
+    fs::path dir = home.root() / "target";
+    fs::create_directories(dir);
+    fs::path big = home.root() / "big.bin";
+    {
+        std::ofstream f(big, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int i = 0; i < 24; ++i) {
+            for (auto& ch : block) ch = static_cast<char>(rand());
+            f << block;
+        }
+    }
+    fs::path target = dir / "p.vorlaproj";
+    tdl::store::pkg::Manifest m;
+    m.pkg_type = "project";
+    m.entity_counts = {{"tender_project", 1}};
+    tdl::store::pkg::AttachmentMap att;
+    std::string name = tdl::store::pkg::add_file_attachment(att, big.string());
+    m.asset_count = 1;
+    ASSERT_TRUE(tdl::store::pkg::export_::write_package(target, m, "{}", att, "").ok());
+    std::string original;
+    {
+        std::ifstream in(target, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto before = names_in(dir);
+    for (int delay_ms : {0, 5, 20, 60, 150, 400}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            auto r = tdl::store::pkg::export_::write_package(target, m, "{\"x\":1}", att, "sealing-pass");
+            _exit(r.ok() ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_EQ(names_in(dir), before) << delay_ms;
+        std::ifstream in(target, std::ios::binary);
+        std::string now((std::istreambuf_iterator<char>(in)), {});
+        if (now != original) {
+            auto pkg = tdl::store::pkg::import::open_package(target);
+            ASSERT_TRUE(pkg.ok()) << pkg.error();
+            original = now;
+        }
+    }
+}
+
+// An import killed after its commit is finished by the next start; staging
+// that no committed import names is removed.
+TEST(PkgBackup, StartUpFinishesCommittedMoves) {
+    vorla_test::CommandEnv env;
+    const fs::path data = env.data_dir();
+    const fs::path staged = data / ".staging" / "committed-1";
+    const fs::path abandoned = data / ".staging" / "abandoned-1";
+    fs::create_directories(staged);
+    fs::create_directories(abandoned);
+    std::ofstream(staged / "a.pdf") << "A";
+    std::ofstream(abandoned / "b.pdf") << "B";
+    const fs::path dest = data / "files" / "7";
+    json rec{{"staging", staged.string()}, {"dest", dest.string()}, {"names", {"a.pdf"}}};
+    {
+        auto g = env.db().conn();
+        auto st = g.value()->prepare("INSERT INTO setting (key, value) VALUES ('pkg.staging.committed-1', ?)").value();
+        st.bind(1, rec.dump());
+        ASSERT_TRUE(st.run().ok());
+        tdl::store::pkg::import::recover_staging(g.value().get(), data);
+        EXPECT_EQ(g.value()->query_i64("SELECT COUNT(*) FROM setting WHERE key LIKE 'pkg.staging.%'").value().value_or(-1), 0);
+    }
+    EXPECT_TRUE(fs::exists(dest / "a.pdf"));
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_FALSE(fs::exists(abandoned));
+}
