@@ -6,6 +6,7 @@
 
 #include "commands/pdf.hpp"
 #include "ipc/dispatch.hpp"
+#include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/reading/ofd_attach.hpp"
 #include "store/reading/ofd_sign.hpp"
