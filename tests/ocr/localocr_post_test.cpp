@@ -132,7 +132,8 @@ TEST(LocalOcrPost, AssembleLinesTable) {
     EXPECT_EQ(post::assemble_lines({item("A", 0, 100, 60, 119), item("B", 79, 100, 120, 119)}), "AB");
     EXPECT_EQ(post::assemble_lines({item("A", 0, 100, 60, 119), item("B", 80, 100, 120, 119)}), "A B");
     // Right to left input comes out left to right; equal keys keep input order.
-    EXPECT_EQ(post::assemble_lines({item("二", 100, 0, 120, 20), item("一", 0, 0, 20, 20)}), "一二");
+    EXPECT_EQ(post::assemble_lines({item("二", 100, 0, 120, 20), item("一", 0, 0, 20, 20)}), "一 二");
+    EXPECT_EQ(post::assemble_lines({item("b", 30, 0, 50, 20), item("a", 0, 0, 20, 20)}), "ab");
     EXPECT_EQ(post::assemble_lines({item("甲", 0, 0, 20, 20), item("乙", 0, 0, 20, 20)}), "甲乙");
     // Zero height never joins.
     EXPECT_EQ(post::assemble_lines({item("行", 0, 0, 20, 20), item("零", 30, 10, 40, 10)}), "行\n零");

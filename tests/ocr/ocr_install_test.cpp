@@ -42,7 +42,8 @@ struct ProgressEvent {
 class OcrInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = env_.root() / "component";
+        dir_ = env_.root() / ("component-" + std::to_string(++serial_));
+        fs::remove_all(dir_);
         files_ = served_files();
         table_ = table_of(files_);
         srv_.set_default("*", [this](const test_support::Request& r) {
@@ -69,7 +70,9 @@ protected:
         return false;
     }
 
-    vorla_test::CommandEnv env_;
+    // The shared environment: the model call log stays bound to the first one started.
+    vorla_test::CommandEnv& env_ = vorla_test::CommandEnv::shared();
+    static inline int serial_ = 0;
     test_support::FakeModelServer srv_;
     fs::path dir_;
     std::vector<Served> files_;

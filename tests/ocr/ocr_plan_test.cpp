@@ -74,9 +74,7 @@ TEST(OcrPage, ReadabilityTable) {
         {"Sorry, I am unable to read this image.", true},
         {"UNABLE TO READ", false},
         {"第 一 章 招标公告", false},
-        {std::string("\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") +
-             "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96abc",
-         true},
+        {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖabc", true},
         {"   ", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ocr::is_unreadable(c.text), c.unreadable) << c.text;
