@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "commands/bid_plan.hpp"
+#include "commands/field_caps.hpp"
+#include "commands/tender_inputs.hpp"
 #include "commands/llm_config.hpp"
 #include "commands/pdf.hpp"
 #include "commands/tender.hpp"
@@ -207,6 +209,18 @@ Result<std::string> default_component_source() {
 
 }  // namespace telka_desktop_lib::commands
 
+namespace telka_desktop_lib::store::company {
+
+// One chosen page of a certificate PDF with the fields the user confirmed.
+struct CertPageItem {
+    std::uint32_t page = 0;
+    CertInput input;
+};
+VORLA_JSON_RECORD(CertPageItem, "CertPageItem", json::req("page", &CertPageItem::page),
+                  json::req("input", &CertPageItem::input))
+
+}  // namespace telka_desktop_lib::store::company
+
 namespace telka_desktop_lib::ipc {
 
 namespace {
@@ -376,6 +390,62 @@ Result<std::string> cert_ocr_pdf(const std::string& path, const std::vector<std:
     return out + "]";
 }
 
+// All or nothing: names first, then every page image saved, then the rows in
+// one transaction; on any failure the images of this call are removed again,
+// so a retry never leaves duplicate certificates behind.
+Result<std::string> cert_import_pdf_pages(const store::AppDb& db, std::int64_t company_id, const std::string& path,
+                                          const std::vector<store::company::CertPageItem>& items) {
+    VORLA_TRY(auto checked, misc::pathguard::guard_read_file(path, {"pdf"}, "证书导入"));
+    for (const auto& it : items) {
+        if (util::is_blank(it.input.name))
+            return err("第 " + std::to_string(it.page) + " 页的证书名称不能为空");
+        VORLA_CHECK(commands::caps::check_input(it.input));
+    }
+    std::vector<std::string> saved;
+    auto drop_saved = [&] {
+        for (const auto& p : saved) {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    };
+    for (const auto& it : items) {
+        Result<ocr::PageImage> img = err("");
+        try {
+            img = ocr::page_image(checked, it.page);
+        } catch (const std::exception& e) {
+            drop_saved();
+            return err("渲染第 " + std::to_string(it.page) + " 页失败: " + e.what());
+        }
+        if (!img.ok()) {
+            drop_saved();
+            return err(img.error());
+        }
+        auto p = commands::save_company_scan("cert", img->jpeg);
+        if (!p.ok()) {
+            drop_saved();
+            return err(p.error());
+        }
+        saved.push_back(*p);
+    }
+    std::vector<std::int64_t> ids;
+    Status written = [&]() -> Status {
+        VORLA_TRY(auto g, db.conn());
+        VORLA_TRY(auto tx, store::Tx::begin(g.get()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            store::company::CertInput in = items[i].input;
+            in.image_path = saved[i];
+            VORLA_TRY(std::int64_t id, store::company::insert_cert(g.get(), company_id, in));
+            ids.push_back(id);
+        }
+        return tx.commit();
+    }();
+    if (!written.ok()) {
+        drop_saved();
+        return err(written.error());
+    }
+    return json::to_text(ids);
+}
+
 }  // namespace
 
 void register_ocr_handlers(Registry& reg) {
@@ -417,6 +487,15 @@ void register_ocr_handlers(Registry& reg) {
             auto sink = progress_sink<store::job::StepProgress>(ch);
             return commands::tender_ocr_run(*db, *jobs, file_id, pages.value_or(std::vector<std::uint32_t>{}), vision,
                                             sink);
+        });
+    });
+    reg.add("cert_import_pdf_pages", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* db, c.db());
+        VORLA_TRY(std::int64_t company_id, c.arg<std::int64_t>("companyId"));
+        VORLA_TRY(std::string path, c.arg<std::string>("path"));
+        VORLA_TRY(auto items, c.arg<std::vector<store::company::CertPageItem>>("items"));
+        return run_blocking([db, company_id, path, items]() -> Reply {
+            return cert_import_pdf_pages(*db, company_id, path, items);
         });
     });
     reg.add("cert_ocr_cancel", [](Ctx&) -> Reply {
