@@ -66,6 +66,7 @@ protected:
 
 TEST_F(LocalEngineRun, ScannedLibreOfficeTenderReadsAtNinetyFivePercent) {
     auto dir = env().root() / "lo-scan";
+    fs::create_directories(dir);
     auto pdf = vorla_test::make_libreoffice_tender(dir);
     if (pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
     auto ref = vorla_test::pdftotext_raw_pages(pdf);
