@@ -354,8 +354,24 @@ Result<std::string> license_ocr(const store::AppDb& db, const std::string& image
     return license_json(out, shown);
 }
 
+constexpr const char* kCertOcrBusy = "证书识别正在进行，请等这一次完成或停止后再试";
+std::atomic<bool> g_cert_ocr_running{false};
+
+Result<std::string> cert_ocr_pdf_run(const std::string& path, const std::vector<std::uint32_t>& pages, const Channel& ch);
+
+// One certificate recognition at a time: a second start is refused, so it can
+// never clear the cancel request meant for the run in progress.
 Result<std::string> cert_ocr_pdf(const std::string& path, const std::vector<std::uint32_t>& pages, const Channel& ch) {
+    bool expected = false;
+    if (!g_cert_ocr_running.compare_exchange_strong(expected, true)) return err(kCertOcrBusy);
+    struct Release {
+        ~Release() { g_cert_ocr_running.store(false); }
+    } release;
     commands::CERT_OCR_CANCEL.store(false);
+    return cert_ocr_pdf_run(path, pages, ch);
+}
+
+Result<std::string> cert_ocr_pdf_run(const std::string& path, const std::vector<std::uint32_t>& pages, const Channel& ch) {
     if (pages.empty()) return err("请至少选择一页");
     if (pages.size() > kCertPageLimit)
         return err("一次最多识别 " + std::to_string(kCertPageLimit) + " 页，请分批选择");

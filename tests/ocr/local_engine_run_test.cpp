@@ -49,6 +49,53 @@ double accuracy(const std::string& ref, const std::string& got) {
     return 1.0 - static_cast<double>(prev[b.size()]) / static_cast<double>(a.size());
 }
 
+// An image-only PDF of `n` certificate pages drawn by ImageMagick.
+fs::path cert_pdf(const fs::path& dir, int n) {
+    fs::create_directories(dir);
+    std::string pngs;
+    for (int i = 1; i <= n; ++i) {
+        auto png = dir / ("c" + std::to_string(i) + ".png");
+        int rc = 0;
+        vorla_test::run_cmd(
+            "convert -size 1240x1754 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -fill black "
+            "-pointsize 64 -annotate +300+200 '安全生产许可证' -pointsize 36 "
+            "-annotate +120+400 '证书编号：粤JZ安许证字〔2020〕00012" + std::to_string(i) + "' "
+            "-annotate +120+500 '企业名称：广州市测试建设有限公司' "
+            "-annotate +120+600 '有效期：2020年1月1日至2026年1月1日' "
+            "-annotate +120+1400 '发证机关：广东省住房和城乡建设厅' "
+            "-annotate +120+1500 '发证日期：2020年1月1日' '" + png.string() + "'",
+            &rc);
+        EXPECT_EQ(rc, 0);
+        pngs += " '" + png.string() + "'";
+    }
+    auto pdf = dir / "certs.pdf";
+    int rc = 0;
+    vorla_test::run_cmd("img2pdf" + pngs + " -o '" + pdf.string() + "'", &rc);
+    EXPECT_EQ(rc, 0);
+    return pdf;
+}
+
+// Cancels the certificate recognition when page 3 is announced, and tries a
+// second run meanwhile.
+class CancelAtThird : public vorla_test::ProgressLog {
+public:
+    explicit CancelAtThird(CommandEnv& env, fs::path pdf) : env_(env), pdf_(std::move(pdf)) {}
+    telka_desktop_lib::Status send(uint32_t channel, std::string text) override {
+        auto j = json::parse(text);
+        auto st = ProgressLog::send(channel, std::move(text));
+        if (j.value("current", -1) == 2 && j.value("page", 0) != 0) {
+            busy = env_.call("cert_ocr_pdf", json{{"path", pdf_.string()}, {"pages", {1}}, {"onProgress", "__CHANNEL__:6"}}).body;
+            (void)env_.call("cert_ocr_cancel", "{}");
+        }
+        return st;
+    }
+    std::string busy;
+
+private:
+    CommandEnv& env_;
+    fs::path pdf_;
+};
+
 class LocalEngineRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,28 +193,7 @@ TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
 }
 
 TEST_F(LocalEngineRun, CertificatePagesReadThenImportInOrder) {
-    auto dir = env().root() / "certs";
-    fs::create_directories(dir);
-    std::string pngs;
-    for (int i = 1; i <= 3; ++i) {
-        auto png = dir / ("c" + std::to_string(i) + ".png");
-        int rc = 0;
-        vorla_test::run_cmd(
-            "convert -size 1240x1754 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -fill black "
-            "-pointsize 64 -annotate +300+200 '安全生产许可证' -pointsize 36 "
-            "-annotate +120+400 '证书编号：粤JZ安许证字〔2020〕00012" + std::to_string(i) + "' "
-            "-annotate +120+500 '企业名称：广州市测试建设有限公司' "
-            "-annotate +120+600 '有效期：2020年1月1日至2026年1月1日' "
-            "-annotate +120+1400 '发证机关：广东省住房和城乡建设厅' "
-            "-annotate +120+1500 '发证日期：2020年1月1日' '" + png.string() + "'",
-            &rc);
-        ASSERT_EQ(rc, 0);
-        pngs += " '" + png.string() + "'";
-    }
-    auto pdf = dir / "certs.pdf";
-    int rc = 0;
-    vorla_test::run_cmd("img2pdf" + pngs + " -o '" + pdf.string() + "'", &rc);
-    ASSERT_EQ(rc, 0);
+    auto pdf = cert_pdf(env().root() / "certs", 3);
     auto log = CommandEnv::progress();
     auto r = env().call("cert_ocr_pdf", json{{"path", pdf.string()}, {"pages", {1, 9}}, {"onProgress", "__CHANNEL__:4"}},
                         log);
@@ -220,4 +246,21 @@ TEST_F(LocalEngineRun, CertificatePagesReadThenImportInOrder) {
         EXPECT_NE(p.find("company-scans/cert-"), std::string::npos);
         EXPECT_TRUE(fs::exists(p));
     }
+}
+
+TEST_F(LocalEngineRun, CertificateCancelDuringThirdPage) {
+    auto pdf = cert_pdf(env().root() / "certs5", 5);
+    auto log = std::make_shared<CancelAtThird>(env(), pdf);
+    auto r = env().call("cert_ocr_pdf", json{{"path", pdf.string()}, {"pages", {1, 2, 3, 4, 5}}, {"onProgress", "__CHANNEL__:5"}},
+                        log);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "已停止识别");
+    std::vector<int> currents;
+    for (const auto& t : log->texts()) currents.push_back(json::parse(t)["current"]);
+    EXPECT_EQ(currents, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(log->busy, "证书识别正在进行，请等这一次完成或停止后再试");
+    // A later run is not affected by the earlier cancel.
+    auto again = env().call("cert_ocr_pdf", json{{"path", pdf.string()}, {"pages", {2}}, {"onProgress", "__CHANNEL__:5"}},
+                            CommandEnv::progress());
+    ASSERT_TRUE(again.ok) << again.body;
 }
