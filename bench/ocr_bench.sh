@@ -31,10 +31,11 @@ open(sys.argv[1], "w", encoding="utf-8").write("\n".join(out))
 PY
 soffice --headless --convert-to pdf:writer_pdf_Export --outdir "$work" "$work/tender.html" >/dev/null 2>&1
 n=$(pdfinfo "$work/tender.pdf" | awk '/^Pages:/{print $2}')
-last=$(( n < 20 ? n : 20 ))
+want="${OCR_BENCH_PAGES:-20}"
+last=$(( n < want ? n : want ))
 pdftoppm -r 200 -f 1 -l "$last" -png "$work/tender.pdf" "$work/page"
 for i in $(seq 1 "$last"); do
   png=$(ls "$work"/page-*.png | sed -n "${i}p")
   pdftotext -raw -f "$i" -l "$i" "$work/tender.pdf" "${png%.png}.txt"
 done
-build/ocr_bench "$work"
+stdbuf -oL build/ocr_bench "$work"
