@@ -9,3 +9,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${VORLA_BUILD_TYPE:-Release}" >
 cmake --build build -j"$(nproc)"
 # PDFium for the resource folder (pinned build, SHA-256 checked).
 bash scripts/fetch-pdfium.sh build/resources >/dev/null
+# The local OCR component for the bundled source folder (pinned, SHA-256 checked;
+# tests that need it skip without it).
+bash scripts/fetch-ocr.sh build/resources/ocr/v1 >/dev/null || echo "OCR component not fetched; local OCR tests will skip" >&2
