@@ -118,6 +118,12 @@ class Env:
         # A fresh session bus would start gnome-keyring, which asks (with a
         # prompt nobody answers) to create a keyring on the first stored key.
         env.setdefault("VORLA_CREDENTIAL_STORE", "none")
+        # Xvfb has no GPU: WebKit's GL compositing then runs on Mesa's software
+        # rasteriser, which crashed the web process now and then. Paint on the CPU.
+        env.setdefault("WEBKIT_DISABLE_COMPOSITING_MODE", "1")
+        env.setdefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1")
+        env.setdefault("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1")
+        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         return env
 
     def close(self):

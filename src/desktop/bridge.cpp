@@ -110,33 +110,45 @@ void on_main(std::function<void()> fn) {
         heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-// The one JavaScript context the answers are made in, for the life of the
-// process. A context per answer creates and tears down a whole virtual machine
-// each time, and that churn crashed the allocator under load. Main loop only.
-JSCContext* reply_context() {
-    static JSCContext* ctx = jsc_context_new();
-    return ctx;
-}
+// The JavaScript context of the message being handled (main loop only). An
+// answer is made in the context its request arrived in: a virtual machine of
+// our own beside WebKit's corrupted the script heap of this process (the
+// window died in the allocator a moment later).
+JSCContext* g_message_context = nullptr;
 
 // One reply handle shared by both answer paths; answered at most once.
 struct Reply {
     WebKitScriptMessageReply* reply;
+    JSCContext* ctx;
     std::atomic<bool> used{false};
-    explicit Reply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+    explicit Reply(WebKitScriptMessageReply* r)
+        : reply(webkit_script_message_reply_ref(r)),
+          ctx(g_message_context ? JSC_CONTEXT(g_object_ref(g_message_context)) : nullptr) {}
     ~Reply() {
         // The last holder may be a worker thread; WebKit objects are released on the main loop.
-        if (g_main_context_is_owner(g_main_context_default())) {
-            webkit_script_message_reply_unref(reply);
-        } else {
-            g_idle_add(+[](gpointer r) -> gboolean {
-                webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(r));
-                return G_SOURCE_REMOVE;
-            }, reply);
-        }
+        struct Held {
+            WebKitScriptMessageReply* reply;
+            JSCContext* ctx;
+        };
+        auto release = +[](gpointer p) -> gboolean {
+            auto* h = static_cast<Held*>(p);
+            webkit_script_message_reply_unref(h->reply);
+            if (h->ctx) g_object_unref(h->ctx);
+            delete h;
+            return G_SOURCE_REMOVE;
+        };
+        auto* h = new Held{reply, ctx};
+        if (g_main_context_is_owner(g_main_context_default())) release(h);
+        else g_idle_add(release, h);
     }
     void send(const std::string& envelope) {
         if (used.exchange(true)) return;
-        JSCValue* v = jsc_value_new_string(reply_context(), envelope.c_str());
+        if (!ctx) {
+            // No request context to answer in: the page's promise fails with the envelope text.
+            webkit_script_message_reply_return_error_message(reply, envelope.c_str());
+            return;
+        }
+        JSCValue* v = jsc_value_new_string(ctx, envelope.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
     }
@@ -249,6 +261,7 @@ void Bridge::install(WebKitUserContentManager* ucm) {
     g_signal_connect(ucm, "script-message-with-reply-received::vorla",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) -> gboolean {
+                         g_message_context = value ? jsc_value_get_context(value) : nullptr;
                          try {
                              auto token = string_property(value, "t");
                              auto kind = string_property(value, "k");
@@ -262,6 +275,7 @@ void Bridge::install(WebKitUserContentManager* ucm) {
                          } catch (...) {
                              g_warning("vorla bridge: unknown failure");
                          }
+                         g_message_context = nullptr;
                          return TRUE;
                      }),
                      this);
