@@ -13,6 +13,8 @@
 #include "support/command_env.hpp"
 #include "util/utf8.hpp"
 
+#include <zlib.h>
+
 using namespace vorla_test;
 using nlohmann::json;
 
@@ -91,6 +93,8 @@ TEST_F(OfdToPdf, EveryFixtureConvertsThroughTheCliToACheckedPdf) {
         EXPECT_GE(a["pages"].get<int>(), 1);
         EXPECT_EQ(a["bytes"].get<uint64_t>(), fs::file_size(out));
         EXPECT_TRUE(a["fonts"].is_array());
+        // Font names are shown without a subset tag.
+        for (const auto& f : a["fonts"]) EXPECT_FALSE(f.get<std::string>().size() > 7 && f.get<std::string>()[6] == '+') << f;
         EXPECT_TRUE(a["skipped"].is_array());
         auto [rc, text] = run("qpdf --check " + q(out));
         EXPECT_EQ(rc, 0) << text;
@@ -182,6 +186,40 @@ TEST(OfdToPdfConvert, SelfUsingCompositeAndHugeSealEndAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     auto [rc, text] = run("qpdf --check " + q(dir / "bomb.pdf"));
     EXPECT_EQ(rc, 0) << text;
+    fs::remove_all(dir);
+}
+
+// A PNG whose header claims `w` × `h` pixels and that holds no pixel data.
+std::string png_claiming(uint32_t w, uint32_t h) {
+    auto be = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string ihdr = "IHDR" + be(w) + be(h) + std::string{8, 6, 0, 0, 0};
+    uint32_t crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size())));
+    std::string iend = "IEND";
+    uint32_t crc2 = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(iend.data()), 4));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(crc) + be(0) + iend + be(crc2);
+}
+
+TEST(OfdToPdfConvert, AnImageClaimingBillionsOfPixelsIsRefusedFromItsHeader) {
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-big-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()},
+                            {"Doc_0/Document.xml", ofd_test::document_xml(1, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
+                            {"Doc_0/PublicRes.xml",
+                             R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res"><ofd:MultiMedias><ofd:MultiMedia ID="40" Type="Image"><ofd:MediaFile>big.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias></ofd:Res>)"},
+                            {"Doc_0/Res/big.png", png_claiming(60000, 60000)},
+                            {"Doc_0/Pages/Page_0/Content.xml",
+                             page_of(R"(<ofd:ImageObject ID="6" ResourceID="40" Boundary="10 10 40 40" CTM="40 0 0 40 0 0"/>)")}};
+    ofd_test::write_zip(dir / "big.ofd", parts);
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = to_pdf::ofd_to_pdf(dir / "big.ofd", dir / "big.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(r->images, 0u);
+    ASSERT_FALSE(r->skipped.empty());
+    EXPECT_EQ(r->skipped.back(), "1 张图片格式无法解码（或超过像素上限），未绘制");
     fs::remove_all(dir);
 }
 

@@ -500,7 +500,7 @@ private:
             std::string name = ft->family_name ? ft->family_name : "";
             if (ft->style_name && *ft->style_name && std::string_view(ft->style_name) != "Regular")
                 name += std::string(" ") + ft->style_name;
-            ft_faces_->names.push_back(util::utf8_valid(name) ? name : std::string("?"));
+            ft_faces_->names.push_back(util::utf8_valid(name) ? strip_subset_prefix(name) : std::string("?"));
         }
         if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return false;
         // Glyph space runs downwards in cairo, upwards in the text matrix.
