@@ -412,9 +412,26 @@ TEST(OfdRender, HostilePagesAreBounded) {
     auto bomb = write_doc(d.dir, "bomb.ofd", page_of(R"(<ofd:CompositeObject ResourceID="60" Boundary="0 0 10 10"/>)"), res);
     auto bd = doc::load_document(bomb, 2000);
     ASSERT_TRUE(bd.ok()) << bd.error();
-    auto br = render::render_page(*bd, bd->pages[0], 1, 0.5, {});
-    ASSERT_FALSE(br.ok());
-    EXPECT_NE(br.error().find("页面图元过多"), std::string::npos) << br.error();
+    // A unit is not expanded inside itself: the self-using unit draws its own path once.
+    render::RenderStats bst;
+    auto br = render::render_page(*bd, bd->pages[0], 1, 0.5, {}, &bst);
+    ASSERT_TRUE(br.ok()) << br.error();
+    EXPECT_EQ(bst.paths, 1u);
+    // Seven distinct units, each using the next ten times, stop at the object cap.
+    std::string chain = "<ofd:CompositeGraphicUnits>";
+    for (int u = 60; u < 67; ++u) {
+        chain += "<ofd:CompositeGraphicUnit ID=\"" + std::to_string(u) + "\" Width=\"10\" Height=\"10\"><ofd:Content>";
+        for (int i = 0; i < 10; ++i)
+            chain += "<ofd:CompositeObject ResourceID=\"" + std::to_string(u + 1) + "\" Boundary=\"0 0 10 10\"/>";
+        chain += "</ofd:Content></ofd:CompositeGraphicUnit>";
+    }
+    chain += R"(<ofd:CompositeGraphicUnit ID="67" Width="10" Height="10"><ofd:Content><ofd:PathObject Boundary="0 0 1 1" Fill="true"/></ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>)";
+    auto wide_doc = write_doc(d.dir, "wide.ofd", page_of(R"(<ofd:CompositeObject ResourceID="60" Boundary="0 0 10 10"/>)"), chain);
+    auto chain_doc = doc::load_document(wide_doc, 2000);
+    ASSERT_TRUE(chain_doc.ok()) << chain_doc.error();
+    auto chain_r = render::render_page(*chain_doc, chain_doc->pages[0], 1, 0.5, {});
+    ASSERT_FALSE(chain_r.ok());
+    EXPECT_NE(chain_r.error().find("页面图元过多"), std::string::npos) << chain_r.error();
     // Measuring the same page for its text stops at the same kind of cap.
     auto measured = page::load_page(*bd, bd->pages[0]);
     ASSERT_TRUE(measured.ok()) << measured.error();

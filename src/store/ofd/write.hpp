@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -153,6 +154,11 @@ void add_image(OfdWriter& w, const ImageDraw& img);
 Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target);
 
 std::string fmt_mm(double x);
+
+// A fresh temporary sibling of the target with the extension `ext` ("x.ofd" →
+// "x.ofd.part", then "x.1.ofd.part", …), created exclusively so that two writers
+// of one target never share it: its path and open descriptor.
+Result<std::pair<fs::path, int>> open_part(const fs::path& target, std::string_view ext);
 std::string fmt_box(double x, double y, double w, double h);
 std::string xml_escape(std::string_view s);
 std::string delta_runs(const std::vector<double>& advances);

@@ -192,22 +192,6 @@ std::string page_xml(const PageRecord& p, const std::vector<PageRecord>& pages) 
     return o + "</ofd:Page>";
 }
 
-// A fresh temporary sibling of the target, created exclusively so that two
-// writers of one target never share it.
-Result<std::pair<fs::path, int>> open_part(const fs::path& target, std::string_view ext) {
-    fs::path base = target;
-    for (int k = 0; k < 1000; ++k) {
-        fs::path part = base;
-        std::string suffix = k == 0 ? std::string(ext) : std::to_string(k) + "." + std::string(ext);
-        if (part.has_extension()) part.replace_extension(suffix);
-        else part += "." + suffix;
-        int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) return std::make_pair(part, fd);
-        if (errno != EEXIST) return err(std::strerror(errno));
-    }
-    return err(std::strerror(EEXIST));
-}
-
 }  // namespace
 
 std::optional<std::string> action_xml(const LinkTarget& t, const std::vector<PageRecord>& pages) {
@@ -235,6 +219,20 @@ void outline_xml(const std::vector<OutlineEntry>& list, const std::vector<PageRe
         outline_xml(e.children, pages, depth + 1, budget, out);
         out += "</ofd:OutlineElem>";
     }
+}
+
+Result<std::pair<fs::path, int>> open_part(const fs::path& target, std::string_view ext) {
+    fs::path base = target;
+    for (int k = 0; k < 1000; ++k) {
+        fs::path part = base;
+        std::string suffix = k == 0 ? std::string(ext) : std::to_string(k) + "." + std::string(ext);
+        if (part.has_extension()) part.replace_extension(suffix);
+        else part += "." + suffix;
+        int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) return std::make_pair(part, fd);
+        if (errno != EEXIST) return err(std::strerror(errno));
+    }
+    return err(std::strerror(EEXIST));
 }
 
 Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {

@@ -1,11 +1,14 @@
 #include "store/reading/ofd_render.hpp"
 
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <fstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/ofd_render_image.hpp"
@@ -63,6 +66,12 @@ struct SurfaceFree {
     void operator()(cairo_surface_t* s) const { if (s) cairo_surface_destroy(s); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+// The cairo faces a PDF's text is set in, with their names in first-use order.
+struct PdfFaces {
+    std::unordered_map<const void*, cairo_font_face_t*> map;
+    std::vector<std::string> names;
+};
 
 class Renderer {
 public:
@@ -146,11 +155,14 @@ private:
                 const doc::OfdResource* r = rid ? doc::find_resource(d_, *rid) : nullptr;
                 const XmlElement* content = r && r->element ? pkg::child_element(*r->element, "Content") : nullptr;
                 if (!content) continue;
+                // A composite that (directly or not) contains itself is drawn once.
+                if (!expanding_.insert(content).second) continue;
                 auto [M, T] = page::object_matrix(e, m);
                 cairo_save(cr_);
                 apply_clips(e, T);
                 draw_objects(*content, M, inherited, depth + 1);
                 cairo_restore(cr_);
+                expanding_.erase(content);
             } else if (e.name == "PathObject" || e.name == "ImageObject" || e.name == "TextObject") {
                 ++objects_;
                 auto [M, T] = page::object_matrix(e, m);
@@ -369,6 +381,19 @@ private:
         cairo_surface_t* s = image_surface(util::trim_ws_copy(*rid), full);
         if (!s) return;
         double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        // A PDF page that shows one surface twice would list it twice in its
+        // resources; a later use on the same page draws from a copy.
+        SurfacePtr copy;
+        if (ft_faces_ && !page_surfaces_.insert(s).second) {
+            copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+            cairo_t* c = cairo_create(copy.get());
+            cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(c, s, 0, 0);
+            cairo_paint(c);
+            cairo_destroy(c);
+            if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return;
+            s = copy.get();
+        }
         cairo_matrix_t cm = to_cairo(full);
         cairo_set_matrix(cr_, &cm);
         cairo_rectangle(cr_, 0, 0, 1, 1);
@@ -415,18 +440,25 @@ private:
             auto choice = fonts_.choose(cands, c, ch.glyph);
             if (!choice) {
                 ++stats.missing_chars;
+                if (stats.missing_set.size() < 4096) stats.missing_set.insert(c);
                 continue;
             }
             bool synth_bold = want_bold && !FontBook::bold(choice->face);
             bool synth_italic = want_italic && !FontBook::italic(choice->face);
             int mode = fill ? (synth_bold || stroke ? 2 : 0) : (synth_bold || stroke ? 1 : 3);
             if (mode == 3) continue;
-            const GlyphOutline* o = fonts_.outline(choice->face, choice->glyph);
-            ++stats.glyphs;
-            if (!o || o->ops.empty()) continue;
             double slant = synth_italic ? 0.2126 * size : 0;
             Matrix tm{hscale * size * cos_t, hscale * size * sin_t, slant * cos_t + size * sin_t,
                       slant * sin_t - size * cos_t, ch.x, ch.y};
+            if (ft_faces_ && mode == 0) {
+                if (show_glyph(choice->face, choice->glyph, tm, object_cm, ch.text, fc, k_alpha)) {
+                    ++stats.glyphs;
+                    continue;
+                }
+            }
+            const GlyphOutline* o = fonts_.outline(choice->face, choice->glyph);
+            ++stats.glyphs;
+            if (!o || o->ops.empty()) continue;
             double em = 1.0 / FontBook::units_per_em(choice->face);
             Matrix g = page::then(page::then(Matrix{em, 0, 0, em, 0, 0}, tm), full);
             if (!finite_matrix(g)) continue;
@@ -450,9 +482,56 @@ private:
         }
     }
 
+public:
+    // Text is set as glyphs of the faces themselves (a PDF keeps it as text);
+    // the cairo faces made for them live in `faces`.
+    void use_font_faces(PdfFaces* faces) { ft_faces_ = faces; }
+
+private:
+    // One glyph shown with its face; false when the face cannot be used so.
+    bool show_glyph(FontBook::Face* face, uint32_t glyph, const Matrix& tm, const cairo_matrix_t& object_cm,
+                    const std::string& text, const Rgba& fc, double k_alpha) {
+        auto* ft = static_cast<FT_Face>(FontBook::ft_face(face));
+        if (!ft) return false;
+        cairo_font_face_t*& cf = ft_faces_->map[face];
+        if (!cf) {
+            cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
+            if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return false;
+            std::string name = ft->family_name ? ft->family_name : "";
+            if (ft->style_name && *ft->style_name && std::string_view(ft->style_name) != "Regular")
+                name += std::string(" ") + ft->style_name;
+            ft_faces_->names.push_back(util::utf8_valid(name) ? strip_subset_prefix(name) : std::string("?"));
+        }
+        if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return false;
+        // Glyph space runs downwards in cairo, upwards in the text matrix.
+        cairo_matrix_t fm;
+        cairo_matrix_init(&fm, tm[0], tm[1], -tm[2], -tm[3], 0, 0);
+        double det = fm.xx * fm.yy - fm.xy * fm.yx;
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &object_cm);
+        cairo_set_font_face(cr_, cf);
+        cairo_set_font_matrix(cr_, &fm);
+        cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k_alpha);
+        cairo_glyph_t g{glyph, tm[4], tm[5]};
+        if (!text.empty() && text.size() < 64 && util::utf8_valid(text)) {
+            cairo_text_cluster_t cl{static_cast<int>(text.size()), 1};
+            cairo_show_text_glyphs(cr_, text.data(), static_cast<int>(text.size()), &g, 1, &cl, 1,
+                                   static_cast<cairo_text_cluster_flags_t>(0));
+        } else {
+            cairo_show_glyphs(cr_, &g, 1);
+        }
+        bool ok = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+        cairo_restore(cr_);
+        return ok;
+    }
+
     doc::OfdDoc& d_;
     cairo_t* cr_;
     FontBook& fonts_;
+    PdfFaces* ft_faces_ = nullptr;
+    std::unordered_set<const XmlElement*> expanding_;
+    std::unordered_set<cairo_surface_t*> page_surfaces_;
     const RenderLimits& lim_;
     Matrix device_;
     std::unordered_map<std::string, SurfacePtr> images_;
@@ -525,12 +604,14 @@ std::vector<SealStamp> seal_stamps(doc::OfdDoc& d, size_t index) {
 }
 
 // A seal whose picture is itself a small OFD document: its first page drawn
-// into the stamp box.
-void draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr, const RenderLimits& lim,
-                      const Matrix& device, RenderStats& stats) {
+// into the stamp box (its text as outlines). Why it was not drawn, or nothing.
+std::optional<std::string> draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr,
+                                            const RenderLimits& lim, const Matrix& device, RenderStats& stats) {
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec) / ("vorla-seal-" + util::uuid_v7());
-    if (ec || !fs::create_directories(dir, ec)) return;
+    if (ec || !fs::create_directories(dir, ec)) {
+        return "1 个矢量印章无法解析（" + (ec ? ec.message() : std::string("临时目录已存在")) + "），未绘制";
+    }
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     fs::path file = dir / "seal.ofd";
     bool written = false;
@@ -539,7 +620,10 @@ void draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr
         o.write(st.bytes.data(), static_cast<std::streamsize>(st.bytes.size()));
         written = static_cast<bool>(o);
     }
-    if (written) {
+    std::optional<std::string> note;
+    if (!written) {
+        note = "1 个矢量印章无法解析（写临时文件失败），未绘制";
+    } else {
         auto seal = doc::load_document(file, 4);
         if (seal.ok() && !seal->pages.empty()) {
             const auto& sp = seal->pages[0];
@@ -553,11 +637,56 @@ void draw_vector_seal(const SealStamp& st, const doc::OfdPage& page, cairo_t* cr
             stats.glyphs += r.stats.glyphs;
             stats.paths += r.stats.paths;
             stats.images += r.stats.images;
+        } else if (!seal.ok()) {
+            note = "1 个矢量印章无法解析（" + seal.error() + "），未绘制";
         } else {
-            spdlog::warn("矢量印章无法解析（{}），未绘制", seal.ok() ? "没有页面" : seal.error());
+            note = "1 个矢量印章没有页面，未绘制";
         }
     }
+    if (note) spdlog::warn("{}", *note);
     fs::remove_all(dir, ec);
+    return note;
+}
+
+// The seal stamps of page `index` over what is drawn; the count drawn. Notes
+// on stamps left out go to `notes` when given.
+size_t draw_seals(doc::OfdDoc& d, size_t index, cairo_t* cr, Renderer& r, const RenderLimits& limits,
+                  const Matrix& device, std::vector<std::string>* notes) {
+    const doc::OfdPage& page = d.pages[index];
+    size_t drawn = 0;
+    for (const auto& st : seal_stamps(d, index)) {
+        if (st.type == "ofd") {
+            auto note = draw_vector_seal(st, page, cr, limits, device, r.stats);
+            if (!note) ++drawn;
+            else if (notes) notes->push_back(*note);
+        } else if (st.type == "svg") {
+            if (notes) notes->push_back("1 个 SVG 格式的矢量印章未绘制");
+        } else {
+            auto img = decode_image(st.bytes, kMaxImagePixels);
+            if (!img.ok() || !r.draw_picture(*img, st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
+                if (notes) notes->push_back("1 个印章图像无法解码，未绘制");
+                else ++r.stats.failed_images;
+            } else {
+                ++drawn;
+            }
+        }
+    }
+    return drawn;
+}
+
+struct PdfSinkBox {
+    PdfSink sink;
+    void* closure;
+    bool failed = false;
+};
+
+cairo_status_t pdf_sink_write(void* c, const unsigned char* data, unsigned int len) {
+    auto* box = static_cast<PdfSinkBox*>(c);
+    if (box->failed || !box->sink(box->closure, data, len)) {
+        box->failed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace
@@ -590,16 +719,7 @@ Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uin
     // Seal stamps of the page's signatures lie over everything else.
     size_t index = page_no - 1;
     if (page_no >= 1 && index < d.pages.size() && &d.pages[index] == &page && r.stopped.empty()) {
-        for (const auto& st : seal_stamps(d, index)) {
-            if (st.type == "ofd") {
-                draw_vector_seal(st, page, cr, limits, device, r.stats);
-            } else if (st.type != "svg") {
-                auto img = decode_image(st.bytes, kMaxImagePixels);
-                if (!img.ok() || !r.draw_picture(*img, st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
-                    ++r.stats.failed_images;
-                }
-            }
-        }
+        draw_seals(d, index, cr, r, limits, device, nullptr);
     }
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
@@ -635,6 +755,70 @@ Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uin
         }
     }
     return img;
+}
+
+Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closure, const RenderLimits& limits) {
+    constexpr double kPointsPerMm = 72.0 / 25.4;
+    PdfPagesReport rep;
+    // The faces must outlive the surface: the PDF takes their glyphs when it is finished.
+    FontBook fonts;
+    PdfFaces faces;
+    PdfSinkBox box{sink, closure};
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(pdf_sink_write, &box, 595.2755905511812,
+                                                                   841.8897637795277);
+    cairo_t* cr = cairo_create(surface);
+    std::string failure;
+    auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < d.pages.size() && failure.empty(); ++i) {
+        const doc::OfdPage& page = d.pages[i];
+        double h = page.area.height > 0 ? page.area.height * kPointsPerMm : 841.8897637795277;
+        double w = page.area.width > 0 ? page.area.width * kPointsPerMm : 595.2755905511812;
+        if (!std::isfinite(w) || !std::isfinite(h) || w > 14400 || h > 14400) {
+            w = std::min(std::isfinite(w) ? w : 14400.0, 14400.0);
+            h = std::min(std::isfinite(h) ? h : 14400.0, 14400.0);
+        }
+        cairo_pdf_surface_set_size(surface, w, h);
+        RenderLimits lim = limits;
+        // The deadline is per page, counted from the page's start.
+        lim.deadline = std::chrono::steady_clock::now() + (limits.deadline - started);
+        Matrix device{kPointsPerMm, 0, 0, kPointsPerMm, 0, 0};
+        Renderer r(d, cr, fonts, lim, device);
+        r.use_font_faces(&faces);
+        cairo_save(cr);
+        r.draw_page(page);
+        cairo_restore(cr);
+        if (lim.cancel && lim.cancel->load()) {
+            failure = "已取消";
+            break;
+        }
+        if (!r.stopped.empty()) rep.notes.push_back("第 " + std::to_string(i + 1) + " 页未画完（" + r.stopped + "）");
+        cairo_save(cr);
+        rep.seals += draw_seals(d, i, cr, r, lim, device, &rep.notes);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(cairo_status(cr));
+        rep.stats.paths += r.stats.paths;
+        rep.stats.images += r.stats.images;
+        rep.stats.glyphs += r.stats.glyphs;
+        rep.stats.failed_images += r.stats.failed_images;
+        rep.stats.missing_chars += r.stats.missing_chars;
+        rep.stats.skipped += r.stats.skipped;
+        for (char32_t c : r.stats.missing_set) {
+            if (rep.stats.missing_set.size() >= 4096) break;
+            rep.stats.missing_set.insert(c);
+        }
+        ++rep.pages;
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_status_t st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    for (auto& [key, face] : faces.map) if (face) cairo_font_face_destroy(face);
+    rep.fonts = std::move(faces.names);
+    if (!failure.empty()) return err(failure);
+    if (box.failed) return err("写入中断");
+    if (st != CAIRO_STATUS_SUCCESS) return err(cairo_status_to_string(st));
+    return rep;
 }
 
 }  // namespace telka_desktop_lib::store::ofd::render

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,7 @@ struct RenderStats {
     size_t failed_images = 0;   // image resources that could not be found, read or decoded
     size_t missing_chars = 0;   // characters that no font could draw
     size_t skipped = 0;         // objects left out by a cap (path size, image pixels, glyph count)
+    std::set<char32_t> missing_set;  // the characters themselves (the first few thousand)
 };
 
 class FontBook;
@@ -81,5 +83,21 @@ class FontBook;
 Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uint32_t page_no, double scale,
                                    const RenderLimits& limits, RenderStats* stats = nullptr,
                                    FontBook* fonts = nullptr);
+
+// What drawing a whole document into a PDF did.
+struct PdfPagesReport {
+    RenderStats stats;
+    uint64_t pages = 0;
+    uint64_t seals = 0;
+    std::vector<std::string> notes;  // seal notes, page by page
+    std::vector<std::string> fonts;  // the faces the text is set in, in first-use order
+};
+
+// Every page of `d` written as a vector PDF page to `sink` (text set in the
+// faces that draw it, which the PDF embeds as subsets); the seals of the
+// document's signatures are drawn over their pages. `sink` gets the bytes in
+// order and answers false to stop the write.
+using PdfSink = bool (*)(void* closure, const unsigned char* data, size_t size);
+Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closure, const RenderLimits& limits);
 
 }  // namespace telka_desktop_lib::store::ofd::render

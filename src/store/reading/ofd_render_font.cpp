@@ -238,6 +238,7 @@ FontBook::~FontBook() {
 }
 
 double FontBook::units_per_em(const Face* f) { return f->upem; }
+void* FontBook::ft_face(Face* f) { return f ? f->ft : nullptr; }
 bool FontBook::bold(const Face* f) { return f->bold; }
 bool FontBook::italic(const Face* f) { return f->italic; }
 

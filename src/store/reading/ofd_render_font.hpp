@@ -60,6 +60,8 @@ public:
     // Outline of a glyph in font units; null when the face has none for it.
     const GlyphOutline* outline(Face* f, uint32_t glyph);
     static double units_per_em(const Face* f);
+    // The face's FreeType handle (FT_Face), owned by the book.
+    static void* ft_face(Face* f);
     static bool bold(const Face* f);
     static bool italic(const Face* f);
 

@@ -1,0 +1,171 @@
+#include "store/ofd/to_pdf.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "store/ofd/write.hpp"
+#include "store/reading/ofd_document.hpp"
+#include "store/reading/ofd_render.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::ofd::to_pdf {
+
+namespace {
+
+constexpr std::string_view kProducer = "墨衡文枢 OFD 转 PDF";
+constexpr size_t kTailKeep = 4096;
+
+// The output file with the offset written so far and the last bytes, from
+// which the closing trailer is read.
+struct PdfOut {
+    std::FILE* f = nullptr;
+    uint64_t offset = 0;
+    std::string tail;
+    std::string error;
+};
+
+bool out_write(void* c, const unsigned char* data, size_t size) {
+    auto* o = static_cast<PdfOut*>(c);
+    if (std::fwrite(data, 1, size, o->f) != size) {
+        o->error = std::strerror(errno);
+        return false;
+    }
+    o->offset += size;
+    o->tail.append(reinterpret_cast<const char*>(data), size);
+    if (o->tail.size() > 2 * kTailKeep) o->tail.erase(0, o->tail.size() - kTailKeep);
+    return true;
+}
+
+// The unsigned number after the last `key` in `text`.
+std::optional<uint64_t> number_after(std::string_view text, std::string_view key) {
+    size_t at = text.rfind(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    at += key.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
+    uint64_t v = 0;
+    size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 18) {
+        v = v * 10 + static_cast<uint64_t>(text[at++] - '0');
+        ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    return v;
+}
+
+// A text as a PDF string in UTF-16BE with its byte order mark.
+std::string utf16_hex(std::string_view text) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    auto unit = [&](uint32_t u) {
+        for (int s = 12; s >= 0; s -= 4) out += kHex[(u >> s) & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            unit(0xD800 + (static_cast<uint32_t>(c) >> 10));
+            unit(0xDC00 + (static_cast<uint32_t>(c) & 0x3FF));
+        } else {
+            unit(static_cast<uint32_t>(c));
+        }
+    }
+    return out + ">";
+}
+
+// The document information, naming only this producer, added as an update of
+// the file: a new information object, its cross-reference and a trailer.
+bool append_producer(PdfOut& o) {
+    auto size = number_after(o.tail, "/Size");
+    auto root = number_after(o.tail, "/Root");
+    auto prev = number_after(o.tail, "startxref");
+    if (!size || !root || !prev || *size == 0) return false;
+    uint64_t obj = *size;
+    uint64_t obj_at = o.offset;
+    std::string body = std::to_string(obj) + " 0 obj\n<< /Producer " + utf16_hex(kProducer) + " >>\nendobj\n";
+    uint64_t xref_at = obj_at + body.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(obj_at));
+    body += "xref\n" + std::to_string(obj) + " 1\n" + entry;
+    body += "trailer\n<< /Size " + std::to_string(obj + 1) + " /Root " + std::to_string(*root) + " 0 R /Info " +
+            std::to_string(obj) + " 0 R /Prev " + std::to_string(*prev) + " >>\nstartxref\n" +
+            std::to_string(xref_at) + "\n%%EOF\n";
+    return out_write(&o, reinterpret_cast<const unsigned char*>(body.data()), body.size());
+}
+
+}  // namespace
+
+std::string missing_chars_note(uint64_t count, const std::vector<char32_t>& chars) {
+    std::string sample;
+    size_t n = 0;
+    for (char32_t c : chars) {
+        if (n == 12) break;
+        if (n++) sample += ' ';
+        if (c >= 0xE000 && c <= 0xF8FF) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+            sample += buf;
+        } else {
+            util::utf8_append(sample, c);
+        }
+    }
+    return std::to_string(count) + " 个字找不到可用字体，未绘制（如：" + sample + "）";
+}
+
+Result<OfdToPdfReport> ofd_to_pdf(const fs::path& ofd, const fs::path& target) {
+    VORLA_TRY(auto d, doc::load_document(ofd, doc::kMaxTenderPages));
+    if (d.pages.empty()) return err("该 OFD 没有任何页面");
+
+    auto part = write::open_part(target, "pdf.part");
+    if (!part.ok()) return err("写 PDF 失败：" + part.error());
+    auto [part_path, fd] = *part;
+    auto fail = [pp = part_path](std::string msg) -> Result<OfdToPdfReport> {
+        std::error_code ec;
+        fs::remove(pp, ec);
+        return err(std::move(msg));
+    };
+    PdfOut out;
+    out.f = ::fdopen(fd, "wb");
+    if (!out.f) {
+        std::string e = std::strerror(errno);
+        ::close(fd);
+        return fail("写 PDF 失败：" + e);
+    }
+    std::setvbuf(out.f, nullptr, _IOFBF, 8192);
+    render::RenderLimits limits;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto pages = render::write_pdf_pages(d, out_write, &out, limits);
+    if (pages.ok()) append_producer(out);
+    std::string werr = !pages.ok() ? (out.error.empty() ? pages.error() : out.error) : out.error;
+    if (werr.empty() && std::fflush(out.f) != 0) werr = std::strerror(errno);
+    if (werr.empty() && ::fsync(::fileno(out.f)) != 0) werr = std::strerror(errno);
+    if (std::fclose(out.f) != 0 && werr.empty()) werr = std::strerror(errno);
+    if (!werr.empty()) return fail("写 PDF 失败：" + werr);
+    std::error_code ec;
+    fs::rename(part_path, target, ec);
+    if (ec) return fail("写入 PDF 失败（目标文件可能正被占用）：" + ec.message());
+
+    OfdToPdfReport rep;
+    rep.fonts = std::move(pages->fonts);
+    rep.skipped = std::move(pages->notes);
+    rep.pages = pages->pages;
+    rep.glyphs = pages->stats.glyphs;
+    rep.paths = pages->stats.paths;
+    rep.images = pages->stats.images;
+    rep.seals = pages->seals;
+    if (pages->stats.missing_chars > 0) {
+        std::vector<char32_t> chars(pages->stats.missing_set.begin(), pages->stats.missing_set.end());
+        rep.skipped.push_back(missing_chars_note(pages->stats.missing_chars, chars));
+    }
+    if (pages->stats.failed_images > 0) {
+        rep.skipped.push_back(std::to_string(pages->stats.failed_images) +
+                              " 张图片格式无法解码（或超过像素上限），未绘制");
+    }
+    return rep;
+}
+
+}  // namespace telka_desktop_lib::store::ofd::to_pdf

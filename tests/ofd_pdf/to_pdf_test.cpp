@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "ofd/ofd_maker.hpp"
+#include "store/ofd/to_pdf.hpp"
+#include "support/command_env.hpp"
+#include "util/utf8.hpp"
+
+#include <zlib.h>
+
+using namespace vorla_test;
+using nlohmann::json;
+
+namespace ofd_pdf_t {
+
+namespace to_pdf = telka_desktop_lib::store::ofd::to_pdf;
+using ofd_test::Part;
+
+json last_line_json(const std::string& out) {
+    std::string t = out;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    auto nl = t.rfind('\n');
+    return json::parse(nl == std::string::npos ? t : t.substr(nl + 1));
+}
+
+fs::path fixture(const std::string& name) { return fs::path(VORLA_FIXTURES_DIR) / "ofd" / name; }
+
+// Output and exit status of a shell command.
+std::pair<int, std::string> run(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return {-1, ""};
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int rc = ::pclose(p);
+    return {rc, out};
+}
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string page_of(const std::string& objects, const std::string& area = "0 0 100 60") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Page xmlns:ofd="http://www.ofdspec.org/2016"><ofd:Area><ofd:PhysicalBox>)" +
+           area + R"(</ofd:PhysicalBox></ofd:Area><ofd:Content><ofd:Layer ID="2">)" + objects +
+           "</ofd:Layer></ofd:Content></ofd:Page>";
+}
+
+fs::path write_doc(const fs::path& dir, const std::string& name, const std::string& page, const std::string& res) {
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()},
+                            {"Doc_0/Document.xml", ofd_test::document_xml(1, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
+                            {"Doc_0/PublicRes.xml",
+                             R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res">)" +
+                                 res + "</ofd:Res>"},
+                            {"Doc_0/Pages/Page_0/Content.xml", page}};
+    fs::path out = dir / name;
+    ofd_test::write_zip(out, parts);
+    return out;
+}
+
+const char* kSongFont = R"(<ofd:Fonts><ofd:Font ID="50" FontName="宋体" FamilyName="宋体"/></ofd:Fonts>)";
+
+class OfdToPdf : public ::testing::Test {
+protected:
+    CommandEnv env_;
+};
+
+}  // namespace ofd_pdf_t
+
+using namespace ofd_pdf_t;
+
+TEST_F(OfdToPdf, EveryFixtureConvertsThroughTheCliToACheckedPdf) {
+    for (const auto& entry : fs::directory_iterator(fs::path(VORLA_FIXTURES_DIR) / "ofd")) {
+        if (entry.path().extension() != ".ofd") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        int64_t id = env_.add_tender_file(entry.path());
+        fs::path out = env_.root() / "out" / (entry.path().stem().string() + ".pdf");
+        fs::create_directories(out.parent_path());
+        auto r = env_.cli("tender_ofd_to_pdf", json{{"id", id}, {"savePath", out.string()}}.dump());
+        ASSERT_EQ(r.code, 0) << r.err << r.out;
+        json a = last_line_json(r.out);
+        ASSERT_TRUE(a.is_object()) << r.out;
+        // Keys in their order: pages, bytes, fonts, skipped.
+        std::string line = r.out.substr(r.out.rfind("{\"pages\":"));
+        size_t kb = line.find("\"bytes\":"), kf = line.find("\"fonts\":"), ks = line.find("\"skipped\":");
+        EXPECT_TRUE(kb != std::string::npos && kb < kf && kf < ks) << line;
+        EXPECT_GE(a["pages"].get<int>(), 1);
+        EXPECT_EQ(a["bytes"].get<uint64_t>(), fs::file_size(out));
+        EXPECT_TRUE(a["fonts"].is_array());
+        // Font names are shown without a subset tag.
+        for (const auto& f : a["fonts"]) EXPECT_FALSE(f.get<std::string>().size() > 7 && f.get<std::string>()[6] == '+') << f;
+        EXPECT_TRUE(a["skipped"].is_array());
+        auto [rc, text] = run("qpdf --check " + q(out));
+        EXPECT_EQ(rc, 0) << text;
+        auto [irc, info] = run("pdfinfo " + q(out));
+        EXPECT_NE(info.find("墨衡文枢 OFD 转 PDF"), std::string::npos) << info;
+        size_t at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(at + 6)), a["pages"].get<int>()) << info;
+        // No temporary file is left beside the target.
+        EXPECT_FALSE(fs::exists(out.string() + ".part"));
+    }
+}
+
+TEST_F(OfdToPdf, TextStaysTextInEmbeddedSubsets) {
+    int64_t id = env_.add_tender_file(fixture("reader-helloworld.ofd"));
+    fs::path out = env_.root() / "hello.PDF";
+    auto r = env_.cli("tender_ofd_to_pdf", json{{"id", id}, {"savePath", out.string()}}.dump());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto [trc, text] = run("pdftotext -q " + q(out) + " -");
+    ASSERT_EQ(trc, 0);
+    EXPECT_NE(text.find("你好呀"), std::string::npos) << text;
+    EXPECT_NE(text.find("OFD Reader"), std::string::npos) << text;
+    auto [frc, fonts] = run("pdffonts " + q(out));
+    ASSERT_EQ(frc, 0) << fonts;
+    // Every font listed is embedded as a subset.
+    size_t lines = 0;
+    std::istringstream in(fonts);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (++lines <= 2) continue;
+        EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 2u) << fonts;
+}
+
+TEST_F(OfdToPdf, RefusalsOfTheCommand) {
+    fs::path pdf = env_.root() / "t.pdf";
+    ofd_test::write_file(pdf, "%PDF-1.4\n%%EOF\n");
+    int64_t pdf_id = env_.add_tender_file(pdf);
+    auto notofd = env_.call("tender_ofd_to_pdf", json{{"id", pdf_id}, {"savePath", (env_.root() / "o.pdf").string()}});
+    ASSERT_FALSE(notofd.ok);
+    EXPECT_EQ(notofd.body, "只有 OFD 文件需要转 PDF");
+
+    auto missing = env_.call("tender_ofd_to_pdf", json{{"id", 987654}, {"savePath", (env_.root() / "o.pdf").string()}});
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body.rfind("文件不存在: ", 0), 0u) << missing.body;
+
+    int64_t id = env_.add_tender_file(fixture("reader-helloworld.ofd"));
+    auto wrong = env_.call("tender_ofd_to_pdf", json{{"id", id}, {"savePath", (env_.root() / "o.ofd").string()}});
+    ASSERT_FALSE(wrong.ok);
+    EXPECT_EQ(wrong.body.rfind("OFD 转 PDF", 0), 0u) << wrong.body;
+    EXPECT_FALSE(fs::exists(env_.root() / "o.ofd"));
+}
+
+TEST(OfdToPdfConvert, NoPagesAndBadInputLeaveTheTargetAlone) {
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()}, {"Doc_0/Document.xml", ofd_test::document_xml(0)}};
+    ofd_test::write_zip(dir / "empty.ofd", parts);
+    ofd_test::write_file(dir / "keep.pdf", "old");
+    auto r = to_pdf::ofd_to_pdf(dir / "empty.ofd", dir / "keep.pdf");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "该 OFD 没有任何页面");
+    ofd_test::write_file(dir / "junk.ofd", "not a zip");
+    EXPECT_FALSE(to_pdf::ofd_to_pdf(dir / "junk.ofd", dir / "keep.pdf").ok());
+    // A target folder that does not exist gives the write failure.
+    auto nodir = to_pdf::ofd_to_pdf(fixture("reader-helloworld.ofd"), dir / "no" / "x.pdf");
+    ASSERT_FALSE(nodir.ok());
+    EXPECT_EQ(nodir.error().rfind("写 PDF 失败：", 0), 0u) << nodir.error();
+    EXPECT_EQ(ofd_test::read_file(dir / "keep.pdf"), "old");
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".part";
+    EXPECT_EQ(files, 0u);
+    fs::remove_all(dir);
+}
+
+TEST(OfdToPdfConvert, SelfUsingCompositeAndHugeSealEndAtOnce) {
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-bomb-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string res =
+        R"(<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID="60" Width="10" Height="10"><ofd:Content>)"
+        R"(<ofd:CompositeObject ResourceID="60" Boundary="0 0 10 10"/><ofd:CompositeObject ResourceID="60" Boundary="0 0 10 10"/>)"
+        R"(<ofd:PathObject Boundary="0 0 1 1" Fill="true"/></ofd:Content></ofd:CompositeGraphicUnit></ofd:CompositeGraphicUnits>)";
+    auto bomb = write_doc(dir, "bomb.ofd", page_of(R"(<ofd:CompositeObject ResourceID="60" Boundary="0 0 10 10"/>)"), res);
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = to_pdf::ofd_to_pdf(bomb, dir / "bomb.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->paths, 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    auto [rc, text] = run("qpdf --check " + q(dir / "bomb.pdf"));
+    EXPECT_EQ(rc, 0) << text;
+    fs::remove_all(dir);
+}
+
+// A PNG whose header claims `w` × `h` pixels and that holds no pixel data.
+std::string png_claiming(uint32_t w, uint32_t h) {
+    auto be = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string ihdr = "IHDR" + be(w) + be(h) + std::string{8, 6, 0, 0, 0};
+    uint32_t crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size())));
+    std::string iend = "IEND";
+    uint32_t crc2 = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(iend.data()), 4));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(crc) + be(0) + iend + be(crc2);
+}
+
+TEST(OfdToPdfConvert, AnImageClaimingBillionsOfPixelsIsRefusedFromItsHeader) {
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-big-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()},
+                            {"Doc_0/Document.xml", ofd_test::document_xml(1, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
+                            {"Doc_0/PublicRes.xml",
+                             R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res"><ofd:MultiMedias><ofd:MultiMedia ID="40" Type="Image"><ofd:MediaFile>big.png</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias></ofd:Res>)"},
+                            {"Doc_0/Res/big.png", png_claiming(60000, 60000)},
+                            {"Doc_0/Pages/Page_0/Content.xml",
+                             page_of(R"(<ofd:ImageObject ID="6" ResourceID="40" Boundary="10 10 40 40" CTM="40 0 0 40 0 0"/>)")}};
+    ofd_test::write_zip(dir / "big.ofd", parts);
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = to_pdf::ofd_to_pdf(dir / "big.ofd", dir / "big.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(r->images, 0u);
+    ASSERT_FALSE(r->skipped.empty());
+    EXPECT_EQ(r->skipped.back(), "1 张图片格式无法解码（或超过像素上限），未绘制");
+    fs::remove_all(dir);
+}
+
+TEST(OfdToPdfConvert, TwoConversionsToOneTargetBothSucceed) {
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-two-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    telka_desktop_lib::Result<to_pdf::OfdToPdfReport> a = telka_desktop_lib::err(std::string("not run"));
+    telka_desktop_lib::Result<to_pdf::OfdToPdfReport> b = telka_desktop_lib::err(std::string("not run"));
+    std::thread t1([&] { a = to_pdf::ofd_to_pdf(fixture("converter-zsbk.ofd"), dir / "same.pdf"); });
+    std::thread t2([&] { b = to_pdf::ofd_to_pdf(fixture("converter-zsbk.ofd"), dir / "same.pdf"); });
+    t1.join();
+    t2.join();
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    auto [rc, text] = run("qpdf --check " + q(dir / "same.pdf"));
+    EXPECT_EQ(rc, 0) << text;
+    fs::remove_all(dir);
+}
+
+TEST(OfdToPdfConvert, SealsDrawAndMissingCharactersAreNoted) {
+    auto sealed = fs::temp_directory_path() / ("vorla-topdf-seal-" + std::to_string(::getpid()) + ".pdf");
+    auto r = to_pdf::ofd_to_pdf(fixture("reader-SESV4SignDoc.ofd"), sealed);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_GE(r->seals, 1u);
+    fs::remove(sealed);
+
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-miss-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // Private-use characters no installed face draws.
+    std::string chars;
+    for (char32_t c = 0xE000; c < 0xE000 + 30; ++c) {
+        std::string one;
+        telka_desktop_lib::util::utf8_append(one, c);
+        chars += one + one;
+    }
+    auto doc = write_doc(dir, "miss.ofd",
+                         page_of(R"(<ofd:TextObject ID="9" Boundary="0 0 100 12" Font="50" Size="4"><ofd:TextCode X="2" Y="8">)" +
+                                 chars + "</ofd:TextCode></ofd:TextObject>"),
+                         kSongFont);
+    auto m = to_pdf::ofd_to_pdf(doc, dir / "miss.pdf");
+    ASSERT_TRUE(m.ok()) << m.error();
+    ASSERT_FALSE(m->skipped.empty());
+    EXPECT_EQ(m->skipped.back(),
+              "60 个字找不到可用字体，未绘制（如：U+E000 U+E001 U+E002 U+E003 U+E004 U+E005 U+E006 U+E007 U+E008 "
+              "U+E009 U+E00A U+E00B）");
+    fs::remove_all(dir);
+}
+
+TEST(OfdToPdfConvert, MissingCharacterNoteForms) {
+    struct Case {
+        uint64_t count;
+        std::vector<char32_t> chars;
+        std::string want;
+    };
+    const std::vector<Case> cases{
+        {1, {U'字'}, "1 个字找不到可用字体，未绘制（如：字）"},
+        {3, {U'a', 0xF8FF, 0x10000}, "3 个字找不到可用字体，未绘制（如：a U+F8FF \U00010000）"},
+        {13, {U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm'},
+         "13 个字找不到可用字体，未绘制（如：a b c d e f g h i j k l）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_pdf::missing_chars_note(c.count, c.chars), c.want);
+    }
+}
