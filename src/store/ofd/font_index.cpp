@@ -9,6 +9,7 @@
 
 #include "store/ofd/fontembed.hpp"
 #include "store/reading/ofd_package.hpp"
+#include "store/reading/ofd_render_font.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::fontembed {
@@ -158,10 +159,7 @@ bool passes(const FontFace& f, std::string* reason) {
     return false;
 }
 
-struct AliasRow {
-    std::vector<std::string> keys;
-    std::vector<std::string> families;
-};
+using AliasRow = render::FamilyAlias;
 
 // The Windows families whose Latin letters are half an em wide map first to
 // installed faces with half-em ASCII, so that line breaks match Windows.
@@ -171,28 +169,6 @@ const std::vector<AliasRow>& half_width_faces() {
         {{"仿宋", "fangsong", "仿宋_gb2312", "fangsong_gb2312"}, {"AR PL UMing CN"}},
         {{"楷体", "kaiti", "kaiti_gb2312", "楷体_gb2312"}, {"AR PL UKai CN"}},
         {{"黑体", "simhei"}, {"WenQuanYi Zen Hei Mono"}},
-    };
-    return rows;
-}
-
-const std::vector<AliasRow>& family_aliases() {
-    static const std::vector<AliasRow> rows{
-        {{"宋体", "simsun", "nsimsun", "新宋体", "宋体-简"},
-         {"宋体", "SimSun", "Songti SC", "STSong", "华文宋体", "Noto Serif CJK SC", "Source Han Serif SC", "思源宋体",
-          "AR PL UMing CN"}},
-        {{"仿宋", "fangsong", "仿宋_gb2312", "fangsong_gb2312"},
-         {"仿宋", "FangSong", "华文仿宋", "STFangsong", "Noto Serif CJK SC", "Source Han Serif SC", "Songti SC"}},
-        {{"楷体", "kaiti", "kaiti_gb2312", "楷体_gb2312"},
-         {"楷体", "KaiTi", "华文楷体", "STKaiti", "Kaiti SC", "AR PL UKai CN", "Noto Serif CJK SC"}},
-        {{"黑体", "simhei"},
-         {"黑体", "SimHei", "黑体-简", "Heiti SC", "STHeiti", "PingFang SC", "Noto Sans CJK SC", "Source Han Sans SC",
-          "思源黑体", "WenQuanYi Zen Hei"}},
-        {{"微软雅黑", "microsoft yahei"},
-         {"微软雅黑", "Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "Source Han Sans SC",
-          "WenQuanYi Micro Hei"}},
-        {{"times new roman"}, {"Times New Roman", "Liberation Serif", "Tinos", "Times", "Nimbus Roman"}},
-        {{"arial"}, {"Arial", "Liberation Sans", "Arimo", "Helvetica", "Nimbus Sans"}},
-        {{"courier new"}, {"Courier New", "Liberation Mono", "Cousine", "Courier", "Nimbus Mono PS"}},
     };
     return rows;
 }
@@ -318,7 +294,7 @@ std::vector<std::string> alias_families(std::string_view requested) {
     std::string key = fold(requested);
     std::vector<std::string> out;
     append_group(half_width_faces(), key, out);
-    append_group(family_aliases(), key, out);
+    append_group(render::family_aliases(), key, out);
     return out;
 }
 

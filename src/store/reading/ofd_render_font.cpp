@@ -31,13 +31,10 @@ constexpr long kMaxGlyphPoints = 20000;
 // Outlines kept per book; beyond this they are read again when needed.
 constexpr size_t kMaxCachedOutlines = 50000;
 
-struct AliasGroup {
-    std::vector<std::string> keys;
-    std::vector<std::string> families;
-};
+}  // namespace
 
-const std::vector<AliasGroup>& alias_groups() {
-    static const std::vector<AliasGroup> g{
+const std::vector<FamilyAlias>& family_aliases() {
+    static const std::vector<FamilyAlias> g{
         {{"宋体", "simsun", "nsimsun", "新宋体", "宋体-简"},
          {"宋体", "SimSun", "Songti SC", "STSong", "华文宋体", "Noto Serif CJK SC", "Source Han Serif SC", "思源宋体",
           "AR PL UMing CN"}},
@@ -56,6 +53,8 @@ const std::vector<AliasGroup>& alias_groups() {
     };
     return g;
 }
+
+namespace {
 
 const char* const kFallbackFamilies[] = {"宋体",        "微软雅黑",          "Noto Sans CJK SC", "Cambria Math",
                                          "Segoe UI Symbol", "Arial Unicode MS", "Segoe UI"};
@@ -212,7 +211,7 @@ std::optional<InstalledFace> find_installed_font(const std::vector<std::string>&
     for (const auto& n : clean) {
         auto [b, i] = wishes(n);
         std::string key = lower(n);
-        for (const auto& g : alias_groups()) {
+        for (const auto& g : family_aliases()) {
             bool hit = false;
             for (const auto& k : g.keys) hit = hit || k == key;
             if (!hit) continue;

@@ -38,6 +38,14 @@ std::optional<InstalledFace> find_installed_font(const std::vector<std::string>&
 // "ABCDEF+SimSun" -> "SimSun"; any other name unchanged.
 std::string strip_subset_prefix(std::string_view name);
 
+// Windows font families and the installed families that stand in for them:
+// `keys` are folded requested names, `families` the candidates in order.
+struct FamilyAlias {
+    std::vector<std::string> keys;
+    std::vector<std::string> families;
+};
+const std::vector<FamilyAlias>& family_aliases();
+
 class FontBook {
 public:
     struct Face;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/json_read.hpp"
+#include "store/records/ask.hpp"
 #include "store/writing/gen_replies.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
@@ -64,16 +65,6 @@ std::string fact_prompt() {
            "quote 填资料里写着答案的那一句**原文**（逐字照抄，不改字）；资料里没有、或要推算才能得出的，value 和 quote 都填空字符串。"
            "绝不猜测，绝不用常识补。\n"
            "只回 JSON：{\"answers\":[{\"id\":3,\"value\":\"地上七层，砌体结构\",\"quote\":\"A、B、C栋为七层砌体结构(局部底框结构)\"}]}";
-}
-
-std::string squeeze(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t at = i;
-        if (!util::is_white_space(util::utf8_next(text, i))) out.append(text.substr(at, i - at));
-    }
-    return out;
 }
 
 std::string match_key(std::string_view text) {
@@ -193,15 +184,15 @@ std::vector<FactAnswer> parse_answers(std::string_view reply, std::string_view d
         return true;
     });
     if (!st.ok() || !given) return out;
-    std::string d = squeeze(drawing_text), t = squeeze(tender_text);
+    std::string d = ask::strip_whitespace(drawing_text), t = ask::strip_whitespace(tender_text);
     for (const auto& a : raw) {
         auto id = fillq::raw_id(a.id, false);
         if (!id) continue;
         std::string v = util::trim_ws_copy(a.value);
         if (v.empty()) continue;
-        std::string q = squeeze(a.quote);
+        std::string q = ask::strip_whitespace(a.quote);
         if (util::utf8_length(q) <= 3) continue;
-        std::string sv = squeeze(v);
+        std::string sv = ask::strip_whitespace(v);
         bool numbers_ok = true;
         std::vector<util::RegexMatch> nums;
         if (const auto* re = number_pattern()) nums = re->find_all(sv);
