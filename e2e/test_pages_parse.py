@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
 
 LICENSE_LINE = "Bidders must hold a valid business license"
 
@@ -36,18 +36,7 @@ def make_long_pdf(path, pages, lines_per_page=48):
     font = len(objs)
     objs = [o.replace("FONT", str(font)) if o else o for o in objs]
     objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for i, o in enumerate(objs, 1):
-        offsets.append(len(out))
-        out += f"{i} 0 obj\n{o}\nendobj\n".encode()
-    xref = len(out)
-    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n".encode()
-    for off in offsets:
-        out += f"{off:010d} 00000 n \n".encode()
-    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    with open(path, "wb") as f:
-        f.write(out)
+    write_pdf_objects(path, objs)
     return path
 
 
