@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -249,7 +250,37 @@ class Driver:
         return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
 
     def screenshot(self, path):
-        png = base64.b64decode(self.cmd("GET", "/screenshot", timeout=30))
+        # The driver answers a screenshot after the page's next paint. An idle page under the
+        # software renderer sometimes does not paint again on its own and the request then
+        # waits; a small style change now and then, sent beside it, schedules that paint.
+        done = threading.Event()
+
+        def nudge():
+            flip = False
+            while not done.wait(0.5 if not flip else 1.0):
+                flip = not flip
+                try:
+                    self.cmd("POST", "/execute/sync", {"script": (
+                        "document.documentElement.style.backgroundColor = arguments[0];"), "args": [
+                        "rgb(255, 255, 254)" if flip else ""]}, timeout=5)
+                except Exception:
+                    pass
+
+        t = threading.Thread(target=nudge, daemon=True)
+        t.start()
+        try:
+            png = None
+            for attempt in range(3):
+                try:
+                    png = base64.b64decode(self.cmd("GET", "/screenshot", timeout=20))
+                    break
+                except (TimeoutError, socket.timeout, urllib.error.URLError):
+                    if attempt == 2:
+                        raise
+        finally:
+            done.set()
+            t.join()
+        self.js("document.documentElement.style.backgroundColor = '';")
         with open(path, "wb") as f:
             f.write(png)
         return path
