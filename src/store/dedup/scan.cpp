@@ -1,0 +1,243 @@
+// The similarity search of the duplicate-text check: a prefix-filtered
+// self-join inside the bid and an inverted index over the outside texts.
+// Thresholds are compared in whole numbers on the per-cent value, so a pair at
+// exactly the threshold is never lost to floating-point rounding.
+#include <algorithm>
+#include <limits>
+
+#include "json/json_write.hpp"
+#include "store/bid/bid.hpp"
+#include "store/dedup/dedup.hpp"
+
+namespace telka_desktop_lib::store::dedup {
+
+VORLA_JSON_DEFINE_WRITE(DedupPair, "DedupPair", json::req("indexA", &DedupPair::index_a),
+                        json::req("indexB", &DedupPair::index_b), json::req("similarity", &DedupPair::similarity),
+                        json::req("textA", &DedupPair::text_a), json::req("textB", &DedupPair::text_b),
+                        json::req("anchorA", &DedupPair::anchor_a), json::req("anchorB", &DedupPair::anchor_b))
+
+VORLA_JSON_DEFINE_WRITE(ExternalDup, "ExternalDup", json::req("index", &ExternalDup::index),
+                        json::req("similarity", &ExternalDup::similarity), json::req("text", &ExternalDup::text),
+                        json::req("anchor", &ExternalDup::anchor), json::req("sourceKind", &ExternalDup::source_kind),
+                        json::req("sourceLabel", &ExternalDup::source_label),
+                        json::req("sourceText", &ExternalDup::source_text))
+
+VORLA_JSON_DEFINE_WRITE(DupReport, "DupReport", json::req("paragraphs", &DupReport::paragraphs),
+                        json::req("pairsCount", &DupReport::pairs_count), json::req("threshold", &DupReport::threshold),
+                        json::req("hasBid", &DupReport::has_bid), json::req("pairs", &DupReport::pairs),
+                        json::req("external", &DupReport::external),
+                        json::req("externalCount", &DupReport::external_count),
+                        json::req("externalScanned", &DupReport::external_scanned),
+                        json::req("externalTruncated", &DupReport::external_truncated),
+                        json::req("rivalCount", &DupReport::rival_count),
+                        json::req("practiceCount", &DupReport::practice_count))
+
+std::int64_t clamp_threshold(std::int64_t percent) { return std::clamp<std::int64_t>(percent, 50, 95); }
+
+std::int64_t percent_of(std::uint64_t common, std::uint64_t uni) {
+    if (uni == 0) return 0;
+    return static_cast<std::int64_t>((common * 200 + uni) / (2 * uni));
+}
+
+namespace {
+
+bool reaches(std::uint64_t common, std::uint64_t uni, std::int64_t k) {
+    return uni > 0 && common * 100 >= static_cast<std::uint64_t>(k) * uni;
+}
+
+std::uint64_t merge_count(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::uint64_t n = 0;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j]) {
+            ++n, ++i, ++j;
+        } else if (a[i] < b[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+std::vector<SetPair> similar_pairs(const std::vector<ShingleSet>& sets, std::int64_t percent) {
+    const std::int64_t k = clamp_threshold(percent);
+    // Token order: rare shingles first, ties by the shingle itself.
+    std::unordered_map<Shingle, std::uint32_t> df;
+    for (const auto& s : sets)
+        for (Shingle x : s) ++df[x];
+    std::vector<std::pair<std::uint32_t, Shingle>> order;
+    order.reserve(df.size());
+    for (const auto& [x, n] : df) order.emplace_back(n, x);
+    std::sort(order.begin(), order.end());
+    std::unordered_map<Shingle, std::uint32_t> token;
+    token.reserve(order.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) token.emplace(order[i].second, i);
+    df.clear();
+
+    std::vector<std::vector<std::uint32_t>> toks(sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        toks[i].reserve(sets[i].size());
+        for (Shingle x : sets[i]) toks[i].push_back(token.at(x));
+        std::sort(toks[i].begin(), toks[i].end());
+    }
+    token.clear();
+
+    std::vector<std::vector<std::uint32_t>> postings(order.size());
+    std::vector<std::uint32_t> mark(sets.size(), std::numeric_limits<std::uint32_t>::max());
+    std::vector<SetPair> out;
+    for (std::uint32_t s = 0; s < toks.size(); ++s) {
+        const auto& ts = toks[s];
+        const std::uint64_t n = ts.size();
+        if (n == 0) continue;
+        std::uint64_t p = n - (n * static_cast<std::uint64_t>(k) + 99) / 100 + 1;
+        p = std::min(p, n);
+        for (std::uint64_t i = 0; i < p; ++i) {
+            for (std::uint32_t r : postings[ts[i]]) {
+                if (mark[r] == s) continue;
+                mark[r] = s;
+                const std::uint64_t m = toks[r].size();
+                if (std::min(n, m) * 100 < static_cast<std::uint64_t>(k) * std::max(n, m)) continue;
+                std::uint64_t common = merge_count(toks[r], ts);
+                std::uint64_t uni = n + m - common;
+                if (reaches(common, uni, k)) out.push_back({r, s, common, uni});
+            }
+        }
+        for (std::uint64_t i = 0; i < p; ++i) postings[ts[i]].push_back(s);
+    }
+    return out;
+}
+
+ShingleIndex build_index(std::vector<DupItem> items) {
+    ShingleIndex idx;
+    idx.postings.reserve(items.size() * 8);
+    for (std::uint32_t i = 0; i < items.size(); ++i)
+        for (Shingle x : items[i].set) idx.postings[x].push_back(i);
+    idx.items = std::move(items);
+    return idx;
+}
+
+std::vector<std::pair<std::uint32_t, double>> query_index(const ShingleIndex& index, const ShingleSet& query,
+                                                          std::int64_t percent) {
+    std::vector<std::pair<std::uint32_t, double>> out;
+    if (query.empty() || index.items.empty()) return out;
+    const std::int64_t k = clamp_threshold(percent);
+    std::vector<std::uint32_t> counts(index.items.size(), 0);
+    std::vector<std::uint32_t> touched;
+    for (Shingle x : query) {
+        auto it = index.postings.find(x);
+        if (it == index.postings.end()) continue;
+        for (std::uint32_t item : it->second)
+            if (counts[item]++ == 0) touched.push_back(item);
+    }
+    std::sort(touched.begin(), touched.end());
+    for (std::uint32_t item : touched) {
+        std::uint64_t common = counts[item];
+        std::uint64_t uni = index.items[item].set.size() + query.size() - common;
+        if (reaches(common, uni, k)) out.emplace_back(item, static_cast<double>(common) / static_cast<double>(uni));
+    }
+    return out;
+}
+
+namespace {
+
+// The per-cent figure from whole counts: the fraction of query_index can sit a
+// hair off a half and round the wrong way.
+std::int64_t exact_percent(const ShingleSet& q, const DupItem& item) {
+    std::uint64_t common = 0;
+    std::size_t i = 0, j = 0;
+    while (i < q.size() && j < item.set.size()) {
+        if (q[i] == item.set[j]) {
+            ++common, ++i, ++j;
+        } else if (q[i] < item.set[j]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return percent_of(common, q.size() + item.set.size() - common);
+}
+
+}  // namespace
+
+Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paras,
+                                  std::int64_t threshold, bool external) {
+    DupReport rep;
+    rep.threshold = clamp_threshold(threshold);
+    rep.paragraphs = paras.size();
+    rep.has_bid = !paras.empty();
+
+    std::vector<ShingleSet> sets(paras.size());
+    for (std::size_t i = 0; i < paras.size(); ++i) {
+        sets[i] = shingles(paras[i]);
+        if (sets[i].size() < kMinShingles) sets[i].clear();
+    }
+
+    for (const auto& sp : similar_pairs(sets, rep.threshold)) {
+        DedupPair p;
+        p.index_a = sp.a + 1;
+        p.index_b = sp.b + 1;
+        p.similarity = percent_of(sp.common, sp.uni);
+        p.text_a = snippet(paras[sp.a]);
+        p.text_b = snippet(paras[sp.b]);
+        p.anchor_a = anchor_of(paras[sp.a]);
+        p.anchor_b = anchor_of(paras[sp.b]);
+        rep.pairs.push_back(std::move(p));
+    }
+    std::sort(rep.pairs.begin(), rep.pairs.end(), [](const DedupPair& x, const DedupPair& y) {
+        if (x.similarity != y.similarity) return x.similarity > y.similarity;
+        if (x.index_a != y.index_a) return x.index_a < y.index_a;
+        return x.index_b < y.index_b;
+    });
+    rep.pairs_count = rep.pairs.size();
+
+    if (!external || paras.empty()) return rep;
+
+    VORLA_TRY(Gathered g, gather_external(c, project_id));
+    rep.external_scanned = g.items.size();
+    rep.external_truncated = g.truncated;
+    ShingleIndex tender = build_index(std::move(g.tender));
+    ShingleIndex outside = build_index(std::move(g.items));
+    for (std::size_t i = 0; i < paras.size(); ++i) {
+        if (sets[i].empty()) continue;
+        std::optional<bool> echoes_tender;
+        for (const auto& [item_no, fraction] : query_index(outside, sets[i], rep.threshold)) {
+            (void)fraction;
+            const DupItem& item = outside.items[item_no];
+            if (item.kind == "rival") {
+                // Wording every bidder copies from the tender is no collusion.
+                if (!echoes_tender) echoes_tender = !query_index(tender, sets[i], rep.threshold).empty();
+                if (*echoes_tender) continue;
+            }
+            ExternalDup d;
+            d.index = i + 1;
+            d.similarity = exact_percent(sets[i], item);
+            d.text = snippet(paras[i]);
+            d.anchor = anchor_of(paras[i]);
+            d.source_kind = item.kind;
+            d.source_label = item.label;
+            d.source_text = snippet(item.text);
+            if (d.source_kind == "rival") ++rep.rival_count;
+            if (d.source_kind == "practice") ++rep.practice_count;
+            rep.external.push_back(std::move(d));
+        }
+    }
+    std::stable_sort(rep.external.begin(), rep.external.end(),
+                     [](const ExternalDup& x, const ExternalDup& y) { return x.similarity > y.similarity; });
+    rep.external_count = rep.external.size();
+    return rep;
+}
+
+Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external) {
+    VORLA_TRY(auto docs, bid::list_by_project(c, project_id));
+    std::vector<std::string> paras;
+    for (const auto& d : docs) {
+        auto ps = paragraphs(d.content);
+        std::move(ps.begin(), ps.end(), std::back_inserter(paras));
+    }
+    return scan_paragraphs(c, project_id, std::move(paras), threshold, external);
+}
+
+}  // namespace telka_desktop_lib::store::dedup
