@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,9 +74,14 @@ struct DupItem {
     ShingleSet set;
 };
 
+// Items and, for every shingle of theirs, the ascending numbers of the items
+// holding it: `keys` sorted, the numbers of keys[i] at
+// item_nos[offsets[i] .. offsets[i + 1]).
 struct ShingleIndex {
     std::vector<DupItem> items;
-    std::unordered_map<Shingle, std::vector<std::uint32_t>> postings;
+    std::vector<Shingle> keys;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> item_nos;
 };
 
 struct RivalProject {

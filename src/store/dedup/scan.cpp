@@ -64,29 +64,42 @@ std::uint64_t merge_count(const std::vector<std::uint32_t>& a, const std::vector
 
 std::vector<SetPair> similar_pairs(const std::vector<ShingleSet>& sets, std::int64_t percent) {
     const std::int64_t k = clamp_threshold(percent);
-    // Token order: rare shingles first, ties by the shingle itself.
-    std::unordered_map<Shingle, std::uint32_t> df;
-    for (const auto& s : sets)
-        for (Shingle x : s) ++df[x];
-    std::vector<std::pair<std::uint32_t, Shingle>> order;
-    order.reserve(df.size());
-    for (const auto& [x, n] : df) order.emplace_back(n, x);
+    // Token order: rare shingles first, ties by the shingle itself. Sorting one
+    // flat list beats hash maps by far on bids of a few hundred thousand characters.
+    std::vector<Shingle> all;
+    for (const auto& s : sets) all.insert(all.end(), s.begin(), s.end());
+    std::sort(all.begin(), all.end());
+    std::vector<Shingle> distinct;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // (document frequency, distinct position)
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j < all.size() && all[j] == all[i]) ++j;
+        order.emplace_back(static_cast<std::uint32_t>(j - i), static_cast<std::uint32_t>(distinct.size()));
+        distinct.push_back(all[i]);
+        i = j;
+    }
+    all.clear();
+    all.shrink_to_fit();
+    // Distinct positions follow the shingle order, so sorting the pairs breaks ties right.
     std::sort(order.begin(), order.end());
-    std::unordered_map<Shingle, std::uint32_t> token;
-    token.reserve(order.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) token.emplace(order[i].second, i);
-    df.clear();
+    std::vector<std::uint32_t> token_of(distinct.size());
+    for (std::uint32_t t = 0; t < order.size(); ++t) token_of[order[t].second] = t;
 
     std::vector<std::vector<std::uint32_t>> toks(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i) {
         toks[i].reserve(sets[i].size());
-        for (Shingle x : sets[i]) toks[i].push_back(token.at(x));
+        for (Shingle x : sets[i]) {
+            auto at = std::lower_bound(distinct.begin(), distinct.end(), x) - distinct.begin();
+            toks[i].push_back(token_of[static_cast<std::size_t>(at)]);
+        }
         std::sort(toks[i].begin(), toks[i].end());
     }
-    token.clear();
 
-    std::vector<std::vector<std::uint32_t>> postings(order.size());
-    std::vector<std::uint32_t> mark(sets.size(), std::numeric_limits<std::uint32_t>::max());
+    // Posting lists as chains in two flat arrays: head per token, (set, next) per entry.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> head(order.size(), kNone);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    std::vector<std::uint32_t> mark(sets.size(), kNone);
     std::vector<SetPair> out;
     for (std::uint32_t s = 0; s < toks.size(); ++s) {
         const auto& ts = toks[s];
@@ -95,7 +108,8 @@ std::vector<SetPair> similar_pairs(const std::vector<ShingleSet>& sets, std::int
         std::uint64_t p = n - (n * static_cast<std::uint64_t>(k) + 99) / 100 + 1;
         p = std::min(p, n);
         for (std::uint64_t i = 0; i < p; ++i) {
-            for (std::uint32_t r : postings[ts[i]]) {
+            for (std::uint32_t e = head[ts[i]]; e != kNone; e = entries[e].second) {
+                const std::uint32_t r = entries[e].first;
                 if (mark[r] == s) continue;
                 mark[r] = s;
                 const std::uint64_t m = toks[r].size();
@@ -105,16 +119,32 @@ std::vector<SetPair> similar_pairs(const std::vector<ShingleSet>& sets, std::int
                 if (reaches(common, uni, k)) out.push_back({r, s, common, uni});
             }
         }
-        for (std::uint64_t i = 0; i < p; ++i) postings[ts[i]].push_back(s);
+        for (std::uint64_t i = 0; i < p; ++i) {
+            entries.emplace_back(s, head[ts[i]]);
+            head[ts[i]] = static_cast<std::uint32_t>(entries.size() - 1);
+        }
     }
     return out;
 }
 
 ShingleIndex build_index(std::vector<DupItem> items) {
     ShingleIndex idx;
-    idx.postings.reserve(items.size() * 8);
+    std::vector<std::pair<Shingle, std::uint32_t>> pairs;
+    std::size_t total = 0;
+    for (const auto& it : items) total += it.set.size();
+    pairs.reserve(total);
     for (std::uint32_t i = 0; i < items.size(); ++i)
-        for (Shingle x : items[i].set) idx.postings[x].push_back(i);
+        for (Shingle x : items[i].set) pairs.emplace_back(x, i);
+    std::sort(pairs.begin(), pairs.end());
+    idx.item_nos.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i == 0 || pairs[i].first != pairs[i - 1].first) {
+            idx.keys.push_back(pairs[i].first);
+            idx.offsets.push_back(static_cast<std::uint32_t>(idx.item_nos.size()));
+        }
+        idx.item_nos.push_back(pairs[i].second);
+    }
+    idx.offsets.push_back(static_cast<std::uint32_t>(idx.item_nos.size()));
     idx.items = std::move(items);
     return idx;
 }
@@ -124,19 +154,30 @@ std::vector<std::pair<std::uint32_t, double>> query_index(const ShingleIndex& in
     std::vector<std::pair<std::uint32_t, double>> out;
     if (query.empty() || index.items.empty()) return out;
     const std::int64_t k = clamp_threshold(percent);
-    std::vector<std::uint32_t> counts(index.items.size(), 0);
-    std::vector<std::uint32_t> touched;
+    // One zeroed counter per item, kept between calls: a fresh vector per query
+    // would clear every item's slot for every paragraph of a long bid.
+    thread_local std::vector<std::uint32_t> counts;
+    thread_local std::vector<std::uint32_t> touched;
+    if (counts.size() < index.items.size()) counts.resize(index.items.size(), 0);
+    touched.clear();
+    // Both sides are sorted: walk the keys forward instead of searching afresh.
+    auto from = index.keys.begin();
     for (Shingle x : query) {
-        auto it = index.postings.find(x);
-        if (it == index.postings.end()) continue;
-        for (std::uint32_t item : it->second)
+        from = std::lower_bound(from, index.keys.end(), x);
+        if (from == index.keys.end()) break;
+        if (*from != x) continue;
+        const auto at = static_cast<std::size_t>(from - index.keys.begin());
+        for (std::uint32_t e = index.offsets[at]; e < index.offsets[at + 1]; ++e) {
+            const std::uint32_t item = index.item_nos[e];
             if (counts[item]++ == 0) touched.push_back(item);
+        }
     }
     std::sort(touched.begin(), touched.end());
     for (std::uint32_t item : touched) {
         std::uint64_t common = counts[item];
         std::uint64_t uni = index.items[item].set.size() + query.size() - common;
         if (reaches(common, uni, k)) out.emplace_back(item, static_cast<double>(common) / static_cast<double>(uni));
+        counts[item] = 0;
     }
     return out;
 }
