@@ -425,7 +425,9 @@ TEST_F(PdfToOfd, AnUnloadablePageEndsTheDocument) {
                                               PdfObjects::ref(p3), 3)));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->page_count, 1u);
-    EXPECT_EQ(page_text(0).find("First") != std::string::npos, true);
+    EXPECT_NE(page_text(0).find("First"), std::string::npos);
+    ASSERT_EQ(r->notes.size(), 2u);  // the missing font, the shortened document
+    EXPECT_EQ(r->notes[0], "第 2 页无法读取，OFD 只含前 1 页（原 PDF 共 3 页）");
 }
 
 TEST_F(PdfToOfd, LibreOfficeTextMatchesPdftotext) {
@@ -448,6 +450,28 @@ TEST_F(PdfToOfd, LibreOfficeTextMatchesPdftotext) {
     ASSERT_FALSE(r->font_outcomes.empty());
     EXPECT_TRUE(std::any_of(r->notes.begin(), r->notes.end(),
                             [](const std::string& n) { return n.rfind("字体未嵌入", 0) == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfToOfd, Img2pdfJpegKeepsItsBytes) {
+    std::string jpg = jpeg_bytes(120, 80);
+    fs::path img = dir_ / "photo.jpg";
+    std::ofstream(img, std::ios::binary) << jpg;
+    int st = -1;
+    vorla_test::run_cmd("img2pdf '" + img.string() + "' -o '" + (dir_ / "photo.pdf").string() + "' 2>&1", &st);
+    ASSERT_EQ(st, 0) << "img2pdf is needed: scripts/install-deps.sh --test";
+    auto r = convert(dir_ / "photo.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->image_count, 1u);
+    std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
+    size_t at = list.find("Doc_0/Res/image_");
+    ASSERT_NE(at, std::string::npos) << list;
+    std::string name = list.substr(at, list.find('\n', at) - at);
+    EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+    EXPECT_EQ(zip_entry(dir_ / "out.ofd", name), jpg);
 }
 
 }  // namespace

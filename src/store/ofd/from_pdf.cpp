@@ -105,7 +105,16 @@ public:
         }
         for (int i = 0; i < count; ++i) {
             pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
-            if (!p) break;
+            if (!p) {
+                // The OFD ends here; the report says so rather than handing back a
+                // silently shorter document.
+                if (report_.page_count > 0) {
+                    report_.notes.push_back("第 " + std::to_string(i + 1) + " 页无法读取，OFD 只含前 " +
+                                            std::to_string(report_.page_count) + " 页（原 PDF 共 " +
+                                            std::to_string(count) + " 页）");
+                }
+                break;
+            }
             convert_page(p, static_cast<uint64_t>(i) + 1);
             a.FPDF_ClosePage(p);
         }

@@ -289,7 +289,8 @@ ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pd
         a.FPDFBitmap_Destroy(bmp.h);
         bmp.h = nullptr;
         if (bits.w <= 0 || bits.h <= 0) {
-            if (!jpeg) return std::monostate{};
+            // Never dropped silently: the page's notes name every image left out.
+            if (!jpeg) return std::string("1 张图片渲染结果为空，未转换");
             out = pass_through();
         } else {
             auto bw = static_cast<uint32_t>(bits.w), bh = static_cast<uint32_t>(bits.h);
