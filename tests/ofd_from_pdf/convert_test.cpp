@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "store/ofd/from_pdf.hpp"
 #include "store/reading/ofd_reader.hpp"
@@ -472,6 +473,33 @@ TEST_F(PdfToOfd, Img2pdfJpegKeepsItsBytes) {
     std::string name = list.substr(at, list.find('\n', at) - at);
     EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
     EXPECT_EQ(zip_entry(dir_ / "out.ofd", name), jpg);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfToOfd, TwoConversionsToOneTargetBothSucceed) {
+    PdfPlan a, b;
+    a.page("BT /F1 12 Tf 72 700 Td (Alpha) Tj ET");
+    b.page("BT /F1 12 Tf 72 700 Td (Beta) Tj ET");
+    b.page("BT /F1 12 Tf 72 700 Td (Beta two) Tj ET");
+    fs::path pa = write_pdf(a.build(), "a.pdf"), pb = write_pdf(b.build(), "b.pdf");
+    telka_desktop_lib::Result<fp::PdfToOfdReport> ra = telka_desktop_lib::err("not run"), rb = ra;
+    std::thread t1([&] { ra = fp::pdf_to_ofd(pa, dir_ / "out.ofd", &no_fonts_); });
+    std::thread t2([&] { rb = fp::pdf_to_ofd(pb, dir_ / "out.ofd", &no_fonts_); });
+    t1.join();
+    t2.join();
+    ASSERT_TRUE(ra.ok()) << ra.error();
+    ASSERT_TRUE(rb.ok()) << rb.error();
+    // The target is one whole package of either source, and no part file is left.
+    auto doc = ofd::engine().open(dir_ / "out.ofd");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    uint32_t pages = (*doc)->page_count();
+    EXPECT_TRUE(pages == 1 || pages == 2) << pages;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    }
 }
 
 }  // namespace
