@@ -353,6 +353,22 @@ TEST_F(PdfToOfd, LinksAndBookmarksResolve) {
     EXPECT_NE(doc.find("Title=\"1.1 Scope\""), std::string::npos);
     EXPECT_NE(doc.find("Title=\"\""), std::string::npos);
     EXPECT_NE(doc.find("Top=\"" + ofd::write::fmt_mm((842 - 500) * k) + "\""), std::string::npos) << doc;
+    // Every XML part of the package is well-formed.
+    std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
+    size_t parts = 0;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\n', at);
+        std::string name = list.substr(at, end - at);
+        at = end == std::string::npos ? list.size() : end + 1;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+        ++parts;
+        int st = -1;
+        std::string out = vorla_test::run_cmd("unzip -p '" + (dir_ / "out.ofd").string() + "' '" + name +
+                                                  "' | xmllint --noout - 2>&1",
+                                              &st);
+        EXPECT_EQ(st, 0) << name << ": " << out;
+    }
+    EXPECT_EQ(parts, 4u + 3u);  // OFD.xml, Document.xml, two resource files, three pages
 }
 
 TEST_F(PdfToOfd, BookmarkBudgetAndDepthAreBounded) {
