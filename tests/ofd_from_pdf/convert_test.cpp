@@ -519,3 +519,65 @@ TEST_F(PdfToOfd, TwoConversionsToOneTargetBothSucceed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdfToOfd, LibreOfficeHeadingsLinksTablesAndImagesCarryOver) {
+    int st = -1;
+    vorla_test::run_cmd("command -v soffice >/dev/null 2>&1", &st);
+    ASSERT_EQ(st, 0) << "LibreOffice (libreoffice-writer-nogui) is needed: scripts/install-deps.sh --test";
+    std::vector<uint8_t> px(40 * 30 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 5);
+    std::ofstream(dir_ / "pic.png", std::ios::binary) << *fp::encode_png(px.data(), 40, 30);
+    std::ofstream(dir_ / "doc.html", std::ios::binary)
+        << "<html><head><meta charset=\"utf-8\"></head><body>"
+           "<h1>第一章 项目概况</h1><p>本项目为政务云平台建设，详见<a href=\"https://example.com/notice\">招标公告</a>。</p>"
+           "<h2>1.1 技术要求</h2><table border=\"1\"><tr><td>序号</td><td>名称</td></tr><tr><td>1</td><td>服务器</td></tr>"
+           "</table><p><img src=\"pic.png\" width=\"120\" height=\"90\"></p>"
+           "<h1>第二章 商务条款</h1><p>Payment within 30 days.</p></body></html>";
+    vorla_test::run_cmd("cd '" + dir_.string() + "' && soffice -env:UserInstallation=file://" +
+                            (dir_ / "lo-profile").string() +
+                            " --headless --convert-to "
+                            "'pdf:writer_pdf_Export:{\"ExportBookmarks\":{\"type\":\"boolean\",\"value\":\"true\"}}' "
+                            "--outdir . doc.html >/dev/null 2>&1",
+                        &st);
+    fs::path pdf = dir_ / "doc.pdf";
+    ASSERT_TRUE(st == 0 && fs::exists(pdf)) << "LibreOffice could not write the PDF";
+    auto r = fp::pdf_to_ofd(pdf, dir_ / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto want = vorla_test::pdftotext_raw_pages(pdf);
+    ASSERT_EQ(r->page_count, want.size());
+    auto doc = ofd::engine().open(dir_ / "out.ofd");
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    for (uint32_t i = 0; i < want.size(); ++i) {
+        auto page = (*doc)->page(i);
+        ASSERT_TRUE(page.ok()) << page.error();
+        EXPECT_EQ(vorla_test::no_ws((*page)->text()), vorla_test::no_ws(want[i])) << "page " << i + 1;
+    }
+    EXPECT_EQ(r->link_count, 1u);
+    EXPECT_GE(r->image_count, 1u);
+    EXPECT_GT(r->path_count, 0u);  // the table's rules
+    std::string all_pages;
+    for (size_t i = 0; i < r->page_count; ++i) all_pages += page_xml(i);
+    EXPECT_EQ(count_of(all_pages, "<ofd:URI URI=\"https://example.com/notice\"/>"), 1u);
+    // The bookmarks are the ones mutool lists, in its order.
+    std::string outline = vorla_test::run_cmd("mutool show '" + pdf.string() + "' outline 2>/dev/null", &st);
+    ASSERT_EQ(st, 0) << "mutool (mupdf-tools) is needed";
+    std::vector<std::string> titles;
+    for (size_t q = outline.find("\t\""); q != std::string::npos; q = outline.find("\t\"", q + 1)) {
+        size_t end = outline.find("\"\t", q + 2);
+        if (end == std::string::npos) break;
+        titles.push_back(outline.substr(q + 2, end - q - 2));
+    }
+    ASSERT_FALSE(titles.empty()) << outline;
+    EXPECT_EQ(r->bookmark_count, titles.size());
+    std::string docxml = zip_entry(dir_ / "out.ofd", "Doc_0/Document.xml");
+    size_t from = 0;
+    for (const auto& t : titles) {
+        size_t at = docxml.find("Title=\"" + t + "\"", from);
+        EXPECT_NE(at, std::string::npos) << t << "\n" << docxml;
+        if (at != std::string::npos) from = at;
+    }
+}
+
+}  // namespace
