@@ -10,7 +10,7 @@
 #include "json/json_read.hpp"
 #include "json/json_write.hpp"
 #include "misc/pathguard.hpp"
-#include "store/ofd/to_pdf.hpp"
+#include "store/reading/ofd_to_pdf.hpp"
 #include "store/reading/extract.hpp"
 #include "store/records/tender.hpp"
 

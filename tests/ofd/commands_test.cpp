@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ofd/ofd_maker.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
+#include "support/pdf_maker.hpp"
 
 using namespace vorla_test;
 using nlohmann::json;
@@ -143,6 +145,9 @@ TEST_F(OfdCommands, AttachmentAndSignatureAnswersWholeText) {
 }
 
 TEST_F(OfdCommands, SourceViewShowsOfdPagesThroughTheCli) {
+    // The command line and this process both show the OFD through its PDF copy.
+    telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(telka_desktop_lib::store::pdfium::ensure_bound(), telka_desktop_lib::store::pdfium::PdfiumStatus::Bound);
     int64_t id = env_.add_tender_file(ofd_fixture("sign-v4signed.ofd"));
     auto outline = env_.cli("tender_pdf_outline", json{{"fileId", id}}.dump());
     ASSERT_EQ(outline.code, 0) << outline.err;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -11,6 +12,8 @@
 #include "store/reading/ofd_render.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdf_view.hpp"
+#include "store/reading/pdfium.hpp"
+#include "support/pdf_maker.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace telka_desktop_lib::store::ofd;
@@ -483,9 +486,26 @@ TEST(OfdRender, PageDisplayShowsOfdPages) {
     fs::path path = d.dir / "标书.OFD";
     write_zip(path, parts);
     EXPECT_TRUE(ofd::engine().can_render());
-    auto shown = pdf_view::view_pdf_path(path, "abcdef0123");
+    // The view shows a PDF copy of the OFD, kept under the file's key; only a
+    // process without the PDF engine shows the OFD itself.
+    telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    const std::string key = "abcdef0123" + std::to_string(::getpid());
+    auto shown = pdf_view::view_pdf_path(path, key);
     ASSERT_TRUE(shown.ok()) << shown.error();
-    EXPECT_EQ(*shown, path);
+    if (telka_desktop_lib::store::pdfium::ensure_bound() != telka_desktop_lib::store::pdfium::PdfiumStatus::Bound) {
+        EXPECT_EQ(*shown, path);
+    } else {
+        EXPECT_EQ(*shown, pdf_view::view_dir().value() / (key + ".pdf"));
+        std::ifstream shown_in(*shown, std::ios::binary);
+        std::string head(5, '\0');
+        shown_in.read(head.data(), 5);
+        EXPECT_EQ(head, "%PDF-");
+        auto again = pdf_view::view_pdf_path(path, key);
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(*again, *shown);
+        std::error_code rm_ec;
+        fs::remove(*shown, rm_ec);
+    }
     auto recs = pdf_view::pdf_pages(path);
     ASSERT_TRUE(recs.ok()) << recs.error();
     ASSERT_EQ(recs->size(), 2u);

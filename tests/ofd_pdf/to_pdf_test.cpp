@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "ofd/ofd_maker.hpp"
-#include "store/ofd/to_pdf.hpp"
+#include "store/reading/ofd_to_pdf.hpp"
 #include "support/command_env.hpp"
 #include "util/utf8.hpp"
 

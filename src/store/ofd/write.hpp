@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store/ofd/fontembed.hpp"
+#include "store/reading/part_file.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::ofd::write {
@@ -155,10 +156,8 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target);
 
 std::string fmt_mm(double x);
 
-// A fresh temporary sibling of the target with the extension `ext` ("x.ofd" →
-// "x.ofd.part", then "x.1.ofd.part", …), created exclusively so that two writers
-// of one target never share it: its path and open descriptor.
-Result<std::pair<fs::path, int>> open_part(const fs::path& target, std::string_view ext);
+// Part files for `finish` and the other writers of this module.
+using part_file::open_part;
 std::string fmt_box(double x, double y, double w, double h);
 std::string xml_escape(std::string_view s);
 std::string delta_runs(const std::vector<double>& advances);

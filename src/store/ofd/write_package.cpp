@@ -221,20 +221,6 @@ void outline_xml(const std::vector<OutlineEntry>& list, const std::vector<PageRe
     }
 }
 
-Result<std::pair<fs::path, int>> open_part(const fs::path& target, std::string_view ext) {
-    fs::path base = target;
-    for (int k = 0; k < 1000; ++k) {
-        fs::path part = base;
-        std::string suffix = k == 0 ? std::string(ext) : std::to_string(k) + "." + std::string(ext);
-        if (part.has_extension()) part.replace_extension(suffix);
-        else part += "." + suffix;
-        int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) return std::make_pair(part, fd);
-        if (errno != EEXIST) return err(std::strerror(errno));
-    }
-    return err(std::strerror(EEXIST));
-}
-
 Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
     if (w.current) {
         w.pages.push_back(std::move(*w.current));

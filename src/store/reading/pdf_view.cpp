@@ -12,7 +12,9 @@
 #include "store/reading/extract.hpp"
 #include "base/limits.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "store/reading/ofd_to_pdf.hpp"
 #include "store/reading/pdf_jpeg.hpp"
+#include "store/reading/pdfium.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_view {
@@ -58,9 +60,15 @@ Result<fs::path> view_pdf_path(const fs::path& path, const std::string& key) {
     if (key.empty()) return err("创建临时目录失败: 文件标识无效");
     fs::path target = dir / (key + ".pdf");
     std::error_code ec;
+    // Without the PDF engine a copy could not be shown: the OFD renderer draws
+    // the file's pages itself.
+    if (pdfium::ensure_bound() != pdfium::PdfiumStatus::Bound) return path;
     if (fs::is_regular_file(target, ec)) return target;
-    // Without a converted copy the OFD itself is shown: its pages are drawn directly.
-    return path;
+    // The converter writes a part file of its own and renames it into place, so
+    // two first views of one file never see each other's half-written copy.
+    VORLA_TRY(auto report, ofd::to_pdf::ofd_to_pdf(path, target));
+    (void)report;
+    return target;
 }
 
 namespace {

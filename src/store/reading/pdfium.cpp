@@ -147,6 +147,63 @@ Result<Api> bind_library(const std::string& path_or_name) {
     resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSize_, ignored);
     resolve(lib, "FPDFText_HasUnicodeMapError", a.FPDFText_HasUnicodeMapError, ignored);
     resolve(lib, "FPDFPage_SetRotation", a.FPDFPage_SetRotation, ignored);
+    std::string walk_missing;
+#define VORLA_WALK(name) resolve(lib, #name, a.name, walk_missing)
+    VORLA_WALK(FPDFPageObj_GetMatrix);
+    VORLA_WALK(FPDFPageObj_GetRotatedBounds);
+    VORLA_WALK(FPDFPageObj_GetClipPath);
+    VORLA_WALK(FPDFClipPath_CountPaths);
+    VORLA_WALK(FPDFClipPath_GetPathSegment);
+    VORLA_WALK(FPDFFormObj_CountObjects);
+    VORLA_WALK(FPDFFormObj_GetObject);
+    VORLA_WALK(FPDFPath_GetDrawMode);
+    VORLA_WALK(FPDFPath_GetPathSegment);
+    VORLA_WALK(FPDFPathSegment_GetPoint);
+    VORLA_WALK(FPDFPathSegment_GetType);
+    VORLA_WALK(FPDFPathSegment_GetClose);
+    VORLA_WALK(FPDFPageObj_GetFillColor);
+    VORLA_WALK(FPDFPageObj_GetStrokeColor);
+    VORLA_WALK(FPDFPageObj_GetStrokeWidth);
+    VORLA_WALK(FPDFPageObj_GetLineCap);
+    VORLA_WALK(FPDFPageObj_GetLineJoin);
+    VORLA_WALK(FPDFPageObj_GetDashCount);
+    VORLA_WALK(FPDFPageObj_GetDashArray);
+    VORLA_WALK(FPDFLink_Enumerate);
+    VORLA_WALK(FPDFLink_GetAnnotRect);
+    VORLA_WALK(FPDFLink_GetAction);
+    VORLA_WALK(FPDFLink_GetDest);
+    VORLA_WALK(FPDFAction_GetType);
+    VORLA_WALK(FPDFAction_GetDest);
+    VORLA_WALK(FPDFAction_GetURIPath);
+    VORLA_WALK(FPDFDest_GetDestPageIndex);
+    VORLA_WALK(FPDFDest_GetView);
+    VORLA_WALK(FPDFDest_GetLocationInPage);
+    VORLA_WALK(FPDFBookmark_GetFirstChild);
+    VORLA_WALK(FPDFBookmark_GetNextSibling);
+    VORLA_WALK(FPDFBookmark_GetTitle);
+    VORLA_WALK(FPDFBookmark_GetAction);
+    VORLA_WALK(FPDFBookmark_GetDest);
+    VORLA_WALK(FPDFText_IsGenerated);
+    VORLA_WALK(FPDFText_IsHyphen);
+    VORLA_WALK(FPDFText_GetCharOrigin);
+    VORLA_WALK(FPDFText_GetTextObject);
+    VORLA_WALK(FPDFTextObj_GetTextRenderMode);
+    VORLA_WALK(FPDFText_GetFillColor);
+    VORLA_WALK(FPDFText_GetMatrix);
+    VORLA_WALK(FPDFText_GetFontWeight);
+    VORLA_WALK(FPDFText_GetFontInfo);
+    VORLA_WALK(FPDFImageObj_GetImageMetadata);
+    VORLA_WALK(FPDFImageObj_GetImageFilterCount);
+    VORLA_WALK(FPDFImageObj_GetImageFilter);
+    VORLA_WALK(FPDFImageObj_GetRenderedBitmap);
+    VORLA_WALK(FPDFPageObj_Transform);
+    VORLA_WALK(FPDFPageObj_SetMatrix);
+    VORLA_WALK(FPDFPage_GenerateContent);
+    VORLA_WALK(FPDFImageObj_GetImageDataRaw);
+#undef VORLA_WALK
+    // FPDFText_GetFontSize answers a double.
+    resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSizeD, walk_missing);
+    a.has_object_walk = walk_missing.empty();
     // The library stays loaded for the life of the process.
     return a;
 }
@@ -267,7 +324,22 @@ private:
     FPDF_DOCUMENT doc_ = nullptr;
 };
 
+class OpenedDocument final : public RawDocumentHandle {
+public:
+    explicit OpenedDocument(std::unique_ptr<RawDocument> d) : d_(std::move(d)) {}
+    FPDF_DOCUMENT handle() const override { return d_->handle(); }
+
+private:
+    std::unique_ptr<RawDocument> d_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<RawDocumentHandle>> open_document_file(const fs::path& path) {
+    if (ensure_bound() != PdfiumStatus::Bound) return err("PDF 渲染引擎（pdfium）未就绪");
+    VORLA_TRY(auto raw, RawDocument::open_file(path));
+    return std::unique_ptr<RawDocumentHandle>(new OpenedDocument(std::move(raw)));
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,30 @@ using FPDF_TEXTPAGE = void*;
 using FPDF_BITMAP = void*;
 using FPDF_PAGEOBJECT = void*;
 using FPDF_BOOL = int;
+using FPDF_CLIPPATH = void*;
+using FPDF_PATHSEGMENT = void*;
+using FPDF_LINK = void*;
+using FPDF_ACTION = void*;
+using FPDF_DEST = void*;
+using FPDF_BOOKMARK = void*;
+
+struct FS_MATRIX {
+    float a, b, c, d, e, f;
+};
+
+struct FS_QUADPOINTSF {
+    float x1, y1, x2, y2, x3, y3, x4, y4;
+};
+
+struct FPDF_IMAGEOBJ_METADATA {
+    unsigned int width;
+    unsigned int height;
+    float horizontal_dpi;
+    float vertical_dpi;
+    unsigned int bits_per_pixel;
+    int colorspace;
+    int marked_content_id;
+};
 
 struct FS_RECTF {
     float left;
@@ -82,6 +107,63 @@ struct Api {
     float (*FPDFText_GetFontSize_)(FPDF_TEXTPAGE, int);
     int (*FPDFText_HasUnicodeMapError)(FPDF_TEXTPAGE, int);
     void (*FPDFPage_SetRotation)(FPDF_PAGE, int);
+    // Optional: the object walk of the PDF to OFD conversion (all present in the
+    // pinned library; `has_object_walk` says whether every one was found).
+    FPDF_BOOL (*FPDFPageObj_GetMatrix)(FPDF_PAGEOBJECT, FS_MATRIX*);
+    FPDF_BOOL (*FPDFPageObj_GetRotatedBounds)(FPDF_PAGEOBJECT, FS_QUADPOINTSF*);
+    FPDF_CLIPPATH (*FPDFPageObj_GetClipPath)(FPDF_PAGEOBJECT);
+    int (*FPDFClipPath_CountPaths)(FPDF_CLIPPATH);
+    FPDF_PATHSEGMENT (*FPDFClipPath_GetPathSegment)(FPDF_CLIPPATH, int, int);
+    int (*FPDFFormObj_CountObjects)(FPDF_PAGEOBJECT);
+    FPDF_PAGEOBJECT (*FPDFFormObj_GetObject)(FPDF_PAGEOBJECT, unsigned long);
+    FPDF_BOOL (*FPDFPath_GetDrawMode)(FPDF_PAGEOBJECT, int*, FPDF_BOOL*);
+    FPDF_PATHSEGMENT (*FPDFPath_GetPathSegment)(FPDF_PAGEOBJECT, int);
+    FPDF_BOOL (*FPDFPathSegment_GetPoint)(FPDF_PATHSEGMENT, float*, float*);
+    int (*FPDFPathSegment_GetType)(FPDF_PATHSEGMENT);
+    FPDF_BOOL (*FPDFPathSegment_GetClose)(FPDF_PATHSEGMENT);
+    FPDF_BOOL (*FPDFPageObj_GetFillColor)(FPDF_PAGEOBJECT, unsigned int*, unsigned int*, unsigned int*, unsigned int*);
+    FPDF_BOOL (*FPDFPageObj_GetStrokeColor)(FPDF_PAGEOBJECT, unsigned int*, unsigned int*, unsigned int*,
+                                            unsigned int*);
+    FPDF_BOOL (*FPDFPageObj_GetStrokeWidth)(FPDF_PAGEOBJECT, float*);
+    int (*FPDFPageObj_GetLineCap)(FPDF_PAGEOBJECT);
+    int (*FPDFPageObj_GetLineJoin)(FPDF_PAGEOBJECT);
+    int (*FPDFPageObj_GetDashCount)(FPDF_PAGEOBJECT);
+    FPDF_BOOL (*FPDFPageObj_GetDashArray)(FPDF_PAGEOBJECT, float*, size_t);
+    FPDF_BOOL (*FPDFLink_Enumerate)(FPDF_PAGE, int*, FPDF_LINK*);
+    FPDF_BOOL (*FPDFLink_GetAnnotRect)(FPDF_LINK, FS_RECTF*);
+    FPDF_ACTION (*FPDFLink_GetAction)(FPDF_LINK);
+    FPDF_DEST (*FPDFLink_GetDest)(FPDF_DOCUMENT, FPDF_LINK);
+    unsigned long (*FPDFAction_GetType)(FPDF_ACTION);
+    FPDF_DEST (*FPDFAction_GetDest)(FPDF_DOCUMENT, FPDF_ACTION);
+    unsigned long (*FPDFAction_GetURIPath)(FPDF_DOCUMENT, FPDF_ACTION, void*, unsigned long);
+    int (*FPDFDest_GetDestPageIndex)(FPDF_DOCUMENT, FPDF_DEST);
+    unsigned long (*FPDFDest_GetView)(FPDF_DEST, unsigned long*, float*);
+    FPDF_BOOL (*FPDFDest_GetLocationInPage)(FPDF_DEST, FPDF_BOOL*, FPDF_BOOL*, FPDF_BOOL*, float*, float*, float*);
+    FPDF_BOOKMARK (*FPDFBookmark_GetFirstChild)(FPDF_DOCUMENT, FPDF_BOOKMARK);
+    FPDF_BOOKMARK (*FPDFBookmark_GetNextSibling)(FPDF_DOCUMENT, FPDF_BOOKMARK);
+    unsigned long (*FPDFBookmark_GetTitle)(FPDF_BOOKMARK, void*, unsigned long);
+    FPDF_ACTION (*FPDFBookmark_GetAction)(FPDF_BOOKMARK);
+    FPDF_DEST (*FPDFBookmark_GetDest)(FPDF_DOCUMENT, FPDF_BOOKMARK);
+    int (*FPDFText_IsGenerated)(FPDF_TEXTPAGE, int);
+    int (*FPDFText_IsHyphen)(FPDF_TEXTPAGE, int);
+    FPDF_BOOL (*FPDFText_GetCharOrigin)(FPDF_TEXTPAGE, int, double*, double*);
+    FPDF_PAGEOBJECT (*FPDFText_GetTextObject)(FPDF_TEXTPAGE, int);
+    int (*FPDFTextObj_GetTextRenderMode)(FPDF_PAGEOBJECT);
+    FPDF_BOOL (*FPDFText_GetFillColor)(FPDF_TEXTPAGE, int, unsigned int*, unsigned int*, unsigned int*,
+                                       unsigned int*);
+    FPDF_BOOL (*FPDFText_GetMatrix)(FPDF_TEXTPAGE, int, FS_MATRIX*);
+    double (*FPDFText_GetFontSizeD)(FPDF_TEXTPAGE, int);
+    int (*FPDFText_GetFontWeight)(FPDF_TEXTPAGE, int);
+    unsigned long (*FPDFText_GetFontInfo)(FPDF_TEXTPAGE, int, void*, unsigned long, int*);
+    FPDF_BOOL (*FPDFImageObj_GetImageMetadata)(FPDF_PAGEOBJECT, FPDF_PAGE, FPDF_IMAGEOBJ_METADATA*);
+    int (*FPDFImageObj_GetImageFilterCount)(FPDF_PAGEOBJECT);
+    unsigned long (*FPDFImageObj_GetImageFilter)(FPDF_PAGEOBJECT, int, void*, unsigned long);
+    FPDF_BITMAP (*FPDFImageObj_GetRenderedBitmap)(FPDF_DOCUMENT, FPDF_PAGE, FPDF_PAGEOBJECT);
+    void (*FPDFPageObj_Transform)(FPDF_PAGEOBJECT, double, double, double, double, double, double);
+    FPDF_BOOL (*FPDFPageObj_SetMatrix)(FPDF_PAGEOBJECT, const FS_MATRIX*);
+    FPDF_BOOL (*FPDFPage_GenerateContent)(FPDF_PAGE);
+    unsigned long (*FPDFImageObj_GetImageDataRaw)(FPDF_PAGEOBJECT, void*, unsigned long);
+    bool has_object_walk = false;
 };
 
 inline constexpr int kRequiredEntryPoints = 31;
@@ -118,6 +200,16 @@ extern std::mutex PDFIUM_LOCK;
 
 // Text of an FPDF_GetLastError class.
 std::string last_error_text(unsigned long code);
+
+// A document opened for callers that walk PDFium's objects themselves (the PDF
+// to OFD conversion); they hold PDFIUM_LOCK for its whole life. Closed on destruction.
+class RawDocumentHandle {
+public:
+    virtual ~RawDocumentHandle() = default;
+    virtual FPDF_DOCUMENT handle() const = 0;
+};
+// Needs a bound library; the error is the file system's or PDFium's cause.
+Result<std::unique_ptr<RawDocumentHandle>> open_document_file(const fs::path& path);
 
 // The PDFium reading engine. Opening binds the library first (an unbound
 // library answers every open with "PDF 渲染引擎（pdfium）未就绪"); an open

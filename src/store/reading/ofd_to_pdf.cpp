@@ -1,4 +1,4 @@
-#include "store/ofd/to_pdf.hpp"
+#include "store/reading/ofd_to_pdf.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "store/ofd/write.hpp"
+#include "store/reading/part_file.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_render.hpp"
 #include "util/utf8.hpp"
@@ -120,7 +120,7 @@ Result<OfdToPdfReport> ofd_to_pdf(const fs::path& ofd, const fs::path& target) {
     VORLA_TRY(auto d, doc::load_document(ofd, doc::kMaxTenderPages));
     if (d.pages.empty()) return err("该 OFD 没有任何页面");
 
-    auto part = write::open_part(target, "pdf.part");
+    auto part = part_file::open_part(target, "pdf.part");
     if (!part.ok()) return err("写 PDF 失败：" + part.error());
     auto [part_path, fd] = *part;
     auto fail = [pp = part_path](std::string msg) -> Result<OfdToPdfReport> {

@@ -1,0 +1,28 @@
+// The PDF engine side of the PDF to OFD conversion: the text layer and the
+// image objects of a loaded page. Called only with the PDFium lock held.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "store/ofd/from_pdf.hpp"
+#include "store/reading/pdfium.hpp"
+
+namespace telka_desktop_lib::store::ofd::from_pdf {
+
+// The page's characters grouped by the text object that draws them; empty when
+// the text layer cannot be loaded.
+TextGroups read_text_layer(pdfium::FPDF_PAGE page, double page_height_pt);
+
+// The object's matrix, or the identity when it cannot be read.
+std::array<double, 6> object_matrix(pdfium::FPDF_PAGEOBJECT obj);
+
+// The key of a text object from its matrix and rotated box; nullopt when the box
+// (or, with `strict`, the matrix) cannot be read.
+std::optional<TextKey> object_text_key(pdfium::FPDF_PAGEOBJECT obj, bool strict);
+
+// One image object, with its combined matrix (PDF points), as an OFD image draw.
+ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pdfium::FPDF_PAGEOBJECT obj,
+                           const std::array<double, 6>& m, double page_height_pt);
+
+}  // namespace telka_desktop_lib::store::ofd::from_pdf
