@@ -100,6 +100,7 @@ const std::string kWayAHtml = R"(<html><body>
 <p>商务部分</p>
 <p>1. 投标函（格式）</p>
 <p>致：滨河路改造工程招标人</p>
+<p>1.1 投标报价（大写）</p>
 <p>投标人名称：　　（盖章）</p>
 <p>统一社会信用代码：</p>
 <p>法定代表人（签字）：　　日期：　　年　　月　　日</p>
@@ -139,7 +140,8 @@ TEST_F(TenderForms, WordTenderWithContentsWayA) {
     auto letter = form_for(p, "第三章 投标函");
     ASSERT_TRUE(letter);
     EXPECT_EQ(letter->html,
-              "<p>致：滨河路改造工程招标人</p><p>投标人名称：江苏甲建设有限公司（盖章）</p>"
+              "<p>致：滨河路改造工程招标人</p><h3 data-keep-no=\"1\">1.1 投标报价</h3>"
+              "<p>投标人名称：江苏甲建设有限公司（盖章）</p>"
               "<p>统一社会信用代码：91320100MA1X2Y3Z4W</p>"
               "<p>法定代表人（签字）：__________　　日期：　　年　　月　　日</p>");
     EXPECT_FALSE(letter->has_deviation_rows);
@@ -191,6 +193,8 @@ TEST_F(TenderForms, SectionGenerationWritesTheFormWithoutTheModel) {
     EXPECT_TRUE(srv.requests("chat/completions").empty());
     const std::string section = out["sectionHtml"];
     EXPECT_NE(section.find("<h2 data-section=\""), std::string::npos) << section;
+    // The tender's own number stays on its heading.
+    EXPECT_NE(section.find("<h3 data-keep-no=\"1\">1.1 投标报价</h3>"), std::string::npos) << section;
     EXPECT_NE(section.find("<p>投标人名称：苏州乙工程有限公司（盖章）</p><p>统一社会信用代码：91320100MA1X2Y3Z4W</p>"
                            "<p>法定代表人（签字）：__________　　日期：　　年　　月　　日</p>"),
               std::string::npos)

@@ -104,7 +104,8 @@ std::vector<std::string> texts_of(const HtmlRow& row) {
 
 // One table text brought up to date; the text itself when it is no
 // deviation table or cannot be read.
-std::string fill_one_table(std::string_view table, const std::vector<DeviationCells>& records) {
+std::string fill_one_table(std::string_view table, const std::vector<DeviationCells>& records,
+                           const std::vector<std::string>& clause_keys) {
     auto parsed = parse_rows(table);
     if (!parsed) return std::string(table);
     const auto& rows = *parsed;
@@ -141,7 +142,7 @@ std::string fill_one_table(std::string_view table, const std::vector<DeviationCe
         if (row.size() != cols->ncols || row[cols->requirement_col].text.empty()) continue;
         const std::string& requirement = row[cols->requirement_col].text;
         for (size_t k = 0; k < records.size(); ++k) {
-            if (used[k] || without_white_space(records[k][1]) != requirement) continue;
+            if (used[k] || clause_keys[k] != requirement) continue;
             used[k] = true;
             auto placed = place_deviation_cells(*cols, records[k]);
             std::vector<size_t> targets{cols->response_col, cols->deviation_col};
@@ -291,6 +292,9 @@ std::vector<std::string> place_deviation_cells(const DeviationColumns& cols, con
 
 std::string fill_deviation_tables(std::string_view html, const std::vector<DeviationCells>& records) {
     if (records.empty() || !has(html, "<table")) return std::string(html);
+    std::vector<std::string> clause_keys;
+    clause_keys.reserve(records.size());
+    for (const auto& r : records) clause_keys.push_back(without_white_space(r[1]));
     std::string out;
     out.reserve(html.size() + 256);
     size_t pos = 0;
@@ -309,7 +313,7 @@ std::string fill_deviation_tables(std::string_view html, const std::vector<Devia
         size_t end = close + std::string_view("</table>").size();
         std::string_view table = html.substr(start, end - start);
         if (table.find("<table", 1) != std::string_view::npos) out.append(table);  // nested: left alone
-        else out += fill_one_table(table, records);
+        else out += fill_one_table(table, records, clause_keys);
         pos = end;
     }
     return out;
