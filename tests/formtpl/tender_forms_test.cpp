@@ -7,6 +7,7 @@
 
 #include "llm/http.hpp"
 #include "store/formtpl/form.hpp"
+#include "store/records/tender.hpp"
 #include "store/records/tender_lines.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
@@ -258,6 +259,45 @@ TEST_F(TenderForms, PdfTendersWaysBCD) {
     ASSERT_TRUE(quote);
     EXPECT_EQ(quote->html, "<table><tr><td>序号</td><td>报价</td></tr></table>");
     EXPECT_FALSE(form_for(d, "资格证明"));
+}
+
+}  // namespace formtpl_tender_test
+
+namespace formtpl_tender_test {
+
+// Tender text written straight into the text cache (no LibreOffice needed).
+TEST_F(TenderForms, LookupFailuresAreTheCallsErrors) {
+    auto g = env_->db().conn();
+    ASSERT_TRUE(g.ok());
+    auto& c = g->get();
+    telka_desktop_lib::store::tender::ProjectInput in;
+    in.name = "某工程";
+    auto p = telka_desktop_lib::store::tender::create_project(c, in, std::nullopt);
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(c.exec("INSERT INTO tender_file (project_id, file_name, file_kind, sha256) VALUES (" + std::to_string(*p) +
+                       ", 'zb.pdf', 'tender', 'h-1')")
+                    .ok());
+    telka_desktop_lib::store::extract::ExtractedDoc doc;
+    doc.kind = "pdf";
+    doc.pages.push_back({1, "第六章 投标文件格式\n一、投标函\n投标人名称：\n日期：\n二、报价表\n报价：", 0});
+    doc.page_count = 1;
+    ASSERT_TRUE(telka_desktop_lib::store::tender::save_text_cache(c, c.last_insert_rowid(), "h-1", doc).ok());
+
+    auto found = formtpl::chapter_form(c, *p, "投标函");
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_TRUE(*found);
+    EXPECT_EQ((*found)->html, "<p>投标人名称：（请在企业信息库维护）</p><p>日期：__________</p>");
+    auto none = formtpl::chapter_form(c, *p, "报价表");  // one blank only
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(*none);
+
+    // The bound company is gone: the company lookup's refusal is the answer.
+    ASSERT_TRUE(c.exec("PRAGMA foreign_keys=OFF").ok());
+    ASSERT_TRUE(c.exec("UPDATE tender_project SET company_id=999 WHERE id=" + std::to_string(*p)).ok());
+    ASSERT_TRUE(c.exec("PRAGMA foreign_keys=ON").ok());
+    auto gone = formtpl::chapter_form(c, *p, "第一章 投标函");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error(), "这个项目的投标企业已被删除，请在项目信息里重新选择投标人");
 }
 
 }  // namespace formtpl_tender_test
