@@ -13,6 +13,7 @@
 #include "llm/stream.hpp"
 #include "store/bid/bid.hpp"
 #include "store/bid/snapshot.hpp"
+#include "store/formtpl/form.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -29,6 +30,8 @@ constexpr const char* kContinuePrompt =
     "同样只返回正文 HTML 片段。";
 constexpr const char* kEmptyBody = "模型没有返回可用的正文内容（清洗后为空），请重试或换用其它模型";
 constexpr int kMaxAttempts = 3;
+constexpr const char* kDeviationNote =
+    "偏离表里后来的应答、判定会在导出时自动刷新进本章；偏离表增删了条目则需重新生成本章（否则导出时在文末另附最新偏离表）。";
 
 bool is_length(std::string_view reason) { return util::lower_ascii(reason) == "length"; }
 
@@ -106,16 +109,42 @@ Result<SectionGenResult> gen_section_job(std::optional<std::uint64_t> target_cha
     };
     emit("planning", "正在准备本章素材…", 5);
 
+    SectionGenResult out;
+    out.section_index = section.idx;
+    out.section_title = section.title;
+    out.anchor = section.anchor;
+
+    // A chapter the tender prescribes a form for is that form, filled from the
+    // records; the model is not asked.
+    std::optional<store::formtpl::ChapterForm> form;
+    {
+        VORLA_TRY(auto g, db.conn());
+        VORLA_TRY(form, store::formtpl::chapter_form(g.get(), project_id, section.title));
+    }
+    if (form) {
+        emit("merging", "按招标文件格式填写本章…", 92);
+        std::string finished = gen::finalize_section_html(section, gen::sanitize_html(form->html), gen::GenSources{});
+        gen::MergeResult merged;
+        {
+            VORLA_TRY(auto g, db.conn());
+            VORLA_TRY(merged, gen::merge_section_into_doc(g.get(), project_id, doc_type, plan, section, finished));
+        }
+        emit("done", "本章已按招标格式写入正文", 100);
+        out.warnings.push_back("本章按招标文件「" + form->title +
+                               "」的格式原样套用，已从企业信息库填入名称、信用代码、法定代表人、地址；签字、盖章、日期、金额请在打印稿上填写。" +
+                               (form->has_deviation_rows ? kDeviationNote : ""));
+        out.section_html = std::move(finished);
+        out.doc_html = std::move(merged.body);
+        out.version = merged.version;
+        return out;
+    }
+
     // Every model call and retrieval of the run is logged under "gen"; the
     // job's flag aborts a transfer in flight.
     llm::CallCtx ctx;
     ctx.scene = llm::CallScene::of("gen", project_id);
     ctx.cancel = handle.cancel.get();
 
-    SectionGenResult out;
-    out.section_index = section.idx;
-    out.section_title = section.title;
-    out.anchor = section.anchor;
     VORLA_TRY(auto req, build_section_request(ctx, db, project_id, doc_type, section, target_chars, handle, total,
                                               out.warnings));
 

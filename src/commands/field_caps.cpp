@@ -5,6 +5,7 @@
 #include "store/practice/practice.hpp"
 #include "store/records/commit.hpp"
 #include "store/records/company.hpp"
+#include "store/deviation/deviation.hpp"
 #include "store/records/dict.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/team.hpp"
@@ -109,6 +110,10 @@ Status check_input(const store::company::FinanceInput& in) {
                          {"报表类型", in.report_type, kCapName},
                          {"报表文件", in.file_path, kCapRemark},
                          {"关键指标 / 备注", in.summary_json, kCapText}});
+}
+
+Status check_input(const store::deviation::DeviationInput& in) {
+    return check_fields({{"招标要求", in.tender_clause, kCapText}, {"投标响应", in.bid_response, kCapText}});
 }
 
 Status check_input(const store::dict::DictInput& in) {

@@ -46,6 +46,9 @@ struct TeamSlot;
 namespace telka_desktop_lib::commands {
 struct LlmConfigInput;
 }
+namespace telka_desktop_lib::store::deviation {
+struct DeviationInput;
+}
 
 namespace telka_desktop_lib::commands::caps {
 
@@ -84,6 +87,7 @@ Status check_input(const store::parse::ParseItemInput& in);
 Status check_input(const commands::LlmConfigInput& in);
 Status check_input(const store::commit::Commitments& in);
 Status check_input(const std::vector<store::team::TeamSlot>& slots);
+Status check_input(const store::deviation::DeviationInput& in);
 
 // Single text arguments of commands.
 Status check_setting(std::string_view key, std::string_view value);

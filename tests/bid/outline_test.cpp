@@ -211,10 +211,10 @@ TEST(ResponseParts, TheFourWays) {
                                                 "一、投标函", "正文一", "正文二", "二十一、其他资料"}));
     EXPECT_EQ(part_titles(d), (std::vector<std::string>{"投标函|"}));
     EXPECT_TRUE(formtpl::response_parts(tender_of({"没有格式章"})).empty());
-    EXPECT_TRUE(formtpl::is_free_format({"| 序号 | 名称 |"}));
-    EXPECT_TRUE(formtpl::is_free_format({"投标人名称：", "日期：  "}));
-    EXPECT_FALSE(formtpl::is_free_format({"格式自定", "| a |"}));
-    EXPECT_FALSE(formtpl::is_free_format({}));
+    EXPECT_TRUE(formtpl::is_fillable_form({"| 序号 | 名称 |"}));
+    EXPECT_TRUE(formtpl::is_fillable_form({"投标人名称：", "日期：  "}));
+    EXPECT_FALSE(formtpl::is_fillable_form({"格式自定", "| a |"}));
+    EXPECT_FALSE(formtpl::is_fillable_form({}));
 }
 
 TEST_F(OutlineCmds, ReorderKeepsSameTitlesInBodyOrder) {

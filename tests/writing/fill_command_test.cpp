@@ -3,7 +3,9 @@
 // replies, quoted project facts, and the order of the answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -251,4 +253,51 @@ TEST_F(FillCommand, ProjectFactsNeedAQuote) {
     EXPECT_EQ(qs[3]["source"], "招标文件原文：3#楼地上六层框架结构。");
     EXPECT_EQ(qs[4]["suggestion"], "");  // 200 is not in the quote
     EXPECT_EQ(qs[5]["suggestion"], "");
+}
+
+TEST_F(FillCommand, ThreeHundredItemsGoOutAsEightBatchesInGroupsOfThree) {
+    std::mutex mu;
+    std::vector<std::pair<int, int>> spans;  // (start, end) ticks of each call, in arrival order
+    std::atomic<int> clock{0}, in_flight{0}, peak{0};
+    srv_.set_default("chat/completions", [&](const test_support::Request& rq) {
+        int now = ++in_flight;
+        for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+        }
+        int start = ++clock;
+        auto ids = listed_ids(rq);
+        // The first batch of a group is slow: the next group must wait for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(ids.front() % 120 == 1 ? 400 : 100));
+        json qs = json::array();
+        for (auto id : ids) qs.push_back({{"id", id}, {"question", "q" + std::to_string(id)}, {"kind", "other"}});
+        int end = ++clock;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            spans.emplace_back(start, end);
+        }
+        --in_flight;
+        return streamed(json{{"questions", qs}}.dump());
+    });
+    json items = json::array();
+    for (std::uint32_t i = 1; i <= 300; ++i) items.push_back(item(i, "距离约", "【待补】", "米"));
+    auto r = fill(items);
+    ASSERT_TRUE(r.ok) << r.body;
+    auto reqs = srv_.requests("chat/completions");
+    ASSERT_EQ(reqs.size(), 8u);
+    EXPECT_EQ(peak.load(), 3);
+    std::vector<std::size_t> sizes;
+    for (const auto& rq : reqs) sizes.push_back(listed_ids(rq).size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 40, 40, 40, 40, 40, 40, 40}));
+    // Groups of three: no call of a later group starts before every call of
+    // the group before it has ended.
+    ASSERT_EQ(spans.size(), 8u);
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t g = 3; g < spans.size(); g += 3) {
+        int latest_end = 0;
+        for (std::size_t k = g - 3; k < g; ++k) latest_end = std::max(latest_end, spans[k].second);
+        for (std::size_t k = g; k < std::min(spans.size(), g + 3); ++k) EXPECT_GT(spans[k].first, latest_end) << k;
+    }
+    json qs = json::parse(r.body);
+    ASSERT_EQ(qs.size(), 300u);
+    for (std::size_t i = 0; i < qs.size(); ++i) EXPECT_EQ(qs[i]["ids"][0], i + 1);
 }

@@ -243,19 +243,6 @@ std::string form_key(std::string_view title) {
     return out;
 }
 
-bool is_free_format(const std::vector<std::string>& lines) {
-    if (lines.empty()) return false;
-    for (const auto& l : lines)
-        for (std::string_view w : {"格式自定", "格式不限", "自行编制", "自拟"})
-            if (contains(l, w)) return false;
-    size_t labels = 0;
-    for (const auto& l : lines) {
-        if (starts_with(l, "|")) return true;
-        if (patterns::formtpl::fill_label_end().test(l)) ++labels;
-    }
-    return labels > 1;
-}
-
 std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& tender) {
     std::vector<ResponsePart> none;
     if (tender.empty()) return none;
@@ -622,7 +609,7 @@ Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::ve
 
     std::vector<std::string> tech_parts;
     for (const auto& p : parts) {
-        if (!formtpl::is_free_format(p.lines)) continue;
+        if (!formtpl::is_fillable_form(p.lines)) continue;
         if (contains(p.section, "报价") || contains_any(p.title, {"质疑", "投诉"})) continue;
         if (!(contains_any(p.title, {"技术", "服务方案", "实施方案"}) ||
               (contains(p.section, "技术") && !contains(p.section, "商务"))))

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -43,10 +44,14 @@ struct ResponsePart {
 };
 
 std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& lines);
-// True when the lines carry a fixed form to fill.
-bool is_free_format(const std::vector<std::string>& lines);
+// True when the lines carry a fixed form to fill (defined with the forms).
+bool is_fillable_form(const std::vector<std::string>& lines);
 bool is_title_like(std::string_view text);
 bool is_toc_line(std::string_view text);
+std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line);
+std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line);
+// The comparison key of a form or chapter title.
+std::string form_key(std::string_view title);
 
 }  // namespace formtpl
 

@@ -1,0 +1,131 @@
+// Rows of the deviation table: listing, the form's edits and the batch verdict.
+#include "store/deviation/deviation.hpp"
+
+#include "json/json_write.hpp"
+#include "store/database/rows.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace telka_desktop_lib::store::deviation {
+
+namespace {
+
+Result<Deviation> map_row(const Stmt& st) {
+    Deviation d;
+    VORLA_TRY(d.id, rows::i64(st, "id"));
+    VORLA_TRY(d.project_id, rows::i64(st, "project_id"));
+    VORLA_TRY(d.deviation_type, rows::text(st, "deviation_type"));
+    VORLA_TRY(d.tender_clause, rows::text(st, "tender_clause"));
+    VORLA_TRY(d.bid_response, rows::text(st, "bid_response"));
+    VORLA_TRY(d.result, rows::text(st, "result"));
+    VORLA_TRY(d.material_page, rows::opt_i64(st, "material_page"));
+    VORLA_TRY(d.is_star, rows::i64(st, "is_star"));
+    VORLA_TRY(d.created_at, rows::text(st, "created_at"));
+    return d;
+}
+
+// Type first, then verdict: both refused before anything is written.
+Status check_input(const DeviationInput& in) {
+    if (!is_known_type(in.deviation_type)) return err("未知的偏离类型：" + in.deviation_type);
+    if (!is_known_verdict(in.result)) return err("未知的偏离判定：" + in.result);
+    return {};
+}
+
+}  // namespace
+
+bool is_answered(std::string_view r) { return r == "positive" || r == "negative" || r == "none"; }
+bool is_known_verdict(std::string_view r) { return r == "pending" || is_answered(r); }
+bool is_known_type(std::string_view t) { return t == "business" || t == "technical" || t == "invalid"; }
+
+Result<std::vector<Deviation>> list(Conn& c, std::int64_t project_id, std::optional<std::string_view> type) {
+    bool typed = type && !type->empty();
+    VORLA_TRY(auto st, c.prepare(typed ? "SELECT * FROM deviation WHERE project_id=? AND deviation_type=? ORDER BY id"
+                                       : "SELECT * FROM deviation WHERE project_id=? ORDER BY id"));
+    st.bind(1, project_id);
+    if (typed) st.bind(2, *type);
+    return collect_rows<Deviation>(st, map_row);
+}
+
+Result<std::int64_t> insert_row(Conn& c, std::int64_t project_id, const DeviationInput& in, std::string_view created_at) {
+    VORLA_TRY(auto st, c.prepare("INSERT INTO deviation (project_id,deviation_type,tender_clause,bid_response,result,"
+                                 "material_page,is_star,created_at,uuid) VALUES (?,?,?,?,?,?,?,?,?)"));
+    std::string uuid = util::uuid_v7();
+    st.bind_all(project_id, in.deviation_type, in.tender_clause, in.bid_response, in.result, in.material_page,
+                in.is_star, created_at, uuid);
+    VORLA_CHECK(st.run());
+    return c.last_insert_rowid();
+}
+
+Result<std::int64_t> insert_pending_row(Conn& c, std::int64_t project_id, std::string_view type,
+                                        std::string_view clause, bool star, std::string_view created_at) {
+    DeviationInput in;
+    in.deviation_type = std::string(type);
+    in.tender_clause = std::string(clause);
+    in.result = "pending";
+    in.is_star = star ? 1 : 0;
+    return insert_row(c, project_id, in, created_at);
+}
+
+Result<std::int64_t> create(Conn& c, std::int64_t project_id, const DeviationInput& in) {
+    VORLA_CHECK(check_input(in));
+    auto id = insert_row(c, project_id, in, util::now_rfc3339());
+    if (!id.ok()) return err("新建偏离条目失败: " + id.error());
+    return id;
+}
+
+Status update(Conn& c, std::int64_t id, const DeviationInput& in) {
+    VORLA_CHECK(check_input(in));
+    auto prepared = c.prepare(
+        "UPDATE deviation SET deviation_type=?,tender_clause=?,bid_response=?,result=?,material_page=?,is_star=? "
+        "WHERE id=?");
+    if (!prepared.ok()) return err("更新偏离条目失败: " + prepared.error());
+    auto& st = *prepared;
+    st.bind_all(in.deviation_type, in.tender_clause, in.bid_response, in.result, in.material_page, in.is_star, id);
+    if (auto s = st.run(); !s.ok()) return err("更新偏离条目失败: " + s.error());
+    if (c.changes() == 0) return err("偏离条目不存在");
+    return {};
+}
+
+Status remove(Conn& c, std::int64_t id) {
+    auto prepared = c.prepare("DELETE FROM deviation WHERE id=?");
+    if (!prepared.ok()) return err("删除偏离条目失败: " + prepared.error());
+    prepared->bind(1, id);
+    if (auto s = prepared->run(); !s.ok()) return err("删除偏离条目失败: " + s.error());
+    return {};
+}
+
+Result<std::uint64_t> batch_set(Conn& c, const std::vector<std::int64_t>& ids, std::string_view result) {
+    if (!is_known_verdict(result)) return err("未知的偏离判定：" + std::string(result));
+    VORLA_TRY(auto tx, Tx::begin(c));
+    auto fail = [](const std::string& e) { return err("批量更新失败: " + e); };
+    std::uint64_t count = 0;
+    for (std::int64_t id : ids) {
+        auto set = c.prepare("UPDATE deviation SET result=? WHERE id=?");
+        if (!set.ok()) return fail(set.error());
+        set->bind_all(result, id);
+        if (auto s = set->run(); !s.ok()) return fail(s.error());
+        count += static_cast<std::uint64_t>(c.changes());
+        if (result == "none") {
+            // A "none" with an empty response is the hollow 无偏离 evaluators pick out.
+            auto fill = c.prepare("UPDATE deviation SET bid_response=? WHERE id=? AND TRIM(bid_response)=''");
+            if (!fill.ok()) return fail(fill.error());
+            fill->bind_all("完全响应", id);
+            if (auto s = fill->run(); !s.ok()) return fail(s.error());
+        }
+    }
+    VORLA_CHECK(tx.commit());
+    return count;
+}
+
+VORLA_JSON_DEFINE_WRITE(Deviation, "Deviation",
+                        json::req("id", &Deviation::id),
+                        json::req("projectId", &Deviation::project_id),
+                        json::req("deviationType", &Deviation::deviation_type),
+                        json::req("tenderClause", &Deviation::tender_clause),
+                        json::req("bidResponse", &Deviation::bid_response),
+                        json::req("result", &Deviation::result),
+                        json::req("materialPage", &Deviation::material_page),
+                        json::req("isStar", &Deviation::is_star),
+                        json::req("createdAt", &Deviation::created_at))
+
+}  // namespace telka_desktop_lib::store::deviation

@@ -1,0 +1,222 @@
+#include "store/formtpl/form.hpp"
+
+#include <algorithm>
+
+#include "store/bid/outline.hpp"
+#include "store/records/factsrc.hpp"
+#include "store/records/patterns.hpp"
+#include "store/records/tender.hpp"
+#include "store/records/tender_lines.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+namespace {
+
+bool has(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool ends(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+
+constexpr std::string_view kNotesOpeners[] = {"注：", "注:", "填表须知", "填报要求", "填表说明", "填写说明", "说明：", "说明:"};
+constexpr std::string_view kSignWords[] = {"签字", "签章", "盖章", "签名", "日期", "日 期"};
+
+bool opens_notes(std::string_view line) {
+    for (;;) {
+        if (begins(line, "(")) line.remove_prefix(1);
+        else if (begins(line, "（")) line.remove_prefix(std::string_view("（").size());
+        else break;
+    }
+    for (auto o : kNotesOpeners)
+        if (begins(line, o)) return true;
+    return false;
+}
+
+bool is_separator_row(const std::vector<std::string>& cells) {
+    for (const auto& c : cells) {
+        if (c.empty()) return false;
+        size_t i = 0;
+        while (i < c.size()) {
+            char32_t cp = util::utf8_next(c, i);
+            if (!(cp == U'-' || cp == U':' || util::is_white_space(cp))) return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> table_cells(std::string_view line) {
+    while (!line.empty() && line.front() == '|') line.remove_prefix(1);
+    while (!line.empty() && line.back() == '|') line.remove_suffix(1);
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (;;) {
+        size_t bar = line.find('|', at);
+        cells.emplace_back(util::trim_ws(line.substr(at, bar == std::string_view::npos ? line.npos : bar - at)));
+        if (bar == std::string_view::npos) break;
+        at = bar + 1;
+    }
+    return cells;
+}
+
+// A template's numbering stub: nothing but blanks, digits and list marks.
+bool filler_only(const std::vector<std::string>& cells) {
+    static const std::u32string kFiller = U"一二三四五六七八九十…．.·、-—_";
+    for (const auto& c : cells) {
+        size_t i = 0;
+        while (i < c.size()) {
+            char32_t cp = util::utf8_next(c, i);
+            if (util::is_white_space(cp) || (cp >= U'0' && cp <= U'9') || kFiller.find(cp) != std::u32string::npos)
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_deviation_form(std::string_view title) { return has(title, "偏离") && (has(title, "商务") || has(title, "技术")); }
+
+std::string escape_cells_row(std::string_view cell_tag, const std::vector<std::string>& cells) {
+    std::string html = "<tr>";
+    for (const auto& c : cells)
+        html += "<" + std::string(cell_tag) + ">" + factsrc::escape_html(c) + "</" + std::string(cell_tag) + ">";
+    return html + "</tr>";
+}
+
+}  // namespace
+
+// Not free format, and a table or at least two blanks.
+bool is_fillable_form(const std::vector<std::string>& lines) {
+    for (const auto& l : lines)
+        for (std::string_view w : {"格式自定", "格式不限", "自行编制", "自拟"})
+            if (has(l, w)) return false;
+    size_t blanks = 0;
+    for (const auto& l : lines) {
+        if (begins(l, "|")) return true;
+        if (patterns::formtpl::fill_label_end().test(l)) ++blanks;
+    }
+    return blanks > 1;
+}
+
+void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
+                       const std::vector<deviation::Deviation>& records,
+                       const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty()) return;
+    out += "<table>";
+    if (is_deviation_form(title) && !records.empty()) {
+        TableHeader header = detect_header(rows);
+        auto cols = map_columns(header.merged);
+        for (const auto& r : header.rows) out += escape_cells_row("th", r);
+        for (size_t i = header.rows.size(); i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            if (filler_only(row)) continue;
+            auto cell = [&](size_t c) { return c < row.size() ? std::string_view(row[c]) : std::string_view(); };
+            if (!cols || !cell(cols->response_col).empty() || !cell(cols->deviation_col).empty())
+                out += fill_table_row(ctx, row);
+        }
+        for (size_t k = 0; k < records.size(); ++k) {
+            if (cols) out += escape_cells_row("td", place_deviation_cells(*cols, deviation::deviation_row_cells(k, records[k])));
+            else out += deviation::deviation_row_html(k, records[k]);
+        }
+    } else {
+        for (const auto& row : rows) out += fill_table_row(ctx, row);
+    }
+    out += "</table>";
+}
+
+std::string render_form(const FormContext& ctx, std::string_view title, const std::vector<std::string>& lines,
+                        const std::vector<deviation::Deviation>& records) {
+    std::string out;
+    std::vector<std::vector<std::string>> pending;
+    bool notes = false;
+    auto flush = [&] {
+        render_form_table(out, ctx, title, records, pending);
+        pending.clear();
+    };
+    for (const auto& raw : lines) {
+        const std::string_view line = util::trim_ws(raw);
+        if (begins(line, "|")) {
+            auto cells = table_cells(line);
+            if (!is_separator_row(cells)) pending.push_back(std::move(cells));
+            continue;
+        }
+        flush();
+        if (auto m = patterns::formtpl::two_level_number().find(line)) {
+            std::string rest = util::trim_ws_copy(m->str(line, 2));
+            rest = util::trim_ws_copy(patterns::formtpl::paren_note().remove_first(rest));
+            if (is_title_like(rest) && !has(rest, ":") && !has(rest, "：")) {
+                out += "<h3 data-keep-no=\"1\">" + std::string(m->str(line, 1)) + " " + factsrc::escape_html(rest) +
+                       "</h3>";
+                notes = false;
+                continue;
+            }
+        }
+        if (opens_notes(line)) {
+            notes = true;
+            continue;
+        }
+        if (notes) {
+            bool sign = util::utf8_length(line) <= 20 &&
+                        std::any_of(std::begin(kSignWords), std::end(kSignWords), [&](auto w) { return has(line, w); });
+            if (!patterns::formtpl::fill_label_end().test(line) && !sign) continue;
+            notes = false;
+        }
+        if (begins(line, "【") && ends(line, "】")) {
+            notes = false;
+            continue;
+        }
+        out += "<p>" + factsrc::escape_html(fill_line(ctx, line)) + "</p>";
+        notes = false;
+    }
+    flush();
+    return out;
+}
+
+const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title) {
+    const std::string key = form_key(chapter_title);
+    if (key.empty()) return nullptr;
+    for (const auto& p : parts)
+        if (form_key(p.title) == key) return &p;
+    const size_t key_len = util::utf8_length(key);
+    for (const auto& p : parts) {
+        std::string pk = form_key(p.title);
+        const size_t pk_len = util::utf8_length(pk);
+        const std::string& shorter = pk_len <= key_len ? pk : key;
+        const std::string& longer = pk_len <= key_len ? key : pk;
+        if (std::min(pk_len, key_len) >= 4 && has(longer, shorter)) return &p;
+    }
+    return nullptr;
+}
+
+std::string fill_deviation_tables(std::string_view html, const std::vector<deviation::Deviation>& records) {
+    std::vector<DeviationCells> cells;
+    cells.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) cells.push_back(deviation::deviation_row_cells(i, records[i]));
+    return fill_deviation_tables(html, cells);
+}
+
+Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id, std::string_view chapter_title) {
+    std::vector<clauses::TenderLine> tender;
+    if (auto l = clauses::load_tender_lines(c, project_id); l.ok()) tender = std::move(*l);
+    auto parts = response_parts(tender);
+    const ResponsePart* form = find_form(parts, chapter_title);
+    if (!form || !is_fillable_form(form->lines)) return std::optional<ChapterForm>{};
+
+    VORLA_TRY(auto project, tender::get_project(c, project_id));
+    VORLA_TRY(auto company, company::project_company(c, project_id));
+    std::vector<deviation::Deviation> records;
+    if (has(form->title, "偏离")) {
+        std::optional<std::string_view> type;
+        if (has(form->title, "商务")) type = "business";
+        else if (has(form->title, "技术")) type = "technical";
+        if (type) {
+            VORLA_TRY(records, deviation::list(c, project_id, type));
+        }
+    }
+    FormContext ctx{project.name, project.code, std::move(company)};
+    ChapterForm out;
+    out.title = form->title;
+    out.html = render_form(ctx, form->title, form->lines, records);
+    out.has_deviation_rows = !records.empty();
+    return std::optional<ChapterForm>{std::move(out)};
+}
+
+}  // namespace telka_desktop_lib::store::formtpl

@@ -1,0 +1,50 @@
+// A chapter written in the tender's own format: the form of the tender's
+// format chapter whose title matches the chapter, rendered as HTML with its
+// blanks filled from the project, the company and the deviation records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/bid/outline.hpp"
+#include "store/database/sqlite.hpp"
+#include "store/deviation/deviation.hpp"
+#include "store/formtpl/columns.hpp"
+#include "store/formtpl/fill.hpp"
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+using FormPart = ResponsePart;
+
+struct ChapterForm {
+    std::string title;               // the form's title in the tender
+    std::string html;                // the body, without a heading of its own
+    bool has_deviation_rows = false; // deviation records were listed into it
+};
+
+// The form's lines as HTML (pure; `records` are the deviation records that
+// belong to it, in list order).
+std::string render_form(const FormContext& ctx, std::string_view title, const std::vector<std::string>& lines,
+                        const std::vector<deviation::Deviation>& records);
+void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
+                       const std::vector<deviation::Deviation>& records,
+                       const std::vector<std::vector<std::string>>& rows);
+
+// The bid's deviation tables brought up to date from the records.
+std::string fill_deviation_tables(std::string_view html, const std::vector<deviation::Deviation>& records);
+
+// The form for a chapter title: the first with the same key, else the first
+// whose key and the chapter's contain one another (the shorter one having at
+// least four characters); none for an empty key.
+const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title);
+
+// None when the tender has no fillable form for the chapter; errors are those
+// of the project, company and deviation lookups. Runs on the caller's
+// connection while the caller holds it.
+Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id, std::string_view chapter_title);
+
+}  // namespace telka_desktop_lib::store::formtpl

@@ -1,0 +1,103 @@
+// Form lines, table rows and cells filled from the project and the company.
+#include <gtest/gtest.h>
+
+#include "store/formtpl/fill.hpp"
+
+namespace formtpl_fill_test {
+
+namespace formtpl = telka_desktop_lib::store::formtpl;
+using telka_desktop_lib::store::company::CompanyProfile;
+
+const std::string kBlank10 = "__________";
+const std::string kWide = "\u3000\u3000";
+const std::string kMissing = "（请在企业信息库维护）";
+
+formtpl::FormContext context_with_company() {
+    CompanyProfile co;
+    co.name = " 甲公司 ";
+    co.legal_person = "张三";
+    co.credit_code = "91110000MA01ABCD2X";
+    co.address = "北京市海淀区中关村大街1号";
+    return {"滨河路改造工程", "ZB-2026-017", co};
+}
+
+TEST(FormFill, ExampleLines) {
+    auto ctx = context_with_company();
+    struct Case {
+        std::string line, want;
+    } cases[] = {
+        {"投标人名称：  （盖章）", "投标人名称：甲公司（盖章）"},
+        {"法定代表人（签字）：  日期：  年  月  日", "法定代表人（签字）：" + kBlank10 + kWide + "日期：" + kWide + "年" + kWide + "月" + kWide + "日"},
+        {"本人（姓名）系（投标人名称）的法定代表人", "本人张三系甲公司的法定代表人"},
+        {"联系电话：  传真：", "联系电话：" + kBlank10 + kWide + "传真：" + kBlank10},
+        // A note right after a colon is set apart first.
+        {"投标人名称：（盖章）", "投标人名称：甲公司（盖章）"},
+        {"投标人：（盖章）", "投标人：" + kBlank10 + "（盖章）"},
+        // Introducing colons get no blank.
+        {"我方承诺如下：", "我方承诺如下："},
+        {"详见附件：", "详见附件："},
+        {"根据贵方《招标文件》：", "根据贵方《招标文件》："},
+        // Letter-spaced label.
+        {"地  址：", "地址：北京市海淀区中关村大街1号"},
+        {"项目名称：\u3000项目编号：", "项目名称：滨河路改造工程" + kWide + "项目编号：ZB-2026-017"},
+        {"统一社会信用代码：", "统一社会信用代码：91110000MA01ABCD2X"},
+        {"投标人代表（签字）：", "投标人代表（签字）：" + kBlank10},
+        {"法定代表人授权代表：", "法定代表人授权代表：" + kBlank10},
+        {"被授权人（签字）：", "被授权人（签字）：" + kBlank10},
+        {"投标人：", "投标人：" + kBlank10},
+        // Text between two pieces gets a short blank; a note after text too.
+        {"委托期限  至今", "委托期限______至今"},
+        {"金额  （大写）", "金额______（大写）"},
+        {"没有空可填的一句话。", "没有空可填的一句话。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formtpl::fill_line(ctx, c.line), c.want) << c.line;
+}
+
+TEST(FormFill, WithoutCompanyEveryCompanyValueIsThePlaceholder) {
+    formtpl::FormContext ctx{"滨河路改造工程", "", std::nullopt};
+    EXPECT_EQ(formtpl::fill_line(ctx, "本人（姓名）系（投标人名称）的法定代表人"), "本人" + kMissing + "系" + kMissing + "的法定代表人");
+    EXPECT_EQ(formtpl::fill_line(ctx, "统一社会信用代码：  地址："),
+              "统一社会信用代码：" + kMissing + kWide + "地址：" + kMissing);
+    EXPECT_EQ(formtpl::fill_line(ctx, "项目名称：  项目编号："), "项目名称：滨河路改造工程" + kWide + "项目编号：" + kBlank10);
+    // A blank company field counts as missing too.
+    auto with_blank = context_with_company();
+    with_blank.company->legal_person = "  ";
+    EXPECT_EQ(formtpl::field_value(with_blank, "法定代表人"), kMissing);
+    // The person marker is only filled in a sentence about the legal representative.
+    EXPECT_EQ(formtpl::fill_line(context_with_company(), "授权（姓名）为代理人"), "授权（姓名）为代理人");
+}
+
+TEST(FormFill, FieldValuesAndLabels) {
+    auto ctx = context_with_company();
+    EXPECT_EQ(formtpl::field_value(ctx, "投标人名称（签章）"), "甲公司");
+    EXPECT_EQ(formtpl::field_value(ctx, "供应商 名 称"), "甲公司");
+    EXPECT_EQ(formtpl::field_value(ctx, "单位全称"), "甲公司");
+    EXPECT_EQ(formtpl::field_value(ctx, "授权单位"), "甲公司");
+    EXPECT_EQ(formtpl::field_value(ctx, "法人代表"), "张三");
+    EXPECT_EQ(formtpl::field_value(ctx, "采购编号"), "ZB-2026-017");
+    EXPECT_FALSE(formtpl::field_value(ctx, "法定代表人（签字）"));
+    EXPECT_FALSE(formtpl::field_value(ctx, "签字人名称"));
+    EXPECT_FALSE(formtpl::field_value(ctx, "备注"));
+    EXPECT_FALSE(formtpl::field_value(ctx, " \u3000"));
+    EXPECT_EQ(formtpl::label_of("我方已阅读，投标人名称："), "投标人名称");
+    EXPECT_EQ(formtpl::label_of("（投标人名称：:"), "投标人名称");
+    EXPECT_EQ(formtpl::label_of("法定代表人（签字）："), "法定代表人（签字）");
+    EXPECT_EQ(formtpl::label_of("盖章(单位名称："), "单位名称");
+}
+
+TEST(FormFill, TableRowsAndCells) {
+    auto ctx = context_with_company();
+    EXPECT_EQ(formtpl::fill_table_row(ctx, {"投标人名称", ""}), "<tr><td>投标人名称</td><td>甲公司</td></tr>");
+    EXPECT_EQ(formtpl::fill_table_row(ctx, {"备注", ""}), "<tr><td>备注</td><td></td></tr>");
+    EXPECT_EQ(formtpl::fill_table_row(ctx, {"地址：", "", "项目名称", ""}),
+              "<tr><td>地址：</td><td>北京市海淀区中关村大街1号</td><td>项目名称</td><td>滨河路改造工程</td></tr>");
+    // A label whose next cell is taken is filled as a line; text is escaped.
+    EXPECT_EQ(formtpl::fill_table_row(ctx, {"联系人：", "李四 <a&b>"}),
+              "<tr><td>联系人：" + kBlank10 + "</td><td>李四 &lt;a&amp;b&gt;</td></tr>");
+    EXPECT_EQ(formtpl::form_cell_html("营业执照复印件粘贴处"),
+              "<td>营业执照复印件粘贴处<br><br><br><br><br><br><br><br></td>");
+    EXPECT_EQ(formtpl::form_cell_html("资质证书放置处"), "<td>资质证书放置处<br><br><br><br><br><br><br><br></td>");
+    EXPECT_EQ(formtpl::form_cell_html(""), "<td></td>");
+}
+
+}  // namespace formtpl_fill_test
