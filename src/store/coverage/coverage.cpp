@@ -1,7 +1,7 @@
-// Scoring-point coverage. The body's canonical text is turned once into sets
-// of its 3- and 2-character windows (code points packed into one integer), so
-// each item's n-grams are looked up instead of searched for: a window is in the
-// set exactly when the n-gram occurs as a substring.
+// Scoring-point coverage. The items' n-grams are packed into integers (code
+// points side by side) and the body's canonical text is scanned once, window
+// by window, for the ones that occur: an n-gram occurs as a substring exactly
+// when one of the body's windows of its length equals it.
 #include "store/coverage/coverage.hpp"
 
 #include <algorithm>
@@ -46,24 +46,31 @@ std::uint64_t pack(const char32_t* p, std::size_t n) {
     return v;
 }
 
+// The wanted windows that the text holds.
 class WindowSet {
 public:
-    explicit WindowSet(std::string_view text) {
+    WindowSet(std::string_view text, const std::unordered_set<std::uint64_t>& wanted) {
+        if (wanted.empty()) return;
         std::u32string u = decode(text);
-        set_.reserve(u.size() * 2);
         for (std::size_t i = 0; i + 2 <= u.size(); ++i) {
-            set_.insert(pack(u.data() + i, 2));
-            if (i + 3 <= u.size()) set_.insert(pack(u.data() + i, 3));
+            if (auto k = pack(u.data() + i, 2); wanted.count(k)) found_.insert(k);
+            if (i + 3 <= u.size())
+                if (auto k = pack(u.data() + i, 3); wanted.count(k)) found_.insert(k);
         }
     }
     bool contains(const std::u32string& gram) const {
         if (gram.size() != 2 && gram.size() != 3) return false;
-        return set_.count(pack(gram.data(), gram.size())) > 0;
+        return found_.count(pack(gram.data(), gram.size())) > 0;
     }
 
 private:
-    std::unordered_set<std::uint64_t> set_;
+    std::unordered_set<std::uint64_t> found_;
 };
+
+void want(std::unordered_set<std::uint64_t>& wanted, const std::vector<std::u32string>& grams) {
+    for (const auto& g : grams)
+        if (g.size() == 2 || g.size() == 3) wanted.insert(pack(g.data(), g.size()));
+}
 
 struct Grams {
     std::vector<std::string> text;
@@ -112,6 +119,8 @@ std::vector<OutlineSection> locate_sections(const std::vector<std::string>& titl
     std::u32string body = decode(body_text);
     std::u32string norm;
     std::vector<std::size_t> pos;
+    norm.reserve(body.size());
+    pos.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
         char32_t c = body[i];
         if (util::is_white_space(c) || is_title_mark(c)) continue;
@@ -153,18 +162,27 @@ CoverageReport coverage_of(const std::vector<ScoringInput>& items, const std::ve
     rep.body_chars = static_cast<std::int64_t>(visible_char_count(body_text));
     rep.has_bid = rep.body_chars > 0 || !outline_titles.empty();
     auto sections = locate_sections(outline_titles, body_text);
-    WindowSet body_set(canonical_title(body_text));
+    std::vector<Grams> titles, contents;
+    std::unordered_set<std::uint64_t> wanted;
+    for (const auto& it : items) {
+        titles.push_back(grams_of(it.title, static_cast<std::size_t>(-1)));
+        contents.push_back(grams_of(it.content, kContentNgramLimit));
+        want(wanted, titles.back().cps);
+        want(wanted, contents.back().cps);
+    }
+    WindowSet body_set(canonical_title(body_text), wanted);
     std::map<std::int64_t, std::string> mark_of;
     for (const auto& m : marks) mark_of.emplace(m.scoring_id, m.mark);
 
-    for (const auto& it : items) {
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const auto& it = items[n];
         CoverageItem ci;
         ci.scoring_id = it.id;
         ci.title = it.title;
         ci.score = it.score;
         ci.source_page = it.source_page;
         if (auto m = mark_of.find(it.id); m != mark_of.end()) ci.manual_mark = m->second;
-        Grams t = grams_of(it.title, static_cast<std::size_t>(-1));
+        const Grams& t = titles[n];
         if (ci.manual_mark == "answered" || ci.manual_mark == "na") {
             ci.state = ci.manual_mark;
             ci.hit_where = "manual";
@@ -172,7 +190,7 @@ CoverageReport coverage_of(const std::vector<ScoringInput>& items, const std::ve
             ci.state = "unanswered";
             ci.hit_where = "none";
         } else {
-            Grams c = grams_of(it.content, kContentNgramLimit);
+            const Grams& c = contents[n];
             const OutlineSection* s = nullptr;
             for (const auto& sec : sections) {
                 double rt = share_in_text(t, sec.canonical);

@@ -1,6 +1,6 @@
 // Automatic insertion: which materials go into a bid body, and where. Staff
-// papers are taken only for people of the saved team, people the body names,
-// and the legal representative; each block goes at the end of the section of
+// papers are taken only for people of the saved team and the legal
+// representative; each block goes at the end of the section of
 // the first heading whose text holds one of its keywords.
 #include <algorithm>
 #include <map>
@@ -51,10 +51,16 @@ Result<AutoSelection> auto_select(Conn& c, std::int64_t project_id, std::string_
         }
         if (cand.kind == "staff") {
             std::string name = person_of(cand.title);
+            if (util::utf8_length(name) < 2 || ends_with(cand.title, "毕业证")) continue;
             bool is_legal = !legal.empty() && legal == name;
-            bool wanted = (!name.empty() && has(body_text, name)) ||
-                          std::find(team_names.begin(), team_names.end(), name) != team_names.end() || is_legal;
-            if (!wanted || util::utf8_length(name) < 2 || ends_with(cand.title, "毕业证")) continue;
+            bool in_team = std::find(team_names.begin(), team_names.end(), name) != team_names.end();
+            if (!in_team && !is_legal) {
+                // A name in the body may be part of another word (高强 in 高强螺栓):
+                // never a reason on its own to put someone's papers into a bid.
+                if (has(body_text, name))
+                    out.warnings.push_back(cand.title + "：正文提到此人，但不在已保存的项目班子里，未自动插入");
+                continue;
+            }
             if (is_legal) cand.note = "legal";
         }
         out.candidates.push_back(std::move(cand));
