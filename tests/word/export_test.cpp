@@ -177,6 +177,38 @@ TEST_F(ExportWord, LibreOfficeReadsTheTextInOrder) {
     auto line_start = text.rfind('\n', second);
     std::string line = text.substr(line_start + 1, second - line_start - 1);
     EXPECT_NE(line.find("1."), std::string::npos) << "[" << line << "]";
+    // The contents were filled by the refresh: an entry with its page number.
+    auto toc = at("目  录");
+    auto entry = text.find("第一章 技术方案\t", toc);
+    ASSERT_NE(entry, std::string::npos) << text.substr(toc, 200);
+    char digit = text[entry + std::string("第一章 技术方案\t").size()];
+    EXPECT_TRUE(digit >= '1' && digit <= '9') << text.substr(entry, 40);
+
+    // As PDF: the header from page 2 on, the footer with the real page count.
+    auto [prc, pout] = vorla_test::run_capture(
+        "cd " + vorla_test::shell_quote(dir_.string()) + " && timeout 180 soffice -env:UserInstallation=file://" +
+        profile.string() + " --headless --convert-to pdf lo.docx 2>&1 && pdfinfo lo.pdf && pdftotext -layout lo.pdf");
+    ASSERT_EQ(prc, 0) << pout;
+    auto pages_at = pout.find("Pages:");
+    ASSERT_NE(pages_at, std::string::npos);
+    int pages = std::stoi(pout.substr(pages_at + 6));
+    ASSERT_GE(pages, 4);
+    std::string pdf_text = slurp_file(dir_ / "lo.txt");
+    std::vector<std::string> page_texts;
+    std::size_t from = 0;
+    for (std::size_t ff; (ff = pdf_text.find('\f', from)) != std::string::npos; from = ff + 1)
+        page_texts.push_back(pdf_text.substr(from, ff - from));
+    ASSERT_GE(page_texts.size(), static_cast<std::size_t>(pages));
+    for (int i = 0; i < pages; ++i) {
+        // The text layer drops the blanks between the characters.
+        std::string pt;
+        for (char ch : page_texts[static_cast<std::size_t>(i)])
+            if (ch != ' ') pt.push_back(ch);
+        bool header = pt.find("城南污水厂改造·技术标") != std::string::npos;
+        EXPECT_EQ(header, i > 0) << "page " << i + 1;
+        std::string footer = "第" + std::to_string(i + 1) + "页共" + std::to_string(pages) + "页";
+        EXPECT_NE(pt.find(footer), std::string::npos) << "page " << i + 1 << ": " << pt.substr(pt.size() > 300 ? pt.size() - 300 : 0);
+    }
 }
 
 TEST_F(ExportWord, RefusalsAndASafeOverwrite) {
