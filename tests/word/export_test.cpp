@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/word_export_guard.hpp"
 #include "store/word/docx.hpp"
 #include "store/word/html_body.hpp"
 #include "support/command_env.hpp"
@@ -334,6 +335,66 @@ TEST(DocxBuilder, StrictBase64) {
     EXPECT_FALSE(word::decode_base64_strict("aGk").has_value());
     EXPECT_FALSE(word::decode_base64_strict("a=Gk").has_value());
     EXPECT_EQ(word::decode_base64_strict("").value_or("?"), "");
+}
+
+}  // namespace word_export_test
+
+namespace word_export_test {
+
+// The guard's two services replaced for one test, put back afterwards.
+class GuardSeam : public ExportWord {
+protected:
+    void TearDown() override {
+        telka_desktop_lib::commands::guard_services() = saved_;
+        ExportWord::TearDown();
+    }
+    telka_desktop_lib::commands::GuardServices saved_ = telka_desktop_lib::commands::guard_services();
+};
+
+TEST_F(GuardSeam, FatalFindingsBlockFormalAndDuplicatesBlockEveryMode) {
+    namespace cmd = telka_desktop_lib::commands;
+    save("<p>保证金：★需人工填写</p><p>资质（此处需补充企业实际资料）</p>");
+    // Contents off: the file is exactly what the builder wrote.
+    json layout = json::parse(telka_desktop_lib::doclayout::layout_json(telka_desktop_lib::doclayout::default_layout()));
+    layout["toc"] = false;
+    ASSERT_TRUE(env_->call("doc_layout_set", json{{"layout", layout}}).ok);
+    cmd::guard_services().blocking_reasons = [](telka_desktop_lib::store::Conn&, int64_t,
+                                                const std::string&) -> telka_desktop_lib::Result<std::vector<std::string>> {
+        return std::vector<std::string>{"★ 条款负偏离：工期", "缺少投标保证金"};
+    };
+    auto target = dir_ / "g.docx";
+    auto formal = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
+                                                     {"savePath", target.string()}});
+    ASSERT_FALSE(formal.ok);
+    EXPECT_EQ(formal.body, "存在废标级问题，已阻止导出：\n★ 条款负偏离：工期\n缺少投标保证金");
+    EXPECT_FALSE(fs::exists(target));
+    auto draft = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
+                                                    {"savePath", target.string()}, {"draft", true}});
+    ASSERT_TRUE(draft.ok) << draft.body;
+    auto parts = vorla_test::run_capture("unzip -p " + vorla_test::shell_quote(target.string()) + " word/document.xml");
+    EXPECT_NE(parts.second.find("<w:highlight w:val=\"yellow\"/></w:rPr><w:t xml:space=\"preserve\">★需人工填写"),
+              std::string::npos);
+    EXPECT_NE(parts.second.find("<w:highlight w:val=\"yellow\"/></w:rPr><w:t xml:space=\"preserve\">（此处需补充企业实际资料）"),
+              std::string::npos);
+
+    cmd::guard_services().rival_paragraphs = [](telka_desktop_lib::store::Conn&,
+                                                int64_t) -> telka_desktop_lib::Result<std::uint64_t> {
+        return std::uint64_t{1};
+    };
+    auto dup = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
+                                                  {"savePath", (dir_ / "d.docx").string()}, {"draft", true}});
+    ASSERT_FALSE(dup.ok);
+    EXPECT_EQ(dup.body.rfind("有 1 处段落与同一招标项目的其他投标人标书雷同", 0), 0u) << dup.body;
+    // The preview is built whatever the guard says.
+    auto pv = env_->call("bid_preview_docx", json{{"projectId", project_}, {"docType", "technical"}});
+    EXPECT_TRUE(pv.ok) << pv.body;
+    // A showcase watermark is checked before anything else is looked at.
+    cmd::ExportMode blank{cmd::ExportMode::Kind::Showcase, "   "};
+    EXPECT_EQ(cmd::guarded_export_docx(env_->db(), project_, "technical", blank).error(), "展示版必须填写水印文字");
+    cmd::ExportMode long_mark{cmd::ExportMode::Kind::Showcase, std::string()};
+    for (int i = 0; i < 41; ++i) long_mark.watermark += "展";
+    EXPECT_EQ(cmd::guarded_export_docx(env_->db(), project_, "technical", long_mark).error(),
+              "水印文字请控制在 40 个字以内");
 }
 
 }  // namespace word_export_test
