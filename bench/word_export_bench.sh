@@ -3,7 +3,7 @@
 # 600,000 characters, 50 tables, 40 scanned images), exported by
 # bid_export_word with the contents refresh off, and the same body as HTML with
 # image files converted by `soffice --convert-to docx`, in one hyperfine run.
-# usage: bench/word_export_bench.sh [build-dir]   (needs hyperfine, ImageMagick, soffice)
+# usage: [RUNS=3 WARMUP=1] bench/word_export_bench.sh [build-dir]   (needs hyperfine, ImageMagick, soffice)
 set -euo pipefail
 BUILD=${1:-build}
 CLI=$(realpath "$BUILD/vorla-cli")
@@ -45,13 +45,16 @@ for k in range(10):
     t = "<table><tr><th>项</th><th>说明</th></tr><tr><td>%d</td><td>补充</td></tr></table>" % k
     parts_inline.append(t); parts_files.append(t)
 open("body.html", "w").write("<html><body>" + "".join(parts_files) + "</body></html>")
-json.dump({"id": 1, "content": "".join(parts_inline)}, open("save.json", "w"), ensure_ascii=False)
+open("content.html", "w").write("".join(parts_inline))
 print("characters:", chars)
 PY
 "$CLI" tender_create_project '{"input":{"code":"B-1","name":"性能测试项目","category":"","deadline":null,"owner":"","stage":"","status":"","budget":null,"remark":""}}' \
-  bid_get_or_create '{"projectId":1,"docType":"technical"}' bid_save_content "$(cat save.json)" \
+  bid_get_or_create '{"projectId":1,"docType":"technical"}' \
   doc_layout_set "$("$CLI" doc_layout_options '{}' | python3 -c 'import json,sys; l=json.load(sys.stdin)["presets"][0]["layout"]; l["toc"]=False; print(json.dumps({"layout":l}))')" >/dev/null
-hyperfine --warmup 1 --runs 3 --export-json "$WORK/hyperfine.json" \
+# The body is far beyond an argument's size: it goes into the store directly.
+DB=$(find "$XDG_DATA_HOME" -name vorla.db | head -n1)
+sqlite3 "$DB" "UPDATE bid_document SET content = CAST(readfile('content.html') AS TEXT) WHERE project_id = 1"
+hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-3}" --export-json "$WORK/hyperfine.json" \
   -n vorla "$CLI bid_export_word '{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}'" \
   -n soffice "soffice -env:UserInstallation=file://$WORK/lo --headless --convert-to 'docx:MS Word 2007 XML' --outdir $WORK/lo-out body.html"
 /usr/bin/time -v "$CLI" bid_export_word "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" 2>&1 >/dev/null |
