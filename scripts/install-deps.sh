@@ -11,6 +11,7 @@ BUILD_PKGS=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-dev
+  libpng-dev
 )
 TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
@@ -18,6 +19,7 @@ TEST_PKGS=(
   fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai tinyproxy faketime curl
   opentype-sanitizer python3-fonttools libharfbuzz-bin
   libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick libxml2-utils
+  python3-uno python3-docx
 )
 
 # The sanitizer and fuzz builds (docs/development.md) need clang and its libFuzzer.

@@ -235,7 +235,12 @@ TEST_F(AssetCmds, PickNormalisesSizesAndFormats) {
         std::ofstream f(webp, std::ios::binary);
         f << std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
     }
-    EXPECT_EQ(fail("bid_pick_image", {{"path", webp.string()}}).rfind("无法识别图片格式: ", 0), 0u);
+    // A WebP is decoded; one whose header is cut short fails at its size.
+    EXPECT_EQ(fail("bid_pick_image", {{"path", webp.string()}}).rfind("读取图片尺寸失败: ", 0), 0u);
+    auto real_webp = make("y.webp", "-size 24x16 xc:teal");
+    auto w = ok("bid_pick_image", {{"path", real_webp.string()}});
+    EXPECT_EQ(w["mime"], "image/jpeg");
+    EXPECT_EQ(w["width"], 24);
     auto txt = dir_ / "x.txt";
     { std::ofstream(txt) << "x"; }
     EXPECT_NE(fail("bid_pick_image", {{"path", txt.string()}}).find("插入图片只接受"), std::string::npos);
@@ -248,7 +253,7 @@ TEST_F(AssetCmds, PickNormalisesSizesAndFormats) {
         f << 'x';
     }
     EXPECT_EQ(fail("bid_pick_image", {{"path", fat.string()}}), "图片超过 16 MB，请先压缩后再插入");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM bid_asset"), "3");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bid_asset"), "4");
 }
 
 TEST(ImageNormalise, TiffAndLanczos) {

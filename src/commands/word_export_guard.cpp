@@ -1,0 +1,101 @@
+#include "commands/word_export_guard.hpp"
+
+#include "store/bid/asset.hpp"
+#include "store/bid/bid.hpp"
+#include "store/precheck/placeholders.hpp"
+#include "store/records/company.hpp"
+#include "store/records/factsrc.hpp"
+#include "store/writing/anonbid.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::commands {
+
+Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type) {
+    ExportInput in;
+    VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
+    in.version = doc.version;
+    {
+        auto st = c.prepare("SELECT name, code FROM tender_project WHERE id = ?");
+        if (st) {
+            st->bind_all(project_id);
+            if (auto row = st->step(); row.ok() && *row) {
+                in.projectName = st->text_opt(0).value_or("");
+                in.projectCode = st->text_opt(1).value_or("");
+            }
+        }
+    }
+    VORLA_TRY(auto company, store::company::project_company(c, project_id));
+    if (company) in.companyName = company->name;
+    in.anonymous = store::anonbid::detect_blind_bid(c, project_id, doc_type);
+    in.layout = doclayout::load_layout(c);
+    // Deviation rows and long-generation plans join the assembly with their
+    // own stores; without them there is nothing pending and no raised depth.
+    std::string html = doc.content;
+    if (in.layout.factSourceAppendix) html += store::factsrc::build_source_appendix(c, html);
+    VORLA_TRY(in.html, store::asset::inline_html(c, html));
+    return in;
+}
+
+Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type) {
+    VORLA_TRY(auto priv, store::open_conn(db));
+    if (priv) return assemble_export_input(*priv, project_id, doc_type);
+    VORLA_TRY(auto guard, db.conn());
+    return assemble_export_input(*guard, project_id, doc_type);
+}
+
+store::word::ExportMeta export_meta(const ExportInput& in, const std::string& doc_type) {
+    return {in.projectName, in.projectCode, store::bid::doc_type_label(doc_type), in.companyName, in.anonymous};
+}
+
+GuardServices& guard_services() {
+    static GuardServices s{
+        [](store::Conn&, std::int64_t) -> Result<std::uint64_t> { return std::uint64_t{0}; },
+        [](store::Conn&, std::int64_t, const std::string&) -> Result<std::vector<std::string>> {
+            return std::vector<std::string>{};
+        }};
+    return s;
+}
+
+Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type,
+                                        const ExportMode& mode) {
+    std::optional<std::string> watermark;
+    if (mode.kind == ExportMode::Kind::Showcase) {
+        std::string w(util::trim_ws(mode.watermark));
+        if (w.empty()) return err("展示版必须填写水印文字");
+        if (util::utf8_length(w) > 40) return err("水印文字请控制在 40 个字以内");
+        watermark = std::move(w);
+    }
+    {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_TRY(std::uint64_t rivals, guard_services().rival_paragraphs(*guard, project_id));
+        if (rivals > 0)
+            return err("有 " + std::to_string(rivals) +
+                       " 处段落与同一招标项目的其他投标人标书雷同，依《招标投标法实施条例》第四十条视为串通投标，"
+                       "已阻止导出（草稿也不能导出）。项目建错了请删除或改投标人。");
+    }
+    if (mode.kind == ExportMode::Kind::Formal) {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_TRY(auto reasons, guard_services().blocking_reasons(*guard, project_id, doc_type));
+        if (!reasons.empty()) {
+            std::string msg = "存在废标级问题，已阻止导出：";
+            for (const auto& r : reasons) msg += "\n" + r;
+            return err(msg);
+        }
+    }
+    VORLA_TRY(ExportInput in, load_export_input(db, project_id, doc_type));
+    GuardedDocx out;
+    out.docTypeLabel = store::bid::doc_type_label(doc_type);
+    out.version = in.version;
+    std::string html = mode.kind == ExportMode::Kind::Draft ? store::precheck::mark_placeholders(in.html) : in.html;
+    VORLA_TRY(auto built, store::word::build_docx(export_meta(in, doc_type), html, watermark,
+                                                  mode.kind == ExportMode::Kind::Showcase, in.layout));
+    out.bytes = std::move(built.bytes);
+    out.notes = std::move(built.notes);
+    if (in.pendingDeviations > 0)
+        out.notes.push_back(std::to_string(in.pendingDeviations) +
+                            " 条偏离条款仍为「待应答」（表中已如实标注，未声明无偏离）");
+    out.watermarked = watermark.has_value();
+    return out;
+}
+
+}  // namespace telka_desktop_lib::commands
