@@ -164,20 +164,26 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.click_text("刷新到最新版（放弃本地改动）")
         self.d.wait_text("别处保存的正文")
         wait_until(lambda: "未保存" not in self.d.body_text(), 5, what="clean after reload")
-        # Text typed while a save is on its way stays unsaved.
-        self.d.js("""
-            const orig = window.__VORLA__.invoke;
-            window.__slowSave = orig;
-            window.__VORLA__.invoke = (c, a) => c === 'bid_save_content'
-              ? new Promise(r => setTimeout(r, 1500)).then(() => orig(c, a)) : orig(c, a);""")
+        # Text typed while a save is on its way stays unsaved: a held write lock keeps the save waiting.
         self.type_at_end("甲")
-        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
-        time.sleep(0.3)
-        self.type_at_end("乙")
+        lock = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10, isolation_level=None)
+        lock.execute("BEGIN IMMEDIATE")
+        try:
+            self.d.js("""
+                setTimeout(() => {
+                  const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+                  const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+                  const s = getSelection(); s.removeAllRanges(); s.addRange(r);
+                  document.execCommand('insertText', false, '乙');
+                }, 300);
+                window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));""")
+            time.sleep(1.5)
+        finally:
+            lock.execute("COMMIT")
+            lock.close()
         self.d.wait_text("已保存")
-        time.sleep(0.3)
+        time.sleep(0.5)
         self.assertIn("· 未保存", self.d.body_text())
-        self.d.js("window.__VORLA__.invoke = window.__slowSave;")
         content, _ = self.stored(d["id"])
         self.assertIn("甲", content)
         self.assertNotIn("乙", content)

@@ -1,15 +1,15 @@
 import {
   BoldOutlined, ItalicOutlined, UnderlineOutlined, UndoOutlined, RedoOutlined, OrderedListOutlined, UnorderedListOutlined,
   AlignLeftOutlined, AlignCenterOutlined, AlignRightOutlined, MenuOutlined, SearchOutlined, MenuFoldOutlined, MenuUnfoldOutlined,
-  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined, PlusOutlined,
+  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined, PlusOutlined, ReloadOutlined,
 } from "@ant-design/icons";
 import type { Editor as TEditor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { Alert, App, Button, Card, Col, Dropdown, Input, Modal, Progress, Row, Segmented, Select, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
-import { bidApi, callCommand, isDesktop, openDialog } from "../api";
-import { registerRescueSource } from "../frame/rescue";
+import { bidApi, callCommand, isDesktop, openDialog, windowActions } from "../api";
+import { registerCloseHandler, registerRescueSource } from "../frame/rescue";
 import { NoProjectHint } from "../NoProjectHint";
 import { ErrorAlert } from "../shared/ErrorAlert";
 import { DOC_TYPES, docTypeLabel, isDocType } from "../shared/precheck";
@@ -37,7 +37,7 @@ interface OutlineEntry {
   id: string;
   title: string;
 }
-type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | null;
+type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | { kind: "close" } | null;
 
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
@@ -377,6 +377,18 @@ export default function EditorPage() {
     [],
   );
 
+  // Closing the window saves a dirty body first; the dialog decides when that fails.
+  useEffect(
+    () =>
+      registerCloseHandler(async () => {
+        if (!dirtyRef.current || !docRef.current) return true;
+        if (await saveRef.current("auto")) return true;
+        setPending({ kind: "close" });
+        return false;
+      }),
+    [],
+  );
+
   // Project switch veto.
   useEffect(
     () =>
@@ -428,6 +440,7 @@ export default function EditorPage() {
     if (!p) return;
     if (p.kind === "project") commitProject(p.id);
     else if (p.kind === "type") setDocType(p.value);
+    else if (p.kind === "close") windowActions.close();
     else if (blocker.state === "blocked") blocker.proceed();
   };
   const cancelPending = () => {
@@ -657,6 +670,22 @@ export default function EditorPage() {
                           saveOutline([...rest.slice(0, at), moved, ...rest.slice(at)]);
                         }}
                       >
+                        <Tooltip title="只重新生成这一章（替换正文里的对应章节）">
+                          <Button
+                            size="small"
+                            type="text"
+                            icon={<ReloadOutlined />}
+                            disabled={genRunning}
+                            onClick={() =>
+                              gen.run({
+                                onlySections: [i],
+                                beforeStart: async () => {
+                                  if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+                                },
+                              })
+                            }
+                          />
+                        </Tooltip>
                         {hit !== null ? (
                           <Tooltip title={`${o.title}（点击定位到正文）`}>
                             <a onClick={() => ed?.chain().focus().setTextSelection(headings[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
@@ -876,7 +905,7 @@ export default function EditorPage() {
           <Button key="s" type="primary" loading={switchSaving} onClick={saveAndSwitch}>保存并切换</Button>,
         ]}
       >
-        {`当前正文有未保存的内容。${pending?.kind === "route" ? "离开本页" : "切换后"}编辑区会用库里已保存的版本重载，这些改动将丢失。`}
+        {`当前正文有未保存的内容。${pending?.kind === "route" || pending?.kind === "close" ? "离开本页" : "切换后"}编辑区会用库里已保存的版本重载，这些改动将丢失。`}
       </Modal>
       <span hidden data-testid="doc-type-label">{docTypeLabel(docType)}</span>
     </div>
