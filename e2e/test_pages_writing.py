@@ -61,12 +61,21 @@ class WritingPages(WindowTest, unittest.TestCase):
     def doc(self, doc_type="technical"):
         return self.cli("bid_get_or_create", {"projectId": self.project, "docType": doc_type})
 
-    def open_editor(self, doc_type_label=None):
-        self.d.go("/dashboard")
-        self.d.wait_text("工作台")
-        self.d.go("/bid/editor")
+    def open_editor(self):
+        # A fresh page: nothing held over from the last test.
+        self.reload_at("/bid/editor")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    30, what="an editable body")
+
+    def reload_at(self, path):
+        self.d.js("window.__stale = true; location.hash = '#' + arguments[0]; location.reload();", path)
+
+        def fresh():
+            try:
+                return self.d.js("return !window.__stale && document.readyState === 'complete';")
+            except Exception:
+                return False
+        wait_until(fresh, 30, what="the reloaded page")
 
     def body_html(self):
         return self.d.js("return document.querySelector('[data-testid=bid-body]').innerHTML;")
@@ -83,7 +92,7 @@ class WritingPages(WindowTest, unittest.TestCase):
     def click_text(self, text, selector="button"):
         ok = self.d.js("""
             const want = arguments[0];
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.trim().replace(/\\s+/g, ' ') === want
+            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want.replace(/\\s+/g, '')
                         && e.offsetParent !== null);
             if (!b) return false; b.click(); return true;""", text, selector)
         assert ok, f"no {selector} {text!r}"
@@ -117,7 +126,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertRegex(content, r'<img src="asset:[0-9a-f]{64}" width="320" data-seal="page">')
         self.assertRegex(content, r'<img src="asset:[0-9a-f]{64}" data-seal="proof">')
         self.assertIn(f'<img src="asset:{HASH_A}">', content)
-        self.assertIn('style="vertical-align: middle"', content)
+        self.assertRegex(content, r'<td style="vertical-align: middle;?"><p>甲</p></td><td><p>乙</p></td>')
         self.assertNotIn("baseline", content)
         self.assertNotIn("color:red", content)
         self.assertNotIn("data-foo", content)
@@ -164,23 +173,14 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.click_text("刷新到最新版（放弃本地改动）")
         self.d.wait_text("别处保存的正文")
         wait_until(lambda: "未保存" not in self.d.body_text(), 5, what="clean after reload")
-        # Text typed while a save is on its way stays unsaved: a held write lock keeps the save waiting.
+        # Text typed while a save is on its way stays unsaved: typed right after the save left.
         self.type_at_end("甲")
-        lock = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10, isolation_level=None)
-        lock.execute("BEGIN IMMEDIATE")
-        try:
-            self.d.js("""
-                setTimeout(() => {
-                  const el = document.querySelector('[data-testid=bid-body]'); el.focus();
-                  const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
-                  const s = getSelection(); s.removeAllRanges(); s.addRange(r);
-                  document.execCommand('insertText', false, '乙');
-                }, 300);
-                window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));""")
-            time.sleep(1.5)
-        finally:
-            lock.execute("COMMIT")
-            lock.close()
+        self.d.js("""
+            window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));
+            const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);
+            document.execCommand('insertText', false, '乙');""")
         self.d.wait_text("已保存")
         time.sleep(0.5)
         self.assertIn("· 未保存", self.d.body_text())
@@ -194,7 +194,8 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.open_editor()
         self.type_at_end("草稿")
         wait_until(lambda: "未保存" in self.d.body_text(), 5)
-        self.d.go("/dashboard")
+        # Leaving through the menu, as a user does.
+        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
         self.d.wait_text("有未保存的修改")
         self.assertIn("离开本页", self.d.body_text())
         self.click_text("取消")
@@ -208,8 +209,10 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
         self.click_text("保存并切换")
         wait_until(lambda: "有未保存的修改" not in self.d.body_text(), 10)
-        self.d.go("/dashboard")
-        self.d.wait_text("工作台")
+        self.assertIn("草稿", self.stored(self.doc("technical")["id"])[0])
+        self.d.wait_text("资格标")
+        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
 
     def test_4_find_across_bold_and_replace_all_is_one_undo(self):
         d = self.doc("price")
@@ -295,19 +298,20 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertIn("不变", content)
 
     def test_7_wizard_steps(self):
-        self.d.go("/bid/generate")
+        self.reload_at("/bid/generate")
         self.d.wait_text("选择招标项目")
         self.d.wait_text("该项目还没有解析出评分点，无法做覆盖对齐")
         self.assertTrue(self.d.js("return [...document.querySelectorAll('button')].find(b => b.innerText.trim() === '下一步').disabled;"))
         self.cli("tender_upsert_parse_item", {"input": {"projectId": self.project, "category": "scoring", "title": "技术方案",
                                                         "content": "方案完整得10分", "score": "10"}})
-        self.d.go("/dashboard")
-        self.d.wait_text("工作台")
-        self.d.go("/bid/generate")
+        self.reload_at("/bid/generate")
         self.d.wait_text("已解析出 1 条评分点")
         self.click_text("下一步")
         self.d.wait_text("技术标大纲（每行一个章节标题，可增删改）")
-        self.assertIn("第1章 总体概述", self.d.js("return document.querySelector('[data-testid=tech-outline]').value;"))
+        sug = self.cli("bid_outline_suggest", {"projectId": self.project})
+        want = "\n".join(sug.get("technical") or []) or "第1章 总体概述"
+        got = self.d.js("return document.querySelector('[data-testid=tech-outline]').value;")
+        self.assertTrue(got.startswith(want), (got, want))
         for label in ("技术标", "商务标"):
             self.d.js("[...document.querySelectorAll('.ant-checkbox-wrapper')].find(e => e.innerText.trim() === arguments[0]).click();", label)
         self.d.wait_text("请至少勾选一类，否则没有可生成的文件。")
@@ -316,7 +320,10 @@ class WritingPages(WindowTest, unittest.TestCase):
         wait_until(lambda: "对齐失败" in self.d.body_text() or "评分点 ↔ 章节对齐" in self.d.body_text(), 20, what="aligning")
         docs = self.cli("bid_list", {"projectId": self.project})
         biz = [x for x in docs if x["docType"] == "business"][0]
-        self.assertEqual([n["title"] for n in json.loads(biz["outlineJson"])][0], "第1章 投标函及投标函附录")
+        want_biz = (sug.get("business") or ["第1章 投标函及投标函附录"])[0]
+        self.assertEqual([n["title"] for n in json.loads(biz["outlineJson"])][0], want_biz)
+        tech = [x for x in docs if x["docType"] == "technical"][0]
+        self.assertEqual(tech["outlineJson"], "", "the unticked technical outline is not saved")
 
 
 if __name__ == "__main__":

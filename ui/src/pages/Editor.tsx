@@ -227,7 +227,7 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      ed.commands.setContent(html || "<p></p>", { emitUpdate: false });
+      ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run();
       refresh();
     },
     [refresh],
@@ -318,8 +318,8 @@ export default function EditorPage() {
     clearTimer();
     docRef.current = null;
     setDoc(null);
-    editor.setEditable(false);
-    editor.commands.setContent("<p></p>", { emitUpdate: false });
+    editor.setEditable(false, false);
+    editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
     bidApi
       .getOrCreate(projectId, docType)
@@ -328,7 +328,7 @@ export default function EditorPage() {
         if (!mounted.current || keyRef.current !== startKey || d.projectId !== projectId || d.docType !== docType) return;
         docRef.current = d;
         setDoc(d);
-        editor.setEditable(!genRef.current);
+        editor.setEditable(!genRef.current, false);
         applyBody(d.content);
         clearTimer();
         changeSeq.current += 1;
@@ -356,7 +356,7 @@ export default function EditorPage() {
   // Read-only while chapters are generated; each finished chapter replaces the body.
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning);
+    editor.setEditable(!genRunning, false);
   }, [editor, genRunning]);
   const lastSeq = useRef(gen.state.doneSeq);
   useEffect(() => {

@@ -8,7 +8,7 @@ describe("schedule scale", () => {
     expect(s.labels[8]).toBe("41-45天");
     expect(s.labels[0]).toBe("1-5天");
   });
-  it("43 days: the last column ends at the total", () => expect(scheduleScale(43).labels.at(-1)).toBe("41-43天"));
+  it("43 days: the last column ends at the total", () => expect(scheduleScale(43).labels.slice(-1)[0]).toBe("41-43天"));
   it("400 days: fourteen months", () => {
     const s = scheduleScale(400);
     expect(s.labels).toHaveLength(14);

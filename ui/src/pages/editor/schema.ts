@@ -254,7 +254,9 @@ export const BidImage = Image.extend({
 }).configure({ inline: false, allowBase64: true });
 
 function valignOf(el: HTMLElement): string | null {
-  const raw = (el.style.verticalAlign || el.getAttribute("valign") || "").toLowerCase().trim();
+  // Read from the attribute text: the browser's style parser drops values such as "center".
+  const m = /(?:^|;)\s*vertical-align\s*:\s*([^;]*)/i.exec(el.getAttribute("style") ?? "");
+  const raw = ((m ? m[1] : "") || el.getAttribute("valign") || "").toLowerCase().trim();
   if (raw === "center") return "middle";
   return raw === "top" || raw === "middle" || raw === "bottom" ? raw : null;
 }
