@@ -8,7 +8,7 @@ import { EditorContent, useEditor } from "@tiptap/react";
 import { Alert, App, Button, Card, Col, Dropdown, Input, Modal, Progress, Row, Segmented, Select, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
-import { bidApi, callCommand, isDesktop, openDialog, windowActions } from "../api";
+import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
 import { registerCloseHandler, registerRescueSource } from "../frame/rescue";
 import { NoProjectHint } from "../NoProjectHint";
 import { ErrorAlert } from "../shared/ErrorAlert";
@@ -302,7 +302,7 @@ export default function EditorPage() {
   useEffect(() => {
     readLocalParam("param.autosaveSec").then((s) => mounted.current && setIntervalSec(s));
     setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
-    callCommand("doc_layout_get", {})
+    systemApi.docLayoutGet()
       .then((l) => mounted.current && setLayout(l as Record<string, unknown>))
       .catch((e) => message.error(`操作失败：${msg(e)}`));
     return () => setAssetResolver(null);
