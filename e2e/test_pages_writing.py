@@ -296,6 +296,16 @@ class WritingPages(WindowTest, unittest.TestCase):
         content, _ = self.stored(d["id"])
         self.assertIn("第 1 稿", content)
         self.assertIn("不变", content)
+        # A named version is kept with its label.
+        self.click_text("把当前内容存为命名版本")
+        self.d.wait_text("存为命名版本")
+        name = self.d.find("input[placeholder='如：投标定稿、给老板看的版']")
+        self.d.cmd("POST", f"/element/{name}/value", {"text": "投标定稿"})
+        self.click_text("存")
+        self.d.wait_text("存为「投标定稿」，会一直保留")
+        with self.db() as c:
+            row = c.execute("select label, pinned from bid_snapshot where document_id = ? and label = '投标定稿'", (d["id"],)).fetchone()
+        self.assertEqual(row, ("投标定稿", 1))
 
     def test_7_wizard_steps(self):
         self.reload_at("/bid/generate")
@@ -324,6 +334,22 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertEqual([n["title"] for n in json.loads(biz["outlineJson"])][0], want_biz)
         tech = [x for x in docs if x["docType"] == "technical"][0]
         self.assertEqual(tech["outlineJson"], "", "the unticked technical outline is not saved")
+
+    def test_9_closing_the_window_saves_a_dirty_body(self):
+        # Last: the window goes away.
+        self.open_editor()
+        d = self.doc("technical")
+        self.type_at_end("关窗前的字")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5)
+        try:
+            self.d.js("document.querySelector('.win-close').click();")
+        except Exception:
+            pass
+        wait_until(lambda: "关窗前的字" in (self.stored(d["id"])[0] or ""), 15, what="the body saved on close")
+        with self.db() as c:
+            reason = c.execute("select reason from bid_snapshot where document_id = ? order by version desc limit 1",
+                               (d["id"],)).fetchone()[0]
+        self.assertEqual(reason, "auto")
 
 
 if __name__ == "__main__":
