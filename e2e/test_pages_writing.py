@@ -2,12 +2,14 @@
 automatic saves, conflicts, the unsaved-changes dialog, find and replace, pasted
 pictures), the version history and the generation wizard."""
 import base64
+import http.server
 import json
 import os
 import sqlite3
 import struct
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import zlib
@@ -36,16 +38,73 @@ def png_bytes(w, h, rgb=(200, 30, 30)):
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+class FakeModel(http.server.BaseHTTPRequestHandler):
+    """OpenAI-style chat on 127.0.0.1, plain or streamed; each answer waits `delay`."""
+    delay = 0.0
+    answer = "改写后的句子。"
+
+    def log_message(self, *a):
+        pass
+
+    def do_GET(self):
+        body = json.dumps({"data": [{"id": "fake-chat"}]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        time.sleep(FakeModel.delay)
+        try:
+            stream = bool(json.loads(raw or b"{}").get("stream"))
+        except ValueError:
+            stream = False
+        try:
+            if stream:
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                chunk = {"choices": [{"index": 0, "delta": {"content": FakeModel.answer}}]}
+                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
+                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            else:
+                body = json.dumps({"choices": [{"message": {"role": "assistant", "content": FakeModel.answer},
+                                                "finish_reason": "stop"}],
+                                   "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}},
+                                  ensure_ascii=False).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
 class WritingPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
+        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
+        r = cls.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
+            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
+        assert "ok" in r, r
         cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
         cls.project = cls.cli("tender_create_project", {"input": {
             "name": "写作测试项目", "code": "W-1", "category": "货物", "deadline": None, "owner": "",
             "stage": "", "status": "", "budget": None, "remark": ""}})
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
 
     @classmethod
     def cli(cls, command, args):
@@ -76,6 +135,12 @@ class WritingPages(WindowTest, unittest.TestCase):
             except Exception:
                 return False
         wait_until(fresh, 30, what="the reloaded page")
+
+    def body_plain(self):
+        """The body's text without the display gaps between Chinese and Latin characters."""
+        return self.d.js("""const c = document.querySelector('[data-testid=bid-body]');
+            if (!c) return ''; const k = c.cloneNode(true); k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+            return k.textContent;""") or ""
 
     def body_html(self):
         return self.d.js("return document.querySelector('[data-testid=bid-body]').innerHTML;")
@@ -334,6 +399,45 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertEqual([n["title"] for n in json.loads(biz["outlineJson"])][0], want_biz)
         tech = [x for x in docs if x["docType"] == "technical"][0]
         self.assertEqual(tech["outlineJson"], "", "the unticked technical outline is not saved")
+
+    def select_text(self, needle):
+        """Selects the first occurrence of `needle` inside one text node of the body."""
+        ok = self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+            for (let n = w.nextNode(); n; n = w.nextNode()) {
+              const i = n.data.indexOf(arguments[0]);
+              if (i >= 0) { const r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + arguments[0].length);
+                const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true; }
+            }
+            return false;""", needle)
+        assert ok, needle
+
+    def test_8_rewrite_writes_back_only_over_the_same_text(self):
+        d = self.doc("technical")
+        self.cli("bid_save_content", {"id": d["id"], "content": "<p>本工程工期为180天。质量合格。</p><p>另一段。</p>",
+                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        wait_until(lambda: "本工程工期为180天。" in self.body_plain(), 20, what="the body")
+        FakeModel.delay = 2.0
+        self.select_text("工期为")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        self.click_text("重写", "[data-testid=selection-bar] button")
+        time.sleep(0.5)
+        # The sentence changes while the model works: the answer must not land.
+        self.select_text("180")
+        self.d.js("document.execCommand('insertText', false, '200');")
+        self.d.wait_text("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改", 15)
+        self.assertNotIn("改写后的句子", self.body_plain())
+        # Unchanged meanwhile: the sentence is replaced.
+        self.select_text("工期为")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        self.click_text("重写", "[data-testid=selection-bar] button")
+        wait_until(lambda: "改写后的句子。" in self.body_plain(), 15, what="the rewrite")
+        body = self.body_plain()
+        self.assertNotIn("本工程工期为200天。", body)
+        self.assertIn("质量合格。", body)
+        FakeModel.delay = 0.0
 
     def test_9_closing_the_window_saves_a_dirty_body(self):
         # Last: the window goes away.

@@ -22,6 +22,7 @@ import { FindReplace } from "./editor/FindReplace";
 import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
+import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import "./editor/editor.css";
 
@@ -772,6 +773,7 @@ export default function EditorPage() {
               </Tooltip>
             }
           >
+            <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
             <div className="bid-toolbar">
               {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
               {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
