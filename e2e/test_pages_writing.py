@@ -439,6 +439,23 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertIn("质量合格。", body)
         FakeModel.delay = 0.0
 
+    def test_8b_chapter_generation_streams_with_the_body_read_only(self):
+        d = self.doc("technical")
+        self.cli("bid_save_outline", {"id": d["id"], "outlineJson": json.dumps([{"title": "第1章 总体概述"}], ensure_ascii=False)})
+        self.open_editor()
+        self.click_text("生成大纲 1", ".ant-segmented-item-label")
+        FakeModel.answer = "这是模型写的总体概述正文。"
+        FakeModel.delay = 3.0
+        self.d.js("document.querySelector('[data-testid=outline-list] button[aria-label=只重新生成这一章]').click();")
+        self.d.wait_text("停止生成", 15)
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "false")
+        wait_until(lambda: "这是模型写的总体概述正文" in self.body_plain(), 40, what="the chapter in the body")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');") == "true",
+                   10, what="editable again")
+        self.assertIn("这是模型写的总体概述正文", self.stored(d["id"])[0])
+        FakeModel.delay = 0.0
+        FakeModel.answer = "改写后的句子。"
+
     def test_9_closing_the_window_saves_a_dirty_body(self):
         # Last: the window goes away.
         self.open_editor()

@@ -676,6 +676,7 @@ export default function EditorPage() {
                             size="small"
                             type="text"
                             icon={<ReloadOutlined />}
+                            aria-label="只重新生成这一章"
                             disabled={genRunning}
                             onClick={() =>
                               gen.run({
