@@ -279,6 +279,33 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
         wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
 
+    def test_3b_project_switch_while_dirty_asks_first(self):
+        other = self.cli("tender_create_project", {"input": {
+            "name": "另一个项目", "code": "W-2", "category": "货物", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        self.open_editor()
+        self.type_at_end("项目切换前")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5)
+        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
+        self.click_text("取消")
+        time.sleep(0.3)
+        self.assertIn("项目切换前", self.body_plain())
+        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
+        self.click_text("放弃更改")
+        wait_until(lambda: "项目切换前" not in self.body_plain(), 10, what="the other project's body")
+        self.assertNotIn("项目切换前", self.stored(self.doc("technical")["id"])[0])
+        self.assertEqual(self.cli("setting_get", {"key": "ui.currentProjectId"}), str(other))
+        # Back to the first project for the tests that follow.
+        self.cli("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+
     def test_4_find_across_bold_and_replace_all_is_one_undo(self):
         d = self.doc("price")
         self.cli("bid_save_content", {"id": d["id"], "content": "<p>投标<strong>人</strong>甲；投标人乙</p><p>投标</p><p>人</p>",
