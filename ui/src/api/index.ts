@@ -250,6 +250,7 @@ export const kbApi = {
 export const systemApi = {
   ...family({
     health: "store_health",
+    llmChat: "llm_chat task text",
     fatal: "store_fatal",
     diagnosticsInfo: "diagnostics_info",
     openLogDir: "open_log_dir",

@@ -1,3 +1,4 @@
+import { mayCloseWindow } from "./rescue";
 import { BorderOutlined, CloseOutlined, MinusOutlined } from "@ant-design/icons";
 import { Layout, Menu } from "antd";
 import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
@@ -57,7 +58,7 @@ function WindowButtons() {
       <button className="win-btn" title="最大化 / 还原" onClick={() => windowActions.toggleMaximize()}>
         <BorderOutlined style={{ fontSize: 13 }} />
       </button>
-      <button className="win-btn win-close" title="关闭" onClick={() => windowActions.close()}>
+      <button className="win-btn win-close" title="关闭" onClick={() => mayCloseWindow().then((ok) => ok && windowActions.close())}>
         <CloseOutlined style={{ fontSize: 16 }} />
       </button>
     </span>

@@ -24,3 +24,23 @@ export function takeRescueSnapshot(): RescueSnapshot | null {
     return null;
   }
 }
+
+type CloseHandler = () => Promise<boolean>;
+let closeSlot: CloseHandler | null = null;
+
+/** A page with unsaved work decides whether the window may close (it saves first). */
+export function registerCloseHandler(h: CloseHandler): () => void {
+  closeSlot = h;
+  return () => {
+    if (closeSlot === h) closeSlot = null;
+  };
+}
+
+export async function mayCloseWindow(): Promise<boolean> {
+  if (!closeSlot) return true;
+  try {
+    return await closeSlot();
+  } catch {
+    return false;
+  }
+}

@@ -1,5 +1,934 @@
-import { Placeholder } from "../frame/Placeholder";
+import {
+  BoldOutlined, ItalicOutlined, UnderlineOutlined, UndoOutlined, RedoOutlined, OrderedListOutlined, UnorderedListOutlined,
+  AlignLeftOutlined, AlignCenterOutlined, AlignRightOutlined, MenuOutlined, SearchOutlined, MenuFoldOutlined, MenuUnfoldOutlined,
+  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined, PlusOutlined, ReloadOutlined,
+} from "@ant-design/icons";
+import type { Editor as TEditor } from "@tiptap/core";
+import { EditorContent, useEditor } from "@tiptap/react";
+import { Alert, App, Button, Card, Col, Dropdown, Input, Modal, Progress, Row, Segmented, Select, Space, Tooltip, Typography } from "antd";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useBlocker, useLocation } from "react-router-dom";
+import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
+import { registerCloseHandler, registerRescueSource } from "../frame/rescue";
+import { NoProjectHint } from "../NoProjectHint";
+import { ErrorAlert } from "../shared/ErrorAlert";
+import { DOC_TYPES, docTypeLabel, isDocType } from "../shared/precheck";
+import { useGenJob } from "../stores/genJobStore";
+import { readLocalParam } from "../stores/localParams";
+import { useProject } from "../stores/ProjectProvider";
+import { useMounted } from "../useMounted";
+import { charCount, companySummary, headingList, locatePassage, placeholderHits, type HeadingEntry } from "./editor/docOps";
+import { FindReplace } from "./editor/FindReplace";
+import { autosaveDelay, matchOutline } from "./editor/model";
+import { stopLinks } from "./editor/ReadOnlyBody";
+import { bidExtensions, setAssetResolver } from "./editor/schema";
+import { SelectionBar } from "./editor/SelectionBar";
+import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
+import "./editor/editor.css";
 
-export default function Editor() {
-  return <Placeholder title="标书编辑器" />;
+interface BidDoc {
+  id: number;
+  projectId: number;
+  docType: string;
+  content: string;
+  outlineJson: string;
+  version: number;
+}
+interface OutlineEntry {
+  id: string;
+  title: string;
+}
+type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | { kind: "close" } | null;
+
+const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
+const ZOOMS = [0.75, 0.9, 1, 1.25, 1.5];
+
+let outlineSeq = 0;
+const entry = (title: string): OutlineEntry => ({ id: `s${++outlineSeq}`, title });
+
+function parseOutline(json: string): OutlineEntry[] {
+  try {
+    const v = JSON.parse(json || "[]") as unknown;
+    if (!Array.isArray(v)) return [];
+    return v
+      .filter((n) => n && typeof n === "object" && typeof (n as { title?: unknown }).title === "string")
+      .map((n) => entry((n as { title: string }).title));
+  } catch {
+    return [];
+  }
+}
+
+export default function EditorPage() {
+  const { message, modal } = App.useApp();
+  const location = useLocation();
+  const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean };
+  const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
+  const mounted = useMounted();
+
+  const [docType, setDocType] = useState<string>(isDocType(routeState.docType) ? routeState.docType : "technical");
+  const [doc, setDoc] = useState<BidDoc | null>(null);
+  const docRef = useRef<BidDoc | null>(null);
+  const [dirty, setDirtyState] = useState(false);
+  const dirtyRef = useRef(false);
+  const changeSeq = useRef(0);
+  const [conflict, setConflict] = useState<string | null>(null);
+  const [lastAuto, setLastAuto] = useState<string | null>(null);
+  const [intervalSec, setIntervalSec] = useState<number | null>(null);
+  const timer = useRef<number | null>(null);
+  const firstChange = useRef<number | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [pending, setPending] = useState<Pending>(null);
+  const [switchSaving, setSwitchSaving] = useState(false);
+  const [findOpen, setFindOpen] = useState(false);
+  const [versionsOpen, setVersionsOpen] = useState(false);
+  const [versionRows, setVersionRows] = useState<SnapshotRow[]>([]);
+  const [versionsBusy, setVersionsBusy] = useState(false);
+  const [outline, setOutline] = useState<OutlineEntry[]>([]);
+  const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
+  const [newTitle, setNewTitle] = useState("");
+  const [headings, setHeadings] = useState<HeadingEntry[]>([]);
+  const [chars, setChars] = useState(0);
+  const [placeholders, setPlaceholders] = useState(0);
+  const [sources, setSources] = useState<ReturnType<typeof companySummary>>([]);
+  const [showOutline, setShowOutline] = useState(true);
+  const [showSide, setShowSide] = useState(true);
+  const [zoom, setZoom] = useState<"fit" | number>("fit");
+  const [layout, setLayout] = useState<Record<string, unknown> | null>(null);
+  const located = useRef(false);
+  const keyRef = useRef("");
+  const key = `${projectId ?? ""}:${docType}`;
+  keyRef.current = key;
+
+  const gen = useGenJob(projectId, docType);
+  const genRunning = gen.state.running;
+  const genRef = useRef(genRunning);
+  genRef.current = genRunning;
+
+  const setDirty = (v: boolean) => {
+    dirtyRef.current = v;
+    setDirtyState(v);
+  };
+  const clearTimer = () => {
+    if (timer.current !== null) window.clearTimeout(timer.current);
+    timer.current = null;
+    firstChange.current = null;
+  };
+
+  const editorRef = useRef<TEditor | null>(null);
+  const derivedTimer = useRef<number | null>(null);
+  const refresh = useCallback(() => {
+    const ed = editorRef.current;
+    if (!ed) return;
+    setHeadings(headingList(ed.state.doc));
+    setChars(charCount(ed));
+    setPlaceholders(placeholderHits(ed.state.doc).length);
+    setSources(companySummary(ed.state.doc));
+  }, []);
+
+  const saveRef = useRef<(reason: string) => Promise<boolean>>(async () => false);
+  const intervalRef = useRef<number | null>(null);
+  intervalRef.current = intervalSec;
+  const arm = useCallback(() => {
+    const I = intervalRef.current;
+    if (I === null) return;
+    const now = Date.now();
+    if (firstChange.current === null) firstChange.current = now;
+    if (timer.current !== null) window.clearTimeout(timer.current);
+    timer.current = window.setTimeout(async () => {
+      timer.current = null;
+      if (!dirtyRef.current || genRef.current) return;
+      const ok = await saveRef.current("auto");
+      if (ok) setLastAuto(hhmm(new Date()));
+      else if (dirtyRef.current && !conflictRef.current) {
+        firstChange.current = Date.now();
+        arm();
+      }
+    }, autosaveDelay(I * 1000, firstChange.current, now));
+  }, []);
+  const conflictRef = useRef<string | null>(null);
+  conflictRef.current = conflict;
+
+  const markDirty = useCallback(() => {
+    changeSeq.current += 1;
+    setDirty(true);
+    arm();
+  }, [arm]);
+
+  const editor = useEditor({
+    extensions: bidExtensions(),
+    editable: false,
+    content: "<p></p>",
+    immediatelyRender: true,
+    shouldRerenderOnTransaction: false,
+    editorProps: {
+      attributes: { class: "vorla-prose", "data-testid": "bid-body" },
+      handleDOMEvents: { click: (_v, e) => stopLinks(e) },
+      handlePaste: (view, event) => {
+        const items = [...(event.clipboardData?.items ?? [])].filter((i) => i.kind === "file" && i.type.startsWith("image/"));
+        let files = items.map((i) => i.getAsFile()).filter((f): f is File => !!f);
+        if (files.length === 0) files = [...(event.clipboardData?.files ?? [])].filter((f) => f.type.startsWith("image/"));
+        if (files.length === 0) return false;
+        event.preventDefault();
+        if (!isDesktop()) {
+          message.info("请在桌面端粘贴图片（浏览器预览不支持）");
+          return true;
+        }
+        pasteImages(view.state.selection.from, files);
+        return true;
+      },
+    },
+    onUpdate: () => {
+      if (derivedTimer.current !== null) window.clearTimeout(derivedTimer.current);
+      derivedTimer.current = window.setTimeout(refresh, 300);
+      if (!genRef.current) markDirty();
+    },
+  });
+  editorRef.current = editor;
+
+  const pasteImages = async (start: number, files: File[]) => {
+    const ed = editorRef.current;
+    if (!ed) return;
+    // The insertion point follows every later edit while the images upload.
+    let at = start;
+    const follow = ({ transaction }: { transaction: { mapping: { map: (p: number) => number } } }) => {
+      at = transaction.mapping.map(at);
+    };
+    ed.on("transaction", follow);
+    setError(null);
+    try {
+      for (const f of files) {
+        const b64 = await new Promise<string>((resolve, reject) => {
+          const r = new FileReader();
+          r.onload = () => {
+            const s = String(r.result ?? "");
+            const i = s.indexOf(",");
+            if (i < 0) reject(new Error("读取剪贴板图片失败"));
+            else resolve(s.slice(i + 1));
+          };
+          r.onerror = () => reject(new Error("读取剪贴板图片失败"));
+          r.readAsDataURL(f);
+        });
+        const picked = (await bidApi.putPastedImage(b64)) as { assetRef: string };
+        const node = ed.schema.nodes.image.create({ src: picked.assetRef, alt: "插图" });
+        ed.off("transaction", follow);
+        ed.view.dispatch(ed.state.tr.insert(at, node));
+        at += 1;
+        ed.on("transaction", follow);
+      }
+    } catch (e) {
+      setError(`粘贴图片失败：${msg(e)}`);
+    } finally {
+      ed.off("transaction", follow);
+    }
+  };
+
+  const applyBody = useCallback(
+    (html: string) => {
+      const ed = editorRef.current;
+      if (!ed) return;
+      ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run();
+      refresh();
+    },
+    [refresh],
+  );
+
+  const save = useCallback(
+    async (reason: string): Promise<boolean> => {
+      const d = docRef.current;
+      const ed = editorRef.current;
+      if (!d || !ed) return false;
+      const startKey = keyRef.current;
+      const seq = changeSeq.current;
+      const html = ed.getHTML();
+      try {
+        const version = (await bidApi.saveContent(d.id, html, d.version, reason)) as number;
+        if (keyRef.current !== startKey || !mounted.current) return false;
+        const next = { ...d, version, content: html };
+        docRef.current = next;
+        setDoc(next);
+        setConflict(null);
+        if (changeSeq.current === seq) {
+          clearTimer();
+          setDirty(false);
+        } else {
+          // Typed during the save: still unsaved, so the automatic save goes on.
+          firstChange.current = null;
+          arm();
+        }
+        return true;
+      } catch (e) {
+        const m = msg(e);
+        if (m.includes("已在别处被修改")) {
+          setConflict(m);
+          clearTimer();
+        } else message.error(`保存失败：${m}`);
+        return false;
+      }
+    },
+    [arm, message, mounted],
+  );
+  saveRef.current = save;
+
+  const saveThenReread = useCallback(async () => {
+    const d = docRef.current;
+    if (!d) return null;
+    if (dirtyRef.current && !(await save("manual"))) return null;
+    try {
+      const fresh = (await bidApi.get(d.id)) as BidDoc;
+      return fresh;
+    } catch (e) {
+      message.error(`读取标书失败：${msg(e)}`);
+      return null;
+    }
+  }, [save, message]);
+
+  const applyDocument = useCallback(
+    (d: { content: string; version: number }) => {
+      const cur = docRef.current;
+      if (!cur) return;
+      const next = { ...cur, content: d.content, version: d.version };
+      docRef.current = next;
+      setDoc(next);
+      applyBody(d.content);
+      clearTimer();
+      setDirty(false);
+      setConflict(null);
+    },
+    [applyBody],
+  );
+
+  // Settings and layout, once.
+  useEffect(() => {
+    readLocalParam("param.autosaveSec").then((s) => mounted.current && setIntervalSec(s));
+    setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
+    systemApi.docLayoutGet()
+      .then((l) => mounted.current && setLayout(l as Record<string, unknown>))
+      .catch((e) => message.error(`操作失败：${msg(e)}`));
+    return () => setAssetResolver(null);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  useEffect(() => {
+    if (intervalSec !== null && dirtyRef.current) arm();
+  }, [intervalSec, arm]);
+
+  // Loading the document of the current project and type.
+  useEffect(() => {
+    if (!editor || projectId === null) return;
+    clearTimer();
+    docRef.current = null;
+    setDoc(null);
+    editor.setEditable(false, false);
+    editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
+    const startKey = key;
+    bidApi
+      .getOrCreate(projectId, docType)
+      .then((raw) => {
+        const d = raw as BidDoc;
+        if (!mounted.current || keyRef.current !== startKey || d.projectId !== projectId || d.docType !== docType) return;
+        docRef.current = d;
+        setDoc(d);
+        editor.setEditable(!genRef.current, false);
+        applyBody(d.content);
+        clearTimer();
+        changeSeq.current += 1;
+        setDirty(false);
+        setLastAuto(null);
+        setConflict(null);
+        setOutline(parseOutline(d.outlineJson));
+        if (!located.current) {
+          located.current = true;
+          if (routeState.locateText) {
+            const r = locatePassage(editor.state.doc, routeState.locateText);
+            if (r) {
+              editor.chain().focus().setTextSelection(r).scrollIntoView().run();
+              message.success("已定位并选中该段，可用上方浮条的「重写」直接降重");
+            } else message.warning("没能在正文里定位到这一段（可能已被改写或删除）");
+          } else if (routeState.locatePlaceholder) nextPlaceholder();
+        }
+      })
+      .catch((e) => {
+        if (mounted.current && keyRef.current === startKey) message.error(`加载标书失败：${msg(e)}`);
+      });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor, projectId, docType]);
+
+  // Read-only while chapters are generated; each finished chapter replaces the body.
+  useEffect(() => {
+    if (!editor || !docRef.current) return;
+    editor.setEditable(!genRunning, false);
+  }, [editor, genRunning]);
+  const lastSeq = useRef(gen.state.doneSeq);
+  useEffect(() => {
+    if (gen.state.doneSeq === lastSeq.current) return;
+    lastSeq.current = gen.state.doneSeq;
+    if (gen.state.lastDocHtml && gen.state.lastVersion !== undefined) applyDocument({ content: gen.state.lastDocHtml, version: gen.state.lastVersion });
+  }, [gen.state.doneSeq, gen.state.lastDocHtml, gen.state.lastVersion, applyDocument]);
+
+  // Rescue of the body if the page crashes.
+  useEffect(
+    () =>
+      registerRescueSource(() => {
+        const d = docRef.current;
+        const ed = editorRef.current;
+        if (!d || !ed) return null;
+        return { docId: d.id, version: d.version, html: ed.getHTML(), dirty: dirtyRef.current };
+      }),
+    [],
+  );
+
+  // Closing the window saves a dirty body first; the dialog decides when that fails.
+  useEffect(
+    () =>
+      registerCloseHandler(async () => {
+        if (!dirtyRef.current || !docRef.current) return true;
+        if (await saveRef.current("auto")) return true;
+        setPending({ kind: "close" });
+        return false;
+      }),
+    [],
+  );
+
+  // Project switch veto.
+  useEffect(
+    () =>
+      registerSwitchGuard((id) => {
+        if (!dirtyRef.current) return false;
+        setPending({ kind: "project", id });
+        return true;
+      }),
+    [registerSwitchGuard],
+  );
+
+  const blocker = useBlocker(({ currentLocation, nextLocation }) => dirtyRef.current && currentLocation.pathname !== nextLocation.pathname);
+  useEffect(() => {
+    if (blocker.state === "blocked") setPending({ kind: "route" });
+  }, [blocker.state]);
+
+  // Ctrl+S and Ctrl+F for the whole window while the page is open.
+  const manualSave = useCallback(async () => {
+    setSaving(true);
+    try {
+      if (await save("manual")) {
+        setLastAuto(null);
+        message.success("已保存");
+      }
+    } finally {
+      setSaving(false);
+    }
+  }, [save, message]);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+      const k = e.key.toLowerCase();
+      if (k === "s") {
+        e.preventDefault();
+        if (docRef.current) manualSave();
+      } else if (k === "f") {
+        e.preventDefault();
+        setFindOpen(true);
+      }
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [manualSave]);
+
+  useEffect(() => () => clearTimer(), []);
+
+  const proceed = (p: Pending) => {
+    setPending(null);
+    if (!p) return;
+    if (p.kind === "project") commitProject(p.id);
+    else if (p.kind === "type") setDocType(p.value);
+    else if (p.kind === "close") windowActions.close();
+    else if (blocker.state === "blocked") blocker.proceed();
+  };
+  const cancelPending = () => {
+    if (pending?.kind === "route" && blocker.state === "blocked") blocker.reset();
+    setPending(null);
+  };
+  const discardPending = () => {
+    clearTimer();
+    setDirty(false);
+    proceed(pending);
+  };
+  const saveAndSwitch = async () => {
+    setSwitchSaving(true);
+    try {
+      if (await save("manual")) proceed(pending);
+    } finally {
+      setSwitchSaving(false);
+    }
+  };
+
+  const reloadLatest = async () => {
+    const d = docRef.current;
+    if (!d) return;
+    try {
+      const fresh = (await bidApi.get(d.id)) as BidDoc;
+      applyDocument(fresh);
+      setLastAuto(null);
+      message.success(`已刷新到第 ${fresh.version} 版`);
+    } catch (e) {
+      message.error(`刷新失败：${msg(e)}`);
+    }
+  };
+
+  function nextPlaceholder() {
+    const ed = editorRef.current;
+    if (!ed) return;
+    const hits = placeholderHits(ed.state.doc);
+    setPlaceholders(hits.length);
+    if (hits.length === 0) {
+      message.info("正文里没有残留占位符了");
+      return;
+    }
+    const end = ed.state.selection.to;
+    const hit = hits.find((h) => h.from >= end) ?? hits[0];
+    ed.chain().focus().setTextSelection(hit).scrollIntoView().run();
+  }
+
+  const saveOutline = async (list: OutlineEntry[]) => {
+    setOutline(list);
+    const d = docRef.current;
+    if (!d) return;
+    try {
+      await bidApi.saveOutline(d.id, JSON.stringify(list.map((o) => ({ title: o.title }))));
+    } catch (e) {
+      message.error(`保存大纲失败：${msg(e)}`);
+    }
+  };
+
+  const openVersions = async () => {
+    const d = docRef.current;
+    if (!d) return;
+    setVersionsBusy(true);
+    try {
+      setVersionRows((await bidApi.snapshotList(d.id)) as SnapshotRow[]);
+      setVersionsOpen(true);
+    } catch (e) {
+      message.error(`读取版本历史失败：${msg(e)}`);
+    } finally {
+      setVersionsBusy(false);
+    }
+  };
+
+  const insertPicked = async (seal: boolean) => {
+    if (!isDesktop()) {
+      message.info("请在桌面端插入图片（浏览器预览不支持原生文件对话框）");
+      return;
+    }
+    const path = await openDialog({ multiple: false, filters: [{ name: "图片", extensions: ["png", "jpg", "jpeg", "webp", "bmp"] }] }).catch(() => null);
+    if (!path || Array.isArray(path)) return;
+    setError(null);
+    try {
+      const p = (await bidApi.pickImage(path)) as { assetRef: string; width: number; height: number; bytes: number } | null;
+      if (!p || !editor) return;
+      editor.chain().focus().insertContent({ type: "image", attrs: seal ? { src: p.assetRef, dataSeal: "page", alt: "盖章页" } : { src: p.assetRef, alt: "插图" } }).run();
+      const kb = Math.round(p.bytes / 1024);
+      message.success(seal ? `已插入盖章页（${p.width}×${p.height}，约 ${kb}KB），导出时独占一页` : `已插入图片（${p.width}×${p.height}，约 ${kb}KB）`);
+    } catch (e) {
+      setError(`插入图片失败：${msg(e)}`);
+    }
+  };
+
+  const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
+
+  if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
+
+  const paperVars = paperStyle(layout);
+  const zoomValue = zoom === "fit" ? 1 : zoom;
+  const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
+  const tb = (title: string, icon: React.ReactNode, onClick: () => void, active = false) => (
+    <Tooltip title={title}>
+      <Button size="small" type={active ? "primary" : "text"} icon={icon} onClick={onClick} aria-label={title} />
+    </Tooltip>
+  );
+  const ed = editor;
+
+  return (
+    <div style={{ padding: 16 }} className="bid-editor-page">
+      <Typography.Title level={4} style={{ marginTop: 0 }}>标书编辑器</Typography.Title>
+      <Typography.Paragraph type="secondary">
+        按章节撰写投标正文，可调用 AI 生成、插入企业资料，完成后导出 Word。字数 {chars}
+        {dirty ? <span style={{ color: "#d48806" }} data-testid="dirty-flag"> · 未保存</span> : lastAuto ? <span style={{ color: "#389e0d" }} data-testid="autosaved"> · 已自动保存 {lastAuto}</span> : null}
+      </Typography.Paragraph>
+      <Space wrap style={{ marginBottom: 12 }}>
+        <Select style={{ width: 200 }} placeholder="项目" value={projectId ?? undefined} onChange={(v) => selectProject(v)} options={projects.map((p) => ({ value: p.id, label: p.name }))} />
+        <Select
+          style={{ width: 150 }}
+          value={docType}
+          data-testid="doc-type"
+          onChange={(v) => (dirtyRef.current ? setPending({ kind: "type", value: v }) : setDocType(v))}
+          options={DOC_TYPES.map((d) => ({ value: d.value, label: <Tooltip title={d.hint}>{d.label}</Tooltip> }))}
+        />
+        <Tooltip title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}>
+          <Button type="primary" data-doc="editor-save" loading={saving} disabled={!doc} onClick={manualSave}>
+            {`保存${doc ? ` · v${doc.version}` : ""}`}
+          </Button>
+        </Tooltip>
+        {placeholders > 0 && (
+          <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
+        )}
+        <Button data-doc="export-word" disabled={!doc}>导出 Word</Button>
+        <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致"><Button data-doc="export-pdf" disabled={!doc}>导出 PDF</Button></Tooltip>
+        <Tooltip title="给别人看用：每页铺满水印，没补完也能导出，不能用于递交"><Button data-doc="export-showcase" disabled={!doc}>展示版 PDF</Button></Tooltip>
+        <Tooltip title="由本机的 WPS（或 Word）把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致"><Button data-doc="export-ofd" disabled={!doc}>导出 OFD</Button></Tooltip>
+        <Tooltip title="查看并恢复历史版本">
+          <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
+        </Tooltip>
+      </Space>
+      <ErrorAlert message={error} onClose={() => setError(null)} />
+      {conflict && (
+        <Alert
+          type="warning"
+          showIcon
+          closable
+          onClose={() => setConflict(null)}
+          style={{ marginBottom: 12 }}
+          data-testid="conflict-banner"
+          message="这份正文已在别处被修改，本次保存未生效"
+          description={
+            <div>
+              <div>{conflict}</div>
+              <div>
+                常见原因：同一份标书在生成向导 / 另一个页面里也被保存过。刷新会载入库里最新的那一版， 你在本页<b>未保存</b>的改动会丢；若要保留，先把正文复制出来再刷新。
+              </div>
+              <Button size="small" style={{ marginTop: 8 }} onClick={reloadLatest}>刷新到最新版（放弃本地改动）</Button>
+            </div>
+          }
+        />
+      )}
+      {(genRunning || gen.state.live) && gen.state.total > 0 && (
+        <Card size="small" style={{ marginBottom: 12 }} data-testid="gen-card">
+          <Space>
+            <span>{`第 ${gen.state.index}/${gen.state.total} 章 · ${gen.state.title}`}</span>
+            {genRunning && <Button size="small" danger onClick={() => gen.cancel()}>停止生成</Button>}
+          </Space>
+          <Progress percent={Math.round(gen.state.percent)} size="small" />
+          <div style={{ fontSize: 12 }}>{gen.state.message}{gen.state.doneCount > 0 ? ` · 已写入 ${gen.state.doneCount} 章` : ""}</div>
+          <pre className="gen-live">{gen.state.live.slice(-800)}</pre>
+        </Card>
+      )}
+      <Row gutter={12} wrap={false} style={{ minHeight: 420 }}>
+        {showOutline && (
+          <Col span={4}>
+            <Card size="small" title="大纲" data-doc="editor-outline">
+              <Segmented
+                size="small"
+                value={outlineTab}
+                onChange={(v) => setOutlineTab(v as "headings" | "outline")}
+                options={[
+                  { value: "headings", label: `正文标题 ${headings.length}` },
+                  { value: "outline", label: `生成大纲 ${outline.length}` },
+                ]}
+              />
+              {outlineTab === "headings" ? (
+                <div style={{ maxHeight: 340, overflow: "auto", marginTop: 8 }} data-testid="heading-list">
+                  {headings.length === 0 ? (
+                    <Typography.Text type="secondary">正文里还没有标题，用工具条的 H1/H2/H3 建立章节</Typography.Text>
+                  ) : (
+                    headings.map((h, i) => (
+                      <Tooltip key={i} title={`点击定位到正文：${h.text}`} placement="right">
+                        <div
+                          role="button"
+                          tabIndex={0}
+                          className="outline-row"
+                          style={{ paddingLeft: 6 + (h.level - 1) * 14, fontWeight: h.level === 1 ? 600 : 400 }}
+                          onClick={() => ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
+                          onKeyDown={(e) => e.key === "Enter" && ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
+                        >
+                          {h.level > 1 ? "› " : ""}
+                          {h.text}
+                          {h.section ? <span style={{ color: "#bbb", marginLeft: 4 }}>AI</span> : null}
+                        </div>
+                      </Tooltip>
+                    ))
+                  )}
+                  <Typography.Text type="secondary" style={{ fontSize: 12 }}>实时取自正文的 1–3 级标题，点一下跳到正文对应位置。</Typography.Text>
+                </div>
+              ) : (
+                <div style={{ marginTop: 8 }} data-testid="outline-list">
+                  {outline.length === 0 && <Typography.Text type="secondary">暂无大纲，可在下方添加，或在「生成向导」生成。</Typography.Text>}
+                  {outline.map((o, i) => {
+                    const hit = matches[i];
+                    return (
+                      <div
+                        key={o.id}
+                        className="outline-row"
+                        draggable
+                        onDragStart={(e) => e.dataTransfer.setData("text/outline", o.id)}
+                        onDragOver={(e) => e.preventDefault()}
+                        onDrop={(e) => {
+                          const from = e.dataTransfer.getData("text/outline");
+                          const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+                          const before = e.clientY < rect.top + rect.height / 2;
+                          const moved = outline.find((x) => x.id === from);
+                          if (!moved || moved.id === o.id) return;
+                          const rest = outline.filter((x) => x.id !== from);
+                          const at = rest.findIndex((x) => x.id === o.id) + (before ? 0 : 1);
+                          saveOutline([...rest.slice(0, at), moved, ...rest.slice(at)]);
+                        }}
+                      >
+                        <Tooltip title="只重新生成这一章（替换正文里的对应章节）">
+                          <Button
+                            size="small"
+                            type="text"
+                            icon={<ReloadOutlined />}
+                            aria-label="只重新生成这一章"
+                            disabled={genRunning}
+                            onClick={() =>
+                              gen.run({
+                                onlySections: [i],
+                                beforeStart: async () => {
+                                  if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+                                },
+                              })
+                            }
+                          />
+                        </Tooltip>
+                        {hit !== null ? (
+                          <Tooltip title={`${o.title}（点击定位到正文）`}>
+                            <a onClick={() => ed?.chain().focus().setTextSelection(headings[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
+                          </Tooltip>
+                        ) : (
+                          <Tooltip title={`${o.title}（正文里还没有这一章）`}>
+                            <span style={{ color: "#aaa" }}>{o.title}</span>
+                            <Tooltip title="正文里还没有这一章，点这里插入标题">
+                              <Button
+                                size="small"
+                                type="text"
+                                icon={<PlusOutlined />}
+                                onClick={() => {
+                                  const t = o.title.trim();
+                                  if (!t || !ed) return;
+                                  ed.chain().focus().insertContent([{ type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: t }] }, { type: "paragraph" }]).run();
+                                  refresh();
+                                }}
+                              />
+                            </Tooltip>
+                          </Tooltip>
+                        )}
+                      </div>
+                    );
+                  })}
+                  <Input
+                    size="small"
+                    placeholder="新增章节标题"
+                    value={newTitle}
+                    onChange={(e) => setNewTitle(e.target.value)}
+                    onPressEnter={() => {
+                      if (!newTitle.trim()) return;
+                      saveOutline([...outline, entry(newTitle.trim())]);
+                      setNewTitle("");
+                    }}
+                    style={{ marginTop: 8 }}
+                  />
+                  <Button
+                    size="small"
+                    style={{ marginTop: 6 }}
+                    disabled={headings.length === 0}
+                    onClick={() => {
+                      const hs = headings.filter((h) => h.level <= 2);
+                      if (hs.length === 0) {
+                        message.info("正文里还没有 1/2 级标题可用");
+                        return;
+                      }
+                      modal.confirm({
+                        title: "用正文标题覆盖大纲？",
+                        content: `将把大纲替换为正文里的 ${hs.length} 个 1/2 级标题。大纲是「AI 逐章生成」的依据，覆盖后重新生成会按新的章节走。`,
+                        okText: "覆盖",
+                        cancelText: "取消",
+                        onOk: async () => {
+                          await saveOutline(hs.map((h) => entry(h.text)));
+                          message.success(`大纲已按正文的 ${hs.length} 个标题更新`);
+                        },
+                      });
+                    }}
+                  >
+                    用正文标题覆盖大纲
+                  </Button>
+                  <Typography.Paragraph type="secondary" style={{ fontSize: 12, marginTop: 6 }}>
+                    灰色 = 正文里还没写这一章（点 + 插入标题）。这份大纲是「AI 逐章生成」的依据。
+                  </Typography.Paragraph>
+                </div>
+              )}
+            </Card>
+          </Col>
+        )}
+        <Col span={bodySpan} style={{ minWidth: 0 }}>
+          <Card
+            size="small"
+            title={
+              <Space>
+                <Tooltip title={showOutline ? "收起大纲栏" : "展开大纲栏"}>
+                  <Button size="small" type="text" icon={showOutline ? <MenuFoldOutlined /> : <MenuUnfoldOutlined />} onClick={() => setShowOutline(!showOutline)} />
+                </Tooltip>
+                正文
+              </Space>
+            }
+            extra={
+              <Tooltip title={showSide ? "收起应答栏" : "展开应答栏"}>
+                <Button size="small" type="text" icon={<MenuOutlined />} onClick={() => setShowSide(!showSide)} />
+              </Tooltip>
+            }
+          >
+            <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
+            <div className="bid-toolbar">
+              {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
+              {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
+              {tb("下划线 Ctrl+U", <UnderlineOutlined />, () => ed?.chain().focus().toggleUnderline().run(), ed?.isActive("underline"))}
+              <span className="tb-sep">|</span>
+              {([1, 2, 3] as const).map((l) => (
+                <Tooltip key={l} title={`${l} 级标题`}>
+                  <Button size="small" type={ed?.isActive("heading", { level: l }) ? "primary" : "text"} onClick={() => ed?.chain().focus().toggleHeading({ level: l }).run()}>{`H${l}`}</Button>
+                </Tooltip>
+              ))}
+              <span className="tb-sep">|</span>
+              {tb("左对齐", <AlignLeftOutlined />, () => ed?.chain().focus().setTextAlign("left").run())}
+              {tb("居中（投标函 / 封面标题）", <AlignCenterOutlined />, () => ed?.chain().focus().setTextAlign("center").run())}
+              {tb("右对齐（落款 / 盖章行）", <AlignRightOutlined />, () => ed?.chain().focus().setTextAlign("right").run())}
+              {tb("两端对齐", <MenuOutlined />, () => ed?.chain().focus().setTextAlign("justify").run())}
+              <span className="tb-sep">|</span>
+              {tb("无序列表", <UnorderedListOutlined />, () => ed?.chain().focus().toggleBulletList().run())}
+              {tb("有序列表", <OrderedListOutlined />, () => ed?.chain().focus().toggleOrderedList().run())}
+              <Dropdown
+                menu={{
+                  items: [
+                    { key: "ins", label: "插入表格（3 列 × 3 行，含表头）" },
+                    { key: "rowB", label: "在上方插入一行" },
+                    { key: "rowA", label: "在下方插入一行" },
+                    { key: "delRow", label: "删除本行", danger: true },
+                    { key: "colB", label: "在左侧插入一列" },
+                    { key: "colA", label: "在右侧插入一列" },
+                    { key: "delCol", label: "删除本列", danger: true },
+                    { key: "merge", label: "合并选中单元格" },
+                    { key: "split", label: "拆分单元格" },
+                    { key: "hdr", label: "切换表头行" },
+                    { key: "vTop", label: "单元格：顶端对齐" },
+                    { key: "vMid", label: "单元格：垂直居中" },
+                    { key: "vBot", label: "单元格：底端对齐" },
+                    { key: "delTbl", label: "删除整张表", danger: true },
+                  ].map((it) => ({ ...it, disabled: it.key !== "ins" && !ed?.isActive("table") })),
+                  onClick: ({ key: k }) => {
+                    if (!ed) return;
+                    const c = ed.chain().focus();
+                    const acts: Record<string, () => boolean> = {
+                      ins: () => c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
+                      rowB: () => c.addRowBefore().run(),
+                      rowA: () => c.addRowAfter().run(),
+                      delRow: () => c.deleteRow().run(),
+                      colB: () => c.addColumnBefore().run(),
+                      colA: () => c.addColumnAfter().run(),
+                      delCol: () => c.deleteColumn().run(),
+                      merge: () => (c.mergeCells().run() ? true : (message.info("请先拖选两个及以上单元格再合并"), false)),
+                      split: () => (c.splitCell().run() ? true : (message.info("当前单元格不是合并格，无需拆分"), false)),
+                      hdr: () => c.toggleHeaderRow().run(),
+                      vTop: () => c.setCellAttribute("valign", "top").run(),
+                      vMid: () => c.setCellAttribute("valign", "middle").run(),
+                      vBot: () => c.setCellAttribute("valign", "bottom").run(),
+                      delTbl: () => c.deleteTable().run(),
+                    };
+                    acts[k]?.();
+                  },
+                }}
+              >
+                <Tooltip title="表格"><Button size="small" type={ed?.isActive("table") ? "primary" : "text"} icon={<TableOutlined />} /></Tooltip>
+              </Dropdown>
+              <Dropdown
+                menu={{
+                  items: [
+                    { key: "img", label: "插入图片（随正文排版）" },
+                    { key: "seal", label: "插入盖章页（整页，前后自动分页）" },
+                  ],
+                  onClick: ({ key: k }) => insertPicked(k === "seal"),
+                }}
+              >
+                <Tooltip title="插入图片 / 盖章页"><Button size="small" type="text" icon={<PictureOutlined />} /></Tooltip>
+              </Dropdown>
+              {tb("在光标处插入分页符（导出后在 Word 里另起一页）", <FileAddOutlined />, () => ed?.chain().focus().setPageBreak().run())}
+              {tb("查找 / 替换 Ctrl+F", <SearchOutlined />, () => setFindOpen(true))}
+              <span className="tb-sep">|</span>
+              {tb("撤销 Ctrl+Z", <UndoOutlined />, () => ed?.chain().focus().undo().run())}
+              {tb("重做 Ctrl+Y", <RedoOutlined />, () => ed?.chain().focus().redo().run())}
+              <span className="tb-sep">|</span>
+              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoom, -1)))}
+              <Tooltip title="点击恢复「适应宽度」">
+                <Button size="small" type="text" onClick={() => setZoom("fit")}>{`${Math.round(zoomValue * 100)}%`}</Button>
+              </Tooltip>
+              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoom, 1)))}
+              <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
+            </div>
+            <div className="bid-canvas">
+              <div className="bid-paper" style={{ ...paperVars, zoom: zoomValue } as React.CSSProperties}>
+                <EditorContent editor={editor} />
+              </div>
+            </div>
+          </Card>
+        </Col>
+        {showSide && (
+          <Col span={6}>
+            <Card size="small" title="本文引用的企业资料">
+              {sources.length === 0 ? (
+                <Typography.Text type="secondary">—</Typography.Text>
+              ) : (
+                sources.map((s) => <div key={`${s.type}:${s.label}`}>{`${s.label} × ${s.count}`}</div>)
+              )}
+            </Card>
+          </Col>
+        )}
+      </Row>
+      <FindReplace
+        open={findOpen}
+        editor={editor}
+        onClose={() => setFindOpen(false)}
+        onEdited={() => {
+          refresh();
+        }}
+      />
+      <VersionDrawer
+        open={versionsOpen}
+        rows={versionRows}
+        doc={doc ? { id: doc.id, version: doc.version, docType: doc.docType } : null}
+        onClose={() => setVersionsOpen(false)}
+        setRows={setVersionRows}
+        saveThenReread={saveThenReread}
+        applyDocument={applyDocument}
+      />
+      <Modal
+        title="有未保存的修改"
+        open={pending !== null}
+        maskClosable={false}
+        closable={false}
+        onCancel={cancelPending}
+        footer={[
+          <Button key="c" onClick={cancelPending}>取消</Button>,
+          <Button key="d" danger onClick={discardPending}>放弃更改</Button>,
+          <Button key="s" type="primary" loading={switchSaving} onClick={saveAndSwitch}>保存并切换</Button>,
+        ]}
+      >
+        {`当前正文有未保存的内容。${pending?.kind === "route" || pending?.kind === "close" ? "离开本页" : "切换后"}编辑区会用库里已保存的版本重载，这些改动将丢失。`}
+      </Modal>
+      <span hidden data-testid="doc-type-label">{docTypeLabel(docType)}</span>
+    </div>
+  );
+}
+
+function stepZoom(z: "fit" | number, dir: 1 | -1): number {
+  const cur = z === "fit" ? 1 : z;
+  const i = ZOOMS.indexOf(cur);
+  const j = Math.min(ZOOMS.length - 1, Math.max(0, (i < 0 ? 2 : i) + dir));
+  return ZOOMS[j];
+}
+
+/** Paper CSS variables from the document layout (built-in A4 defaults without one). */
+function paperStyle(layout: Record<string, unknown> | null): Record<string, string> {
+  const num = (k: string, d: number) => (layout && typeof layout[k] === "number" ? (layout[k] as number) : d);
+  const str = (k: string, d: string) => (layout && typeof layout[k] === "string" && layout[k] ? (layout[k] as string) : d);
+  return {
+    "--paper-body-font": str("bodyFont", "FangSong"),
+    "--paper-heading-font": str("headingFont", "SimHei"),
+    "--paper-font-size": `${num("bodySizePt", 12)}pt`,
+  };
 }

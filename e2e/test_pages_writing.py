@@ -1,0 +1,504 @@
+"""The writing road on the real window: the bid editor (HTML kept as written, saves,
+automatic saves, conflicts, the unsaved-changes dialog, find and replace, pasted
+pictures), the version history and the generation wizard."""
+import base64
+import http.server
+import json
+import os
+import sqlite3
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+HASH_A = "a" * 64
+
+FIXTURE = (
+    '<h2 data-section="sec-1" id="x" class="c" data-foo="1">第一章 总体概述</h2>'
+    '<p style="color:red">前 <span data-company-source>甲公司</span> 后</p>'
+    '<hr data-page-break><hr data-page-break="yes"><hr>'
+    f'<img src="asset:{HASH_A}" width="abc">'
+    '<img src="IMG" width="0"><img src="IMG" width="320" data-seal="page"><img src="IMG" data-seal="proof">'
+    '<table><tr><td style="vertical-align:center">甲</td><td valign="baseline">乙</td></tr></table>'
+    '<p data-gen-source="scoring:1" onclick="x()">第二段<script>window.__ran=1</script></p>'
+)
+
+
+def png_bytes(w, h, rgb=(200, 30, 30)):
+    raw = b"".join(b"\x00" + bytes(rgb) * w for _ in range(h))
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class FakeModel(http.server.BaseHTTPRequestHandler):
+    """OpenAI-style chat on 127.0.0.1, plain or streamed; each answer waits `delay`."""
+    delay = 0.0
+    answer = "改写后的句子。"
+
+    def log_message(self, *a):
+        pass
+
+    def do_GET(self):
+        body = json.dumps({"data": [{"id": "fake-chat"}]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        time.sleep(FakeModel.delay)
+        try:
+            stream = bool(json.loads(raw or b"{}").get("stream"))
+        except ValueError:
+            stream = False
+        try:
+            if stream:
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                chunk = {"choices": [{"index": 0, "delta": {"content": FakeModel.answer}}]}
+                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
+                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            else:
+                body = json.dumps({"choices": [{"message": {"role": "assistant", "content": FakeModel.answer},
+                                                "finish_reason": "stop"}],
+                                   "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}},
+                                  ensure_ascii=False).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+class WritingPages(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
+        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
+        super().setUpClass()
+        r = cls.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
+            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
+        assert "ok" in r, r
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        cls.project = cls.cli("tender_create_project", {"input": {
+            "name": "写作测试项目", "code": "W-1", "category": "货物", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.d.js("location.reload();")
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    @classmethod
+    def cli(cls, command, args):
+        env = cls.env.vars(cls.x.display)
+        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
+                             capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    def db(self):
+        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
+
+    def doc(self, doc_type="technical"):
+        return self.cli("bid_get_or_create", {"projectId": self.project, "docType": doc_type})
+
+    def open_editor(self):
+        # A fresh page: nothing held over from the last test.
+        self.reload_at("/bid/editor")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
+                   30, what="an editable body")
+
+    def reload_at(self, path):
+        self.d.js("window.__stale = true; location.hash = '#' + arguments[0]; location.reload();", path)
+
+        def fresh():
+            try:
+                return self.d.js("return !window.__stale && document.readyState === 'complete';")
+            except Exception:
+                return False
+        wait_until(fresh, 30, what="the reloaded page")
+
+    def body_plain(self):
+        """The body's text without the display gaps between Chinese and Latin characters."""
+        return self.d.js("""const c = document.querySelector('[data-testid=bid-body]');
+            if (!c) return ''; const k = c.cloneNode(true); k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+            return k.textContent;""") or ""
+
+    def body_html(self):
+        return self.d.js("return document.querySelector('[data-testid=bid-body]').innerHTML;")
+
+    def type_at_end(self, text):
+        self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]');
+            el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        el = self.d.find("[data-testid=bid-body]")
+        self.d.cmd("POST", f"/element/{el}/value", {"text": text})
+
+    def click_text(self, text, selector="button"):
+        ok = self.d.js("""
+            const want = arguments[0];
+            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want.replace(/\\s+/g, '')
+                        && e.offsetParent !== null);
+            if (!b) return false; b.click(); return true;""", text, selector)
+        assert ok, f"no {selector} {text!r}"
+
+    def stored(self, doc_id):
+        with self.db() as c:
+            return c.execute("select content, version from bid_document where id = ?", (doc_id,)).fetchone()
+
+    def test_1_fixture_body_saves_back_the_expected_html(self):
+        img = "data:image/png;base64," + base64.b64encode(png_bytes(4, 3)).decode()
+        d = self.doc()
+        self.cli("bid_save_content", {"id": d["id"], "content": FIXTURE.replace("IMG", img), "expectedVersion": d["version"],
+                                      "reason": "manual"})
+        self.open_editor()
+        self.d.wait_text("第二段")
+        self.assertIsNone(self.d.js("return window.__ran;"))
+        self.assertIn("图片已丢失（aaaaaaaa…）", self.d.js(
+            "return [...document.querySelectorAll('.vorla-img[data-missing=\"1\"]')].map(e => e.innerText + (e.querySelector('img')||{}).alt).join();"))
+        self.type_at_end("新增")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5, what="dirty flag")
+        self.click_text(f"保存 · v{d['version'] + 1}")
+        self.d.wait_text("已保存")
+        content, _ = self.stored(d["id"])
+        self.assertEqual(content.count('<hr data-page-break="1" class="doc-page-break">'), 2, content)
+        self.assertEqual(content.count("<hr>"), 1, content)
+        self.assertIn('<h2 data-section="sec-1">第一章 总体概述</h2>', content)
+        self.assertIn('<span data-company-source="true" class="company-source" data-source-type="" data-source-label="" '
+                      'title="来自企业库 · ">甲公司</span>', content)
+        self.assertNotIn("width=\"abc\"", content)
+        self.assertNotIn("width=\"0\"", content)
+        self.assertRegex(content, r'<img src="asset:[0-9a-f]{64}" width="320" data-seal="page">')
+        self.assertRegex(content, r'<img src="asset:[0-9a-f]{64}" data-seal="proof">')
+        self.assertIn(f'<img src="asset:{HASH_A}">', content)
+        self.assertRegex(content, r'<td style="vertical-align: middle;?"><p>甲</p></td><td><p>乙</p></td>')
+        self.assertNotIn("baseline", content)
+        self.assertNotIn("color:red", content)
+        self.assertNotIn("data-foo", content)
+        self.assertNotIn("onclick", content)
+        self.assertNotIn("<script", content)
+        self.assertIn('<p data-gen-source="scoring:1">第二段', content)
+        self.assertIn("新增", content)
+
+    def test_2_autosave_conflict_and_slow_save(self):
+        self.cli("setting_set", {"key": "param.autosaveSec", "value": "5"})
+        d = self.doc("business")
+        self.cli("bid_save_content", {"id": d["id"], "content": "<p>商务正文</p>", "expectedVersion": d["version"], "reason": "manual"})
+        self.d.js("location.reload();")
+        self.d.wait_text("工作台", 60)
+        self.open_editor()
+        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => e.innerText.includes('技术标'));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-select-item-option[title], .ant-select-item-option');"), 5)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
+        self.d.wait_text("商务正文")
+        with self.db() as c:
+            before = c.execute("select count(*) from bid_snapshot where document_id = ? and reason = 'auto'", (d["id"],)).fetchone()[0]
+        t0 = time.time()
+        self.type_at_end("一")
+        for ch in "二三四五":
+            time.sleep(2)
+            self.type_at_end(ch)
+            with self.db() as c:
+                n = c.execute("select count(*) from bid_snapshot where document_id = ? and reason = 'auto'", (d["id"],)).fetchone()[0]
+            if n > before:
+                break
+        wait_until(lambda: self.db().execute("select count(*) from bid_snapshot where document_id = ? and reason = 'auto'",
+                                             (d["id"],)).fetchone()[0] > before, 12, what="an automatic snapshot")
+        self.assertLess(time.time() - t0, 12)
+        self.d.wait_text("已自动保存")
+        # Saved elsewhere first: the next save meets the banner, and refreshing loads that version.
+        cur = self.doc("business")
+        self.cli("bid_save_content", {"id": cur["id"], "content": "<p>别处保存的正文</p>", "expectedVersion": cur["version"],
+                                      "reason": "manual"})
+        self.type_at_end("本地")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        self.d.wait_text("这份正文已在别处被修改，本次保存未生效")
+        self.assertIn("未保存", self.d.body_text())
+        self.click_text("刷新到最新版（放弃本地改动）")
+        self.d.wait_text("别处保存的正文")
+        wait_until(lambda: "未保存" not in self.d.body_text(), 5, what="clean after reload")
+        # Text typed while a save is on its way stays unsaved: typed right after the save left.
+        self.type_at_end("甲")
+        self.d.js("""
+            window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));
+            const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);
+            document.execCommand('insertText', false, '乙');""")
+        self.d.wait_text("已保存")
+        time.sleep(0.5)
+        self.assertIn("· 未保存", self.d.body_text())
+        content, _ = self.stored(d["id"])
+        self.assertIn("甲", content)
+        self.assertNotIn("乙", content)
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        wait_until(lambda: "乙" in self.stored(d["id"])[0], 10, what="the second save")
+
+    def test_3_unsaved_changes_dialog_for_type_and_route(self):
+        self.open_editor()
+        self.type_at_end("草稿")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5)
+        # Leaving through the menu, as a user does.
+        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        self.d.wait_text("有未保存的修改")
+        self.assertIn("离开本页", self.d.body_text())
+        self.click_text("取消")
+        time.sleep(0.3)
+        self.assertIn("/bid/editor", self.d.url())
+        self.assertIn("草稿", self.body_html())
+        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标/.test(e.innerText));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('资格标')).click();")
+        self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
+        self.click_text("保存并切换")
+        wait_until(lambda: "有未保存的修改" not in self.d.body_text(), 10)
+        self.assertIn("草稿", self.stored(self.doc("technical")["id"])[0])
+        self.d.wait_text("资格标")
+        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
+
+    def test_3b_project_switch_while_dirty_asks_first(self):
+        other = self.cli("tender_create_project", {"input": {
+            "name": "另一个项目", "code": "W-2", "category": "货物", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        self.open_editor()
+        self.type_at_end("项目切换前")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5)
+        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
+        self.click_text("取消")
+        time.sleep(0.3)
+        self.assertIn("项目切换前", self.body_plain())
+        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
+        self.click_text("放弃更改")
+        wait_until(lambda: "项目切换前" not in self.body_plain(), 10, what="the other project's body")
+        self.assertNotIn("项目切换前", self.stored(self.doc("technical")["id"])[0])
+        self.assertEqual(self.cli("setting_get", {"key": "ui.currentProjectId"}), str(other))
+        # Back to the first project for the tests that follow.
+        self.cli("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+
+    def test_4_find_across_bold_and_replace_all_is_one_undo(self):
+        d = self.doc("price")
+        self.cli("bid_save_content", {"id": d["id"], "content": "<p>投标<strong>人</strong>甲；投标人乙</p><p>投标</p><p>人</p>",
+                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('报价文件')).click();")
+        self.d.wait_text("投标人乙")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'f', ctrlKey: true, bubbles: true}));")
+        self.d.wait_text("查找 / 替换")
+        q = self.d.find("[data-testid=find-query]")
+        self.d.cmd("POST", f"/element/{q}/value", {"text": "投标人"})
+        wait_until(lambda: self.d.text_of("[data-testid=find-counter]") == "第 1 / 2 处", 5)
+        r = self.d.find("[data-testid=find-replace]")
+        self.d.cmd("POST", f"/element/{r}/value", {"text": "供应商"})
+        self.click_text("全部替换（2）")
+        self.d.wait_text("已全部替换 2 处")
+        self.assertIn("供应商甲；供应商乙", self.d.text_of("[data-testid=bid-body]"))
+        self.d.js("document.querySelector('.ant-modal-close').click();")
+        self.d.js("[...document.querySelectorAll('button')].find(b => b.getAttribute('aria-label') === '撤销 Ctrl+Z').click();")
+        wait_until(lambda: "投标人乙" in (self.d.text_of("[data-testid=bid-body]") or ""), 5, what="one undo restores both")
+        self.assertNotIn("供应商", self.d.text_of("[data-testid=bid-body]"))
+
+    def test_5_pasted_png_becomes_one_asset(self):
+        self.open_editor()
+        png = base64.b64encode(png_bytes(5, 4, (10, 200, 10))).decode()
+        with self.db() as c:
+            n0 = c.execute("select count(*) from bid_asset").fetchone()[0]
+        for _ in range(2):
+            self.d.js("""
+                const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+                const f = new File([bytes], 'p.png', {type: 'image/png'});
+                const dt = new DataTransfer(); dt.items.add(f);
+                const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+                el.dispatchEvent(new ClipboardEvent('paste', {clipboardData: dt, bubbles: true, cancelable: true}));""", png)
+            time.sleep(1)
+        wait_until(lambda: len(self.d.js("return [...document.querySelectorAll('[data-testid=bid-body] .vorla-img img')].filter(i => i.src.startsWith('data:image/png')).map(i => 1);") or []) >= 2,
+                   10, what="two pasted pictures")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        self.d.wait_text("已保存")
+        with self.db() as c:
+            self.assertEqual(c.execute("select count(*) from bid_asset").fetchone()[0], n0 + 1)
+
+    def test_6_version_history(self):
+        d = self.doc("qualification")
+        v = d["version"]
+        for i in range(3):
+            v = self.cli("bid_save_content", {"id": d["id"], "content": f"<h1>第一章</h1><p>第 {i} 稿</p><h1>第二章</h1><p>不变</p>",
+                                              "expectedVersion": v, "reason": "manual"})
+        with self.db() as c:
+            c.execute("update bid_snapshot set content = ? where document_id = ? and version = ?",
+                      ('<p>旧稿</p><img src=x onerror="window.__pwned=1">', d["id"], v - 2))
+            c.commit()
+        self.open_editor()
+        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标|报价文件/.test(e.innerText));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('资格标')).click();")
+        self.d.wait_text("第 2 稿")
+        self.click_text("版本历史")
+        self.d.wait_text(f"当前 v{v}")
+        rows = self.d.js("return [...document.querySelectorAll('[data-testid=version-list] .version-row')].map(e => e.innerText);")
+        self.assertEqual(len(rows), 3, rows)
+        self.assertEqual(sum("当前" in r for r in rows), 1)
+        self.d.js("[...document.querySelectorAll('.version-row')].find(e => e.innerText.includes('v' + arguments[0])).querySelector('a').click();", v - 2)
+        wait_until(lambda: "旧稿" in (self.d.text_of("[data-testid=snapshot-preview]") or ""), 10, what="the preview")
+        time.sleep(0.5)
+        self.assertIsNone(self.d.js("return window.__pwned;"))
+        self.assertEqual(self.d.js("return document.querySelectorAll('[data-testid=snapshot-preview] img').length;"), 0)
+        # Chapter restore changes only the chapter.
+        self.d.js("[...document.querySelectorAll('.version-row')].find(e => e.innerText.includes('v' + arguments[0])).querySelector('a').click();", v - 1)
+        wait_until(lambda: "第 1 稿" in (self.d.text_of("[data-testid=snapshot-preview]") or ""), 10)
+        self.click_text("按章对比", ".ant-segmented-item-label")
+        self.d.wait_text("恢复本章")
+        self.click_text("恢复本章")
+        self.d.wait_text("恢复成第")
+        wait_until(lambda: "第 1 稿" in self.d.text_of("[data-testid=bid-body]"), 10)
+        content, _ = self.stored(d["id"])
+        self.assertIn("第 1 稿", content)
+        self.assertIn("不变", content)
+        # A named version is kept with its label.
+        self.click_text("把当前内容存为命名版本")
+        self.d.wait_text("存为命名版本")
+        name = self.d.find("input[placeholder='如：投标定稿、给老板看的版']")
+        self.d.cmd("POST", f"/element/{name}/value", {"text": "投标定稿"})
+        self.click_text("存")
+        self.d.wait_text("存为「投标定稿」，会一直保留")
+        with self.db() as c:
+            row = c.execute("select label, pinned from bid_snapshot where document_id = ? and label = '投标定稿'", (d["id"],)).fetchone()
+        self.assertEqual(row, ("投标定稿", 1))
+
+    def test_7_wizard_steps(self):
+        self.reload_at("/bid/generate")
+        self.d.wait_text("选择招标项目")
+        self.d.wait_text("该项目还没有解析出评分点，无法做覆盖对齐")
+        self.assertTrue(self.d.js("return [...document.querySelectorAll('button')].find(b => b.innerText.trim() === '下一步').disabled;"))
+        self.cli("tender_upsert_parse_item", {"input": {"projectId": self.project, "category": "scoring", "title": "技术方案",
+                                                        "content": "方案完整得10分", "score": "10"}})
+        self.reload_at("/bid/generate")
+        self.d.wait_text("已解析出 1 条评分点")
+        self.click_text("下一步")
+        self.d.wait_text("技术标大纲（每行一个章节标题，可增删改）")
+        sug = self.cli("bid_outline_suggest", {"projectId": self.project})
+        want = "\n".join(sug.get("technical") or []) or "第1章 总体概述"
+        got = self.d.js("return document.querySelector('[data-testid=tech-outline]').value;")
+        self.assertTrue(got.startswith(want), (got, want))
+        for label in ("技术标", "商务标"):
+            self.d.js("[...document.querySelectorAll('.ant-checkbox-wrapper')].find(e => e.innerText.trim() === arguments[0]).click();", label)
+        self.d.wait_text("请至少勾选一类，否则没有可生成的文件。")
+        self.d.js("[...document.querySelectorAll('.ant-checkbox-wrapper')].find(e => e.innerText.trim() === '商务标').click();")
+        self.click_text("保存大纲并对齐评分点")
+        wait_until(lambda: "对齐失败" in self.d.body_text() or "评分点 ↔ 章节对齐" in self.d.body_text(), 20, what="aligning")
+        docs = self.cli("bid_list", {"projectId": self.project})
+        biz = [x for x in docs if x["docType"] == "business"][0]
+        want_biz = (sug.get("business") or ["第1章 投标函及投标函附录"])[0]
+        self.assertEqual([n["title"] for n in json.loads(biz["outlineJson"])][0], want_biz)
+        tech = [x for x in docs if x["docType"] == "technical"][0]
+        self.assertEqual(tech["outlineJson"], "", "the unticked technical outline is not saved")
+
+    def select_text(self, needle):
+        """Selects the first occurrence of `needle` inside one text node of the body."""
+        ok = self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const w = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+            for (let n = w.nextNode(); n; n = w.nextNode()) {
+              const i = n.data.indexOf(arguments[0]);
+              if (i >= 0) { const r = document.createRange(); r.setStart(n, i); r.setEnd(n, i + arguments[0].length);
+                const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true; }
+            }
+            return false;""", needle)
+        assert ok, needle
+
+    def test_8_rewrite_writes_back_only_over_the_same_text(self):
+        d = self.doc("technical")
+        self.cli("bid_save_content", {"id": d["id"], "content": "<p>本工程工期为180天。质量合格。</p><p>另一段。</p>",
+                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        wait_until(lambda: "本工程工期为180天。" in self.body_plain(), 20, what="the body")
+        FakeModel.delay = 2.0
+        self.select_text("工期为")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        self.click_text("重写", "[data-testid=selection-bar] button")
+        time.sleep(0.5)
+        # The sentence changes while the model works: the answer must not land.
+        self.select_text("180")
+        self.d.js("document.execCommand('insertText', false, '200');")
+        self.d.wait_text("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改", 15)
+        self.assertNotIn("改写后的句子", self.body_plain())
+        # Unchanged meanwhile: the sentence is replaced.
+        self.select_text("工期为")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        self.click_text("重写", "[data-testid=selection-bar] button")
+        wait_until(lambda: "改写后的句子。" in self.body_plain(), 15, what="the rewrite")
+        body = self.body_plain()
+        self.assertNotIn("本工程工期为200天。", body)
+        self.assertIn("质量合格。", body)
+        FakeModel.delay = 0.0
+
+    def test_8b_chapter_generation_streams_with_the_body_read_only(self):
+        d = self.doc("technical")
+        self.cli("bid_save_outline", {"id": d["id"], "outlineJson": json.dumps([{"title": "第1章 总体概述"}], ensure_ascii=False)})
+        self.open_editor()
+        self.click_text("生成大纲 1", ".ant-segmented-item-label")
+        FakeModel.answer = "这是模型写的总体概述正文。"
+        FakeModel.delay = 3.0
+        self.d.js("document.querySelector('[data-testid=outline-list] button[aria-label=只重新生成这一章]').click();")
+        self.d.wait_text("停止生成", 15)
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "false")
+        wait_until(lambda: "这是模型写的总体概述正文" in self.body_plain(), 40, what="the chapter in the body")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');") == "true",
+                   10, what="editable again")
+        self.assertIn("这是模型写的总体概述正文", self.stored(d["id"])[0])
+        FakeModel.delay = 0.0
+        FakeModel.answer = "改写后的句子。"
+
+    def test_9_closing_the_window_saves_a_dirty_body(self):
+        # Last: the window goes away.
+        self.open_editor()
+        d = self.doc("technical")
+        self.type_at_end("关窗前的字")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5)
+        try:
+            self.d.js("document.querySelector('.win-close').click();")
+        except Exception:
+            pass
+        wait_until(lambda: "关窗前的字" in (self.stored(d["id"])[0] or ""), 15, what="the body saved on close")
+        with self.db() as c:
+            reason = c.execute("select reason from bid_snapshot where document_id = ? order by version desc limit 1",
+                               (d["id"],)).fetchone()[0]
+        self.assertEqual(reason, "auto")
+
+
+if __name__ == "__main__":
+    unittest.main()

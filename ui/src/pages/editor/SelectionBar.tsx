@@ -1,0 +1,95 @@
+import type { Editor } from "@tiptap/core";
+import { App, Button, Space, Tooltip } from "antd";
+import { useEffect, useState } from "react";
+import { bidApi, systemApi } from "../../api";
+import { expandToSentences, replaceWithLines } from "./docOps";
+
+export interface SelectionBarProps {
+  editor: Editor | null;
+  projectId: number | null;
+  /** The document key (project id, ":" and type) at this moment. */
+  currentKey: () => string;
+  setError: (m: string | null) => void;
+  disabled: boolean;
+}
+
+type Tool = "expand" | "shrink" | "rewrite";
+
+/** Expand, shrink and rewrite over a selection; a stale answer is never written back. */
+export function SelectionBar({ editor, projectId, currentKey, setError, disabled }: SelectionBarProps) {
+  const { message } = App.useApp();
+  const [pos, setPos] = useState<{ top: number; left: number } | null>(null);
+  const [busy, setBusy] = useState<Tool | null>(null);
+
+  useEffect(() => {
+    if (!editor) return;
+    const update = () => {
+      const { from, to, empty } = editor.state.selection;
+      if (empty || !editor.isEditable) {
+        setPos(null);
+        return;
+      }
+      try {
+        const a = editor.view.coordsAtPos(from);
+        const b = editor.view.coordsAtPos(to);
+        setPos({ top: Math.max(4, Math.min(a.top, b.top) - 40), left: a.left });
+      } catch {
+        setPos(null);
+      }
+    };
+    editor.on("selectionUpdate", update);
+    return () => {
+      editor.off("selectionUpdate", update);
+    };
+  }, [editor]);
+
+  const run = async (tool: Tool) => {
+    if (!editor) return;
+    if (editor.state.selection.empty) {
+      message.info("请先选中要改写的文本");
+      return;
+    }
+    const range = expandToSentences(editor);
+    const sent = editor.state.doc.textBetween(range.from, range.to, "\n", "\uFFFC");
+    const key = currentKey();
+    setBusy(tool);
+    let answer: string;
+    try {
+      answer = (tool === "expand" ? await bidApi.expand(sent, projectId) : await systemApi.llmChat(tool, sent)) as string;
+    } catch (e) {
+      const m = e instanceof Error ? e.message : String(e);
+      if (currentKey() !== key || editor.isDestroyed) message.error(`AI 改写失败：${m}`);
+      else setError(`AI 改写失败：${m}`);
+      return;
+    } finally {
+      setBusy(null);
+    }
+    if (editor.isDestroyed || currentKey() !== key) {
+      message.warning("AI 改写已返回，但你已离开原文档，原文没有改动");
+      return;
+    }
+    const size = editor.state.doc.content.size;
+    if (range.to > size || editor.state.doc.textBetween(range.from, range.to, "\n", "\uFFFC") !== sent) {
+      message.warning("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改");
+      return;
+    }
+    if (!replaceWithLines(editor, range, answer ?? "")) {
+      setError("AI 没有返回内容，原文未改动");
+      return;
+    }
+    editor.commands.focus();
+    setError(null);
+  };
+
+  if (!pos || disabled) return null;
+  return (
+    <div className="vorla-selbar" style={{ position: "fixed", top: pos.top, left: pos.left, zIndex: 20 }} data-testid="selection-bar"
+      onMouseDown={(e) => e.preventDefault()}>
+      <Space size={4}>
+        <Tooltip title="基于选中文本扩写"><Button size="small" loading={busy === "expand"} disabled={busy !== null} onClick={() => run("expand")}>扩写</Button></Tooltip>
+        <Button size="small" loading={busy === "shrink"} disabled={busy !== null} onClick={() => run("shrink")}>缩写</Button>
+        <Button size="small" loading={busy === "rewrite"} disabled={busy !== null} onClick={() => run("rewrite")}>重写</Button>
+      </Space>
+    </div>
+  );
+}
