@@ -31,7 +31,7 @@ constexpr const char* kLabel = "证书识别";
 
 Result<std::vector<localocr::OcrItem>> recognize_bytes(std::string_view bytes) { return localocr::recognize_image(bytes); }
 
-Result<std::vector<localocr::OcrItem>> recognize_pdf_page(const std::filesystem::path& pdf, std::uint32_t page) {
+Result<std::vector<localocr::OcrItem>> recognize_pdf_page(const std::string& pdf, std::uint32_t page) {
     VORLA_TRY(auto img, store::ocr::page_image(pdf, page));
     return recognize_bytes(std::string_view(reinterpret_cast<const char*>(img.jpeg.data()), img.jpeg.size()));
 }
@@ -43,6 +43,11 @@ bool ends_failure_of_component(const std::string& e) {
 }  // namespace
 
 Result<ScanReading> recognize_scan(const std::string& path, std::uint32_t page_limit) {
+    return recognize_scan_with(path, page_limit, recognize_pdf_page);
+}
+
+Result<ScanReading> recognize_scan_with(const std::string& path, std::uint32_t page_limit,
+                                        const PdfPageReader& read_page) {
     VORLA_TRY(auto checked, misc::pathguard::guard_read_file(path, kScanTypes, kLabel));
     ScanReading out;
     std::string name = util::lower_ascii(checked.string());
@@ -54,7 +59,7 @@ Result<ScanReading> recognize_scan(const std::string& path, std::uint32_t page_l
             n = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(count, 1, page_limit));
         }
         for (std::uint32_t p = 1; p <= n; ++p) {
-            VORLA_TRY(auto items, recognize_pdf_page(checked, p));
+            VORLA_TRY(auto items, read_page(checked.string(), p));
             auto fields = ocrfill::contract_fields(localocr::post::assemble_lines(items));
             if (p == 1) {
                 out.items = std::move(items);

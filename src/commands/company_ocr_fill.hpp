@@ -24,6 +24,11 @@ struct ScanReading {
 
 // One scan (image, or up to `page_limit` pages of a PDF) through the local engine.
 Result<ScanReading> recognize_scan(const std::string& path, std::uint32_t page_limit);
+// The same over another reader of one PDF page (tests count the pages read).
+using PdfPageReader =
+    std::function<Result<std::vector<store::localocr::OcrItem>>(const std::string& pdf, std::uint32_t page)>;
+Result<ScanReading> recognize_scan_with(const std::string& path, std::uint32_t page_limit,
+                                        const PdfPageReader& read_page);
 
 struct OcrFillReport {
     std::uint64_t scanned = 0, certsFilled = 0, staffFilled = 0, perfFilled = 0, licenseFilled = 0, empty = 0;

@@ -14,7 +14,9 @@
 #include "store/records/company.hpp"
 #include "store/records/setting.hpp"
 #include "store/writing/ocrfill_plan.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
+#include "support/pdf_maker.hpp"
 
 namespace {
 
@@ -374,3 +376,84 @@ TEST_F(FillPlan, NothingToDoStillCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripted page texts: the title on page 1, amount and two dates on page 2,
+// the completion date on page 3.
+Result<std::vector<OcrItem>> contract_page(std::uint32_t page) {
+    std::vector<OcrItem> items;
+    auto line = [&](const char* t, std::uint32_t y) { items.push_back(OcrItem{t, 0.9f, 10, y, 900, y + 30}); };
+    if (page == 1) line("建设工程施工合同", 10);
+    if (page == 2) {
+        line("合同金额：¥1000000元", 10);
+        line("签订日期：2020年3月1日", 100);
+        line("计划开工日期：2020年4月1日", 200);
+    }
+    if (page == 3) line("计划竣工日期：2021年6月30日", 10);
+    return items;
+}
+
+fs::path blank_pdf(const fs::path& dir, int pages) {
+    fs::create_directories(dir);
+    auto png = dir / "blank.png";
+    int rc = 0;
+    vorla_test::run_cmd("convert -size 200x280 xc:white '" + png.string() + "'", &rc);
+    EXPECT_EQ(rc, 0);
+    std::string cmd = "img2pdf";
+    for (int i = 0; i < pages; ++i) cmd += " '" + png.string() + "'";
+    auto pdf = dir / ("blank" + std::to_string(pages) + ".pdf");
+    vorla_test::run_cmd(cmd + " -o '" + pdf.string() + "'", &rc);
+    EXPECT_EQ(rc, 0);
+    return pdf;
+}
+
+}  // namespace
+
+TEST(FillScanPages, ContractPagesStopWhenKnownAndAtSixteen) {
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    auto dir = plan_env().root() / "scan-pages";
+    auto p20 = blank_pdf(dir, 20), p3 = blank_pdf(dir, 3);
+    std::vector<std::uint32_t> seen;
+    auto scripted = [&](const std::string&, std::uint32_t page) {
+        seen.push_back(page);
+        return contract_page(page);
+    };
+    auto r = folder_cmd::recognize_scan_with(p20.string(), 16, scripted);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(r->contract, (ocrfill::ContractFields{1000000.0, "2020-03-01", "2020-04-01", "2021-06-30"}));
+    ASSERT_EQ(r->items.size(), 1u);  // only page 1's boxes
+    EXPECT_EQ(r->items[0].text, "建设工程施工合同");
+
+    seen.clear();
+    auto nothing = [&](const std::string&, std::uint32_t page) -> Result<std::vector<OcrItem>> {
+        seen.push_back(page);
+        return std::vector<OcrItem>{};
+    };
+    ASSERT_TRUE(folder_cmd::recognize_scan_with(p20.string(), 16, nothing).ok());
+    EXPECT_EQ(seen.size(), 16u);
+    EXPECT_EQ(seen.back(), 16u);
+    seen.clear();
+    ASSERT_TRUE(folder_cmd::recognize_scan_with(p3.string(), 16, nothing).ok());
+    EXPECT_EQ(seen.size(), 3u);
+    seen.clear();
+    auto one = folder_cmd::recognize_scan_with(p20.string(), 1, scripted);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1}));
+    EXPECT_FALSE(one->contract.amount);
+
+    auto failing = [&](const std::string&, std::uint32_t page) -> Result<std::vector<OcrItem>> {
+        if (page == 2) return err("第 2 页渲染失败");
+        return contract_page(page);
+    };
+    auto bad = folder_cmd::recognize_scan_with(p20.string(), 16, failing);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), "第 2 页渲染失败");
+    // Types outside the scan list are refused by the guard before anything is read.
+    auto docx = make_file("scan.docx");
+    auto refused = folder_cmd::recognize_scan_with(docx.string(), 1, failing);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().rfind("证书识别", 0), 0u) << refused.error();
+}
