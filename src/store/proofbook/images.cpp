@@ -2,99 +2,27 @@
 // proof-book chapter that shows them.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "misc/pathguard.hpp"
 #include "store/bid/asset.hpp"
 #include "store/proofbook/proofbook.hpp"
 #include "store/reading/pdf_view.hpp"
+#include "store/word/image.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::proofbook {
 
 namespace {
 
-std::mutex& normalizer_mutex() {
-    static std::mutex mu;
-    return mu;
-}
-ImageNormalizer& normalizer() {
-    static ImageNormalizer fn;
-    return fn;
-}
-
-std::uint32_t be32(std::string_view b, std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
-// Without the export's normaliser installed: JPEG and PNG pass unchanged with
-// the size from their headers; everything else is refused.
-Result<ProofImage> pass_through(std::string_view b) {
-    ProofImage img;
-    img.bytes = std::string(b);
-    if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
-        img.mime = "image/png";
-        img.width = be32(b, 16);
-        img.height = be32(b, 20);
-        return img;
-    }
-    if (b.size() >= 4 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8) {
-        img.mime = "image/jpeg";
-        std::size_t i = 2;
-        while (i + 9 < b.size()) {
-            if (static_cast<unsigned char>(b[i]) != 0xFF) return err("读取图片尺寸失败: 损坏的 JPEG");
-            unsigned char marker = static_cast<unsigned char>(b[i + 1]);
-            std::size_t len = (static_cast<unsigned char>(b[i + 2]) << 8) | static_cast<unsigned char>(b[i + 3]);
-            bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (sof) {
-                img.height = (static_cast<unsigned char>(b[i + 5]) << 8) | static_cast<unsigned char>(b[i + 6]);
-                img.width = (static_cast<unsigned char>(b[i + 7]) << 8) | static_cast<unsigned char>(b[i + 8]);
-                return img;
-            }
-            i += 2 + len;
-        }
-        return err("读取图片尺寸失败: 损坏的 JPEG");
-    }
-    return err("无法识别图片格式: 只接受 JPEG 或 PNG");
-}
-
 bool ends_with_pdf(std::string_view path) {
     return path.size() >= 4 && util::lower_ascii(path.substr(path.size() - 4)) == ".pdf";
 }
 
-Result<std::string> read_whole(const std::filesystem::path& p) {
-    constexpr std::uintmax_t kMax = 16ull << 20;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(p, ec);
-    if (ec) return err("读取图片失败: " + ec.message());
-    if (size > kMax) return err("图片超过 16 MB，请先压缩后再插入");
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return err("读取图片失败: 无法打开文件");
-    std::string data(static_cast<std::size_t>(size), '\0');
-    std::size_t got = std::fread(data.data(), 1, data.size(), f);
-    std::fclose(f);
-    if (got != data.size()) return err("读取图片失败: 读取不完整");
-    return data;
-}
-
 }  // namespace
 
-void set_image_normalizer(ImageNormalizer fn) {
-    std::lock_guard<std::mutex> lock(normalizer_mutex());
-    normalizer() = std::move(fn);
-}
-
 Result<ProofImage> normalize(std::string_view bytes) {
-    ImageNormalizer fn;
-    {
-        std::lock_guard<std::mutex> lock(normalizer_mutex());
-        fn = normalizer();
-    }
-    if (fn) return fn(bytes);
-    return pass_through(bytes);
+    VORLA_TRY(auto img, word::normalize_image(bytes));
+    return ProofImage{std::move(img.bytes), std::move(img.mime), img.width, img.height};
 }
 
 std::string escape_html(std::string_view text) {
@@ -141,9 +69,8 @@ Result<ProofFileImages> proof_file_images(std::string_view path, std::uint8_t ma
                                                {"png", "jpg", "jpeg", "webp", "bmp", "pdf"}, "证明材料"));
     ProofFileImages out;
     if (!ends_with_pdf(path)) {
-        VORLA_TRY(auto bytes, read_whole(canonical));
-        VORLA_TRY(auto img, normalize(bytes));
-        out.images.push_back(std::move(img));
+        VORLA_TRY(auto img, word::load_image_file(canonical));
+        out.images.push_back(ProofImage{std::move(img.bytes), std::move(img.mime), img.width, img.height});
         return out;
     }
     VORLA_TRY(auto pages, pdf_view::pdf_pages(canonical));

@@ -39,11 +39,8 @@ struct ProofImage {
     std::string mime;
     std::uint32_t width = 0, height = 0;
 };
-// The image normaliser used for every scan and rendered page (longer side at
-// most 1754 pixels, JPEG or PNG). The Word export's normaliser is installed
-// here at start-up; without one, only JPEG and PNG pass, unchanged.
-using ImageNormalizer = std::function<Result<ProofImage>(std::string_view bytes)>;
-void set_image_normalizer(ImageNormalizer fn);
+// Every scan and rendered page through the Word export's image normaliser
+// (longer side at most 1754 pixels, JPEG or PNG).
 Result<ProofImage> normalize(std::string_view bytes);
 
 struct PickedMaterial {
