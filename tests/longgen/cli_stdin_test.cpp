@@ -138,7 +138,8 @@ TEST_F(CliStdin, AnswersEachLineAndEndsWhenTheJobEnds) {
 TEST_F(CliStdin, KilledMidJobLosesNothingWritten) {
     srv_.set_default("chat/completions", [](const Request& rq) {
         std::string user;
-        for (const auto& m : rq.json()["messages"])
+        const auto body = rq.json();
+        for (const auto& m : body["messages"])
             if (m.value("role", "") == "user") user = m.value("content", "");
         auto at = user.rfind("【本小节】");
         std::string tag = at == std::string::npos ? "?" : user.substr(at);

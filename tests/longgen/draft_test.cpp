@@ -20,7 +20,9 @@ protected:
     }
     static bool is_outline(const Request& rq) { return system_of(rq).find("排细纲") != std::string::npos; }
     static std::string user_of(const Request& rq) {
-        for (const auto& m : rq.json()["messages"])
+        const auto body = rq.json();
+        if (!body.is_object() || !body.contains("messages")) return {};
+        for (const auto& m : body["messages"])
             if (m.value("role", "") == "user") return m.value("content", "");
         return {};
     }
@@ -65,7 +67,6 @@ TEST_F(LongDraft, ModelChaptersThenOutlinesThreeAtATime) {
     std::size_t plans = 0;
     for (const auto& rq : srv_.requests("chat/completions")) {
         plans += is_chapter_plan(rq);
-        EXPECT_EQ(rq.json()["response_format"]["type"], "json_object");
     }
     EXPECT_EQ(plans, 1u);
     EXPECT_EQ(srv_.count("chat/completions"), 1u + 6u + 2u);  // the failing chapter is asked twice

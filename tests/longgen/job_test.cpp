@@ -51,6 +51,11 @@ class LongJobConcurrency : public LongJob, public ::testing::WithParamInterface<
 TEST_P(LongJobConcurrency, WritesEveryUnitWithBoundedRequestsInFlight) {
     srv_.set_default("chat/completions", [](const Request& rq) { return slow_body(rq, 4, std::chrono::milliseconds(60)); });
     save(grid_plan(3, 3), 60, 800);  // 18 units
+    const std::string id = std::to_string(doc_id());
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE bid_document SET content='<p>原有内容</p>' WHERE id=" + id).ok());
+    }
     json extra = json::object();
     if (GetParam().given) extra["concurrency"] = *GetParam().given;
     auto st = ok("bid_long_start", extra);
@@ -78,7 +83,10 @@ TEST_P(LongJobConcurrency, WritesEveryUnitWithBoundedRequestsInFlight) {
     EXPECT_EQ(sections, 3u);
     EXPECT_NE(body.find("<h3>"), std::string::npos);
     EXPECT_NE(body.find("<h4>2.1.3 小节1-0-2</h4>"), std::string::npos);
-    EXPECT_EQ(column("SELECT count(*) FROM bid_snapshot WHERE label='长篇生成前' AND pinned=2")[0], "1");
+    EXPECT_EQ(column("SELECT count(*) FROM bid_snapshot WHERE label='长篇生成前' AND pinned=2 AND "
+                     "content='<p>原有内容</p>'")[0],
+              "1");
+    EXPECT_NE(body.find("<p>原有内容</p>"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Concurrency, LongJobConcurrency,
@@ -159,10 +167,15 @@ TEST_F(LongJob, UnusableAccountStopsEveryWorker) {
     const std::string tail = "。充值或换密钥后点「继续生成」，已写好的小节都保留";
     ASSERT_GE(last.size(), tail.size());
     EXPECT_EQ(last.substr(last.size() - tail.size()), tail);
-    EXPECT_EQ(st["done"], 3);
+    // The third unit may still be streaming when the other worker meets the
+    // refusal; the stop then returns it too.
+    const int done = st["done"].get<int>();
+    EXPECT_GE(done, 2);
+    EXPECT_LE(done, 3);
+    EXPECT_EQ(count_of("done"), done);
     EXPECT_EQ(st["failed"], 0);
     EXPECT_EQ(count_of("running"), 0);
-    EXPECT_EQ(count_of("pending"), 9);
+    EXPECT_EQ(count_of("pending"), 12 - done);
     EXPECT_LE(chat_count(), 5u);  // the stop reached the other worker at once
 }
 
