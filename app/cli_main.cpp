@@ -2,6 +2,7 @@
 // named command, for maintainers and tests; `vorla-cli commands` prints the
 // command table without touching any data folder. Standard output carries the
 // answer only; logs and progress go to standard error.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -112,11 +113,88 @@ int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args
     return 1;
 }
 
+// `--stdin`: one `COMMAND JSON` per input line, each started at once; each answer
+// is printed as one JSON line with the input's line number as it comes. The
+// program ends when the input has ended, every call was answered and no job is
+// registered any more; the exit code is that of the first refusal.
+int serve_stdin(AppState& state, ipc::Dispatcher& dispatcher) {
+    std::mutex out_mu;
+    std::mutex rc_mu;
+    int first_rc = 0;
+    std::atomic<int> open_calls{0};
+    std::vector<std::thread> calls;
+    auto print = [&](const std::string& line) {
+        std::lock_guard lk(out_mu);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    auto answer = [&](std::uint64_t line_no, bool ok, const std::string& body) {
+        ipc::json::Writer w;
+        w.begin_object();
+        w.key("line");
+        w.value(line_no);
+        w.key("ok");
+        w.value(ok);
+        w.key(ok ? "body" : "error");
+        if (ok) w.raw(body);
+        else w.value(body);
+        w.end_object();
+        print(w.text());
+        if (!ok) {
+            std::lock_guard lk(rc_mu);
+            if (first_rc == 0) first_rc = 1;
+        }
+    };
+    std::string line;
+    std::uint64_t line_no = 0;
+    for (;;) {
+        int ch;
+        line.clear();
+        bool got = false;
+        while ((ch = std::fgetc(stdin)) != EOF) {
+            got = true;
+            if (ch == '\n') break;
+            line.push_back(static_cast<char>(ch));
+        }
+        if (!got) break;
+        ++line_no;
+        std::string_view text(line);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        if (text.empty()) continue;
+        auto sp = text.find_first_of(" \t");
+        std::string name(text.substr(0, sp));
+        std::string args = sp == std::string_view::npos ? "{}" : std::string(text.substr(sp + 1));
+        auto parsed = ipc::Args::from_json_text(args);
+        if (!parsed.ok()) {
+            answer(line_no, false, ipc::invalid_json_args_text(parsed.error()));
+            continue;
+        }
+        ++open_calls;
+        calls.emplace_back([&, line_no, name, a = std::move(parsed).value()]() mutable {
+            auto page = std::make_shared<ipc::CallbackPage>([](uint32_t, std::string json) -> Status {
+                std::fprintf(stderr, "%s\n", json.c_str());
+                std::fflush(stderr);
+                return {};
+            });
+            auto out = ipc::call_and_wait(dispatcher, name, std::move(a), page);
+            answer(line_no, out.ok, out.body);
+            --open_calls;
+        });
+    }
+    for (auto& t : calls) t.join();
+    while (state.gen_jobs.active() + state.parse_jobs.active() + state.kb_jobs.active() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return first_rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: vorla-cli [&]COMMAND 'JSON-ARGS' [[&]COMMAND 'JSON-ARGS' | sleep '{\"ms\":N}' ...]\n"
+                             "       vorla-cli --stdin   (one COMMAND JSON per input line)\n"
                              "       vorla-cli store-check\n       vorla-cli commands\n");
         return 2;
     }
@@ -135,6 +213,7 @@ int main(int argc, char** argv) {
     // printed as they come), and `sleep '{"ms":N}'` pauses between pairs: so a
     // running job can be cancelled from the same process.
     ipc::Dispatcher dispatcher(state, ipc::make_registry());
+    if (std::strcmp(argv[1], "--stdin") == 0) return serve_stdin(*state, dispatcher);
     std::mutex rc_mu;
     int first_rc = 0;
     auto note_rc = [&](int rc) {

@@ -6,6 +6,7 @@
 
 #include "commands/bid_plan.hpp"
 #include "commands/bid_write.hpp"
+#include "store/longgen/plan.hpp"
 #include "ipc/dispatch.hpp"
 #include "ipc/progress.hpp"
 #include "jobs/pools.hpp"
@@ -222,6 +223,7 @@ Result<SectionGenResult> gen_section(const store::AppDb& db, job::GenJobs& jobs,
     // Registered first: a refused second run must leave no pin behind.
     VORLA_TRY(job::CancelFlag flag, jobs.begin(doc.id));
     job::JobGuard guard(jobs, doc.id);
+    if (store::longgen::drafting(doc.id)) return err(store::longgen::kDraftBusySection);
     GenHandle handle{flag, progress};
 
     if (has_anchor(doc.content, section.anchor)) {

@@ -16,6 +16,11 @@ bool JobRegistry::is_running(int64_t key) {
     return !poisoned_ && jobs_.count(key) > 0;
 }
 
+size_t JobRegistry::active() {
+    std::lock_guard lk(mu_);
+    return poisoned_ ? 0 : jobs_.size();
+}
+
 bool JobRegistry::cancel(int64_t key) {
     std::lock_guard lk(mu_);
     if (poisoned_) return false;

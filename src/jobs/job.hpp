@@ -29,6 +29,8 @@ public:
     // The new cancel flag, or the busy text (ParseJobs' text; GenJobs/KbJobs wrap it).
     Result<CancelFlag> begin(int64_t key);
     bool is_running(int64_t key);
+    // Number of registered jobs (0 when the registry is poisoned).
+    size_t active();
     bool cancel(int64_t key);
     void finish(int64_t key);
 

@@ -427,6 +427,12 @@ void FakeModelServer::serve(int fd, int conn_no) {
             journal_.push_back(rq);
         }
         cv_.notify_all();
+        struct FlightGuard {
+            FakeModelServer* srv;
+            std::string route;
+            ~FlightGuard() { srv->leave_flight(route); }
+        } flight{this, rq.route};
+        enter_flight(rq.route);
 
         Reply r = pick(rq);
         if (r.fault == Reply::Fault::Hang) {
@@ -570,6 +576,37 @@ std::vector<std::string> anthropic_stream_chunks(const std::vector<std::string>&
                                            {"usage", {{"output_tokens", output_tokens}}}}));
     out.push_back(ev("message_stop", json{{"type", "message_stop"}}));
     return out;
+}
+
+void FakeModelServer::enter_flight(const std::string& route) {
+    std::lock_guard<std::mutex> lk(mu_);
+    max_in_flight_total_ = std::max(max_in_flight_total_, ++in_flight_total_);
+    auto& n = in_flight_[route];
+    ++n;
+    max_in_flight_[route] = std::max(max_in_flight_[route], n);
+}
+
+void FakeModelServer::leave_flight(const std::string& route) {
+    std::lock_guard<std::mutex> lk(mu_);
+    --in_flight_total_;
+    --in_flight_[route];
+}
+
+size_t FakeModelServer::max_in_flight() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return max_in_flight_total_;
+}
+
+size_t FakeModelServer::max_in_flight(const std::string& route) const {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = max_in_flight_.find(route);
+    return it == max_in_flight_.end() ? 0 : it->second;
+}
+
+void FakeModelServer::reset_max_in_flight() {
+    std::lock_guard<std::mutex> lk(mu_);
+    max_in_flight_total_ = in_flight_total_;
+    for (auto& [route, n] : max_in_flight_) n = in_flight_[route];
 }
 
 }  // namespace test_support

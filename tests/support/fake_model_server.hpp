@@ -116,9 +116,19 @@ public:
     size_t peer_closed() const;
     bool wait_for_peer_close(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
+    // The most requests answered at one time (journaled, reply not yet fully
+    // sent), over all routes or for one route; a reset counts again from the
+    // requests in flight at that moment.
+    size_t max_in_flight() const;
+    size_t max_in_flight(const std::string& route) const;
+    void reset_max_in_flight();
+
     void stop();
 
 private:
+    void enter_flight(const std::string& route);
+    void leave_flight(const std::string& route);
+
     void accept_loop();
     void serve(int fd, int conn_no);
     Reply pick(const Request& rq);
@@ -137,6 +147,8 @@ private:
     std::map<std::string, std::function<Reply(const Request&)>> defaults_;
     std::vector<Request> journal_;
     size_t peer_closed_ = 0;
+    size_t in_flight_total_ = 0, max_in_flight_total_ = 0;
+    std::map<std::string, size_t> in_flight_, max_in_flight_;
     std::vector<std::thread> workers_;
     std::vector<int> open_fds_;
 };

@@ -81,9 +81,9 @@ Status read_nodes(json::Reader& r, std::vector<OutlineNode>& out) {
     return r.array_end(n);
 }
 
-void write_nodes(json::Writer& w, const std::vector<OutlineNode>& nodes) {
-    w.begin_array();
-    for (const auto& n : nodes) {
+void write_nodes(json::Writer& w, const std::vector<OutlineNode>& nodes);
+
+void write_node(json::Writer& w, const OutlineNode& n) {
         w.begin_object();
         w.key("title");
         w.value(n.title);
@@ -96,7 +96,11 @@ void write_nodes(json::Writer& w, const std::vector<OutlineNode>& nodes) {
         w.key("children");
         write_nodes(w, n.children);
         w.end_object();
-    }
+}
+
+void write_nodes(json::Writer& w, const std::vector<OutlineNode>& nodes) {
+    w.begin_array();
+    for (const auto& n : nodes) write_node(w, n);
     w.end_array();
 }
 
@@ -118,6 +122,9 @@ Result<std::vector<OutlineNode>> read_outline_nodes_value(const nlohmann::json& 
     VORLA_CHECK(r.finish());
     return out;
 }
+
+Status vorla_json_read(json::Reader& r, OutlineNode& n) { return read_node(r, n); }
+void vorla_json_write(json::Writer& w, const OutlineNode& n) { write_node(w, n); }
 
 std::string write_outline_nodes(const std::vector<OutlineNode>& nodes) {
     json::Writer w;

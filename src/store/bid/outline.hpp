@@ -27,6 +27,8 @@ struct OutlineNode {
     bool locked = false;
     std::vector<OutlineNode> children;
 };
+// One node read strictly (nesting bounded by the reader) and written in key order.
+VORLA_JSON_DECLARE(OutlineNode)
 
 Result<std::vector<OutlineNode>> read_outline_nodes(std::string_view text);
 // The same shape from an already parsed argument value.
