@@ -20,7 +20,6 @@ namespace fillsrc = store::fillsrc;
 
 namespace longgen_detail {
 
-constexpr const char* kLogTarget = "telka_desktop_lib::longgen";
 constexpr const char* kAccountUnusable = "模型账户不可用";
 constexpr std::size_t kGroupSize = 3;
 constexpr std::size_t kFactBatch = 8;

@@ -18,6 +18,9 @@
 
 namespace telka_desktop_lib::longgen {
 
+// The log target of fill-in questions and the long-generation job.
+inline constexpr const char* kLogTarget = "telka_desktop_lib::longgen";
+
 using store::longgen::append_block;
 
 // One chat call that a set flag ends with the job-cancel marker: streamed (the

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/longgen.hpp"
 #include "commands/scoring.hpp"
 #include "jobs/job.hpp"
 #include "llm/chat.hpp"
@@ -28,8 +29,6 @@ using store::longgen::LongGenPlan;
 using store::longgen::LongGenStatus;
 using store::longgen::LongGenUnitSpec;
 using store::longgen::OutlineNode;
-
-inline constexpr const char* kLogTarget = "telka_desktop_lib::longgen";
 
 struct LongGenBrief {
     std::string doc_type;
