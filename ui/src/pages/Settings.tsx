@@ -14,6 +14,7 @@ import { Card, Typography } from "antd";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useSearchParams } from "react-router-dom";
 import { COLORS } from "../theme";
+import { BackupSection } from "./settings/BackupSection";
 import { ModelCard } from "./settings/ModelCard";
 import { activeFromScroll, activeFromTab, scrollTargetFor, SECTIONS, sectionGroups, type SectionKey } from "./settings/sections";
 import { UsageSection } from "./settings/UsageSection";
@@ -34,6 +35,7 @@ const ICONS: Record<SectionKey, ReactNode> = {
 function SectionBody({ k }: { k: SectionKey }) {
   if (k === "model") return <ModelCard />;
   if (k === "usage") return <UsageSection />;
+  if (k === "backup") return <BackupSection />;
   return (
     <Card size="small">
       <Typography.Text type="secondary">这一部分在后续版本提供。</Typography.Text>
