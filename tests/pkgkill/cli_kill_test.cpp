@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "store/pkg/import.hpp"
 #include "store/pkg/sha256.hpp"
 #include "support/command_env.hpp"
+#include "support/shell.hpp"
 #include "support/temp_home.hpp"
 
 namespace fs = std::filesystem;
@@ -33,8 +36,8 @@ namespace cli_kill {
 
 using Clock = std::chrono::steady_clock;
 
-// vorla-cli on the home's data folder, output thrown away.
-pid_t spawn_cli(const vorla_test::TempHome& home, const std::string& command, const json& args) {
+// vorla-cli with the given home variables, output thrown away.
+pid_t spawn_cli_with(const std::vector<std::string>& home_vars, const std::string& command, const json& args) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string v(*e);
@@ -43,7 +46,7 @@ pid_t spawn_cli(const vorla_test::TempHome& home, const std::string& command, co
             continue;
         env.push_back(v);
     }
-    for (auto& v : vorla_test::home_env(home)) env.push_back(v);
+    for (auto& v : home_vars) env.push_back(v);
     std::vector<std::string> argv{VORLA_CLI_PATH, command, args.dump()};
     std::vector<char*> av, ev;
     for (auto& a : argv) av.push_back(a.data());
@@ -59,6 +62,11 @@ pid_t spawn_cli(const vorla_test::TempHome& home, const std::string& command, co
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error("spawn vorla-cli failed");
     return pid;
+}
+
+// vorla-cli on the home's data folder.
+pid_t spawn_cli(const vorla_test::TempHome& home, const std::string& command, const json& args) {
+    return spawn_cli_with(vorla_test::home_env(home), command, args);
 }
 
 int wait_code(pid_t pid) {
@@ -168,7 +176,7 @@ std::string seed_project(vorla_test::CommandEnv& env, size_t mib) {
     write_random(src / "附件.pdf", 2, 8);
     env.add_tender_file(src / "招标文件.pdf");
     auto g = env.db().conn();
-    auto c = g.value();
+    auto& c = g.value();
     EXPECT_TRUE(c->exec("INSERT INTO tender_file (project_id, file_name, file_path, file_size, uuid) VALUES (1, '附件.pdf', '" +
                         (src / "附件.pdf").string() + "', 2097152, 'kill-f-2')")
                     .ok());
@@ -253,7 +261,9 @@ TEST(CliKill, ProjectExportPlainAndSealed) {
             }
         }
         // The last moment lies past the end of the run: that package was replaced whole.
-        if (!pass.empty()) EXPECT_GE(replaced, 1);
+        if (!pass.empty()) {
+            EXPECT_GE(replaced, 1);
+        }
     }
 }
 
@@ -303,9 +313,9 @@ TEST(CliKill, BackupExportPlainAndSealed) {
     vorla_test::CommandEnv env;
     {
         auto g = env.db().conn();
-        auto c = g.value();
+        auto& c = g.value();
         ASSERT_TRUE(c->exec("CREATE TABLE filler (b BLOB)").ok());
-        ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 160) "
+        ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 96) "
                             "INSERT INTO filler SELECT randomblob(1048576) FROM n")
                         .ok());
         ASSERT_TRUE(c->exec("INSERT INTO tender_project (name, uuid) VALUES ('备份中', 'bk-1')").ok());
@@ -332,7 +342,7 @@ TEST(CliKill, BackupExportPlainAndSealed) {
             before = now;
             if (pass.empty()) {
                 EXPECT_TRUE(tdl::store::backup::validate_backup(target).ok()) << at;
-                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM filler"), 160) << at;
+                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM filler"), 96) << at;
             } else {
                 // A whole sealed backup opens with its passphrase and stages cleanly.
                 vorla_test::TempHome probe;
@@ -343,6 +353,34 @@ TEST(CliKill, BackupExportPlainAndSealed) {
             }
         }
     }
+}
+
+// A data folder on another file system than the target: the copy arrives whole too.
+TEST(CliKill, PlainBackupToAnotherFileSystem) {
+    struct stat shm {}, tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(fs::temp_directory_path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    char tmpl[] = "/dev/shm/vorla-home-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path home = tmpl;
+    const std::vector<std::string> vars{"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "share").string(),
+                                        "XDG_CONFIG_HOME=" + (home / "config").string(), "VORLA_CREDENTIAL_STORE=none"};
+    ASSERT_EQ(wait_code(spawn_cli_with(vars, "tender_create_project",
+                                       json{{"input", {{"name", "跨盘"}, {"code", ""}, {"category", "货物"}, {"status", "进行中"}, {"deadline", nullptr},
+                                                      {"owner", ""}, {"stage", ""}, {"budget", nullptr}, {"remark", ""}}}})), 0);
+    vorla_test::TempHome out;
+    const fs::path dir = out.root() / "bk", target = dir / "b.db";
+    fs::create_directories(dir);
+    ASSERT_EQ(wait_code(spawn_cli_with(vars, "backup_export", json{{"savePath", target.string()}, {"passphrase", ""}})), 0);
+    EXPECT_EQ(listing(dir), std::set<std::string>{"b.db"});
+    EXPECT_TRUE(tdl::store::backup::validate_backup(target).ok());
+    EXPECT_EQ(q(target, "SELECT COUNT(*) FROM tender_project WHERE name='跨盘'"), 1);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // No work file is left beside the database either.
+    for (auto it = fs::recursive_directory_iterator(home / "share"); it != fs::recursive_directory_iterator(); ++it)
+        EXPECT_EQ(it->path().filename().string().find(".snapshot-"), std::string::npos) << it->path();
+    std::error_code ec;
+    fs::remove_all(home, ec);
 }
 
 TEST(CliKill, RestoreStaging) {
@@ -375,7 +413,9 @@ TEST(CliKill, RestoreStaging) {
         const int64_t rows_before = q(db, "SELECT COUNT(*) FROM tender_project");
         kill_after(b, "backup_restore", args, at);
         // The staged file is absent or whole; the live database is untouched.
-        if (fs::exists(staged)) EXPECT_TRUE(tdl::store::backup::validate_backup(staged).ok());
+        if (fs::exists(staged)) {
+            EXPECT_TRUE(tdl::store::backup::validate_backup(staged).ok());
+        }
         EXPECT_EQ(q(db, "SELECT COUNT(*) FROM tender_project"), rows_before);
         const bool pending = fs::exists(staged);
         // The next start applies a whole staging and clears every work file.
