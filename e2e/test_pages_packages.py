@@ -69,11 +69,15 @@ class PackagePages(WindowTest, unittest.TestCase):
 
     # the road
     def test_1_sealed_share(self):
-        self.ok("tender_create_project", {"input": {"name": NAME, "code": "PKG-1", "category": "货物", "status": "进行中",
-                                                    "deadline": None, "owner": "", "stage": "", "budget": None, "remark": ""},
-                                          "companyId": None})
         self.d.go("#/tender/projects")
-        self.d.wait_text(NAME)
+        self.d.wait_text("三步开始")
+        self.click_text("新建项目")
+        self.d.wait_text("新建招标项目")
+        self.set_input("#name", NAME)
+        self.click_text("保存", ".ant-modal-footer button")
+        self.d.wait_text("接下来上传招标文件")
+        self.click_text("稍后再说", ".ant-modal-confirm-btns button")
+        wait_until(lambda: NAME in (self.d.text_of(".ant-table-tbody") or ""), 20, what="the new project")
         self.click_text("更多", ".ant-table-tbody a")
         self.click_text("打包分享（项目包）", ".ant-dropdown-menu-item")
         self.d.wait_text(f"打包分享「{NAME}」")
@@ -176,7 +180,8 @@ class PackagePages(WindowTest, unittest.TestCase):
         self.assertNotIn("已暂存待恢复备份", self.d.body_text())
 
     def test_4_asset_package_export_and_import(self):
-        self.ok("company_create", {"input": {"name": "协同测试公司"}})
+        self.ok("company_create", {"input": {"name": "协同测试公司", "creditCode": "", "legalPerson": "", "regCapital": "",
+                                             "address": "", "establishedAt": "", "businessScope": "", "licenseImage": ""}})
         self.d.go("#/settings?tab=collab")
         self.d.wait_text("企业库 / 知识库 / 素材库跨机共享")
         target = os.path.join(self.out, "assets.vorlaasset")
