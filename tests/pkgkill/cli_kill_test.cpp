@@ -225,7 +225,7 @@ using namespace cli_kill;
 
 TEST(CliKill, ProjectExportPlainAndSealed) {
     vorla_test::CommandEnv env;
-    const std::string uuid = seed_project(env, 48);
+    const std::string uuid = seed_project(env, 32);
     ASSERT_FALSE(uuid.empty());
     const fs::path out = env.root() / "out";
     fs::create_directories(out);
