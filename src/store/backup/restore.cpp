@@ -38,7 +38,9 @@ std::string random_tag() {
 }
 
 // Copies the live database page by page into `dest` through the online backup.
-Status snapshot_to(Conn& c, const fs::path& dest) {
+// The copy is synced once at the end when `durable` (it becomes the backup
+// itself); a scratch copy that is sealed and then removed is never synced.
+Status snapshot_to(Conn& c, const fs::path& dest, bool durable) {
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(dest.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -46,6 +48,7 @@ Status snapshot_to(Conn& c, const fs::path& dest) {
         sqlite3_close(out);
         return err("备份拷贝失败: " + e);
     }
+    sqlite3_exec(out, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(out, "main", c.raw(), "main");
     if (!b) {
         std::string e = sqlite3_errmsg(out);
@@ -58,11 +61,13 @@ Status snapshot_to(Conn& c, const fs::path& dest) {
     if (rc == SQLITE_DONE) sqlite3_exec(out, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
     sqlite3_close(out);
     if (rc != SQLITE_DONE) return err("备份拷贝失败: " + e);
+    if (!durable) return {};
     int fd = ::open(dest.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0) return err("备份拷贝失败: " + os_error(errno));
+    const int synced = ::fsync(fd);
+    const int e2 = errno;
+    ::close(fd);
+    if (synced != 0) return err("备份拷贝失败: " + os_error(e2));
     return {};
 }
 
@@ -144,7 +149,7 @@ Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& targ
         // database (start-up removes one a kill left) and is renamed over the
         // target: the target's folder never holds a half-written copy.
         fs::path snap = fs::path(db.string() + kSnapshotMark + random_tag());
-        Status s = snapshot_to(c, snap);
+        Status s = snapshot_to(c, snap, true);
         if (s.ok()) {
             ::chmod(snap.c_str(), 0600);
             if (::rename(snap.c_str(), target.c_str()) == 0)
@@ -159,7 +164,7 @@ Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& targ
         if (!s.ok()) return err(s.error());
     } else {
         fs::path snap = fs::path(db.string() + kSnapshotMark + random_tag());
-        Status s = snapshot_to(c, snap);
+        Status s = snapshot_to(c, snap, false);
         if (s.ok()) s = pkg::crypto::seal_backup_stream(snap, target, passphrase);
         std::error_code ec;
         fs::remove(snap, ec);
