@@ -309,6 +309,74 @@ TEST(CliKill, ProjectImportSealed) {
     EXPECT_EQ(q(db, "SELECT COUNT(*) FROM tender_project WHERE uuid='" + uuid + "'"), 1);
 }
 
+// A company with a certificate whose scan is a large file.
+void seed_assets(vorla_test::CommandEnv& env, size_t mib) {
+    fs::path scans = env.data_dir() / "company-scans";
+    fs::create_directories(scans);
+    write_random(scans / "cert.jpg", mib, 11);
+    auto g = env.db().conn();
+    auto& c = g.value();
+    ASSERT_TRUE(c->exec("INSERT INTO company_profile (name, uuid) VALUES ('资产公司', 'kill-co-1')").ok());
+    ASSERT_TRUE(c->exec("INSERT INTO cert (company_id, name, image_path, uuid) VALUES (1, '资质证书', '" +
+                        (scans / "cert.jpg").string() + "', 'kill-ce-1')")
+                    .ok());
+    ASSERT_TRUE(c->exec("INSERT INTO performance (company_id, name, amount, amount_unit, uuid) VALUES (1, '业绩', 10, 'yuan', 'kill-pf-1')").ok());
+}
+
+TEST(CliKill, AssetExportAndImport) {
+    vorla_test::CommandEnv a;
+    seed_assets(a, 24);
+    const fs::path out = a.root() / "assets-out";
+    fs::create_directories(out);
+    const fs::path target = out / "企业资产.vorlaasset";
+    json args{{"savePath", target.string()}, {"passphrase", "asset-kill-pass"}};
+    const double t = timed_run(a.home(), "pkg_export_assets", args);
+    std::string before = slurp(target);
+    const auto names = listing(out);
+    int replaced = 0;
+    for (double at : moments(t)) {
+        kill_after(a.home(), "pkg_export_assets", args, at);
+        EXPECT_EQ(listing(out), names) << at;
+        std::string now = slurp(target);
+        if (now == before) continue;
+        auto [code, text] = vorla_test::run_capture("unzip -tqq " + vorla_test::shell_quote(target.string()) + " 2>&1");
+        EXPECT_EQ(code, 0) << at << ": " << text;
+        before = now;
+        ++replaced;
+    }
+    EXPECT_GE(replaced, 1);
+
+    // Imports killed midway: the company's rows all or none, a scan for every row that names one.
+    vorla_test::TempHome b;
+    ASSERT_EQ(wait_code(spawn_cli(b, "store-check", json::object())), 0);
+    json in{{"pkgPath", target.string()}, {"passphrase", "asset-kill-pass"}};
+    double ti = 0;
+    {
+        vorla_test::TempHome scratch;
+        ti = timed_run(scratch, "pkg_import_assets", in);
+    }
+    for (double at : moments(ti)) {
+        const std::string when = "import at " + std::to_string(at);
+        kill_after(b, "pkg_import_assets", in, at);
+        ASSERT_EQ(wait_code(spawn_cli(b, "store-check", json::object())), 0) << when;
+        expect_sound_db(b.db(), when);
+        const int64_t companies = q(b.db(), "SELECT COUNT(*) FROM company_profile WHERE uuid='kill-co-1'");
+        EXPECT_EQ(q(b.db(), "SELECT COUNT(*) FROM cert WHERE uuid='kill-ce-1'"), companies) << when;
+        EXPECT_EQ(q(b.db(), "SELECT COUNT(*) FROM performance WHERE uuid='kill-pf-1'"), companies) << when;
+        auto c = tdl::store::Conn::open(b.db().string());
+        ASSERT_TRUE(c.ok());
+        auto st = c->prepare("SELECT image_path FROM cert WHERE image_path <> ''");
+        ASSERT_TRUE(st.ok());
+        while (st->step().value()) {
+            fs::path p = st->text(0).value_or("");
+            EXPECT_TRUE(fs::is_regular_file(p)) << when << ": " << p;
+            EXPECT_EQ(fs::file_size(p), 24u << 20) << when << ": " << p;
+        }
+        EXPECT_TRUE(staging_empty(b.data_dir())) << when;
+    }
+    EXPECT_EQ(q(b.db(), "SELECT COUNT(*) FROM company_profile WHERE uuid='kill-co-1'"), 1);
+}
+
 TEST(CliKill, BackupExportPlainAndSealed) {
     vorla_test::CommandEnv env;
     {
