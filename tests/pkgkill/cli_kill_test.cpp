@@ -271,7 +271,7 @@ TEST(CliKill, ProjectImportSealed) {
     fs::path pkg;
     std::string uuid;
     vorla_test::CommandEnv a;
-    uuid = seed_project(a, 96);
+    uuid = seed_project(a, 64);
     pkg = a.root() / "p.vorlaproj";
     ASSERT_EQ(a.cli("pkg_export_project", json{{"projectId", 1}, {"savePath", pkg.string()}, {"passphrase", "import-kill-pass"}}.dump()).code, 0);
     json args{{"pkgPath", pkg.string()}, {"strategy", "useTheirs"}, {"passphrase", "import-kill-pass"}};
@@ -383,7 +383,7 @@ TEST(CliKill, BackupExportPlainAndSealed) {
         auto g = env.db().conn();
         auto& c = g.value();
         ASSERT_TRUE(c->exec("CREATE TABLE filler (b BLOB)").ok());
-        ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 96) "
+        ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 64) "
                             "INSERT INTO filler SELECT randomblob(1048576) FROM n")
                         .ok());
         ASSERT_TRUE(c->exec("INSERT INTO tender_project (name, uuid) VALUES ('备份中', 'bk-1')").ok());
@@ -410,7 +410,7 @@ TEST(CliKill, BackupExportPlainAndSealed) {
             before = now;
             if (pass.empty()) {
                 EXPECT_TRUE(tdl::store::backup::validate_backup(target).ok()) << at;
-                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM filler"), 96) << at;
+                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM filler"), 64) << at;
             } else {
                 // A whole sealed backup opens with its passphrase and stages cleanly.
                 vorla_test::TempHome probe;
