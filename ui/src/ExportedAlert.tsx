@@ -1,5 +1,5 @@
 import { Alert, App, Button, Space } from "antd";
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { isDesktop, systemApi } from "./api";
 
 export function fileNameOf(path: string): string {
@@ -10,7 +10,7 @@ export function fileNameOf(path: string): string {
 export interface ExportedInfo {
   path: string;
   title: string;
-  note?: string;
+  note?: ReactNode;
 }
 
 export function ExportedAlert({ info, onClose, className }: { info?: ExportedInfo | null; onClose?: () => void; className?: string }) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "store/database/migrations.hpp"
 #include "store/pkg/crypto.hpp"
@@ -37,7 +38,9 @@ std::string random_tag() {
 }
 
 // Copies the live database page by page into `dest` through the online backup.
-Status snapshot_to(Conn& c, const fs::path& dest) {
+// The copy is synced once at the end when `durable` (it becomes the backup
+// itself); a scratch copy that is sealed and then removed is never synced.
+Status snapshot_to(Conn& c, const fs::path& dest, bool durable) {
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(dest.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -45,6 +48,7 @@ Status snapshot_to(Conn& c, const fs::path& dest) {
         sqlite3_close(out);
         return err("备份拷贝失败: " + e);
     }
+    sqlite3_exec(out, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(out, "main", c.raw(), "main");
     if (!b) {
         std::string e = sqlite3_errmsg(out);
@@ -57,11 +61,13 @@ Status snapshot_to(Conn& c, const fs::path& dest) {
     if (rc == SQLITE_DONE) sqlite3_exec(out, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
     sqlite3_close(out);
     if (rc != SQLITE_DONE) return err("备份拷贝失败: " + e);
+    if (!durable) return {};
     int fd = ::open(dest.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0) return err("备份拷贝失败: " + os_error(errno));
+    const int synced = ::fsync(fd);
+    const int e2 = errno;
+    ::close(fd);
+    if (synced != 0) return err("备份拷贝失败: " + os_error(e2));
     return {};
 }
 
@@ -99,6 +105,36 @@ Status copy_file_synced(const fs::path& from, const fs::path& to) {
     return {};
 }
 
+// Another file system: the bytes go through an unnamed file in the target's
+// folder that replaces the target whole.
+Status copy_into_place(const fs::path& from, const fs::path& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return err("备份拷贝失败: " + os_error(errno));
+    auto out = util::AtomicFile::create(to, 0600);
+    if (!out.ok()) {
+        ::close(in);
+        return err("备份拷贝失败: " + out.error());
+    }
+    std::vector<char> buf(1 << 20);
+    while (true) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(in);
+            return err("备份拷贝失败: " + os_error(e));
+        }
+        if (n == 0) break;
+        if (auto w = out->write(std::string_view(buf.data(), static_cast<size_t>(n))); !w.ok()) {
+            ::close(in);
+            return err("备份拷贝失败: " + w.error());
+        }
+    }
+    ::close(in);
+    if (auto cm = out->commit(); !cm.ok()) return err("备份拷贝失败: " + cm.error());
+    return {};
+}
+
 }  // namespace
 
 Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& target, std::string_view passphrase) {
@@ -109,20 +145,26 @@ Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& targ
         if (t == fs::path(d.string() + suffix)) return err("整库备份导出不能覆盖正在使用的数据库文件：" + target.string());
     if (!passphrase.empty()) VORLA_CHECK(pkg::crypto::check_passphrase(passphrase));
     if (passphrase.empty()) {
-        // SQLite writes the copy by path: a hidden sibling renamed into place.
-        fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + random_tag());
-        Status s = snapshot_to(c, tmp);
+        // SQLite writes the copy by path, so it goes to a work file beside the
+        // database (start-up removes one a kill left) and is renamed over the
+        // target: the target's folder never holds a half-written copy.
+        fs::path snap = fs::path(db.string() + kSnapshotMark + random_tag());
+        Status s = snapshot_to(c, snap, true);
         if (s.ok()) {
-            ::chmod(tmp.c_str(), 0600);
-            if (::rename(tmp.c_str(), target.c_str()) != 0) s = err("备份拷贝失败: " + os_error(errno));
-            else (void)util::fsync_dir(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+            ::chmod(snap.c_str(), 0600);
+            if (::rename(snap.c_str(), target.c_str()) == 0)
+                (void)util::fsync_dir(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+            else if (errno == EXDEV)
+                s = copy_into_place(snap, target);
+            else
+                s = err("备份拷贝失败: " + os_error(errno));
         }
         std::error_code ec;
-        if (!s.ok()) fs::remove(tmp, ec);
+        fs::remove(snap, ec);
         if (!s.ok()) return err(s.error());
     } else {
         fs::path snap = fs::path(db.string() + kSnapshotMark + random_tag());
-        Status s = snapshot_to(c, snap);
+        Status s = snapshot_to(c, snap, false);
         if (s.ok()) s = pkg::crypto::seal_backup_stream(snap, target, passphrase);
         std::error_code ec;
         fs::remove(snap, ec);

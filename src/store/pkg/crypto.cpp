@@ -321,11 +321,14 @@ Status seal_backup_stream(const std::filesystem::path& src, const std::filesyste
         VORLA_TRY(std::string ct, gcm(true, key, nonce.data(), chunk_aad(idx, final),
                                       std::string_view(reinterpret_cast<const char*>(buf.data()), *got), nullptr, tag,
                                       nullptr));
-        ct.append(reinterpret_cast<const char*>(tag), kTagLen);
+        // The tag is written after the ciphertext rather than appended to it:
+        // appending would copy every 4 MiB record once more.
         std::string len;
-        put_u32(len, static_cast<uint32_t>(ct.size()));
+        put_u32(len, static_cast<uint32_t>(ct.size() + kTagLen));
         VORLA_CHECK(out->write(len));
         if (auto w = out->write(ct); !w.ok()) return err("写加密文件失败: " + w.error());
+        if (auto w = out->write(std::string_view(reinterpret_cast<const char*>(tag), kTagLen)); !w.ok())
+            return err("写加密文件失败: " + w.error());
         if (final) break;
     }
     if (auto c = out->commit(); !c.ok()) return err("写加密文件失败: " + c.error());

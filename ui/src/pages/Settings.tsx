@@ -14,6 +14,8 @@ import { Card, Typography } from "antd";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useSearchParams } from "react-router-dom";
 import { COLORS } from "../theme";
+import { BackupSection } from "./settings/BackupSection";
+import { CollabSection } from "./settings/CollabSection";
 import { ModelCard } from "./settings/ModelCard";
 import { activeFromScroll, activeFromTab, scrollTargetFor, SECTIONS, sectionGroups, type SectionKey } from "./settings/sections";
 import { UsageSection } from "./settings/UsageSection";
@@ -34,6 +36,8 @@ const ICONS: Record<SectionKey, ReactNode> = {
 function SectionBody({ k }: { k: SectionKey }) {
   if (k === "model") return <ModelCard />;
   if (k === "usage") return <UsageSection />;
+  if (k === "backup") return <BackupSection />;
+  if (k === "collab") return <CollabSection />;
   return (
     <Card size="small">
       <Typography.Text type="secondary">这一部分在后续版本提供。</Typography.Text>

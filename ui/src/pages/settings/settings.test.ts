@@ -24,6 +24,7 @@ import {
 } from "./modelLogic";
 import { activeFromScroll, activeFromTab, scrollTargetFor, sectionGroups, SECTIONS } from "./sections";
 import { compactTokens, durationText, errorShort, logTime, sceneLabel, kindLabel } from "./usageLogic";
+import { assetPackageName, backupPassphraseProblem, defaultBackupName, packagePassphraseProblem, passphraseLength } from "./backupLogic";
 
 const entry = (over: Partial<ProviderEntry> = {}): ProviderEntry => ({
   key: "deepseek",
@@ -198,5 +199,36 @@ describe("usage section", () => {
     expect(sceneLabel("kb_search")).toBe("知识库检索");
     expect(sceneLabel("custom_x")).toBe("custom_x");
     expect(kindLabel("chat_stream")).toBe("对话(流式)");
+  });
+});
+
+describe("backup section rules", () => {
+  it("measures the backup passphrase after trimming, by characters", () => {
+    expect(backupPassphraseProblem(true, "1234567")).toBe("备份口令至少 8 位；或关闭「加密备份」后再导出");
+    expect(backupPassphraseProblem(true, " ".repeat(8))).toBe("备份口令至少 8 位；或关闭「加密备份」后再导出");
+    expect(backupPassphraseProblem(true, "  1234567  ")).not.toBeNull();
+    expect(backupPassphraseProblem(true, "12345678")).toBeNull();
+    expect(backupPassphraseProblem(true, "一二三四五六七八")).toBeNull();
+    expect(passphraseLength("一二三四五六七")).toBe(7);
+    expect(backupPassphraseProblem(false, "")).toBeNull();
+  });
+
+  it("names the default backup file by the local date", () => {
+    expect(defaultBackupName(new Date(2026, 0, 5, 23, 59))).toBe("vorla-backup-20260105.db");
+    expect(defaultBackupName(new Date(2026, 11, 31, 0, 1))).toBe("vorla-backup-20261231.db");
+  });
+});
+
+describe("asset package rules", () => {
+  it("takes the passphrase as typed: empty is plain, 1 to 7 characters are refused", () => {
+    expect(packagePassphraseProblem("")).toBeNull();
+    expect(packagePassphraseProblem("一")).toBe("协作口令至少 8 位，建议用一句好记的短语");
+    expect(packagePassphraseProblem("1234567")).toBe("协作口令至少 8 位，建议用一句好记的短语");
+    expect(packagePassphraseProblem(" 123456 ")).toBeNull();
+    expect(packagePassphraseProblem("一二三四五六七八")).toBeNull();
+  });
+
+  it("names the default asset package by the local date", () => {
+    expect(assetPackageName(new Date(2026, 2, 9, 8, 0))).toBe("企业资产-20260309.vorlaasset");
   });
 });
