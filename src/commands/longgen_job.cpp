@@ -47,16 +47,6 @@ constexpr auto kRetryWait = std::chrono::seconds(5);
 
 bool ieq_ascii(std::string_view a, std::string_view b) { return util::lower_ascii(a) == util::lower_ascii(b); }
 
-std::string squeeze(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t at = i;
-        char32_t cp = util::utf8_next(s, i);
-        if (!util::is_white_space(cp)) out.append(s.substr(at, i - at));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -108,7 +98,7 @@ std::string chapter_scoring_block(const std::vector<commands::ScoringItem>& item
                                   std::string_view chapter_title) {
     auto plan = commands::plan_items(items);
     std::string out = store::gen::format_item_lines(iter::records_by_id(ids, plan));
-    const std::string title = squeeze(chapter_title);
+    const std::string title = util::remove_white_space(chapter_title);
     for (const auto& sc : standard_chapters()) {
         if (title.find(sc.name) == std::string::npos) continue;
         out += "\n【本章对应技术评分项「" + std::string(sc.name) + "」，评分标准「优」档原文（照此写，每条都要落到本项目的具体内容上）】" +

@@ -100,6 +100,16 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+std::string remove_white_space(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        if (!is_white_space(utf8_next(s, i))) out.append(s.substr(at, i - at));
+    }
+    return out;
+}
+
 std::string_view trim_ws(std::string_view s) {
     size_t start = 0;
     while (start < s.size()) {

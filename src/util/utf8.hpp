@@ -27,6 +27,8 @@ size_t utf8_length(std::string_view s);
 // U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
 bool is_white_space(char32_t cp);
 
+// The text with every White_Space character removed.
+std::string remove_white_space(std::string_view s);
 // Removes leading and trailing White_Space characters.
 std::string_view trim_ws(std::string_view s);
 inline std::string trim_ws_copy(std::string_view s) { return std::string(trim_ws(s)); }

@@ -23,16 +23,6 @@ constexpr std::size_t kMaxItemsShown = 14;
 constexpr std::size_t kMaxSectionsShown = 12;
 constexpr std::size_t kMaxSectionChars = 20;
 
-std::string strip_all_ws(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t at = i;
-        char32_t cp = util::utf8_next(s, i);
-        if (!util::is_white_space(cp)) out.append(s.substr(at, i - at));
-    }
-    return out;
-}
 
 bool has(std::string_view s, std::string_view w) { return s.find(w) != std::string_view::npos; }
 
@@ -167,7 +157,7 @@ std::string workbook_digest(const std::vector<SheetRows>& sheets) {
         for (size_t r = 0; r < sheet.rows.size() && header == sheet.rows.size(); ++r) {
             std::optional<size_t> n, u, q;
             for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
-                std::string t = strip_all_ws(sheet.rows[r][c]);
+                std::string t = util::remove_white_space(sheet.rows[r][c]);
                 if (!n && t == "项目名称") n = c;
                 if (!u && (t == "计量单位" || t == "单位")) u = c;
                 if (!q && (t == "工程量" || t == "数量")) q = c;
@@ -192,7 +182,7 @@ std::string workbook_digest(const std::vector<SheetRows>& sheets) {
             if (name.empty() || has(name, "小计") || has(name, "合计") || name == "项目名称") continue;
             double qty = 0;
             if (qty_col < row.size() && positive_quantity(row[qty_col], qty) && unit_col < row.size()) {
-                std::string unit = strip_all_ws(row[unit_col]);
+                std::string unit = util::remove_white_space(row[unit_col]);
                 ++running;
                 auto key = std::make_pair(name, unit);
                 auto it = g->items.find(key);

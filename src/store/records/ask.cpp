@@ -13,15 +13,7 @@ Result<std::vector<Cite>> parse_cites(ipc::json::Reader& r) {
     return out;
 }
 
-std::string strip_whitespace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t at = i;
-        if (!util::is_white_space(util::utf8_next(text, i))) out.append(text.substr(at, i - at));
-    }
-    return out;
-}
+std::string strip_whitespace(std::string_view text) { return util::remove_white_space(text); }
 
 void append_section(std::string& prompt, std::string_view header, std::string_view content) {
     std::string_view t = util::trim_ws(content);
