@@ -421,7 +421,11 @@ void unit_worker(JobContext& jc) {
             if (retries == 0) {
                 spdlog::warn("[{}] 小节「{}」生成失败，稍后重试：{}", kLogTarget, sl::unit_label(u), e);
                 retries = 1;
-                std::this_thread::sleep_for(kRetryWait);
+                // The worker owns its thread, so the pause holds no shared pool thread;
+                // it ends early when the job is cancelled.
+                for (auto until = std::chrono::steady_clock::now() + kRetryWait;
+                     std::chrono::steady_clock::now() < until && !jc.cancel->load();)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
             }
             set_status(jc, u, sl::kFailed, e);

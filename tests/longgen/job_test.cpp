@@ -153,6 +153,25 @@ TEST_F(LongJob, CancelReturnsUnitsInFlightAndKeepsDoneOnes) {
     EXPECT_EQ(st["lastError"], "");
 }
 
+TEST_F(LongJob, CancelEndsTheRetryPauseAtOnce) {
+    srv_.set_default("chat/completions",
+                     [](const Request&) { return Reply::json(400, json{{"error", {{"message", "bad request"}}}}); });
+    save(json::array({leaf("施工方案")}), 10, 800);
+    ok("bid_long_start");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (chat_count() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(chat_count(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the five-second pause
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(json::parse(call("bid_long_cancel").body).get<bool>());
+    auto st = wait_idle(std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(count_of("pending"), 1);
+    EXPECT_EQ(chat_count(), 1u);
+    EXPECT_FALSE(st["running"].get<bool>());
+}
+
 TEST_F(LongJob, UnusableAccountStopsEveryWorker) {
     std::atomic<int> n{0};
     srv_.set_default("chat/completions", [&n](const Request& rq) {
