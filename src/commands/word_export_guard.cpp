@@ -2,6 +2,7 @@
 
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
+#include "store/dedup/dedup.hpp"
 #include "store/precheck/placeholders.hpp"
 #include "store/records/company.hpp"
 #include "store/records/factsrc.hpp"
@@ -49,7 +50,10 @@ store::word::ExportMeta export_meta(const ExportInput& in, const std::string& do
 
 GuardServices& guard_services() {
     static GuardServices s{
-        [](store::Conn&, std::int64_t) -> Result<std::uint64_t> { return std::uint64_t{0}; },
+        [](store::Conn& c, std::int64_t project_id) -> Result<std::uint64_t> {
+            VORLA_TRY(auto report, store::dedup::check_project(c, project_id, 75, true));
+            return report.rival_count;
+        },
         [](store::Conn&, std::int64_t, const std::string&) -> Result<std::vector<std::string>> {
             return std::vector<std::string>{};
         }};

@@ -45,9 +45,9 @@ struct GuardedDocx {
     bool watermarked = false;
 };
 
-// The two services the guard asks before it builds. The rival-bid duplicate
-// scan and the pre-export check have their own homes; until they are wired
-// in, the defaults find nothing.
+// The two services the guard asks before it builds (tests replace them). The
+// duplicate scan is the real one; the pre-export check finds nothing until it
+// is wired in.
 struct GuardServices {
     // Paragraphs of the project's bids with a near-duplicate (>= 75 %) in
     // another project's bid for the same tender.

@@ -337,6 +337,30 @@ TEST(DocxBuilder, StrictBase64) {
     EXPECT_EQ(word::decode_base64_strict("").value_or("?"), "");
 }
 
+TEST_F(ExportWord, RivalBidForTheSameTenderBlocksEveryMode) {
+    // Two bidders of one tender prepared in this installation, sharing a paragraph.
+    const std::string shared = "<p>本项目污水处理工艺采用改良型氧化沟，出水稳定达到一级A排放标准，运行能耗低。</p>";
+    save(shared + "<p>我方自有的施工组织安排，与其他单位无关。</p>");
+    auto g = env_->db().conn();
+    ASSERT_TRUE(g.ok());
+    ASSERT_TRUE(g.value().get()
+                    .exec("INSERT INTO company_profile (id, name, credit_code, is_default) VALUES "
+                          "(1, '甲公司', 'A', 1), (2, '乙公司', 'B', 0);"
+                          "UPDATE tender_project SET company_id=1;"
+                          "INSERT INTO tender_project (id, code, name, company_id) VALUES (90, 'zb-2026-01', '城南（乙）', 2);"
+                          "INSERT INTO bid_document (project_id, doc_type, content) VALUES (90, 'technical', '" +
+                          shared + "')")
+                    .ok());
+    g = decltype(g)(telka_desktop_lib::err("released"));
+    for (bool draft : {false, true}) {
+        auto r = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
+                                                    {"savePath", (dir_ / "r.docx").string()}, {"draft", draft}});
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.body.rfind("有 1 处段落与同一招标项目的其他投标人标书雷同", 0), 0u) << r.body;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "r.docx"));
+}
+
 }  // namespace word_export_test
 
 namespace word_export_test {
