@@ -1,7 +1,7 @@
 // Commands of scoring-point coverage, the compliance checklist and the
 // qualification report.
+#include "commands/private_conn.hpp"
 #include "ipc/dispatch.hpp"
-#include "jobs/pools.hpp"
 #include "store/coverage/coverage.hpp"
 #include "store/database/mod.hpp"
 #include "store/precheck/compliance.hpp"
@@ -12,17 +12,8 @@ namespace telka_desktop_lib::commands {
 // Coverage on a private connection of the blocking pool (the shared one, locked,
 // for an in-memory store).
 Result<store::coverage::CoverageReport> coverage_on_pool(const store::AppDb& db, std::int64_t project_id) {
-    auto work = [&]() -> Result<store::coverage::CoverageReport> {
-        try {
-            VORLA_TRY(auto priv, store::open_conn(db));
-            if (priv) return store::coverage::compute_coverage(*priv, project_id);
-            VORLA_TRY(auto guard, db.conn());
-            return store::coverage::compute_coverage(guard.get(), project_id);
-        } catch (const std::exception& e) {
-            return err("后台计算异常: " + std::string(e.what()));
-        }
-    };
-    return ipc::run_blocking(work);
+    return on_pool_with_private_conn<store::coverage::CoverageReport>(
+        db, [&](store::Conn& c) { return store::coverage::compute_coverage(c, project_id); });
 }
 
 }  // namespace telka_desktop_lib::commands

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/private_conn.hpp"
 #include "jobs/job.hpp"
 #include "store/database/mod.hpp"
 #include "store/kb/kb.hpp"
@@ -66,14 +67,5 @@ Result<KbIndexStatus> kb_index_status(const store::AppDb& db);
 Result<KbFtsHealthAnswer> kb_fts_health(const store::AppDb& db);
 Result<int64_t> kb_fts_rebuild(const store::AppDb& db);
 
-// Runs `fn` with a private connection on the same database file, or with the
-// shared one (held for the call) when the database lives in memory.
-template <class F>
-auto with_private_conn(const store::AppDb& db, F&& fn) -> decltype(fn(std::declval<store::Conn&>())) {
-    VORLA_TRY(auto own, store::open_conn(db));
-    if (own) return fn(*own);
-    VORLA_TRY(auto g, db.conn());
-    return fn(g.get());
-}
 
 }  // namespace telka_desktop_lib::commands

@@ -49,19 +49,6 @@ Result<std::optional<SimilarDef>> definition_checked(Conn& c, std::int64_t proje
     return similar_definition_of(project.name, texts);
 }
 
-// Entries of a cert_info text, split at "；" and ";".
-std::vector<std::string> split_entries(std::string_view text) {
-    std::string unified = util::replace_all(text, "；", ";");
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = unified.find(';', start);
-        out.push_back(unified.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return out;
-}
 
 std::string take_chars_from(std::string_view text, std::size_t from, std::size_t n) {
     return util::take_chars(text.substr(from), n);
@@ -215,7 +202,7 @@ Result<std::vector<std::string>> staff_cert_validity(Conn& c, std::int64_t proje
     for (const auto& s : staff) {
         std::string name(util::trim_ws(s.name));
         if (util::utf8_length(name) < 2 || bid_text.find(name) == std::string_view::npos) continue;
-        for (const auto& entry : split_entries(s.cert_info)) {
+        for (const auto& entry : cert_info_entries(s.cert_info)) {
             auto m = re_expiry().find(entry);
             if (!m) continue;
             std::string date(m->str(entry, 1));

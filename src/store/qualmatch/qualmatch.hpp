@@ -38,6 +38,8 @@ std::optional<std::uint8_t> grade_by_patterns(const util::Regex& a, const util::
 std::optional<std::uint32_t> captured_number(std::string_view pattern, std::string_view text);
 // The demand without its grade phrase and boilerplate words.
 std::string requirement_core(std::string_view text);
+// A staff member's cert_info split into entries at "；" and ";".
+std::vector<std::string> cert_info_entries(std::string_view text);
 std::optional<std::string> qualification_class(std::string_view text);
 std::vector<std::pair<std::string, std::uint32_t>> project_class_hits(std::string_view text);
 // The date text with its year lowered by `years`; never splits a character.

@@ -31,18 +31,6 @@ const util::Regex& re_builder_b() {
     return re;
 }
 
-std::vector<std::string> cert_pieces(std::string_view text) {
-    std::string unified = util::replace_all(text, "；", ";");
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = unified.find(';', start);
-        out.push_back(unified.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -126,7 +114,7 @@ StaffScreenResult screen_staff(const std::vector<company::Staff>& staff, const S
                                      [&](const PersonnelRole* r) { return contains_any(text, r->keywords); });
         if (!all_roles) continue;
         std::vector<std::string> entries = {s.title};
-        for (auto& p : cert_pieces(s.cert_info)) entries.push_back(std::move(p));
+        for (auto& p : cert_info_entries(s.cert_info)) entries.push_back(std::move(p));
 
         bool skip = false, expired = false;
         for (const auto* role : demand.roles) {
@@ -173,6 +161,19 @@ StaffScreenResult screen_staff(const std::vector<company::Staff>& staff, const S
             if (*g > *demand.grade) continue;
         }
         out.evidence.push_back(std::string(util::trim_ws(text)));
+    }
+    return out;
+}
+
+std::vector<std::string> cert_info_entries(std::string_view text) {
+    std::string unified = util::replace_all(text, "；", ";");
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = unified.find(';', start);
+        out.push_back(unified.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
     }
     return out;
 }
