@@ -480,6 +480,36 @@ TEST(OfdRender, HostilePagesAreBounded) {
     EXPECT_EQ(st.images, 0u);
 }
 
+TEST(OfdRender, PdfPageContentStopsAtItsSizeCap) {
+    Dir d;
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body += R"(<ofd:PathObject Boundary="0 0 10 10" Fill="true"><ofd:AbbreviatedData>M 0 0 L 5 0 L 5 5 C 1 1 2 2 3 3 B 0 0 1 1 2 2 C</ofd:AbbreviatedData></ofd:PathObject>)";
+    auto file = write_doc(d.dir, "dense.ofd", page_of(body), "");
+    auto doc = doc::load_document(file, 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    auto sink = [](void* c, const unsigned char* data, size_t n) {
+        static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(data), n);
+        return true;
+    };
+    std::string pdf;
+    auto whole = render::write_pdf_pages(*doc, sink, &pdf, {});
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->stats.paths, 2000u);
+    EXPECT_TRUE(whole->notes.empty());
+
+    render::RenderLimits small;
+    small.max_content_bytes = 64 * 1024;
+    std::string cut;
+    auto capped = render::write_pdf_pages(*doc, sink, &cut, small);
+    ASSERT_TRUE(capped.ok()) << capped.error();
+    EXPECT_LT(capped->stats.paths, 2000u);
+    EXPECT_GT(capped->stats.paths, 100u);
+    ASSERT_EQ(capped->notes.size(), 1u);
+    EXPECT_EQ(capped->notes[0], "第 1 页未画完（页面内容超过 256 MB，其余部分未绘制）");
+    EXPECT_LT(cut.size(), pdf.size());
+}
+
 TEST(OfdRender, PageDisplayShowsOfdPages) {
     Dir d;
     auto parts = simple_ofd({"第一页正文", "第二页"});

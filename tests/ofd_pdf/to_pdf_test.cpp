@@ -130,6 +130,27 @@ TEST_F(OfdToPdf, TextStaysTextInEmbeddedSubsets) {
     EXPECT_GT(lines, 2u) << fonts;
 }
 
+TEST_F(OfdToPdf, EmbeddedFontsAreNamedByTheirPlace) {
+    int64_t id = env_.add_tender_file(fixture("converter-1.ofd"));
+    fs::path out = env_.root() / "names.pdf";
+    auto r = env_.cli("tender_ofd_to_pdf", json{{"id", id}, {"savePath", out.string()}}.dump());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto [frc, fonts] = run("pdffonts " + q(out));
+    ASSERT_EQ(frc, 0) << fonts;
+    std::vector<std::string> names;
+    std::istringstream in(fonts);
+    std::string line;
+    for (size_t n = 0; std::getline(in, line);)
+        if (++n > 2) names.push_back(line.substr(0, line.find(' ')));
+    ASSERT_GE(names.size(), 2u) << fonts;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string want = std::string("VORLA") + static_cast<char>('A' + i % 26) + "+F" + std::to_string(i);
+        EXPECT_EQ(names[i], want) << fonts;
+    }
+    auto [crc, check] = run("qpdf --check " + q(out));
+    EXPECT_EQ(crc, 0) << check;
+}
+
 TEST_F(OfdToPdf, RefusalsOfTheCommand) {
     fs::path pdf = env_.root() / "t.pdf";
     ofd_test::write_file(pdf, "%PDF-1.4\n%%EOF\n");

@@ -33,6 +33,11 @@ constexpr uint64_t kMaxPageImagePixels = 80000000;    // all images of one page
 constexpr size_t kMaxPagePathElements = 4000000;      // outline elements drawn on one page
 constexpr size_t kMaxPageGlyphs = 300000;
 constexpr size_t kMaxPageObjects = 1000000;           // graphic objects, composite reuse counted each time
+// What one drawing step adds to a PDF page's content stream, roughly: an
+// object's save, clip and restore; one outline element; one glyph.
+constexpr uint64_t kObjectContentBytes = 48;
+constexpr uint64_t kPathElementContentBytes = 40;
+constexpr uint64_t kGlyphContentBytes = 16;
 constexpr size_t kMaxDashes = 64;
 
 bool hidden(const XmlElement& e) { return pkg::attr(e, "Visible").value_or("") == "false"; }
@@ -132,6 +137,7 @@ private:
         if (lim_.cancel && lim_.cancel->load()) stopped = "已取消";
         else if (std::chrono::steady_clock::now() > lim_.deadline) stopped = "页面过于复杂，绘制超时";
         else if (objects_ > kMaxPageObjects) stopped = "页面图元过多";
+        else if (content_bytes() > lim_.max_content_bytes) stopped = "页面内容超过 256 MB，其余部分未绘制";
         return !stopped.empty();
     }
 
@@ -539,6 +545,11 @@ private:
     size_t path_elements_ = 0;
     size_t glyphs_ = 0;
     size_t objects_ = 0;
+
+    uint64_t content_bytes() const {
+        return objects_ * kObjectContentBytes + path_elements_ * kPathElementContentBytes +
+               stats.glyphs * kGlyphContentBytes;
+    }
 };
 
 // One seal stamp of a page: its box in page space and its picture.

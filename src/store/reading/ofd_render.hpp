@@ -62,6 +62,8 @@ struct RenderLimits {
     uint64_t max_pixels = 40000000;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const std::atomic<bool>* cancel = nullptr;
+    // A page's drawing stops once its content would pass this size.
+    uint64_t max_content_bytes = uint64_t{256} << 20;
 };
 
 // What a page render drew and what it left out.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "store/reading/part_file.hpp"
@@ -27,6 +28,10 @@ struct PdfOut {
     uint64_t offset = 0;
     std::string tail;
     std::string error;
+    // Bytes from the drawing not yet written: held back so that a font name
+    // cut by a write boundary is renamed whole.
+    std::string pending;
+    std::map<std::string, size_t, std::less<>> font_names;
 };
 
 bool out_write(void* c, const unsigned char* data, size_t size) {
@@ -39,6 +44,67 @@ bool out_write(void* c, const unsigned char* data, size_t size) {
     o->tail.append(reinterpret_cast<const char*>(data), size);
     if (o->tail.size() > 2 * kTailKeep) o->tail.erase(0, o->tail.size() - kTailKeep);
     return true;
+}
+
+bool name_delimiter(char ch) {
+    return ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t' || ch == '\f' || ch == '\0' ||
+           std::string_view("()<>[]{}/%").find(ch) != std::string_view::npos;
+}
+
+// The drawing library tags each embedded font with its own subset name; the
+// files we write name them by their place in the document instead ("VORLA" +
+// letter + "+F" + position), padded with blanks to the old length so that no
+// byte offset moves. A name too short for its new one stays as it was.
+constexpr size_t kNameHold = 512;
+
+void rename_fonts(PdfOut& o, size_t limit) {
+    static constexpr std::string_view kKeys[] = {"/BaseFont", "/FontName"};
+    std::string& buf = o.pending;
+    size_t pos = 0;
+    while (true) {
+        size_t at = std::string::npos;
+        std::string_view key;
+        for (auto k : kKeys) {
+            size_t f = buf.find(k, pos);
+            if (f < at) at = f, key = k;
+        }
+        if (at == std::string::npos || at >= limit) return;
+        size_t i = at + key.size();
+        while (i < buf.size() && (buf[i] == ' ' || buf[i] == '\r' || buf[i] == '\n' || buf[i] == '\t')) ++i;
+        if (i >= buf.size() || buf[i] != '/') {
+            pos = at + 1;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < buf.size() && !name_delimiter(buf[j])) ++j;
+        std::string old = buf.substr(i + 1, j - i - 1);
+        auto [it, fresh] = o.font_names.try_emplace(old, o.font_names.size());
+        std::string name = "VORLA";
+        name += static_cast<char>('A' + it->second % 26);
+        name += "+F" + std::to_string(it->second);
+        if (!old.empty() && name.size() <= old.size()) {
+            name.append(old.size() - name.size(), ' ');
+            buf.replace(i + 1, old.size(), name);
+        }
+        pos = j;
+    }
+}
+
+// Writes what the drawing gave, all but the last few hundred bytes unless
+// `final`, with the font names renamed.
+bool pass_on(PdfOut& o, bool final) {
+    size_t limit = final ? o.pending.size() : (o.pending.size() > kNameHold ? o.pending.size() - kNameHold : 0);
+    if (limit == 0) return true;
+    rename_fonts(o, limit);
+    bool ok = out_write(&o, reinterpret_cast<const unsigned char*>(o.pending.data()), limit);
+    o.pending.erase(0, limit);
+    return ok;
+}
+
+bool drawing_write(void* c, const unsigned char* data, size_t size) {
+    auto* o = static_cast<PdfOut*>(c);
+    o->pending.append(reinterpret_cast<const char*>(data), size);
+    return o->pending.size() < 64 * 1024 || pass_on(*o, false);
 }
 
 // The unsigned number after the last `key` in `text`.
@@ -138,8 +204,8 @@ Result<OfdToPdfReport> ofd_to_pdf(const fs::path& ofd, const fs::path& target) {
     std::setvbuf(out.f, nullptr, _IOFBF, 8192);
     render::RenderLimits limits;
     limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto pages = render::write_pdf_pages(d, out_write, &out, limits);
-    if (pages.ok()) append_producer(out);
+    auto pages = render::write_pdf_pages(d, drawing_write, &out, limits);
+    if (pages.ok() && pass_on(out, true)) append_producer(out);
     std::string werr = !pages.ok() ? (out.error.empty() ? pages.error() : out.error) : out.error;
     if (werr.empty() && std::fflush(out.f) != 0) werr = std::strerror(errno);
     if (werr.empty() && ::fsync(::fileno(out.f)) != 0) werr = std::strerror(errno);
