@@ -192,6 +192,7 @@ int serve_stdin(AppState& state, ipc::Dispatcher& dispatcher) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    lib::tune_allocator();
     if (argc < 2) {
         std::fprintf(stderr, "usage: vorla-cli [&]COMMAND 'JSON-ARGS' [[&]COMMAND 'JSON-ARGS' | sleep '{\"ms\":N}' ...]\n"
                              "       vorla-cli --stdin   (one COMMAND JSON per input line)\n"

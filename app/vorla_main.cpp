@@ -15,6 +15,7 @@
 using namespace telka_desktop_lib;
 
 int main(int argc, char** argv) {
+    lib::tune_allocator();
     // Release and install flags answer before any window or data folder exists.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s\n", kAppVersion);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include "commands/parse_job.hpp"
 #include "commands/tender.hpp"
 #include "store/records/call_sink.hpp"
@@ -14,6 +16,12 @@
 #include "store/database/migrations.hpp"
 
 namespace telka_desktop_lib::lib {
+
+void tune_allocator() {
+    // Keep 64 MiB of freed memory at the top of each heap instead of handing
+    // it back at once.
+    mallopt(M_TOP_PAD, 64 << 20);
+}
 
 store::StoreFatal make_store_fatal(const std::string& message) {
     store::StoreFatal f;

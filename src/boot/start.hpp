@@ -21,6 +21,12 @@ struct StartOptions {
 // database that cannot be opened gives the blocked state.
 std::shared_ptr<AppState> start_backend(const StartOptions& opts = {});
 
+// Process-wide allocator setting, called first thing in main: page renders
+// allocate and free bitmaps of many megabytes in a row, and without slack at
+// the top of the heap every one of them is faulted in afresh (a 60-page scan
+// rendered three times slower).
+void tune_allocator();
+
 // The record start-up builds for a failure message.
 store::StoreFatal make_store_fatal(const std::string& message);
 

@@ -73,16 +73,21 @@ Result<ProofFileImages> proof_file_images(std::string_view path, std::uint8_t ma
         out.images.push_back(ProofImage{std::move(img.bytes), std::move(img.mime), img.width, img.height});
         return out;
     }
-    VORLA_TRY(auto pages, pdf_view::pdf_pages(canonical));
-    std::size_t n = std::min<std::size_t>(pages.size(), max_pages);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t width = page_render_width(pages[i].widthPt, pages[i].heightPt);
-        VORLA_TRY(auto jpeg, pdf_view::render_page_jpeg(canonical, static_cast<std::uint32_t>(i + 1), width));
-        VORLA_TRY(auto img, normalize(std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
-        out.images.push_back(std::move(img));
-    }
-    if (pages.size() > max_pages)
-        out.warning = "共 " + std::to_string(pages.size()) + " 页，只排了前 " + std::to_string(max_pages) + " 页";
+    // One open document for all pages, each rendered straight into the
+    // normalised form (no JPEG made only to be decoded again).
+    VORLA_TRY(auto count,
+              pdf_view::render_pages(
+                  canonical, max_pages, [](double w, double h) { return page_render_width(w, h); },
+                  [&](reading::Image&& page) -> Status {
+                      if (page.pixels.size() < static_cast<std::size_t>(page.width) * page.height * 4)
+                          return err("渲染缓冲区长度异常");
+                      VORLA_TRY(auto img, word::normalize_opaque_pixels(page.pixels.data(), page.width, page.height));
+                      out.images.push_back(
+                          ProofImage{std::move(img.bytes), std::move(img.mime), img.width, img.height});
+                      return {};
+                  }));
+    if (count > max_pages)
+        out.warning = "共 " + std::to_string(count) + " 页，只排了前 " + std::to_string(max_pages) + " 页";
     return out;
 }
 

@@ -156,6 +156,29 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
     return pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, 85);
 }
 
+Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,
+                              const std::function<uint32_t(double, double)>& width_for,
+                              const std::function<Status(reading::Image&&)>& take) {
+    VORLA_CHECK(limits::check_file_size(path, "PDF 文件"));
+    VORLA_TRY(auto engine, display_engine(path));
+    VORLA_TRY(auto doc, open_pdf(*engine, path));
+    uint32_t count = doc->page_count();
+    if (count > kMaxViewPages) {
+        return err("这份 PDF 有 " + std::to_string(count) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) +
+                   " 页）");
+    }
+    for (uint32_t i = 1; i <= std::min(count, max_pages); ++i) {
+        VORLA_TRY(auto page, load_page(*doc, i));
+        auto size = page->size();
+        uint32_t W = std::clamp(width_for(size.width, size.height), kMinWidth, kMaxWidth);
+        double scale = static_cast<double>(W) / std::max<double>(size.width, 1.0);
+        VORLA_TRY(auto img, page->render(scale, kMaxViewPixels));
+        page.reset();
+        VORLA_CHECK(take(std::move(img)));
+    }
+    return count;
+}
+
 double as_written(float v) {
     if (!std::isfinite(v)) return static_cast<double>(v);
     char buf[64];

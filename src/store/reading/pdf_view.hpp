@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,5 +48,13 @@ Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n);
 double as_written(float v);
 std::vector<double> as_written(const std::vector<float>& v);
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width);
+
+// Pages 1..min(count, max_pages) rendered one after another on one open
+// document, each at the width `width_for(widthPt, heightPt)` asks (clamped to
+// kMinWidth..kMaxWidth) and handed to `take` once the engine has let the page
+// go. Answers the document's page count.
+Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,
+                              const std::function<uint32_t(double, double)>& width_for,
+                              const std::function<Status(reading::Image&&)>& take);
 
 }  // namespace telka_desktop_lib::store::pdf_view

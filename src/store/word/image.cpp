@@ -736,6 +736,35 @@ Result<NormalizedImage> normalize_image(std::string_view bytes) {
     return out;
 }
 
+Result<NormalizedImage> normalize_opaque_pixels(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return err("读取图片尺寸失败: 宽或高为 0");
+    if (static_cast<std::uint64_t>(width) * height > kMaxPixels)
+        return err("图片像素数 " + std::to_string(width) + "×" + std::to_string(height) + " 过大，请先压缩后再插入");
+    Decoded d;
+    d.w = width;
+    d.h = height;
+    d.channels = 3;
+    std::size_t n = static_cast<std::size_t>(width) * height;
+    d.px8.resize(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        d.px8[i * 3] = rgba[i * 4];
+        d.px8[i * 3 + 1] = rgba[i * 4 + 1];
+        d.px8[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    ImageSize target = scaled_size(d.w, d.h);
+    if (target.width != d.w || target.height != d.h) {
+        d.px8 = resample_lanczos3(d.px8.data(), d.w, d.h, 3, target.width, target.height);
+        d.w = target.width;
+        d.h = target.height;
+    }
+    NormalizedImage out;
+    out.width = d.w;
+    out.height = d.h;
+    out.mime = "image/jpeg";
+    VORLA_TRY(out.bytes, encode_jpeg(d));
+    return out;
+}
+
 Result<NormalizedImage> load_image_file(const std::filesystem::path& path) {
     VORLA_TRY(int fd, misc::pathguard::open_checked_read(path, "插入图片"));
     struct FdCloser {

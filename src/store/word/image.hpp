@@ -29,6 +29,9 @@ inline constexpr std::uint32_t kMaxSide = 1754;
 inline constexpr std::uint64_t kDecodeMemoryCap = 512ull * 1024 * 1024;
 
 Result<NormalizedImage> normalize_image(std::string_view bytes);
+// Opaque RGBA pixels (a rendered page; alpha ignored) normalised as a decoded
+// picture of them would be, without a round trip through an encoder.
+Result<NormalizedImage> normalize_opaque_pixels(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
 // Checks the file's size before reading any of it.
 Result<NormalizedImage> load_image_file(const std::filesystem::path& path);
 
