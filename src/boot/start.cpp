@@ -18,9 +18,10 @@
 namespace telka_desktop_lib::lib {
 
 void tune_allocator() {
-    // Keep 64 MiB of freed memory at the top of each heap instead of handing
-    // it back at once.
-    mallopt(M_TOP_PAD, 64 << 20);
+    // Blocks under 64 MiB come from the heap and are reused; up to 128 MiB of
+    // freed memory stays at its top instead of being handed back at once.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 store::StoreFatal make_store_fatal(const std::string& message) {

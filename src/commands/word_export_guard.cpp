@@ -51,8 +51,7 @@ store::word::ExportMeta export_meta(const ExportInput& in, const std::string& do
 GuardServices& guard_services() {
     static GuardServices s{
         [](store::Conn& c, std::int64_t project_id) -> Result<std::uint64_t> {
-            VORLA_TRY(auto report, store::dedup::check_project(c, project_id, 75, true));
-            return report.rival_count;
+            return store::dedup::rival_paragraph_count(c, project_id, 75);
         },
         [](store::Conn&, std::int64_t, const std::string&) -> Result<std::vector<std::string>> {
             return std::vector<std::string>{};

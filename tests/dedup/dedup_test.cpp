@@ -237,6 +237,18 @@ TEST_F(DedupStore, LabelsRivalsHistoryPracticeKbAndMaterials) {
     // rival 2 paragraphs, 2 practice lines, 1 history paragraph, 1 kb chunk of 30, 1 material.
     EXPECT_EQ(r["externalScanned"], 7);
     EXPECT_FALSE(r["externalTruncated"]);
+
+    // The export gate's rival-only count agrees with the full check for every
+    // project (the excused echo included).
+    auto g = env.db().conn();
+    for (std::int64_t pid : {1, 2, 3, 4}) {
+        auto full = dedup::check_project(g.value().get(), pid, 75, true);
+        auto rivals = dedup::rival_paragraph_count(g.value().get(), pid, 75);
+        ASSERT_TRUE(full.ok() && rivals.ok()) << pid;
+        EXPECT_EQ(*rivals, full->rival_count) << pid;
+        if (pid == 1) EXPECT_EQ(*rivals, 1u);
+        if (pid == 4) EXPECT_EQ(*rivals, 0u);
+    }
 }
 
 TEST_F(DedupStore, StopsGatheringAtTheCap) {

@@ -126,9 +126,15 @@ struct Gathered {
 };
 // The outside texts of a project's bid, in gathering order, under the cap.
 Result<Gathered> gather_external(Conn& c, std::int64_t project_id);
+// Only the rival bids (and the tender lines that excuse wording copied from
+// the tender): the part of the outside texts the export gate needs.
+Result<Gathered> gather_rivals(Conn& c, std::int64_t project_id);
 
 Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paragraphs,
                                   std::int64_t threshold, bool external);
 Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external);
+// The `rival_count` of check_project(threshold, external on), without the
+// paragraph self-join or the practice, knowledge-base and material texts.
+Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, std::int64_t threshold);
 
 }  // namespace telka_desktop_lib::store::dedup

@@ -203,42 +203,12 @@ std::int64_t exact_percent(const ShingleSet& q, const DupItem& item) {
 
 }  // namespace
 
-Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paras,
-                                  std::int64_t threshold, bool external) {
-    DupReport rep;
-    rep.threshold = clamp_threshold(threshold);
-    rep.paragraphs = paras.size();
-    rep.has_bid = !paras.empty();
+namespace {
 
-    std::vector<ShingleSet> sets(paras.size());
-    for (std::size_t i = 0; i < paras.size(); ++i) {
-        sets[i] = shingles(paras[i]);
-        if (sets[i].size() < kMinShingles) sets[i].clear();
-    }
-
-    for (const auto& sp : similar_pairs(sets, rep.threshold)) {
-        DedupPair p;
-        p.index_a = sp.a + 1;
-        p.index_b = sp.b + 1;
-        p.similarity = percent_of(sp.common, sp.uni);
-        p.text_a = snippet(paras[sp.a]);
-        p.text_b = snippet(paras[sp.b]);
-        p.anchor_a = anchor_of(paras[sp.a]);
-        p.anchor_b = anchor_of(paras[sp.b]);
-        rep.pairs.push_back(std::move(p));
-    }
-    std::sort(rep.pairs.begin(), rep.pairs.end(), [](const DedupPair& x, const DedupPair& y) {
-        if (x.similarity != y.similarity) return x.similarity > y.similarity;
-        if (x.index_a != y.index_a) return x.index_a < y.index_a;
-        return x.index_b < y.index_b;
-    });
-    rep.pairs_count = rep.pairs.size();
-
-    if (!external || paras.empty()) return rep;
-
-    VORLA_TRY(Gathered g, gather_external(c, project_id));
-    rep.external_scanned = g.items.size();
-    rep.external_truncated = g.truncated;
+// Each paragraph against the gathered outside texts; a rival's match is
+// excused when the tender itself holds the wording.
+void match_external(const std::vector<std::string>& paras, const std::vector<ShingleSet>& sets, Gathered g,
+                    DupReport& rep) {
     ShingleIndex tender = build_index(std::move(g.tender));
     ShingleIndex outside = build_index(std::move(g.items));
     for (std::size_t i = 0; i < paras.size(); ++i) {
@@ -265,6 +235,61 @@ Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<
             rep.external.push_back(std::move(d));
         }
     }
+}
+
+std::vector<ShingleSet> paragraph_sets(const std::vector<std::string>& paras) {
+    std::vector<ShingleSet> sets(paras.size());
+    for (std::size_t i = 0; i < paras.size(); ++i) {
+        sets[i] = shingles(paras[i]);
+        if (sets[i].size() < kMinShingles) sets[i].clear();
+    }
+    return sets;
+}
+
+std::vector<std::string> project_paragraphs(const std::vector<bid::BidDocument>& docs) {
+    std::vector<std::string> paras;
+    for (const auto& d : docs) {
+        auto ps = paragraphs(d.content);
+        std::move(ps.begin(), ps.end(), std::back_inserter(paras));
+    }
+    return paras;
+}
+
+}  // namespace
+
+Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paras,
+                                  std::int64_t threshold, bool external) {
+    DupReport rep;
+    rep.threshold = clamp_threshold(threshold);
+    rep.paragraphs = paras.size();
+    rep.has_bid = !paras.empty();
+
+    std::vector<ShingleSet> sets = paragraph_sets(paras);
+
+    for (const auto& sp : similar_pairs(sets, rep.threshold)) {
+        DedupPair p;
+        p.index_a = sp.a + 1;
+        p.index_b = sp.b + 1;
+        p.similarity = percent_of(sp.common, sp.uni);
+        p.text_a = snippet(paras[sp.a]);
+        p.text_b = snippet(paras[sp.b]);
+        p.anchor_a = anchor_of(paras[sp.a]);
+        p.anchor_b = anchor_of(paras[sp.b]);
+        rep.pairs.push_back(std::move(p));
+    }
+    std::sort(rep.pairs.begin(), rep.pairs.end(), [](const DedupPair& x, const DedupPair& y) {
+        if (x.similarity != y.similarity) return x.similarity > y.similarity;
+        if (x.index_a != y.index_a) return x.index_a < y.index_a;
+        return x.index_b < y.index_b;
+    });
+    rep.pairs_count = rep.pairs.size();
+
+    if (!external || paras.empty()) return rep;
+
+    VORLA_TRY(Gathered g, gather_external(c, project_id));
+    rep.external_scanned = g.items.size();
+    rep.external_truncated = g.truncated;
+    match_external(paras, sets, std::move(g), rep);
     std::stable_sort(rep.external.begin(), rep.external.end(),
                      [](const ExternalDup& x, const ExternalDup& y) { return x.similarity > y.similarity; });
     rep.external_count = rep.external.size();
@@ -273,12 +298,18 @@ Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<
 
 Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external) {
     VORLA_TRY(auto docs, bid::list_by_project(c, project_id));
-    std::vector<std::string> paras;
-    for (const auto& d : docs) {
-        auto ps = paragraphs(d.content);
-        std::move(ps.begin(), ps.end(), std::back_inserter(paras));
-    }
-    return scan_paragraphs(c, project_id, std::move(paras), threshold, external);
+    return scan_paragraphs(c, project_id, project_paragraphs(docs), threshold, external);
+}
+
+Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, std::int64_t threshold) {
+    VORLA_TRY(Gathered g, gather_rivals(c, project_id));
+    if (g.items.empty()) return std::uint64_t{0};
+    VORLA_TRY(auto docs, bid::list_by_project(c, project_id));
+    auto paras = project_paragraphs(docs);
+    DupReport rep;
+    rep.threshold = clamp_threshold(threshold);
+    match_external(paras, paragraph_sets(paras), std::move(g), rep);
+    return rep.rival_count;
 }
 
 }  // namespace telka_desktop_lib::store::dedup

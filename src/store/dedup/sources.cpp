@@ -160,6 +160,20 @@ Result<bool> practice_items(Conn& c, std::int64_t project_id, std::vector<DupIte
     }
 }
 
+namespace {
+
+void add_tender_lines(Conn& c, std::int64_t project_id, Gathered& g) {
+    if (auto lines = clauses::load_tender_lines(c, project_id); lines.ok()) {
+        for (auto& l : lines.value()) {
+            ShingleSet set = shingles(l.text);
+            if (set.size() < kMinShingles) continue;
+            g.tender.push_back({"", std::move(l.text), "tender", std::move(set)});
+        }
+    }
+}
+
+}  // namespace
+
 Result<Gathered> gather_external(Conn& c, std::int64_t project_id) {
     Gathering gath;
     VORLA_TRY(gath.g.rivals, rival_projects(c, project_id));
@@ -204,15 +218,16 @@ Result<Gathered> gather_external(Conn& c, std::int64_t project_id) {
         }
     }
 
-    if (!rivals.empty()) {
-        if (auto lines = clauses::load_tender_lines(c, project_id); lines.ok()) {
-            for (auto& l : lines.value()) {
-                ShingleSet set = shingles(l.text);
-                if (set.size() < kMinShingles) continue;
-                gath.g.tender.push_back({"", std::move(l.text), "tender", std::move(set)});
-            }
-        }
-    }
+    if (!rivals.empty()) add_tender_lines(c, project_id, gath.g);
+    return std::move(gath.g);
+}
+
+Result<Gathered> gather_rivals(Conn& c, std::int64_t project_id) {
+    Gathering gath;
+    VORLA_TRY(gath.g.rivals, rival_projects(c, project_id));
+    if (gath.g.rivals.empty()) return std::move(gath.g);
+    VORLA_CHECK(walk_other_bids(c, project_id, gath.g.rivals, true, gath));
+    add_tender_lines(c, project_id, gath.g);
     return std::move(gath.g);
 }
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "store/word/image.hpp"
 #include "store/word/markup.hpp"
+#include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::word {
@@ -363,9 +365,51 @@ std::optional<std::string> decode_base64_strict(std::string_view s) {
 
 namespace {
 
+// One picture of the body decoded and normalised, or why it is left out.
+struct PreparedImage {
+    std::optional<std::string> reason;
+    NormalizedImage img;
+};
+
+// A picture of more than `defer_pixels` is left for later (none answered).
+std::optional<PreparedImage> prepare_image(std::string_view tag,
+                                           std::uint64_t defer_pixels = std::numeric_limits<std::uint64_t>::max()) {
+    auto src = attr_value(tag, "src");
+    const std::string not_inline = "图片不是内嵌数据（外部路径或网络地址）";
+    if (!src || src->size() < 5 || src->compare(0, 5, "data:") != 0) return PreparedImage{not_inline, {}};
+    auto comma = src->find(',');
+    if (comma == std::string::npos) return PreparedImage{not_inline, {}};
+    std::string_view header = std::string_view(*src).substr(5, comma - 5);
+    while (!header.empty() && is_space(header.back())) header.remove_suffix(1);
+    if (header.size() < 6 || header.substr(header.size() - 6) != "base64") return PreparedImage{not_inline, {}};
+    std::string payload;
+    payload.reserve(src->size() - comma);
+    for (std::size_t i = comma + 1; i < src->size(); ++i) {
+        char c = (*src)[i];
+        if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') payload.push_back(c);
+    }
+    auto bytes = decode_base64_strict(payload);
+    if (!bytes) return PreparedImage{not_inline, {}};
+    if (bytes->size() > kMaxImageBytes) return PreparedImage{std::string("单张超过 16 MB"), {}};
+    auto size = probe_size(*bytes);
+    if (!size) {
+        auto n = normalize_image(*bytes);
+        return PreparedImage{"图片解码失败（" + (n.ok() ? std::string("无法读取尺寸") : n.error()) + "）", {}};
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
+    if (pixels > kMaxPixels)
+        return PreparedImage{"像素数 " + std::to_string(size->width) + "×" + std::to_string(size->height) + " 超出上限", {}};
+    if (pixels > defer_pixels) return std::nullopt;
+    auto img = normalize_image(*bytes);
+    if (!img.ok()) return PreparedImage{"图片解码失败（" + img.error() + "）", {}};
+    return PreparedImage{std::nullopt, std::move(*img)};
+}
+
 struct Converter {
     const DocLayout& layout;
     PackageSink& sink;
+    // Pictures decoded ahead of the walk, by the address of their tag.
+    std::unordered_map<const char*, PreparedImage>* prepared = nullptr;
     PageBox box;
     BodyConversion out;
 
@@ -626,32 +670,16 @@ struct Converter {
 
     // Places one picture or answers why it was left out.
     std::optional<std::string> embed_image(std::string_view tag) {
-        auto src = attr_value(tag, "src");
-        const std::string not_inline = "图片不是内嵌数据（外部路径或网络地址）";
-        if (!src || src->size() < 5 || src->compare(0, 5, "data:") != 0) return not_inline;
-        auto comma = src->find(',');
-        if (comma == std::string::npos) return not_inline;
-        std::string_view header = std::string_view(*src).substr(5, comma - 5);
-        while (!header.empty() && is_space(header.back())) header.remove_suffix(1);
-        if (header.size() < 6 || header.substr(header.size() - 6) != "base64") return not_inline;
-        std::string payload;
-        payload.reserve(src->size() - comma);
-        for (std::size_t i = comma + 1; i < src->size(); ++i) {
-            char c = (*src)[i];
-            if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') payload.push_back(c);
+        PreparedImage own;
+        PreparedImage* prep = nullptr;
+        if (prepared)
+            if (auto it = prepared->find(tag.data()); it != prepared->end()) prep = &it->second;
+        if (!prep) {
+            own = *prepare_image(tag);
+            prep = &own;
         }
-        auto bytes = decode_base64_strict(payload);
-        if (!bytes) return not_inline;
-        if (bytes->size() > kMaxImageBytes) return std::string("单张超过 16 MB");
-        auto size = probe_size(*bytes);
-        if (!size) {
-            auto n = normalize_image(*bytes);
-            return "图片解码失败（" + (n.ok() ? std::string("无法读取尺寸") : n.error()) + "）";
-        }
-        if (static_cast<std::uint64_t>(size->width) * size->height > kMaxPixels)
-            return "像素数 " + std::to_string(size->width) + "×" + std::to_string(size->height) + " 超出上限";
-        auto img = normalize_image(*bytes);
-        if (!img.ok()) return "图片解码失败（" + img.error() + "）";
+        if (prep->reason) return prep->reason;
+        NormalizedImage* img = &prep->img;
         const double w = img->width, h = img->height;
         const double W = box.width, H = box.height;
         const double P = std::max(1.0, H - 2000.0);
@@ -729,6 +757,25 @@ struct Converter {
 BodyConversion html_to_body(std::string_view html, const DocLayout& layout, PackageSink& sink) {
     Converter c(layout, sink);
     auto repaired = repair_markup(html);
+    // Decoding and scaling pictures is most of an export's work and each is
+    // independent: do them side by side before the walk places them in order.
+    std::vector<std::string_view> img_tags;
+    for (Pull scan(repaired.text);;) {
+        Event e = scan.next();
+        if (e.kind == Event::Done || e.kind == Event::Error) break;
+        if (e.kind == Event::Empty && local_name(e.name) == "img") img_tags.push_back(e.tag);
+    }
+    std::unordered_map<const char*, PreparedImage> prepared;
+    if (img_tags.size() > 1) {
+        // Very large pictures wait for the walk, one at a time, to bound memory.
+        constexpr std::uint64_t kSideBySidePixels = 10'000'000;
+        std::vector<std::optional<PreparedImage>> done(img_tags.size());
+        util::parallel_for(img_tags.size(), 4,
+                           [&](std::size_t i) { done[i] = prepare_image(img_tags[i], kSideBySidePixels); });
+        for (std::size_t i = 0; i < img_tags.size(); ++i)
+            if (done[i]) prepared.emplace(img_tags[i].data(), std::move(*done[i]));
+        c.prepared = &prepared;
+    }
     std::vector<std::string> notes;
     if (repaired.mismatches > 0)
         notes.push_back("正文有 " + std::to_string(repaired.mismatches) +
