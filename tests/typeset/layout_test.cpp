@@ -467,3 +467,40 @@ TEST(TableLayout, CantSplitRowMovesWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypesetFonts, HalfWidthTablesAndFallbacks) {
+    namespace tf2 = telka_desktop_lib::store::typeset::font;
+    struct Case {
+        std::string family;
+        char32_t ch;
+        double want;  // advance at size 10
+    } cases[] = {{"宋体", U'A', 5}, {"宋体", U'中', 10}, {"SimSun", U'é', 5}, {"仿宋_GB2312", U'A', 5},
+                 {"仿宋", U'\u00A9', 10}, {"黑体", U'~', 5}, {"楷体", U'\u00E9', 5}};
+    tf2::TsFonts fonts;
+    for (const auto& c : cases) {
+        auto g = tf2::pick_glyph(fonts, c.ch, 10, c.family, c.family, false, false);
+        EXPECT_DOUBLE_EQ(g.advance, c.want) << c.family;
+    }
+    // A character no face covers: not found; half an em outside the tables, the
+    // table width (here a full em) for a family that has one.
+    auto none = tf2::pick_glyph(fonts, 0x10FFFD, 10, "No Such Font", "宋体", false, false);
+    EXPECT_FALSE(none.found);
+    EXPECT_DOUBLE_EQ(none.advance, 5);
+    auto tabled = tf2::pick_glyph(fonts, 0x10FFFD, 10, "宋体", "宋体", false, false);
+    EXPECT_FALSE(tabled.found);
+    EXPECT_DOUBLE_EQ(tabled.advance, 10);
+    EXPECT_EQ(tf2::fallback_families().size(), 12u);
+    EXPECT_EQ(tf2::fallback_families()[9], "AR PL UMing CN");
+    auto notes = tf2::layout_notes(3, {"文字方向"}, {});
+    EXPECT_EQ(notes, (std::vector<std::string>{"内置排版：本机没有字体能显示其中 3 个字，这些字没有画出来",
+                                               "内置排版不支持：文字方向（已按普通文字排）"}));
+    std::string fc = tf2::fontconfig_alias_xml();
+    auto song = fc.find("<family>宋体</family>");
+    ASSERT_NE(song, std::string::npos);
+    EXPECT_LT(fc.find("AR PL UMing CN", song), fc.find("</alias>", song));
+    EXPECT_NE(fc.find("WenQuanYi Zen Hei Mono"), std::string::npos);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "store/reading/ofd_render_font.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::typeset::font {
@@ -216,6 +217,30 @@ GlyphPick pick_glyph(TsFonts& f, char32_t c, double size, std::string_view latin
     else if (hit) p.advance = size * hit->second.advance;
     else p.advance = size * (p.is_cjk ? 1.0 : 0.5);
     return p;
+}
+
+std::string fontconfig_alias_xml() {
+    auto esc = [](std::string_view v) {
+        std::string o;
+        for (char c : v) {
+            if (c == '&') o += "&amp;";
+            else if (c == '<') o += "&lt;";
+            else if (c == '>') o += "&gt;";
+            else o += c;
+        }
+        return o;
+    };
+    std::string x = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const auto& g : ofd::render::family_aliases()) {
+        for (const auto& key : g.keys) {
+            auto fams = fe::alias_families(key);
+            if (fams.empty()) continue;
+            x += "  <alias binding=\"same\">\n    <family>" + esc(key) + "</family>\n    <prefer>";
+            for (const auto& f : fams) x += "<family>" + esc(f) + "</family>";
+            x += "</prefer>\n  </alias>\n";
+        }
+    }
+    return x + "</fontconfig>\n";
 }
 
 std::vector<std::string> layout_notes(uint64_t missing, const std::vector<std::string>& features,

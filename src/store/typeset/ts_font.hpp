@@ -83,6 +83,11 @@ GlyphPick pick_glyph(TsFonts& f, char32_t c, double size, std::string_view latin
 const HalfWidthTable* half_width_ranges(std::string_view family);
 std::vector<std::string> layout_notes(uint64_t missing, const std::vector<std::string>& features,
                                       const std::vector<ofd::fontembed::FontOutcome>& unusable);
+// A fontconfig file that makes other programs on this machine (LibreOffice)
+// pick the same stand-in faces as the alias table, so their layout and ours
+// are measured with the same fonts.
+std::string fontconfig_alias_xml();
+
 // The fixed fall-back families, in the order they are tried.
 const std::vector<std::string>& fallback_families();
 
