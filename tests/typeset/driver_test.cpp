@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "store/reading/ofd_document.hpp"
+#include "store/reading/ofd_to_pdf.hpp"
+#include "store/typeset/paint.hpp"
+#include "store/typeset/ts_font.hpp"
+#include "store/typeset/typeset.hpp"
+#include "support/word_maker.hpp"
+#include "typeset/docx_fixture.hpp"
+
+namespace {
+
+namespace ts = telka_desktop_lib::store::typeset;
+namespace od = telka_desktop_lib::store::ofd::doc;
+using namespace ts_fixture;
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/ts-driver-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string run_capture(const std::string& cmd) {
+    std::string out;
+    FILE* f = ::popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    ::pclose(f);
+    return out;
+}
+
+std::string footer_part() {
+    return "<w:ftr xmlns:w=\"w\"><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">第 </w:t></w:r>" +
+           field_runs("PAGE", "1") + "<w:r><w:t xml:space=\"preserve\"> 页  共 </w:t></w:r>" + field_runs("NUMPAGES", "1") +
+           "<w:r><w:t xml:space=\"preserve\"> 页</w:t></w:r></w:p></w:ftr>";
+}
+
+std::string heading(const std::string& text, int level) {
+    return "<w:p><w:pPr><w:outlineLvl w:val=\"" + std::to_string(level) + "\"/><w:keepNext/></w:pPr><w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+}
+
+std::string long_docx(int chapters, int paras_per_chapter, bool with_toc) {
+    std::string body;
+    if (with_toc)
+        body += "<w:p>" + field_runs("TOC \\o \"1-2\" \\h", "旧目录") + "</w:p>" +
+                "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    for (int c = 1; c <= chapters; ++c) {
+        body += heading("第" + std::to_string(c) + "章 技术方案", 0);
+        for (int i = 0; i < paras_per_chapter; ++i)
+            body += p("本项目按照招标文件要求组织实施，保证工期与质量，确保各项技术指标满足要求，服务响应及时到位。");
+    }
+    body += "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rF\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+            "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" w:footer=\"992\"/></w:sectPr>";
+    return docx(body, {{"word/_rels/document.xml.rels", rels(rel("rF", "footer1.xml"))}, {"word/footer1.xml", footer_part()}});
+}
+
+TEST(Typesetter, ErrorsPassThrough) {
+    TempDir d;
+    auto r = ts::typeset_docx("not a zip", d.path / "out.ofd");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "不是有效的 Word 文档（.docx 应当是一个 ZIP 包）");
+    EXPECT_FALSE(fs::exists(d.path / "out.ofd"));
+}
+
+TEST(Typesetter, OnePassWithoutContents) {
+    TempDir d;
+    auto r = ts::typeset_docx(docx(p("你好，世界") + p("第二段")), d.path / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->pages, 1u);
+    EXPECT_EQ(r->passes, 1u);
+    auto doc = od::load_document(d.path / "out.ofd", 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(doc->pages.size(), 1u);
+}
+
+TEST(Typesetter, ContentsNumbersMatchHeadingPages) {
+    TempDir d;
+    ts::font::TsFonts fonts;
+    std::vector<ts::LineDump> dump;
+    auto r = ts::typeset_with(long_docx(6, 25, true), d.path / "out.ofd", fonts, &dump);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_GE(r->passes, 1u);
+    EXPECT_LE(r->passes, 5u);
+    // Where each chapter heading landed, and what the contents say.
+    std::map<std::string, uint32_t> heading_page, toc_page;
+    std::regex entry("(第[0-9]+章技术方案)\t([0-9]+)");
+    for (const auto& l : dump) {
+        std::smatch m;
+        if (std::regex_match(l.text, m, entry)) toc_page[m[1]] = static_cast<uint32_t>(std::stoul(m[2]));
+        else if (l.text.find("技术方案") != std::string::npos && l.page > 0) heading_page.emplace(l.text, l.page + 1);
+    }
+    ASSERT_EQ(toc_page.size(), 6u);
+    for (const auto& [t, pgno] : toc_page) EXPECT_EQ(heading_page[t], pgno) << t;
+}
+
+TEST(Typesetter, PageHundredFooterDoesNotOverprint) {
+    if (!vorla_test::have_program("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    TempDir d;
+    auto r = ts::typeset_docx(long_docx(120, 22, false), d.path / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_GE(r->pages, 100u);
+    auto pdf = telka_desktop_lib::store::ofd::to_pdf::ofd_to_pdf(d.path / "out.ofd", d.path / "out.pdf");
+    ASSERT_TRUE(pdf.ok()) << pdf.error();
+    EXPECT_EQ(pdf->pages, r->pages);
+    std::string text = run_capture("pdftotext -f 100 -l 100 -layout " + (d.path / "out.pdf").string() + " -");
+    EXPECT_NE(text.find("第 100 页"), std::string::npos) << text.substr(text.size() > 400 ? text.size() - 400 : 0);
+    EXPECT_NE(text.find("共 " + std::to_string(r->pages) + " 页"), std::string::npos);
+    // Word boxes of the footer line do not overlap.
+    std::string bbox = run_capture("pdftotext -f 100 -l 100 -bbox " + (d.path / "out.pdf").string() + " -");
+    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<std::array<double, 4>> boxes;
+    for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator(); ++it) {
+        double y0 = std::stod((*it)[2]);
+        if (y0 < 760) continue;  // the footer band only
+        boxes.push_back({std::stod((*it)[1]), y0, std::stod((*it)[3]), std::stod((*it)[4])});
+    }
+    ASSERT_GE(boxes.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            bool overlap = boxes[i][0] < boxes[j][2] - 0.5 && boxes[j][0] < boxes[i][2] - 0.5 &&
+                           boxes[i][1] < boxes[j][3] - 0.5 && boxes[j][1] < boxes[i][3] - 0.5;
+            EXPECT_FALSE(overlap) << i << " " << j;
+        }
+}
+
+TEST(Typesetter, LinksOnlyForWebAndMail) {
+    struct Case {
+        std::string link;
+        bool want;
+    } cases[] = {{"http://a.cn", true},   {"HTTPS://a.cn", true},     {"mailto:x@y.cn", true}, {"javascript:alert(1)", false},
+                 {"file:///etc/passwd", false}, {"#_Toc1", false}, {"  ", false}};
+    for (const auto& c : cases) EXPECT_EQ(ts::linkable_target(c.link), c.want) << c.link;
+    TempDir d;
+    std::string body = "<w:p><w:hyperlink r:id=\"rJ\"><w:r><w:t>点我</w:t></w:r></w:hyperlink>"
+                       "<w:hyperlink r:id=\"rH\"><w:r><w:t>官网</w:t></w:r></w:hyperlink></w:p>";
+    auto r = ts::typeset_docx(docx(body, {{"word/_rels/document.xml.rels",
+                                           rels(rel("rJ", "javascript:alert(1)", true) + rel("rH", "https://example.cn/", true))}}),
+                              d.path / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    std::string all = run_capture("unzip -p " + (d.path / "out.ofd").string() + " 2>/dev/null");
+    EXPECT_EQ(all.find("javascript"), std::string::npos);
+    EXPECT_NE(all.find("https://example.cn/"), std::string::npos);
+}
+
+TEST(Typesetter, BoundedInputsEnd) {
+    TempDir d;
+    // pgSz inf, a huge list start, many uses of one picture.
+    std::string numb = numbering("<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1000000000000000000\"/>"
+                                 "<w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+                                 "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>");
+    std::string body = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>项</w:t></w:r></w:p>";
+    for (int i = 0; i < 200; ++i) body += "<w:p>" + drawing("rI", 127000, 127000) + "</w:p>";
+    body += "<w:sectPr><w:pgSz w:w=\"inf\" w:h=\"1e400\"/></w:sectPr>";
+    auto r = ts::typeset_docx(docx(body, {{"word/_rels/document.xml.rels", rels(rel("rI", "media/a.png"))},
+                                          {"word/numbering.xml", numb},
+                                          {"word/media/a.png", tiny_png()}}),
+                              d.path / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto doc = od::load_document(d.path / "out.ofd", 2000);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(doc->pages.size(), r->pages);
+    // The picture is stored once in the package.
+    std::string list = run_capture("unzip -l " + (d.path / "out.ofd").string());
+    size_t images = 0;
+    for (size_t pos = 0; (pos = list.find(".png", pos)) != std::string::npos; ++pos) ++images;
+    EXPECT_EQ(images, 1u);
+}
+
+}  // namespace
