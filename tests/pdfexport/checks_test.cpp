@@ -229,7 +229,9 @@ TEST(LinkRegions, OnlyWebAndMailTargetsBecomeLive) {
     for (const auto& c : cases) {
         auto x = w::action_xml(w::UriTarget{c.uri}, {});
         EXPECT_EQ(x.has_value(), c.live) << c.uri;
-        if (x) EXPECT_NE(x->find("<ofd:URI URI="), std::string::npos);
+        if (x) {
+            EXPECT_NE(x->find("<ofd:URI URI="), std::string::npos);
+        }
     }
 }
 

@@ -234,11 +234,20 @@ TEST_F(ExportCommands, CliWithLibreOffice) {
         vorla_test::run_capture("pdfinfo " + vorla_test::shell_quote(target.string()) + " | sed -n 's/^Pages: *//p'");
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(std::stoll(info), res["wordPages"].get<int64_t>());
-    if (res["pdfPages"].get<int64_t>() > 0) EXPECT_EQ(res["pagesMatch"], true);
+    EXPECT_EQ(res["pdfPages"], res["wordPages"]);
+    EXPECT_EQ(res["pagesMatch"], true);
+    EXPECT_EQ(res["bytes"].get<uint64_t>(), fs::file_size(target));
     auto [qrc, qout] = vorla_test::run_capture("qpdf --check " + vorla_test::shell_quote(target.string()) + " 2>&1");
     EXPECT_EQ(qrc, 0) << qout;
     auto [trc, text] = vorla_test::run_capture("pdftotext " + vorla_test::shell_quote(target.string()) + " - ");
     EXPECT_LT(text.find("技术方案"), text.find("售后服务")) << text;
+    // The footer's total is the PDF's own page count.
+    std::string total = "共" + info.substr(0, info.find_first_of("\n")) + "页";
+    std::string squeezed;
+    for (char ch : text)
+        if (ch != ' ') squeezed.push_back(ch);
+    EXPECT_NE(squeezed.find(total), std::string::npos) << total << "\n" << text;
+    EXPECT_TRUE(leftovers().empty());
 
     // A file-size limit cuts the next export short: the earlier PDF stays whole.
     std::string before = vorla_test::read_file(target);
