@@ -1,6 +1,7 @@
 // Writing the OFD package of a finished writer: the XML parts, images and
 // subset fonts, through a temporary sibling that replaces the target only
 // when complete.
+#include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -195,7 +196,15 @@ std::string page_xml(const PageRecord& p, const std::vector<PageRecord>& pages) 
 }  // namespace
 
 std::optional<std::string> action_xml(const LinkTarget& t, const std::vector<PageRecord>& pages) {
-    if (auto* u = std::get_if<UriTarget>(&t)) return "<ofd:URI URI=\"" + xml_escape(u->uri) + "\"/>";
+    if (auto* u = std::get_if<UriTarget>(&t)) {
+        // Only web and mail links become live regions; any other scheme
+        // (javascript:, file:, ...) could run or open something on a click.
+        std::string low = u->uri.substr(0, 8);
+        for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low.rfind("http://", 0) != 0 && low.rfind("https://", 0) != 0 && low.rfind("mailto:", 0) != 0)
+            return std::nullopt;
+        return "<ofd:URI URI=\"" + xml_escape(u->uri) + "\"/>";
+    }
     const auto& d = std::get<PageTarget>(t);
     if (d.page_index >= pages.size()) return std::nullopt;
     const auto& p = pages[d.page_index];

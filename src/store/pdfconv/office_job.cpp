@@ -1,0 +1,187 @@
+// The office program's export job: LibreOffice driven through Python-UNO in a
+// private profile, refreshing the contents before it exports, and reporting
+// through a small JSON result file that the strict reader checks.
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "store/pdfconv/pdfconv.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/reading/toc_refresh.hpp"
+
+namespace telka_desktop_lib::store::pdfconv {
+
+namespace {
+
+// argv: source, target, result file, profile URL, pipe name, mode.
+constexpr const char* kJobScript = R"PY(
+import json, subprocess, sys, time
+src, dst, result, profile, pipe, mode = sys.argv[1:7]
+out = {"ok": False, "error": "", "wordPages": 0, "method": "uno", "tocUpdated": 0}
+def finish():
+    with open(result, "w", encoding="utf-8") as f:
+        f.write(json.dumps(out, ensure_ascii=False))
+try:
+    import uno
+    from com.sun.star.beans import PropertyValue
+except Exception as e:
+    out["error"] = "缺少 Python-UNO：%s" % e
+    finish()
+    sys.exit(0)
+proc = subprocess.Popen(["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck",
+                         "--nodefault", "-env:UserInstallation=" + profile,
+                         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def pv(n, v):
+    p = PropertyValue(); p.Name = n; p.Value = v; return p
+try:
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    ctx = None
+    for _ in range(1200):
+        try:
+            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            break
+        except Exception:
+            if proc.poll() is not None:
+                break
+            time.sleep(0.1)
+    if ctx is None:
+        out["error"] = "LibreOffice 没有响应"
+    elif mode != "pdf":
+        out["error"] = "LibreOffice 不能直接保存 OFD"
+    else:
+        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
+        if doc is None:
+            out["error"] = "无法打开文档"
+        else:
+            idx = doc.getDocumentIndexes()
+            n = idx.getCount()
+            for _ in range(2 if n else 0):
+                for i in range(n):
+                    idx.getByIndex(i).update()
+                doc.refresh()
+            pages = int(doc.getCurrentController().getPropertyValue("PageCount"))
+            doc.storeToURL(uno.systemPathToFileUrl(dst), (pv("FilterName", "writer_pdf_Export"),))
+            doc.close(True)
+            out.update({"ok": True, "wordPages": pages, "tocUpdated": n})
+        try:
+            desktop.terminate()
+        except Exception:
+            pass
+except Exception as e:
+    out["error"] = str(e)
+try:
+    proc.wait(timeout=30)
+except Exception:
+    proc.kill()
+finish()
+)PY";
+
+std::string read_capped(const fs::path& p, std::size_t cap) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return {};
+    std::string s(cap, '\0');
+    f.read(s.data(), static_cast<std::streamsize>(cap));
+    s.resize(static_cast<std::size_t>(f.gcount()));
+    return s;
+}
+
+std::string last_text_line(const std::string& text) {
+    std::istringstream ss(text);
+    std::string line, last;
+    while (std::getline(ss, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+    return last;
+}
+
+ConvServices default_services() {
+    ConvServices s;
+    s.probe = [] { return probe_converters(false); };
+    s.office_job = run_office_job;
+    s.pdf_engine_ready = [] { return pdfium::ensure_bound() == pdfium::PdfiumStatus::Bound; };
+    s.typeset = [](std::string_view docx, const fs::path& out) { return typeset::typeset_docx(docx, out); };
+    return s;
+}
+
+}  // namespace
+
+ConvServices& conv_services() {
+    static ConvServices s = default_services();
+    return s;
+}
+
+void reset_conv_services() { conv_services() = default_services(); }
+
+std::uint64_t script_timeout() { return job_timeout_secs(); }
+
+Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path& source, const fs::path& target,
+                                        std::uint64_t limit_secs) {
+    ConverterProbe probe = conv_services().probe();
+    if (!probe.available || !probe.name || !probe.prog_id)
+        return err(probe.hint.empty() ? "本机没有可用的 Word / WPS" : probe.hint);
+    OfficeJobOutcome outcome{*probe.name, *probe.prog_id, 0, 0};
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return err("找不到要转换的 Word 文件");
+    VORLA_CHECK(check_docx(source));
+    VORLA_TRY(fs::path work, make_private_dir("vorla-pdfconv-"));
+    DirRemover remover(work);
+    // The program sees a copy under a fixed plain name, never the user's path.
+    fs::copy_file(source, work / "source.docx", fs::copy_options::overwrite_existing, ec);
+    if (ec) return err("写转换作业失败: " + ec.message());
+    {
+        std::ofstream script(work / "job.py", std::ios::binary);
+        script << kJobScript;
+        std::ofstream fonts(work / "fonts.conf", std::ios::binary);
+        fonts << alias_fontconfig();
+        if (!script || !fonts) return err("写转换作业失败: 无法写入作业文件");
+    }
+    fs::path produced = work / (mode == "ofd" ? "out.ofd" : "out.pdf");
+    std::string pipe = "vorla_job_" + std::to_string(::getpid()) + "_" +
+                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    VORLA_CHECK(run_process({"/usr/bin/python3", (work / "job.py").string(), (work / "source.docx").string(),
+                             produced.string(), (work / "result.json").string(),
+                             "file://" + (work / "profile").string(), pipe, mode},
+                            {{"FONTCONFIG_FILE", (work / "fonts.conf").string()}}, work, limit_secs, "转换"));
+    if (!fs::exists(work / "result.json", ec)) {
+        std::string why = last_text_line(read_capped(work / "stderr.txt", 64 * 1024));
+        return err(outcome.name + " 转换失败：" + (why.empty() ? "没有写出转换结果" : why));
+    }
+    auto result = read_ps_result(read_capped(work / "result.json", 1 << 20));
+    if (!result.ok()) return err(outcome.name + " 的转换结果无法读取：" + result.error());
+    if (!result->ok) return err(outcome.name + " 转换失败：" + (result->error.empty() ? "未知错误" : result->error));
+    if (!fs::is_regular_file(produced, ec)) return err(outcome.name + " 转换失败：没有生成文件");
+    fs::rename(produced, target, ec);
+    if (ec) return err(outcome.name + " 转换失败：" + ec.message());
+    outcome.word_pages = result->word_pages;
+    outcome.toc_updated = result->toc_updated;
+    return outcome;
+}
+
+Result<ConversionReport> convert_to_pdf(const fs::path& docx, const fs::path& target) {
+    std::uint64_t limit = script_timeout();
+    auto start = std::chrono::steady_clock::now();
+    VORLA_TRY(fs::path work, make_private_dir("vorla-pdfconv-"));
+    DirRemover remover(work);
+    fs::path pdf = work / "bid.pdf";
+    VORLA_TRY(OfficeJobOutcome job, conv_services().office_job("pdf", docx, pdf, limit));
+    std::error_code ec;
+    auto size = fs::file_size(pdf, ec);
+    if (ec) return err("转换后找不到 PDF: " + ec.message());
+    if (size == 0) return err("转换生成了空 PDF，请重试");
+    ConversionReport r;
+    r.converter = job.name;
+    r.prog_id = job.prog_id;
+    r.bytes = size;
+    r.word_pages = job.word_pages;
+    r.pages = static_cast<std::int64_t>(pdf_page_count(pdf));
+    r.elapsed_ms = elapsed_ms_since(start);
+    r.pages_match = pages_agree(r.word_pages, r.pages);
+    VORLA_CHECK(place_file(pdf, target));
+    return r;
+}
+
+}  // namespace telka_desktop_lib::store::pdfconv
