@@ -24,6 +24,8 @@ import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
+import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
+import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import "./editor/editor.css";
 
 interface BidDoc {
@@ -62,7 +64,7 @@ function parseOutline(json: string): OutlineEntry[] {
 export default function EditorPage() {
   const { message, modal } = App.useApp();
   const location = useLocation();
-  const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean };
+  const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
   const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
   const mounted = useMounted();
 
@@ -104,7 +106,10 @@ export default function EditorPage() {
   const gen = useGenJob(projectId, docType);
   const genRunning = gen.state.running;
   const genRef = useRef(genRunning);
-  genRef.current = genRunning;
+  const long = useLongLock(projectId, docType);
+  const [longOpen, setLongOpen] = useState(routeState.openLong === true);
+  // Either job owns the body while it runs: no edits count and no automatic save runs.
+  genRef.current = genRunning || long.running;
 
   const setDirty = (v: boolean) => {
     dirtyRef.current = v;
@@ -357,8 +362,19 @@ export default function EditorPage() {
   // Read-only while chapters are generated; each finished chapter replaces the body.
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning, false);
-  }, [editor, genRunning]);
+    editor.setEditable(!genRunning && !long.running, false);
+  }, [editor, genRunning, long.running]);
+  long.useReload(async () => {
+    const d = docRef.current;
+    if (!d) return;
+    const asked = keyRef.current;
+    try {
+      const fresh = (await bidApi.get(d.id)) as BidDoc;
+      if (keyRef.current === asked && mounted.current) applyDocument(fresh);
+    } catch (e) {
+      message.error(`读取标书失败：${msg(e)}`);
+    }
+  });
   const lastSeq = useRef(gen.state.doneSeq);
   useEffect(() => {
     if (gen.state.doneSeq === lastSeq.current) return;
@@ -611,6 +627,7 @@ export default function EditorPage() {
           <pre className="gen-live">{gen.state.live.slice(-800)}</pre>
         </Card>
       )}
+      <LongGenBanner status={long.follower.status} onOpen={() => setLongOpen(true)} />
       <Row gutter={12} wrap={false} style={{ minHeight: 420 }}>
         {showOutline && (
           <Col span={4}>
@@ -896,6 +913,19 @@ export default function EditorPage() {
         saveThenReread={saveThenReread}
         applyDocument={applyDocument}
       />
+      {projectId !== null && (
+        <LongGenDialog
+          open={longOpen}
+          onClose={() => setLongOpen(false)}
+          projectId={projectId}
+          docType={docType}
+          follower={long.follower}
+          keepChapters={routeState.keepChapters === true}
+          beforeStart={async () => {
+            if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+          }}
+        />
+      )}
       <Modal
         title="有未保存的修改"
         open={pending !== null}
