@@ -26,6 +26,9 @@ import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
+import { useAutomationCrash } from "./editor/automationCrash";
+import { PageMarks, usePageStarts } from "./editor/pageMarks";
+import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 
 interface BidDoc {
@@ -44,7 +47,6 @@ type Pending = { kind: "type"; value: string } | { kind: "project"; id: number |
 
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
-const ZOOMS = [0.75, 0.9, 1, 1.25, 1.5];
 
 let outlineSeq = 0;
 const entry = (title: string): OutlineEntry => ({ id: `s${++outlineSeq}`, title });
@@ -67,6 +69,7 @@ export default function EditorPage() {
   const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
   const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
   const mounted = useMounted();
+  useAutomationCrash();
 
   const [docType, setDocType] = useState<string>(isDocType(routeState.docType) ? routeState.docType : "technical");
   const [doc, setDoc] = useState<BidDoc | null>(null);
@@ -97,7 +100,10 @@ export default function EditorPage() {
   const [showOutline, setShowOutline] = useState(true);
   const [showSide, setShowSide] = useState(true);
   const [zoom, setZoom] = useState<"fit" | number>("fit");
-  const [layout, setLayout] = useState<Record<string, unknown> | null>(null);
+  const [layout, setLayout] = useState<PaperLayout | null>(null);
+  const [canvasEl, setCanvasEl] = useState<HTMLDivElement | null>(null);
+  const [fit, setFit] = useState(1);
+  const marksRef = useRef<HTMLDivElement | null>(null);
   const located = useRef(false);
   const keyRef = useRef("");
   const key = `${projectId ?? ""}:${docType}`;
@@ -309,7 +315,7 @@ export default function EditorPage() {
     readLocalParam("param.autosaveSec").then((s) => mounted.current && setIntervalSec(s));
     setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
     systemApi.docLayoutGet()
-      .then((l) => mounted.current && setLayout(l as Record<string, unknown>))
+      .then((l) => mounted.current && setLayout(readLayout(l)))
       .catch((e) => message.error(`操作失败：${msg(e)}`));
     return () => setAssetResolver(null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -549,12 +555,19 @@ export default function EditorPage() {
     }
   };
 
+  useEffect(() => {
+    if (!canvasEl) return;
+    const ro = new ResizeObserver(() => setFit(fitZoom(canvasEl.clientWidth)));
+    ro.observe(canvasEl);
+    return () => ro.disconnect();
+  }, [canvasEl]);
+  const pageStartsList = usePageStarts(editor, marksRef, layout, zoom === "fit" ? fit : zoom, !!doc);
+
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
-  const paperVars = paperStyle(layout);
-  const zoomValue = zoom === "fit" ? 1 : zoom;
+  const zoomValue = zoom === "fit" ? fit : zoom;
   const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
   const tb = (title: string, icon: React.ReactNode, onClick: () => void, active = false) => (
     <Tooltip title={title}>
@@ -870,16 +883,21 @@ export default function EditorPage() {
               {tb("撤销 Ctrl+Z", <UndoOutlined />, () => ed?.chain().focus().undo().run())}
               {tb("重做 Ctrl+Y", <RedoOutlined />, () => ed?.chain().focus().redo().run())}
               <span className="tb-sep">|</span>
-              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoom, -1)))}
+              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoomValue, -1)))}
               <Tooltip title="点击恢复「适应宽度」">
                 <Button size="small" type="text" onClick={() => setZoom("fit")}>{`${Math.round(zoomValue * 100)}%`}</Button>
               </Tooltip>
-              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoom, 1)))}
+              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
-            <div className="bid-canvas">
-              <div className="bid-paper" style={{ ...paperVars, zoom: zoomValue } as React.CSSProperties}>
-                <EditorContent editor={editor} />
+            <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
+              <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
+                <div className="doc-editor-body">
+                  <EditorContent editor={editor} />
+                </div>
+                <div className="doc-page-marks" ref={marksRef}>
+                  <PageMarks starts={pageStartsList} />
+                </div>
               </div>
             </div>
           </Card>
@@ -943,22 +961,4 @@ export default function EditorPage() {
       <span hidden data-testid="doc-type-label">{docTypeLabel(docType)}</span>
     </div>
   );
-}
-
-function stepZoom(z: "fit" | number, dir: 1 | -1): number {
-  const cur = z === "fit" ? 1 : z;
-  const i = ZOOMS.indexOf(cur);
-  const j = Math.min(ZOOMS.length - 1, Math.max(0, (i < 0 ? 2 : i) + dir));
-  return ZOOMS[j];
-}
-
-/** Paper CSS variables from the document layout (built-in A4 defaults without one). */
-function paperStyle(layout: Record<string, unknown> | null): Record<string, string> {
-  const num = (k: string, d: number) => (layout && typeof layout[k] === "number" ? (layout[k] as number) : d);
-  const str = (k: string, d: string) => (layout && typeof layout[k] === "string" && layout[k] ? (layout[k] as string) : d);
-  return {
-    "--paper-body-font": str("bodyFont", "FangSong"),
-    "--paper-heading-font": str("headingFont", "SimHei"),
-    "--paper-font-size": `${num("bodySizePt", 12)}pt`,
-  };
 }

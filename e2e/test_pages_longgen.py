@@ -1,0 +1,264 @@
+"""Long generation on the editor page of the real window: the page-limit confirmation, the
+writing-input panels, a run that locks the body and reloads it per finished chapter; and the
+error page's rescue of an unsaved body (saved as "auto", or kept in a private rescue file)."""
+import http.server
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+ANSWER = "这是长篇生成写出的小节正文，按工程概况展开施工部署。"
+
+
+def write_docx(path, paragraphs):
+    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/word/document.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+                   'Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                   f"<w:body>{body}</w:body></w:document>")
+
+
+class FakeModel(http.server.BaseHTTPRequestHandler):
+    """OpenAI-style chat on 127.0.0.1; every answer waits `delay` seconds."""
+    delay = 0.0
+
+    def log_message(self, *a):
+        pass
+
+    def send_json(self, obj):
+        body = json.dumps(obj, ensure_ascii=False).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.send_json({"data": [{"id": "fake-chat"}]})
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        time.sleep(FakeModel.delay)
+        try:
+            stream = bool(json.loads(raw or b"{}").get("stream"))
+        except ValueError:
+            stream = False
+        try:
+            if stream:
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                chunk = {"choices": [{"index": 0, "delta": {"content": ANSWER}}]}
+                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
+                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            else:
+                self.send_json({"choices": [{"message": {"role": "assistant", "content": ANSWER}, "finish_reason": "stop"}],
+                                "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+def leaf(title, pages=0):
+    return {"title": title, "weight": 1, "pages": pages, "locked": False, "children": []}
+
+
+class LongGenPages(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
+        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
+        super().setUpClass()
+        r = cls.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
+            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
+        assert "ok" in r, r
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        cls.project = cls.cli("tender_create_project", {"input": {
+            "name": "长篇测试项目", "code": "L-1", "category": "工程", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.tmp = tempfile.mkdtemp(prefix="vorla-longgen-")
+        src = os.path.join(cls.tmp, "招标文件.docx")
+        write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过15页，超出部分不予评审。", "工期：180日历天。"])
+        f = cls.cli("tender_save_file", {"projectId": cls.project, "fileKind": "tender", "srcPath": src})
+        cls.cli("tender_extract_text", {"fileId": f["id"]})
+        cls.d.js("location.reload();")
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    @classmethod
+    def cli(cls, command, args):
+        env = cls.env.vars(cls.x.display)
+        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
+                             capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    def db(self):
+        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
+
+    def doc(self):
+        return self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+
+    def open_editor(self, state=None):
+        self.d.js("""window.__stale = true;
+            history.replaceState(arguments[0] ? {usr: arguments[0], key: 'e2e', idx: 0} : null, '', '#/bid/editor');
+            location.reload();""", state)
+
+        def ready():
+            try:
+                return self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');")
+            except Exception:
+                return False
+        wait_until(ready, 30, what="the editor page")
+
+    def click_text(self, text, selector="button"):
+        ok = self.d.js("""
+            const want = arguments[0].replace(/\\s+/g, '');
+            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
+                        && e.offsetParent !== null && !e.disabled);
+            if (!b) return false; b.click(); return true;""", text, selector)
+        assert ok, f"no enabled {selector} {text!r}"
+
+    def dialog_text(self):
+        return self.d.js("const m = document.querySelector('.ant-modal-wrap:not([style*=\"display: none\"]) .ant-modal');"
+                         "return m ? m.innerText : '';") or ""
+
+    def body_text_plain(self):
+        return self.d.js("return document.querySelector('[data-testid=bid-body]').textContent;") or ""
+
+    def test_1_page_limit_and_writing_inputs(self):
+        self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 15)
+        self.open_editor({"openLong": True})
+        self.d.wait_text("长篇生成（按目标页数）")
+        # No plan yet: the default 600 drops to the offer for a 15-page limit, which is 15, not 20.
+        wait_until(lambda: self.d.js("return document.querySelector('input[aria-label=目标页数]').value;") == "15", 10,
+                   what="the target lowered to the limit")
+        self.assertIn("招标文件规定技术标不超过 15 页，建议目标 15 页（给封面、目录、图表留余量）", self.dialog_text())
+        self.assertIn("原文：「…", self.dialog_text())
+        # Over the limit: the error box, and the draft's refusal opens the confirmation.
+        self.d.js("""const i = document.querySelector('input[aria-label=目标页数]');
+            const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+            set.call(i, '30'); i.dispatchEvent(new Event('input', {bubbles: true})); i.blur();""")
+        self.d.wait_text("目标 30 页超过了招标文件规定的 15 页，超出部分可能不予评审甚至按无效投标处理", 10)
+        self.click_text("AI 生成细纲")
+        self.d.wait_text("目标页数超过了招标文件的页数上限", 20)
+        self.click_text("改成 15 页")
+        wait_until(lambda: self.d.js("return document.querySelector('input[aria-label=目标页数]').value;") == "15", 10,
+                   what="the target taken from the offer")
+        # The team panel before its first save.
+        slots = self.cli("bid_team_get", {"projectId": self.project})["slots"]
+        self.assertFalse(self.cli("bid_team_get", {"projectId": self.project})["saved"])
+        head = self.d.js("return document.querySelector('[data-testid=team-head]').innerText;")
+        self.assertEqual(head, f"未保存 · 0/{len(slots)} 已指派")
+        self.d.js("document.querySelector('[data-testid=team-panel] .ant-collapse-header').click();")
+        wait_until(lambda: self.d.js("return [...document.querySelectorAll('[data-testid=team-panel] button')]"
+                                     ".some(b => b.innerText.includes('保存项目班子') && !b.disabled);"), 10,
+                   what="an enabled team save without edits")
+        self.click_text("保存项目班子")
+        self.d.wait_text("项目班子已保存，之后生成的正文都按这份写", 10)
+        self.assertTrue(self.cli("bid_team_get", {"projectId": self.project})["saved"])
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=team-head]').innerText;")
+                   == f"已保存 · 0/{len(slots)} 已指派", 5, what="the saved header")
+
+    def test_2_run_locks_the_body_and_reloads_each_finished_chapter(self):
+        d = self.doc()
+        self.cli("bid_save_content", {"id": d["id"], "content": "<p>旧正文</p>", "expectedVersion": d["version"],
+                                      "reason": "manual"})
+        chapters = [{"title": "第一章 施工部署", "weight": 1, "pages": 0, "locked": False,
+                     "children": [leaf("1.1 总体部署"), leaf("1.2 施工准备")]},
+                    {"title": "第二章 质量保证", "weight": 1, "pages": 0, "locked": False, "children": [leaf("2.1 质量目标")]}]
+        self.cli("bid_long_save", {"projectId": self.project, "docType": "technical", "totalPages": 12,
+                                   "charsPerPage": 800, "chapters": chapters, "ignorePageLimit": False})
+        self.open_editor({"openLong": True})
+        self.d.wait_text("长篇生成（按目标页数）")
+        wait_until(lambda: "细纲：2 章 · 3 个小节 · 目标约 1.0 万字" in self.dialog_text(), 15, what="the tree summary")
+        self.assertIn("开始生成（3 节）", self.dialog_text())
+        FakeModel.delay = 1.5
+        self.click_text("开始生成（3 节）")
+        self.d.wait_text("已在后台开始生成", 15)
+        self.click_text("", ".ant-modal-close")
+        wait_until(lambda: "长篇生成进行中" in self.d.body_text(), 15, what="the banner")
+        self.assertIn("生成期间编辑区只读，写完的章会自动出现在正文里。", self.d.body_text())
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "false")
+        wait_until(lambda: "长篇生成进行中" not in self.d.body_text(), 90, what="the run to end")
+        wait_until(lambda: ANSWER in self.body_text_plain(), 15, what="the assembled chapters in the body")
+        self.assertIn("施工部署", self.body_text_plain())
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "true")
+        self.assertNotIn("未保存", self.d.js("return document.querySelector('.bid-editor-page .ant-typography').innerText;"))
+        FakeModel.delay = 0.0
+        st = self.cli("bid_long_get", {"projectId": self.project, "docType": "technical"})
+        self.assertEqual((st["done"], st["total"], st["running"]), (3, 3, False))
+
+    def type_at_end(self, text):
+        self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]');
+            el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        el = self.d.find("[data-testid=bid-body]")
+        self.d.cmd("POST", f"/element/{el}/value", {"text": text})
+
+    def editable(self):
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
+                   30, what="an editable body")
+
+    def test_3_page_error_saves_or_keeps_a_rescue_file(self):
+        d = self.doc()
+        self.open_editor()
+        self.editable()
+        self.type_at_end("崩溃前的字")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5, what="dirty flag")
+        self.d.js("window.dispatchEvent(new Event('vorla:test-crash'));")
+        self.d.wait_text("这个页面出了点问题", 10)
+        self.d.wait_text("刚才没来得及保存的内容已自动保存", 15)
+        with self.db() as c:
+            row = c.execute("select reason from bid_snapshot where document_id = ? order by version desc limit 1",
+                            (d["id"],)).fetchone()
+        self.assertEqual(row[0], "auto")
+        self.assertIn("崩溃前的字", self.doc()["content"])
+
+        # Saved elsewhere first: the document refuses, the body goes to a private rescue file.
+        self.open_editor()
+        self.editable()
+        self.type_at_end("第二次没保存的字")
+        wait_until(lambda: "未保存" in self.d.body_text(), 5, what="dirty flag")
+        cur = self.doc()
+        self.cli("bid_save_content", {"id": cur["id"], "content": "<p>别处改的</p>", "expectedVersion": cur["version"],
+                                      "reason": "manual"})
+        self.d.js("window.dispatchEvent(new Event('vorla:test-crash'));")
+        self.d.wait_text("没保存的正文已另存到：", 15)
+        text = self.d.body_text()
+        path = text.split("没保存的正文已另存到：", 1)[1].split()[0]
+        self.assertEqual(os.path.dirname(path), os.path.join(self.env.app_dir, "rescue"))
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+        with open(path, encoding="utf-8") as fh:
+            self.assertIn("第二次没保存的字", fh.read())
+        self.assertEqual(self.doc()["content"], "<p>别处改的</p>")
+
+
+if __name__ == "__main__":
+    unittest.main()
