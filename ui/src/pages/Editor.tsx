@@ -28,6 +28,9 @@ import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks, usePageStarts } from "./editor/pageMarks";
+import { useCompanyData } from "./editor/companyData";
+import { InsertMenus } from "./editor/InsertMenus";
+import { SideColumn } from "./editor/SideColumn";
 import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 
@@ -561,6 +564,7 @@ export default function EditorPage() {
     ro.observe(canvasEl);
     return () => ro.disconnect();
   }, [canvasEl]);
+  const company = useCompanyData(projectId);
   const pageStartsList = usePageStarts(editor, marksRef, layout, zoom === "fit" ? fit : zoom, !!doc);
 
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
@@ -806,6 +810,8 @@ export default function EditorPage() {
           >
             <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
             <div className="bid-toolbar">
+              <InsertMenus editor={editor} projectId={projectId} company={company} disabled={genRunning || long.running || !doc} />
+              <span className="tb-sep">|</span>
               {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
               {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
               {tb("下划线 Ctrl+U", <UnderlineOutlined />, () => ed?.chain().focus().toggleUnderline().run(), ed?.isActive("underline"))}
@@ -904,13 +910,13 @@ export default function EditorPage() {
         </Col>
         {showSide && (
           <Col span={6}>
-            <Card size="small" title="本文引用的企业资料">
-              {sources.length === 0 ? (
-                <Typography.Text type="secondary">—</Typography.Text>
-              ) : (
-                sources.map((s) => <div key={`${s.type}:${s.label}`}>{`${s.label} × ${s.count}`}</div>)
-              )}
-            </Card>
+            <SideColumn
+              editor={editor}
+              projectId={projectId}
+              company={company}
+              sources={sources}
+              saveIfDirty={async () => !dirtyRef.current || (await saveRef.current("manual"))}
+            />
           </Col>
         )}
       </Row>
