@@ -31,6 +31,8 @@ import { PageMarks, usePageStarts } from "./editor/pageMarks";
 import { useCompanyData } from "./editor/companyData";
 import { InsertMenus } from "./editor/InsertMenus";
 import { SideColumn } from "./editor/SideColumn";
+import { QuestionDrawer } from "./editor/QuestionDrawer";
+import { ReviseDrawer } from "./editor/ReviseDrawer";
 import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 
@@ -117,6 +119,8 @@ export default function EditorPage() {
   const genRef = useRef(genRunning);
   const long = useLongLock(projectId, docType);
   const [longOpen, setLongOpen] = useState(routeState.openLong === true);
+  const [askOpen, setAskOpen] = useState(false);
+  const [reviseOpen, setReviseOpen] = useState(false);
   // Either job owns the body while it runs: no edits count and no automatic save runs.
   genRef.current = genRunning || long.running;
 
@@ -611,6 +615,12 @@ export default function EditorPage() {
         <Tooltip title="查看并恢复历史版本">
           <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
         </Tooltip>
+        <Tooltip title="问招标文件、评分点、工程概况、企业资料，回答带出处">
+          <Button disabled={projectId === null} onClick={() => setAskOpen(true)}>问答</Button>
+        </Tooltip>
+        <Tooltip title="用对话说整篇要怎么改，AI 列出要改的小节，逐节对比后采纳">
+          <Button disabled={!doc || projectId === null} onClick={() => setReviseOpen(true)}>对话改稿</Button>
+        </Tooltip>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
       {conflict && (
@@ -936,6 +946,16 @@ export default function EditorPage() {
         setRows={setVersionRows}
         saveThenReread={saveThenReread}
         applyDocument={applyDocument}
+      />
+      <QuestionDrawer open={askOpen} onClose={() => setAskOpen(false)} projectId={projectId} />
+      <ReviseDrawer
+        open={reviseOpen}
+        onClose={() => setReviseOpen(false)}
+        editor={editor}
+        projectId={projectId}
+        docId={doc?.id ?? null}
+        genRunning={genRunning || long.running}
+        saveThenReread={saveThenReread}
       />
       {projectId !== null && (
         <LongGenDialog
