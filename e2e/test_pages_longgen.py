@@ -37,9 +37,21 @@ def write_docx(path, paragraphs):
                    f"<w:body>{body}</w:body></w:document>")
 
 
+PLAN = {"reply": "好的，这三节写得太空，我来逐节改具体。", "goal": "写具体，结合本项目", "keywords": [], "scope": [],
+        "targets": [{"idx": 0, "reason": "太空泛", "how": "补工艺"}, {"idx": 1, "reason": "套模板", "how": ""},
+                    {"idx": 2, "reason": "缺参数", "how": ""}]}
+ASK = {"answer": "计划工期为 180 日历天。", "cites": [{"kind": "tender", "quote": "工期：180日历天。"}]}
+REWRITE = "改写后的具体段落。"
+
+
 class FakeModel(http.server.BaseHTTPRequestHandler):
-    """OpenAI-style chat on 127.0.0.1; every answer waits `delay` seconds."""
+    """OpenAI-style chat on 127.0.0.1; every answer waits `delay` seconds. The journal keeps the
+    most rewrite requests in flight at once."""
     delay = 0.0
+    lock = threading.Lock()
+    in_flight = 0
+    most = 0
+    rewrites = 0
 
     def log_message(self, *a):
         pass
@@ -57,22 +69,42 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        time.sleep(FakeModel.delay)
+        text = raw.decode("utf-8", "replace")
         try:
             stream = bool(json.loads(raw or b"{}").get("stream"))
         except ValueError:
             stream = False
+        if "标书改稿助手" in text:
+            answer = json.dumps(PLAN, ensure_ascii=False)
+        elif "编标人员关于本项目的问题" in text:
+            answer = json.dumps(ASK, ensure_ascii=False)
+        else:
+            answer = None
+        rewrite = answer is None and "【修改要求】" in text
+        if rewrite:
+            with FakeModel.lock:
+                FakeModel.in_flight += 1
+                FakeModel.rewrites += 1
+                FakeModel.most = max(FakeModel.most, FakeModel.in_flight)
+            answer = REWRITE
+        try:
+            time.sleep(FakeModel.delay)
+        finally:
+            if rewrite:
+                with FakeModel.lock:
+                    FakeModel.in_flight -= 1
+        answer = answer or ANSWER
         try:
             if stream:
                 self.send_response(200)
                 self.send_header("Content-Type", "text/event-stream")
                 self.end_headers()
-                chunk = {"choices": [{"index": 0, "delta": {"content": ANSWER}}]}
+                chunk = {"choices": [{"index": 0, "delta": {"content": answer}}]}
                 self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
                 done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
                 self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
             else:
-                self.send_json({"choices": [{"message": {"role": "assistant", "content": ANSWER}, "finish_reason": "stop"}],
+                self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
                                 "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
         except (BrokenPipeError, ConnectionResetError):
             pass
@@ -258,6 +290,60 @@ class LongGenPages(WindowTest, unittest.TestCase):
         with open(path, encoding="utf-8") as fh:
             self.assertIn("第二次没保存的字", fh.read())
         self.assertEqual(self.doc()["content"], "<p>别处改的</p>")
+
+    def test_4_question_drawer_opens_the_parse_page_at_the_quote(self):
+        self.open_editor()
+        self.editable()
+        self.click_text("问答")
+        self.d.wait_text("计划工期和质量要求是什么？", 10)
+        self.d.js("[...document.querySelectorAll('[data-testid=ask-drawer] .ant-tag')].find(t => t.innerText.includes('计划工期')).click();")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=ask-reply]');"), 30, what="the answer")
+        self.assertIn("计划工期为 180 日历天。", self.d.text_of("[data-testid=ask-reply]"))
+        self.d.js("[...document.querySelectorAll('[data-testid=ask-reply] .ant-tag')].find(t => t.innerText.startsWith('招标文件第')).click();")
+        wait_until(lambda: "/tender/parse" in self.d.url(), 10, what="the parse page")
+        self.assertEqual(self.d.js("return history.state && history.state.usr && history.state.usr.jump.quote;"), "工期：180日历天。")
+
+    def test_5_dialogue_revision_two_in_flight_pin_and_stop(self):
+        d = self.doc()
+        body = ("<h2>第一章 施工部署</h2><p>本章内容较为空泛。</p><h2>第二章 质量</h2><p>质量一段。</p><table><tr><td><p>表</p></td></tr></table>"
+                "<p>质量二段。</p><h2>第三章 安全</h2><p>安全一段。</p>")
+        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        self.editable()
+        self.click_text("对话改稿")
+        self.d.wait_text("说说整篇要怎么改", 10)
+        FakeModel.delay = 1.0
+        FakeModel.most = 0
+        self.d.js("""const t = document.querySelector('[data-testid=revise-drawer] textarea');
+            const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+            set.call(t, '整体写具体'); t.dispatchEvent(new Event('input', {bubbles: true}));""")
+        self.click_text("发送", "[data-testid=revise-drawer] button")
+        self.d.wait_text("要改的小节（3/3）", 30)
+        self.click_text("改选中的 3 节（约 4 次 AI 调用）", "[data-testid=revise-drawer] button")
+        wait_until(lambda: "待确认 4" in (self.d.js("return (document.querySelector('[data-testid=revise-count]')||{}).innerText || '';") or ""),
+                   40, what="four rewrites")
+        self.assertEqual(FakeModel.most, 2)
+        FakeModel.delay = 0.0
+        self.click_text("全部采纳", "[data-testid=revise-drawer] button")
+        wait_until(lambda: "已采纳 4" in self.d.text_of("[data-testid=revise-count]"), 20, what="all accepted")
+        with self.db() as c:
+            labels = [r[0] for r in c.execute("select label from bid_snapshot where document_id = ? and label != ''", (d["id"],))]
+        self.assertTrue(any(__import__("re").fullmatch(r"对话改稿前 \d\d-\d\d \d\d:\d\d", l) for l in labels), labels)
+        plain = self.body_text_plain()
+        self.assertEqual(plain.count(REWRITE), 4, plain)
+        self.assertIn("表", plain)
+
+        # Stop with units queued: the two in flight finish, the rest are marked.
+        self.click_text("回到计划", "[data-testid=revise-drawer] button")
+        FakeModel.delay = 2.0
+        self.click_text("改选中的 3 节（约 3 次 AI 调用）", "[data-testid=revise-drawer] button")
+        time.sleep(0.5)
+        self.click_text("停止", "[data-testid=revise-drawer] button")
+        wait_until(lambda: "还在改" not in self.d.text_of("[data-testid=revise-count]"), 20, what="the run to stop")
+        text = self.d.text_of("[data-testid=revise-jobs]")
+        self.assertEqual(text.count("已停止，这一处没有改写"), 1, text)
+        self.assertIn("待确认 2", self.d.text_of("[data-testid=revise-count]"))
+        FakeModel.delay = 0.0
 
 
 if __name__ == "__main__":
