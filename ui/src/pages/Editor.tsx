@@ -33,6 +33,9 @@ import { InsertMenus } from "./editor/InsertMenus";
 import { SideColumn } from "./editor/SideColumn";
 import { QuestionDrawer } from "./editor/QuestionDrawer";
 import { ReviseDrawer } from "./editor/ReviseDrawer";
+import { FigureDialog } from "./editor/FigureDialog";
+import { FillDialog } from "./editor/FillDialog";
+import { ProofDialog } from "./editor/ProofDialog";
 import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 
@@ -121,6 +124,7 @@ export default function EditorPage() {
   const [longOpen, setLongOpen] = useState(routeState.openLong === true);
   const [askOpen, setAskOpen] = useState(false);
   const [reviseOpen, setReviseOpen] = useState(false);
+  const [tool, setTool] = useState<"fill" | "figure" | "proof" | null>(null);
   // Either job owns the body while it runs: no edits count and no automatic save runs.
   genRef.current = genRunning || long.running;
 
@@ -608,6 +612,11 @@ export default function EditorPage() {
         {placeholders > 0 && (
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
         )}
+        {placeholders > 1 && (
+          <Tooltip title="所有待补在一个面板里填：每处写好了要填什么，施工参数带 AI 建议值">
+            <Button disabled={long.running} onClick={() => setTool("fill")}>集中填写</Button>
+          </Tooltip>
+        )}
         <Button data-doc="export-word" disabled={!doc}>导出 Word</Button>
         <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致"><Button data-doc="export-pdf" disabled={!doc}>导出 PDF</Button></Tooltip>
         <Tooltip title="给别人看用：每页铺满水印，没补完也能导出，不能用于递交"><Button data-doc="export-showcase" disabled={!doc}>展示版 PDF</Button></Tooltip>
@@ -821,6 +830,10 @@ export default function EditorPage() {
             <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
             <div className="bid-toolbar">
               <InsertMenus editor={editor} projectId={projectId} company={company} disabled={genRunning || long.running || !doc} />
+              <Button size="small" type="text" data-doc="insert-proof" disabled={!doc || genRunning || long.running} onClick={() => setTool("proof")}>插入证明材料</Button>
+              <Tooltip title="施工进度横道图、项目组织机构图，按工程概况与人员库生成，可改">
+                <Button size="small" type="text" disabled={!doc || projectId === null || genRunning || long.running} onClick={() => setTool("figure")}>插入附图</Button>
+              </Tooltip>
               <span className="tb-sep">|</span>
               {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
               {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
@@ -947,6 +960,9 @@ export default function EditorPage() {
         saveThenReread={saveThenReread}
         applyDocument={applyDocument}
       />
+      <FillDialog open={tool === "fill"} onClose={() => setTool(null)} editor={editor} projectId={projectId} onApplied={refresh} />
+      <FigureDialog open={tool === "figure"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />
+      <ProofDialog open={tool === "proof"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />
       <QuestionDrawer open={askOpen} onClose={() => setAskOpen(false)} projectId={projectId} />
       <ReviseDrawer
         open={reviseOpen}
