@@ -33,7 +33,7 @@ import { InsertMenus } from "./editor/InsertMenus";
 import { SideColumn } from "./editor/SideColumn";
 import { QuestionDrawer } from "./editor/QuestionDrawer";
 import { ReviseDrawer } from "./editor/ReviseDrawer";
-import { FigureDialog } from "./editor/FigureDialog";
+import { autoInsertFigures, FigureDialog } from "./editor/FigureDialog";
 import { FillDialog } from "./editor/FillDialog";
 import { ProofDialog } from "./editor/ProofDialog";
 import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
@@ -381,17 +381,33 @@ export default function EditorPage() {
     if (!editor || !docRef.current) return;
     editor.setEditable(!genRunning && !long.running, false);
   }, [editor, genRunning, long.running]);
-  long.useReload(async () => {
+  const figuresQuietly = useCallback(() => {
+    const asked = keyRef.current;
+    void autoInsertFigures(editorRef.current, projectId, () => keyRef.current === asked && mounted.current, null);
+  }, [projectId, mounted]);
+  long.useReload(async (finished) => {
     const d = docRef.current;
     if (!d) return;
     const asked = keyRef.current;
     try {
       const fresh = (await bidApi.get(d.id)) as BidDoc;
-      if (keyRef.current === asked && mounted.current) applyDocument(fresh);
+      if (keyRef.current !== asked || !mounted.current) return;
+      applyDocument(fresh);
+      if (finished) {
+        editorRef.current?.setEditable(true, false);
+        figuresQuietly();
+      }
     } catch (e) {
       message.error(`读取标书失败：${msg(e)}`);
     }
   });
+  // A completed chapter-by-chapter run gets its missing figures too.
+  const figuresAfter = useRef(gen.state.doneSeq);
+  useEffect(() => {
+    if (genRunning || !gen.state.completed || figuresAfter.current === gen.state.doneSeq) return;
+    figuresAfter.current = gen.state.doneSeq;
+    figuresQuietly();
+  }, [genRunning, gen.state.completed, gen.state.doneSeq, figuresQuietly]);
   const lastSeq = useRef(gen.state.doneSeq);
   useEffect(() => {
     if (gen.state.doneSeq === lastSeq.current) return;

@@ -5,7 +5,7 @@ import { DeleteOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Input, InputNumber, Modal, Select, Space, Tabs, Typography } from "antd";
 import { useEffect, useMemo, useState } from "react";
 import { bidApi, companyApi, refusalText } from "../../api";
-import { CHART_NAMES, defaultOrg, defaultSchedule, orgSvg, peopleOf, scheduleSvg, svgToPngBase64, type ChartKind, type OrgBox, type Person, type Task } from "./charts";
+import { CHART_NAMES, chartSlots, defaultOrg, defaultSchedule, orgSvg, peopleOf, scheduleSvg, svgToPngBase64, type ChartKind, type OrgBox, type Person, type Task } from "./charts";
 import { totalDays } from "./figures";
 
 export interface FigureData {
@@ -183,4 +183,59 @@ export function FigureDialog({ open, onClose, editor, projectId }: { open: boole
       />
     </Modal>
   );
+}
+
+function headingsOf(editor: Editor): { texts: string[]; ends: number[]; alts: string[] } {
+  const texts: string[] = [];
+  const ends: number[] = [];
+  const alts: string[] = [];
+  editor.state.doc.descendants((n, pos) => {
+    if (n.type.name === "heading") {
+      texts.push(n.textContent.trim());
+      ends.push(pos + n.nodeSize);
+      return false;
+    }
+    if (n.type.name === "image" && typeof n.attrs.alt === "string") alts.push(n.attrs.alt);
+    return true;
+  });
+  return { texts, ends, alts };
+}
+
+/**
+ * Draws the missing charts from the default data and puts each under its heading, in one step
+ * that leaves the selection alone; answers how many were inserted.
+ */
+export async function autoInsertFigures(
+  editor: Editor | null,
+  projectId: number | null,
+  stillSame: () => boolean,
+  notify: { info: (m: string) => void; success: (m: string) => void; error: (m: string) => void } | null,
+): Promise<number> {
+  if (!editor || !editor.isEditable || projectId === null) return 0;
+  const first = headingsOf(editor);
+  if (chartSlots(first.texts, first.alts).length === 0) {
+    notify?.info("正文里没找到「进度计划」「组织机构」这类章节，或这两张图已经有了");
+    return 0;
+  }
+  try {
+    const data = await loadFigureData(projectId);
+    const drawn = {
+      gantt: await chartNodes("gantt", scheduleSvg(defaultSchedule(data.total, data.kind), data.total)),
+      org: await chartNodes("org", orgSvg(defaultOrg(data.people))),
+    };
+    if (!stillSame() || editor.isDestroyed || !editor.isEditable) return 0;
+    const now = headingsOf(editor);
+    const slots = chartSlots(now.texts, now.alts).map((s) => ({ ...s, at: now.ends[s.heading] })).sort((a, b) => b.at - a.at);
+    if (slots.length === 0) return 0;
+    const { state } = editor;
+    const tr = state.tr;
+    for (const s of slots) tr.insert(s.at, drawn[s.kind].map((n) => state.schema.nodeFromJSON(n)));
+    editor.view.dispatch(tr);
+    const names = [...slots].reverse().map((s) => CHART_NAMES[s.kind]);
+    notify?.success(`已自动插入${names.join("、")}，数据可在「插入附图」里改后重新插入`);
+    return slots.length;
+  } catch (e) {
+    notify?.error(`自动插入附图失败：${refusalText(e)}`);
+    return 0;
+  }
 }

@@ -9,8 +9,8 @@ export interface LongLock {
   running: boolean;
   /** How many times the body was reloaded for the job; others can wait for it to move. */
   reloads: number;
-  /** Runs `reload` whenever another chapter completes or a run ends. */
-  useReload: (reload: () => Promise<void>) => void;
+  /** Runs `reload` whenever another chapter completes or a run ends; `finished` when a run just ended with every unit done. */
+  useReload: (reload: (finished: boolean) => Promise<void>) => void;
 }
 
 /** The editor's view of the long-generation job: the follower, the lock and the body reloads. */
@@ -19,7 +19,7 @@ export function useLongLock(projectId: number | null, docType: string): LongLock
   const running = follower.status?.running === true;
   const [reloads, setReloads] = useState(0);
   const status = follower.status;
-  const useReload = (reload: () => Promise<void>) => {
+  const useReload = (reload: (finished: boolean) => Promise<void>) => {
     const last = useRef<{ key: string; finished: number; running: boolean } | null>(null);
     const fn = useRef(reload);
     fn.current = reload;
@@ -32,7 +32,8 @@ export function useLongLock(projectId: number | null, docType: string): LongLock
       // The first status of a document only sets the baseline; the body was just loaded.
       if (!before || before.key !== key) return;
       if (now.finished !== before.finished || (before.running && !now.running)) {
-        void fn.current().then(() => setReloads((n) => n + 1));
+        const finished = before.running && !now.running && status.total > 0 && status.done === status.total;
+        void fn.current(finished).then(() => setReloads((n) => n + 1));
       }
     }, [status, key]);
   };
