@@ -345,6 +345,87 @@ class LongGenPages(WindowTest, unittest.TestCase):
         self.assertIn("待确认 2", self.d.text_of("[data-testid=revise-count]"))
         FakeModel.delay = 0.0
 
+    def asset_size(self, src):
+        h = src.split(":", 1)[1]
+        with self.db() as c:
+            data = c.execute("select bytes from bid_asset where hash = ?", (h,)).fetchone()[0]
+        path = os.path.join(self.tmp, h + ".png")
+        with open(path, "wb") as fh:
+            fh.write(data)
+        out = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True)
+        return tuple(int(x) for x in out.stdout.split())
+
+    def test_6_figures_are_png_assets_at_twice_the_drawing(self):
+        d = self.doc()
+        self.cli("bid_save_content", {"id": d["id"], "content": "<h2>第五章 施工进度计划</h2><p>正文。</p>",
+                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        self.editable()
+        self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        for tab, name in (("项目组织机构图", "项目组织机构图"), ("施工进度计划横道图", "施工进度计划横道图")):
+            self.click_text("插入附图")
+            self.d.wait_text("插入到光标处", 10)
+            self.click_text(tab, ".ant-tabs-tab-btn")
+            svg = self.d.js("""const i = [...document.querySelectorAll('.ant-tabs-tabpane-active img[alt=预览]')][0];
+                return [i.naturalWidth, i.naturalHeight];""")
+            self.click_text("插入到光标处")
+            self.d.wait_text(f"已插入{name}，可以选中图片调整大小", 20)
+            src = self.d.js("return document.querySelector(`[data-testid=bid-body] img[alt='${arguments[0]}']`).getAttribute('src');", name)
+            w, h = self.asset_size(src)
+            if max(svg) * 2 <= 1754:
+                self.assertEqual((w, h), (svg[0] * 2, svg[1] * 2))
+            else:
+                # Stored pictures are kept within the Word page's longest side; the shape stays.
+                self.assertAlmostEqual(w / h, svg[0] / svg[1], places=2)
+            self.assertIn(f"图  {name}", self.body_text_plain())
+
+    def test_7_paper_view_and_source_card(self):
+        scoring = self.cli("tender_upsert_parse_item", {"input": {"projectId": self.project, "category": "scoring",
+                                                                  "title": "施工组织设计的合理性", "content": "", "score": "10"}})
+        sid = scoring["id"]
+        para = "本段是一段足够长的正文，用来占满三行左右的宽度，检查估算的分页线不会落在一个只有三行的段落中间。" * 2
+        body = f'<h2>第一章</h2><p data-gen-source="scoring:{sid};kb:999999">{para}</p>' + "".join(f"<p>{para}</p>" for _ in range(60))
+        d = self.doc()
+        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.open_editor()
+        self.editable()
+        vars_ = self.d.js("""const s = getComputedStyle(document.querySelector('[data-testid=doc-paper]'));
+            return [s.getPropertyValue('--doc-cn'), s.getPropertyValue('--doc-cn-heading'), s.getPropertyValue('--doc-line')];""")
+        self.assertIn('"仿宋"', vars_[0])
+        self.assertIn('"黑体"', vars_[1])
+        self.assertEqual(vars_[2].strip(), "1.9456")
+        # Marks never fall inside a paragraph of three lines.
+        wait_until(lambda: self.d.js("return document.querySelectorAll('.doc-page-mark').length;") >= 3, 15, what="page marks")
+        bad = self.d.js("""
+            const layer = document.querySelector('.doc-page-marks'); const z = parseFloat(getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom) || 1;
+            const o = layer.getBoundingClientRect().top;
+            const marks = [...document.querySelectorAll('.doc-page-mark')].map(m => parseFloat(m.style.top));
+            const out = [];
+            for (const p of document.querySelectorAll('[data-testid=bid-body] > p')) {
+              const r = document.createRange(); r.selectNodeContents(p);
+              const lines = new Set([...r.getClientRects()].map(x => Math.round(x.top))).size;
+              const b = p.getBoundingClientRect(); const top = (b.top - o) / z, bottom = (b.bottom - o) / z;
+              for (const y of marks) if (lines <= 3 && y > top + 1 && y < bottom - 1) out.push([lines, top, bottom, y]);
+            }
+            return out;""")
+        self.assertEqual(bad, [])
+        # The source card of the first paragraph.
+        self.d.js("""const p = document.querySelector('[data-testid=bid-body] p'); p.scrollIntoView();
+            const r = document.createRange(); r.setStart(p.firstChild, 2); r.collapse(true);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r); document.querySelector('[data-testid=bid-body]').focus();""")
+        wait_until(lambda: "施工组织设计的合理性" in self.d.text_of("[data-testid=source-card]"), 10, what="the source card")
+        self.assertIn("另有 1 段引用的知识库切片已被删除，无法显示出处。", self.d.text_of("[data-testid=source-card]"))
+        # Fit zoom: 0.75 in a narrow window, 1 in a wide one.
+        self.d.set_rect(width=1000, height=900)
+        wait_until(lambda: abs(self.zoom() - 0.75) < 0.001, 10, what="fit 0.75")
+        self.d.set_rect(width=1900, height=1000)
+        wait_until(lambda: abs(self.zoom() - 1) < 0.001, 10, what="fit 1")
+
+    def zoom(self):
+        return float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom || '1';"))
+
 
 if __name__ == "__main__":
     unittest.main()
