@@ -1,11 +1,11 @@
 import {
   BoldOutlined, ItalicOutlined, UnderlineOutlined, UndoOutlined, RedoOutlined, OrderedListOutlined, UnorderedListOutlined,
   AlignLeftOutlined, AlignCenterOutlined, AlignRightOutlined, MenuOutlined, SearchOutlined, MenuFoldOutlined, MenuUnfoldOutlined,
-  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined, PlusOutlined, ReloadOutlined,
+  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined,
 } from "@ant-design/icons";
 import type { Editor as TEditor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { Alert, App, Button, Card, Col, Dropdown, Input, Modal, Progress, Row, Segmented, Select, Space, Tooltip, Typography } from "antd";
+import { Alert, App, Button, Card, Col, Dropdown, Modal, Progress, Row, Select, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
 import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
@@ -24,6 +24,7 @@ import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
+import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
 import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
@@ -47,32 +48,13 @@ interface BidDoc {
   outlineJson: string;
   version: number;
 }
-interface OutlineEntry {
-  id: string;
-  title: string;
-}
 type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | { kind: "close" } | null;
 
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
 
-let outlineSeq = 0;
-const entry = (title: string): OutlineEntry => ({ id: `s${++outlineSeq}`, title });
-
-function parseOutline(json: string): OutlineEntry[] {
-  try {
-    const v = JSON.parse(json || "[]") as unknown;
-    if (!Array.isArray(v)) return [];
-    return v
-      .filter((n) => n && typeof n === "object" && typeof (n as { title?: unknown }).title === "string")
-      .map((n) => entry((n as { title: string }).title));
-  } catch {
-    return [];
-  }
-}
-
 export default function EditorPage() {
-  const { message, modal } = App.useApp();
+  const { message } = App.useApp();
   const location = useLocation();
   const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
   const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
@@ -99,8 +81,6 @@ export default function EditorPage() {
   const [versionRows, setVersionRows] = useState<SnapshotRow[]>([]);
   const [versionsBusy, setVersionsBusy] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
-  const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
-  const [newTitle, setNewTitle] = useState("");
   const [headings, setHeadings] = useState<HeadingEntry[]>([]);
   const [chars, setChars] = useState(0);
   const [placeholders, setPlaceholders] = useState(0);
@@ -683,147 +663,23 @@ export default function EditorPage() {
       <Row gutter={12} wrap={false} style={{ minHeight: 420 }}>
         {showOutline && (
           <Col span={4}>
-            <Card size="small" title="大纲" data-doc="editor-outline">
-              <Segmented
-                size="small"
-                value={outlineTab}
-                onChange={(v) => setOutlineTab(v as "headings" | "outline")}
-                options={[
-                  { value: "headings", label: `正文标题 ${headings.length}` },
-                  { value: "outline", label: `生成大纲 ${outline.length}` },
-                ]}
-              />
-              {outlineTab === "headings" ? (
-                <div style={{ maxHeight: 340, overflow: "auto", marginTop: 8 }} data-testid="heading-list">
-                  {headings.length === 0 ? (
-                    <Typography.Text type="secondary">正文里还没有标题，用工具条的 H1/H2/H3 建立章节</Typography.Text>
-                  ) : (
-                    headings.map((h, i) => (
-                      <Tooltip key={i} title={`点击定位到正文：${h.text}`} placement="right">
-                        <div
-                          role="button"
-                          tabIndex={0}
-                          className="outline-row"
-                          style={{ paddingLeft: 6 + (h.level - 1) * 14, fontWeight: h.level === 1 ? 600 : 400 }}
-                          onClick={() => ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
-                          onKeyDown={(e) => e.key === "Enter" && ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
-                        >
-                          {h.level > 1 ? "› " : ""}
-                          {h.text}
-                          {h.section ? <span style={{ color: "#bbb", marginLeft: 4 }}>AI</span> : null}
-                        </div>
-                      </Tooltip>
-                    ))
-                  )}
-                  <Typography.Text type="secondary" style={{ fontSize: 12 }}>实时取自正文的 1–3 级标题，点一下跳到正文对应位置。</Typography.Text>
-                </div>
-              ) : (
-                <div style={{ marginTop: 8 }} data-testid="outline-list">
-                  {outline.length === 0 && <Typography.Text type="secondary">暂无大纲，可在下方添加，或在「生成向导」生成。</Typography.Text>}
-                  {outline.map((o, i) => {
-                    const hit = matches[i];
-                    return (
-                      <div
-                        key={o.id}
-                        className="outline-row"
-                        draggable
-                        onDragStart={(e) => e.dataTransfer.setData("text/outline", o.id)}
-                        onDragOver={(e) => e.preventDefault()}
-                        onDrop={(e) => {
-                          const from = e.dataTransfer.getData("text/outline");
-                          const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
-                          const before = e.clientY < rect.top + rect.height / 2;
-                          const moved = outline.find((x) => x.id === from);
-                          if (!moved || moved.id === o.id) return;
-                          const rest = outline.filter((x) => x.id !== from);
-                          const at = rest.findIndex((x) => x.id === o.id) + (before ? 0 : 1);
-                          saveOutline([...rest.slice(0, at), moved, ...rest.slice(at)]);
-                        }}
-                      >
-                        <Tooltip title="只重新生成这一章（替换正文里的对应章节）">
-                          <Button
-                            size="small"
-                            type="text"
-                            icon={<ReloadOutlined />}
-                            aria-label="只重新生成这一章"
-                            disabled={genRunning}
-                            onClick={() =>
-                              gen.run({
-                                onlySections: [i],
-                                beforeStart: async () => {
-                                  if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
-                                },
-                              })
-                            }
-                          />
-                        </Tooltip>
-                        {hit !== null ? (
-                          <Tooltip title={`${o.title}（点击定位到正文）`}>
-                            <a onClick={() => ed?.chain().focus().setTextSelection(headings[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
-                          </Tooltip>
-                        ) : (
-                          <Tooltip title={`${o.title}（正文里还没有这一章）`}>
-                            <span style={{ color: "#aaa" }}>{o.title}</span>
-                            <Tooltip title="正文里还没有这一章，点这里插入标题">
-                              <Button
-                                size="small"
-                                type="text"
-                                icon={<PlusOutlined />}
-                                onClick={() => {
-                                  const t = o.title.trim();
-                                  if (!t || !ed) return;
-                                  ed.chain().focus().insertContent([{ type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: t }] }, { type: "paragraph" }]).run();
-                                  refresh();
-                                }}
-                              />
-                            </Tooltip>
-                          </Tooltip>
-                        )}
-                      </div>
-                    );
-                  })}
-                  <Input
-                    size="small"
-                    placeholder="新增章节标题"
-                    value={newTitle}
-                    onChange={(e) => setNewTitle(e.target.value)}
-                    onPressEnter={() => {
-                      if (!newTitle.trim()) return;
-                      saveOutline([...outline, entry(newTitle.trim())]);
-                      setNewTitle("");
-                    }}
-                    style={{ marginTop: 8 }}
-                  />
-                  <Button
-                    size="small"
-                    style={{ marginTop: 6 }}
-                    disabled={headings.length === 0}
-                    onClick={() => {
-                      const hs = headings.filter((h) => h.level <= 2);
-                      if (hs.length === 0) {
-                        message.info("正文里还没有 1/2 级标题可用");
-                        return;
-                      }
-                      modal.confirm({
-                        title: "用正文标题覆盖大纲？",
-                        content: `将把大纲替换为正文里的 ${hs.length} 个 1/2 级标题。大纲是「AI 逐章生成」的依据，覆盖后重新生成会按新的章节走。`,
-                        okText: "覆盖",
-                        cancelText: "取消",
-                        onOk: async () => {
-                          await saveOutline(hs.map((h) => entry(h.text)));
-                          message.success(`大纲已按正文的 ${hs.length} 个标题更新`);
-                        },
-                      });
-                    }}
-                  >
-                    用正文标题覆盖大纲
-                  </Button>
-                  <Typography.Paragraph type="secondary" style={{ fontSize: 12, marginTop: 6 }}>
-                    灰色 = 正文里还没写这一章（点 + 插入标题）。这份大纲是「AI 逐章生成」的依据。
-                  </Typography.Paragraph>
-                </div>
-              )}
-            </Card>
+            <OutlinePane
+              editor={ed}
+              outline={outline}
+              headings={headings}
+              matches={matches}
+              genRunning={genRunning}
+              saveOutline={saveOutline}
+              refresh={refresh}
+              onRegenerate={(i) =>
+                gen.run({
+                  onlySections: [i],
+                  beforeStart: async () => {
+                    if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+                  },
+                })
+              }
+            />
           </Col>
         )}
         <Col span={bodySpan} style={{ minWidth: 0 }}>
