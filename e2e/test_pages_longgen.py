@@ -69,11 +69,12 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        text = raw.decode("utf-8", "replace")
         try:
-            stream = bool(json.loads(raw or b"{}").get("stream"))
+            req = json.loads(raw or b"{}")
         except ValueError:
-            stream = False
+            req = {}
+        stream = bool(req.get("stream"))
+        text = json.dumps(req.get("messages", []), ensure_ascii=False)
         if "标书改稿助手" in text:
             answer = json.dumps(PLAN, ensure_ascii=False)
         elif "编标人员关于本项目的问题" in text:
