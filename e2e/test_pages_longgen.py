@@ -246,6 +246,17 @@ class LongGenPages(WindowTest, unittest.TestCase):
         FakeModel.delay = 0.0
         st = self.cli("bid_long_get", {"projectId": self.project, "docType": "technical"})
         self.assertEqual((st["done"], st["total"], st["running"]), (3, 3, False))
+        # Assemble, then rewrite one chapter: its units go back to pending.
+        self.open_editor({"openLong": True})
+        wait_until(lambda: "先把已写的拼进正文" in self.dialog_text(), 15, what="the run panel")
+        self.click_text("先把已写的拼进正文")
+        self.d.wait_text("章拼进正文（没写完的小节标为「本节待生成」）", 15)
+        self.d.js("[...document.querySelectorAll('[data-testid=run-panel] button')].find(b => b.innerText.replace(/\\s+/g, '') === '重写').click();")
+        self.d.wait_text("这一章所有小节回到待生成，之后点「继续生成」重写", 10)
+        self.click_text("重写本章")
+        wait_until(lambda: "继续生成（剩 2 节）" in self.dialog_text(), 15, what="the chapter back to pending")
+        st = self.cli("bid_long_get", {"projectId": self.project, "docType": "technical"})
+        self.assertEqual(st["done"], 1)
 
     def type_at_end(self, text):
         self.d.js("""
