@@ -143,6 +143,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"bid_outline_suggest", Subsystem::BidStore, Exec::Sync, true, State::None, "projectId", Payload::None, ResultKind::Record},
     {"bid_pick_image", Subsystem::BidStore, Exec::Sync, true, State::None, "path", Payload::None, ResultKind::Record},
     {"bid_put_pasted_image", Subsystem::BidStore, Exec::Sync, true, State::None, "base64", Payload::None, ResultKind::Record},
+    {"bid_rescue_save", Subsystem::BidStore, Exec::Sync, false, State::None, "docId html", Payload::None, ResultKind::Text},
     {"bid_remove_orphan_chapters", Subsystem::BidStore, Exec::Sync, true, State::None, "projectId docType", Payload::None, ResultKind::TextList},
     {"bid_reorder_chapters", Subsystem::BidStore, Exec::Sync, true, State::None, "projectId docType", Payload::None, ResultKind::TextList},
     {"bid_save_content", Subsystem::BidStore, Exec::Sync, true, State::None, "id content expectedVersion? reason?", Payload::None, ResultKind::I64},

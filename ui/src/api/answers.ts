@@ -162,6 +162,7 @@ export interface CommandAnswers {
   bid_outline_suggest: ApiRecord;
   bid_pick_image: PickedImage;
   bid_put_pasted_image: PickedImage;
+  bid_rescue_save: string;
   bid_remove_orphan_chapters: string[];
   bid_reorder_chapters: string[];
   bid_save_content: number;

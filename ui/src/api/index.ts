@@ -61,6 +61,7 @@ export const bidApi = {
     getOrCreate: "bid_get_or_create projectId docType",
     pickImage: "bid_pick_image path",
     putPastedImage: "bid_put_pasted_image base64",
+    rescueSave: "bid_rescue_save docId html",
     assetDataUri: "bid_asset_data_uri hash",
     list: "bid_list projectId",
     get: "bid_get id",

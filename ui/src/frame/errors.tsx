@@ -6,7 +6,7 @@ import { takeRescueSnapshot } from "./rescue";
 // that the boundary around every page costs the first paint nothing.
 const PageErrorView = lazy(() => import("./ErrorScreens").then((m) => ({ default: m.PageErrorView })));
 
-export type RescueState = { kind: "none" } | { kind: "saving" } | { kind: "saved"; version: number } | { kind: "failed" };
+export type RescueState = { kind: "none" } | { kind: "saving" } | { kind: "saved"; version: number } | { kind: "failed"; file?: string };
 
 export function rescueLine(r: RescueState): string {
   switch (r.kind) {
@@ -17,7 +17,7 @@ export function rescueLine(r: RescueState): string {
     case "saved":
       return `刚才没来得及保存的内容已自动保存（第 ${r.version} 版），重新打开本页即可继续。`;
     case "failed":
-      return "刚才没保存的内容没能自动保存（可能已在别处改过），请在「版本历史」里找最近一版。";
+      return `刚才没保存的内容没能自动保存（可能已在别处改过），请在「版本历史」里找最近一版。${r.file ? `没保存的正文已另存到：${r.file}` : ""}`;
   }
 }
 
@@ -57,7 +57,13 @@ export class PageErrorBoundary extends Component<{ children: ReactNode }, Bounda
         .saveContent(snap.docId, snap.html, snap.version, "auto")
         // The answer is the document's new version.
         .then((version) => this.setState({ rescue: { kind: "saved", version } }))
-        .catch(() => this.setState({ rescue: { kind: "failed" } }));
+        // The document refused the body: keep it in a private file so nothing typed is lost.
+        .catch(() =>
+          bidApi
+            .rescueSave(snap.docId, snap.html)
+            .then((file) => this.setState({ rescue: { kind: "failed", file } }))
+            .catch(() => this.setState({ rescue: { kind: "failed" } })),
+        );
     }
   }
 

@@ -1,11 +1,11 @@
 import {
   BoldOutlined, ItalicOutlined, UnderlineOutlined, UndoOutlined, RedoOutlined, OrderedListOutlined, UnorderedListOutlined,
   AlignLeftOutlined, AlignCenterOutlined, AlignRightOutlined, MenuOutlined, SearchOutlined, MenuFoldOutlined, MenuUnfoldOutlined,
-  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined, PlusOutlined, ReloadOutlined,
+  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined,
 } from "@ant-design/icons";
 import type { Editor as TEditor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { Alert, App, Button, Card, Col, Dropdown, Input, Modal, Progress, Row, Segmented, Select, Space, Tooltip, Typography } from "antd";
+import { Alert, App, Button, Card, Col, Dropdown, Modal, Progress, Row, Select, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
 import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
@@ -24,6 +24,20 @@ import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
+import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
+import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
+import { LongGenDialog } from "./editor/longgen/LongGenDialog";
+import { useAutomationCrash } from "./editor/automationCrash";
+import { PageMarks, usePageStarts } from "./editor/pageMarks";
+import { useCompanyData } from "./editor/companyData";
+import { InsertMenus } from "./editor/InsertMenus";
+import { SideColumn } from "./editor/SideColumn";
+import { QuestionDrawer } from "./editor/QuestionDrawer";
+import { ReviseDrawer } from "./editor/ReviseDrawer";
+import { autoInsertFigures, FigureDialog } from "./editor/FigureDialog";
+import { FillDialog } from "./editor/FillDialog";
+import { ProofDialog } from "./editor/ProofDialog";
+import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 
 interface BidDoc {
@@ -34,37 +48,18 @@ interface BidDoc {
   outlineJson: string;
   version: number;
 }
-interface OutlineEntry {
-  id: string;
-  title: string;
-}
 type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | { kind: "close" } | null;
 
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
-const ZOOMS = [0.75, 0.9, 1, 1.25, 1.5];
-
-let outlineSeq = 0;
-const entry = (title: string): OutlineEntry => ({ id: `s${++outlineSeq}`, title });
-
-function parseOutline(json: string): OutlineEntry[] {
-  try {
-    const v = JSON.parse(json || "[]") as unknown;
-    if (!Array.isArray(v)) return [];
-    return v
-      .filter((n) => n && typeof n === "object" && typeof (n as { title?: unknown }).title === "string")
-      .map((n) => entry((n as { title: string }).title));
-  } catch {
-    return [];
-  }
-}
 
 export default function EditorPage() {
-  const { message, modal } = App.useApp();
+  const { message } = App.useApp();
   const location = useLocation();
-  const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean };
+  const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
   const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
   const mounted = useMounted();
+  useAutomationCrash();
 
   const [docType, setDocType] = useState<string>(isDocType(routeState.docType) ? routeState.docType : "technical");
   const [doc, setDoc] = useState<BidDoc | null>(null);
@@ -86,8 +81,6 @@ export default function EditorPage() {
   const [versionRows, setVersionRows] = useState<SnapshotRow[]>([]);
   const [versionsBusy, setVersionsBusy] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
-  const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
-  const [newTitle, setNewTitle] = useState("");
   const [headings, setHeadings] = useState<HeadingEntry[]>([]);
   const [chars, setChars] = useState(0);
   const [placeholders, setPlaceholders] = useState(0);
@@ -95,7 +88,10 @@ export default function EditorPage() {
   const [showOutline, setShowOutline] = useState(true);
   const [showSide, setShowSide] = useState(true);
   const [zoom, setZoom] = useState<"fit" | number>("fit");
-  const [layout, setLayout] = useState<Record<string, unknown> | null>(null);
+  const [layout, setLayout] = useState<PaperLayout | null>(null);
+  const [canvasEl, setCanvasEl] = useState<HTMLDivElement | null>(null);
+  const [fit, setFit] = useState(1);
+  const marksRef = useRef<HTMLDivElement | null>(null);
   const located = useRef(false);
   const keyRef = useRef("");
   const key = `${projectId ?? ""}:${docType}`;
@@ -104,7 +100,13 @@ export default function EditorPage() {
   const gen = useGenJob(projectId, docType);
   const genRunning = gen.state.running;
   const genRef = useRef(genRunning);
-  genRef.current = genRunning;
+  const long = useLongLock(projectId, docType);
+  const [longOpen, setLongOpen] = useState(routeState.openLong === true);
+  const [askOpen, setAskOpen] = useState(false);
+  const [reviseOpen, setReviseOpen] = useState(false);
+  const [tool, setTool] = useState<"fill" | "figure" | "proof" | null>(null);
+  // Either job owns the body while it runs: no edits count and no automatic save runs.
+  genRef.current = genRunning || long.running;
 
   const setDirty = (v: boolean) => {
     dirtyRef.current = v;
@@ -304,7 +306,7 @@ export default function EditorPage() {
     readLocalParam("param.autosaveSec").then((s) => mounted.current && setIntervalSec(s));
     setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
     systemApi.docLayoutGet()
-      .then((l) => mounted.current && setLayout(l as Record<string, unknown>))
+      .then((l) => mounted.current && setLayout(readLayout(l)))
       .catch((e) => message.error(`操作失败：${msg(e)}`));
     return () => setAssetResolver(null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -357,8 +359,35 @@ export default function EditorPage() {
   // Read-only while chapters are generated; each finished chapter replaces the body.
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning, false);
-  }, [editor, genRunning]);
+    editor.setEditable(!genRunning && !long.running, false);
+  }, [editor, genRunning, long.running]);
+  const figuresQuietly = useCallback(() => {
+    const asked = keyRef.current;
+    void autoInsertFigures(editorRef.current, projectId, () => keyRef.current === asked && mounted.current, null);
+  }, [projectId, mounted]);
+  long.useReload(async (finished) => {
+    const d = docRef.current;
+    if (!d) return;
+    const asked = keyRef.current;
+    try {
+      const fresh = (await bidApi.get(d.id)) as BidDoc;
+      if (keyRef.current !== asked || !mounted.current) return;
+      applyDocument(fresh);
+      if (finished) {
+        editorRef.current?.setEditable(true, false);
+        figuresQuietly();
+      }
+    } catch (e) {
+      message.error(`读取标书失败：${msg(e)}`);
+    }
+  });
+  // A completed chapter-by-chapter run gets its missing figures too.
+  const figuresAfter = useRef(gen.state.doneSeq);
+  useEffect(() => {
+    if (genRunning || !gen.state.completed || figuresAfter.current === gen.state.doneSeq) return;
+    figuresAfter.current = gen.state.doneSeq;
+    figuresQuietly();
+  }, [genRunning, gen.state.completed, gen.state.doneSeq, figuresQuietly]);
   const lastSeq = useRef(gen.state.doneSeq);
   useEffect(() => {
     if (gen.state.doneSeq === lastSeq.current) return;
@@ -533,12 +562,20 @@ export default function EditorPage() {
     }
   };
 
+  useEffect(() => {
+    if (!canvasEl) return;
+    const ro = new ResizeObserver(() => setFit(fitZoom(canvasEl.clientWidth)));
+    ro.observe(canvasEl);
+    return () => ro.disconnect();
+  }, [canvasEl]);
+  const company = useCompanyData(projectId);
+  const pageStartsList = usePageStarts(editor, marksRef, layout, zoom === "fit" ? fit : zoom, !!doc);
+
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
-  const paperVars = paperStyle(layout);
-  const zoomValue = zoom === "fit" ? 1 : zoom;
+  const zoomValue = zoom === "fit" ? fit : zoom;
   const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
   const tb = (title: string, icon: React.ReactNode, onClick: () => void, active = false) => (
     <Tooltip title={title}>
@@ -571,12 +608,23 @@ export default function EditorPage() {
         {placeholders > 0 && (
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
         )}
+        {placeholders > 1 && (
+          <Tooltip title="所有待补在一个面板里填：每处写好了要填什么，施工参数带 AI 建议值">
+            <Button disabled={long.running} onClick={() => setTool("fill")}>集中填写</Button>
+          </Tooltip>
+        )}
         <Button data-doc="export-word" disabled={!doc}>导出 Word</Button>
         <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致"><Button data-doc="export-pdf" disabled={!doc}>导出 PDF</Button></Tooltip>
         <Tooltip title="给别人看用：每页铺满水印，没补完也能导出，不能用于递交"><Button data-doc="export-showcase" disabled={!doc}>展示版 PDF</Button></Tooltip>
         <Tooltip title="由本机的 WPS（或 Word）把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致"><Button data-doc="export-ofd" disabled={!doc}>导出 OFD</Button></Tooltip>
         <Tooltip title="查看并恢复历史版本">
           <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
+        </Tooltip>
+        <Tooltip title="问招标文件、评分点、工程概况、企业资料，回答带出处">
+          <Button disabled={projectId === null} onClick={() => setAskOpen(true)}>问答</Button>
+        </Tooltip>
+        <Tooltip title="用对话说整篇要怎么改，AI 列出要改的小节，逐节对比后采纳">
+          <Button disabled={!doc || projectId === null} onClick={() => setReviseOpen(true)}>对话改稿</Button>
         </Tooltip>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
@@ -611,150 +659,27 @@ export default function EditorPage() {
           <pre className="gen-live">{gen.state.live.slice(-800)}</pre>
         </Card>
       )}
+      <LongGenBanner status={long.follower.status} onOpen={() => setLongOpen(true)} />
       <Row gutter={12} wrap={false} style={{ minHeight: 420 }}>
         {showOutline && (
           <Col span={4}>
-            <Card size="small" title="大纲" data-doc="editor-outline">
-              <Segmented
-                size="small"
-                value={outlineTab}
-                onChange={(v) => setOutlineTab(v as "headings" | "outline")}
-                options={[
-                  { value: "headings", label: `正文标题 ${headings.length}` },
-                  { value: "outline", label: `生成大纲 ${outline.length}` },
-                ]}
-              />
-              {outlineTab === "headings" ? (
-                <div style={{ maxHeight: 340, overflow: "auto", marginTop: 8 }} data-testid="heading-list">
-                  {headings.length === 0 ? (
-                    <Typography.Text type="secondary">正文里还没有标题，用工具条的 H1/H2/H3 建立章节</Typography.Text>
-                  ) : (
-                    headings.map((h, i) => (
-                      <Tooltip key={i} title={`点击定位到正文：${h.text}`} placement="right">
-                        <div
-                          role="button"
-                          tabIndex={0}
-                          className="outline-row"
-                          style={{ paddingLeft: 6 + (h.level - 1) * 14, fontWeight: h.level === 1 ? 600 : 400 }}
-                          onClick={() => ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
-                          onKeyDown={(e) => e.key === "Enter" && ed?.chain().focus().setTextSelection(h.pos + 1).scrollIntoView().run()}
-                        >
-                          {h.level > 1 ? "› " : ""}
-                          {h.text}
-                          {h.section ? <span style={{ color: "#bbb", marginLeft: 4 }}>AI</span> : null}
-                        </div>
-                      </Tooltip>
-                    ))
-                  )}
-                  <Typography.Text type="secondary" style={{ fontSize: 12 }}>实时取自正文的 1–3 级标题，点一下跳到正文对应位置。</Typography.Text>
-                </div>
-              ) : (
-                <div style={{ marginTop: 8 }} data-testid="outline-list">
-                  {outline.length === 0 && <Typography.Text type="secondary">暂无大纲，可在下方添加，或在「生成向导」生成。</Typography.Text>}
-                  {outline.map((o, i) => {
-                    const hit = matches[i];
-                    return (
-                      <div
-                        key={o.id}
-                        className="outline-row"
-                        draggable
-                        onDragStart={(e) => e.dataTransfer.setData("text/outline", o.id)}
-                        onDragOver={(e) => e.preventDefault()}
-                        onDrop={(e) => {
-                          const from = e.dataTransfer.getData("text/outline");
-                          const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
-                          const before = e.clientY < rect.top + rect.height / 2;
-                          const moved = outline.find((x) => x.id === from);
-                          if (!moved || moved.id === o.id) return;
-                          const rest = outline.filter((x) => x.id !== from);
-                          const at = rest.findIndex((x) => x.id === o.id) + (before ? 0 : 1);
-                          saveOutline([...rest.slice(0, at), moved, ...rest.slice(at)]);
-                        }}
-                      >
-                        <Tooltip title="只重新生成这一章（替换正文里的对应章节）">
-                          <Button
-                            size="small"
-                            type="text"
-                            icon={<ReloadOutlined />}
-                            aria-label="只重新生成这一章"
-                            disabled={genRunning}
-                            onClick={() =>
-                              gen.run({
-                                onlySections: [i],
-                                beforeStart: async () => {
-                                  if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
-                                },
-                              })
-                            }
-                          />
-                        </Tooltip>
-                        {hit !== null ? (
-                          <Tooltip title={`${o.title}（点击定位到正文）`}>
-                            <a onClick={() => ed?.chain().focus().setTextSelection(headings[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
-                          </Tooltip>
-                        ) : (
-                          <Tooltip title={`${o.title}（正文里还没有这一章）`}>
-                            <span style={{ color: "#aaa" }}>{o.title}</span>
-                            <Tooltip title="正文里还没有这一章，点这里插入标题">
-                              <Button
-                                size="small"
-                                type="text"
-                                icon={<PlusOutlined />}
-                                onClick={() => {
-                                  const t = o.title.trim();
-                                  if (!t || !ed) return;
-                                  ed.chain().focus().insertContent([{ type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: t }] }, { type: "paragraph" }]).run();
-                                  refresh();
-                                }}
-                              />
-                            </Tooltip>
-                          </Tooltip>
-                        )}
-                      </div>
-                    );
-                  })}
-                  <Input
-                    size="small"
-                    placeholder="新增章节标题"
-                    value={newTitle}
-                    onChange={(e) => setNewTitle(e.target.value)}
-                    onPressEnter={() => {
-                      if (!newTitle.trim()) return;
-                      saveOutline([...outline, entry(newTitle.trim())]);
-                      setNewTitle("");
-                    }}
-                    style={{ marginTop: 8 }}
-                  />
-                  <Button
-                    size="small"
-                    style={{ marginTop: 6 }}
-                    disabled={headings.length === 0}
-                    onClick={() => {
-                      const hs = headings.filter((h) => h.level <= 2);
-                      if (hs.length === 0) {
-                        message.info("正文里还没有 1/2 级标题可用");
-                        return;
-                      }
-                      modal.confirm({
-                        title: "用正文标题覆盖大纲？",
-                        content: `将把大纲替换为正文里的 ${hs.length} 个 1/2 级标题。大纲是「AI 逐章生成」的依据，覆盖后重新生成会按新的章节走。`,
-                        okText: "覆盖",
-                        cancelText: "取消",
-                        onOk: async () => {
-                          await saveOutline(hs.map((h) => entry(h.text)));
-                          message.success(`大纲已按正文的 ${hs.length} 个标题更新`);
-                        },
-                      });
-                    }}
-                  >
-                    用正文标题覆盖大纲
-                  </Button>
-                  <Typography.Paragraph type="secondary" style={{ fontSize: 12, marginTop: 6 }}>
-                    灰色 = 正文里还没写这一章（点 + 插入标题）。这份大纲是「AI 逐章生成」的依据。
-                  </Typography.Paragraph>
-                </div>
-              )}
-            </Card>
+            <OutlinePane
+              editor={ed}
+              outline={outline}
+              headings={headings}
+              matches={matches}
+              genRunning={genRunning}
+              saveOutline={saveOutline}
+              refresh={refresh}
+              onRegenerate={(i) =>
+                gen.run({
+                  onlySections: [i],
+                  beforeStart: async () => {
+                    if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+                  },
+                })
+              }
+            />
           </Col>
         )}
         <Col span={bodySpan} style={{ minWidth: 0 }}>
@@ -776,6 +701,12 @@ export default function EditorPage() {
           >
             <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
             <div className="bid-toolbar">
+              <InsertMenus editor={editor} projectId={projectId} company={company} disabled={genRunning || long.running || !doc} />
+              <Button size="small" type="text" data-doc="insert-proof" disabled={!doc || genRunning || long.running} onClick={() => setTool("proof")}>插入证明材料</Button>
+              <Tooltip title="施工进度横道图、项目组织机构图，按工程概况与人员库生成，可改">
+                <Button size="small" type="text" disabled={!doc || projectId === null || genRunning || long.running} onClick={() => setTool("figure")}>插入附图</Button>
+              </Tooltip>
+              <span className="tb-sep">|</span>
               {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
               {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
               {tb("下划线 Ctrl+U", <UnderlineOutlined />, () => ed?.chain().focus().toggleUnderline().run(), ed?.isActive("underline"))}
@@ -853,29 +784,34 @@ export default function EditorPage() {
               {tb("撤销 Ctrl+Z", <UndoOutlined />, () => ed?.chain().focus().undo().run())}
               {tb("重做 Ctrl+Y", <RedoOutlined />, () => ed?.chain().focus().redo().run())}
               <span className="tb-sep">|</span>
-              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoom, -1)))}
+              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoomValue, -1)))}
               <Tooltip title="点击恢复「适应宽度」">
                 <Button size="small" type="text" onClick={() => setZoom("fit")}>{`${Math.round(zoomValue * 100)}%`}</Button>
               </Tooltip>
-              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoom, 1)))}
+              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
-            <div className="bid-canvas">
-              <div className="bid-paper" style={{ ...paperVars, zoom: zoomValue } as React.CSSProperties}>
-                <EditorContent editor={editor} />
+            <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
+              <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
+                <div className="doc-editor-body">
+                  <EditorContent editor={editor} />
+                </div>
+                <div className="doc-page-marks" ref={marksRef}>
+                  <PageMarks starts={pageStartsList} />
+                </div>
               </div>
             </div>
           </Card>
         </Col>
         {showSide && (
           <Col span={6}>
-            <Card size="small" title="本文引用的企业资料">
-              {sources.length === 0 ? (
-                <Typography.Text type="secondary">—</Typography.Text>
-              ) : (
-                sources.map((s) => <div key={`${s.type}:${s.label}`}>{`${s.label} × ${s.count}`}</div>)
-              )}
-            </Card>
+            <SideColumn
+              editor={editor}
+              projectId={projectId}
+              company={company}
+              sources={sources}
+              saveIfDirty={async () => !dirtyRef.current || (await saveRef.current("manual"))}
+            />
           </Col>
         )}
       </Row>
@@ -896,6 +832,32 @@ export default function EditorPage() {
         saveThenReread={saveThenReread}
         applyDocument={applyDocument}
       />
+      <FillDialog open={tool === "fill"} onClose={() => setTool(null)} editor={editor} projectId={projectId} onApplied={refresh} />
+      <FigureDialog open={tool === "figure"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />
+      <ProofDialog open={tool === "proof"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />
+      <QuestionDrawer open={askOpen} onClose={() => setAskOpen(false)} projectId={projectId} />
+      <ReviseDrawer
+        open={reviseOpen}
+        onClose={() => setReviseOpen(false)}
+        editor={editor}
+        projectId={projectId}
+        docId={doc?.id ?? null}
+        genRunning={genRunning || long.running}
+        saveThenReread={saveThenReread}
+      />
+      {projectId !== null && (
+        <LongGenDialog
+          open={longOpen}
+          onClose={() => setLongOpen(false)}
+          projectId={projectId}
+          docType={docType}
+          follower={long.follower}
+          keepChapters={routeState.keepChapters === true}
+          beforeStart={async () => {
+            if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+          }}
+        />
+      )}
       <Modal
         title="有未保存的修改"
         open={pending !== null}
@@ -913,22 +875,4 @@ export default function EditorPage() {
       <span hidden data-testid="doc-type-label">{docTypeLabel(docType)}</span>
     </div>
   );
-}
-
-function stepZoom(z: "fit" | number, dir: 1 | -1): number {
-  const cur = z === "fit" ? 1 : z;
-  const i = ZOOMS.indexOf(cur);
-  const j = Math.min(ZOOMS.length - 1, Math.max(0, (i < 0 ? 2 : i) + dir));
-  return ZOOMS[j];
-}
-
-/** Paper CSS variables from the document layout (built-in A4 defaults without one). */
-function paperStyle(layout: Record<string, unknown> | null): Record<string, string> {
-  const num = (k: string, d: number) => (layout && typeof layout[k] === "number" ? (layout[k] as number) : d);
-  const str = (k: string, d: string) => (layout && typeof layout[k] === "string" && layout[k] ? (layout[k] as string) : d);
-  return {
-    "--paper-body-font": str("bodyFont", "FangSong"),
-    "--paper-heading-font": str("headingFont", "SimHei"),
-    "--paper-font-size": `${num("bodySizePt", 12)}pt`,
-  };
 }
