@@ -25,6 +25,7 @@ import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import "./editor/editor.css";
+import { useBidExports } from "./exports/useBidExports";
 
 interface BidDoc {
   id: number;
@@ -535,6 +536,8 @@ export default function EditorPage() {
 
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
+  const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, dirty, save: () => save("manual") });
+
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
   const paperVars = paperStyle(layout);
@@ -571,15 +574,13 @@ export default function EditorPage() {
         {placeholders > 0 && (
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
         )}
-        <Button data-doc="export-word" disabled={!doc}>导出 Word</Button>
-        <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致"><Button data-doc="export-pdf" disabled={!doc}>导出 PDF</Button></Tooltip>
-        <Tooltip title="给别人看用：每页铺满水印，没补完也能导出，不能用于递交"><Button data-doc="export-showcase" disabled={!doc}>展示版 PDF</Button></Tooltip>
-        <Tooltip title="由本机的 WPS（或 Word）把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致"><Button data-doc="export-ofd" disabled={!doc}>导出 OFD</Button></Tooltip>
+        {exportsUi.buttons}
         <Tooltip title="查看并恢复历史版本">
           <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
         </Tooltip>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
+      {exportsUi.notices}
       {conflict && (
         <Alert
           type="warning"
