@@ -26,6 +26,9 @@ import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import "./editor/editor.css";
 import { useBidExports } from "./exports/useBidExports";
+import { OneShotDialog, PipelineBanner } from "./exports/OneShotDialog";
+import { generationMode } from "./exports/oneShot";
+import { isLocked, usePipelineLock } from "./exports/pipelineLock";
 
 interface BidDoc {
   id: number;
@@ -356,10 +359,12 @@ export default function EditorPage() {
   }, [editor, projectId, docType]);
 
   // Read-only while chapters are generated; each finished chapter replaces the body.
+  const pipelineWriting = isLocked(usePipelineLock(), projectId, docType, doc?.id);
+  const [oneShot, setOneShot] = useState<{ open: boolean; auto?: boolean; chained?: boolean }>({ open: false });
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning, false);
-  }, [editor, genRunning]);
+    editor.setEditable(!genRunning && !pipelineWriting, false);
+  }, [editor, genRunning, pipelineWriting]);
   const lastSeq = useRef(gen.state.doneSeq);
   useEffect(() => {
     if (gen.state.doneSeq === lastSeq.current) return;
@@ -575,12 +580,33 @@ export default function EditorPage() {
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
         )}
         {exportsUi.buttons}
+        <Button data-doc="one-shot" type="primary" ghost disabled={!doc || projectId == null} onClick={() => setOneShot({ open: true })}>一键成稿</Button>
         <Tooltip title="查看并恢复历史版本">
           <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
         </Tooltip>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
       {exportsUi.notices}
+      <PipelineBanner show={pipelineWriting} />
+      {projectId != null && (
+        <OneShotDialog
+          key={`${projectId}:${docType}`}
+          open={oneShot.open}
+          onClose={() => setOneShot({ open: false })}
+          projectId={projectId}
+          docType={docType}
+          projectName={projects.find((p) => p.id === projectId)?.name}
+          mode={generationMode(docType, String(projects.find((p) => p.id === projectId)?.category ?? ""))}
+          chars={chars}
+          busy={genRunning}
+          chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
+          autoStart={oneShot.auto}
+          dirty={dirty}
+          save={() => save("manual")}
+          reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
+          onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
+        />
+      )}
       {conflict && (
         <Alert
           type="warning"
