@@ -17,14 +17,6 @@ from harness import WindowTest, wait_until  # noqa: E402
 
 REWRITE = "改写后的段落，换了一种说法。"
 
-WRAP = """
-if (!window.__calls) {
-  window.__calls = [];
-  const b = window.__VORLA__;
-  const orig = b.invoke.bind(b);
-  b.invoke = (c, a) => { window.__calls.push([c, JSON.parse(JSON.stringify(a || {}))]); return orig(c, a); };
-}
-"""
 
 REPEATED = "本工程施工现场设置封闭围挡，出入口设置洗车台，运输车辆出场前冲洗干净，防止带泥上路污染城市道路。"
 BODY = (
@@ -123,10 +115,9 @@ class PrecheckPage(WindowTest, unittest.TestCase):
                 return False
         wait_until(fresh, 30, what="the reloaded page")
         wait_until(lambda: "工作台" in self.d.body_text(), 30, what="the frame")
-        self.d.js(WRAP)
 
     def calls(self, command):
-        return [a for c, a in (self.d.js("return window.__calls || [];") or []) if c == command]
+        return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
 
     def click_text(self, text, selector="button"):
         ok = self.d.js("""
