@@ -10,6 +10,7 @@ import sqlite3
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -270,6 +271,64 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.click_text("复制改写稿")
         wait_until(lambda: "改写稿已复制" in self.d.body_text() or "复制失败，请手动选中复制" in self.d.body_text(), 10, what="the copy toast")
         self.assertEqual(self.cli("bid_get", {"id": self.doc_id})["content"], stored)
+
+    def shell(self, op, args):
+        return self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
+            op, args)
+
+    def set_input(self, css, value):
+        self.d.js("""
+            let el = document.querySelector(arguments[0]);
+            if (el.tagName !== 'INPUT') el = el.querySelector('input');
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[1]);
+            el.dispatchEvent(new Event('input', {bubbles: true}));""", css, value)
+
+    def button_disabled(self, text):
+        return self.d.js("""const b = [...document.querySelectorAll('button')].find(e => e.innerText.replace(/\\s+/g, '') === arguments[0]
+                            && e.offsetParent !== null); return b ? b.disabled : null;""", text)
+
+    def test_5_recheck_word_refused(self):
+        self.choose_project()
+        self.open_at("/bid/precheck")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=recheck-word]');"), 20, what="the re-check button")
+        path = os.path.join(self.env.app_dir, "终稿.docx")
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": path}))
+        self.d.js("document.querySelector('[data-doc=recheck-word]').click();")
+        wait_until(lambda: self.calls("bid_recheck_word"), 10, what="bid_recheck_word")
+        self.assertEqual(self.calls("bid_recheck_word")[-1], {"projectId": self.project, "path": path})
+        self.d.wait_text("检查 Word 失败：")
+        self.assertNotIn("检查结果：", self.d.body_text())
+
+    def test_6_editor_exports(self):
+        self.choose_project()
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        # The gate asks the check first; a refused check stops the export.
+        self.d.js("document.querySelector('[data-doc=export-word]').click();")
+        self.d.wait_text("导出前体检失败：")
+        self.assertEqual(self.calls("bid_export_word"), [])
+        # The showcase PDF skips the gate; its watermark is prefilled and bounded.
+        checks = len(self.calls("bid_precheck"))
+        self.d.js("document.querySelector('[data-doc=export-showcase]').click();")
+        self.d.wait_text("导出展示版 PDF")
+        today = time.strftime("%Y-%m-%d")
+        wm = self.d.js("let el = document.querySelector('[data-testid=watermark-input]'); if (el.tagName !== 'INPUT') el = el.querySelector('input'); return el.value;")
+        self.assertTrue(wm.startswith("仅供展示 · "), wm)
+        self.assertTrue(wm.endswith(today), wm)
+        self.set_input("[data-testid=watermark-input]", "   ")
+        wait_until(lambda: self.button_disabled("选择保存位置") is True, 5, what="save disabled on a blank watermark")
+        self.set_input("[data-testid=watermark-input]", "展" * 40)
+        wait_until(lambda: self.button_disabled("选择保存位置") is False, 5, what="save enabled at 40 characters")
+        out = os.path.join(self.env.app_dir, "展示.pdf")
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": out}))
+        self.click_text("选择保存位置")
+        wait_until(lambda: self.calls("bid_export_pdf"), 10, what="bid_export_pdf")
+        sent = self.calls("bid_export_pdf")[-1]
+        self.assertEqual(sent["showcase"], {"watermark": "展" * 40, "raster": False})
+        self.assertEqual((sent["savePath"], sent["draft"], sent["docType"]), (out, False, "technical"))
+        self.assertEqual(len(self.calls("bid_precheck")), checks)
 
 
 if __name__ == "__main__":
