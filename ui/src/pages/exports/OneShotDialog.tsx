@@ -40,7 +40,22 @@ export interface OneShotDialogProps {
   reloadBody: () => Promise<void>;
   /** Switches the page to the other volume and opens the dialog there. */
   onChain?: (docType: string) => void;
+  /** Opens a single step that lives on the page (team, long form, fill-in, figures, skill, table). */
+  onSingleStep?: (key: SingleStepKey) => void;
 }
+
+export type SingleStepKey = "team" | "long" | "tech" | "fill" | "figures" | "proof" | "skill" | "table";
+
+export const SINGLE_STEPS: Array<{ key: SingleStepKey; label: string }> = [
+  { key: "team", label: "项目班子" },
+  { key: "long", label: "长篇生成（按目标页数）" },
+  { key: "tech", label: "按大纲逐章生成" },
+  { key: "fill", label: "集中填写待补项" },
+  { key: "figures", label: "插入附图（横道图、组织机构图）" },
+  { key: "proof", label: "插入证明材料（按章节对位）" },
+  { key: "skill", label: "写作技能" },
+  { key: "table", label: "技术参数响应表（货物类）" },
+];
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -210,6 +225,27 @@ export function OneShotDialog(p: OneShotDialogProps) {
   };
 
   const running = run.phase === "running";
+
+  // Chapter generation and proof materials run from here; the other steps open on the page.
+  const single = (k: SingleStepKey) => {
+    p.onClose();
+    if (k === "tech") void genJobStore.run(p.projectId, p.docType).then(() => p.reloadBody());
+    else if (k === "proof")
+      void bidApi.proofAuto(p.projectId, p.docType).then(
+        () => p.reloadBody(),
+        (e) => message.error(`插入证明材料失败：${errText(e)}`),
+      );
+    else p.onSingleStep?.(k);
+  };
+  const singleButtons = (
+    <Space wrap>
+      {SINGLE_STEPS.map((s) => (
+        <Button key={s.key} size="small" disabled={running || (s.key !== "tech" && s.key !== "proof" && !p.onSingleStep)} onClick={() => single(s.key)}>
+          {s.label}
+        </Button>
+      ))}
+    </Space>
+  );
   const out = run.outcome;
   const stepList = (
     <div data-testid="oneshot-steps">
@@ -307,6 +343,9 @@ export function OneShotDialog(p: OneShotDialogProps) {
           <div key={l.title} style={{ display: "flex", gap: 8 }}>
             <span>{l.title}</span>
             <Tag>{`${l.count} 处`}</Tag>
+            <Button size="small" disabled={!p.onSingleStep} onClick={() => single(l.target)}>
+              {l.target === "team" ? "去项目班子" : "集中填写"}
+            </Button>
           </div>
         ))
       )}
@@ -332,6 +371,8 @@ export function OneShotDialog(p: OneShotDialogProps) {
           </Typography.Link>
         </div>
       )}
+      <b>单独重做某一步</b>
+      {singleButtons}
     </Space>
   );
 
@@ -367,7 +408,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
         <Collapse
           ghost
           style={{ marginTop: 8 }}
-          items={[{ key: "single", label: "只想单独做某一步", children: <div style={{ color: COLORS.mute }}>在编辑器工具栏里单独运行各步骤。</div> }]}
+          items={[{ key: "single", label: "只想单独做某一步", children: singleButtons }]}
         />
       )}
     </Modal>
