@@ -4,14 +4,8 @@ import { clampPageTarget } from "../editor/model";
 
 export const EXISTING_BODY_CHARS = 2000;
 
-/** Characters of a section with n scoring items. */
-export function sectionSize(n: number): number {
-  return Math.min(2400, Math.max(400, 400 + 320 * n));
-}
-
-export function pagesFromSections(perSection: number[]): number {
-  return Math.max(1, Math.round(perSection.reduce((a, n) => a + sectionSize(n), 0) / 800));
-}
+// Section sizes and pages are the wizard's own figures; the pipeline uses the same ones.
+export { sectionChars as sectionSize, estimatePages as pagesFromSections } from "../wizard/logic";
 
 /**
  * Pages to ask of long generation under a page limit L: nine tenths rounded down to tens,
