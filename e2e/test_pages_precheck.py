@@ -330,6 +330,36 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.assertEqual((sent["savePath"], sent["draft"], sent["docType"]), (out, False, "technical"))
         self.assertEqual(len(self.calls("bid_precheck")), checks)
 
+    def test_7_one_shot_ends_on_a_refused_check(self):
+        long_body = "<h1>第一章 施工方案</h1>" + "".join(
+            f"<p>第{i}段：本工程按施工组织设计分阶段组织施工，各工序之间做好交接检查，确保质量与安全目标全面实现。</p>" for i in range(60))
+        self.cli("bid_save_content", {"id": self.doc_id, "content": long_body, "expectedVersion": None, "reason": "manual"})
+        self.choose_project()
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        self.d.wait_text("点一次，按顺序跑完")
+        self.d.wait_text("这一本跑完接着生成商务标（招标文件要求分开密封，两本分别成稿）")
+        self.assertIn("保留现有正文（约", self.d.body_text())
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 10,
+                   what="start enabled with scoring items")
+        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
+        # A fresh project's team is not saved yet: the run asks first.
+        self.d.wait_text("项目班子还没保存")
+        self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+        self.d.wait_text("一键成稿中途出错", 40)
+        steps = self.d.js("return [...document.querySelectorAll('[data-step]')].map(e => [e.dataset.step, e.dataset.status]);")
+        self.assertEqual([k for k, _ in steps], ["ocr", "body", "figures", "proof", "fill", "check", "export"])
+        status = dict(steps)
+        self.assertEqual(status["body"], "skip")
+        self.assertEqual(status["check"], "fail")
+        self.assertEqual(status["export"], "wait")
+        self.assertIn("保留现有正文", self.d.body_text())
+        self.assertEqual(self.calls("bid_export_word"), [])
+        # The run ended with an error: the business volume does not follow.
+        self.assertFalse(any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")))
+        self.assertFalse(self.d.js("return !!document.querySelector('[data-testid=pipeline-readonly]');"))
+
 
 if __name__ == "__main__":
     unittest.main()
