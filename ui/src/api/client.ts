@@ -77,6 +77,8 @@ export async function callCommand<T = unknown>(
     channel = b.channel((m) => onProgress?.(m));
     sent = { ...args, onProgress: channel.value };
   }
+  // Under automation the browser tests read what the page sent (the bridge itself is frozen).
+  if (b.automation) ((window as unknown as { __vorlaCalls?: unknown[] }).__vorlaCalls ??= []).push([command, JSON.parse(JSON.stringify(sent))]);
   try {
     return (await b.invoke(command, sent)) as T;
   } catch (e) {

@@ -39,6 +39,10 @@ import { FillDialog } from "./editor/FillDialog";
 import { ProofDialog } from "./editor/ProofDialog";
 import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
+import { useBidExports } from "./exports/useBidExports";
+import { OneShotDialog, PipelineBanner } from "./exports/OneShotDialog";
+import { generationMode } from "./exports/oneShot";
+import { isLocked, usePipelineLock } from "./exports/pipelineLock";
 
 interface BidDoc {
   id: number;
@@ -357,10 +361,14 @@ export default function EditorPage() {
   }, [editor, projectId, docType]);
 
   // Read-only while chapters are generated; each finished chapter replaces the body.
+  const pipelineWriting = isLocked(usePipelineLock(), projectId, docType, doc?.id);
+  const pipelineWritingRef = useRef(pipelineWriting);
+  pipelineWritingRef.current = pipelineWriting;
+  const [oneShot, setOneShot] = useState<{ open: boolean; auto?: boolean; chained?: boolean }>({ open: false });
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning && !long.running, false);
-  }, [editor, genRunning, long.running]);
+    editor.setEditable(!genRunning && !long.running && !pipelineWriting, false);
+  }, [editor, genRunning, long.running, pipelineWriting]);
   const figuresQuietly = useCallback(() => {
     const asked = keyRef.current;
     void autoInsertFigures(editorRef.current, projectId, () => keyRef.current === asked && mounted.current, null);
@@ -374,7 +382,7 @@ export default function EditorPage() {
       if (keyRef.current !== asked || !mounted.current) return;
       applyDocument(fresh);
       if (finished) {
-        editorRef.current?.setEditable(true, false);
+        editorRef.current?.setEditable(!pipelineWritingRef.current, false);
         figuresQuietly();
       }
     } catch (e) {
@@ -573,6 +581,8 @@ export default function EditorPage() {
 
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
+  const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, dirty, save: () => save("manual") });
+
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
   const zoomValue = zoom === "fit" ? fit : zoom;
@@ -613,10 +623,8 @@ export default function EditorPage() {
             <Button disabled={long.running} onClick={() => setTool("fill")}>集中填写</Button>
           </Tooltip>
         )}
-        <Button data-doc="export-word" disabled={!doc}>导出 Word</Button>
-        <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致"><Button data-doc="export-pdf" disabled={!doc}>导出 PDF</Button></Tooltip>
-        <Tooltip title="给别人看用：每页铺满水印，没补完也能导出，不能用于递交"><Button data-doc="export-showcase" disabled={!doc}>展示版 PDF</Button></Tooltip>
-        <Tooltip title="由本机的 WPS（或 Word）把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致"><Button data-doc="export-ofd" disabled={!doc}>导出 OFD</Button></Tooltip>
+        {exportsUi.buttons}
+        <Button data-doc="one-shot" type="primary" ghost disabled={!doc || projectId == null} onClick={() => setOneShot({ open: true })}>一键成稿</Button>
         <Tooltip title="查看并恢复历史版本">
           <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
         </Tooltip>
@@ -628,6 +636,27 @@ export default function EditorPage() {
         </Tooltip>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
+      {exportsUi.notices}
+      <PipelineBanner show={pipelineWriting} />
+      {projectId != null && (
+        <OneShotDialog
+          key={`${projectId}:${docType}`}
+          open={oneShot.open}
+          onClose={() => setOneShot({ open: false })}
+          projectId={projectId}
+          docType={docType}
+          projectName={projects.find((p) => p.id === projectId)?.name}
+          mode={generationMode(docType, String(projects.find((p) => p.id === projectId)?.category ?? ""))}
+          chars={chars}
+          busy={genRunning}
+          chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
+          autoStart={oneShot.auto}
+          dirty={dirty}
+          save={() => save("manual")}
+          reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
+          onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
+        />
+      )}
       {conflict && (
         <Alert
           type="warning"

@@ -1,0 +1,365 @@
+"""The pre-submission check page on the real window: address parameters kept in place,
+the old single-check addresses, a refused check, the deviation table (import, ★ alerts,
+unknown verdicts, the batch verdict and its ★ question, rebuild), the compliance tab
+(acknowledgements, the advice request), coverage with manual marks, the fact check with
+an empty company library and the duplicate check's sensitivity and rewrite."""
+import http.server
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+REWRITE = "改写后的段落，换了一种说法。"
+
+
+REPEATED = "本工程施工现场设置封闭围挡，出入口设置洗车台，运输车辆出场前冲洗干净，防止带泥上路污染城市道路。"
+BODY = (
+    "<h1>第一章 施工方案</h1>"
+    f"<p>{REPEATED}</p>"
+    "<p>我公司近三年完成类似工程合同金额1200万元，具有建筑工程施工总承包一级资质。</p>"
+    "<h1>第二章 质量保证</h1>"
+    f"<p>{REPEATED}</p>"
+    "<p>质量目标为合格，严格执行三检制度，关键工序旁站监理并留存影像资料备查。</p>"
+)
+
+
+class FakeModel(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a):
+        pass
+
+    def do_GET(self):
+        self._send({"data": [{"id": "fake-chat"}]})
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        try:
+            stream = bool(json.loads(raw or b"{}").get("stream"))
+        except ValueError:
+            stream = False
+        if stream:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.end_headers()
+            chunk = {"choices": [{"index": 0, "delta": {"content": f"  {REWRITE}  "}}]}
+            done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+            self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            return
+        self._send({"choices": [{"message": {"role": "assistant", "content": f"  {REWRITE}  "}, "finish_reason": "stop"}],
+                    "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
+
+    def _send(self, obj):
+        body = json.dumps(obj, ensure_ascii=False).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class PrecheckPage(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
+        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
+        super().setUpClass()
+        r = cls.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
+            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
+        assert "ok" in r, r
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        cls.project = cls.cli("tender_create_project", {"input": {
+            "name": "体检项目", "code": "C-1", "category": "工程", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "invalid", "title": "投标文件未密封",
+                                                       "content": "投标文件未密封的，按无效投标处理"}})
+        cls.scoring = []
+        for i in range(10):
+            item = cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "scoring",
+                                                                  "title": f"评分点{i + 1}", "content": "得分", "score": "5"}})
+            cls.scoring.append(item["id"])
+        for sid in cls.scoring[:2]:
+            cls.cli("bid_coverage_mark", {"projectId": cls.project, "scoringId": sid, "mark": "na"})
+        doc = cls.cli("bid_get_or_create", {"projectId": cls.project, "docType": "technical"})
+        cls.cli("bid_save_content", {"id": doc["id"], "content": BODY, "expectedVersion": None, "reason": "manual"})
+        cls.doc_id = doc["id"]
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    @classmethod
+    def cli(cls, command, args):
+        env = cls.env.vars(cls.x.display)
+        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
+                             capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    def db(self):
+        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
+
+    def open_at(self, path):
+        self.d.js("window.__stale = true; location.hash = '#' + arguments[0]; location.reload();", path)
+
+        def fresh():
+            try:
+                return self.d.js("return !window.__stale && document.readyState === 'complete';")
+            except Exception:
+                return False
+        wait_until(fresh, 30, what="the reloaded page")
+        wait_until(lambda: "工作台" in self.d.body_text(), 30, what="the frame")
+
+    def calls(self, command):
+        return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
+
+    def click_text(self, text, selector="button"):
+        ok = self.d.js("""
+            const want = arguments[0].replace(/\\s+/g, '');
+            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
+                        && e.offsetParent !== null);
+            if (!b) return false; b.click(); return true;""", text, selector)
+        assert ok, f"no {selector} {text!r}"
+
+    def tab(self, label):
+        self.click_text(label, ".ant-tabs-tab")
+
+    def choose_project(self):
+        # The page follows the shared current project; pick ours when none is chosen yet.
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+
+    def test_1_address_and_refused_check(self):
+        self.choose_project()
+        self.open_at("/dashboard")
+        before = self.d.js("return history.length;")
+        self.d.js("location.hash = '#/bid/compliance';")
+        wait_until(lambda: "/bid/precheck?tab=compliance" in self.d.url(), 20, what="the redirect")
+        self.d.wait_text("合规自检清单")
+        self.assertEqual(self.d.js("return document.querySelector('.ant-tabs-tab-active').innerText.trim();"), "合规自检 / 模拟评分")
+        self.d.js("history.back();")
+        wait_until(lambda: "/dashboard" in self.d.url(), 20, what="back to the dashboard")
+        self.assertLessEqual(self.d.js("return history.length;"), before + 1)
+
+        self.open_at("/bid/precheck?doc=xyz&keep=1")
+        wait_until(lambda: self.calls("bid_precheck") or "体检失败" in self.d.body_text(), 20, what="the check call")
+        self.d.wait_text("体检失败：")
+        self.assertIn("正在体检…", self.d.body_text())
+        sel = self.d.js("return document.querySelector('[data-doc=precheck-doc-type] .ant-select-selection-item').innerText;")
+        self.assertEqual(sel, "技术标")
+        wait_until(lambda: self.calls("bid_precheck"), 10, what="bid_precheck")
+        self.assertEqual(self.calls("bid_precheck")[-1], {"projectId": self.project, "docType": "technical"})
+        # Choosing 商务标 writes doc in place (no new history entry) and checks again.
+        hist = self.d.js("return history.length;")
+        self.d.js("document.querySelector('[data-doc=precheck-doc-type] .ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-select-item-option[title=\"商务标\"]');"), 10, what="options")
+        self.d.js("document.querySelector('.ant-select-item-option[title=\"商务标\"]').click();")
+        wait_until(lambda: "doc=business" in self.d.url(), 10, what="doc=business")
+        self.assertIn("keep=1", self.d.url())
+        wait_until(lambda: any(a.get("docType") == "business" for a in self.calls("bid_precheck")), 10, what="business check")
+        self.assertEqual(self.d.js("return history.length;"), hist)
+        self.tab("总览")
+        self.assertNotIn("tab=", self.d.url())
+
+    def test_2_deviation(self):
+        self.choose_project()
+        self.open_at("/bid/precheck?tab=deviation")
+        # No rows and a parsed tender: import first.
+        self.d.wait_text("一键导入招标条款")
+        self.click_text("废标项自查", ".ant-segmented-item")
+        self.d.wait_text("一键导入招标条款")
+        self.click_text("一键导入招标条款")
+        self.d.wait_text("已从招标文件导入 1 条条款占位")
+        self.d.wait_text("1 项 ★条款尚未应答，导出将被阻断")
+        # A verdict the page does not know counts as pending.
+        with self.db() as c:
+            c.execute("INSERT INTO deviation (project_id, deviation_type, tender_clause, result) VALUES (?, 'invalid', '未知判定条款', 'sqlite3')",
+                      (self.project,))
+        self.click_text("技术偏离", ".ant-segmented-item")
+        self.d.wait_text("一键导入招标条款")
+        self.click_text("废标项自查", ".ant-segmented-item")
+        self.d.wait_text("未知判定条款")
+        rows = self.d.js("return [...document.querySelectorAll('.ant-table-tbody tr.ant-table-row')].map(r => r.innerText);")
+        unknown = [r for r in rows if "未知判定条款" in r]
+        self.assertTrue(unknown and "待应答" in unknown[0], rows)
+        self.d.wait_text("还有 1 项条款待应答")
+        # Select both; the ★ row makes the batch ask first.
+        self.d.js("document.querySelector('.ant-table-thead .ant-checkbox-input').click();")
+        self.d.wait_text("选中 2 条判为无偏离")
+        self.click_text("选中 2 条判为无偏离")
+        self.d.wait_text("1 条 ★ 条款将判为「无偏离」，空着的应答填「完全响应」。确认已逐条核对？")
+        self.assertEqual(self.calls("deviation_batch_set"), [])
+        self.click_text("确认", ".ant-modal-confirm-btns button")
+        self.d.wait_text("已将 2 条判为无偏离")
+        with self.db() as c:
+            got = c.execute("SELECT result, bid_response FROM deviation WHERE project_id=? AND deviation_type='invalid' ORDER BY id",
+                            (self.project,)).fetchall()
+        self.assertEqual(got, [("none", "完全响应"), ("none", "完全响应")])
+        wait_until(lambda: "★条款尚未应答" not in self.d.body_text(), 10, what="the ★ alert gone")
+        # Rebuilding keeps answered rows.
+        self.click_text("按新口径重建")
+        self.click_text("重建", ".ant-modal-confirm-btns button")
+        self.d.wait_text("已删除 0 条空行")
+        with self.db() as c:
+            n = c.execute("SELECT count(*) FROM deviation WHERE project_id=? AND deviation_type='invalid' AND result='none'",
+                          (self.project,)).fetchone()[0]
+        self.assertEqual(n, 2)
+
+    def test_3_compliance(self):
+        self.choose_project()
+        self.open_at("/bid/precheck?tab=compliance")
+        self.d.wait_text("我已核对")
+        self.d.js("[...document.querySelectorAll('[data-check=price] .ant-checkbox-input')][0].click();")
+        wait_until(lambda: self.calls("bid_compliance_ack"), 10, what="the acknowledgement")
+        self.assertEqual(self.calls("bid_compliance_ack")[0], {"projectId": self.project, "key": "price", "checked": True})
+        items = {i["key"]: i for i in self.cli("bid_compliance", {"projectId": self.project})["items"]}
+        self.assertEqual(items["price"]["status"], "acked")
+        # Advice: four lines, "无" where a list is empty.
+        self.click_text("生成建议")
+        self.d.wait_text(REWRITE)
+        text = self.calls("llm_chat")[-1]
+        self.assertEqual(text["task"], "complianceAdvice")
+        lines = text["text"].split("\n")
+        self.assertEqual(len(lines), 4, lines)
+        self.assertTrue(lines[0].startswith("评分点："))
+        self.assertTrue(lines[1].startswith("废标项：投标文件未密封"), lines)
+        self.assertEqual(lines[2:], ["★负偏离：无", "★待应答：无"])
+
+    def test_4_coverage_factcheck_dedup(self):
+        self.choose_project()
+        self.open_at("/bid/precheck?tab=coverage")
+        self.d.wait_text("评分点应答率")
+        self.assertIn("/ 8", self.d.text_of("[data-testid=coverage-answered]"))
+        before = len(self.calls("bid_coverage"))
+        target = self.scoring[5]
+        self.d.js("document.querySelector('[data-mark=\"%d\"]').click();" % target)
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item');"),
+                   10, what="the menu")
+        self.click_text("标记为「已应答」", ".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item")
+        self.d.wait_text("已标记为「已应答」")
+        self.assertEqual(self.calls("bid_coverage_mark")[-1], {"projectId": self.project, "scoringId": target, "mark": "answered"})
+        wait_until(lambda: len(self.calls("bid_coverage")) > before, 10, what="the coverage rerun")
+
+        fc = self.cli("bid_factcheck", {"projectId": self.project})
+        self.tab("防幻觉核查")
+        if fc["total"] > 0:
+            self.d.wait_text(f"尚未录入企业资料，{fc['total']} 条声明无从核对")
+            self.assertIn("待核对", self.d.body_text())
+            self.assertNotIn("疑似编造置顶", self.d.body_text())
+        else:
+            self.d.wait_text("正文未检出金额/资质声明")
+
+        self.tab("查重降重")
+        self.d.wait_text("参与比对段落")
+        self.assertEqual(self.calls("bid_dedup")[-1]["threshold"], 75)
+        self.click_text("严格 (60%)", ".ant-segmented-item")
+        wait_until(lambda: self.calls("bid_dedup")[-1]["threshold"] == 60, 10, what="threshold 60")
+        self.d.wait_text("阈值 ≥ 60%")
+        stored = self.cli("bid_get", {"id": self.doc_id})["content"]
+        ok = self.d.js("const b = [...document.querySelectorAll('button')].find(e => e.innerText.startsWith('AI 改写')); if (!b) return false; b.click(); return true;")
+        self.assertTrue(ok, "a rewrite button")
+        self.d.wait_text("AI 改写稿（降重）")
+        self.assertEqual(self.d.text_of("[data-testid=rewrite-after]"), REWRITE)
+        self.assertEqual(self.calls("llm_chat")[-1]["task"], "dedup")
+        self.assertIn(REPEATED[:20], self.calls("llm_chat")[-1]["text"])
+        self.click_text("复制改写稿")
+        wait_until(lambda: "改写稿已复制" in self.d.body_text() or "复制失败，请手动选中复制" in self.d.body_text(), 10, what="the copy toast")
+        self.assertEqual(self.cli("bid_get", {"id": self.doc_id})["content"], stored)
+
+    def shell(self, op, args):
+        return self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
+            op, args)
+
+    def set_input(self, css, value):
+        self.d.js("""
+            let el = document.querySelector(arguments[0]);
+            if (el.tagName !== 'INPUT') el = el.querySelector('input');
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[1]);
+            el.dispatchEvent(new Event('input', {bubbles: true}));""", css, value)
+
+    def button_disabled(self, text):
+        return self.d.js("""const b = [...document.querySelectorAll('button')].find(e => e.innerText.replace(/\\s+/g, '') === arguments[0]
+                            && e.offsetParent !== null); return b ? b.disabled : null;""", text)
+
+    def test_5_recheck_word_refused(self):
+        self.choose_project()
+        self.open_at("/bid/precheck")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=recheck-word]');"), 20, what="the re-check button")
+        path = os.path.join(self.env.app_dir, "终稿.docx")
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": path}))
+        self.d.js("document.querySelector('[data-doc=recheck-word]').click();")
+        wait_until(lambda: self.calls("bid_recheck_word"), 10, what="bid_recheck_word")
+        self.assertEqual(self.calls("bid_recheck_word")[-1], {"projectId": self.project, "path": path})
+        self.d.wait_text("检查 Word 失败：")
+        self.assertNotIn("检查结果：", self.d.body_text())
+
+    def test_6_editor_exports(self):
+        self.choose_project()
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        # The gate asks the check first; a refused check stops the export.
+        self.d.js("document.querySelector('[data-doc=export-word]').click();")
+        self.d.wait_text("导出前体检失败：")
+        self.assertEqual(self.calls("bid_export_word"), [])
+        # The showcase PDF skips the gate; its watermark is prefilled and bounded.
+        checks = len(self.calls("bid_precheck"))
+        self.d.js("document.querySelector('[data-doc=export-showcase]').click();")
+        self.d.wait_text("导出展示版 PDF")
+        today = time.strftime("%Y-%m-%d")
+        wm = self.d.js("let el = document.querySelector('[data-testid=watermark-input]'); if (el.tagName !== 'INPUT') el = el.querySelector('input'); return el.value;")
+        self.assertTrue(wm.startswith("仅供展示 · "), wm)
+        self.assertTrue(wm.endswith(today), wm)
+        self.set_input("[data-testid=watermark-input]", "   ")
+        wait_until(lambda: self.button_disabled("选择保存位置") is True, 5, what="save disabled on a blank watermark")
+        self.set_input("[data-testid=watermark-input]", "展" * 40)
+        wait_until(lambda: self.button_disabled("选择保存位置") is False, 5, what="save enabled at 40 characters")
+        out = os.path.join(self.env.app_dir, "展示.pdf")
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": out}))
+        self.click_text("选择保存位置")
+        wait_until(lambda: self.calls("bid_export_pdf"), 10, what="bid_export_pdf")
+        sent = self.calls("bid_export_pdf")[-1]
+        self.assertEqual(sent["showcase"], {"watermark": "展" * 40, "raster": False})
+        self.assertEqual((sent["savePath"], sent["draft"], sent["docType"]), (out, False, "technical"))
+        self.assertEqual(len(self.calls("bid_precheck")), checks)
+
+    def test_7_one_shot_ends_on_a_refused_check(self):
+        long_body = "<h1>第一章 施工方案</h1>" + "".join(
+            f"<p>第{i}段：本工程按施工组织设计分阶段组织施工，各工序之间做好交接检查，确保质量与安全目标全面实现。</p>" for i in range(60))
+        self.cli("bid_save_content", {"id": self.doc_id, "content": long_body, "expectedVersion": None, "reason": "manual"})
+        self.choose_project()
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        self.d.wait_text("点一次，按顺序跑完")
+        self.d.wait_text("这一本跑完接着生成商务标（招标文件要求分开密封，两本分别成稿）")
+        self.assertIn("保留现有正文（约", self.d.body_text())
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 10,
+                   what="start enabled with scoring items")
+        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
+        # A fresh project's team is not saved yet: the run asks first.
+        self.d.wait_text("项目班子还没保存")
+        self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+        self.d.wait_text("一键成稿中途出错", 40)
+        steps = self.d.js("return [...document.querySelectorAll('[data-step]')].map(e => [e.dataset.step, e.dataset.status]);")
+        self.assertEqual([k for k, _ in steps], ["ocr", "body", "figures", "proof", "fill", "check", "export"])
+        status = dict(steps)
+        self.assertEqual(status["body"], "skip")
+        self.assertEqual(status["check"], "fail")
+        self.assertEqual(status["export"], "wait")
+        self.assertIn("保留现有正文", self.d.body_text())
+        self.assertEqual(self.calls("bid_export_word"), [])
+        # The run ended with an error: the business volume does not follow.
+        self.assertFalse(any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")))
+        self.assertFalse(self.d.js("return !!document.querySelector('[data-testid=pipeline-readonly]');"))
+
+
+if __name__ == "__main__":
+    unittest.main()
