@@ -60,6 +60,15 @@ protected:
         EXPECT_TRUE(r.ok) << r.body;
         return r.ok ? std::stoll(r.body) : 0;
     }
+    int64_t new_company(const std::string& name, const std::string& code) {
+        auto r = env_->call("company_create",
+                            json{{"input",
+                                  {{"name", name}, {"creditCode", code}, {"legalPerson", ""}, {"regCapital", ""},
+                                   {"address", ""}, {"establishedAt", nullptr}, {"businessScope", ""},
+                                   {"licenseImage", ""}}}});
+        EXPECT_TRUE(r.ok) << r.body;
+        return r.ok ? std::stoll(r.body) : 0;
+    }
     void exec(const std::string& sql) {
         auto g = env_->db().conn();
         ASSERT_TRUE(g.ok());
@@ -99,9 +108,7 @@ protected:
 TEST_F(Onboarding, WithoutProjectOnlyGlobalFieldsAreFilled) {
     EXPECT_EQ(progress(json::object()).dump(), blank_answer(nullptr).dump());
 
-    auto company = env_->call("company_create", json{{"input", {{"name", "甲公司"}, {"credit_code", "91X"}}}});
-    ASSERT_TRUE(company.ok) << company.body;
-    const int64_t cid = std::stoll(company.body);
+    const int64_t cid = new_company("甲公司", "91X");
     exec("INSERT INTO cert (company_id, name) VALUES (" + std::to_string(cid) + ", '安全生产许可证')");
     const int64_t p = new_project("甲");
     document(p, "business", "<p>" + prose(800) + "</p>");
@@ -210,14 +217,13 @@ TEST_F(Onboarding, OnlyWordAndPdfExportsCount) {
 
 TEST_F(Onboarding, MissingProjectOrDeletedBidderFails) {
     EXPECT_EQ(refusal(json{{"projectId", 999}}), "项目不存在或已删除");
-    auto company = env_->call("company_create", json{{"input", {{"name", "乙公司"}, {"credit_code", "91Y"}}}});
-    ASSERT_TRUE(company.ok) << company.body;
+    const std::string company = std::to_string(new_company("乙公司", "91Y"));
     const int64_t p = new_project("删企业");
-    exec("UPDATE tender_project SET company_id=" + company.body + " WHERE id=" + std::to_string(p));
+    exec("UPDATE tender_project SET company_id=" + company + " WHERE id=" + std::to_string(p));
     auto bound = progress(json{{"projectId", p}});
     EXPECT_EQ(bound["companyExists"], true);
     EXPECT_EQ(bound["stepCompany"], false);
-    auto [code, out] = sqlite3("DELETE FROM company_profile WHERE id=" + company.body + ";");
+    auto [code, out] = sqlite3("DELETE FROM company_profile WHERE id=" + company + ";");
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(refusal(json{{"projectId", p}}), "这个项目的投标企业已被删除，请在项目信息里重新选择投标人");
     EXPECT_EQ(refusal(json{{"projectId", "1"}}),
