@@ -167,8 +167,10 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         note = self.d.text_of("[data-doc=network-note]")
         for words in ("5 秒", "6", "文字识别组件", "不会主动连接"):
             self.assertIn(words, note)
+        self.d.go("#/settings?tab=params")
         wait_until(lambda: self.d.js(
-            "return document.querySelector('[data-param=\"param.autosaveSec\"] input').value;") == "30", 10,
+            "const el = document.querySelector('[data-param=\"param.autosaveSec\"]');"
+            "return el && (el.matches('input') ? el : el.querySelector('input')).value;") == "30", 10,
             what="autosave default")
 
     def test_5_dictionary_and_layout(self):
@@ -209,21 +211,18 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.assertIn(("word.footerText", "页" * 80), rows)
 
     def test_6_maintenance_and_log(self):
-        con = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"))
-        try:
-            con.execute("INSERT INTO kb_doc (name) VALUES ('施工组织设计')")
-            con.execute("INSERT INTO kb_chunk (doc_id, seq, content) VALUES (last_insert_rowid(), 0,"
-                        " '本工程采用分段流水施工组织方式，确保工期与质量目标全面实现')")
-            con.commit()
-        finally:
-            con.close()
+        folder = tempfile.mkdtemp(prefix="vorla-e2e-kb-")
+        note = os.path.join(folder, "施工组织.txt")
+        with open(note, "w") as f:
+            f.write("本工程采用分段流水施工组织方式，确保工期与质量目标全面实现。" * 8)
+        self.ok("kb_add_document", {"filePath": note, "companyId": None})
         self.d.go("#/settings?tab=maintenance")
         self.wait_css("[data-doc=fts-state]", 30)
         self.assertIn("正常", self.d.text_of("[data-doc=fts-state]"))
         self.assertTrue(self.d.js("return document.querySelector('[data-doc=asset-compact]').disabled;"))
         con = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"))
         try:
-            con.execute("DELETE FROM kb_chunk_fts_data")
+            con.execute("DELETE FROM kb_chunk_fts_data WHERE id > 10")
             con.commit()
         finally:
             con.close()
@@ -275,3 +274,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.d.go("#/company/practice")
         self.wait_css("[data-doc=practice-import]", 30)
         self.d.wait_text("还没有导入技术标")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
