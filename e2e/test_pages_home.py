@@ -7,6 +7,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 import struct
@@ -252,6 +253,10 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.wait_css("[data-doc=material-new]", 30)
         self.d.js("document.querySelector('[data-doc=material-new]').click();")
         self.wait_css("[data-drop-zone=material-file]")
+        # The dialog zooms in: drop once it stands still.
+        wait_until(lambda: not self.d.js("return !!document.querySelector('.ant-zoom-enter, .ant-zoom-appear');"), 10,
+                   what="dialog settled")
+        time.sleep(0.5)
         self.drop_on("[data-drop-zone=material-file]", [txt, png])
         self.d.wait_text("附件只能有一个，已取第一个可用文件")
         wait_until(lambda: self.d.js("return document.querySelector('[data-doc=material-file]').value;"), 10,
@@ -270,10 +275,67 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.assertEqual(tags, ["园区", "弱电", "案例"])
         self.assertFalse(self.d.js("return !!document.querySelector('[data-doc=material-owner]');"))
 
-    def test_8_practice_page_lists_and_moves_chapters(self):
+    def pick_option(self, select_css, title):
+        """Opens an antd select (it opens on mousedown) and chooses the option with this title."""
+        self.d.js("document.querySelector(arguments[0]).dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));",
+                  select_css + " .ant-select-selector")
+        css = f".ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title='{title}']"
+        self.wait_css(css)
+        self.d.js("document.querySelector(arguments[0]).click();", css)
+
+    def test_8_practice_import_and_chapters(self):
+        folder = tempfile.mkdtemp(prefix="vorla-e2e-practice-")
+        body = "本章按照设计图纸和规范要求组织实施，落实到每一道工序。"
+
+        def chapters(lengths):
+            out = []
+            for title, n in zip(["第一章 施工组织设计", "第二章 质量保证措施", "第三章 安全文明施工"], lengths):
+                out.append(title + "\n" + (body * 40)[:n])
+            return "\n".join(out) + "\n"
+
+        first = os.path.join(folder, "甲项目技术标.md")
+        with open(first, "w") as f:
+            f.write(chapters([300, 400, 200]))
+        broken = os.path.join(folder, "损坏的标书.docx")
+        with open(broken, "wb") as f:
+            f.write(b"PK\x03\x04" + b"\x00" * 40)
+        third = os.path.join(folder, "乙项目技术标.txt")
+        with open(third, "w") as f:
+            f.write(chapters([250, 260, 270]))
+
         self.d.go("#/company/practice")
         self.wait_css("[data-doc=practice-import]", 30)
-        self.d.wait_text("还没有导入技术标")
+        self.pick_option("[data-doc=practice-target]", "通用参考（别家标书 / 公开样本）")
+        r = self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.shell('test.queueDialogAnswer', {answer: arguments[0]}).then(v => done({ok: v}), e => done({err: String(e)}));",
+            [first, broken, third])
+        self.assertIn("ok", r)
+        self.d.js("document.querySelector('[data-doc=practice-import]').click();")
+        self.d.wait_text("已导入 2 份，请核对每份的章节归类和旧项目信息", 60)
+        self.wait_css("[data-doc=practice-errors]")
+        self.assertIn("损坏的标书.docx：", self.d.text_of("[data-doc=practice-errors]"))
+        self.assertEqual(self.db_rows("SELECT name, company_id FROM practice_doc ORDER BY id"),
+                         [("甲项目技术标", None), ("乙项目技术标", None)])
+
+        useful_of_first = ("return [...document.querySelectorAll('[data-doc=practice-table] tbody tr')]"
+                           ".find(r => r.innerText.includes('甲项目技术标'))"
+                           ".querySelector('[data-doc=practice-useful]').innerText;")
+        useful_before = self.d.js(useful_of_first)
+        self.click_text("甲项目技术标", "[data-doc=practice-table] a")
+        self.wait_css("[data-doc=practice-drawer] [data-section]", 20)
+        time.sleep(0.5)
+        boxes = self.d.js("return [...document.querySelectorAll('[data-doc=practice-drawer] [data-section]')]"
+                          ".map(b => [b.dataset.section, b.innerText, !!b.querySelector('[data-doc=practice-expand]')]);")
+        self.assertEqual(len(boxes), 3, boxes)
+        self.assertIn("300 字", boxes[0][1])
+        self.assertFalse(boxes[0][2], "a 300-character chapter shows whole")
+        self.assertTrue(boxes[1][2], "a 400-character chapter offers its full text")
+        self.pick_option(f"[data-section='{boxes[0][0]}'] .ant-select", "其他（不参考）")
+        used, total = (int(x) for x in useful_before.split("/"))
+        wait_until(lambda: self.d.js(useful_of_first).replace(" ", "") == f"{used - 1}/{total}", 20,
+                   what="useful count lowered")
+        self.assertEqual(self.db_rows(f"SELECT category FROM practice_section WHERE id={boxes[0][0]}"), [("other",)])
 
 
 if __name__ == "__main__":

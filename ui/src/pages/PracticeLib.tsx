@@ -297,6 +297,7 @@ export default function PracticeLib() {
                     <Select
                       size="small"
                       style={{ width: "12rem" }}
+                      virtual={false}
                       value={s.category}
                       options={categories.map(([code, label]) => ({ value: code, label }))}
                       onChange={(v: string) => setCategory(s, v)}
