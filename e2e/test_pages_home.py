@@ -331,6 +331,16 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.assertIn("300 字", boxes[0][1])
         self.assertFalse(boxes[0][2], "a 300-character chapter shows whole")
         self.assertTrue(boxes[1][2], "a 400-character chapter offers its full text")
+        # Old-project names: a one-character name is dropped by the store, a real one stays.
+        e = self.d.find("[data-doc=practice-drawer] .ant-select-selection-search-input")
+        self.d.cmd("POST", f"/element/{e}/value", {"text": "甲，滨江花园三期，"})
+        stored = lambda: json.loads(self.db_rows("SELECT sensitive FROM practice_doc WHERE name='甲项目技术标'")[0][0])
+        wait_until(lambda: "滨江花园三期" in stored(), 20, what="names stored")
+        self.assertNotIn("甲", stored())
+        shown = lambda: self.d.js(
+            "return [...document.querySelectorAll('[data-doc=practice-drawer] .ant-select-selection-item-content')]"
+            ".map(t => t.innerText);")
+        wait_until(lambda: "滨江花园三期" in shown() and "甲" not in shown(), 10, what="one-character name gone")
         self.pick_option(f"[data-section='{boxes[0][0]}'] .ant-select", "其他（不参考）")
         used, total = (int(x) for x in useful_before.split("/"))
         wait_until(lambda: self.d.js(useful_of_first).replace(" ", "") == f"{used - 1}/{total}", 20,
