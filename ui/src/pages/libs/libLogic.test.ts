@@ -29,7 +29,7 @@ describe("materials", () => {
 
   it("takes the first attachable dropped file", () => {
     expect(pickAttachment(["/a/readme.txt", "/a/photo.PNG"])).toEqual({ path: "/a/photo.PNG", info: ONE_ATTACHMENT_NOTE });
-    expect(pickAttachment(["C:\\x\\spec.docx"])).toEqual({ path: "C:\\x\\spec.docx" });
+    expect(pickAttachment(["C:\\x\\参数表.docx"])).toEqual({ path: "C:\\x\\参数表.docx" });
     expect(pickAttachment(["/a/x.txt", "/a/y.md"])).toEqual({ path: null, warning: ATTACHMENT_HINT });
     expect(pickAttachment(["/a/noext", "/b.dir/file"])).toEqual({ path: null, warning: ATTACHMENT_HINT });
     expect(baseName("C:\\x\\y/z.png")).toBe("z.png");
