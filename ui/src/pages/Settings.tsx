@@ -19,6 +19,11 @@ import { CollabSection } from "./settings/CollabSection";
 import { ModelCard } from "./settings/ModelCard";
 import { activeFromScroll, activeFromTab, scrollTargetFor, SECTIONS, sectionGroups, type SectionKey } from "./settings/sections";
 import { UsageSection } from "./settings/UsageSection";
+import { DictSection } from "./settings/DictSection";
+import { LayoutSection } from "./settings/LayoutSection";
+import { LogsSection, MaintenanceSection } from "./settings/MaintenanceSection";
+import { NetworkSection } from "./settings/NetworkSection";
+import { ParamsSection } from "./settings/ParamsSection";
 
 const ICONS: Record<SectionKey, ReactNode> = {
   model: <ApiOutlined />,
@@ -38,6 +43,12 @@ function SectionBody({ k }: { k: SectionKey }) {
   if (k === "usage") return <UsageSection />;
   if (k === "backup") return <BackupSection />;
   if (k === "collab") return <CollabSection />;
+  if (k === "network") return <NetworkSection />;
+  if (k === "params") return <ParamsSection />;
+  if (k === "dict") return <DictSection />;
+  if (k === "layout") return <LayoutSection />;
+  if (k === "maintenance") return <MaintenanceSection />;
+  if (k === "logs") return <LogsSection />;
   return (
     <Card size="small">
       <Typography.Text type="secondary">这一部分在后续版本提供。</Typography.Text>
