@@ -1,5 +1,6 @@
 #include "commands/word_export_guard.hpp"
 
+#include "store/anonbid/export_precheck.hpp"
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
 #include "store/dedup/dedup.hpp"
@@ -54,8 +55,9 @@ GuardServices& guard_services() {
             VORLA_TRY(auto report, store::dedup::check_project(c, project_id, 75, true));
             return report.rival_count;
         },
-        [](store::Conn&, std::int64_t, const std::string&) -> Result<std::vector<std::string>> {
-            return std::vector<std::string>{};
+        [](store::Conn& c, std::int64_t project_id, const std::string& doc_type) -> Result<std::vector<std::string>> {
+            VORLA_TRY(auto verdict, store::anonbid::export_precheck(c, project_id, doc_type));
+            return std::move(verdict.blocking_reasons);
         }};
     return s;
 }
