@@ -2,6 +2,16 @@
 
 #include <vector>
 
+#include "commands/private_conn.hpp"
+#include "misc/pathguard.hpp"
+#include "store/bid/asset.hpp"
+#include "store/bid/bid.hpp"
+#include "store/database/lookup.hpp"
+#include "store/doclayout/layout.hpp"
+#include "store/records/company.hpp"
+#include "store/records/factsrc.hpp"
+#include "store/word/docx.hpp"
+#include "util/atomic_file.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -36,6 +46,42 @@ std::string selfcheck_appendix_name(std::string_view bid_path) {
     std::string out = util::utf8_lossy(parent);
     if (out.back() != '/') out += '/';
     return out + file;
+}
+
+namespace {
+
+Result<std::optional<std::string>> write_appendix(store::Conn& c, std::int64_t project_id, const std::string& doc_type,
+                                                  const std::string& export_path) {
+    using none_t = std::optional<std::string>;
+    doclayout::DocLayout layout = doclayout::load_layout(c);
+    if (layout.factSourceAppendix) return none_t{};
+    VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
+    std::string table = store::factsrc::build_source_appendix(c, doc.content);
+    if (util::is_blank(table)) return none_t{};
+    VORLA_TRY(table, store::asset::inline_html(c, table));
+    std::string project_name;
+    if (auto n = store::project_name_by_id(c, project_id); n.ok() && *n) project_name = **n;
+    VORLA_TRY(auto company, store::company::project_company(c, project_id));
+    std::string target = selfcheck_appendix_name(export_path);
+    VORLA_CHECK(misc::pathguard::guard_write_target(target, {"docx"}, "自查附表导出"));
+    store::word::ExportMeta meta{project_name, "", store::bid::doc_type_label(doc_type) + "·自查附表（不随标书递交）",
+                                 company ? company->name : std::string(), false};
+    layout.toc = false;
+    layout.factSourceAppendix = false;
+    VORLA_TRY(auto built, store::word::build_docx(meta, table, std::nullopt, false, layout));
+    // A temporary sibling renamed into place: a cut write leaves the earlier
+    // appendix as it was.
+    if (auto st = util::write_file_atomic(target, built.bytes); !st.ok()) return err("写入自查附表失败: " + st.error());
+    return none_t{target};
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> export_selfcheck_appendix(const store::AppDb& db, std::int64_t project_id,
+                                                             const std::string& doc_type,
+                                                             const std::string& export_path) {
+    return on_pool_with_private_conn<std::optional<std::string>>(
+        db, [&](store::Conn& c) { return write_appendix(c, project_id, doc_type, export_path); });
 }
 
 }  // namespace telka_desktop_lib::commands

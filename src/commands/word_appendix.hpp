@@ -2,8 +2,13 @@
 // own beside the bid, named after it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "store/database/mod.hpp"
+#include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {
 
@@ -12,5 +17,15 @@ namespace telka_desktop_lib::commands {
 // "..") gives the name made from "投标文件", in its parent folder if any.
 // Bytes that are not valid UTF-8 become U+FFFD.
 std::string selfcheck_appendix_name(std::string_view bid_path);
+
+// The fact-source table of a bid written as its own Word document beside the
+// export at `export_path`, titled "{kind}·自查附表（不随标书递交）". Nothing when
+// the layout already puts the table into the bid or the body has no source
+// marks. Every export (Word, PDF, OFD) calls this after writing its file; it
+// works on a private connection and replaces an earlier appendix only once
+// the new one is written in full.
+Result<std::optional<std::string>> export_selfcheck_appendix(const store::AppDb& db, std::int64_t project_id,
+                                                             const std::string& doc_type,
+                                                             const std::string& export_path);
 
 }  // namespace telka_desktop_lib::commands

@@ -4,6 +4,7 @@
 #include "store/database/mod.hpp"
 #include <spdlog/spdlog.h>
 
+#include "commands/word_appendix.hpp"
 #include "commands/word_export_guard.hpp"
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
@@ -74,6 +75,11 @@ void register_word_export_handlers(Registry& reg) {
         // leaves the earlier export as it was.
         if (auto st = util::write_file_atomic(save_path, guarded.bytes); !st.ok())
             return err("写入文件失败: " + st.error());
+        std::optional<std::string> selfcheck_path;
+        if (auto a = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path); !a.ok())
+            guarded.notes.push_back("自查附表（事实来源对照表）未能另存：" + a.error());
+        else
+            selfcheck_path = *a;
         std::optional<std::string> toc_note;
         bool toc_on = false;
         if (auto g = db->conn(); g.ok()) toc_on = doclayout::load_layout(**g).toc;
@@ -105,6 +111,10 @@ void register_word_export_handlers(Registry& reg) {
         w.begin_array();
         for (const auto& n : guarded.notes) w.value(n);
         w.end_array();
+        if (selfcheck_path) {
+            w.key("selfcheckPath");
+            w.value(*selfcheck_path);
+        }
         if (toc_note) {
             w.key("tocNote");
             w.value(*toc_note);

@@ -1,5 +1,6 @@
 #include "commands/word_export_guard.hpp"
 
+#include "store/anonbid/export_precheck.hpp"
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
 #include "store/dedup/dedup.hpp"
@@ -53,8 +54,9 @@ GuardServices& guard_services() {
         [](store::Conn& c, std::int64_t project_id) -> Result<std::uint64_t> {
             return store::dedup::rival_paragraph_count(c, project_id, 75);
         },
-        [](store::Conn&, std::int64_t, const std::string&) -> Result<std::vector<std::string>> {
-            return std::vector<std::string>{};
+        [](store::Conn& c, std::int64_t project_id, const std::string& doc_type) -> Result<std::vector<std::string>> {
+            VORLA_TRY(auto verdict, store::anonbid::export_precheck(c, project_id, doc_type));
+            return std::move(verdict.blocking_reasons);
         }};
     return s;
 }

@@ -45,9 +45,8 @@ struct GuardedDocx {
     bool watermarked = false;
 };
 
-// The two services the guard asks before it builds (tests replace them). The
-// duplicate scan is the real one; the pre-export check finds nothing until it
-// is wired in.
+// The two services the guard asks before it builds (tests replace them): the
+// duplicate scan against rival bids and the export precheck.
 struct GuardServices {
     // Paragraphs of the project's bids with a near-duplicate (>= 75 %) in
     // another project's bid for the same tender.

@@ -61,6 +61,17 @@ protected:
         auto s = env_->call("bid_save_content", json{{"id", id}, {"content", html}});
         ASSERT_TRUE(s.ok) << s.body;
     }
+    // A bidder for the project: a formal export refuses a cover without one.
+    void bidder() {
+        auto co = env_->call("company_create", json{{"input",
+                                                     {{"name", "城南水务工程有限公司"}, {"creditCode", ""},
+                                                      {"legalPerson", ""}, {"regCapital", ""}, {"address", ""},
+                                                      {"establishedAt", nullptr}, {"businessScope", ""},
+                                                      {"licenseImage", ""}}}});
+        ASSERT_TRUE(co.ok) << co.body;
+        auto set = env_->call("tender_set_company", json{{"id", project_}, {"companyId", std::stoll(co.body)}});
+        ASSERT_TRUE(set.ok) << set.body;
+    }
     json check(const fs::path& docx) {
         auto [rc, out] = vorla_test::run_capture("/usr/bin/python3 " +
                                                  vorla_test::shell_quote(std::string(VORLA_SOURCE_DIR) +
@@ -105,8 +116,14 @@ protected:
 TEST_F(ExportWord, FixtureBidPassesThePackageCheckAndReadsBack) {
     save(fixture_html());
     auto target = dir_ / "技术标.docx";
-    auto r = env_->call("bid_export_word",
-                        json{{"projectId", project_}, {"docType", "technical"}, {"savePath", target.string()}});
+    // Without a bidder the cover keeps its placeholder: a formal export is
+    // refused, a draft goes out.
+    auto formal = env_->call("bid_export_word",
+                             json{{"projectId", project_}, {"docType", "technical"}, {"savePath", target.string()}});
+    ASSERT_FALSE(formal.ok);
+    EXPECT_EQ(formal.body, "存在废标级问题，已阻止导出：\n封面残留占位符「（请在企业信息库维护）」");
+    auto r = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
+                                                {"savePath", target.string()}, {"draft", true}});
     ASSERT_TRUE(r.ok) << r.body;
     json res = json::parse(r.body);
     ASSERT_TRUE(res.contains("dropped"));
@@ -154,6 +171,7 @@ TEST_F(ExportWord, FixtureBidPassesThePackageCheckAndReadsBack) {
 TEST_F(ExportWord, LibreOfficeReadsTheTextInOrder) {
     if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
     save(fixture_html());
+    bidder();
     auto target = dir_ / "lo.docx";
     auto r = env_->call("bid_export_word",
                         json{{"projectId", project_}, {"docType", "technical"}, {"savePath", target.string()}});
@@ -214,6 +232,7 @@ TEST_F(ExportWord, LibreOfficeReadsTheTextInOrder) {
 
 TEST_F(ExportWord, RefusalsAndASafeOverwrite) {
     save("<p>正文一段。</p>");
+    bidder();
     auto doc = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
                                                   {"savePath", (dir_ / "x.doc").string()}});
     ASSERT_FALSE(doc.ok);

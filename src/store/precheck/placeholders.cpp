@@ -1,12 +1,49 @@
 #include "store/precheck/placeholders.hpp"
 
-#include <array>
+#include <algorithm>
+
+#include "json/json_write.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::precheck {
 
+VORLA_JSON_DEFINE_WRITE(PlaceholderHit, "PlaceholderHit", json::req("token", &PlaceholderHit::token),
+                        json::req("location", &PlaceholderHit::location), json::req("count", &PlaceholderHit::count),
+                        json::req("snippet", &PlaceholderHit::snippet))
+
+namespace {
+std::u32string placeholder_chars(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) out.push_back(util::utf8_next(s, i));
+    return out;
+}
+}  // namespace
+
+std::vector<PlaceholderHit> find_placeholders(std::string_view text, std::string_view location) {
+    std::vector<PlaceholderHit> out;
+    if (text.empty()) return out;
+    const std::u32string chars = placeholder_chars(text);
+    const std::size_t n = chars.size();
+    for (auto token_text : kPlaceholderTokens) {
+        const std::u32string token = placeholder_chars(token_text);
+        if (token.size() > n) continue;
+        std::uint64_t count = 0;
+        std::size_t first = 0;
+        for (std::size_t p = chars.find(token); p != std::u32string::npos; p = chars.find(token, p + token.size())) {
+            if (count == 0) first = p;
+            ++count;
+        }
+        if (count == 0) continue;
+        std::size_t from = first >= 20 ? first - 20 : 0, to = std::min(n, first + token.size() + 20);
+        std::string snippet;
+        for (std::size_t i = from; i < to; ++i) util::utf8_append(snippet, chars[i]);
+        out.push_back({std::string(token_text), std::string(location), count, util::trim_ws_copy(snippet)});
+    }
+    return out;
+}
+
 std::string mark_placeholders(std::string_view html) {
-    static constexpr std::array<std::string_view, 4> kTexts = {"★需人工填写", "（此处需补充企业实际资料）",
-                                                               "（请在企业信息库维护）", "（请确认承诺档位）"};
+    const auto& kTexts = kPlaceholderTokens;
     std::string out;
     out.reserve(html.size() + 64);
     std::size_t i = 0;

@@ -81,14 +81,19 @@ std::vector<std::string> bidder_names(std::string_view company_name) {
 }
 
 std::vector<std::string> name_leaks(std::string_view text, std::string_view company_name) {
+    return names_leaks(text, bidder_names(company_name), "");
+}
+
+std::vector<std::string> names_leaks(std::string_view text, const std::vector<std::string>& names,
+                                     std::string_view where) {
     std::vector<std::string> out;
-    auto names = bidder_names(company_name);
     if (names.empty()) return out;
     const std::u32string original = to_u32(text);
     std::u32string work = original;
     const std::size_t n = original.size();
     for (const auto& name_text : names) {
         std::u32string name = to_u32(name_text);
+        if (name.empty()) continue;
         std::vector<std::size_t> hits;
         for (std::size_t p = work.find(name); p != std::u32string::npos; p = work.find(name, p + name.size()))
             hits.push_back(p);
@@ -110,7 +115,8 @@ std::vector<std::string> name_leaks(std::string_view text, std::string_view comp
                 piece.push_back(original[i]);
         }
         flush();
-        out.push_back("「" + name_text + "」×" + std::to_string(hits.size()) + "：…" + excerpt + "…");
+        out.push_back("「" + name_text + "」×" + std::to_string(hits.size()) + std::string(where) + "：…" + excerpt +
+                      "…");
         for (std::size_t h : hits)
             for (std::size_t k = 0; k < m; ++k) work[h + k] = U'\0';
     }

@@ -31,5 +31,9 @@ std::vector<std::string> bidder_names(std::string_view company_name);
 // "「name」×count：…excerpt…" per name found, full name before stem; places of
 // the full name do not count for the stem.
 std::vector<std::string> name_leaks(std::string_view text, std::string_view company_name);
+// The same scan for a given list of names; `where` stands right after the
+// count ("（页脚）" for a page footer, empty for the body).
+std::vector<std::string> names_leaks(std::string_view text, const std::vector<std::string>& names,
+                                     std::string_view where);
 
 }  // namespace telka_desktop_lib::store::anonbid

@@ -1,0 +1,149 @@
+#include "store/anonbid/export_precheck.hpp"
+
+#include <algorithm>
+
+#include "json/json_write.hpp"
+#include "store/bid/bid.hpp"
+#include "store/bid/titles.hpp"
+#include "store/deviation/deviation.hpp"
+#include "store/doclayout/layout.hpp"
+#include "store/formtpl/form.hpp"
+#include "store/records/clauses.hpp"
+#include "store/records/company.hpp"
+#include "store/writing/anonbid.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::precheck {
+
+VORLA_JSON_DEFINE_WRITE(ExportPrecheck, "ExportPrecheck", json::req("blocking", &ExportPrecheck::blocking),
+                        json::req("starPending", &ExportPrecheck::star_pending),
+                        json::req("starNegative", &ExportPrecheck::star_negative),
+                        json::req("pendingCount", &ExportPrecheck::pending_count),
+                        json::req("placeholders", &ExportPrecheck::placeholders),
+                        json::req("commitConflicts", &ExportPrecheck::commit_conflicts),
+                        json::req("anonymous", &ExportPrecheck::anonymous),
+                        json::req("anonymousLeaks", &ExportPrecheck::anonymous_leaks),
+                        json::req("blockingReasons", &ExportPrecheck::blocking_reasons))
+
+std::string clip_clause(std::string_view clause) {
+    std::string_view t = util::trim_ws(clause);
+    if (util::utf8_length(t) <= 40) return std::string(t);
+    return util::take_chars(t, 40) + "…";
+}
+
+}  // namespace telka_desktop_lib::store::precheck
+
+namespace telka_desktop_lib::store::anonbid {
+
+namespace {
+
+constexpr std::string_view kCommitMarker = "【服务承诺】";
+constexpr const char* kCoverToken = "（请在企业信息库维护）";
+
+bool answered(std::string_view result) { return result == "none" || result == "positive" || result == "negative"; }
+
+}  // namespace
+
+std::vector<std::string> weaker_commitments(const std::vector<clauses::TenderLine>& lines,
+                                            const std::vector<deviation::Deviation>& rows, std::string_view body_html) {
+    std::vector<std::string> out;
+    auto limits = clauses::table_time_limits(lines);
+    if (limits.empty()) return out;
+    std::vector<const deviation::Deviation*> acks;
+    for (const auto& r : rows)
+        if (r.tender_clause.rfind(kCommitMarker, 0) == 0 && (r.result == "none" || r.result == "positive"))
+            acks.push_back(&r);
+    for (const auto& c : clauses::bid_time_commitments(body_html, lines)) {
+        const clauses::TimeLimit* t = nullptr;
+        for (const auto& cand : limits) {
+            if (cand.kind != c.kind || cand.task != c.task) continue;
+            // A warranty term is a minimum: the longest one binds (the later on
+            // a tie); any other limit is a maximum: the shortest (the earlier).
+            if (!t) t = &cand;
+            else if (c.in_months ? cand.value >= t->value : cand.value < t->value) t = &cand;
+        }
+        if (!t) continue;
+        bool weaker = t->in_months ? t->value > c.value + 1e-9 : c.value > t->value + 1e-9;
+        if (!weaker) continue;
+        std::string demand = std::string(kCommitMarker) + t->context;
+        bool acknowledged = std::any_of(acks.begin(), acks.end(), [&](const deviation::Deviation* r) {
+            return clauses::same_commitment(r->tender_clause, demand) && r->bid_response.find(c.text) != std::string::npos;
+        });
+        if (acknowledged) continue;
+        out.push_back("招标要求「" + t->text + "」，正文写的是「" + c.text + "」：…" + c.context + "…");
+    }
+    return out;
+}
+
+std::vector<std::string> weaker_commitments(Conn& c, std::int64_t project_id, std::string_view body_html) {
+    auto lines = clauses::load_tender_lines(c, project_id);
+    if (!lines.ok()) return {};
+    auto rows = deviation::list(c, project_id, std::nullopt);
+    if (!rows.ok()) return {};
+    return weaker_commitments(*lines, *rows, body_html);
+}
+
+std::vector<std::string> document_leaks(std::string_view plain_text, std::string_view footer_text,
+                                        std::string_view company_name, std::string_view credit_code) {
+    auto names = bidder_names(company_name);
+    std::string code = util::trim_ws_copy(credit_code);
+    if (!code.empty() && std::find(names.begin(), names.end(), code) == names.end()) names.push_back(code);
+    auto out = names_leaks(plain_text, names, "");
+    for (auto& l : names_leaks(footer_text, names, "（页脚）")) out.push_back(std::move(l));
+    return out;
+}
+
+Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_id, std::string_view doc_type) {
+    precheck::ExportPrecheck v;
+    VORLA_TRY(auto doc, bid::get_or_create(c, project_id, doc_type));
+    VORLA_TRY(auto own, deviation::list(c, project_id, doc_type));
+    const std::string body = formtpl::fill_deviation_tables(doc.content, own);
+    const std::string table = deviation::deviation_table_html(body, own);
+    VORLA_TRY(auto company, company::project_company(c, project_id));
+    const std::string company_name = company ? company->name : std::string();
+
+    for (auto& h : precheck::find_placeholders(body, "正文")) v.placeholders.push_back(std::move(h));
+    for (auto& h : precheck::find_placeholders(table, "偏离说明表")) v.placeholders.push_back(std::move(h));
+
+    VORLA_TRY(auto lines, clauses::load_tender_lines(c, project_id));
+    if (doc_type == "technical") {
+        std::string joined;
+        for (const auto& l : lines) joined += l.text;
+        v.anonymous = text_demands_blind_bid(joined);
+    }
+    if (v.anonymous) {
+        const auto layout = doclayout::load_layout(c);
+        v.anonymous_leaks = document_leaks(dedup::html_to_text(body + table), layout.footerText, company_name,
+                                           company ? std::string_view(company->credit_code) : std::string_view());
+    }
+    if (util::is_blank(company_name) && !v.anonymous)
+        v.placeholders.push_back({kCoverToken, "封面", 1, std::string("投标人：") + kCoverToken});
+
+    VORLA_TRY(auto invalid, deviation::list(c, project_id, std::string_view("invalid")));
+    std::vector<const deviation::Deviation*> seq;
+    for (const auto& r : own) seq.push_back(&r);
+    if (doc_type != "invalid")
+        for (const auto& r : invalid) seq.push_back(&r);
+    for (const auto* r : seq)
+        if (r->is_star == 1 && !answered(r->result)) v.star_pending.push_back(precheck::clip_clause(r->tender_clause));
+    for (const auto* r : seq)
+        if (r->is_star == 1 && r->result == "negative")
+            v.star_negative.push_back(precheck::clip_clause(r->tender_clause));
+
+    VORLA_TRY(auto all_rows, deviation::list(c, project_id, std::nullopt));
+    v.commit_conflicts = weaker_commitments(lines, all_rows, body);
+    v.pending_count = static_cast<std::uint64_t>(
+        std::count_if(own.begin(), own.end(), [](const deviation::Deviation& r) { return !answered(r.result); }));
+
+    for (const auto& t : v.star_pending) v.blocking_reasons.push_back("★条款尚未应答：" + t);
+    for (const auto& t : v.star_negative) v.blocking_reasons.push_back("★条款负偏离（废标级）：" + t);
+    for (const auto& t : v.commit_conflicts) v.blocking_reasons.push_back("正文承诺劣于招标要求：" + t);
+    for (const auto& h : v.placeholders)
+        v.blocking_reasons.push_back(h.location + "残留占位符「" + h.token + "」" +
+                                     (h.count >= 2 ? "（" + std::to_string(h.count) + " 处）" : std::string()));
+    for (const auto& l : v.anonymous_leaks) v.blocking_reasons.push_back("暗标技术标出现投标人名称" + l);
+    v.blocking = !v.blocking_reasons.empty();
+    return v;
+}
+
+}  // namespace telka_desktop_lib::store::anonbid
