@@ -28,7 +28,7 @@ FONT = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"
 
 def make_pdf(out, pages):
     """A certificate-like scan (an A4 image at 150 dpi with text and frames) repeated as pages."""
-    png = os.path.join(out, "scan.png")
+    png = os.path.join(out, "scan.jpg")
     args = ["convert", "-size", "1240x1754", "xc:white", "-stroke", "black", "-strokewidth", "6", "-fill", "none",
             "-draw", "rectangle 60,60 1180,1694", "-strokewidth", "0", "-fill", "black"]
     if os.path.exists(FONT):
@@ -36,7 +36,7 @@ def make_pdf(out, pages):
     args += ["-pointsize", "64", "-annotate", "+260+300", "建筑业企业资质证书", "-pointsize", "34"]
     for i in range(14):
         args += ["-annotate", f"+140+{480 + i * 80}", f"证书编号 D2110{i:02d}  有效期至 2027-0{1 + i % 9}-15  施工总承包"]
-    args += ["-attenuate", "0.3", "+noise", "Gaussian", png]
+    args += ["-attenuate", "0.3", "+noise", "Gaussian", "-alpha", "off", "-depth", "8", "-quality", "85", png]
     subprocess.run(args, check=True, capture_output=True)
     pdf = os.path.join(out, "certs.pdf")
     subprocess.run(["img2pdf", *([png] * pages), "-o", pdf], check=True, capture_output=True)
