@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/app_dir.hpp"
+#include "util/id_mask.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::lib {
@@ -35,7 +36,7 @@ void append_log_line_in(const fs::path& dir, const std::string& file_name, const
     }
     std::ofstream out(target, std::ios::app | std::ios::binary);
     if (!out) return;
-    out << line << '\n';
+    out << util::mask_id_numbers(line) << '\n';
 }
 
 void append_log_line(const std::string& file_name, const std::string& line) {
@@ -47,6 +48,24 @@ void append_log_line(const std::string& file_name, const std::string& line) {
 namespace {
 
 constexpr const char* kLogPattern = "[%Y-%m-%d][%H:%M:%S][%l] %v";
+
+// Masks identity-card numbers in every message before the wrapped sink sees it.
+class IdMaskingSink final : public spdlog::sinks::sink {
+public:
+    explicit IdMaskingSink(std::shared_ptr<spdlog::sinks::sink> inner) : inner_(std::move(inner)) {}
+    void log(const spdlog::details::log_msg& msg) override {
+        std::string masked = util::mask_id_numbers(std::string_view(msg.payload.data(), msg.payload.size()));
+        spdlog::details::log_msg copy = msg;
+        copy.payload = spdlog::string_view_t(masked.data(), masked.size());
+        inner_->log(copy);
+    }
+    void flush() override { inner_->flush(); }
+    void set_pattern(const std::string& pattern) override { inner_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> f) override { inner_->set_formatter(std::move(f)); }
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> inner_;
+};
 
 }  // namespace
 
@@ -60,8 +79,8 @@ std::shared_ptr<spdlog::sinks::sink> app_log_file_sink() {
     auto dir = logs_dir();
     if (!dir.ok()) return nullptr;
     try {
-        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*dir / kAppLog).string(),
-                                                                      static_cast<size_t>(kLogRotateBytes), 1);
+        sink = std::make_shared<IdMaskingSink>(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            (*dir / kAppLog).string(), static_cast<size_t>(kLogRotateBytes), 1));
     } catch (...) {
         sink.reset();  // an unwritable file leaves standard error only
     }
@@ -72,7 +91,7 @@ void init_logging() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::vector<spdlog::sink_ptr> sinks;
-        sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        sinks.push_back(std::make_shared<IdMaskingSink>(std::make_shared<spdlog::sinks::stderr_sink_mt>()));
         if (auto file = app_log_file_sink()) sinks.push_back(std::move(file));
         auto logger = std::make_shared<spdlog::logger>("vorla", sinks.begin(), sinks.end());
         logger->set_pattern(kLogPattern);
@@ -82,7 +101,7 @@ void init_logging() {
 }
 
 void boot_log(const std::string& message) {
-    std::fprintf(stderr, "[vorla] %s\n", message.c_str());
+    std::fprintf(stderr, "[vorla] %s\n", util::mask_id_numbers(message).c_str());
     std::fflush(stderr);
     std::string line;
     line.reserve(message.size() + 32);

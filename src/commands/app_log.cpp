@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/logs.hpp"
+#include "util/id_mask.hpp"
 
 namespace telka_desktop_lib::commands {
 
@@ -39,7 +40,9 @@ void set_app_log_hook(LogHook hook) {
     g_hook = std::move(hook);
 }
 
-void app_log(LogLevel level, std::string_view target, std::string_view text) {
+void app_log(LogLevel level, std::string_view target, std::string_view raw) {
+    const std::string masked = util::mask_id_numbers(raw);
+    const std::string_view text = masked;
     std::lock_guard lk(g_mu);
     if (g_hook) {
         g_hook(level, target, text);

@@ -11,6 +11,7 @@
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
 #include "base/logs.hpp"
+#include "util/id_mask.hpp"
 
 extern char** environ;
 
@@ -116,9 +117,11 @@ std::string escape_for_log(const std::string& s) {
 
 std::string ui_error_text(const std::string& message, const std::string& stack, const std::string& component_stack,
                           const std::string& route) {
-    return std::string("[界面崩溃] v") + kAppVersion + " 页面=" + escape_for_log(head_chars(route, 200)) +
-           " 错误=" + escape_for_log(head_chars(message, 1000)) + "\n调用栈：\n" +
-           escape_for_log(head_chars(stack, 4000)) + "\n组件栈：\n" + escape_for_log(head_chars(component_stack, 4000));
+    // A crash report may quote what was typed (a staff member's identity number among it).
+    return util::mask_id_numbers(
+        std::string("[界面崩溃] v") + kAppVersion + " 页面=" + escape_for_log(head_chars(route, 200)) + " 错误=" +
+        escape_for_log(head_chars(message, 1000)) + "\n调用栈：\n" + escape_for_log(head_chars(stack, 4000)) +
+        "\n组件栈：\n" + escape_for_log(head_chars(component_stack, 4000)));
 }
 
 void ui_error_report(const std::string& message, const std::string& stack, const std::string& component_stack,

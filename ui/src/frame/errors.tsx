@@ -1,5 +1,6 @@
 import { Component, lazy, Suspense, type ErrorInfo, type ReactNode } from "react";
 import { bidApi, systemApi } from "../api";
+import { scrubIdNumbers } from "../shared/identity";
 import { takeRescueSnapshot } from "./rescue";
 
 // What a crashed page shows is drawn by a chunk of its own, fetched when needed, so
@@ -30,7 +31,9 @@ export function errText(e: unknown): { message: string; stack: string } {
 
 export function report(e: unknown, componentStack: string) {
   const { message, stack } = errText(e);
-  systemApi.uiErrorReport(message, stack, componentStack, window.location.hash).catch(() => undefined);
+  // What was typed (a staff member's identity number) may be quoted in an error.
+  const clean = scrubIdNumbers;
+  systemApi.uiErrorReport(clean(message), clean(stack), clean(componentStack), clean(window.location.hash)).catch(() => undefined);
 }
 
 interface BoundaryState {

@@ -1,5 +1,1 @@
-import { Placeholder } from "../frame/Placeholder";
-
-export default function CompanyProfile() {
-  return <Placeholder title="企业信息库" />;
-}
+export { default } from "./company/CompanyProfile";

@@ -50,6 +50,7 @@ import {
 import { qualityText, type Located } from "./parse/locate";
 import { LightMarkdown } from "./parse/markdown";
 import { SourceViewer, type Extraction, type Offer, type ViewerHandle } from "./parse/SourceViewer";
+import { ScanPagesNotice } from "./parse/ScanOcr";
 
 export { defaultTenderFile };
 
@@ -889,6 +890,8 @@ export default function ParseResult() {
           )}
         </div>
       )}
+
+      <ScanPagesNotice fileId={fileId} extraction={extraction} onRecognised={() => loadExtraction("刷新原文失败")} />
 
       <ErrorAlert
         message={error ?? storedFailure}

@@ -30,6 +30,11 @@ export function ownerLabel(companies: CompanyRef[], owner: number | null | undef
   return companies.find((c) => c.id === owner)?.name ?? "已删除的企业";
 }
 
+/** The select's options: generic (0) first, then the companies, the first marked as the default. */
+export function ownerOptions(companies: CompanyRef[]): Array<{ value: number; label: string }> {
+  return [{ value: 0, label: "通用" }, ...companies.map((c, i) => ({ value: c.id, label: i === 0 ? `${c.name}（本单位）` : c.name }))];
+}
+
 export function CompanyOwnerSelect(props: {
   companies: CompanyRef[];
   value: number | null | undefined;
@@ -46,7 +51,7 @@ export function CompanyOwnerSelect(props: {
       style={style}
       value={value ?? 0}
       onChange={(v: number) => onChange(v === 0 ? null : v)}
-      options={[{ value: 0, label: "通用" }, ...companies.map((c, i) => ({ value: c.id, label: i === 0 ? `${c.name}（本单位）` : c.name }))]}
+      options={ownerOptions(companies)}
     />
   );
 }

@@ -1,0 +1,61 @@
+// Texts of the local recognition prompts and the scanned-page dialog.
+
+/** Page numbers joined by "、"; more than eight show the first eight and " 等 {n}". */
+export function pagesText(pages: number[]): string {
+  if (pages.length > 8) return `${pages.slice(0, 8).join("、")} 等 ${pages.length}`;
+  return pages.join("、");
+}
+
+/** A byte count as megabytes with one decimal. */
+export function mbText(bytes: number): string {
+  return `${((bytes || 0) / 1024 / 1024).toFixed(1)} MB`;
+}
+
+/** "约 {s} 秒" below a minute, else "约 {m} 分钟" with one decimal. */
+export function secsText(s: number): string {
+  if (s < 60) return `约 ${Math.round(s)} 秒`;
+  return `约 ${(s / 60).toFixed(1)} 分钟`;
+}
+
+/** Download percent from a progress message; stays put without a total. */
+export function installPercent(msg: unknown, prev: number): number {
+  const m = (msg ?? {}) as { doneBytes?: number; totalBytes?: number };
+  const total = Number(m.totalBytes ?? 0);
+  if (!(total > 0)) return prev;
+  return Math.min(100, Math.floor((Number(m.doneBytes ?? 0) * 100) / total));
+}
+
+export interface OcrStatus {
+  supported: boolean;
+  installed: boolean;
+  missingBytes: number;
+  totalBytes: number;
+  version: string;
+}
+
+export const NO_OCR_STATUS: OcrStatus = { supported: false, installed: false, missingBytes: 0, totalBytes: 0, version: "" };
+
+/** The body lines of the component prompt. */
+export function ocrPromptLines(st: OcrStatus, allowVision: boolean): string[] {
+  const lines: string[] = [];
+  if (st.supported) {
+    const size = st.missingBytes > 0 ? st.missingBytes : st.totalBytes;
+    lines.push(`第一次使用需要下载本地识别组件（约 ${mbText(size)}）。下载后识别在本机完成，不联网、不收费，图片不会发出去。`);
+  } else {
+    lines.push(`本地识别目前只支持 Windows。${allowVision ? "可以改用视觉模型识别：" : "批量识别证书暂时无法使用，请手动录入。"}`);
+  }
+  if (allowVision) lines.push("改用视觉模型时，这张图片会发给你在「系统设置 · AI 模型」里配置的服务商，并按其价格计费。");
+  return lines;
+}
+
+/** The scanned-page facts of an extraction: candidates, the 30% flag, the summary and pages recognised before. */
+export function scanInfo(extraction: { scan?: Record<string, unknown>; doc?: unknown } | null) {
+  const scan = (extraction?.scan ?? {}) as { ocrPages?: number[]; needsConfirm?: boolean; summary?: string };
+  const doc = (extraction?.doc ?? {}) as { ocrRecoveredPages?: number[] };
+  return {
+    ocrPages: Array.isArray(scan.ocrPages) ? scan.ocrPages : [],
+    needsConfirm: !!scan.needsConfirm,
+    summary: String(scan.summary ?? ""),
+    recovered: Array.isArray(doc.ocrRecoveredPages) ? doc.ocrRecoveredPages : [],
+  };
+}
