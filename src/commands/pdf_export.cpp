@@ -1,6 +1,7 @@
 // bid_export_pdf and bid_export_ofd: the guarded Word build, the conversion on
 // the blocking pool in a private temporary folder, the log entry and the summary.
 #include "commands/pdf_export.hpp"
+#include "commands/word_appendix.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -139,8 +140,12 @@ Reply export_bid(const ExportArgs& a, const ExportKind& kind, const commands::Ex
     const pdfconv::ConversionReport& r = *converted;
     std::vector<std::string> dropped = guarded.notes;
     for (const auto& n : r.notes) dropped.push_back(kind.note_prefix + n);
-    // The self-check appendix is saved beside the file here; its failure becomes a note.
+    // The self-check appendix is saved beside the file; its failure becomes a note.
     std::optional<std::string> selfcheck_path;
+    if (auto app = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path); !app.ok())
+        dropped.push_back("自查附表（事实来源对照表）未能另存：" + app.error());
+    else
+        selfcheck_path = *app;
 
     if (auto g = db->conn(); g.ok()) {
         json::Writer d;
