@@ -81,7 +81,7 @@ describe("the font set", () => {
       const p = String(args.path);
       reads.push(p);
       if (p === "/f/garbage.ttc") return Array.from(new TextEncoder().encode("not a font at all"));
-      return Array.from(readFileSync(files[p]));
+      return new Uint8Array(readFileSync(files[p]));
     };
   }
 

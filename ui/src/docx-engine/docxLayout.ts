@@ -1,6 +1,7 @@
 // The host of the layout engine: system fonts loaded once, the whole pipeline
 // on a .docx, the text index for quotes and search, and the preview frame.
 import { callCommand } from "../api";
+import { commandBytes } from "../shared/bytes";
 import { FontMetrics, FontRegistry } from "./fonts";
 import type { Block, Paragraph } from "./model";
 import { blockText, paginate, type Page } from "./paginate";
@@ -73,7 +74,9 @@ export async function buildFontSet(invoke: Invoke): Promise<FontSet> {
 let fontSet: Promise<FontSet> | null = null;
 
 export function loadSystemFonts(): Promise<FontSet> {
-  return (fontSet ??= buildFontSet((c, a) => callCommand(c, a)));
+  return (fontSet ??= buildFontSet(async (c, a) =>
+    c === "read_font_bytes" ? new Uint8Array(await (await commandBytes(c, a, "application/octet-stream")).arrayBuffer()) : callCommand(c, a),
+  ));
 }
 
 export interface DocxLayout {

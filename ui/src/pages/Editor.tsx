@@ -25,6 +25,7 @@ import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import "./editor/editor.css";
+import { PaperPreview } from "../docx-engine/PaperPreview";
 
 interface BidDoc {
   id: number;
@@ -860,11 +861,13 @@ export default function EditorPage() {
               {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoom, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
+            <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
             <div className="bid-canvas">
               <div className="bid-paper" style={{ ...paperVars, zoom: zoomValue } as React.CSSProperties}>
                 <EditorContent editor={editor} />
               </div>
             </div>
+            </PaperPreview>
           </Card>
         </Col>
         {showSide && (
