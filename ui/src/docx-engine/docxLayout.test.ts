@@ -3,6 +3,7 @@ import { readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
 import { buildFontSet, buildSourceIndex, EMPTY_TOC_NOTE, layoutDocx, locateQuote, searchAll, unframePreview, describePages, type Invoke } from "./docxLayout";
 import { setEngineHost } from "./host";
+import { rangeRects } from "./nav";
 import { docxOf, nodeHost } from "./test-support";
 
 beforeAll(() => setEngineHost(nodeHost()));
@@ -144,5 +145,19 @@ describe("laying out a document", () => {
     const z = docxOf("<w:p/>");
     const cut = z.slice(0, z.length - 30);
     await expect(layoutDocx(cut, await emptyFonts())).rejects.toThrow("文件内容无法读取（unzip-failed）");
+  });
+
+  it("highlights a located quote, one rectangle per line it covers", async () => {
+    // 100 pt wide column without fonts: 12 pt text, 6 pt per Latin character, 16 characters per line.
+    const sect = `<w:sectPr><w:pgSz w:w="4000" w:h="8000"/><w:pgMar w:top="1000" w:bottom="1000" w:left="1000" w:right="1000"/></w:sectPr>`;
+    const l = await layoutDocx(docxOf(`<w:p><w:r><w:t>intro</w:t></w:r></w:p><w:p><w:r><w:t>aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb</w:t></w:r></w:p>` + sect), await emptyFonts());
+    const r = locateQuote(l.sourceIndex, 2, "aaaabbbb");
+    expect(r).toEqual({ kind: "exact", range: { startPara: 1, startOffset: 12, endPara: 1, endOffset: 20 } });
+    const rects = rangeRects(l, r.range!);
+    expect(rects).toHaveLength(2);
+    expect(rects[0].xPt).toBeCloseTo(50 + 12 * 6);
+    expect(rects[0].widthPt).toBeCloseTo(4 * 6);
+    expect(rects[1].xPt).toBeCloseTo(50);
+    expect(rects[1].yPt).toBeGreaterThan(rects[0].yPt);
   });
 });
