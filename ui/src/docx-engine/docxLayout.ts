@@ -114,7 +114,10 @@ export const EMPTY_TOC_NOTE = "目录在导出时生成，预览不含目录页"
 
 export async function layoutDocx(bytes: Uint8Array, fonts: FontSet, opts: { splitRowsInPage?: boolean } = {}): Promise<DocxLayout> {
   const read = await readDocx(bytes);
-  if (read.bodyFailed) throw new Error(`文件内容无法读取（${read.dropped.length ? read.dropped.join("、") : read.bodyFailed}）`);
+  if (read.bodyFailed) {
+    const why = `文件内容无法读取（${read.dropped.length ? read.dropped.join("、") : read.bodyFailed}）`;
+    throw new Error(read.unzipError ? `${why}：${read.unzipError}` : why);
+  }
   const doc = resolveDocument(read.doc);
   const d = documentDefaults(doc);
   const pages = paginate(doc, { registry: fonts.registry, defaultSizePt: d.sizePt, defaultFontFamily: d.fontFamily, media: doc.media, splitRowsInPage: opts.splitRowsInPage });
