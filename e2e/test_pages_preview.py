@@ -95,6 +95,8 @@ class PreviewPages(WindowTest, unittest.TestCase):
         drawn = self.d.js("return document.querySelectorAll('.sd-page').length;")
         self.assertGreaterEqual(drawn, 1)
         self.assertLessEqual(drawn, 9)
+        # The typed text ends the body, on the last page: scroll there.
+        self.d.js("const s = document.querySelector('.paged-doc'); s.scrollTop = s.scrollHeight;")
         wait_until(lambda: "预览前新写的一句" in "".join(self.d.js(
             "return [...document.querySelectorAll('.sd-atom')].map(e => e.textContent);") or []), 20, what="typed text drawn")
 
