@@ -34,7 +34,9 @@ def main():
         body = "".join((f"<h2>第{i // 40 + 1}章 实施方案</h2>" if i % 40 == 0 else "") +
                        f"<p>第{i}段：本项目的实施方案说明，包括组织、进度、质量与安全保障措施（Quality 与 Safety）。</p>"
                        for i in range(paras))
-        cli("bid_save_content", {"id": doc["id"], "content": body, "expectedVersion": doc["version"], "reason": "manual"})
+        # The body is too long for a command-line argument; it goes through the window's bridge.
+        saved = d.invoke("bid_save_content", {"id": doc["id"], "content": body, "expectedVersion": doc["version"], "reason": "manual"})
+        assert "ok" in saved, saved
         frame = bytes(cli("bid_preview_docx", {"projectId": pid, "docType": "technical"}))
         n = int.from_bytes(frame[:4], "little")
         docx = frame[4 + n:]
