@@ -16,7 +16,8 @@ BUILD_PKGS=(
 TEST_PKGS=(
   webkit2gtk-driver xvfb xauth dbus-bin gnome-keyring libsecret-tools libglib2.0-bin
   zip unzip p7zip-full qpdf poppler-utils python3 python3-cryptography python3-argon2 python3-numpy mupdf-tools
-  fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai tinyproxy faketime curl
+  fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea tinyproxy faketime curl
   opentype-sanitizer python3-fonttools libharfbuzz-bin
   libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick libxml2-utils
   python3-uno python3-docx

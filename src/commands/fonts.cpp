@@ -34,6 +34,7 @@ void register_fonts_handlers(Registry& reg) {
             o["path"] = f.path;
             o["aliases"] = f.aliases;
             o["fallback"] = f.fallback;
+            if (f.faceIndex != 0) o["faceIndex"] = f.faceIndex;
             fonts.push_back(std::move(o));
         }
         nlohmann::ordered_json out;

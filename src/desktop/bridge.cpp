@@ -173,6 +173,9 @@ constexpr std::string_view kOkPrefix = R"({"ok":true,"body":)";
 // Commands whose answer is a list of byte values, with the content type of those bytes.
 std::optional<std::string> byte_answer_type(const std::string& name) {
     if (name == "tender_pdf_page_image" || name == "company_pdf_page_image") return std::string("image/jpeg");
+    // Font files and Word documents for the page's own layout engine.
+    if (name == "read_font_bytes" || name == "bid_preview_docx" || name == "tender_source_docx")
+        return std::string("application/octet-stream");
     return std::nullopt;
 }
 

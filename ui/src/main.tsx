@@ -15,6 +15,8 @@ import { buildTheme } from "./theme";
 dayjs.locale("zh-cn");
 
 const router = createRouter();
+// Automation only: lay out a .docx in this window and answer its pages.
+(window as unknown as Record<string, unknown>).__vorlaDocxProbe = (b: unknown) => import("./docx-engine/probe").then((m) => m.probeDocx(b));
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -51,6 +51,17 @@ const std::vector<KnownFont>& known_fonts() {
     return rows;
 }
 
+// Installed faces that keep the advance widths of the Windows Latin families,
+// so that a page measured here breaks its lines where Word does.
+const char* metric_twin(std::string_view name) {
+    if (name == "Calibri") return "Carlito";
+    if (name == "Cambria") return "Caladea";
+    if (name == "Arial") return "Liberation Sans";
+    if (name == "Times New Roman") return "Liberation Serif";
+    if (name == "Courier New") return "Liberation Mono";
+    return nullptr;
+}
+
 bool is_file(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -114,19 +125,23 @@ SystemFonts list_fonts_in(const std::vector<fs::path>& dirs, bool alias_faces) {
     std::optional<ofd::fontembed::SystemFontIndex> index;
     for (const auto& row : known_fonts()) {
         std::optional<fs::path> hit;
+        uint32_t face = 0;
         for (const auto& d : dirs) {
             if ((hit = find_in(d, row))) break;
         }
         if (!hit && alias_faces) {
             // Without the Windows file the row takes the installed face its
             // family leads to (for example AR PL UMing for SimSun).
-            std::vector<std::string> names{row.name};
+            std::vector<std::string> names;
+            if (const char* twin = metric_twin(row.name)) names.emplace_back(twin);
+            names.emplace_back(row.name);
             for (const char* a : row.aliases) names.emplace_back(a);
             if (!index) index = ofd::fontembed::build_font_index(dirs);
             for (const auto& n : names) {
                 auto found = ofd::fontembed::find_font_in(*index, {n}, false, false);
                 if (auto* f = std::get_if<ofd::fontembed::FontFace>(&found)) {
                     hit = f->font_path;
+                    face = f->face_index;
                     break;
                 }
             }
@@ -135,7 +150,7 @@ SystemFonts list_fonts_in(const std::vector<fs::path>& dirs, bool alias_faces) {
             out.missing.emplace_back(row.name);
             continue;
         }
-        FoundFont f{row.name, hit->string(), {}, row.fallback};
+        FoundFont f{row.name, hit->string(), {}, row.fallback, face};
         for (const char* a : row.aliases) f.aliases.emplace_back(a);
         if (f.fallback == "cjk") out.hasCjk = true;
         out.fonts.push_back(std::move(f));

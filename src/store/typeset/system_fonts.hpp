@@ -18,6 +18,8 @@ struct FoundFont {
     std::string path;
     std::vector<std::string> aliases;
     std::string fallback;  // "latin" or "cjk"
+    // The face inside a collection file; set only when it is not the first.
+    uint32_t faceIndex = 0;
 };
 
 struct SystemFonts {

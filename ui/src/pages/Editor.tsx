@@ -43,6 +43,7 @@ import { useBidExports } from "./exports/useBidExports";
 import { OneShotDialog, PipelineBanner } from "./exports/OneShotDialog";
 import { generationMode } from "./exports/oneShot";
 import { isLocked, usePipelineLock } from "./exports/pipelineLock";
+import { PaperPreview } from "../docx-engine/PaperPreview";
 
 interface BidDoc {
   id: number;
@@ -820,6 +821,7 @@ export default function EditorPage() {
               {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
+            <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
             <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
               <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
                 <div className="doc-editor-body">
@@ -830,6 +832,7 @@ export default function EditorPage() {
                 </div>
               </div>
             </div>
+            </PaperPreview>
           </Card>
         </Col>
         {showSide && (

@@ -10,6 +10,7 @@ import { COLORS } from "../../theme";
 import { CATEGORIES, type Item } from "./logic";
 import { lineRects, locate, nearestChar, type Located, type Range, type Rect } from "./locate";
 import { LightMarkdown } from "./markdown";
+import { DocxSourceView, type DocxSourceHandle } from "../../docx-engine/DocxSourceView";
 
 const PX = 96 / 72;
 
@@ -104,6 +105,8 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
   const fileId = file?.id ?? null;
   const unit = extraction?.doc.kind === "docx" ? "段" : "页";
   const useDoc = docOffered && mode === "original" && !layoutErr;
+  const docxRef = useRef<DocxSourceHandle>(null);
+  const docxView = extraction?.doc.kind === "docx" && mode === "original" && fileId !== null;
 
   useEffect(() => {
     setRects({});
@@ -198,6 +201,7 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
 
   const locateItem = useCallback(
     (it: Item) => {
+      if (docxView) return void (docxRef.current?.locate(it.sourcePage ?? undefined, it.sourceQuote, it.content), onFound([it.id]));
       if (!it.sourcePage) return;
       if (!useDoc) {
         jumpText(it.sourcePage);
@@ -218,11 +222,12 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
       onFound([it.id]);
       show(r.range!);
     },
-    [useDoc, layout, located, paras, jumpText, onFound, show, scrollToPage],
+    [useDoc, docxView, layout, located, paras, jumpText, onFound, show, scrollToPage],
   );
 
   const jump = useCallback(
     (page: number, quote: string) => {
+      if (docxView) return void docxRef.current?.locate(page, quote);
       if (!useDoc) {
         setTimeout(() => jumpText(page), 60);
         return;
@@ -241,7 +246,7 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
       onFound([]);
       show(r.range!);
     },
-    [useDoc, layout, paras, jumpText, show, scrollToPage, onFound],
+    [useDoc, docxView, layout, paras, jumpText, show, scrollToPage, onFound],
   );
 
   useImperativeHandle(ref, () => ({ locateItem, jump }), [locateItem, jump]);
@@ -384,7 +389,7 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
       }
       extra={
         <Space>
-          {docOffered && (
+          {(docOffered || extraction?.doc.kind === "docx") && (
             <Radio.Group size="small" value={mode} onChange={(e) => setMode(e.target.value)} optionType="button">
               <Radio.Button value="original">原始文档</Radio.Button>
               <Radio.Button value="text">抽取文本</Radio.Button>
@@ -432,7 +437,9 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
         </Space>
       )}
       <div ref={scrollRef} style={{ flex: 1, minHeight: 0, overflow: "auto", position: "relative", background: useDoc ? COLORS.bg : undefined }}>
-        {useDoc ? (
+        {docxView ? (
+          <DocxSourceView ref={docxRef} fileId={fileId} />
+        ) : useDoc ? (
           loadingLayout || !layout ? (
             <div style={{ padding: 40, textAlign: "center" }}>
               <Spin /> <div>正在打开原文件…</div>

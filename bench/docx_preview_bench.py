@@ -1,0 +1,68 @@
+"""One run: a long bid from the Word export laid out by the page's engine in the
+real window (fonts already loaded) beside LibreOffice converting the same file
+to PDF. Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+
+
+def main():
+    paras = int(sys.argv[1]) if len(sys.argv) > 1 else 6000
+    binary = os.environ["VORLA_BINARY"]
+    cli_bin = os.path.join(os.path.dirname(binary), "vorla-cli")
+    x, env = Xvfb(), Env()
+    d = Driver(binary, env, x.display)
+    try:
+        d.start()
+        wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+
+        def cli(cmd, args):
+            out = subprocess.run([cli_bin, cmd, json.dumps(args, ensure_ascii=False)], env=env.vars(x.display),
+                                 capture_output=True, text=True, timeout=600)
+            assert out.returncode == 0, out.stderr
+            return json.loads(out.stdout)
+
+        pid = cli("tender_create_project", {"input": {"name": "基准项目", "code": "B", "category": "货物", "deadline": None,
+                                                      "owner": "", "stage": "", "status": "", "budget": None, "remark": ""}})
+        doc = cli("bid_get_or_create", {"projectId": pid, "docType": "technical"})
+        body = "".join((f"<h2>第{i // 40 + 1}章 实施方案</h2>" if i % 40 == 0 else "") +
+                       f"<p>第{i}段：本项目的实施方案说明，包括组织、进度、质量与安全保障措施（Quality 与 Safety）。</p>"
+                       for i in range(paras))
+        # The body is too long for a command-line argument; it goes through the window's bridge.
+        saved = d.invoke("bid_save_content", {"id": doc["id"], "content": body, "expectedVersion": doc["version"], "reason": "manual"})
+        assert "ok" in saved, saved
+        frame = bytes(cli("bid_preview_docx", {"projectId": pid, "docType": "technical"}))
+        n = int.from_bytes(frame[:4], "little")
+        docx = frame[4 + n:]
+        tmp = tempfile.mkdtemp()
+        path = os.path.join(tmp, "bid.docx")
+        with open(path, "wb") as f:
+            f.write(docx)
+        warm = d.js_async("const done = arguments[arguments.length - 1];"
+                          "window.__vorlaDocxProbe(arguments[0]).then(r => done(r.pages ? r.pages.length : r));", list(docx[:0]) or [])
+        t0 = time.monotonic()
+        r = d.js_async("const done = arguments[arguments.length - 1]; const t = performance.now();"
+                       "window.__vorlaDocxProbe(arguments[0]).then(r => done({ms: performance.now() - t, pages: (r.pages || []).length,"
+                       " heap: (performance.memory || {}).usedJSHeapSize || null, error: r.error || null}));", list(docx))
+        wall = time.monotonic() - t0
+        t1 = time.monotonic()
+        subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tmp, path], capture_output=True, timeout=900)
+        lo = time.monotonic() - t1
+        info = subprocess.run(["pdfinfo", os.path.join(tmp, "bid.pdf")], capture_output=True, text=True).stdout
+        lo_pages = next((int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:")), None)
+        print(json.dumps({"warm": warm, "engine_ms": r["ms"], "engine_pages": r["pages"], "wall_s_incl_transfer": wall,
+                          "heap": r["heap"], "error": r["error"], "libreoffice_s": lo, "libreoffice_pages": lo_pages}))
+    finally:
+        d.close()
+        x.close()
+        env.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,136 @@
+"""The document preview on the real window: the editor's 预览 switch and the
+front-end layout engine run on this machine's fonts."""
+import io
+import json
+import os
+import sqlite3
+import struct
+import subprocess
+import sys
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+W = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+     'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+
+
+def docx(body, extra=None):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("word/document.xml", f'<?xml version="1.0"?><w:document {W}><w:body>{body}</w:body></w:document>')
+        for k, v in (extra or {}).items():
+            z.writestr(k, v)
+    return buf.getvalue()
+
+
+def shrink_declared_size(data, name):
+    """The central directory entry of `name` claims a smaller uncompressed size."""
+    b = bytearray(data)
+    enc = name.encode()
+    i = 0
+    while True:
+        i = b.find(b"PK\x01\x02", i)
+        assert i >= 0, name
+        n = struct.unpack_from("<H", b, i + 28)[0]
+        if bytes(b[i + 46:i + 46 + n]) == enc:
+            struct.pack_into("<I", b, i + 24, 10)
+            return bytes(b)
+        i += 4
+
+
+class PreviewPages(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        cls.project = cls.cli("tender_create_project", {"input": {
+            "name": "预览测试项目", "code": "P-1", "category": "货物", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.d.js("location.reload();")
+        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+
+    @classmethod
+    def cli(cls, command, args):
+        env = cls.env.vars(cls.x.display)
+        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
+                             capture_output=True, text=True, timeout=120)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    def probe(self, data):
+        return self.d.js_async("const done = arguments[arguments.length - 1];"
+                               "window.__vorlaDocxProbe(arguments[0]).then(done, e => done({error: String(e)}));",
+                               list(data))
+
+    def test_1_preview_saves_first_and_counts_pages(self):
+        d = self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+        body = "".join(f"<p>第{i}段：本项目的实施方案说明文字，用于检验预览分页。</p>" for i in range(60))
+        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.d.js("location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
+                   60, what="an editable body")
+        self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        el = self.d.find("[data-testid=bid-body]")
+        self.d.cmd("POST", f"/element/{el}/value", {"text": "预览前新写的一句"})
+        wait_until(lambda: "未保存" in self.d.body_text(), 10, what="dirty flag")
+        with sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10) as c:
+            before = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
+        self.d.js("""[...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
+            .find(e => e.innerText.trim() === '预览').click();""")
+        wait_until(lambda: self.d.js("return (document.querySelector('[data-testid=preview-pages]')||{}).innerText || '';"),
+                   120, what="the page count tag")
+        tag = self.d.js("return document.querySelector('[data-testid=preview-pages]').innerText;")
+        self.assertRegex(tag, r"^\d+ 页$")
+        with sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10) as c:
+            after = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
+        self.assertEqual(after, before + 1)
+        color = self.d.js("return getComputedStyle(document.querySelector('[data-testid=preview-pages]')).color;")
+        self.assertNotIn("250, 140", color)  # orange would mean the fonts were not usable
+        # At most the visible pages plus two on each side are drawn.
+        drawn = self.d.js("return document.querySelectorAll('.sd-page').length;")
+        self.assertGreaterEqual(drawn, 1)
+        self.assertLessEqual(drawn, 9)
+        # The typed text ends the body, on the last page: scroll there.
+        self.d.js("const s = document.querySelector('.paged-doc'); s.scrollTop = s.scrollHeight;")
+        wait_until(lambda: "预览前新写的一句" in "".join(self.d.js(
+            "return [...document.querySelectorAll('.sd-atom')].map(e => e.textContent);") or []), 20, what="typed text drawn")
+
+    def test_2_hook_lays_out_with_system_fonts_and_fills_page_fields(self):
+        footer = (f'<w:ftr {W}><w:p><w:r><w:t xml:space="preserve">第 </w:t></w:r>'
+                  '<w:r><w:fldChar w:fldCharType="begin"/><w:instrText> PAGE </w:instrText><w:fldChar w:fldCharType="separate"/></w:r>'
+                  '<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> 页</w:t></w:r></w:p></w:ftr>')
+        rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                '<Relationship Id="rF" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="footer1.xml"/>'
+                '</Relationships>')
+        body = "".join('<w:p><w:r><w:t>正文段落</w:t></w:r></w:p>' for _ in range(80))
+        body += '<w:sectPr><w:footerReference w:type="default" r:id="rF"/></w:sectPr>'
+        r = self.probe(docx(body, {"word/footer1.xml": footer, "word/_rels/document.xml.rels": rels}))
+        self.assertNotIn("error", r, r)
+        self.assertTrue(r["fonts"]["trustworthy"], r["fonts"])
+        self.assertGreaterEqual(len(r["pages"]), 2)
+        self.assertEqual([p["footer"] for p in r["pages"]], [f"第 {i + 1} 页" for i in range(len(r["pages"]))])
+
+    def test_3_hostile_documents(self):
+        bad = shrink_declared_size(docx('<w:p><w:r><w:t>' + "很长的正文" * 200 + '</w:t></w:r></w:p>'), "word/document.xml")
+        r = self.probe(bad)
+        self.assertIn("成员「word/document.xml」解压后超出声明大小（文件损坏）", r.get("error", ""), r)
+        self.assertIn("ok", self.d.invoke("store_health", {}))
+        cut = docx("<w:p/>")[:-30]
+        self.assertIn("文件内容无法读取（unzip-failed）", self.probe(cut).get("error", ""))
+        evil = docx('<w:p><w:r><w:rPr><w:color w:val="red;background:url(x)"/></w:rPr>'
+                    '<w:t>&lt;img src=x onerror=window.__pwned=1&gt;</w:t></w:r></w:p>')
+        r = self.probe(evil)
+        self.assertNotIn("error", r, r)
+        self.assertEqual("".join(r["drawn"]["texts"]).replace(" ", ""), "<imgsrc=xonerror=window.__pwned=1>")
+        self.assertEqual(set(r["drawn"]["colors"]), {""})
+        self.assertNotIn("img", r["drawn"]["tags"])
+        self.assertIsNone(self.d.js("return window.__pwned;"))
+
+
+if __name__ == "__main__":
+    unittest.main()

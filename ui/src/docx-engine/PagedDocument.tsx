@@ -1,0 +1,171 @@
+// A scrolling, zooming paged view that draws only the pages near the visible
+// band (plus two on each side); every other page keeps its reserved height.
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from "react";
+import type { FontRegistry } from "./fonts";
+import type { Page } from "./paginate";
+import { renderPages } from "./render";
+
+const PX = 96 / 72;
+
+export interface HighlightRect {
+  pageIndex: number;
+  xPt: number;
+  yPt: number;
+  widthPt: number;
+  heightPt: number;
+}
+
+export interface PagedDocumentHandle {
+  scrollToPt(pageIndex: number, yPt: number): void;
+}
+
+interface Props {
+  pages: Array<Page | { geometry: { pageWidthPt: number; pageHeightPt: number } }>;
+  registry?: FontRegistry;
+  paint?: (slot: HTMLElement, pageIndex: number) => void;
+  highlights?: HighlightRect[];
+  onPageMouseUp?: (at: { pageIndex: number; xPt: number; yPt: number }) => void;
+  height?: number | string;
+}
+
+export function visibleRange(heights: number[], top: number, bottom: number, extra = 2): [number, number] {
+  let y = 0;
+  let first = -1;
+  let last = -1;
+  for (let i = 0; i < heights.length; i++) {
+    const h = heights[i];
+    if (y + h > top && y < bottom) {
+      if (first < 0) first = i;
+      last = i;
+    }
+    y += h;
+  }
+  if (first < 0) return [0, -1];
+  return [Math.max(0, first - extra), Math.min(heights.length - 1, last + extra)];
+}
+
+export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function PagedDocument(props, ref) {
+  const { pages, registry, paint, highlights, onPageMouseUp, height = "70vh" } = props;
+  const scroller = useRef<HTMLDivElement>(null);
+  const inner = useRef<HTMLDivElement>(null);
+  const mounted = useRef(new Set<number>());
+  const [zoom, setZoom] = useState(1);
+  const frame = useRef(0);
+  const heights = pages.map((p) => p.geometry.pageHeightPt * PX + 24);
+
+  const drawHighlights = useCallback(
+    (i: number, slot: HTMLElement) => {
+      slot.querySelectorAll(".paged-doc-highlight").forEach((e) => e.remove());
+      const host = (slot.querySelector(".sd-page") as HTMLElement | null) ?? slot;
+      for (const r of highlights ?? []) {
+        if (r.pageIndex !== i) continue;
+        const d = document.createElement("div");
+        d.className = "paged-doc-highlight";
+        Object.assign(d.style, {
+          position: "absolute",
+          left: `${r.xPt * PX}px`,
+          top: `${r.yPt * PX}px`,
+          width: `${r.widthPt * PX}px`,
+          height: `${r.heightPt * PX}px`,
+          background: "rgba(245, 158, 11, 0.35)",
+          mixBlendMode: "multiply",
+          pointerEvents: "none",
+        });
+        host.appendChild(d);
+      }
+    },
+    [highlights],
+  );
+
+  const update = useCallback(() => {
+    const sc = scroller.current;
+    const box = inner.current;
+    if (!sc || !box) return;
+    const [a, b] = visibleRange(heights, sc.scrollTop / zoom, (sc.scrollTop + sc.clientHeight) / zoom);
+    const slots = box.children;
+    for (const i of [...mounted.current]) {
+      if (i < a || i > b) {
+        const s = slots[i] as HTMLElement | undefined;
+        if (s) s.replaceChildren();
+        mounted.current.delete(i);
+      }
+    }
+    for (let i = a; i <= b; i++) {
+      if (mounted.current.has(i)) continue;
+      const s = slots[i] as HTMLElement | undefined;
+      if (!s) continue;
+      if (paint) paint(s, i);
+      else {
+        const holder = document.createElement("div");
+        s.replaceChildren(holder);
+        renderPages([pages[i] as Page], holder, { zoom: 1, dpi: 96, registry });
+        const pg = holder.querySelector(".sd-page") as HTMLElement | null;
+        if (pg) pg.style.marginBottom = "0";
+      }
+      drawHighlights(i, s);
+      mounted.current.add(i);
+    }
+  }, [heights, zoom, pages, paint, registry, drawHighlights]);
+
+  useEffect(() => {
+    const sc = scroller.current;
+    if (!sc) return;
+    const ro = new ResizeObserver(() => setZoom(Math.min(1, Math.max(0.4, (sc.clientWidth - 24) / 794))));
+    ro.observe(sc);
+    return () => ro.disconnect();
+  }, []);
+
+  useEffect(() => {
+    for (const i of mounted.current) (inner.current?.children[i] as HTMLElement | undefined)?.replaceChildren();
+    mounted.current.clear();
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [pages]);
+
+  useEffect(() => {
+    update();
+  }, [update]);
+
+  useEffect(() => {
+    const box = inner.current;
+    if (!box) return;
+    for (const i of mounted.current) drawHighlights(i, box.children[i] as HTMLElement);
+  }, [drawHighlights]);
+
+  const onScroll = () => {
+    if (frame.current) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = 0;
+      update();
+    });
+  };
+
+  useImperativeHandle(ref, () => ({
+    scrollToPt(pageIndex, yPt) {
+      const sc = scroller.current;
+      if (!sc) return;
+      const before = heights.slice(0, pageIndex).reduce((x, y) => x + y, 0);
+      sc.scrollTo({ top: Math.max(0, (before + yPt * PX) * zoom - 80), behavior: "smooth" });
+    },
+  }));
+
+  const mouseUp = (e: React.MouseEvent) => {
+    if (!onPageMouseUp) return;
+    const pageEl = (e.target as HTMLElement).closest(".sd-page") as HTMLElement | null;
+    const slot = (e.target as HTMLElement).closest("[data-page-slot]") as HTMLElement | null;
+    if (!pageEl || !slot) return;
+    const i = Number(slot.dataset.pageSlot) - 1;
+    const r = pageEl.getBoundingClientRect();
+    const g = pages[i].geometry;
+    onPageMouseUp({ pageIndex: i, xPt: ((e.clientX - r.left) / r.width) * g.pageWidthPt, yPt: ((e.clientY - r.top) / r.height) * g.pageHeightPt });
+  };
+
+  return (
+    <div ref={scroller} className="paged-doc" style={{ height, overflow: "auto", background: "#f0f0f0" }} onScroll={onScroll} onMouseUp={mouseUp}>
+      <div ref={inner} style={{ transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: 12 }}>
+        {pages.map((p, i) => (
+          <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative" }} />
+        ))}
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,80 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { FontRegistry } from "./fonts";
+import { setEngineHost } from "./host";
+import { paginate } from "./paginate";
+import { readDocx } from "./read";
+import { renderPages } from "./render";
+import { resolveDocument } from "./resolve";
+import { docxOf, nodeHost } from "./test-support";
+
+beforeAll(() => setEngineHost(nodeHost()));
+
+// Just enough of an element tree to see what drawing creates.
+class FakeEl {
+  children: FakeEl[] = [];
+  style: Record<string, string> = {};
+  attrs: Record<string, string> = {};
+  className = "";
+  textContent: string | null = null;
+  constructor(readonly tagName: string) {}
+  appendChild(c: FakeEl) {
+    this.children.push(c);
+    return c;
+  }
+  setAttribute(k: string, v: string) {
+    this.attrs[k] = v;
+  }
+  get firstChild() {
+    return this.children[0] ?? null;
+  }
+  removeChild(c: FakeEl) {
+    this.children = this.children.filter((x) => x !== c);
+  }
+  all(): FakeEl[] {
+    return [this, ...this.children.flatMap((c) => c.all())];
+  }
+}
+
+const fakeDoc = { createElement: (t: string) => new FakeEl(t) } as unknown as Document;
+
+async function draw(body: string) {
+  const r = await readDocx(docxOf(body));
+  const pages = paginate(resolveDocument(r.doc), { registry: new FontRegistry(), defaultSizePt: 12, defaultFontFamily: "宋体" });
+  const root = new FakeEl("div");
+  renderPages(pages, root as unknown as HTMLElement, { doc: fakeDoc });
+  return root.all();
+}
+
+describe("drawing pages", () => {
+  it("draws outside text as text and refuses colours that are not six hex digits", async () => {
+    const els = await draw(
+      `<w:p><w:r><w:rPr><w:color w:val="red;background:url(x)"/><w:highlight w:val="x;y"/><w:u w:val="single" w:color="0000FF"/></w:rPr><w:t>&lt;img src=x onerror=alert(1)&gt;</w:t></w:r>` +
+        `<w:r><w:rPr><w:color w:val="1F3864"/><w:rFonts w:eastAsia="宋体&quot;;x:y"/></w:rPr><w:t>蓝</w:t></w:r></w:p>`,
+    );
+    expect(els.filter((e) => e.tagName === "img")).toHaveLength(0);
+    const atoms = els.filter((e) => e.className === "sd-atom");
+    const texts = els.filter((e) => e.className === "sd-atom" || e.className === "sd-space").map((a) => a.textContent).join("");
+    expect(texts).toBe("<img src=x onerror=alert(1)>蓝");
+    const [first] = atoms;
+    expect(first.style.color).toBeUndefined();
+    expect(first.style.background).toBeUndefined();
+    expect(first.style.textDecorationColor).toBe("#0000ff");
+    const blue = atoms.find((a) => a.textContent === "蓝")!;
+    expect(blue.style.color).toBe("#1f3864");
+    expect(blue.style.fontFamily).toBe('"宋体x:y"');
+    expect(els.filter((e) => e.className === "sd-page")[0].attrs["data-page"]).toBe("1");
+  });
+
+  it("raises a superscript mark by a third of the size at 65 %", async () => {
+    const els = await draw(`<w:p><w:r><w:rPr><w:sz w:val="24"/><w:vertAlign w:val="superscript"/></w:rPr><w:t>1</w:t></w:r><w:r><w:rPr><w:sz w:val="24"/></w:rPr><w:t>x</w:t></w:r></w:p>`);
+    const [sup, plain] = els.filter((e) => e.className === "sd-atom");
+    const px = (v: string) => parseFloat(v) * 0.75;
+    expect(px(sup.style.fontSize)).toBeCloseTo(12 * 0.65);
+    expect(px(plain.style.top) - px(sup.style.top)).toBeCloseTo(0.8 * 12 * 0.65 + 0.33 * 12 - 0.8 * 12);
+  });
+
+  it("draws an underline across an inner blank but not a trailing one", async () => {
+    const els = await draw(`<w:p><w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">ab cd </w:t></w:r></w:p>`);
+    expect(els.filter((e) => e.className === "sd-space")).toHaveLength(1);
+  });
+});

@@ -1,0 +1,253 @@
+// Drawing pages as positioned elements: one element per line, text atom,
+// picture, cell and border. Document text only ever goes in as textContent;
+// colours only as checked hex digits, pictures only as data addresses.
+import type { FontRegistry } from "./fonts";
+import type { Atom, Line } from "./layout";
+import type { Border } from "./model";
+import type { Page, PlacedBlock } from "./paginate";
+import { edgeBorder, type CellLayout, type TableLayout } from "./table";
+
+export interface RenderOptions {
+  zoom?: number;
+  dpi?: number;
+  registry?: FontRegistry;
+  doc?: Document;
+}
+
+type Styles = Record<string, string>;
+
+function hex(v: string | undefined): string | undefined {
+  return v && /^#?[0-9a-fA-F]{6}$/.test(v) ? "#" + v.replace("#", "").toLowerCase() : undefined;
+}
+
+// Family names go into style as one quoted string with quotes and backslashes removed.
+export function quotedFamily(name: string): string {
+  return `"${name.replace(/["\\<>;{}]/g, "")}"`;
+}
+
+const SAFE_IMG = /^data:image\/(png|jpeg|gif|bmp|svg\+xml);base64,[A-Za-z0-9+/=]*$/;
+
+class Painter {
+  s: number;
+  d: Document;
+  constructor(readonly o: RenderOptions) {
+    this.s = ((o.dpi ?? 96) / 72) * (o.zoom ?? 1);
+    this.d = o.doc ?? document;
+  }
+  px(v: number): string {
+    return `${+(v * this.s).toFixed(3)}px`;
+  }
+  el(tag: string, cls: string | null, st: Styles, parent: HTMLElement): HTMLElement {
+    const e = this.d.createElement(tag);
+    if (cls) e.className = cls;
+    for (const [k, v] of Object.entries(st)) (e.style as unknown as Record<string, string>)[k] = v;
+    parent.appendChild(e);
+    return e;
+  }
+  border(b: Border | undefined): string | undefined {
+    if (!b || b.style === "nil" || b.style === "none") return undefined;
+    const w = Math.max(0.75, ((b.sizeEighthPt ?? 4) / 8) * this.s);
+    const style = /dash/i.test(b.style) ? "dashed" : /dot/i.test(b.style) ? "dotted" : /double/i.test(b.style) ? "double" : "solid";
+    return `${w.toFixed(2)}px ${style} ${hex(b.color) ?? "#000000"}`;
+  }
+
+  page(p: Page, root: HTMLElement): HTMLElement {
+    const g = p.geometry;
+    const el = this.el(
+      "div",
+      "sd-page",
+      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", boxShadow: "0 1px 6px rgba(0,0,0,.15)", overflow: "hidden" },
+      root,
+    );
+    el.setAttribute("data-page", p.displayNumber || String(p.pageNumber));
+    if (p.pageBorders) {
+      const b = p.pageBorders;
+      const sp = (x: Border | undefined) => x?.spacePt ?? 0;
+      const box = this.el(
+        "div",
+        "sd-page-border",
+        {
+          position: "absolute",
+          left: this.px(g.marginLeftPt - sp(b.left)),
+          top: this.px(g.marginTopPt - sp(b.top)),
+          width: this.px(g.contentWidthPt + sp(b.left) + sp(b.right)),
+          height: this.px(g.pageHeightPt - g.marginTopPt - g.marginBottomPt + sp(b.top) + sp(b.bottom)),
+          boxSizing: "border-box",
+        },
+        el,
+      );
+      for (const k of ["top", "bottom", "left", "right"] as const) {
+        const v = this.border(b[k]);
+        if (v) (box.style as unknown as Record<string, string>)["border" + k[0].toUpperCase() + k.slice(1)] = v;
+      }
+    }
+    const sep = (y: number, cls: string) =>
+      this.el("div", cls, { position: "absolute", left: this.px(g.marginLeftPt), top: this.px(y), width: this.px(g.contentWidthPt / 3), height: "1px", background: "#000" }, el);
+    if (p.footnoteBlocks?.length && p.footnoteTopPt !== undefined) sep(p.footnoteTopPt, "sd-note-sep");
+    if (p.endnoteTopPt !== undefined) sep(p.endnoteTopPt, "sd-endnote-sep");
+    for (const b of p.headerBlocks ?? []) this.block(b, p, el);
+    for (const b of p.blocks) this.block(b, p, el);
+    for (const b of p.footnoteBlocks ?? []) this.block(b, p, el);
+    for (const b of p.footerBlocks ?? []) this.block(b, p, el);
+    return el;
+  }
+
+  block(b: PlacedBlock, p: Page, parent: HTMLElement): void {
+    const left = p.geometry.marginLeftPt + b.colLeftPt;
+    if (b.kind === "table") {
+      this.table(b.layout, left, b.yPt, parent);
+      return;
+    }
+    const pp = b.source.pPr;
+    const fill = pp.shading && pp.shading.fill !== "auto" ? hex(pp.shading.fill) : undefined;
+    const bd = pp.borders;
+    if ((fill || (bd && (bd.top || bd.bottom || bd.left || bd.right))) && b.lines.length) {
+      const top = b.lines[0].yPt;
+      const last = b.lines[b.lines.length - 1];
+      const li = (pp.indent?.leftTwip ?? 0) / 20;
+      const ri = (pp.indent?.rightTwip ?? 0) / 20;
+      const box = this.el(
+        "div",
+        "sd-para-box",
+        { position: "absolute", left: this.px(left + li), top: this.px(top), width: this.px(Math.max(1, p.geometry.contentWidthPt - li - ri)), height: this.px(last.yPt + last.line.metrics.heightPt - top), boxSizing: "border-box" },
+        parent,
+      );
+      if (fill) box.style.background = fill;
+      for (const k of ["top", "bottom", "left", "right"] as const) {
+        const v = this.border(bd?.[k]);
+        if (v) (box.style as unknown as Record<string, string>)["border" + k[0].toUpperCase() + k.slice(1)] = v;
+      }
+    }
+    for (const l of b.lines) this.line(l.line, left, l.yPt, parent);
+  }
+
+  line(line: Line, left: number, top: number, parent: HTMLElement): void {
+    const el = this.el("div", "sd-line", { position: "absolute", left: this.px(left + line.startXPt), top: this.px(top), height: this.px(line.metrics.heightPt), whiteSpace: "pre" }, parent);
+    const base = line.metrics.baselinePt;
+    const atoms = line.atoms;
+    const lastInk = atoms.reduce((k, a, i) => (!a.space && (a.text || a.image) ? i : k), -1);
+    atoms.forEach((a, i) => {
+      if (a.image) return this.image(a, base, el);
+      if (a.space) {
+        const f = a.fmt;
+        if (i < lastInk && f && ((f.underline && !f.underline.wordsOnly) || f.strike)) {
+          const sp = this.el("span", "sd-space", { position: "absolute", left: this.px(a.xPt), top: this.px(base - 0.8 * a.sizePt), fontSize: this.px(a.sizePt), lineHeight: "1", display: "inline-block", width: this.px(a.widthPt) }, el);
+          this.decorate(sp, a);
+          sp.textContent = " ";
+        }
+        return;
+      }
+      if (!a.text) return;
+      this.atom(a, base, el);
+    });
+  }
+
+  decorate(sp: HTMLElement, a: Atom): void {
+    const f = a.fmt;
+    if (!f) return;
+    const st = sp.style;
+    const deco: string[] = [];
+    if (f.underline) {
+      deco.push("underline");
+      st.textDecorationStyle = f.underline.css === "double" || f.underline.css === "dotted" || f.underline.css === "dashed" || f.underline.css === "wavy" ? f.underline.css : "solid";
+      const c = hex(f.underline.color);
+      if (c) st.textDecorationColor = c;
+      if (f.underline.heavy) st.textDecorationThickness = `${Math.max(1.5, 0.1 * a.sizePt * this.s).toFixed(2)}px`;
+    }
+    if (f.strike && !f.underline) {
+      deco.push("line-through");
+      if (f.strike === "double") st.textDecorationStyle = "double";
+    }
+    if (deco.length) st.textDecorationLine = deco.join(" ");
+  }
+
+  atom(a: Atom, base: number, parent: HTMLElement): void {
+    const f = a.fmt ?? {};
+    const m = f.vertAlign ? a.sizePt * 0.65 : a.sizePt;
+    let top = base - 0.8 * m;
+    if (f.vertAlign === "super") top -= 0.33 * a.sizePt;
+    if (f.vertAlign === "sub") top += 0.14 * a.sizePt;
+    if (f.positionPt) top -= f.positionPt;
+    const family = this.o.registry ? this.o.registry.cssFamily(a.fontFamily, a.text) : a.fontFamily;
+    const sp = this.el(
+      "span",
+      "sd-atom",
+      { position: "absolute", left: this.px(a.xPt - (a.shiftLeftPt ?? 0)), top: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
+      parent,
+    );
+    const st = sp.style;
+    if (f.bold) st.fontWeight = "bold";
+    if (f.italic) st.fontStyle = "italic";
+    const c = hex(f.color);
+    if (c) st.color = c;
+    const bg = hex(f.highlight) ?? hex(f.shd);
+    if (bg) st.background = bg;
+    if (f.caps) st.textTransform = "uppercase";
+    if (f.smallCaps) st.fontVariant = "small-caps";
+    if (f.letterSpacingPt) st.letterSpacing = this.px(f.letterSpacingPt);
+    if (f.scaleX) {
+      st.transform = `scaleX(${f.scaleX})`;
+      st.transformOrigin = "left bottom";
+    }
+    this.decorate(sp, a);
+    if (f.underline && f.strike) {
+      const inner = this.el("span", null, { textDecorationLine: "line-through" }, sp);
+      inner.textContent = a.text;
+    } else sp.textContent = a.text;
+  }
+
+  image(a: Atom, base: number, parent: HTMLElement): void {
+    const img = a.image!;
+    if (!SAFE_IMG.test(img.src)) return;
+    const e = this.el("img", "sd-img", { position: "absolute", left: this.px(a.xPt), top: this.px(base - img.heightPt), width: this.px(img.widthPt), height: this.px(img.heightPt) }, parent) as HTMLImageElement;
+    e.setAttribute("src", img.src);
+    e.setAttribute("alt", "");
+  }
+
+  table(t: TableLayout, x: number, y: number, parent: HTMLElement): void {
+    const nrow = t.source.rows.length;
+    const ncol = t.columnWidthsPt.length;
+    for (const r of t.rows) {
+      for (const c of r.cells) this.cell(t, c, r.gapPt, x, y, nrow, ncol, parent);
+    }
+  }
+
+  cell(t: TableLayout, c: CellLayout, gap: number, x: number, y: number, nrow: number, ncol: number, parent: HTMLElement): void {
+    const box = this.el(
+      "div",
+      "sd-cell",
+      { position: "absolute", left: this.px(x + c.xPt), top: this.px(y + c.yPt - gap), width: this.px(c.widthPt), height: this.px(c.heightPt + gap), boxSizing: "border-box" },
+      parent,
+    );
+    const last = c.row + c.rowSpan - 1;
+    for (const k of ["top", "bottom", "left", "right"] as const) {
+      const v = this.border(edgeBorder(t.source, c.source, k, c.row === 0, last === nrow - 1, c.col === 0, c.col + c.colSpan >= ncol));
+      if (v) (box.style as unknown as Record<string, string>)["border" + k[0].toUpperCase() + k.slice(1)] = v;
+    }
+    const fill = c.source.tcPr.shading && c.source.tcPr.shading.fill !== "auto" ? hex(c.source.tcPr.shading.fill) : undefined;
+    if (fill) box.style.background = fill;
+    const free = Math.max(0, c.heightPt - c.contentHeightPt);
+    let cy = y + c.yPt + c.margins.top + (c.vAlign === "center" ? free / 2 : c.vAlign === "bottom" ? free : 0);
+    const cx = x + c.xPt + c.margins.left;
+    for (const b of c.content) {
+      if (b.kind === "paragraph") {
+        cy += b.layout.spaceBeforePt;
+        for (const l of b.layout.lines) {
+          this.line(l, cx, cy, parent);
+          cy += l.metrics.heightPt;
+        }
+        cy += b.layout.spaceAfterPt;
+      } else {
+        this.table(b.layout, cx + b.layout.offsetXPt, cy, parent);
+        cy += b.layout.totalHeightPt;
+      }
+    }
+  }
+}
+
+export function renderPages(pages: Page[], container: HTMLElement, options: RenderOptions = {}): void {
+  container.className = container.className.includes("sd-v2-root") ? container.className : (container.className + " sd-v2-root").trim();
+  while (container.firstChild) container.removeChild(container.firstChild);
+  const p = new Painter(options);
+  for (const pg of pages) p.page(pg, container);
+}
