@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,15 @@ protected:
                                    {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}}}});
         ASSERT_TRUE(r.ok) << r.body;
         project_ = std::stoll(r.body);
+        // A bidder: a formal export refuses a cover that still holds its placeholder.
+        auto co = env_->call("company_create", json{{"input",
+                                                     {{"name", "城北水务工程有限公司"}, {"creditCode", ""},
+                                                      {"legalPerson", ""}, {"regCapital", ""}, {"address", ""},
+                                                      {"establishedAt", nullptr}, {"businessScope", ""},
+                                                      {"licenseImage", ""}}}});
+        ASSERT_TRUE(co.ok) << co.body;
+        auto set = env_->call("tender_set_company", json{{"id", project_}, {"companyId", std::stoll(co.body)}});
+        ASSERT_TRUE(set.ok) << set.body;
         auto d = env_->call("bid_get_or_create", json{{"projectId", project_}, {"docType", "technical"}});
         ASSERT_TRUE(d.ok) << d.body;
         auto s = env_->call("bid_save_content",
@@ -268,16 +278,25 @@ TEST_F(ExportCommands, CliWithoutAnOfficeProgram) {
     fs::path target = out_ / "builtin.pdf";
     vorla_test::write_file(target, "earlier export");
     auto r = env_->cli("bid_export_pdf", args(target).dump(), env);
-    if (r.code == 0) {
-        auto res = json::parse(r.out);
-        EXPECT_EQ(res["converter"], "内置排版");
-        EXPECT_EQ(res["wordPages"], 0);
-        EXPECT_TRUE(res["pagesMatch"].is_null());
-        EXPECT_EQ(res["layoutNote"], kLayoutNoteText);
-    } else {
-        EXPECT_NE((r.out + r.err).find("内置排版失败："), std::string::npos) << r.out << r.err;
-        EXPECT_EQ(vorla_test::read_file(target), "earlier export");
-    }
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    auto res = json::parse(r.out);
+    EXPECT_EQ(res["converter"], "内置排版");
+    EXPECT_EQ(res["wordPages"], 0);
+    EXPECT_TRUE(res["pagesMatch"].is_null());
+    EXPECT_EQ(res["layoutNote"], kLayoutNoteText);
+    // The built-in PDF passes qpdf, embeds its fonts and holds the body text.
+    auto [qrc, qout] = vorla_test::run_capture("qpdf --check " + vorla_test::shell_quote(target.string()));
+    EXPECT_EQ(qrc, 0) << qout;
+    auto [frc, fonts] = vorla_test::run_capture("pdffonts " + vorla_test::shell_quote(target.string()));
+    ASSERT_EQ(frc, 0) << fonts;
+    std::istringstream lines(fonts);
+    std::string line;
+    for (int n = 0; std::getline(lines, line);)
+        if (++n > 2) EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+    auto [trc, text] = vorla_test::run_capture("pdftotext -q " + vorla_test::shell_quote(target.string()) + " -");
+    EXPECT_EQ(trc, 0);
+    EXPECT_NE(text.find("售后服务"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("七天二十四小时响应"), std::string::npos) << text.substr(0, 400);
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 

@@ -246,20 +246,16 @@ TEST_F(Pipeline, TheTypesettersFailureIsPrefixedAndLeavesNothing) {
     EXPECT_EQ(missing.error().rfind("读取待排版的 Word 失败: ", 0), 0u) << missing.error();
 }
 
-TEST_F(Pipeline, TheRealTypesetterEitherSucceedsOrSaysSo) {
+TEST_F(Pipeline, TheRealTypesetterWritesACheckedOfd) {
     pdfconv::conv_services().probe = [] { return probe_with(false, false); };
     fs::path target = dir_ / "real.ofd";
     vorla_test::write_file(target, "earlier export");
     auto r = pdfconv::docx_to_ofd(docx_, target);
-    if (r.ok()) {
-        EXPECT_EQ(r->converter, "内置排版");
-        EXPECT_TRUE(r->builtin);
-        EXPECT_GE(r->pages, 1);
-        EXPECT_TRUE(pdfconv::check_ofd_output(target, "内置排版").ok());
-    } else {
-        EXPECT_EQ(r.error().rfind("内置排版失败：", 0), 0u) << r.error();
-        EXPECT_EQ(vorla_test::read_file(target), "earlier export");
-    }
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->converter, "内置排版");
+    EXPECT_TRUE(r->builtin);
+    EXPECT_GE(r->pages, 1);
+    EXPECT_TRUE(pdfconv::check_ofd_output(target, "内置排版").ok());
     EXPECT_TRUE(leftovers(tmp_).empty());
 }
 
