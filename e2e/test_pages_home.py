@@ -138,6 +138,11 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.assertIsNone(self.setting("ui.onboardingGraduated"))
         # The first Word export graduates the user.
         pid = self.ok("tender_list_projects", {"filter": None})[0]["id"]
+        # A formal export needs a bidder on the cover.
+        co = self.ok("company_create", {"input": {"name": "首页测试有限公司", "creditCode": "", "legalPerson": "",
+                                                  "regCapital": "", "address": "", "establishedAt": None,
+                                                  "businessScope": "", "licenseImage": ""}})
+        self.ok("tender_set_company", {"id": pid, "companyId": co})
         doc = self.ok("bid_get_or_create", {"projectId": pid, "docType": "business"})
         self.ok("bid_save_content", {"id": doc["id"], "content": "<h1>第一章 概述</h1><p>正文内容。</p>",
                                      "expectedVersion": None, "reason": "manual"})

@@ -21,11 +21,17 @@ export function NetworkSection() {
   const { message } = App.useApp();
   const mounted = useMounted();
   const [names, setNames] = useState(true);
+  // The switch appears once the stored value is known, so it never shows the default first.
+  const [loaded, setLoaded] = useState(false);
 
   useEffect(() => {
     (systemApi.settingGet(STAFF_NAMES_KEY) as Promise<unknown>).then(
-      (v) => mounted.current && setNames(staffNamesAllowed(v)),
-      () => undefined,
+      (v) => {
+        if (!mounted.current) return;
+        setNames(staffNamesAllowed(v));
+        setLoaded(true);
+      },
+      () => mounted.current && setLoaded(true),
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -82,7 +88,7 @@ export function NetworkSection() {
         </Row>
         <Row label="人员姓名">
           <Space align="start">
-            <Switch size="small" checked={names} onChange={change} data-doc="staff-names" />
+            {loaded && <Switch size="small" checked={names} onChange={change} data-doc="staff-names" />}
             <span data-doc="staff-names-text">
               {names
                 ? "允许：组织机构、人员配备等章节能写出「项目经理 某某（二级建造师）」。姓名本来就要印在标书上交给招标方。"
