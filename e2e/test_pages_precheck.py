@@ -117,6 +117,16 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         wait_until(fresh, 30, what="the reloaded page")
         wait_until(lambda: "工作台" in self.d.body_text(), 30, what="the frame")
 
+    def refuse_checks(self):
+        """With the deviation table out of the way every pre-export check and self-check fails closed."""
+        with self.db() as c:
+            c.execute("ALTER TABLE deviation RENAME TO deviation_away")
+
+        def back():
+            with self.db() as c:
+                c.execute("ALTER TABLE deviation_away RENAME TO deviation")
+        self.addCleanup(back)
+
     def calls(self, command):
         return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
 
@@ -136,6 +146,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
 
     def test_1_address_and_refused_check(self):
+        self.refuse_checks()
         self.choose_project()
         self.open_at("/dashboard")
         before = self.d.js("return history.length;")
@@ -302,6 +313,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.assertNotIn("检查结果：", self.d.body_text())
 
     def test_6_editor_exports(self):
+        self.refuse_checks()
         self.choose_project()
         self.open_at("/bid/editor")
         self.d.wait_text("保存 · v")
@@ -331,6 +343,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.assertEqual(len(self.calls("bid_precheck")), checks)
 
     def test_7_one_shot_ends_on_a_refused_check(self):
+        self.refuse_checks()
         long_body = "<h1>第一章 施工方案</h1>" + "".join(
             f"<p>第{i}段：本工程按施工组织设计分阶段组织施工，各工序之间做好交接检查，确保质量与安全目标全面实现。</p>" for i in range(60))
         self.cli("bid_save_content", {"id": self.doc_id, "content": long_body, "expectedVersion": None, "reason": "manual"})
@@ -359,6 +372,20 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         # The run ended with an error: the business volume does not follow.
         self.assertFalse(any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")))
         self.assertFalse(self.d.js("return !!document.querySelector('[data-testid=pipeline-readonly]');"))
+
+
+    def test_8_overview_from_the_real_self_check(self):
+        self.choose_project()
+        self.open_at("/bid/precheck")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=precheck-verdict]');"), 60,
+                   what="the verdict")
+        sections = self.d.js("return [...document.querySelectorAll('[data-doc=precheck-overview] [data-section]')]"
+                             ".map(e => e.getAttribute('data-section'));")
+        self.assertEqual(len(sections), 6, sections)
+        self.assertNotIn("正在体检…", self.d.body_text())
+        # The seeded invalid-bid clause is still pending: it blocks the export and is listed first.
+        self.assertTrue(self.d.js("return !!document.querySelector('[data-doc=precheck-blockers]');"))
+        self.assertIn("必须处理", self.d.text_of("[data-doc=precheck-blockers]"))
 
 
 if __name__ == "__main__":
