@@ -1,6 +1,7 @@
 #include "store/bid/titles.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "json/json_read.hpp"
@@ -109,7 +110,11 @@ std::string canonical_title(std::string_view s) {
     for (const auto& g : groups)
         for (const char* m : g.members) {
             if (std::string_view(m) == g.canon) continue;
-            if (t.find(m) != std::string::npos) t = util::replace_all(t, m, g.canon);
+            // A whole bid body comes through here: a skip-table search, since a
+            // plain find stops at every common UTF-8 lead byte.
+            std::string_view mv(m);
+            if (std::search(t.begin(), t.end(), std::boyer_moore_horspool_searcher(mv.begin(), mv.end())) != t.end())
+                t = util::replace_all(t, m, g.canon);
         }
     return t;
 }

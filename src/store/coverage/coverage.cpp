@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <vector>
 
 #include "json/json_write.hpp"
 #include "store/bid/bid.hpp"
@@ -51,11 +52,16 @@ class WindowSet {
 public:
     WindowSet(std::string_view text, const std::unordered_set<std::uint64_t>& wanted) {
         if (wanted.empty()) return;
+        // Nearly every window of a body is not wanted: a bit per hash slot
+        // answers most of them before the set is asked.
+        std::vector<std::uint64_t> filter(kFilterBits / 64, 0);
+        for (std::uint64_t k : wanted) filter[slot(k) / 64] |= 1ULL << (slot(k) % 64);
+        auto maybe = [&](std::uint64_t k) { return (filter[slot(k) / 64] >> (slot(k) % 64)) & 1; };
         std::u32string u = decode(text);
         for (std::size_t i = 0; i + 2 <= u.size(); ++i) {
-            if (auto k = pack(u.data() + i, 2); wanted.count(k)) found_.insert(k);
+            if (auto k = pack(u.data() + i, 2); maybe(k) && wanted.count(k)) found_.insert(k);
             if (i + 3 <= u.size())
-                if (auto k = pack(u.data() + i, 3); wanted.count(k)) found_.insert(k);
+                if (auto k = pack(u.data() + i, 3); maybe(k) && wanted.count(k)) found_.insert(k);
         }
     }
     bool contains(const std::u32string& gram) const {
@@ -64,6 +70,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFilterBits = std::size_t{1} << 22;
+    static std::size_t slot(std::uint64_t k) { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 42); }
     std::unordered_set<std::uint64_t> found_;
 };
 
