@@ -380,8 +380,11 @@ class LongGenPages(WindowTest, unittest.TestCase):
             self.click_text("插入附图")
             self.d.wait_text("插入到光标处", 10)
             self.click_text(tab, ".ant-tabs-tab-btn")
-            svg = self.d.js("""const i = [...document.querySelectorAll('.ant-tabs-tabpane-active img[alt=预览]')][0];
-                return [i.naturalWidth, i.naturalHeight];""")
+            size_js = """const i = [...document.querySelectorAll('.ant-tabs-tabpane-active img[alt=预览]')][0];
+                return i ? [i.naturalWidth, i.naturalHeight] : [0, 0];"""
+            # The preview image decodes after the tab shows.
+            wait_until(lambda: self.d.js(size_js)[0] > 0, 10, what="the preview image")
+            svg = self.d.js(size_js)
             self.click_text("插入到光标处")
             self.d.wait_text(f"已插入{name}，可以选中图片调整大小", 20)
             self.assertTrue(self.d.js("return !!document.querySelector(`[data-testid=bid-body] img[alt='${arguments[0]}']`);", name))
