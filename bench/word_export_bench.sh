@@ -49,6 +49,8 @@ open("content.html", "w").write("".join(parts_inline))
 print("characters:", chars)
 PY
 "$CLI" tender_create_project '{"input":{"code":"B-1","name":"性能测试项目","category":"","deadline":null,"owner":"","stage":"","status":"","budget":null,"remark":""}}' \
+  company_create '{"input":{"name":"性能测试有限公司","creditCode":"","legalPerson":"","regCapital":"","address":"","establishedAt":null,"businessScope":"","licenseImage":""}}' \
+  tender_set_company '{"id":1,"companyId":1}' \
   bid_get_or_create '{"projectId":1,"docType":"technical"}' \
   doc_layout_set "$("$CLI" doc_layout_options '{}' | python3 -c 'import json,sys; l=json.load(sys.stdin)["presets"][0]["layout"]; l["toc"]=False; print(json.dumps({"layout":l}))')" >/dev/null
 # The body is far beyond an argument's size: it goes into the store directly.
