@@ -1,8 +1,16 @@
 // Scoring-point coverage over a large bid: a body of about one million
 // characters and 300 scoring items, half of them taken from the body's own
-// text. Goal: one computation under 200 ms.
+// text. Goal: one computation under 200 ms. Beside it, the same computation in
+// python3 with the body's n-grams in a set (bench/coverage_reference.py), fed the
+// same input; its report must be byte-identical to ours.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +88,51 @@ void BM_CoverageMillionChars(benchmark::State& state) {
     state.counters["chars"] = static_cast<double>(util::utf8_length(in.body));
 }
 BENCHMARK(BM_CoverageMillionChars)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The python3 reference: its own computation time (reading the input file and
+// starting the interpreter are left out), and whether its report has our bytes.
+void BM_PythonSetReference(benchmark::State& state) {
+    const auto& in = input();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "vorla-coverage-bench";
+    fs::create_directories(dir);
+    nlohmann::json j;
+    j["body"] = in.body;
+    j["outline"] = in.outline;
+    j["items"] = nlohmann::json::array();
+    for (const auto& it : in.items)
+        j["items"].push_back({{"id", it.id}, {"title", it.title}, {"content", it.content}, {"score", it.score},
+                              {"sourcePage", nullptr}});
+    std::ofstream(dir / "input.json", std::ios::binary) << j.dump();
+    const std::string ours = ipc::json::to_text(cv::coverage_of(in.items, in.outline, in.body, {}));
+    const fs::path script = fs::path(VORLA_SOURCE_DIR) / "bench" / "coverage_reference.py";
+    const std::string cmd =
+        "python3 '" + script.string() + "' '" + (dir / "input.json").string() + "' '" + (dir / "out.json").string() + "'";
+    double total_ms = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return state.SkipWithError("python3 did not start");
+        char buf[64] = {};
+        const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+        if (pclose(p) != 0 || !got) return state.SkipWithError("the python3 reference failed");
+        const double ms = std::atof(buf);
+        state.SetIterationTime(ms / 1000.0);
+        total_ms += ms;
+        ++runs;
+    }
+    std::ofstream(dir / "ours.json", std::ios::binary) << ours;
+    const bool same = read_all(dir / "out.json") == ours;
+    state.counters["identical_json"] = same ? 1 : 0;
+    state.counters["python_ms"] = runs ? total_ms / runs : 0;
+    if (!same) state.SkipWithError("the python3 report differs from ours (see /tmp/vorla-coverage-bench)");
+}
+BENCHMARK(BM_PythonSetReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -17,9 +17,11 @@ namespace {
 
 typedef float v8f __attribute__((vector_size(32)));
 
-// The scan is bound by memory bandwidth; wide registers where the CPU has them.
+// One query's scan is bound by memory bandwidth, several queries' by arithmetic:
+// wide registers and fused multiply-add where the CPU has them (every kernel has
+// the same clones, so a pair's scores stay the bits of two single calls).
 // Loads go through memcpy (rows need not be 32-byte aligned).
-__attribute__((target_clones("avx2", "default"))) float dot_kernel(const float* a, const float* b, size_t n) {
+__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) float dot_kernel(const float* a, const float* b, size_t n) {
     v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
     v8f x0, x1, x2, x3, y0, y1, y2, y3;
     size_t i = 0;
@@ -52,7 +54,7 @@ __attribute__((target_clones("avx2", "default"))) float dot_kernel(const float* 
 // Two queries against one row in one pass: the row is loaded once for both.
 // Each query keeps the accumulators and summing order of dot_kernel, so the
 // scores are the same bits as two single calls.
-__attribute__((target_clones("avx2", "default"))) void dot_pair_kernel(const float* a, const float* b, const float* c,
+__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_pair_kernel(const float* a, const float* b, const float* c,
                                                                        size_t n, float* out_b, float* out_c) {
     v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
     v8f t0 = {}, t1 = {}, t2 = {}, t3 = {};
@@ -267,25 +269,23 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
             else ++counts->skipped_invalid;
         }
     }
-    // Large matrices are split over a few threads; each keeps its own best rows.
+    // Large matrices are split over the cores (up to eight; the calling thread
+    // takes the first share); each part keeps its own best rows.
     const size_t n = m.size();
     size_t threads = 1;
     if (n * m.dim >= (size_t(1) << 21)) {
-        threads = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+        threads = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
         threads = std::min(threads, n);
     }
     std::vector<std::vector<std::vector<ScoredRow>>> parts(threads, std::vector<std::vector<ScoredRow>>(nq));
-    if (threads == 1) {
-        scan_range(m, qs, qnorms, qok, 0, n, keep, company, parts[0]);
-    } else {
-        std::vector<std::thread> pool;
-        size_t per = (n + threads - 1) / threads;
-        for (size_t t = 0; t < threads; ++t) {
-            size_t b = std::min(n, t * per), e = std::min(n, b + per);
-            pool.emplace_back([&, t, b, e] { scan_range(m, qs, qnorms, qok, b, e, keep, company, parts[t]); });
-        }
-        for (auto& th : pool) th.join();
+    const size_t per = (n + threads - 1) / threads;
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        size_t b = std::min(n, t * per), e = std::min(n, b + per);
+        pool.emplace_back([&, t, b, e] { scan_range(m, qs, qnorms, qok, b, e, keep, company, parts[t]); });
     }
+    scan_range(m, qs, qnorms, qok, 0, std::min(n, per), keep, company, parts[0]);
+    for (auto& th : pool) th.join();
     std::vector<std::vector<ScoredRow>> out(nq);
     for (size_t q = 0; q < nq; ++q) {
         std::vector<ScoredRow> all;
