@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PKGS=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   libsqlite3-dev sqlite3 nlohmann-json3-dev libpugixml-dev libfreexl-dev libzip-dev libcurl4-openssl-dev
   libssl-dev libargon2-dev libpcre2-dev libicu-dev libstb-dev libtiff-dev libwebp-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libfontconfig1-dev libcairo2-dev libjbig2dec0-dev libjpeg62-turbo-dev libqpdf-dev libspdlog-dev libfmt-dev libasio-dev
