@@ -1,10 +1,13 @@
 // Retrieval for generation: the project blocks and the company data block under
 // one short hold of the shared lock, then the knowledge passages by vectors
-// (query embeddings awaited with no lock held, the scan on a private
-// connection) or, when vectors cannot be used, by keywords.
+// (query embeddings awaited with no lock held while the points' keyword
+// searches run on a private connection, then the scan) or, when vectors cannot
+// be used, by keywords.
 #include "commands/rag.hpp"
 
 #include <spdlog/spdlog.h>
+
+#include <future>
 
 #include "llm/embed.hpp"
 #include "llm/readiness.hpp"
@@ -45,6 +48,20 @@ void join_into(std::string& out, const std::string& part) {
     out += part;
 }
 
+using VectorsOr = Result<std::vector<std::vector<float>>>;
+
+VectorsOr embed_points(const llm::CallCtx& ctx, const llm::LlmConfig& cfg, const std::vector<std::string>& texts) {
+    std::vector<std::vector<float>> vectors;
+    for (std::size_t at = 0; at < texts.size(); at += kQueryBatch) {
+        std::vector<std::string> batch(texts.begin() + static_cast<std::ptrdiff_t>(at),
+                                       texts.begin() + static_cast<std::ptrdiff_t>(std::min(texts.size(), at + kQueryBatch)));
+        auto r = llm::embed(ctx, cfg, batch);
+        if (!r.ok()) return err(r.error());
+        for (auto& v : *r) vectors.push_back(std::move(v));
+    }
+    return vectors;
+}
+
 // The knowledge hits by vectors, or nothing when the shared store cannot be
 // read; nullopt asks the caller for keyword retrieval instead.
 std::optional<std::vector<kb::KbHit>> vector_knowledge(const llm::CallCtx& ctx, const store::AppDb& db,
@@ -59,34 +76,41 @@ std::optional<std::vector<kb::KbHit>> vector_knowledge(const llm::CallCtx& ctx, 
         auto any = g->get().query_i64("SELECT EXISTS(SELECT 1 FROM kb_chunk WHERE embedding IS NOT NULL)");
         if (!any.ok() || !*any || **any == 0) return std::nullopt;
     }
-    std::vector<std::vector<float>> vectors;
-    for (std::size_t at = 0; at < texts.size(); at += kQueryBatch) {
-        std::vector<std::string> batch(texts.begin() + static_cast<std::ptrdiff_t>(at),
-                                       texts.begin() + static_cast<std::ptrdiff_t>(std::min(texts.size(), at + kQueryBatch)));
-        auto r = llm::embed(ctx, cfg, batch);
+    // The query vectors are made on a side thread; meanwhile this one opens its
+    // connection and runs each point's keyword search, which needs no vectors.
+    auto pending = std::async(std::launch::async, [&] { return embed_points(ctx, cfg, texts); });
+    auto vectors_or_fallback = [&]() -> std::optional<std::vector<std::vector<float>>> {
+        auto r = pending.get();
         if (!r.ok()) {
             spdlog::warn("[{}] 查询向量化失败，知识库改用关键词检索: {}", kRagLog, r.error());
             return std::nullopt;
         }
-        for (auto& v : *r) vectors.push_back(std::move(v));
-    }
-    std::vector<kb::KbHit> hits;
+        return std::move(*r);
+    };
     const std::string key = db.path() ? db.path()->string() : std::string(":memory:");
-    auto scan = [&](store::Conn& c) { hits = rag_vector_hits(c, cfg, vectors, texts, filter, key); };
     auto own = store::open_conn(db);
     if (!own.ok()) {
+        (void)vectors_or_fallback();
         spdlog::warn("[{}] RAG 检索跳过（本地库不可用）: {}", kRagLog, own.error());
         return std::vector<kb::KbHit>{};
     }
+    std::vector<kb::KbHit> hits;
     if (*own) {
-        scan(**own);
+        const RagPrepared prepared = rag_prepare(**own, texts, filter);
+        auto vectors = vectors_or_fallback();
+        if (!vectors) return std::nullopt;
+        hits = rag_vector_hits(**own, cfg, *vectors, texts, filter, key, &prepared);
     } else {
+        // No database file: the shared connection is locked only once the
+        // vectors are there.
+        auto vectors = vectors_or_fallback();
+        if (!vectors) return std::nullopt;
         auto g = db.conn();
         if (!g.ok()) {
             spdlog::warn("[{}] RAG 检索跳过（本地库不可用）: {}", kRagLog, g.error());
             return std::vector<kb::KbHit>{};
         }
-        scan(g->get());
+        hits = rag_vector_hits(g->get(), cfg, *vectors, texts, filter, key);
     }
     return kb::select_hits(hits, kMinVectorScore, knowledge_budget);
 }
@@ -102,10 +126,17 @@ std::int64_t rag_company_filter(store::Conn& c, std::optional<std::int64_t> proj
     return *company ? (*company)->id : 0;
 }
 
+RagPrepared rag_prepare(store::Conn& c, const std::vector<std::string>& texts, std::int64_t company_filter) {
+    RagPrepared p;
+    p.keyword = kb::point_keyword_lists(c, texts, kPointTopK, company_filter);
+    if (auto fp = kb::chunks_fingerprint(c); fp.ok()) p.fingerprint = std::move(*fp);
+    return p;
+}
+
 std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg,
                                        const std::vector<std::vector<float>>& vectors,
                                        const std::vector<std::string>& texts, std::int64_t company_filter,
-                                       const std::string& cache_key) {
+                                       const std::string& cache_key, const RagPrepared* prepared) {
     const std::string model = util::trim_ws_copy(cfg.embedModel);
     // The vectors are read once per process and kept while the chunks stay as
     // they are; every point is scored in the same pass over them.
@@ -117,7 +148,8 @@ std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg
             break;
         }
     if (dim && !cache_key.empty()) {
-        auto fp = kb::chunks_fingerprint(c);
+        auto fp = prepared && prepared->fingerprint ? Result<std::string>(*prepared->fingerprint)
+                                                    : kb::chunks_fingerprint(c);
         if (fp.ok()) {
             auto m = kb::cached_matrix(cache_key, *fp, model, static_cast<uint32_t>(dim), [&] {
                 return kb::load_vector_matrix(c, model, static_cast<uint32_t>(dim));
@@ -125,7 +157,9 @@ std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg
             if (m.ok()) matrix = *m;
         }
     }
-    auto per_point = kb::hybrid_search_points(c, vectors, texts, kPointTopK, model, company_filter, matrix.get());
+    auto per_point =
+        kb::hybrid_search_points(c, vectors, texts, kPointTopK, model, company_filter, matrix.get(),
+                                              prepared ? &prepared->keyword : nullptr);
     std::vector<kb::KbHit> out;
     for (auto& r : per_point) {
         if (!r.ok()) {

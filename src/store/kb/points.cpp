@@ -100,10 +100,20 @@ std::vector<std::string> query_terms(const std::vector<std::string>& texts) {
     return terms;
 }
 
+std::vector<Result<std::vector<KbHit>>> point_keyword_lists(Conn& c, const std::vector<std::string>& texts,
+                                                            std::size_t top_k, std::optional<int64_t> company) {
+    const size_t cand = candidate_count(top_k == 0 ? 1 : top_k);
+    std::vector<Result<std::vector<KbHit>>> out;
+    out.reserve(texts.size());
+    for (const auto& text : texts) out.push_back(keyword_search(c, text, cand, company));
+    return out;
+}
+
 std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std::vector<std::vector<float>>& vecs,
                                                              const std::vector<std::string>& texts, std::size_t top_k,
                                                              std::string_view model, std::optional<int64_t> company,
-                                                             const VectorMatrix* matrix) {
+                                                             const VectorMatrix* matrix,
+                                                             const std::vector<Result<std::vector<KbHit>>>* keyword) {
     if (top_k == 0) top_k = 1;
     const size_t cand = candidate_count(top_k);
     const std::string name = util::trim_ws_copy(model);
@@ -158,7 +168,13 @@ std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std:
             }
         }
         const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
-        VORLA_TRY(auto klist, keyword_search(c, text, cand, company));
+        std::vector<KbHit> klist;
+        if (keyword && i < keyword->size()) {
+            if (!(*keyword)[i].ok()) return err((*keyword)[i].error());
+            klist = *(*keyword)[i];
+        } else {
+            VORLA_TRY(klist, keyword_search(c, text, cand, company));
+        }
         if (!vecs[i].empty()) return fuse(std::move(vlist), klist, top_k);
         if (klist.size() > top_k) klist.resize(top_k);
         return klist;

@@ -30,9 +30,16 @@ std::vector<std::string> query_terms(const std::vector<std::string>& texts);
 // missing); an empty vector searches by keyword only. `matrix` may carry the
 // vectors already loaded for the query dimension. A failure of one point is
 // that point's error; a failure to read the vectors fails every point.
-std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std::vector<std::vector<float>>& vecs,
-                                                             const std::vector<std::string>& texts, std::size_t top_k,
-                                                             std::string_view model, std::optional<int64_t> company,
-                                                             const VectorMatrix* matrix = nullptr);
+// `keyword` may carry the keyword lists of `point_keyword_lists` made earlier
+// (with the same texts, top k and company).
+std::vector<Result<std::vector<KbHit>>> hybrid_search_points(
+    Conn& c, const std::vector<std::vector<float>>& vecs, const std::vector<std::string>& texts, std::size_t top_k,
+    std::string_view model, std::optional<int64_t> company, const VectorMatrix* matrix = nullptr,
+    const std::vector<Result<std::vector<KbHit>>>* keyword = nullptr);
+
+// The keyword list each point's hybrid search fuses with its vector list. It
+// needs no vectors, so a caller can find it while the query vectors are made.
+std::vector<Result<std::vector<KbHit>>> point_keyword_lists(Conn& c, const std::vector<std::string>& texts,
+                                                            std::size_t top_k, std::optional<int64_t> company);
 
 }  // namespace telka_desktop_lib::store::kb
