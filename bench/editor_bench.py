@@ -4,7 +4,7 @@ converting the same HTML to ODT.
 The body: about 600 pages (480,000 characters of text, 150 tables, 40 pictures stored as
 assets). Measured in the window with performance.now():
   - load: from the route change to the editor until the body's last paragraph is in the DOM and
-    a frame has been painted after it (first open, then warm opens);
+    a frame has been painted after it;
   - keystroke to paint: from each key's keydown until after the next frame (rAF, then a task);
   - save: from Ctrl+S until the unsaved flag is gone (serialisation, assets, the bid_save round
     trip and the stored row).
@@ -122,6 +122,15 @@ setTimeout(tick, 1);
 """
 
 
+def js_slow(d, script):
+    return d.cmd("POST", "/execute/sync", {"script": script, "args": []}, timeout=900)
+
+
+def run_async(d, script):
+    """A script that may run for minutes on a loaded machine."""
+    return d.cmd("POST", "/execute/async", {"script": script, "args": []}, timeout=900)
+
+
 def pct(xs, p):
     xs = sorted(xs)
     if not xs:
@@ -168,31 +177,29 @@ def main():
             f.write(f'<!DOCTYPE html><html><head><meta charset="utf-8"><title>bid</title></head><body>{lo_body}</body></html>')
 
         d.cmd("POST", "/timeouts", {"script": 600_000})
-        d.go("/dashboard")
-        wait_until(lambda: "工作台" in d.body_text(), 30, what="the dashboard")
-        loads = []
-        for _ in range(4):
-            loads.append(round(d.js_async(LOAD_JS), 1))
-            d.go("/dashboard")
-            wait_until(lambda: d.js("return !document.querySelector('[data-testid=bid-body]');"), 30, what="the editor gone")
-        d.go("/bid/editor")
-        wait_until(lambda: d.js("const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');"
-                                "return !!b && b.textContent.includes('全文结束标记段落');"), 60, what="the editable body")
+        # The frame reads the project list and the current project when it starts.
+        d.js("location.hash = '#/dashboard'; location.reload();")
+        time.sleep(3)
+        wait_until(lambda: "工作台" in d.body_text(), 60, what="the dashboard")
+        load_ms = round(run_async(d, LOAD_JS), 1)
+        print("load ms", load_ms, file=sys.stderr, flush=True)
+        wait_until(lambda: js_slow(d, "const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');"
+                                   "return !!b && b.textContent.includes('全文结束标记段落');"), 600, what="the editable body")
         time.sleep(1.0)
-        d.js(ARM_KEYS_JS)
-        el = d.find("[data-testid=bid-body]")
+        js_slow(d, ARM_KEYS_JS)
+        el = next(iter(d.cmd("POST", "/element", {"using": "css selector", "value": "[data-testid=bid-body]"}, timeout=900).values()))
         text = "施工进度计划安排abc"
         for k in range(keys):
-            d.cmd("POST", f"/element/{el}/value", {"text": text[k % len(text)]})
+            d.cmd("POST", f"/element/{el}/value", {"text": text[k % len(text)]}, timeout=900)
         time.sleep(0.5)
-        lat = d.js("return window.__keyLat;")
-        long_tasks = d.js("return window.__longTasks;")
+        lat = js_slow(d, "return window.__keyLat;")
+        long_tasks = js_slow(d, "return window.__longTasks;")
         time.sleep(1.0)
         saves = []
         for k in range(3):
-            d.cmd("POST", f"/element/{el}/value", {"text": "存"})
+            d.cmd("POST", f"/element/{el}/value", {"text": "存"}, timeout=900)
             time.sleep(0.3)
-            saves.append(round(d.js_async(SAVE_JS), 1))
+            saves.append(round(run_async(d, SAVE_JS), 1))
         stored_len = sqlite3.connect(os.path.join(env.app_dir, "vorla.db")).execute(
             "select length(content) from bid_document where id = ?", (doc["id"],)).fetchone()[0]
 
@@ -201,12 +208,11 @@ def main():
                             capture_output=True, text=True, timeout=900)
         lo_s = time.monotonic() - t1
         lo_ok = os.path.exists(os.path.join(tmp, "body.odt"))
-        first_load = loads[0]
-        warm = loads[1:]
+        first_load = load_ms
         result = {
             "body": {"text_chars": chars, "tables": TABLES, "images": IMAGES, "html_bytes": len(body.encode()),
                      "stored_chars": stored_len},
-            "load_ms": {"first": first_load, "warm": warm},
+            "load_ms": first_load,
             "keystroke_to_paint_ms": {"n": len(lat), "p50": pct(lat, 50), "p95": pct(lat, 95), "max": pct(lat, 100)},
             "long_tasks_while_typing_ms": None if long_tasks is None else {"n": len(long_tasks), "max": pct(long_tasks, 100)},
             "save_ms": saves,
