@@ -29,6 +29,7 @@ import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks, usePageStarts } from "./editor/pageMarks";
+import { bodyHtml } from "./editor/bodyHtml";
 import { useCompanyData } from "./editor/companyData";
 import { InsertMenus } from "./editor/InsertMenus";
 import { SideColumn } from "./editor/SideColumn";
@@ -248,7 +249,7 @@ export default function EditorPage() {
       if (!d || !ed) return false;
       const startKey = keyRef.current;
       const seq = changeSeq.current;
-      const html = ed.getHTML();
+      const html = bodyHtml(ed);
       try {
         const version = (await bidApi.saveContent(d.id, html, d.version, reason)) as number;
         if (keyRef.current !== startKey || !mounted.current) return false;

@@ -15,8 +15,46 @@ function lineBoxes(el: Element, origin: number, zoom: number): LineBox[] {
   return mergeLines(rects.map((r) => ({ top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom })));
 }
 
+/** A measured paragraph or heading: line boxes relative to its own top, and its line metrics. */
+interface Measured {
+  h: number;
+  rel: LineBox[];
+  lh: number;
+  pad: number;
+}
+/**
+ * Measurements of text blocks kept between runs. Reading every paragraph's line boxes is the costly
+ * part on a long body; a block is measured again only when its content changed (`forget`) or its
+ * height did. A new zoom or surface width starts a new cache.
+ */
+export class BlockCache {
+  private map = new WeakMap<Element, Measured>();
+  constructor(
+    readonly zoom: number,
+    readonly width: number,
+  ) {}
+  get(el: Element, h: number): Measured | undefined {
+    const m = this.map.get(el);
+    return m && m.h === h ? m : undefined;
+  }
+  set(el: Element, m: Measured) {
+    this.map.set(el, m);
+  }
+  forget(el: Element) {
+    this.map.delete(el);
+  }
+}
+
+/** The text block (paragraph or heading) holding a changed node, if any. */
+function textBlockOf(node: globalThis.Node | null, surface: HTMLElement): Element | null {
+  for (let n: globalThis.Node | null = node; n && n !== surface; n = n.parentNode) {
+    if (n.nodeType === 1 && /^(P|H[1-5])$/.test((n as Element).tagName)) return n as Element;
+  }
+  return null;
+}
+
 /** The surface's blocks in unscaled page pixels, relative to `origin` (the layer's top on screen). */
-export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout): Block[] {
+export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache): Block[] {
   const blocks: Block[] = [];
   let forceNext = false;
   const box = (el: Element) => {
@@ -37,12 +75,17 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
       const b = box(el);
       if (b.h <= 0) continue;
       if (/^H[1-5]$/.test(tag) || tag === "P") {
-        const cs = getComputedStyle(el);
-        const lh = px(cs.lineHeight) / 1;
         const heading = tag !== "P";
+        let m = cache?.get(el, b.h);
+        if (!m) {
+          const cs = getComputedStyle(el);
+          m = { h: b.h, rel: lineBoxes(el, origin, zoom).map((l) => ({ top: l.top - b.top, bottom: l.bottom - b.top })), lh: px(cs.lineHeight), pad: px(cs.paddingTop) };
+          cache?.set(el, m);
+        }
+        const lines = m.rel.map((l) => ({ top: l.top + b.top, bottom: l.bottom + b.top }));
         const must = heading && layout.chapterNewPage && (tag === "H1" || tag === "H2") ? "unlessTop" : "no";
         push(
-          { top: b.top, bottom: b.bottom, splits: splitPoints(lineBoxes(el, origin, zoom)), slack: slackOf(lh, layout.lineSpacing), drop: heading ? px(cs.paddingTop) : 0, repeat: 0 },
+          { top: b.top, bottom: b.bottom, splits: splitPoints(lines), slack: slackOf(m.lh, layout.lineSpacing), drop: heading ? m.pad : 0, repeat: 0 },
           must,
         );
       } else if (tag === "UL" || tag === "OL" || tag === "BLOCKQUOTE" || tag === "LI") {
@@ -89,13 +132,25 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       setStarts([]);
       return;
     }
+    const surface = editor.view.dom as HTMLElement;
+    let cache: BlockCache | null = null;
+    // Edited blocks are measured again; the rest keep their line boxes.
+    const mo = new MutationObserver((records) => {
+      if (!cache) return;
+      for (const r of records) {
+        const el = textBlockOf(r.target, surface);
+        if (el) cache.forget(el);
+      }
+    });
+    mo.observe(surface, { subtree: true, childList: true, characterData: true, attributes: true });
     const compute = () => {
       pending.current = null;
       const host = layer.current;
-      const surface = editor.view.dom as HTMLElement;
       if (!host || !surface.isConnected) return;
+      const width = surface.clientWidth;
+      if (!cache || cache.zoom !== zoom || cache.width !== width) cache = new BlockCache(zoom, width);
       const origin = host.getBoundingClientRect().top;
-      setStarts(pageStarts(measureBlocks(surface, origin, zoom, layout), pageHeightPx(layout)));
+      setStarts(pageStarts(measureBlocks(surface, origin, zoom, layout, cache), pageHeightPx(layout)));
     };
     const later = () => {
       if (pending.current === null) pending.current = window.setTimeout(compute, 400);
@@ -108,6 +163,7 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     document.fonts?.ready.then(() => live && later());
     return () => {
       live = false;
+      mo.disconnect();
       editor.off("update", later);
       ro.disconnect();
       if (pending.current !== null) window.clearTimeout(pending.current);

@@ -385,10 +385,18 @@ export const DocAutoSpace = Extension.create({
               });
             });
             for (const [a, b] of ranges) {
+              // A change over the whole body (loading, replacing it) is decorated afresh in one pass.
+              if (a <= 0 && b >= state.doc.content.size) {
+                const out: Decoration[] = [];
+                decorateRange(state.doc, 0, state.doc.content.size, out, []);
+                next = DecorationSet.create(state.doc, out);
+                continue;
+              }
               const out: Decoration[] = [];
               const blocks: Array<[number, number]> = [];
               decorateRange(state.doc, a, b, out, blocks);
-              for (const [bs, be] of blocks) next = next.remove(next.find(bs, be));
+              // The touched blocks are contiguous: their gaps go in one removal, not one per block.
+              if (blocks.length > 0) next = next.remove(next.find(blocks[0][0], blocks[blocks.length - 1][1]));
               next = next.add(state.doc, out);
             }
             return next;
