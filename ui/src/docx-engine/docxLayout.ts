@@ -341,7 +341,9 @@ export function describePages(pages: Page[]): { number: string; header: string; 
     header: (p.headerBlocks ?? []).map(blockText).join("\n"),
     footer: (p.footerBlocks ?? []).map(blockText).join("\n"),
     lines: p.blocks.flatMap((b) =>
-      b.kind === "paragraph"
+      b.picture
+        ? []
+        : b.kind === "paragraph"
         ? b.lines.map((l) => ({ text: l.line.atoms.map((a) => a.text).join(""), y: l.yPt }))
         : b.layout.rows.map((r) => ({ text: r.cells.map((c) => c.content.map((x) => (x.kind === "paragraph" ? x.layout.lines.map((l) => l.atoms.map((a) => a.text).join("")).join("") : "")).join("")).join("\t"), y: b.yPt + r.yPt })),
     ),

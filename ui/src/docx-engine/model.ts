@@ -106,7 +106,7 @@ export interface Placement {
 
 export interface Fill {
   type: string;
-  color?: { srgb?: string; themeColor?: string };
+  color?: { srgb?: string; themeColor?: string; alpha?: number };
 }
 
 export interface DrawingContent {
