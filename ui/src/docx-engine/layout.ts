@@ -397,21 +397,55 @@ interface Measure {
   font(family: string, cp: number): FontMetrics | undefined;
 }
 
+// Widths of whole strings and the font chosen per code point, kept per
+// registry (and dropped when fonts are added): long documents repeat the same
+// words and characters thousands of times.
+interface MeasureCache {
+  fonts: number;
+  widths: Map<string, number>;
+  faces: Map<string, FontMetrics | undefined>;
+}
+const measureCaches = new WeakMap<FontRegistry, MeasureCache>();
+const CACHE_LIMIT = 200_000;
+
 function measurer(reg: FontRegistry): Measure {
-  const font = (family: string, cp: number) => reg.resolveForCodepoint(family, cp);
+  let c = measureCaches.get(reg);
+  if (!c || c.fonts !== reg.byName.size) {
+    c = { fonts: reg.byName.size, widths: new Map(), faces: new Map() };
+    measureCaches.set(reg, c);
+  }
+  const cache = c;
+  const font = (family: string, cp: number) => {
+    const k = family + "\u0001" + cp;
+    let f = cache.faces.get(k);
+    if (f === undefined && !cache.faces.has(k)) {
+      f = reg.resolveForCodepoint(family, cp);
+      if (cache.faces.size > CACHE_LIMIT) cache.faces.clear();
+      cache.faces.set(k, f);
+    }
+    return f;
+  };
   return {
     font,
     width(text, family, size, fmt) {
       const t = fmt?.caps ? text.toUpperCase() : text;
-      let w = 0;
-      let n = 0;
-      for (const ch of t) {
-        const cp = ch.codePointAt(0)!;
-        const f = font(family, cp);
-        w += f ? f.advanceWidthPt(cp, size) : size / 2;
-        n++;
+      const k = family + "\u0001" + size + "\u0001" + t;
+      let w = cache.widths.get(k);
+      if (w === undefined) {
+        w = 0;
+        for (const ch of t) {
+          const cp = ch.codePointAt(0)!;
+          const f = font(family, cp);
+          w += f ? f.advanceWidthPt(cp, size) : size / 2;
+        }
+        if (cache.widths.size > CACHE_LIMIT) cache.widths.clear();
+        cache.widths.set(k, w);
       }
-      if (fmt?.letterSpacingPt) w += fmt.letterSpacingPt * n;
+      if (fmt?.letterSpacingPt) {
+        let n = 0;
+        for (const _ of t) n++;
+        w += fmt.letterSpacingPt * n;
+      }
       if (fmt?.scaleX) w *= fmt.scaleX;
       return w;
     },

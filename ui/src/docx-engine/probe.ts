@@ -1,7 +1,7 @@
 // Automation only: lays out a given .docx with the loaded system fonts and
 // answers per page its number, header and footer text, and lines with their y;
 // the pages are also drawn into a detached element to report what drawing made.
-import { asBytes, describePages, loadDocxLayout } from "./docxLayout";
+import { asBytes, describePages, layoutDocx, loadDocxLayout, loadSystemFonts } from "./docxLayout";
 import { renderPages } from "./render";
 
 export async function probeDocx(bytes: unknown) {
@@ -20,6 +20,27 @@ export async function probeDocx(bytes: unknown) {
         colors: atoms.map((a) => a.style.color),
       },
     };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  }
+}
+
+// Automation only (benchmarks): the whole pipeline to the navigation index,
+// then the first page drawn; times in milliseconds.
+export async function benchDocx(bytes: unknown) {
+  try {
+    const b = asBytes(bytes);
+    await loadSystemFonts();
+    const t0 = performance.now();
+    const l = await layoutDocx(b, await loadSystemFonts(), { splitRowsInPage: true });
+    const t1 = performance.now();
+    const box = document.createElement("div");
+    document.body.appendChild(box);
+    renderPages(l.pages.slice(0, 1), box, { registry: l.fonts.registry });
+    void box.getBoundingClientRect();
+    const t2 = performance.now();
+    box.remove();
+    return { layoutMs: t1 - t0, firstPageMs: t2 - t1, pages: l.pages.length, atoms: l.nav.flats.reduce((a, f) => a + f.atoms.length, 0) };
   } catch (e) {
     return { error: e instanceof Error ? e.message : String(e) };
   }
