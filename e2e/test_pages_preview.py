@@ -161,10 +161,10 @@ class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
 
     def open_preview(self):
         self.d.js("location.hash = '#/bid/editor'; location.reload();")
-        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=paper-view-switch]');"),
-                   60, what="the view switch")
-        self.d.js("""[...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
-            .find(e => e.innerText.trim() === '预览').click();""")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
+                   60, what="an editable body")
+        wait_until(lambda: self.d.js("""const it = [...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
+            .find(e => e.innerText.trim() === '预览'); if (it) it.click(); return !!it;"""), 30, what="the 预览 switch")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=preview-fonts]');"),
                    120, what="the font warning")
         return self.d.js("""return {tag: document.querySelector('[data-testid=preview-pages]').className,
