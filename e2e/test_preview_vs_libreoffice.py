@@ -107,9 +107,14 @@ class PreviewBesideLibreOffice(WindowTest, unittest.TestCase):
             diffs = compare(r["pages"], pdf_pages(os.path.join(self.work, name + ".pdf")))
             if diffs:
                 found[name] = diffs
-        new = {n: {k: v for k, v in d.items() if k not in self.known.get(n, {})} for n, d in found.items()}
+        # A listed difference must stay exactly as listed; any other is new.
+        new = {n: {k: v for k, v in d.items() if self.known.get(n, {}).get(k) != v} for n, d in found.items()}
         new = {n: d for n, d in new.items() if d}
         self.assertEqual(new, {}, f"differences not listed with their rule: {json.dumps(found, ensure_ascii=False)}")
+        gone = sorted(n for n in self.known if n not in found)
+        self.assertEqual(gone, [], "listed differences that no longer occur: remove them from known_differences.json")
+        for n, d in self.known.items():
+            self.assertTrue(d.get("rule"), f"{n}: a listed difference names its rule")
 
 
 if __name__ == "__main__":

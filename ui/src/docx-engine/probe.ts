@@ -45,3 +45,23 @@ export async function benchDocx(bytes: unknown) {
     return { error: e instanceof Error ? e.message : String(e) };
   }
 }
+
+// Automation only (overlay pictures): draws one page at 96 dpi in the window's top-left corner.
+export async function showDocxPage(bytes: unknown, index: number) {
+  try {
+    const l = await loadDocxLayout(asBytes(bytes), { splitRowsInPage: true });
+    document.getElementById("vorla-page-shot")?.remove();
+    const page = l.pages[index];
+    if (!page) return { pages: l.pages.length };
+    const box = document.createElement("div");
+    box.id = "vorla-page-shot";
+    Object.assign(box.style, { position: "fixed", left: "0", top: "0", zIndex: "2147483647", background: "#fff", width: `${(page.geometry.pageWidthPt * 96) / 72}px` });
+    document.body.appendChild(box);
+    renderPages([page], box, { registry: l.fonts.registry });
+    const el = box.querySelector<HTMLElement>(".sd-page");
+    if (el) Object.assign(el.style, { margin: "0", boxShadow: "none" });
+    return { pages: l.pages.length };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  }
+}
