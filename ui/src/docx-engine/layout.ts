@@ -525,6 +525,12 @@ export function compressPunctuation(tokens: Token[]): void {
   }
 }
 
+function lastCodePoint(s: string): number {
+  const lo = s.charCodeAt(s.length - 1);
+  if (lo >= 0xdc00 && lo <= 0xdfff && s.length > 1) return s.codePointAt(s.length - 2)!;
+  return lo;
+}
+
 export function insertSpacers(tokens: Token[], autoSpaceDE: boolean, autoSpaceDN: boolean): Token[] {
   const out: Token[] = [];
   const plain = (t: Token) => t.kind !== "space" && t.kind !== "spacer" && !t.image && t.text !== "" && t.kind !== "break" && t.kind !== "tab";
@@ -533,7 +539,7 @@ export function insertSpacers(tokens: Token[], autoSpaceDE: boolean, autoSpaceDN
     out.push(a);
     const b = tokens[i + 1];
     if (!b || !plain(a) || !plain(b)) continue;
-    const last = [...a.text].pop()!.codePointAt(0)!;
+    const last = lastCodePoint(a.text);
     const first = b.text.codePointAt(0)!;
     const ac = isMixedCjk(last);
     const bc = isMixedCjk(first);
@@ -768,14 +774,14 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
         while (li >= 0 && isBlank(cur[li])) li--;
         if (li <= 0) break;
         const last = cur[li];
-        const lastCh = [...last.text].pop();
+        const lastCh = last.text ? String.fromCodePoint(lastCodePoint(last.text)) : undefined;
         if (!lastCh || !LINE_END_BAN.has(lastCh)) break;
         let before = li - 1;
         while (before >= 0 && isBlank(cur[before])) before--;
         if (before < 0) break;
         carried.unshift(...cur.splice(li));
       }
-      const firstCh = [...t.text][0];
+      const firstCh = t.text ? String.fromCodePoint(t.text.codePointAt(0)!) : undefined;
       if (!carried.length && firstCh && LINE_START_BAN.has(firstCh)) {
         cur.push(t);
         width += w;
