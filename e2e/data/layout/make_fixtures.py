@@ -25,9 +25,13 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
  <office:automatic-styles>
   <style:style style:name="Sect2" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.5cm"/></style:section-properties></style:style>
   <style:style style:name="Tbl" style:family="table"><style:table-properties style:width="14.66cm" table:align="left"/></style:style>
+  <style:style style:name="FirstPara" style:family="paragraph" style:parent-style-name="Standard" style:master-page-name="First"/>
+  <style:style style:name="Row1" style:family="table-row"><style:table-row-properties fo:keep-together="always"/></style:style>
+  <text:list-style style:name="L1"><text:list-level-style-number text:level="1" style:num-suffix="." style:num-format="1"><style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment text:label-followed-by="listtab" text:list-tab-stop-position="1.27cm" fo:text-indent="-0.635cm" fo:margin-left="1.27cm"/></style:list-level-properties></text:list-level-style-number></text:list-style>
   <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2.54cm" fo:margin-bottom="2.54cm" fo:margin-left="3.17cm" fo:margin-right="3.17cm"/><style:footer-style><style:header-footer-properties fo:min-height="0cm" fo:margin-top="0.3cm"/></style:footer-style></style:page-layout>
  </office:automatic-styles>
  <office:master-styles>
+  <style:master-page style:name="First" style:page-layout-name="pm1" style:next-style-name="Standard"><style:footer><text:p>封面</text:p></style:footer></style:master-page>
   <style:master-page style:name="Standard" style:page-layout-name="pm1"><style:footer><text:p>第 <text:page-number/> 页 共 <text:page-count/> 页</text:p></style:footer></style:master-page>
  </office:master-styles>
  <office:body><office:text>
@@ -57,6 +61,15 @@ FIXTURES = {
                     "".join(f'<table:table-row><table:table-cell>{p(str(i))}</table:table-cell><table:table-cell>{p(SENT)}</table:table-cell></table:table-row>'
                             for i in range(120)) + '</table:table>'),
     "two_columns": '<text:section text:style-name="Sect2" text:name="S1">' + "".join(p(f"第{i}段：" + SENT * 2) for i in range(120)) + "</text:section>",
+    "lists": '<text:list text:style-name="L1">' + "".join(f"<text:list-item>{p(SENT * (1 + i % 3))}</text:list-item>" for i in range(90)) + "</text:list>",
+    "footnotes": "".join(p(SENT * 2 + f'<text:note text:id="n{i}" text:note-class="footnote"><text:note-citation>{i + 1}</text:note-citation>'
+                          f'<text:note-body>{p("注释：" + SENT)}</text:note-body></text:note>' + SENT) for i in range(40)),
+    "title_page": p("投标文件封面", "FirstPara") + "".join(p(f"第{i}段：" + SENT * 2) for i in range(80)),
+    "cant_split_merges": ('<table:table table:name="T2" table:style-name="Tbl"><table:table-column table:number-columns-repeated="3"/>' +
+                          "".join(f'<table:table-row table:style-name="Row1"><table:table-cell table:number-rows-spanned="2">{p(str(i))}</table:table-cell>'
+                                  f'<table:table-cell table:number-columns-spanned="2">{p(SENT * 3)}</table:table-cell><table:covered-table-cell/></table:table-row>'
+                                  f'<table:table-row table:style-name="Row1"><table:covered-table-cell/><table:table-cell>{p(SENT)}</table:table-cell>'
+                                  f'<table:table-cell>{p(SENT)}</table:table-cell></table:table-row>' for i in range(30)) + "</table:table>"),
 }
 
 if __name__ == "__main__":
