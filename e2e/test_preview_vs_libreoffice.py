@@ -77,6 +77,8 @@ def compare(engine, lo):
 class PreviewBesideLibreOffice(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if not all(shutil.which(t) for t in ("soffice", "pdfinfo", "pdftotext")):
+            raise unittest.SkipTest("LibreOffice or poppler-utils is not installed")
         super().setUpClass()
         cls.work = tempfile.mkdtemp(prefix="vorla-lo-")
         with open(os.path.join(cls.work, "fonts.conf"), "w") as f:
