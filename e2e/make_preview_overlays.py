@@ -72,8 +72,8 @@ def main():
                             os.path.join(work, n + ".pdf"), os.path.join(work, n + "-lo")], check=True)
             lo = os.path.join(work, n + "-lo.png")
             # Engine ink in red, LibreOffice ink in blue; where both agree the ink is black.
-            subprocess.run(["convert", "(", engine, "-colorspace", "gray", "+level-colors", "red,white", ")",
-                            "(", lo, "-colorspace", "gray", "-resize", "794x1123!", "+level-colors", "blue,white", ")",
+            subprocess.run(["convert", "(", engine, "-colorspace", "gray", "-colorspace", "sRGB", "+level-colors", "red,white", ")",
+                            "(", lo, "-colorspace", "gray", "-resize", "794x1123!", "-colorspace", "sRGB", "+level-colors", "blue,white", ")",
                             "-compose", "multiply", "-composite", "-quality", "70",
                             os.path.join(OUT, n + ".jpg")], check=True)
             print(n, r)
