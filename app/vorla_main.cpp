@@ -11,6 +11,7 @@
 #include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/typeset/system_fonts.hpp"
 
 using namespace telka_desktop_lib;
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // Log lines go to standard error and the log file, never to standard output.
     lib::init_logging();
     if (opts.automation) app_update::allow_test_settings(true);
+    if (opts.automation) store::typeset::font_dirs_from_test_env();
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();

@@ -47,17 +47,18 @@ def main():
         warm = d.js_async("const done = arguments[arguments.length - 1];"
                           "window.__vorlaDocxProbe(arguments[0]).then(r => done(r.pages ? r.pages.length : r));", list(docx[:0]) or [])
         t0 = time.monotonic()
-        r = d.js_async("const done = arguments[arguments.length - 1]; const t = performance.now();"
-                       "window.__vorlaDocxProbe(arguments[0]).then(r => done({ms: performance.now() - t, pages: (r.pages || []).length,"
-                       " heap: (performance.memory || {}).usedJSHeapSize || null, error: r.error || null}));", list(docx))
+        r = d.js_async("const done = arguments[arguments.length - 1];"
+                       "window.__vorlaDocxBench(arguments[0]).then(r => done(Object.assign(r, {"
+                       " heap: (performance.memory || {}).usedJSHeapSize || null})));", list(docx))
         wall = time.monotonic() - t0
         t1 = time.monotonic()
         subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tmp, path], capture_output=True, timeout=900)
         lo = time.monotonic() - t1
         info = subprocess.run(["pdfinfo", os.path.join(tmp, "bid.pdf")], capture_output=True, text=True).stdout
         lo_pages = next((int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:")), None)
-        print(json.dumps({"warm": warm, "engine_ms": r["ms"], "engine_pages": r["pages"], "wall_s_incl_transfer": wall,
-                          "heap": r["heap"], "error": r["error"], "libreoffice_s": lo, "libreoffice_pages": lo_pages}))
+        print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"),
+                          "engine_pages": r.get("pages"), "atoms": r.get("atoms"), "wall_s_incl_transfer": wall,
+                          "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages}))
     finally:
         d.close()
         x.close()

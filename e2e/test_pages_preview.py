@@ -7,6 +7,7 @@ import sqlite3
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
@@ -130,6 +131,56 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.assertEqual(set(r["drawn"]["colors"]), {""})
         self.assertNotIn("img", r["drawn"]["tags"])
         self.assertIsNone(self.d.js("return window.__pwned;"))
+
+
+class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
+    """The window started with its font folders set to an empty test folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.font_dir = tempfile.mkdtemp(prefix="vorla-e2e-fonts-")
+        os.environ["VORLA_TEST_FONT_DIRS"] = cls.font_dir
+        try:
+            super().setUpClass()
+        finally:
+            del os.environ["VORLA_TEST_FONT_DIRS"]
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        cls.project = PreviewPages.cli.__func__(cls, "tender_create_project", {"input": {
+            "name": "无字体预览", "code": "P-2", "category": "货物", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}})
+        d = PreviewPages.cli.__func__(cls, "bid_get_or_create", {"projectId": cls.project, "docType": "technical"})
+        PreviewPages.cli.__func__(cls, "bid_save_content", {"id": d["id"], "content": "<p>正文一段。</p>",
+                                                           "expectedVersion": d["version"], "reason": "manual"})
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        for name in os.listdir(cls.font_dir):
+            os.remove(os.path.join(cls.font_dir, name))
+        os.rmdir(cls.font_dir)
+
+    def open_preview(self):
+        self.d.js("location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
+                   60, what="an editable body")
+        wait_until(lambda: self.d.js("""const it = [...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
+            .find(e => e.innerText.trim() === '预览'); if (it) it.click(); return !!it;"""), 30, what="the 预览 switch")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=preview-fonts]');"),
+                   120, what="the font warning")
+        return self.d.js("""return {tag: document.querySelector('[data-testid=preview-pages]').className,
+            text: document.querySelector('[data-testid=preview-fonts]').innerText};""")
+
+    def test_empty_folder_then_a_garbage_simsun(self):
+        r = self.open_preview()
+        self.assertIn("orange", r["tag"])
+        self.assertIn("页数仅供参考：本机字体不可用", r["text"])
+        self.assertIn("没有可用的中文字体", r["text"])
+        self.assertNotIn("读取失败", r["text"])
+        with open(os.path.join(self.font_dir, "simsun.ttc"), "wb") as f:
+            f.write(b"\x00\x01garbage" * 64)
+        r = self.open_preview()
+        self.assertIn("orange", r["tag"])
+        self.assertIn("（读取失败：SimSun）", r["text"])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ dayjs.locale("zh-cn");
 const router = createRouter();
 // Automation only: lay out a .docx in this window and answer its pages.
 (window as unknown as Record<string, unknown>).__vorlaDocxProbe = (b: unknown) => import("./docx-engine/probe").then((m) => m.probeDocx(b));
+(window as unknown as Record<string, unknown>).__vorlaDocxBench = (b: unknown) => import("./docx-engine/probe").then((m) => m.benchDocx(b));
+(window as unknown as Record<string, unknown>).__vorlaDocxShowPage = (b: unknown, i: number) => import("./docx-engine/probe").then((m) => m.showDocxPage(b, i));
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "store/ofd/fontembed.hpp"
@@ -92,9 +93,47 @@ bool inside(const fs::path& p, const fs::path& dir) {
     return true;
 }
 
+std::mutex g_override_mu;
+std::optional<std::vector<fs::path>> g_override;
+
 }  // namespace
 
+void set_font_dirs_override(std::optional<std::vector<fs::path>> dirs) {
+    std::lock_guard lk(g_override_mu);
+    g_override = std::move(dirs);
+}
+
+void font_dirs_from_test_env() {
+    const char* v = std::getenv("VORLA_TEST_FONT_DIRS");
+    if (!v || !util::utf8_valid(v)) return;
+    std::vector<fs::path> dirs;
+    std::string_view rest(v);
+    while (!rest.empty()) {
+        size_t c = rest.find(':');
+        std::string_view part = rest.substr(0, c);
+        if (!part.empty()) dirs.emplace_back(std::string(part));
+        if (c == std::string_view::npos) break;
+        rest.remove_prefix(c + 1);
+    }
+    set_font_dirs_override(std::move(dirs));
+}
+
 std::vector<fs::path> system_font_dirs() {
+    std::optional<std::vector<fs::path>> over;
+    {
+        std::lock_guard lk(g_override_mu);
+        over = g_override;
+    }
+    if (over) {
+        std::vector<fs::path> out;
+        for (const auto& c : *over) {
+            std::error_code ec;
+            auto canon = fs::canonical(c, ec);
+            if (!ec && fs::is_directory(canon, ec) && std::find(out.begin(), out.end(), canon) == out.end())
+                out.push_back(canon);
+        }
+        return out;
+    }
     std::vector<fs::path> cands;
     auto env = [](const char* k) -> std::optional<std::string> {
         const char* v = std::getenv(k);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct SystemFonts {
 
 // The system font folders, canonical, existing ones only.
 std::vector<fs::path> system_font_dirs();
+
+// Browser tests of the real window: these folders stand in for the system's
+// (an empty list of existing folders means "no fonts"); nullopt restores them.
+void set_font_dirs_override(std::optional<std::vector<fs::path>> dirs);
+// Under automation: VORLA_TEST_FONT_DIRS (folders separated by ':'), when set.
+void font_dirs_from_test_env();
 
 SystemFonts list_system_fonts();
 // Over given folders (tests); `alias_faces` also lets a row without its own

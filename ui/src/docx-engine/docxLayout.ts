@@ -3,7 +3,8 @@
 import { callCommand } from "../api";
 import { commandBytes } from "../shared/bytes";
 import { FontMetrics, FontRegistry } from "./fonts";
-import type { Block, Paragraph } from "./model";
+import type { Block, Cell, ParaChild, Paragraph } from "./model";
+import { buildNavigation, expandEditableCells, type Navigation } from "./navigate";
 import { blockText, paginate, type Page } from "./paginate";
 import { readDocx } from "./read";
 import { documentDefaults, resolveDocument } from "./resolve";
@@ -84,17 +85,40 @@ export interface DocxLayout {
   pages: Page[];
   fonts: FontSet;
   dropped: string[];
+  expanded: Page[];
   paragraphs: Paragraph[];
+  nav: Navigation;
   paraTexts: string[];
   sourceIndex: SourceIndex;
   hasEmptyToc: boolean;
 }
 
-function collectParagraphs(blocks: Block[], out: Paragraph[]): void {
+// Navigable paragraphs in document order (text-box contents before the
+// paragraph that holds them) and every table cell.
+function collectParagraphs(blocks: Block[], out: Paragraph[], cells: Set<Cell>, depth = 0): void {
+  if (depth > 50) return;
   for (const b of blocks) {
-    if (b.kind === "paragraph") out.push(b);
-    else for (const r of b.rows) for (const c of r.cells) collectParagraphs(c.content, out);
+    if (b.kind === "paragraph") {
+      boxContents(b.children, out, cells, depth);
+      out.push(b);
+    } else
+      for (const r of b.rows)
+        for (const c of r.cells) {
+          cells.add(c);
+          collectParagraphs(c.content, out, cells, depth + 1);
+        }
   }
+}
+
+function boxContents(children: ParaChild[], out: Paragraph[], cells: Set<Cell>, depth: number): void {
+  const runs = (cs: ParaChild[]): import("./model").Run[] =>
+    cs.flatMap((c) => (c.kind === "run" ? [c.run] : c.kind === "hyperlink" ? c.hyperlink.children : c.kind === "ins" || c.kind === "moveTo" ? runs(c.children) : []));
+  const visit = (d: import("./model").Drawing) => {
+    const tb = d.content.shape?.textBox;
+    if (tb) collectParagraphs(tb.content, out, cells, depth + 1);
+    for (const g of d.content.children ?? []) visit(g);
+  };
+  for (const r of runs(children)) for (const x of r.content) if (x.kind === "drawing") visit(x.drawing);
 }
 
 function hasEmptyContents(blocks: Block[]): boolean {
@@ -122,14 +146,15 @@ export async function layoutDocx(bytes: Uint8Array, fonts: FontSet, opts: { spli
   const d = documentDefaults(doc);
   const pages = paginate(doc, { registry: fonts.registry, defaultSizePt: d.sizePt, defaultFontFamily: d.fontFamily, media: doc.media, splitRowsInPage: opts.splitRowsInPage });
   const paragraphs: Paragraph[] = [];
-  for (const s of doc.body) collectParagraphs(s.blocks, paragraphs);
-  const texts = new Map<Paragraph, string>();
-  for (const pg of pages) for (const b of pg.blocks) if (b.kind === "paragraph") texts.set(b.source, (texts.get(b.source) ?? "") + blockText(b));
-  const paraTexts = paragraphs.map((p) => texts.get(p) ?? flatText(p));
+  const cells = new Set<Cell>();
+  for (const s of doc.body) collectParagraphs(s.blocks, paragraphs, cells);
+  const expanded = expandEditableCells(pages, cells).pages;
+  const nav = buildNavigation(expanded, paragraphs);
+  const paraTexts = nav.flats.map((f) => f.text);
   const dropped = [...read.dropped];
   const hasEmptyToc = doc.body.some((s) => hasEmptyContents(s.blocks));
   if (hasEmptyToc) dropped.push(EMPTY_TOC_NOTE);
-  return { kind: "docx", pages, fonts, dropped, paragraphs, paraTexts, sourceIndex: buildSourceIndex(paraTexts), hasEmptyToc };
+  return { kind: "docx", pages, fonts, dropped, expanded, paragraphs, nav, paraTexts, sourceIndex: buildSourceIndex(paraTexts), hasEmptyToc };
 }
 
 function childrenText(cs: Paragraph["children"]): string {
@@ -139,15 +164,6 @@ function childrenText(cs: Paragraph["children"]): string {
     else if (c.kind === "hyperlink") s += c.hyperlink.children.map((r) => r.content.map((x) => (x.kind === "text" ? x.text : "")).join("")).join("");
     else if (c.kind === "field") s += childrenText(c.field.result);
     else if (c.kind === "ins" || c.kind === "moveTo") s += childrenText(c.children);
-  }
-  return s;
-}
-
-function flatText(p: Paragraph): string {
-  let s = "";
-  for (const c of p.children) {
-    const runs = c.kind === "run" ? [c.run] : c.kind === "hyperlink" ? c.hyperlink.children : [];
-    for (const r of runs) for (const x of r.content) if (x.kind === "text") s += x.text;
   }
   return s;
 }
@@ -325,7 +341,9 @@ export function describePages(pages: Page[]): { number: string; header: string; 
     header: (p.headerBlocks ?? []).map(blockText).join("\n"),
     footer: (p.footerBlocks ?? []).map(blockText).join("\n"),
     lines: p.blocks.flatMap((b) =>
-      b.kind === "paragraph"
+      b.picture
+        ? []
+        : b.kind === "paragraph"
         ? b.lines.map((l) => ({ text: l.line.atoms.map((a) => a.text).join(""), y: l.yPt }))
         : b.layout.rows.map((r) => ({ text: r.cells.map((c) => c.content.map((x) => (x.kind === "paragraph" ? x.layout.lines.map((l) => l.atoms.map((a) => a.text).join("")).join("") : "")).join("")).join("\t"), y: b.yPt + r.yPt })),
     ),

@@ -48,12 +48,16 @@ function colorOf(e: El | null): Fill["color"] | undefined {
   const s = child(e, "srgbClr");
   if (s) {
     const v = attr(s, "val") ?? "";
-    return /^[0-9a-fA-F]{6}$/.test(v) ? { srgb: v.toUpperCase() } : undefined;
+    if (!/^[0-9a-fA-F]{6}$/.test(v)) return undefined;
+    const a = intAttr(child(s, "alpha"), "val");
+    return a !== undefined ? { srgb: v.toUpperCase(), alpha: a } : { srgb: v.toUpperCase() };
   }
   const sc = child(e, "schemeClr");
   if (sc) {
     const t = SCHEME[attr(sc, "val") ?? ""];
-    return t ? { themeColor: t } : undefined;
+    if (!t) return undefined;
+    const a = intAttr(child(sc, "alpha"), "val");
+    return a !== undefined ? { themeColor: t, alpha: a } : { themeColor: t };
   }
   return undefined;
 }

@@ -2,7 +2,7 @@
 // punctuation compression, mixed-text spacing, kinsoku line breaking, tabs,
 // line heights by line rule and grid, indents and alignment.
 import { FontRegistry, isEastAsianScript, isMixedCjk, type FontMetrics } from "./fonts";
-import type { ParaChild, Paragraph, Run, RunProps, SectProps } from "./model";
+import type { Drawing, ParaChild, Paragraph, Run, RunProps, SectProps } from "./model";
 
 export interface Fmt {
   bold?: boolean;
@@ -27,6 +27,31 @@ export interface InlineImage {
   widthPt: number;
   heightPt: number;
   anchorXPt?: number;
+  rotDeg?: number;
+  flipH?: boolean;
+  flipV?: boolean;
+  crop?: { t: number; r: number; b: number; l: number };
+}
+
+// A picture that leaves the text flow; placed on the page after its paragraph.
+export interface Float {
+  image: InlineImage;
+  xPt: number;
+  yPt: number;
+  relV: "page" | "margin" | "topMargin" | "bottomMargin" | "paragraph";
+  relH: "page" | "margin" | "column" | "other";
+  wrap: string;
+  distPt: { t: number; b: number; l: number; r: number };
+  behindDoc?: boolean;
+  zIndex?: number;
+}
+
+// A rectangle text keeps out of: x from the reference's left edge, y from its top.
+export interface WrapRect {
+  x0: number;
+  x1: number;
+  y0: number;
+  y1: number;
 }
 
 export interface Item {
@@ -90,6 +115,7 @@ export interface ParagraphLayout {
   spaceAfterPt: number;
   totalHeightPt: number;
   leftIndentPt: number;
+  floats: Float[];
 }
 
 export interface LayoutContext {
@@ -104,6 +130,8 @@ export interface LayoutContext {
   noteNumbers?: { footnote: Map<number, string>; endnote: Map<number, string> };
   currentNoteMark?: string;
   fieldValue?: (instruction: string) => string | undefined;
+  // Wrap rectangles relative to the paragraph's top and its left indent.
+  wrapRects?: WrapRect[];
 }
 
 const LINE_START_BAN = new Set([..."。，、；：？！）〕〉》」』】｝｠｣·ー々〻﹐﹑﹒’”］．｜"]);
@@ -217,7 +245,7 @@ function symChar(code: string, font: string | undefined): string {
 }
 
 // The children of a paragraph as layout items.
-export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item[] = [], depth = 0): Item[] {
+export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item[] = [], depth = 0, floats: Float[] = []): Item[] {
   if (depth > 50) return out;
   const runItems = (run: Run) => {
     const r = run.rPr;
@@ -270,14 +298,8 @@ export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item
           if (ctx.currentNoteMark) out.push({ text: ctx.currentNoteMark, sizePt, fontFamily: latin, fmt: { ...(fmt ?? {}), vertAlign: "super" } });
           break;
         case "drawing": {
-          const d = c.drawing;
-          if (d.content.type !== "picture" || !d.content.picture) break;
-          const m = ctx.media?.[d.content.picture.embed];
-          if (!m) break;
-          if (d.placement.mode === "anchor" && d.placement.wrap?.type !== "topAndBottom" && d.placement.wrap?.type !== "square") break;
-          const widthPt = d.placement.extent.cxEmu / 12700;
-          const heightPt = d.placement.extent.cyEmu / 12700;
-          out.push({ text: "", sizePt, fontFamily: latin, image: { src: `data:${m.contentType};base64,${m.base64}`, widthPt, heightPt } });
+          const it = pictureItem(c.drawing, ctx, floats);
+          if (it) out.push({ text: "", sizePt, fontFamily: latin, image: it });
           break;
         }
         default:
@@ -297,10 +319,72 @@ export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item
       if (v !== undefined) {
         const firstRun = c.field.result.find((x) => x.kind === "run") as { run: Run } | undefined;
         valueInto(v, firstRun ? [firstRun.run] : [], out, ctx, runItems);
-      } else flattenRuns(c.field.result, ctx, out, depth + 1);
-    } else if (c.kind === "ins" || c.kind === "moveTo") flattenRuns(c.children, ctx, out, depth + 1);
+      } else flattenRuns(c.field.result, ctx, out, depth + 1, floats);
+    } else if (c.kind === "ins" || c.kind === "moveTo") flattenRuns(c.children, ctx, out, depth + 1, floats);
   }
   return out;
+}
+
+const FLOAT_REL_V = new Set(["page", "margin", "topMargin", "bottomMargin"]);
+const FLOAT_WRAP = new Set(["none", "square", "tight", "through"]);
+
+// A picture drawing as an inline image, or (for most anchored ones) a float.
+function pictureItem(d: Drawing, ctx: LayoutContext, floats: Float[]): InlineImage | undefined {
+  const pic = d.content.type === "picture" ? d.content.picture : undefined;
+  if (!pic) return undefined;
+  const m = ctx.media?.[pic.embed];
+  if (!m) return undefined;
+  const pl = d.placement;
+  const image: InlineImage = { src: `data:${m.contentType};base64,${m.base64}`, widthPt: pl.extent.cxEmu / 12700, heightPt: pl.extent.cyEmu / 12700 };
+  const tf = pic.transform;
+  if (tf?.rot) image.rotDeg = tf.rot / 60000;
+  if (tf?.flipH) image.flipH = true;
+  if (tf?.flipV) image.flipV = true;
+  const c = pic.crop;
+  if (c && (c.topPct || c.bottomPct || c.leftPct || c.rightPct))
+    image.crop = { t: (c.topPct ?? 0) / 100000, r: (c.rightPct ?? 0) / 100000, b: (c.bottomPct ?? 0) / 100000, l: (c.leftPct ?? 0) / 100000 };
+  if (pl.mode !== "anchor") return image;
+  const ph = pl.positionH;
+  const cw = ctx.columnWidthPt;
+  const w = image.widthPt;
+  const al = ph?.align;
+  const ax = al === "left" || al === "inside" ? 0 : al === "right" || al === "outside" ? Math.max(0, cw - w) : al === "center" ? Math.max(0, (cw - w) / 2) : ph?.posOffsetEmu !== undefined ? ph.posOffsetEmu / 12700 : undefined;
+  if (ax !== undefined) image.anchorXPt = ax;
+  const relV = pl.positionV?.relativeFrom ?? "paragraph";
+  const wrap = pl.wrap?.type ?? "none";
+  if (!FLOAT_REL_V.has(relV) && !FLOAT_WRAP.has(wrap)) return image;
+  const relH = ph?.relativeFrom;
+  const dist = pl.dist ?? {};
+  floats.push({
+    image,
+    xPt: ph?.posOffsetEmu !== undefined ? ph.posOffsetEmu / 12700 : ax ?? 0,
+    yPt: pl.positionV?.posOffsetEmu !== undefined ? pl.positionV.posOffsetEmu / 12700 : 0,
+    relV: FLOAT_REL_V.has(relV) ? (relV as Float["relV"]) : "paragraph",
+    relH: relH === "page" || relH === "margin" || relH === "column" ? relH : "other",
+    wrap,
+    distPt: { t: (dist.tEmu ?? 0) / 12700, b: (dist.bEmu ?? 0) / 12700, l: (dist.lEmu ?? 0) / 12700, r: (dist.rEmu ?? 0) / 12700 },
+    ...(pl.behindDoc ? { behindDoc: true } : {}),
+    ...(pl.zIndex !== undefined ? { zIndex: pl.zIndex } : {}),
+  });
+  return undefined;
+}
+
+// The widest stretch of [0, width] that no rectangle overlapping [y, y + h) covers; leftmost wins a tie.
+export function bandAt(rects: WrapRect[], y: number, h: number, width: number): { left: number; width: number } {
+  const cuts = rects
+    .filter((r) => r.y0 < y + h && r.y1 > y)
+    .map((r) => [Math.max(0, r.x0), Math.min(width, r.x1)] as const)
+    .filter(([a, b]) => b > a)
+    .sort((a, b) => a[0] - b[0]);
+  if (!cuts.length) return { left: 0, width };
+  let best = { left: 0, width: 0 };
+  let x = 0;
+  for (const [a, b] of cuts) {
+    if (a - x > best.width) best = { left: x, width: a - x };
+    x = Math.max(x, b);
+  }
+  if (width - x > best.width) best = { left: x, width: width - x };
+  return best;
 }
 
 function valueInto(v: string, runs: Run[], _out: Item[], _ctx: LayoutContext, runItems: (r: Run) => void) {
@@ -313,21 +397,55 @@ interface Measure {
   font(family: string, cp: number): FontMetrics | undefined;
 }
 
+// Widths of whole strings and the font chosen per code point, kept per
+// registry (and dropped when fonts are added): long documents repeat the same
+// words and characters thousands of times.
+interface MeasureCache {
+  fonts: number;
+  widths: Map<string, number>;
+  faces: Map<string, FontMetrics | undefined>;
+}
+const measureCaches = new WeakMap<FontRegistry, MeasureCache>();
+const CACHE_LIMIT = 200_000;
+
 function measurer(reg: FontRegistry): Measure {
-  const font = (family: string, cp: number) => reg.resolveForCodepoint(family, cp);
+  let c = measureCaches.get(reg);
+  if (!c || c.fonts !== reg.byName.size) {
+    c = { fonts: reg.byName.size, widths: new Map(), faces: new Map() };
+    measureCaches.set(reg, c);
+  }
+  const cache = c;
+  const font = (family: string, cp: number) => {
+    const k = family + "\u0001" + cp;
+    let f = cache.faces.get(k);
+    if (f === undefined && !cache.faces.has(k)) {
+      f = reg.resolveForCodepoint(family, cp);
+      if (cache.faces.size > CACHE_LIMIT) cache.faces.clear();
+      cache.faces.set(k, f);
+    }
+    return f;
+  };
   return {
     font,
     width(text, family, size, fmt) {
       const t = fmt?.caps ? text.toUpperCase() : text;
-      let w = 0;
-      let n = 0;
-      for (const ch of t) {
-        const cp = ch.codePointAt(0)!;
-        const f = font(family, cp);
-        w += f ? f.advanceWidthPt(cp, size) : size / 2;
-        n++;
+      const k = family + "\u0001" + size + "\u0001" + t;
+      let w = cache.widths.get(k);
+      if (w === undefined) {
+        w = 0;
+        for (const ch of t) {
+          const cp = ch.codePointAt(0)!;
+          const f = font(family, cp);
+          w += f ? f.advanceWidthPt(cp, size) : size / 2;
+        }
+        if (cache.widths.size > CACHE_LIMIT) cache.widths.clear();
+        cache.widths.set(k, w);
       }
-      if (fmt?.letterSpacingPt) w += fmt.letterSpacingPt * n;
+      if (fmt?.letterSpacingPt) {
+        let n = 0;
+        for (const _ of t) n++;
+        w += fmt.letterSpacingPt * n;
+      }
       if (fmt?.scaleX) w *= fmt.scaleX;
       return w;
     },
@@ -407,6 +525,12 @@ export function compressPunctuation(tokens: Token[]): void {
   }
 }
 
+function lastCodePoint(s: string): number {
+  const lo = s.charCodeAt(s.length - 1);
+  if (lo >= 0xdc00 && lo <= 0xdfff && s.length > 1) return s.codePointAt(s.length - 2)!;
+  return lo;
+}
+
 export function insertSpacers(tokens: Token[], autoSpaceDE: boolean, autoSpaceDN: boolean): Token[] {
   const out: Token[] = [];
   const plain = (t: Token) => t.kind !== "space" && t.kind !== "spacer" && !t.image && t.text !== "" && t.kind !== "break" && t.kind !== "tab";
@@ -415,7 +539,7 @@ export function insertSpacers(tokens: Token[], autoSpaceDE: boolean, autoSpaceDN
     out.push(a);
     const b = tokens[i + 1];
     if (!b || !plain(a) || !plain(b)) continue;
-    const last = [...a.text].pop()!.codePointAt(0)!;
+    const last = lastCodePoint(a.text);
     const first = b.text.codePointAt(0)!;
     const ac = isMixedCjk(last);
     const bc = isMixedCjk(first);
@@ -588,7 +712,8 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
             ? -ind.hangingTwip / 20
             : 0;
   const lineWidth = Math.max(1, ctx.columnWidthPt - left - right);
-  let items = flattenRuns(p.children, ctx);
+  const floats: Float[] = [];
+  let items = flattenRuns(p.children, ctx, [], 0, floats);
   const visible = items.some((it) => it.text !== "" || it.image || it.hardBreak);
   if (!visible) items = [];
   let tokens = tokenize(items, m);
@@ -614,8 +739,11 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
   let cur: Token[] = [];
   let width = 0;
   let pendingBreak: "page" | "column" | undefined;
-  const startOf = () => (raw.length === 0 ? first : 0);
-  const availOf = () => (raw.length === 0 ? lineWidth - first : lineWidth);
+  const wraps = ctx.wrapRects?.length ? ctx.wrapRects : undefined;
+  const est = size * 1.2;
+  const bandOf = () => (wraps ? bandAt(wraps, raw.length * est, est, lineWidth) : { left: 0, width: lineWidth });
+  const startOf = () => bandOf().left + (raw.length === 0 ? first : 0);
+  const availOf = () => bandOf().width - (raw.length === 0 ? first : 0);
   const endLine = () => {
     raw.push({ toks: cur, breakBefore: pendingBreak, start: startOf(), avail: availOf() });
     pendingBreak = undefined;
@@ -646,14 +774,14 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
         while (li >= 0 && isBlank(cur[li])) li--;
         if (li <= 0) break;
         const last = cur[li];
-        const lastCh = [...last.text].pop();
+        const lastCh = last.text ? String.fromCodePoint(lastCodePoint(last.text)) : undefined;
         if (!lastCh || !LINE_END_BAN.has(lastCh)) break;
         let before = li - 1;
         while (before >= 0 && isBlank(cur[before])) before--;
         if (before < 0) break;
         carried.unshift(...cur.splice(li));
       }
-      const firstCh = [...t.text][0];
+      const firstCh = t.text ? String.fromCodePoint(t.text.codePointAt(0)!) : undefined;
       if (!carried.length && firstCh && LINE_START_BAN.has(firstCh)) {
         cur.push(t);
         width += w;
@@ -707,7 +835,9 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
     const free = rl.avail - lw;
     const jc = p.pPr.jc;
     const isLast = idx === raw.length - 1;
-    if (jc === "center") startX += free / 2;
+    const anchored = atoms.find((a) => a.image?.anchorXPt !== undefined);
+    if (anchored) startX = left + anchored.image!.anchorXPt!;
+    else if (jc === "center") startX += free / 2;
     else if (jc === "right" || jc === "end") startX += free;
     else if ((jc === "both" && !isLast && !rl.breakBefore && !raw[idx + 1]?.breakBefore) || jc === "distribute") justify(atoms, free);
     const line: Line = { atoms, startXPt: startX, yPt: y, widthPt: lw, metrics: { heightPt: height, ascentPt: met.A, descentPt: -met.D, baselinePt: baseline }, availPt: rl.avail };
@@ -718,7 +848,7 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
   const numbered = p.pPr.numbering?.numId !== undefined;
   const before = sp.beforeAutospacing ? (numbered ? 0 : 14) : (sp.beforeTwip ?? 0) / 20;
   const after = sp.afterAutospacing ? (numbered ? 0 : 14) : (sp.afterTwip ?? 0) / 20;
-  return { lines, contentHeightPt: y, spaceBeforePt: before, spaceAfterPt: after, totalHeightPt: before + y + after, leftIndentPt: left };
+  return { lines, contentHeightPt: y, spaceBeforePt: before, spaceAfterPt: after, totalHeightPt: before + y + after, leftIndentPt: left, floats };
 }
 
 // A line's height from its natural height by the paragraph's line rule and grid pitch (0 = no grid).

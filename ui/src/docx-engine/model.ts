@@ -106,7 +106,7 @@ export interface Placement {
 
 export interface Fill {
   type: string;
-  color?: { srgb?: string; themeColor?: string };
+  color?: { srgb?: string; themeColor?: string; alpha?: number };
 }
 
 export interface DrawingContent {
@@ -120,6 +120,11 @@ export interface DrawingContent {
     textBox?: { content: Block[]; insetLEmu: number; insetTEmu: number; insetREmu: number; insetBEmu: number; autofit: string };
   };
   embed?: string;
+  // A group (VML): its members, read recursively.
+  children?: Drawing[];
+  childrenNormalized?: boolean;
+  posV?: string;
+  transform?: Transform;
 }
 
 export interface Drawing {

@@ -1,48 +1,34 @@
-// Highlight rectangles for a character range of the paragraph texts.
+// Host text services over the navigation index: highlight rectangles for a
+// character range of the paragraph texts, and the paragraph under a point.
 import type { DocxLayout, Range } from "./docxLayout";
+import { hitTest, rectsForSegments, segmentsForRange } from "./navigate";
 import type { HighlightRect } from "./PagedDocument";
 
-function charsOf(s: string): number {
-  let n = 0;
-  for (const _ of s) n++;
-  return n;
-}
+type NavLayout = Pick<DocxLayout, "expanded" | "nav"> & { fonts?: DocxLayout["fonts"] };
 
 // Rectangles on the pages for [range.start, range.end) of the paragraphs'
-// flat texts; each line of a paragraph gives at most one rectangle.
-export function rangeRects(layout: Pick<DocxLayout, "pages" | "paragraphs">, range: Range): HighlightRect[] {
-  const index = new Map(layout.paragraphs.map((p, i) => [p, i]));
-  const offsets = new Map<number, number>();
+// flat texts: one per line piece the range covers.
+export function rangeRects(layout: NavLayout, range: Range): HighlightRect[] {
   const out: HighlightRect[] = [];
-  layout.pages.forEach((pg, pageIndex) => {
-    for (const b of pg.blocks) {
-      if (b.kind !== "paragraph") continue;
-      const pi = index.get(b.source);
-      if (pi === undefined) continue;
-      let off = offsets.get(pi) ?? 0;
-      const from = pi === range.startPara ? range.startOffset : pi > range.startPara ? 0 : Infinity;
-      const to = pi === range.endPara ? range.endOffset : pi < range.endPara ? Infinity : -1;
-      for (const { line, yPt } of b.lines) {
-        let x0: number | undefined;
-        let x1 = 0;
-        for (const a of line.atoms) {
-          if (a.space && !a.text) continue;
-          const n = charsOf(a.text);
-          const s = Math.max(from, off);
-          const e = Math.min(to, off + n);
-          if (e > s && n > 0) {
-            const l = a.xPt + ((s - off) / n) * a.widthPt;
-            const r = a.xPt + ((e - off) / n) * a.widthPt;
-            x0 = x0 === undefined ? l : Math.min(x0, l);
-            x1 = Math.max(x1, r);
-          }
-          off += n;
-        }
-        if (x0 !== undefined && x1 > x0)
-          out.push({ pageIndex, xPt: pg.geometry.marginLeftPt + b.colLeftPt + line.startXPt + x0, yPt, widthPt: x1 - x0, heightPt: line.metrics.heightPt });
-      }
-      offsets.set(pi, off);
-    }
-  });
+  const registry = layout.fonts?.registry;
+  for (let pi = Math.max(0, range.startPara); pi <= range.endPara && pi < layout.nav.flats.length; pi++) {
+    const flat = layout.nav.flats[pi];
+    if (!flat.atoms.length) continue;
+    const s = pi === range.startPara ? range.startOffset : 0;
+    const e = pi === range.endPara ? range.endOffset : [...flat.text].length;
+    out.push(...rectsForSegments(layout.expanded, segmentsForRange(flat, s, e), { registry }));
+  }
   return out;
+}
+
+// The index of the paragraph under a point of a page, if any.
+export function paragraphAtPoint(layout: NavLayout & Pick<DocxLayout, "paragraphs">, pageIndex: number, xPt: number, yPt: number): number | undefined {
+  const page = layout.expanded[pageIndex];
+  if (!page) return undefined;
+  const pos = hitTest(page, xPt, yPt, { registry: layout.fonts?.registry });
+  if (!pos) return undefined;
+  const b = page.blocks[pos.blockIndex];
+  if (!b || b.kind !== "paragraph") return undefined;
+  const i = layout.paragraphs.indexOf(b.source);
+  return i < 0 ? undefined : i;
 }

@@ -3,7 +3,8 @@
 // repeated header rows, footnotes, endnotes, headers and footers with their
 // page-number fields.
 import type { FontRegistry } from "./fonts";
-import { layoutParagraph, type LayoutContext, type Line, type ParagraphLayout } from "./layout";
+import { layoutParagraph, type LayoutContext, type Line, type ParagraphLayout, type WrapRect } from "./layout";
+import { floatPosition, floatRect, placeFloats, placeShapes, placeTextBoxes, textBoxesOf, type Skin } from "./place";
 import type { Block, Border, Doc, NoteProps, ParaChild, Paragraph, Run, SectProps, Section, Table } from "./model";
 import { formatNumber } from "./numfmt";
 import { layoutTable, splitRow, stackRows, type RowLayout, type TableLayout } from "./table";
@@ -31,9 +32,10 @@ export interface Geometry {
   contentHeightPt: number;
 }
 
+// `zKey`: drawing order (absent: the level of the text); `picture`: a floating picture's own block.
 export type PlacedBlock =
-  | { kind: "paragraph"; source: Paragraph; lines: { line: Line; yPt: number }[]; colLeftPt: number; noteMark?: string }
-  | { kind: "table"; source: Table; yPt: number; heightPt: number; layout: TableLayout; colLeftPt: number };
+  | { kind: "paragraph"; source: Paragraph; lines: { line: Line; yPt: number }[]; colLeftPt: number; noteMark?: string; zKey?: number; picture?: boolean }
+  | { kind: "table"; source: Table; yPt: number; heightPt: number; layout: TableLayout; colLeftPt: number; zKey?: number; picture?: undefined };
 
 export interface Page {
   index: number;
@@ -49,6 +51,9 @@ export interface Page {
   endnoteTopPt?: number;
   docGrid?: SectProps["docGrid"];
   pageBorders?: { top?: Border; bottom?: Border; left?: Border; right?: Border };
+  // Shapes drawn before block `zSeq`; rectangles (x from the left margin) text wraps around.
+  shapeLayer?: Skin[];
+  wrapRects?: WrapRect[];
 }
 
 export function geometryOf(s: SectProps, H: number, F: number): Geometry {
@@ -350,10 +355,24 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
       }
       reserve = Math.min(footnoteHeight(list, geom) + 8, Math.max(0, geom.contentBottomPt - y));
     }
-    const pl: ParagraphLayout = layoutParagraph(p, { ...sectionCtx(), columnWidthPt: cols[colIdx].widthPt, currentNoteMark: noteMark });
+    const paraCtx: LayoutContext = { ...sectionCtx(), columnWidthPt: cols[colIdx].widthPt, currentNoteMark: noteMark };
+    let pl: ParagraphLayout = layoutParagraph(p, paraCtx);
     if (p.pPr.pageBreakBefore && page.blocks.length) newPage();
     const reducedBefore = () => Math.max(0, pl.spaceBeforePt - prevAfter);
     y += reducedBefore();
+    if (page.wrapRects?.length || pl.floats.length) {
+      // Laid out again around the page's floating pictures and its own.
+      const top = y;
+      const own = pl.floats
+        .filter((f) => f.wrap === "square" || f.wrap === "tight" || f.wrap === "through")
+        .map((f) => {
+          const at = floatPosition(f, page, top);
+          return floatRect(f, at.x, at.y);
+        });
+      const dx = colLeft() + pl.leftIndentPt;
+      const rects = [...(page.wrapRects ?? []), ...own].map((r) => ({ x0: r.x0 - dx, x1: r.x1 - dx, y0: r.y0 - top, y1: r.y1 - top }));
+      if (rects.length) pl = layoutParagraph(p, { ...paraCtx, wrapRects: rects });
+    }
     const widow = p.pPr.widowControl !== false && !p.pPr.keepLines;
     const lines = pl.lines;
     const full = (a: number, b: number) => lines.slice(a, b).reduce((s, l) => s + l.metrics.heightPt, 0);
@@ -402,8 +421,30 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
       y += line.metrics.heightPt;
     }
     flush();
+    placeDrawings(p, pl);
     y += pl.spaceAfterPt;
     prevAfter = pl.spaceAfterPt;
+  };
+
+  // The paragraph's floating pictures, shapes and text boxes, on the page its last lines went to.
+  const placeDrawings = (p: Paragraph, pl: ParagraphLayout) => {
+    const boxes = textBoxesOf(p);
+    if (!pl.floats.length && !p.decorations.length && !boxes.length) return;
+    let top = y;
+    for (let i = page.blocks.length - 1; i >= 0; i--) {
+      const b = page.blocks[i];
+      if (b.kind === "paragraph" && b.source === p) top = b.lines[0]?.yPt ?? top;
+      else if (b.kind === "paragraph" && !b.picture) break;
+    }
+    const st = {
+      page,
+      paraTopPt: top,
+      colLeftPt: colLeft(),
+      flow: (blocks: Block[], width: number) => layoutFlow(blocks, { ...sectionCtx(), columnWidthPt: geom.contentWidthPt }, width > 1 ? width : geom.contentWidthPt),
+    };
+    placeFloats(st, pl.floats);
+    placeShapes(st, p.decorations);
+    placeTextBoxes(st, boxes);
   };
 
   const placeTable = (t: Table) => {

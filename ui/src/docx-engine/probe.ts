@@ -1,7 +1,7 @@
 // Automation only: lays out a given .docx with the loaded system fonts and
 // answers per page its number, header and footer text, and lines with their y;
 // the pages are also drawn into a detached element to report what drawing made.
-import { asBytes, describePages, loadDocxLayout } from "./docxLayout";
+import { asBytes, describePages, layoutDocx, loadDocxLayout, loadSystemFonts } from "./docxLayout";
 import { renderPages } from "./render";
 
 export async function probeDocx(bytes: unknown) {
@@ -20,6 +20,47 @@ export async function probeDocx(bytes: unknown) {
         colors: atoms.map((a) => a.style.color),
       },
     };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  }
+}
+
+// Automation only (benchmarks): the whole pipeline to the navigation index,
+// then the first page drawn; times in milliseconds.
+export async function benchDocx(bytes: unknown) {
+  try {
+    const b = asBytes(bytes);
+    await loadSystemFonts();
+    const t0 = performance.now();
+    const l = await layoutDocx(b, await loadSystemFonts(), { splitRowsInPage: true });
+    const t1 = performance.now();
+    const box = document.createElement("div");
+    document.body.appendChild(box);
+    renderPages(l.pages.slice(0, 1), box, { registry: l.fonts.registry });
+    void box.getBoundingClientRect();
+    const t2 = performance.now();
+    box.remove();
+    return { layoutMs: t1 - t0, firstPageMs: t2 - t1, pages: l.pages.length, atoms: l.nav.flats.reduce((a, f) => a + f.atoms.length, 0) };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  }
+}
+
+// Automation only (overlay pictures): draws one page at 96 dpi in the window's top-left corner.
+export async function showDocxPage(bytes: unknown, index: number) {
+  try {
+    const l = await loadDocxLayout(asBytes(bytes), { splitRowsInPage: true });
+    document.getElementById("vorla-page-shot")?.remove();
+    const page = l.pages[index];
+    if (!page) return { pages: l.pages.length };
+    const box = document.createElement("div");
+    box.id = "vorla-page-shot";
+    Object.assign(box.style, { position: "fixed", left: "0", top: "0", zIndex: "2147483647", background: "#fff", width: `${(page.geometry.pageWidthPt * 96) / 72}px` });
+    document.body.appendChild(box);
+    renderPages([page], box, { registry: l.fonts.registry });
+    const el = box.querySelector<HTMLElement>(".sd-page");
+    if (el) Object.assign(el.style, { margin: "0", boxShadow: "none" });
+    return { pages: l.pages.length };
   } catch (e) {
     return { error: e instanceof Error ? e.message : String(e) };
   }

@@ -5,6 +5,7 @@ import type { FontRegistry } from "./fonts";
 import type { Atom, Line } from "./layout";
 import type { Border } from "./model";
 import type { Page, PlacedBlock } from "./paginate";
+import type { Skin } from "./place";
 import { edgeBorder, type CellLayout, type TableLayout } from "./table";
 
 export interface RenderOptions {
@@ -86,7 +87,13 @@ class Painter {
     if (p.footnoteBlocks?.length && p.footnoteTopPt !== undefined) sep(p.footnoteTopPt, "sd-note-sep");
     if (p.endnoteTopPt !== undefined) sep(p.endnoteTopPt, "sd-endnote-sep");
     for (const b of p.headerBlocks ?? []) this.block(b, p, el);
-    for (const b of p.blocks) this.block(b, p, el);
+    const skins = p.shapeLayer ?? [];
+    const skinsAt = (i: number) => skins.filter((s) => s.zSeq === i).sort((a, b) => a.zKey - b.zKey);
+    p.blocks.forEach((b, i) => {
+      if (skins.length) for (const s of skinsAt(i)) this.skin(s, p, el);
+      this.block(b, p, el);
+    });
+    if (skins.length) for (const s of skinsAt(p.blocks.length)) this.skin(s, p, el);
     for (const b of p.footnoteBlocks ?? []) this.block(b, p, el);
     for (const b of p.footerBlocks ?? []) this.block(b, p, el);
     return el;
@@ -199,9 +206,55 @@ class Painter {
   image(a: Atom, base: number, parent: HTMLElement): void {
     const img = a.image!;
     if (!SAFE_IMG.test(img.src)) return;
-    const e = this.el("img", "sd-img", { position: "absolute", left: this.px(a.xPt), top: this.px(base - img.heightPt), width: this.px(img.widthPt), height: this.px(img.heightPt) }, parent) as HTMLImageElement;
+    const box = { position: "absolute", left: this.px(a.xPt), top: this.px(base - img.heightPt), width: this.px(img.widthPt), height: this.px(img.heightPt) };
+    const turns: string[] = [];
+    if (img.rotDeg) turns.push(`rotate(${+img.rotDeg.toFixed(3)}deg)`);
+    if (img.flipH || img.flipV) turns.push(`scale(${img.flipH ? -1 : 1}, ${img.flipV ? -1 : 1})`);
+    const c = img.crop;
+    let holder = parent;
+    let st: Styles = box;
+    if (c) {
+      holder = this.el("div", "sd-img", { ...box, overflow: "hidden" }, parent);
+      const sx = 1 / Math.max(0.01, 1 - c.l - c.r);
+      const sy = 1 / Math.max(0.01, 1 - c.t - c.b);
+      const w = img.widthPt * sx;
+      const h = img.heightPt * sy;
+      st = { position: "absolute", left: this.px(-c.l * w), top: this.px(-c.t * h), width: this.px(w), height: this.px(h) };
+    }
+    if (turns.length) {
+      const target = c ? holder.style : st;
+      (target as Record<string, string>).transform = turns.join(" ");
+      (target as Record<string, string>).transformOrigin = "center center";
+    }
+    const e = this.el("img", c ? null : "sd-img", st, holder) as HTMLImageElement;
     e.setAttribute("src", img.src);
     e.setAttribute("alt", "");
+  }
+
+  skin(s: Skin, p: Page, parent: HTMLElement): void {
+    const fill = hex(s.fill?.color);
+    const colour = fill && s.fill?.alpha !== undefined && s.fill.alpha < 100000 ? fill + Math.round((s.fill.alpha / 100000) * 255).toString(16).padStart(2, "0") : fill;
+    const lc = hex(s.line?.color);
+    const lw = Math.max(0.5, (s.line?.widthPt ?? 0.75) * this.s);
+    const dash = s.line?.dash ?? "solid";
+    const lstyle = /dot/i.test(dash) ? "dotted" : dash !== "solid" ? "dashed" : "solid";
+    const stroke = lc ? `${lw.toFixed(2)}px ${lstyle} ${lc}` : undefined;
+    if (!colour && !stroke) return;
+    const x = p.geometry.marginLeftPt + s.xPt;
+    if (s.preset === "line") {
+      if (!stroke) return;
+      const e = this.el("div", "sd-shape-line", { position: "absolute", left: this.px(x), top: this.px(s.yPt), width: this.px(s.widthPt), height: this.px(s.heightPt) }, parent);
+      if (s.widthPt >= s.heightPt) e.style.borderTop = stroke;
+      else e.style.borderLeft = stroke;
+      if (s.rot) e.style.transform = `rotate(${s.rot / 60000}deg)`;
+      return;
+    }
+    const e = this.el("div", "sd-shape", { position: "absolute", left: this.px(x), top: this.px(s.yPt), width: this.px(s.widthPt), height: this.px(s.heightPt), boxSizing: "border-box" }, parent);
+    if (colour) e.style.background = colour;
+    if (stroke) e.style.border = stroke;
+    if (s.preset === "ellipse") e.style.borderRadius = "50%";
+    else if (s.preset === "roundRect" || s.preset === "round2SameRect") e.style.borderRadius = this.px(Math.min(s.widthPt, s.heightPt) / 6);
+    if (s.rot) e.style.transform = `rotate(${s.rot / 60000}deg)`;
   }
 
   table(t: TableLayout, x: number, y: number, parent: HTMLElement): void {

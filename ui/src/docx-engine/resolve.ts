@@ -171,7 +171,7 @@ class Resolver {
       if (c.kind === "hyperlink") return { kind: "hyperlink", hyperlink: { ...c.hyperlink, children: c.hyperlink.children.map(mapRun) } };
       return c;
     });
-    const out: Paragraph = { ...p, pPr: { ...pPr, markRunProperties: markRaw }, children };
+    const out: Paragraph = { ...p, pPr: { ...pPr, markRunProperties: markRaw }, children, decorations: p.decorations.map((d) => this.drawing(d, boxState)) };
     const numId = pPr.numbering?.numId;
     if (numId !== undefined) {
       const lab = this.label(state, numId, pPr.numbering?.ilvl ?? 0);
@@ -195,7 +195,7 @@ class Resolver {
     const sh = d.content.shape;
     if (!sh) return d;
     const fix = (f: import("./model").Fill | undefined) =>
-      f?.color?.themeColor ? { ...f, color: { srgb: themeSlotColor(this.colors, f.color.themeColor) } } : f;
+      f?.color?.themeColor ? { ...f, color: { srgb: themeSlotColor(this.colors, f.color.themeColor), ...(f.color.alpha !== undefined ? { alpha: f.color.alpha } : {}) } } : f;
     const shape = { ...sh, fill: fix(sh.fill), line: sh.line ? { ...sh.line, fill: fix(sh.line.fill) } : undefined };
     if (sh.textBox) shape.textBox = { ...sh.textBox, content: this.blocks(sh.textBox.content, boxState, boxState) };
     return { ...d, content: { ...d.content, shape } };
