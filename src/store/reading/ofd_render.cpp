@@ -456,8 +456,12 @@ private:
             double slant = synth_italic ? 0.2126 * size : 0;
             Matrix tm{hscale * size * cos_t, hscale * size * sin_t, slant * cos_t + size * sin_t,
                       slant * sin_t - size * cos_t, ch.x, ch.y};
-            if (ft_faces_ && mode == 0) {
-                if (show_glyph(choice->face, choice->glyph, tm, object_cm, ch.text, fc, k_alpha)) {
+            // A filled glyph stays text in a PDF; a bold stroke is added as its
+            // outline over it, so that emboldened headings keep their text.
+            bool shown = false;
+            if (ft_faces_ && (mode == 0 || mode == 2)) {
+                shown = show_glyph(choice->face, choice->glyph, tm, object_cm, ch.text, fc, k_alpha);
+                if (shown && mode == 0) {
                     ++stats.glyphs;
                     continue;
                 }
@@ -471,7 +475,7 @@ private:
             cairo_new_path(cr_);
             cairo_identity_matrix(cr_);
             if (!add_path(o->ops, g)) return;
-            if (mode == 0 || mode == 2) {
+            if ((mode == 0 || mode == 2) && !shown) {
                 cairo_set_fill_rule(cr_, o->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                 cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k_alpha);
                 if (mode == 2) cairo_fill_preserve(cr_);
