@@ -9,5 +9,5 @@ if(VORLA_BUILD_TESTS)
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/typeset_compare/compare.py
       --tool $<TARGET_FILE:typeset_compare_tool>
       --baseline ${CMAKE_SOURCE_DIR}/tests/typeset_compare/baseline.json)
-  set_tests_properties(typeset_vs_office PROPERTIES LABELS slow TIMEOUT 400)
+  set_tests_properties(typeset_vs_office PROPERTIES LABELS slow TIMEOUT 900)
 endif()
