@@ -38,13 +38,17 @@ struct Embedded {
     std::vector<FontOutcome> report;
 };
 
+// Font files run to tens of megabytes: sized once and read in one go.
 Result<std::string> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return err(std::strerror(errno));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return err("读取中断");
-    return ss.str();
+    std::error_code ec;
+    auto size = fs::file_size(p, ec);
+    if (ec) return err(ec.message());
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (in.bad() || static_cast<uint64_t>(in.gcount()) != size) return err("读取中断");
+    return bytes;
 }
 
 Embedded embed_fonts(const OfdWriter& w) {

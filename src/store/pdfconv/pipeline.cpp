@@ -38,16 +38,6 @@ std::string list_form(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-// The user's notes of a typesetting run: the reader's notes, then the fonts
-// that could not be embedded, then the characters no font could show.
-std::vector<std::string> builtin_notes(const typeset::TypesetReport& t) {
-    std::vector<std::string> notes = t.notes;
-    for (auto& n : ofd::fontembed::unembedded_notes(t.unembedded)) notes.push_back(std::move(n));
-    if (t.missing_glyphs > 0)
-        notes.push_back("有 " + std::to_string(t.missing_glyphs) + " 个字符本机没有字体能显示，已留空");
-    return notes;
-}
-
 void log_typeset(const char* what, const typeset::TypesetReport& t) {
     spdlog::info("{}{} 页（{} 遍）、缺字 {}、不支持 {}", what, t.pages, t.passes, t.missing_glyphs, list_form(t.notes));
 }
@@ -71,7 +61,7 @@ Result<ConversionReport> builtin_pdf(const fs::path& docx, const fs::path& targe
     log_typeset("内置排版出 PDF：", *typeset);
     ConversionReport r;
     r.converter = kBuiltinName;
-    r.notes = builtin_notes(*typeset);
+    r.notes = typeset::typeset_notes(*typeset);
     r.bytes = size;
     r.pages = static_cast<std::int64_t>(pdf_page_count(pdf));
     r.elapsed_ms = elapsed_ms_since(start);
@@ -150,7 +140,7 @@ Result<ConversionReport> builtin_ofd(const fs::path& docx, const fs::path& targe
     log_typeset("内置排版出 OFD：", *typeset);
     ConversionReport r;
     r.converter = kBuiltinName;
-    r.notes = builtin_notes(*typeset);
+    r.notes = typeset::typeset_notes(*typeset);
     r.bytes = check.bytes;
     r.pages = static_cast<std::int64_t>(check.pages);
     r.builtin = true;

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <unordered_map>
@@ -434,6 +435,15 @@ private:
         double k_alpha = alpha_factor(e);
         const auto& cands = fonts_.candidates(d_, font_id);
         cairo_matrix_t object_cm = to_cairo(full);
+        GlyphBatch batch;
+        struct FlushAtEnd {
+            Renderer* r;
+            GlyphBatch& b;
+            const cairo_matrix_t& cm;
+            const Rgba& c;
+            double k;
+            ~FlushAtEnd() { r->flush_glyphs(b, cm, c, k); }
+        } flush_at_end{this, batch, object_cm, fc, k_alpha};
         for (const auto& ch : entries) {
             if (util::is_blank(ch.text)) continue;
             if (over()) return;
@@ -456,8 +466,17 @@ private:
             double slant = synth_italic ? 0.2126 * size : 0;
             Matrix tm{hscale * size * cos_t, hscale * size * sin_t, slant * cos_t + size * sin_t,
                       slant * sin_t - size * cos_t, ch.x, ch.y};
-            if (ft_faces_ && mode == 0) {
-                if (show_glyph(choice->face, choice->glyph, tm, object_cm, ch.text, fc, k_alpha)) {
+            // A filled glyph stays text in a PDF; a bold stroke is added as its
+            // outline over it, so that emboldened headings keep their text.
+            bool shown = false;
+            if (ft_faces_ && mode == 0 && batch.add(choice->face, choice->glyph, tm, ch.text)) {
+                ++stats.glyphs;
+                continue;
+            }
+            flush_glyphs(batch, object_cm, fc, k_alpha);
+            if (ft_faces_ && (mode == 0 || mode == 2)) {
+                shown = show_glyph(choice->face, choice->glyph, tm, object_cm, ch.text, fc, k_alpha);
+                if (shown && mode == 0) {
                     ++stats.glyphs;
                     continue;
                 }
@@ -471,7 +490,7 @@ private:
             cairo_new_path(cr_);
             cairo_identity_matrix(cr_);
             if (!add_path(o->ops, g)) return;
-            if (mode == 0 || mode == 2) {
+            if ((mode == 0 || mode == 2) && !shown) {
                 cairo_set_fill_rule(cr_, o->even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                 cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k_alpha);
                 if (mode == 2) cairo_fill_preserve(cr_);
@@ -495,20 +514,74 @@ public:
 
 private:
     // One glyph shown with its face; false when the face cannot be used so.
-    bool show_glyph(FontBook::Face* face, uint32_t glyph, const Matrix& tm, const cairo_matrix_t& object_cm,
-                    const std::string& text, const Rgba& fc, double k_alpha) {
+    // Consecutive glyphs of one face and one size set in a single call: a PDF
+    // page then holds a few text operations per line instead of one per glyph.
+    struct GlyphBatch {
+        FontBook::Face* face = nullptr;
+        double m[4] = {0, 0, 0, 0};
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        std::string text;
+        bool add(FontBook::Face* f, uint32_t glyph, const Matrix& tm, const std::string& t) {
+            if (t.empty() || t.size() >= 64 || !util::utf8_valid(t)) return false;
+            bool same = face == f && m[0] == tm[0] && m[1] == tm[1] && m[2] == tm[2] && m[3] == tm[3];
+            if (!glyphs.empty() && !same) return false;
+            if (glyphs.size() >= 4096) return false;
+            face = f;
+            std::copy(tm.begin(), tm.begin() + 4, m);
+            glyphs.push_back({glyph, tm[4], tm[5]});
+            clusters.push_back({static_cast<int>(t.size()), 1});
+            text += t;
+            return true;
+        }
+    };
+
+    void flush_glyphs(GlyphBatch& b, const cairo_matrix_t& object_cm, const Rgba& fc, double k_alpha) {
+        if (b.glyphs.empty()) return;
+        auto done = [&] {
+            b.glyphs.clear();
+            b.clusters.clear();
+            b.text.clear();
+            b.face = nullptr;
+        };
+        cairo_font_face_t* cf = ft_font_face(b.face);
+        cairo_matrix_t fm;
+        cairo_matrix_init(&fm, b.m[0], b.m[1], -b.m[2], -b.m[3], 0, 0);
+        double det = fm.xx * fm.yy - fm.xy * fm.yx;
+        if (!cf || !std::isfinite(det) || std::fabs(det) < 1e-12) return done();
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &object_cm);
+        cairo_set_font_face(cr_, cf);
+        cairo_set_font_matrix(cr_, &fm);
+        cairo_set_source_rgba(cr_, fc.r, fc.g, fc.b, fc.a * k_alpha);
+        cairo_show_text_glyphs(cr_, b.text.data(), static_cast<int>(b.text.size()), b.glyphs.data(),
+                               static_cast<int>(b.glyphs.size()), b.clusters.data(),
+                               static_cast<int>(b.clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+        cairo_restore(cr_);
+        done();
+    }
+
+    // The cairo face of a font face, made once; null when it cannot be made.
+    cairo_font_face_t* ft_font_face(FontBook::Face* face) {
         auto* ft = static_cast<FT_Face>(FontBook::ft_face(face));
-        if (!ft) return false;
+        if (!ft) return nullptr;
         cairo_font_face_t*& cf = ft_faces_->map[face];
         if (!cf) {
             cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
-            if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return false;
+            if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return nullptr;
             std::string name = ft->family_name ? ft->family_name : "";
             if (ft->style_name && *ft->style_name && std::string_view(ft->style_name) != "Regular")
                 name += std::string(" ") + ft->style_name;
             ft_faces_->names.push_back(util::utf8_valid(name) ? strip_subset_prefix(name) : std::string("?"));
         }
-        if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return false;
+        if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return nullptr;
+        return cf;
+    }
+
+    bool show_glyph(FontBook::Face* face, uint32_t glyph, const Matrix& tm, const cairo_matrix_t& object_cm,
+                    const std::string& text, const Rgba& fc, double k_alpha) {
+        cairo_font_face_t* cf = ft_font_face(face);
+        if (!cf) return false;
         // Glyph space runs downwards in cairo, upwards in the text matrix.
         cairo_matrix_t fm;
         cairo_matrix_init(&fm, tm[0], tm[1], -tm[2], -tm[3], 0, 0);

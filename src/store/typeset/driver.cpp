@@ -181,6 +181,16 @@ Result<TypesetReport> typeset_with(std::string_view docx, const std::filesystem:
     return r;
 }
 
+std::vector<std::string> typeset_notes(const TypesetReport& report) {
+    std::vector<std::string> out;
+    if (report.missing_glyphs > 0)
+        out.push_back("内置排版：本机没有字体能显示其中 " + std::to_string(report.missing_glyphs) +
+                      " 个字，这些字没有画出来");
+    out.insert(out.end(), report.notes.begin(), report.notes.end());
+    for (auto& n : ofd::fontembed::unembedded_notes(report.unembedded)) out.push_back(std::move(n));
+    return out;
+}
+
 Result<TypesetReport> typeset_docx(std::string_view docx, const std::filesystem::path& out_ofd) {
     font::TsFonts fonts;
     return typeset_with(docx, out_ofd, fonts);

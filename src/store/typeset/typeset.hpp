@@ -27,6 +27,11 @@ struct TypesetReport {
 // Errors are the reader's or the writer's message.
 Result<TypesetReport> typeset_docx(std::string_view docx, const std::filesystem::path& out_ofd);
 
+// The user's notes of a typesetting run, in this order: the characters no font
+// could show, the reader's notes of what it only approximated (as they stand),
+// then the fonts that could not be embedded.
+std::vector<std::string> typeset_notes(const TypesetReport& report);
+
 struct TsHeadingRef {
     std::string text;
     std::string font;
