@@ -10,6 +10,7 @@ import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -292,6 +293,25 @@ class Driver:
         return self.cmd("POST", "/window/rect", r)
 
 
+def project_input(name, code="", **fields):
+    """The "input" of tender_create_project with every key: name and code, the rest empty, then `fields`."""
+    out = {"name": name, "code": code, "category": "", "deadline": None, "owner": "", "stage": "", "status": "",
+           "budget": None, "remark": ""}
+    out.update(fields)
+    return out
+
+
+def company_input(name, credit_code="", **fields):
+    """The "input" of company_create with every key: name and credit code, the rest empty, then `fields`."""
+    out = {"name": name, "creditCode": credit_code, "legalPerson": "", "regCapital": "", "address": "",
+           "establishedAt": None, "businessScope": "", "licenseImage": ""}
+    out.update(fields)
+    return out
+
+
+_UNSET = object()
+
+
 class WindowTest:
     """Mixin for a unittest.TestCase class: one real window (own display, data
     folder and driver) shared by the class's tests, as `cls.d`."""
@@ -311,3 +331,57 @@ class WindowTest:
         cls.d.close()
         cls.x.close()
         cls.env.close()
+
+    # Talking to the back end beside the page, and seeding data. `window=True`
+    # sends a command through the window's bridge, otherwise vorla-cli runs it
+    # on the same data folder.
+
+    @classmethod
+    def cli(cls, command, args=None, timeout=120):
+        """vorla-cli on this window's data folder: the answer parsed, None when it printed nothing."""
+        exe = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        out = subprocess.run([exe, command, json.dumps({} if args is None else args, ensure_ascii=False)],
+                             env=cls.env.vars(cls.x.display), capture_output=True, text=True, timeout=timeout)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    @classmethod
+    def ok(cls, command, args=None):
+        """One command through the window's bridge; its answer (the command must succeed)."""
+        r = cls.d.invoke(command, args or {})
+        assert "ok" in r, r
+        return r["ok"]
+
+    @classmethod
+    def send(cls, name, args, window=False):
+        return cls.ok(name, args) if window else cls.cli(name, args)
+
+    @classmethod
+    def db(cls):
+        return sqlite3.connect(os.path.join(cls.env.app_dir, "vorla.db"), timeout=10)
+
+    @classmethod
+    def create_project(cls, name, code="", company=_UNSET, window=False, **fields):
+        """A new project (fields as project_input takes them); `company` passes "companyId". Its id."""
+        args = {"input": project_input(name, code, **fields)}
+        if company is not _UNSET:
+            args["companyId"] = company
+        return cls.send("tender_create_project", args, window)
+
+    @classmethod
+    def create_company(cls, name, credit_code="", window=False, **fields):
+        return cls.send("company_create", {"input": company_input(name, credit_code, **fields)}, window)
+
+    @classmethod
+    def set_bidder(cls, project, company, window=False):
+        return cls.send("tender_set_company", {"id": project, "companyId": company}, window)
+
+    @classmethod
+    def bid(cls, project, doc_type="technical", window=False):
+        """The project's bid document of `doc_type`, made when missing."""
+        return cls.send("bid_get_or_create", {"projectId": project, "docType": doc_type}, window)
+
+    @classmethod
+    def save_bid(cls, doc_id, content, expected_version=None, reason="manual", window=False):
+        return cls.send("bid_save_content", {"id": doc_id, "content": content, "expectedVersion": expected_version,
+                                            "reason": reason}, window)

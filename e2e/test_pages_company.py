@@ -140,11 +140,6 @@ class CompanyPage(WindowTest, unittest.TestCase):
     def wait_toast(self, text, timeout=30):
         wait_until(lambda: text in self.toasts(), timeout, what=f"toast {text}")
 
-    def ok(self, command, args=None):
-        r = self.d.invoke(command, args or {})
-        self.assertIn("ok", r, r)
-        return r["ok"]
-
     def switch_text(self):
         return self.d.text_of("[data-doc='company-switch']") or ""
 
@@ -162,8 +157,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
         self.assertIn("本单位 · 新建项目默认用它投标", self.switch_text())
 
         # A second company: "（新建中）" while entering, and cancelling returns to the first.
-        self.ok("company_create", {"input": {"name": "乙工程公司", "creditCode": "", "legalPerson": "", "regCapital": "",
-                                             "address": "", "establishedAt": None, "businessScope": "", "licenseImage": ""}})
+        self.create_company("乙工程公司", window=True)
         self.d.go("#/dashboard")
         self.d.go("#/company/profile")
         wait_until(lambda: "甲建设有限公司（本单位）" in self.switch_text(), 20, what="list")
@@ -177,8 +171,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
         # A company that bids on a project cannot be deleted.
         companies = self.ok("company_list")
         second = next(c for c in companies if c["name"] == "乙工程公司")
-        proj = self.ok("tender_create_project", {"input": {"name": "投标人测试项目", "code": "", "category": "服务", "status": "进行中", "deadline": None, "owner": "",
-                      "stage": "", "budget": None, "remark": ""}, "companyId": second["id"]})
+        proj = self.create_project("投标人测试项目", company=second["id"], window=True, category="服务", status="进行中")
         self.assertTrue(proj)
         self.d.js("document.querySelector(\"[data-doc='company-switch'] .ant-select-selector\")"
                   ".dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));")
@@ -281,9 +274,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
         wait_until(lambda: "从 PDF 导入证书" not in self.d.body_text(), 10, what="closed import dialog")
 
     def test_6_scanned_pages_on_the_parse_page(self):
-        pid = self.ok("tender_create_project", {"input": {
-            "name": "扫描页项目", "code": "", "category": "工程", "status": "进行中", "deadline": None, "owner": "",
-            "stage": "", "budget": None, "remark": ""}, "companyId": None})
+        pid = self.create_project("扫描页项目", company=None, window=True, category="工程", status="进行中")
         self.ok("tender_save_file", {"projectId": pid, "fileKind": "tender", "srcPath": self.tender_pdf})
         self.d.js("location.reload();")
         wait_until(lambda: "工作台" in self.d.body_text(), 60, what="the frame after reload")

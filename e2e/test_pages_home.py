@@ -3,8 +3,6 @@ real window, with data seeded through vorla-cli on the same data folder."""
 import datetime
 import json
 import os
-import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -15,7 +13,6 @@ import struct
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import WindowTest, wait_until  # noqa: E402
 
-CLI = os.path.join(os.path.dirname(os.environ.get("VORLA_BINARY", "")), "vorla-cli")
 BLOCKED = "先完成第 3 步：新建一个招标项目"
 
 
@@ -33,18 +30,6 @@ def tiny_png(path):
 
 class HomeAndLibraries(WindowTest, unittest.TestCase):
     # helpers
-    def cli(self, name, args):
-        env = self.env.vars(self.x.display)
-        r = subprocess.run([CLI, name, json.dumps(args, ensure_ascii=False)], env=env, capture_output=True,
-                           text=True, timeout=120)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        return json.loads(r.stdout)
-
-    def ok(self, command, args=None):
-        r = self.d.invoke(command, args or {})
-        self.assertIn("ok", r, r)
-        return r["ok"]
-
     def click_text(self, text, css="button"):
         ok = self.d.js(
             "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null);"
@@ -71,7 +56,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         return self.ok("setting_get", {"key": key})
 
     def db_rows(self, sql):
-        con = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"))
+        con = self.db()
         try:
             return con.execute(sql).fetchall()
         finally:
@@ -109,9 +94,8 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         now = datetime.datetime.now(datetime.timezone.utc)
         soon = (now + datetime.timedelta(hours=26, minutes=30)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
         past = (now - datetime.timedelta(hours=1)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
-        base = {"category": "", "owner": "", "stage": "", "status": "", "budget": None, "remark": ""}
-        self.soon_id = self.cli("tender_create_project", {"input": dict(base, code="S-1", name="紧急项目", deadline=soon)})
-        self.cli("tender_create_project", {"input": dict(base, code="P-1", name="已过项目", deadline=past)})
+        self.soon_id = self.create_project("紧急项目", "S-1", deadline=soon)
+        self.create_project("已过项目", "P-1", deadline=past)
         self.cli("setting_set", {"key": "param.deadlineWarnDays", "value": "45"})
         self.reload("#/dashboard")
         self.wait_css("[data-deadline]", 30)
@@ -139,13 +123,9 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         # The first Word export graduates the user.
         pid = self.ok("tender_list_projects", {"filter": None})[0]["id"]
         # A formal export needs a bidder on the cover.
-        co = self.ok("company_create", {"input": {"name": "首页测试有限公司", "creditCode": "", "legalPerson": "",
-                                                  "regCapital": "", "address": "", "establishedAt": None,
-                                                  "businessScope": "", "licenseImage": ""}})
-        self.ok("tender_set_company", {"id": pid, "companyId": co})
-        doc = self.ok("bid_get_or_create", {"projectId": pid, "docType": "business"})
-        self.ok("bid_save_content", {"id": doc["id"], "content": "<h1>第一章 概述</h1><p>正文内容。</p>",
-                                     "expectedVersion": None, "reason": "manual"})
+        self.set_bidder(pid, self.create_company("首页测试有限公司", window=True), window=True)
+        doc = self.bid(pid, "business", window=True)
+        self.save_bid(doc["id"], "<h1>第一章 概述</h1><p>正文内容。</p>", window=True)
         out = os.path.join(tempfile.mkdtemp(prefix="vorla-e2e-out-"), "bid.docx")
         self.ok("bid_export_word", {"projectId": pid, "docType": "business", "savePath": out, "draft": None})
         self.ok("setting_set", {"key": "ui.onboardingDismissed", "value": ""})
@@ -226,7 +206,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.wait_css("[data-doc=fts-state]", 30)
         self.assertIn("正常", self.d.text_of("[data-doc=fts-state]"))
         self.assertTrue(self.d.js("return document.querySelector('[data-doc=asset-compact]').disabled;"))
-        con = sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"))
+        con = self.db()
         try:
             con.execute("DELETE FROM kb_chunk_fts_data WHERE id > 10")
             con.commit()
@@ -251,9 +231,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         with open(txt, "w") as f:
             f.write("x")
         png = tiny_png(os.path.join(folder, "现场.png"))
-        self.cli("company_create", {"input": {
-            "name": "甲建设公司", "creditCode": "91310000X", "legalPerson": "", "regCapital": "", "address": "",
-            "establishedAt": None, "businessScope": "", "licenseImage": ""}})
+        self.create_company("甲建设公司", "91310000X")
         self.d.go("#/company/material")
         self.wait_css("[data-doc=material-new]", 30)
         self.d.js("document.querySelector('[data-doc=material-new]').click();")

@@ -4,7 +4,6 @@ error page's rescue of an unsaved body (saved as "auto", or kept in a private re
 import http.server
 import json
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -125,10 +124,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
             "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
             "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
         assert "ok" in r, r
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
-        cls.project = cls.cli("tender_create_project", {"input": {
-            "name": "长篇测试项目", "code": "L-1", "category": "工程", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.project = cls.create_project("长篇测试项目", "L-1", category="工程")
         cls.tmp = tempfile.mkdtemp(prefix="vorla-longgen-")
         src = os.path.join(cls.tmp, "招标文件.docx")
         write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过30页，超出部分不予评审。", "工期：180日历天。"])
@@ -143,19 +139,8 @@ class LongGenPages(WindowTest, unittest.TestCase):
         super().tearDownClass()
         cls.srv.shutdown()
 
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=60)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
-
-    def db(self):
-        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
-
     def doc(self):
-        return self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+        return self.bid(self.project)
 
     def open_editor(self, state=None):
         self.d.js("""window.__stale = true;
@@ -220,8 +205,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
 
     def test_2_run_locks_the_body_and_reloads_each_finished_chapter(self):
         d = self.doc()
-        self.cli("bid_save_content", {"id": d["id"], "content": "<p>旧正文</p>", "expectedVersion": d["version"],
-                                      "reason": "manual"})
+        self.save_bid(d["id"], "<p>旧正文</p>", d["version"])
         chapters = [{"title": "第一章 施工部署", "weight": 1, "pages": 0, "locked": False,
                      "children": [leaf("1.1 总体部署"), leaf("1.2 施工准备")]},
                     {"title": "第二章 质量保证", "weight": 1, "pages": 0, "locked": False, "children": [leaf("2.1 质量目标")]}]
@@ -292,8 +276,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
         self.type_at_end("第二次没保存的字")
         wait_until(lambda: "未保存" in self.d.body_text(), 5, what="dirty flag")
         cur = self.doc()
-        self.cli("bid_save_content", {"id": cur["id"], "content": "<p>别处改的</p>", "expectedVersion": cur["version"],
-                                      "reason": "manual"})
+        self.save_bid(cur["id"], "<p>别处改的</p>", cur["version"])
         self.d.js("window.dispatchEvent(new Event('vorla:test-crash'));")
         self.d.wait_text("没保存的正文已另存到：", 15)
         text = self.d.body_text()
@@ -320,7 +303,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
         d = self.doc()
         body = ("<h2>第一章 施工部署</h2><p>本章内容较为空泛。</p><h2>第二章 质量</h2><p>质量一段。</p><table><tr><td><p>表</p></td></tr></table>"
                 "<p>质量二段。</p><h2>第三章 安全</h2><p>安全一段。</p>")
-        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], body, d["version"])
         self.open_editor()
         self.editable()
         self.click_text("对话改稿")
@@ -369,8 +352,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
 
     def test_6_figures_are_png_assets_at_twice_the_drawing(self):
         d = self.doc()
-        self.cli("bid_save_content", {"id": d["id"], "content": "<h2>第五章 施工进度计划</h2><p>正文。</p>",
-                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], "<h2>第五章 施工进度计划</h2><p>正文。</p>", d["version"])
         self.open_editor()
         self.editable()
         self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
@@ -403,7 +385,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
         para = "本段是一段足够长的正文，用来占满三行左右的宽度，检查估算的分页线不会落在一个只有三行的段落中间。" * 2
         body = f'<h2>第一章</h2><p data-gen-source="scoring:{sid};kb:999999">{para}</p>' + "".join(f"<p>{para}</p>" for _ in range(60))
         d = self.doc()
-        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], body, d["version"])
         self.open_editor()
         self.editable()
         vars_ = self.d.js("""const s = getComputedStyle(document.querySelector('[data-testid=doc-paper]'));

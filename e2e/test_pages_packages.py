@@ -56,11 +56,6 @@ class PackagePages(WindowTest, unittest.TestCase):
     def wait_toast(self, text, timeout=30):
         wait_until(lambda: self.toast_has(text), timeout, what=f"toast {text}")
 
-    def ok(self, command, args=None):
-        r = self.d.invoke(command, args or {})
-        self.assertIn("ok", r, r)
-        return r["ok"]
-
     def open_import_menu(self):
         # The header drop-down opens on hover.
         self.d.js("const b = [...document.querySelectorAll('button')].find(e => e.innerText.replace(/\\s+/g, '') === '更多');"
@@ -153,9 +148,7 @@ class PackagePages(WindowTest, unittest.TestCase):
         wait_until(lambda: "已用你设置的口令加密" in (self.d.text_of("[data-doc=backup-card]") or ""), 10, what="exported note")
         self.assertTrue(self.ok("backup_is_sealed", {"srcPath": target}))
         # The live data changes after the backup; the restore brings back the copy.
-        self.ok("tender_create_project", {"input": {"name": "备份之后", "code": "", "category": "服务", "status": "进行中",
-                                                    "deadline": None, "owner": "", "stage": "", "budget": None, "remark": ""},
-                                          "companyId": None})
+        self.create_project("备份之后", company=None, window=True, category="服务", status="进行中")
         self.assertEqual(len(self.ok("tender_list_projects")), 3)
         self.queue_dialog(target)
         self.click_text("从备份恢复", "[data-doc=backup-restore]")
@@ -180,8 +173,7 @@ class PackagePages(WindowTest, unittest.TestCase):
         self.assertNotIn("已暂存待恢复备份", self.d.body_text())
 
     def test_4_asset_package_export_and_import(self):
-        self.ok("company_create", {"input": {"name": "协同测试公司", "creditCode": "", "legalPerson": "", "regCapital": "",
-                                             "address": "", "establishedAt": "", "businessScope": "", "licenseImage": ""}})
+        self.create_company("协同测试公司", window=True, establishedAt="")
         self.d.go("#/settings?tab=collab")
         self.d.wait_text("企业库 / 知识库 / 素材库跨机共享")
         target = os.path.join(self.out, "assets.vorlaasset")

@@ -112,16 +112,9 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         cls.pdf = make_long_pdf(os.path.join(cls.files, "long-tender.pdf"), 10)
         super().setUpClass()
         cls.configure(embed_model="")
-        r = cls.d.invoke("tender_create_project", {"input": {
-            "name": "解析任务测试项目", "code": "P-1", "category": "工程", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
-        assert "ok" in r, r
-        cls.project = r["ok"]
+        cls.project = cls.create_project("解析任务测试项目", "P-1", window=True, category="工程")
         for name, code in (("甲建设有限公司", "91330000MA0000001X"), ("乙科技有限公司", "91330000MA0000002X")):
-            r = cls.d.invoke("company_create", {"input": {
-                "name": name, "creditCode": code, "legalPerson": "", "regCapital": "", "address": "",
-                "establishedAt": None, "businessScope": "", "licenseImage": ""}})
-            assert "ok" in r, r
+            cls.create_company(name, code, window=True)
         # The project list and the companies are read once per window: load them again.
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")

@@ -6,8 +6,6 @@ an empty company library and the duplicate check's sensitivity and rewrite."""
 import http.server
 import json
 import os
-import sqlite3
-import subprocess
 import sys
 import threading
 import time
@@ -73,10 +71,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
             "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
             "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
         assert "ok" in r, r
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
-        cls.project = cls.cli("tender_create_project", {"input": {
-            "name": "体检项目", "code": "C-1", "category": "工程", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.project = cls.create_project("体检项目", "C-1", category="工程")
         cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "invalid", "title": "投标文件未密封",
                                                        "content": "投标文件未密封的，按无效投标处理"}})
         cls.scoring = []
@@ -86,25 +81,14 @@ class PrecheckPage(WindowTest, unittest.TestCase):
             cls.scoring.append(item["id"])
         for sid in cls.scoring[:2]:
             cls.cli("bid_coverage_mark", {"projectId": cls.project, "scoringId": sid, "mark": "na"})
-        doc = cls.cli("bid_get_or_create", {"projectId": cls.project, "docType": "technical"})
-        cls.cli("bid_save_content", {"id": doc["id"], "content": BODY, "expectedVersion": None, "reason": "manual"})
+        doc = cls.bid(cls.project)
+        cls.save_bid(doc["id"], BODY)
         cls.doc_id = doc["id"]
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
         cls.srv.shutdown()
-
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=60)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
-
-    def db(self):
-        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
 
     def open_at(self, path):
         self.d.js("window.__stale = true; location.hash = '#' + arguments[0]; location.reload();", path)
@@ -346,7 +330,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.refuse_checks()
         long_body = "<h1>第一章 施工方案</h1>" + "".join(
             f"<p>第{i}段：本工程按施工组织设计分阶段组织施工，各工序之间做好交接检查，确保质量与安全目标全面实现。</p>" for i in range(60))
-        self.cli("bid_save_content", {"id": self.doc_id, "content": long_body, "expectedVersion": None, "reason": "manual"})
+        self.save_bid(self.doc_id, long_body)
         self.choose_project()
         self.open_at("/bid/editor")
         self.d.wait_text("保存 · v")

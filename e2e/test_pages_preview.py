@@ -1,11 +1,8 @@
 """The document preview on the real window: the editor's 预览 switch and the
 front-end layout engine run on this machine's fonts."""
 import io
-import json
 import os
-import sqlite3
 import struct
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -46,20 +43,9 @@ class PreviewPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
-        cls.project = cls.cli("tender_create_project", {"input": {
-            "name": "预览测试项目", "code": "P-1", "category": "货物", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.project = cls.create_project("预览测试项目", "P-1", category="货物")
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
-
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=120)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
 
     def probe(self, data):
         return self.d.js_async("const done = arguments[arguments.length - 1];"
@@ -67,9 +53,9 @@ class PreviewPages(WindowTest, unittest.TestCase):
                                list(data))
 
     def test_1_preview_saves_first_and_counts_pages(self):
-        d = self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+        d = self.bid(self.project)
         body = "".join(f"<p>第{i}段：本项目的实施方案说明文字，用于检验预览分页。</p>" for i in range(60))
-        self.cli("bid_save_content", {"id": d["id"], "content": body, "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], body, d["version"])
         self.d.js("location.hash = '#/bid/editor'; location.reload();")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    60, what="an editable body")
@@ -79,7 +65,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
         el = self.d.find("[data-testid=bid-body]")
         self.d.cmd("POST", f"/element/{el}/value", {"text": "预览前新写的一句"})
         wait_until(lambda: "未保存" in self.d.body_text(), 10, what="dirty flag")
-        with sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10) as c:
+        with self.db() as c:
             before = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
         self.d.js("""[...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
             .find(e => e.innerText.trim() === '预览').click();""")
@@ -87,7 +73,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
                    120, what="the page count tag")
         tag = self.d.js("return document.querySelector('[data-testid=preview-pages]').innerText;")
         self.assertRegex(tag, r"^\d+ 页$")
-        with sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10) as c:
+        with self.db() as c:
             after = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
         self.assertEqual(after, before + 1)
         color = self.d.js("return getComputedStyle(document.querySelector('[data-testid=preview-pages]')).color;")

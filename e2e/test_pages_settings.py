@@ -203,10 +203,7 @@ class SettingsAndStatisticsPages(WindowTest, unittest.TestCase):
             10, what="model active")
 
     def test_c01_statistics_switch_periods_and_export_csv(self):
-        r = self.d.invoke("tender_create_project", {"input": {
-            "name": "统计页测试项目", "code": "S-1", "category": "工程", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
-        self.assertIn("ok", r, r)
+        self.create_project("统计页测试项目", "S-1", window=True, category="工程")
         self.d.go("/stats")
         self.d.wait_text("招投标全流程数据洞察")
         wait_until(lambda: self.d.js(

@@ -5,9 +5,7 @@ import base64
 import http.server
 import json
 import os
-import sqlite3
 import struct
-import subprocess
 import sys
 import threading
 import time
@@ -94,10 +92,7 @@ class WritingPages(WindowTest, unittest.TestCase):
             "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
             "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
         assert "ok" in r, r
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
-        cls.project = cls.cli("tender_create_project", {"input": {
-            "name": "写作测试项目", "code": "W-1", "category": "货物", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+        cls.project = cls.create_project("写作测试项目", "W-1", category="货物")
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
 
@@ -106,19 +101,8 @@ class WritingPages(WindowTest, unittest.TestCase):
         super().tearDownClass()
         cls.srv.shutdown()
 
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=60)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
-
-    def db(self):
-        return sqlite3.connect(os.path.join(self.env.app_dir, "vorla.db"), timeout=10)
-
     def doc(self, doc_type="technical"):
-        return self.cli("bid_get_or_create", {"projectId": self.project, "docType": doc_type})
+        return self.bid(self.project, doc_type)
 
     def open_editor(self):
         # A fresh page: nothing held over from the last test.
@@ -169,8 +153,7 @@ class WritingPages(WindowTest, unittest.TestCase):
     def test_1_fixture_body_saves_back_the_expected_html(self):
         img = "data:image/png;base64," + base64.b64encode(png_bytes(4, 3)).decode()
         d = self.doc()
-        self.cli("bid_save_content", {"id": d["id"], "content": FIXTURE.replace("IMG", img), "expectedVersion": d["version"],
-                                      "reason": "manual"})
+        self.save_bid(d["id"], FIXTURE.replace("IMG", img), d["version"])
         self.open_editor()
         self.d.wait_text("第二段")
         self.assertIsNone(self.d.js("return window.__ran;"))
@@ -203,7 +186,7 @@ class WritingPages(WindowTest, unittest.TestCase):
     def test_2_autosave_conflict_and_slow_save(self):
         self.cli("setting_set", {"key": "param.autosaveSec", "value": "5"})
         d = self.doc("business")
-        self.cli("bid_save_content", {"id": d["id"], "content": "<p>商务正文</p>", "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], "<p>商务正文</p>", d["version"])
         self.d.js("location.reload();")
         self.d.wait_text("工作台", 60)
         self.open_editor()
@@ -229,8 +212,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.d.wait_text("已自动保存")
         # Saved elsewhere first: the next save meets the banner, and refreshing loads that version.
         cur = self.doc("business")
-        self.cli("bid_save_content", {"id": cur["id"], "content": "<p>别处保存的正文</p>", "expectedVersion": cur["version"],
-                                      "reason": "manual"})
+        self.save_bid(cur["id"], "<p>别处保存的正文</p>", cur["version"])
         self.type_at_end("本地")
         self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
         self.d.wait_text("这份正文已在别处被修改，本次保存未生效")
@@ -280,9 +262,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
 
     def test_3b_project_switch_while_dirty_asks_first(self):
-        other = self.cli("tender_create_project", {"input": {
-            "name": "另一个项目", "code": "W-2", "category": "货物", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+        other = self.create_project("另一个项目", "W-2", category="货物")
         self.open_editor()
         self.type_at_end("项目切换前")
         wait_until(lambda: "未保存" in self.d.body_text(), 5)
@@ -308,8 +288,7 @@ class WritingPages(WindowTest, unittest.TestCase):
 
     def test_4_find_across_bold_and_replace_all_is_one_undo(self):
         d = self.doc("price")
-        self.cli("bid_save_content", {"id": d["id"], "content": "<p>投标<strong>人</strong>甲；投标人乙</p><p>投标</p><p>人</p>",
-                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], "<p>投标<strong>人</strong>甲；投标人乙</p><p>投标</p><p>人</p>", d["version"])
         self.open_editor()
         self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
                      s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
@@ -355,8 +334,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         d = self.doc("qualification")
         v = d["version"]
         for i in range(3):
-            v = self.cli("bid_save_content", {"id": d["id"], "content": f"<h1>第一章</h1><p>第 {i} 稿</p><h1>第二章</h1><p>不变</p>",
-                                              "expectedVersion": v, "reason": "manual"})
+            v = self.save_bid(d["id"], f"<h1>第一章</h1><p>第 {i} 稿</p><h1>第二章</h1><p>不变</p>", v)
         with self.db() as c:
             c.execute("update bid_snapshot set content = ? where document_id = ? and version = ?",
                       ('<p>旧稿</p><img src=x onerror="window.__pwned=1">', d["id"], v - 2))
@@ -442,8 +420,7 @@ class WritingPages(WindowTest, unittest.TestCase):
 
     def test_8_rewrite_writes_back_only_over_the_same_text(self):
         d = self.doc("technical")
-        self.cli("bid_save_content", {"id": d["id"], "content": "<p>本工程工期为180天。质量合格。</p><p>另一段。</p>",
-                                      "expectedVersion": d["version"], "reason": "manual"})
+        self.save_bid(d["id"], "<p>本工程工期为180天。质量合格。</p><p>另一段。</p>", d["version"])
         self.open_editor()
         wait_until(lambda: "本工程工期为180天。" in self.body_plain(), 20, what="the body")
         FakeModel.delay = 2.0

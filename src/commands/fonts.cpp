@@ -1,8 +1,7 @@
 // Installed fonts for the front end's own page preview: which common fonts are
 // installed (and where) and the bytes of one font file.
-#include <nlohmann/json.hpp>
-
 #include "ipc/dispatch.hpp"
+#include "json/json_write.hpp"
 #include "store/typeset/system_fonts.hpp"
 
 namespace telka_desktop_lib::ipc {
@@ -26,23 +25,7 @@ std::string font_bytes_json(std::string_view b) {
 
 void register_fonts_handlers(Registry& reg) {
     reg.add("list_system_fonts", [](Ctx&) -> Reply {
-        auto found = store::typeset::list_system_fonts();
-        nlohmann::ordered_json fonts = nlohmann::ordered_json::array();
-        for (const auto& f : found.fonts) {
-            nlohmann::ordered_json o;
-            o["name"] = f.name;
-            o["path"] = f.path;
-            o["aliases"] = f.aliases;
-            o["fallback"] = f.fallback;
-            if (f.faceIndex != 0) o["faceIndex"] = f.faceIndex;
-            fonts.push_back(std::move(o));
-        }
-        nlohmann::ordered_json out;
-        out["fonts"] = std::move(fonts);
-        out["dirs"] = found.dirs;
-        out["missing"] = found.missing;
-        out["hasCjk"] = found.hasCjk;
-        return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        return json::to_text(store::typeset::list_system_fonts());
     });
     reg.add("read_font_bytes", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));

@@ -28,6 +28,7 @@
 #include "store/records/tender.hpp"
 #include "store/writing/anonbid.hpp"
 #include "util/iter.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::longgen {
@@ -190,15 +191,15 @@ Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::st
                 auto dot = no.rfind('.');
                 no = dot == std::string::npos ? std::string() : no.substr(0, dot);
             }
-            body += "<h3>" + no + " " + store::factsrc::escape_html(u.section_title) + "</h3>\n";
+            body += "<h3>" + no + " " + util::escape_text(u.section_title) + "</h3>\n";
             last_section = u.section_title;
         }
         if (!u.leaf_title.empty())
-            body += "<h4>" + u.number + " " + store::factsrc::escape_html(u.leaf_title) + "</h4>\n";
+            body += "<h4>" + u.number + " " + util::escape_text(u.leaf_title) + "</h4>\n";
         auto it = bodies.find(u.unit_idx);
         std::string text = it == bodies.end() ? std::string() : util::trim_ws_copy(it->second);
         if (!text.empty()) body += text + "\n";
-        else body += "<p>（本节待生成：" + store::factsrc::escape_html(sl::unit_label(u)) + "）</p>\n";
+        else body += "<p>（本节待生成：" + util::escape_text(sl::unit_label(u)) + "）</p>\n";
     }
     store::gen::GenSources sources;
     sources.scoring = section.scoring_ids;

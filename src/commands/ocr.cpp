@@ -50,9 +50,18 @@ bool is_pdf_or_ofd(const std::string& kind) {
     return kind.size() == 3 && (k == "pdf" || k == "ofd");
 }
 
+struct OcrRunReply {
+    bool cancelled = false;
+    ocr::OcrRunOutcome outcome;
+    store::tender::ScanSummary scan;
+};
+VORLA_JSON_RECORD(OcrRunReply, "OcrRunReply",
+                  json::req("cancelled", &OcrRunReply::cancelled),
+                  json::req("outcome", &OcrRunReply::outcome),
+                  json::req("scan", &OcrRunReply::scan))
+
 std::string run_answer_json(bool cancelled, const ocr::OcrRunOutcome& outcome, const store::tender::ScanSummary& scan) {
-    return "{\"cancelled\":" + std::string(cancelled ? "true" : "false") + ",\"outcome\":" + ipc::json::to_text(outcome) +
-           ",\"scan\":" + ipc::json::to_text(scan) + "}";
+    return ipc::json::to_text(OcrRunReply{cancelled, outcome, scan});
 }
 
 bool vision_ready(const store::AppDb& db) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace telka_desktop_lib::ipc::json {
@@ -73,6 +74,51 @@ void append_escaped(std::string& out, std::string_view s) {
         }
     }
     out += '"';
+}
+
+std::string indented(std::string_view t, int step) {
+    std::string out;
+    out.reserve(t.size() + t.size() / 4);
+    int level = 0;
+    auto line = [&] {
+        out += '\n';
+        out.append(static_cast<size_t>(level * step), ' ');
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        switch (c) {
+            case '"': {
+                size_t j = i + 1;
+                while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+                out.append(t.substr(i, std::min(j, t.size() - 1) - i + 1));
+                i = j;
+                break;
+            }
+            case '{':
+            case '[':
+                out += c;
+                if (i + 1 < t.size() && (t[i + 1] == '}' || t[i + 1] == ']')) {
+                    out += t[++i];
+                } else {
+                    ++level;
+                    line();
+                }
+                break;
+            case '}':
+            case ']':
+                --level;
+                line();
+                out += c;
+                break;
+            case ',':
+                out += ',';
+                line();
+                break;
+            case ':': out += ": "; break;
+            default: out += c;
+        }
+    }
+    return out;
 }
 
 std::string number_text(double v) {

@@ -82,6 +82,10 @@ private:
     bool after_key_ = false;
 };
 
+// A compact text as written by Writer, laid out with `step` spaces per level:
+// one member or element per line, ": " after keys, "{}" and "[]" when empty.
+std::string indented(std::string_view compact, int step);
+
 // Text of a double as written in answers: shortest round trip, "null" when not finite.
 std::string number_text(double v);
 

@@ -11,6 +11,7 @@
 #include "llm/http.hpp"
 #include "store/kb/kb.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 #include "support/fake_model_server.hpp"
 
 using namespace telka_desktop_lib;
@@ -31,12 +32,8 @@ struct GenSection : ::testing::Test {
                    {"proxyMode", "off"}, {"maxOutput", 4096}};
         auto cfg = env.call("byok_set_config", json{{"input", input}});
         ASSERT_TRUE(cfg.ok) << cfg.body;
-        auto p = env.call("tender_create_project", json{{"input", {{"code", ""}, {"name", "某学校施工总承包"}, {"category", ""}, {"deadline", nullptr}, {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}}}});
-        ASSERT_TRUE(p.ok) << p.body;
-        project = json::parse(p.body).get<int64_t>();
-        auto d = env.call("bid_get_or_create", json{{"projectId", project}, {"docType", "technical"}});
-        ASSERT_TRUE(d.ok) << d.body;
-        doc = json::parse(d.body)["id"].get<int64_t>();
+        project = vorla_test::create_project(env, "某学校施工总承包");
+        doc = vorla_test::create_bid(env, project);
         auto o = env.call("bid_save_outline",
                           json{{"id", doc}, {"outlineJson", R"([{"title":"第一章 施工组织设计"},{"title":"第二章 质量保证"}])"}});
         ASSERT_TRUE(o.ok) << o.body;

@@ -14,6 +14,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/setting.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 
 namespace caps = telka_desktop_lib::commands::caps;
 namespace store = telka_desktop_lib::store;
@@ -50,12 +51,12 @@ protected:
     std::string unique(const std::string& stem) { return stem + std::to_string(++serial_); }
 
     json project_input() {
-        return {{"code", unique("ZB-")}, {"name", unique("项目")}, {"category", "工程"}, {"owner", "张三"},
-                {"stage", ""},           {"status", "进行中"},     {"remark", ""}};
+        std::string code = unique("ZB-");
+        return vorla_test::project_input(unique("项目"), code, {{"category", "工程"}, {"owner", "张三"}, {"status", "进行中"}});
     }
     json company_input() {
-        return {{"name", unique("企业")}, {"creditCode", unique("9100")}, {"legalPerson", ""}, {"regCapital", ""},
-                {"address", ""},         {"businessScope", ""},          {"licenseImage", ""}};
+        std::string name = unique("企业");
+        return vorla_test::company_input(name, unique("9100"));
     }
     json cert_input() {
         return {{"name", unique("证书")}, {"certNo", ""}, {"issuer", ""}, {"issueDate", nullptr},

@@ -9,6 +9,7 @@
 #include "store/practice/practice_sample.hpp"
 #include "store/records/setting.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 #include "support/temp_home.hpp"
 
 namespace {
@@ -35,22 +36,10 @@ struct SampleFixture : ::testing::Test {
         ASSERT_TRUE(g.value().get().exec(sql).ok()) << sql;
     }
     int64_t company(const std::string& name) {
-        return ok("company_create", {{"input",
-                                      {{"name", name},
-                                       {"creditCode", ""},
-                                       {"legalPerson", ""},
-                                       {"regCapital", ""},
-                                       {"address", ""},
-                                       {"businessScope", ""},
-                                       {"licenseImage", ""}}}})
-            .get<int64_t>();
+        return vorla_test::create_company(env, name);
     }
     int64_t project() {
-        return ok("tender_create_project",
-                  {{"input",
-                    {{"code", "ZB-1"}, {"name", "新项目"}, {"category", "工程"}, {"owner", ""}, {"stage", ""},
-                     {"status", "进行中"}, {"remark", ""}}}})
-            .get<int64_t>();
+        return vorla_test::create_project(env, "新项目", "ZB-1", {{"category", "工程"}, {"status", "进行中"}});
     }
     // A document with one section; company NULL makes it a generic reference.
     int64_t doc(const std::string& name, const std::string& company_sql, const std::string& kind, int won,

@@ -235,7 +235,6 @@ TEST(ProofBookText, HeadingsAndKeywords) {
     c.title = "王五 身份证";
     c.note = "legal";
     EXPECT_EQ(pb::heading_keywords(c)[0], "法定代表人");
-    EXPECT_EQ(pb::escape_html("a&<>\"'"), "a&amp;&lt;&gt;&quot;'");
 }
 
 }  // namespace

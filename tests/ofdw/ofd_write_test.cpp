@@ -68,8 +68,6 @@ TEST(OfdWriteFormat, NumbersBoxesAndEscapes) {
                           {0.00005, "0.0001"},    {1e20, "100000000000000000000"}, {-0.51, "-0.51"}};
     for (const auto& c : cases) EXPECT_EQ(w::fmt_mm(c.v), c.text) << c.v;
     EXPECT_EQ(w::fmt_box(1, 2, -5, 3), "1 2 0 3");
-    EXPECT_EQ(w::xml_escape("a\"b<c>&d'e\t"), "a&quot;b&lt;c&gt;&amp;d'e&#9;");
-    EXPECT_EQ(w::xml_escape(std::string("x\x01y", 3)), "xy");
     EXPECT_EQ(w::delta_runs({5, 5, 5, 3.5}), "g 3 5 3.5");
     EXPECT_EQ(w::delta_runs({5, 3.5}), "5 3.5");
 }

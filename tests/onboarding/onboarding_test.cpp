@@ -9,6 +9,7 @@
 
 #include "store/onboarding/onboarding.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 #include "support/shell.hpp"
 
 namespace onboarding_test {
@@ -52,22 +53,10 @@ protected:
     void SetUp() override { env_ = std::make_unique<vorla_test::CommandEnv>(); }
 
     int64_t new_project(const std::string& name) {
-        auto r = env_->call("tender_create_project",
-                            json{{"input",
-                                  {{"code", "P-" + name}, {"name", name}, {"category", ""}, {"deadline", nullptr},
-                                   {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr},
-                                   {"remark", ""}}}});
-        EXPECT_TRUE(r.ok) << r.body;
-        return r.ok ? std::stoll(r.body) : 0;
+        return vorla_test::create_project(*env_, name, "P-" + name);
     }
     int64_t new_company(const std::string& name, const std::string& code) {
-        auto r = env_->call("company_create",
-                            json{{"input",
-                                  {{"name", name}, {"creditCode", code}, {"legalPerson", ""}, {"regCapital", ""},
-                                   {"address", ""}, {"establishedAt", nullptr}, {"businessScope", ""},
-                                   {"licenseImage", ""}}}});
-        EXPECT_TRUE(r.ok) << r.body;
-        return r.ok ? std::stoll(r.body) : 0;
+        return vorla_test::create_company(*env_, name, code);
     }
     void exec(const std::string& sql) {
         auto g = env_->db().conn();

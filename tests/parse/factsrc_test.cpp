@@ -48,7 +48,6 @@ protected:
 using namespace factsrc_test;
 
 TEST(FactSourceText, Helpers) {
-    EXPECT_EQ(factsrc::escape_html("a<b>&\"c'"), "a&lt;b&gt;&amp;\"c'");
     EXPECT_EQ(factsrc::unescape_entities("&amp;lt; &nbsp;&#39;&apos;&quot;&#65;"), "&lt;  ''\"&#65;");
     EXPECT_EQ(factsrc::attr_value(R"(<span data-source-type="cert" data-source-label="A&amp;B">)", "data-source-label"),
               std::make_optional(std::string("A&B")));

@@ -12,6 +12,7 @@
 
 #include "store/pdfconv/pdfconv.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/shell.hpp"
@@ -52,26 +53,10 @@ protected:
         fs::create_directories(tmp_);
         if (const char* t = std::getenv("TMPDIR")) old_tmp_ = t;
         ::setenv("TMPDIR", tmp_.c_str(), 1);
-        auto r = env_->call("tender_create_project",
-                            json{{"input",
-                                  {{"code", "ZB-2026-07"}, {"name", "城北泵站"}, {"category", ""}, {"deadline", nullptr},
-                                   {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}}}});
-        ASSERT_TRUE(r.ok) << r.body;
-        project_ = std::stoll(r.body);
+        project_ = vorla_test::create_project(*env_, "城北泵站", "ZB-2026-07");
         // A bidder: a formal export refuses a cover that still holds its placeholder.
-        auto co = env_->call("company_create", json{{"input",
-                                                     {{"name", "城北水务工程有限公司"}, {"creditCode", ""},
-                                                      {"legalPerson", ""}, {"regCapital", ""}, {"address", ""},
-                                                      {"establishedAt", nullptr}, {"businessScope", ""},
-                                                      {"licenseImage", ""}}}});
-        ASSERT_TRUE(co.ok) << co.body;
-        auto set = env_->call("tender_set_company", json{{"id", project_}, {"companyId", std::stoll(co.body)}});
-        ASSERT_TRUE(set.ok) << set.body;
-        auto d = env_->call("bid_get_or_create", json{{"projectId", project_}, {"docType", "technical"}});
-        ASSERT_TRUE(d.ok) << d.body;
-        auto s = env_->call("bid_save_content",
-                            json{{"id", json::parse(d.body)["id"].get<int64_t>()}, {"content", bid_html()}});
-        ASSERT_TRUE(s.ok) << s.body;
+        vorla_test::set_bidder(*env_, project_, vorla_test::create_company(*env_, "城北水务工程有限公司"));
+        vorla_test::create_bid(*env_, project_, "technical", bid_html());
     }
     void TearDown() override {
         pdfconv::reset_conv_services();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "json/json_write.hpp"
 #include "store/typeset/system_fonts.hpp"
 
 namespace ts = telka_desktop_lib::store::typeset;
@@ -48,4 +49,19 @@ TEST(PreviewFonts, LatinNamesTakeMetricCompatibleFaces) {
         EXPECT_NE(by[r.name].path.find(r.file), std::string::npos) << r.name << " -> " << by[r.name].path;
         EXPECT_EQ(by[r.name].faceIndex, 0u);
     }
+}
+
+TEST(PreviewFonts, AnswerWritesTheFaceIndexOnlyInsideACollection) {
+    ts::SystemFonts r;
+    r.fonts.push_back({"SimHei", "/f/wqy-zenhei.ttc", {"黑体", "Hei \"A\""}, "cjk", 1});
+    r.fonts.push_back({"Arial", "/f/LiberationSans-Regular.ttf", {}, "latin", 0});
+    r.dirs = {"/f"};
+    r.missing = {"仿宋"};
+    r.hasCjk = true;
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(r),
+              "{\"fonts\":[{\"name\":\"SimHei\",\"path\":\"/f/wqy-zenhei.ttc\",\"aliases\":[\"黑体\",\"Hei \\\"A\\\"\"],"
+              "\"fallback\":\"cjk\",\"faceIndex\":1},{\"name\":\"Arial\",\"path\":\"/f/LiberationSans-Regular.ttf\","
+              "\"aliases\":[],\"fallback\":\"latin\"}],\"dirs\":[\"/f\"],\"missing\":[\"仿宋\"],\"hasCjk\":true}");
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(ts::SystemFonts{}),
+              "{\"fonts\":[],\"dirs\":[],\"missing\":[],\"hasCjk\":false}");
 }

@@ -16,6 +16,7 @@
 #include "ipc/app_state.hpp"
 #include "store/records/company.hpp"
 #include "store/records/folderscan.hpp"
+#include "support/seed.hpp"
 
 namespace ipc = telka_desktop_lib::ipc;
 namespace store = telka_desktop_lib::store;
@@ -63,12 +64,10 @@ protected:
         return o.body;
     }
     json project_input(const std::string& name) {
-        return {{"code", "ZB-1"}, {"name", name}, {"category", "工程"}, {"owner", "张三"},
-                {"stage", ""},    {"status", "进行中"}, {"remark", ""}};
+        return vorla_test::project_input(name, "ZB-1", {{"category", "工程"}, {"owner", "张三"}, {"status", "进行中"}});
     }
     json company_input(const std::string& name, const std::string& code = "") {
-        return {{"name", name},   {"creditCode", code},    {"legalPerson", ""}, {"regCapital", ""},
-                {"address", ""}, {"businessScope", ""}, {"licenseImage", ""}};
+        return vorla_test::company_input(name, code);
     }
     int64_t new_project(const std::string& name = "项目") {
         return ok("tender_create_project", {{"input", project_input(name)}}).get<int64_t>();

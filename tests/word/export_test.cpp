@@ -15,6 +15,7 @@
 #include "store/word/docx.hpp"
 #include "store/word/html_body.hpp"
 #include "support/command_env.hpp"
+#include "support/seed.hpp"
 #include "support/shell.hpp"
 #include "support/temp_home.hpp"
 #include "util/base64.hpp"
@@ -39,13 +40,7 @@ protected:
         env_ = std::make_unique<vorla_test::CommandEnv>();
         dir_ = env_->root() / "out";
         fs::create_directories(dir_);
-        auto r = env_->call("tender_create_project",
-                            json{{"input",
-                                  {{"code", " ZB-2026-01 "}, {"name", "城南污水厂改造"}, {"category", ""},
-                                   {"deadline", nullptr}, {"owner", ""}, {"stage", ""}, {"status", ""},
-                                   {"budget", nullptr}, {"remark", ""}}}});
-        ASSERT_TRUE(r.ok) << r.body;
-        project_ = std::stoll(r.body);
+        project_ = vorla_test::create_project(*env_, "城南污水厂改造", " ZB-2026-01 ");
     }
     std::string data_uri(const std::string& name, const std::string& args, const std::string& mime) {
         auto p = dir_ / name;
@@ -54,23 +49,10 @@ protected:
         EXPECT_EQ(rc, 0) << out;
         return "data:" + mime + ";base64," + telka_desktop_lib::util::base64_encode(slurp_file(p));
     }
-    void save(const std::string& html) {
-        auto d = env_->call("bid_get_or_create", json{{"projectId", project_}, {"docType", "technical"}});
-        ASSERT_TRUE(d.ok) << d.body;
-        auto id = json::parse(d.body)["id"].get<int64_t>();
-        auto s = env_->call("bid_save_content", json{{"id", id}, {"content", html}});
-        ASSERT_TRUE(s.ok) << s.body;
-    }
+    void save(const std::string& html) { vorla_test::create_bid(*env_, project_, "technical", html); }
     // A bidder for the project: a formal export refuses a cover without one.
     void bidder() {
-        auto co = env_->call("company_create", json{{"input",
-                                                     {{"name", "城南水务工程有限公司"}, {"creditCode", ""},
-                                                      {"legalPerson", ""}, {"regCapital", ""}, {"address", ""},
-                                                      {"establishedAt", nullptr}, {"businessScope", ""},
-                                                      {"licenseImage", ""}}}});
-        ASSERT_TRUE(co.ok) << co.body;
-        auto set = env_->call("tender_set_company", json{{"id", project_}, {"companyId", std::stoll(co.body)}});
-        ASSERT_TRUE(set.ok) << set.body;
+        vorla_test::set_bidder(*env_, project_, vorla_test::create_company(*env_, "城南水务工程有限公司"));
     }
     json check(const fs::path& docx) {
         auto [rc, out] = vorla_test::run_capture("/usr/bin/python3 " +

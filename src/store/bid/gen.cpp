@@ -11,6 +11,7 @@
 #include "store/records/parse.hpp"
 #include "store/records/patterns.hpp"
 #include "store/records/rules.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::gen {
@@ -175,33 +176,7 @@ std::optional<std::uint32_t> chapter_number(std::string_view title) {
 
 // ---- HTML ---------------------------------------------------------------------
 
-std::string escape_attr(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 namespace {
-
-std::string escape_text(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(c);
-    }
-    return out;
-}
 
 std::optional<size_t> scan_tag_end(std::string_view html, size_t from) {
     char quote = 0;
@@ -395,7 +370,7 @@ std::string sanitize_html(std::string_view html) {
         }
         out += "<" + tag->name;
         for (const auto& [n, v] : tag->attributes)
-            if (allowed_attribute(tag->name, n)) out += " " + n + "=\"" + escape_attr(v) + "\"";
+            if (allowed_attribute(tag->name, n)) out += " " + n + "=\"" + util::escape_attr(v) + "\"";
         out += tag->name == "br" ? "/>" : ">";
     }
     return trim_copy(out);
@@ -421,7 +396,7 @@ std::string gen_source_value(const GenSources& s) {
 
 std::string finalize_section_html(const GenSection& section, std::string_view body, const GenSources& sources) {
     std::string value = gen_source_value(sources);
-    std::string attr = value.empty() ? "" : " data-gen-source=\"" + escape_attr(value) + "\"";
+    std::string attr = value.empty() ? "" : " data-gen-source=\"" + util::escape_attr(value) + "\"";
     auto ch = chapter_number(section.title);
     int n = 0;
     std::string numbered = patterns::gen::h3_element().replace_all_with(body, [&](const util::RegexMatch& m) {
@@ -478,12 +453,12 @@ std::string finalize_section_html(const GenSection& section, std::string_view bo
             ++depth;
         }
     }
-    return "<h2 data-section=\"" + escape_attr(section.anchor) + "\"" + attr + ">" + escape_text(section.title) +
+    return "<h2 data-section=\"" + util::escape_attr(section.anchor) + "\"" + attr + ">" + util::escape_text(section.title) +
            "</h2>\n" + marked;
 }
 
 std::optional<std::size_t> find_section_anchor(std::string_view html, std::string_view anchor) {
-    std::string needle = "data-section=\"" + escape_attr(anchor) + "\"";
+    std::string needle = "data-section=\"" + util::escape_attr(anchor) + "\"";
     size_t p = html.find(needle);
     if (p == std::string_view::npos) return std::nullopt;
     return p;
@@ -540,11 +515,11 @@ std::string merged_body(std::string_view body, const GenPlan& plan, const GenSec
                 size_t gt = body.find('>', *at);
                 size_t close = gt == std::string_view::npos ? gt : body.find("</h2>", gt);
                 if (close != std::string_view::npos)
-                    take = body.substr(gt + 1, close - gt - 1) == escape_text(section.title);
+                    take = body.substr(gt + 1, close - gt - 1) == util::escape_text(section.title);
             }
         }
         if (take && start) {
-            size_t attr_end = *at + std::string("data-section=\"\"").size() + escape_attr(section.anchor).size();
+            size_t attr_end = *at + std::string("data-section=\"\"").size() + util::escape_attr(section.anchor).size();
             size_t e2 = body.find("<h2", attr_end), e1 = body.find("<h1", attr_end);
             size_t end = std::min(e2, e1);
             if (end == std::string_view::npos) end = body.size();

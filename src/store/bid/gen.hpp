@@ -64,7 +64,6 @@ struct GenPlan {
 };
 VORLA_JSON_DECLARE_WRITE(GenPlan)
 
-std::string escape_attr(std::string_view s);
 std::optional<ParsedTag> parse_tag(std::string_view html, std::size_t lt);
 std::string sanitize_html(std::string_view html);
 std::string gen_source_value(const GenSources& s);

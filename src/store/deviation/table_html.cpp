@@ -3,24 +3,11 @@
 #include "misc/html_to_text.hpp"
 #include "store/bid/titles.hpp"
 #include "store/deviation/deviation.hpp"
+#include "util/markup.hpp"
 
 namespace telka_desktop_lib::store::deviation {
 
 namespace {
-
-std::string escape_cell(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 constexpr std::string_view kTableHead =
     "<h2>偏离说明表</h2><table><tr><th>序号</th><th>招标要求</th><th>投标响应</th><th>偏离判定</th>"
@@ -59,7 +46,7 @@ std::array<std::string, 5> deviation_row_cells(std::size_t index, const Deviatio
 
 std::string deviation_row_html(std::size_t index, const Deviation& row) {
     std::string out = "<tr>";
-    for (const auto& cell : deviation_row_cells(index, row)) out += "<td>" + escape_cell(cell) + "</td>";
+    for (const auto& cell : deviation_row_cells(index, row)) out += "<td>" + util::escape_text(cell) + "</td>";
     out += "</tr>";
     return out;
 }

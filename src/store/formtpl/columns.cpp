@@ -4,6 +4,7 @@
 
 #include "misc/html_to_text.hpp"
 #include "store/records/factsrc.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::formtpl {
@@ -151,7 +152,7 @@ std::string fill_one_table(std::string_view table, const std::vector<DeviationCe
                 const HtmlCell& cell = row[col];
                 if (without_white_space(placed[col]) == cell.text) continue;
                 std::string_view inner = table.substr(cell.inner_start, cell.inner_end - cell.inner_start);
-                std::string rep = factsrc::escape_html(placed[col]);
+                std::string rep = util::escape_text(placed[col]);
                 if (util::trim_ws(inner).substr(0, 2) == "<p") rep = "<p>" + rep + "</p>";
                 edits.push_back({cell.inner_start, cell.inner_end, std::move(rep)});
             }

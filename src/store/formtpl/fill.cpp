@@ -2,6 +2,7 @@
 
 #include "store/records/factsrc.hpp"
 #include "store/records/patterns.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::formtpl {
@@ -213,7 +214,7 @@ std::string fill_table_row(const FormContext& ctx, const std::vector<std::string
 }
 
 std::string form_cell_html(std::string_view text) {
-    std::string html = "<td>" + factsrc::escape_html(text);
+    std::string html = "<td>" + util::escape_text(text);
     if (has(text, "粘贴处") || has(text, "放置处")) html += "<br><br><br><br><br><br><br><br>";
     return html + "</td>";
 }

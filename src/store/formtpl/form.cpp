@@ -7,6 +7,7 @@
 #include "store/records/patterns.hpp"
 #include "store/records/tender.hpp"
 #include "store/records/tender_lines.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::formtpl {
@@ -77,7 +78,7 @@ bool is_deviation_form(std::string_view title) { return has(title, "偏离") && 
 std::string escape_cells_row(std::string_view cell_tag, const std::vector<std::string>& cells) {
     std::string html = "<tr>";
     for (const auto& c : cells)
-        html += "<" + std::string(cell_tag) + ">" + factsrc::escape_html(c) + "</" + std::string(cell_tag) + ">";
+        html += "<" + std::string(cell_tag) + ">" + util::escape_text(c) + "</" + std::string(cell_tag) + ">";
     return html + "</tr>";
 }
 
@@ -143,7 +144,7 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
             std::string rest = util::trim_ws_copy(m->str(line, 2));
             rest = util::trim_ws_copy(patterns::formtpl::paren_note().remove_first(rest));
             if (is_title_like(rest) && !has(rest, ":") && !has(rest, "：")) {
-                out += "<h3 data-keep-no=\"1\">" + std::string(m->str(line, 1)) + " " + factsrc::escape_html(rest) +
+                out += "<h3 data-keep-no=\"1\">" + std::string(m->str(line, 1)) + " " + util::escape_text(rest) +
                        "</h3>";
                 notes = false;
                 continue;
@@ -163,7 +164,7 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
             notes = false;
             continue;
         }
-        out += "<p>" + factsrc::escape_html(fill_line(ctx, line)) + "</p>";
+        out += "<p>" + util::escape_text(fill_line(ctx, line)) + "</p>";
         notes = false;
     }
     flush();

@@ -17,6 +17,7 @@
 #include "store/ofd/zip_writer.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_package.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::fontembed {
@@ -191,7 +192,7 @@ Result<std::string> insert_font_files(std::string_view xml, const std::vector<st
             }
             if (!found) continue;
             std::string prefix(name.substr(0, name.size() - 4));
-            std::string add = "<" + prefix + "FontFile>" + write::xml_escape(file) + "</" + prefix + "FontFile>";
+            std::string add = "<" + prefix + "FontFile>" + util::escape_xml_attr(file) + "</" + prefix + "FontFile>";
             std::string_view trimmed = content;
             while (!trimmed.empty() && is_space(trimmed.back())) trimmed.remove_suffix(1);
             if (!trimmed.empty() && trimmed.back() == '/') {

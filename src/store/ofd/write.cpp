@@ -1,6 +1,7 @@
 // Page content of new OFD documents: the objects each drawing call appends,
 // and the number and text formats shared by everything written as OFD.
 #include "store/ofd/write.hpp"
+#include "util/markup.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -60,29 +61,6 @@ std::string fmt_mm(double x) {
 
 std::string fmt_box(double x, double y, double w, double h) {
     return fmt_mm(x) + " " + fmt_mm(y) + " " + fmt_mm(std::max(w, 0.0)) + " " + fmt_mm(std::max(h, 0.0));
-}
-
-std::string xml_escape(std::string_view s) {
-    std::string o;
-    o.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t start = i;
-        char32_t c = util::utf8_next(s, i);
-        switch (c) {
-            case '\t': o += "&#9;"; break;
-            case '\n': o += "&#10;"; break;
-            case '\r': o += "&#13;"; break;
-            case '"': o += "&quot;"; break;
-            case '&': o += "&amp;"; break;
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            default:
-                if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) break;
-                o.append(s.substr(start, i - start));
-        }
-    }
-    return o;
 }
 
 std::string delta_runs(const std::vector<double>& advances) {
@@ -330,7 +308,7 @@ void add_text(OfdWriter& w, const TextRun& t) {
     o += '>';
     std::string text;
     for (size_t i = f; i <= l; ++i) util::utf8_append(text, xml_allowed(t.chars[i]) ? t.chars[i] : U'\uFFFD');
-    o += xml_escape(text);
+    o += util::escape_xml_attr(text);
     o += "</ofd:TextCode></ofd:TextObject>";
     if (w.current) w.current->content += o;
 }

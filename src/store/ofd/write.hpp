@@ -159,7 +159,6 @@ std::string fmt_mm(double x);
 // Part files for `finish` and the other writers of this module.
 using part_file::open_part;
 std::string fmt_box(double x, double y, double w, double h);
-std::string xml_escape(std::string_view s);
 std::string delta_runs(const std::vector<double>& advances);
 uint64_t siphash13(std::string_view bytes);
 

@@ -14,6 +14,7 @@
 
 #include "store/ofd/write.hpp"
 #include "store/ofd/zip_writer.hpp"
+#include "util/markup.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::ofd::write {
@@ -123,7 +124,7 @@ std::string doc_id() {
 std::string ofd_xml(const OfdWriter& w) {
     return std::string(kDecl) + "<ofd:OFD" + kNs +
            " DocType=\"OFD\" Version=\"1.0\"><ofd:DocBody><ofd:DocInfo><ofd:DocID>" + doc_id() +
-           "</ofd:DocID><ofd:CreationDate>" + today() + "</ofd:CreationDate><ofd:Creator>" + xml_escape(w.creator) +
+           "</ofd:DocID><ofd:CreationDate>" + today() + "</ofd:CreationDate><ofd:Creator>" + util::escape_xml_attr(w.creator) +
            "</ofd:Creator></ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody></ofd:OFD>";
 }
 
@@ -152,7 +153,7 @@ std::string public_res(const OfdWriter& w, const Embedded& emb) {
     if (w.fonts.empty()) return o + "/>";
     o += "><ofd:Fonts>";
     for (const auto& f : w.fonts) {
-        std::string fam = xml_escape(f.family);
+        std::string fam = util::escape_xml_attr(f.family);
         o += "<ofd:Font ID=\"" + std::to_string(f.id) + "\" FontName=\"" + fam + "\" FamilyName=\"" + fam + "\"";
         if (f.bold) o += " Bold=\"true\"";
         if (f.italic) o += " Italic=\"true\"";
@@ -172,7 +173,7 @@ std::string document_res(const OfdWriter& w) {
     for (const auto& im : w.images) {
         o += "<ofd:MultiMedia ID=\"" + std::to_string(im.id) + "\" Type=\"Image\" Format=\"" +
              (im.ext == "jpg" ? "JPEG" : "PNG") + "\"><ofd:MediaFile>image_" + std::to_string(im.id) + "." +
-             xml_escape(im.ext) + "</ofd:MediaFile></ofd:MultiMedia>";
+             util::escape_xml_attr(im.ext) + "</ofd:MediaFile></ofd:MultiMedia>";
     }
     return o + "</ofd:MultiMedias></ofd:Res>";
 }
@@ -207,7 +208,7 @@ std::optional<std::string> action_xml(const LinkTarget& t, const std::vector<Pag
         for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (low.rfind("http://", 0) != 0 && low.rfind("https://", 0) != 0 && low.rfind("mailto:", 0) != 0)
             return std::nullopt;
-        return "<ofd:URI URI=\"" + xml_escape(u->uri) + "\"/>";
+        return "<ofd:URI URI=\"" + util::escape_xml_attr(u->uri) + "\"/>";
     }
     const auto& d = std::get<PageTarget>(t);
     if (d.page_index >= pages.size()) return std::nullopt;
@@ -224,7 +225,7 @@ void outline_xml(const std::vector<OutlineEntry>& list, const std::vector<PageRe
     for (const auto& e : list) {
         if (budget == 0) return;
         --budget;
-        out += "<ofd:OutlineElem Title=\"" + xml_escape(e.title) + "\">";
+        out += "<ofd:OutlineElem Title=\"" + util::escape_xml_attr(e.title) + "\">";
         if (e.target) {
             if (auto a = action_xml(*e.target, pages))
                 out += "<ofd:Actions><ofd:Action Event=\"CLICK\">" + *a + "</ofd:Action></ofd:Actions>";

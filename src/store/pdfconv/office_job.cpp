@@ -10,14 +10,14 @@
 #include "store/pdfconv/pdfconv.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/reading/toc_refresh.hpp"
+#include "store/reading/uno_job.hpp"
 
 namespace telka_desktop_lib::store::pdfconv {
 
 namespace {
 
-// argv: source, target, result file, profile URL, pipe name, mode.
+// After the shared prelude; argv: source, target, result file, profile URL, pipe name, mode.
 constexpr const char* kJobScript = R"PY(
-import json, subprocess, sys, time
 src, dst, result, profile, pipe, mode = sys.argv[1:7]
 out = {"ok": False, "error": "", "wordPages": 0, "method": "uno", "tocUpdated": 0}
 def finish():
@@ -30,24 +30,9 @@ except Exception as e:
     out["error"] = "缺少 Python-UNO：%s" % e
     finish()
     sys.exit(0)
-proc = subprocess.Popen(["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck",
-                         "--nodefault", "-env:UserInstallation=" + profile,
-                         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
-                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-def pv(n, v):
-    p = PropertyValue(); p.Name = n; p.Value = v; return p
+proc = start_office(profile, pipe)
 try:
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    ctx = None
-    for _ in range(1200):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except Exception:
-            if proc.poll() is not None:
-                break
-            time.sleep(0.1)
+    ctx = connect_office(proc, pipe)
     if ctx is None:
         out["error"] = "LibreOffice 没有响应"
     elif mode != "pdf":
@@ -74,10 +59,7 @@ try:
             pass
 except Exception as e:
     out["error"] = str(e)
-try:
-    proc.wait(timeout=30)
-except Exception:
-    proc.kill()
+stop_office(proc)
 finish()
 )PY";
 
@@ -132,20 +114,11 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
     // The program sees a copy under a fixed plain name, never the user's path.
     fs::copy_file(source, work / "source.docx", fs::copy_options::overwrite_existing, ec);
     if (ec) return err("写转换作业失败: " + ec.message());
-    {
-        std::ofstream script(work / "job.py", std::ios::binary);
-        script << kJobScript;
-        std::ofstream fonts(work / "fonts.conf", std::ios::binary);
-        fonts << alias_fontconfig();
-        if (!script || !fonts) return err("写转换作业失败: 无法写入作业文件");
-    }
     fs::path produced = work / (mode == "ofd" ? "out.ofd" : "out.pdf");
-    std::string pipe = "vorla_job_" + std::to_string(::getpid()) + "_" +
-                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    VORLA_CHECK(run_process({"/usr/bin/python3", (work / "job.py").string(), (work / "source.docx").string(),
-                             produced.string(), (work / "result.json").string(),
-                             "file://" + (work / "profile").string(), pipe, mode},
-                            {{"FONTCONFIG_FILE", (work / "fonts.conf").string()}}, work, limit_secs, "转换"));
+    VORLA_CHECK(run_uno_script(work, "job.py", kJobScript,
+                               {(work / "source.docx").string(), produced.string(), (work / "result.json").string(),
+                                "file://" + (work / "profile").string(), uno_pipe_name("vorla_job_"), mode},
+                               limit_secs, "转换"));
     if (!fs::exists(work / "result.json", ec)) {
         std::string why = last_text_line(read_capped(work / "stderr.txt", 64 * 1024));
         return err(outcome.name + " 转换失败：" + (why.empty() ? "没有写出转换结果" : why));

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "json/json_write.hpp"
 #include "store/bid/asset.hpp"
 #include "store/database/lookup.hpp"
 #include "store/material/material.hpp"
@@ -422,21 +423,20 @@ Status check_fingerprint(std::string_view name, std::string_view content) {
 
 // ---- inspect ----
 
-std::string inspect_report_json(const InspectReport& r) {
-    nlohmann::ordered_json j;
-    j["pkgType"] = r.pkg_type;
-    j["schemaVersion"] = r.schema_version;
-    j["appVersion"] = r.app_version;
-    j["sourceDevice"] = r.source_device;
-    j["exportedAt"] = r.exported_at;
-    j["encryption"] = r.encryption;
-    j["assetCount"] = r.asset_count;
-    j["projectName"] = r.project_name ? nlohmann::ordered_json(*r.project_name) : nlohmann::ordered_json(nullptr);
-    j["projectUuid"] = r.project_uuid ? nlohmann::ordered_json(*r.project_uuid) : nlohmann::ordered_json(nullptr);
-    j["conflict"] = r.conflict;
-    j["needsPassphrase"] = r.needs_passphrase;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+VORLA_JSON_DEFINE_WRITE(InspectReport, "InspectReport",
+                        json::req("pkgType", &InspectReport::pkg_type),
+                        json::req("schemaVersion", &InspectReport::schema_version),
+                        json::req("appVersion", &InspectReport::app_version),
+                        json::req("sourceDevice", &InspectReport::source_device),
+                        json::req("exportedAt", &InspectReport::exported_at),
+                        json::req("encryption", &InspectReport::encryption),
+                        json::req("assetCount", &InspectReport::asset_count),
+                        json::req("projectName", &InspectReport::project_name),
+                        json::req("projectUuid", &InspectReport::project_uuid),
+                        json::req("conflict", &InspectReport::conflict),
+                        json::req("needsPassphrase", &InspectReport::needs_passphrase))
+
+std::string inspect_report_json(const InspectReport& r) { return ipc::json::to_text(r); }
 
 Result<InspectReport> inspect(Conn& c, const fs::path& pkg_path, std::string_view passphrase) {
     VORLA_TRY(auto pkg, open_package(pkg_path));
@@ -471,15 +471,14 @@ Result<InspectReport> inspect(Conn& c, const fs::path& pkg_path, std::string_vie
 
 // ---- project import ----
 
-std::string project_import_json(const ProjectImportResult& r) {
-    nlohmann::ordered_json j;
-    j["action"] = r.action;
-    j["projectUuid"] = r.project_uuid;
-    j["projectName"] = r.project_name;
-    j["insertedEntities"] = r.inserted_entities;
-    j["assetsWritten"] = r.assets_written;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+VORLA_JSON_DEFINE_WRITE(ProjectImportResult, "ProjectImportResult",
+                        json::req("action", &ProjectImportResult::action),
+                        json::req("projectUuid", &ProjectImportResult::project_uuid),
+                        json::req("projectName", &ProjectImportResult::project_name),
+                        json::req("insertedEntities", &ProjectImportResult::inserted_entities),
+                        json::req("assetsWritten", &ProjectImportResult::assets_written))
+
+std::string project_import_json(const ProjectImportResult& r) { return ipc::json::to_text(r); }
 
 Result<ProjectImportResult> import_project(Conn& c, const fs::path& data_dir, const fs::path& pkg_path,
                                            ImportConflictPolicy policy, std::string_view passphrase) {
@@ -740,14 +739,13 @@ std::vector<std::string> recover_staging(Conn& c, const fs::path& data_dir) {
 
 // ---- asset import ----
 
-std::string asset_import_json(const AssetImportResult& r) {
-    nlohmann::ordered_json j;
-    j["insertedEntities"] = r.inserted_entities;
-    j["skippedEntities"] = r.skipped_entities;
-    j["assetsWritten"] = r.assets_written;
-    j["encrypted"] = r.encrypted;
-    return j.dump();
-}
+VORLA_JSON_DEFINE_WRITE(AssetImportResult, "AssetImportResult",
+                        json::req("insertedEntities", &AssetImportResult::inserted_entities),
+                        json::req("skippedEntities", &AssetImportResult::skipped_entities),
+                        json::req("assetsWritten", &AssetImportResult::assets_written),
+                        json::req("encrypted", &AssetImportResult::encrypted))
+
+std::string asset_import_json(const AssetImportResult& r) { return ipc::json::to_text(r); }
 
 namespace {
 

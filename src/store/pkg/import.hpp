@@ -49,6 +49,7 @@ struct InspectReport {
     bool conflict = false;
     bool needs_passphrase = false;
 };
+VORLA_JSON_DECLARE_WRITE(InspectReport)
 std::string inspect_report_json(const InspectReport& r);
 Result<InspectReport> inspect(Conn& c, const fs::path& pkg_path, std::string_view passphrase);
 
@@ -57,6 +58,7 @@ struct ProjectImportResult {
     uint64_t inserted_entities = 0;
     uint64_t assets_written = 0;
 };
+VORLA_JSON_DECLARE_WRITE(ProjectImportResult)
 std::string project_import_json(const ProjectImportResult& r);
 Result<ProjectImportResult> import_project(Conn& c, const fs::path& data_dir, const fs::path& pkg_path,
                                            ImportConflictPolicy policy, std::string_view passphrase);
@@ -65,6 +67,7 @@ struct AssetImportResult {
     uint64_t inserted_entities = 0, skipped_entities = 0, assets_written = 0;
     bool encrypted = false;
 };
+VORLA_JSON_DECLARE_WRITE(AssetImportResult)
 std::string asset_import_json(const AssetImportResult& r);
 Result<AssetImportResult> import_assets(Conn& c, const fs::path& data_dir, const fs::path& pkg_path,
                                         std::string_view passphrase);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/limits.hpp"
+#include "json/json_write.hpp"
 #include "store/pkg/crypto.hpp"
 #include "store/pkg/zip_writer.hpp"
 
@@ -100,31 +101,27 @@ Status write_entry(ZipWriter& zw, const std::string& name, std::string_view pass
 
 }  // namespace
 
-std::string manifest_json(const Manifest& m) {
-    nlohmann::ordered_json j;
-    j["format"] = m.format;
-    j["pkgType"] = m.pkg_type;
-    j["schemaVersion"] = m.schema_version;
-    j["appVersion"] = m.app_version;
-    j["exportedAt"] = m.exported_at;
-    j["sourceDevice"] = m.source_device;
-    j["encryption"] = m.encryption;
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : m.entity_counts) counts[k] = v;
-    j["entityCounts"] = counts;
-    j["assetCount"] = m.asset_count;
-    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+VORLA_JSON_DEFINE_WRITE(Manifest, "Manifest",
+                        json::req("format", &Manifest::format),
+                        json::req("pkgType", &Manifest::pkg_type),
+                        json::req("schemaVersion", &Manifest::schema_version),
+                        json::req("appVersion", &Manifest::app_version),
+                        json::req("exportedAt", &Manifest::exported_at),
+                        json::req("sourceDevice", &Manifest::source_device),
+                        json::req("encryption", &Manifest::encryption),
+                        json::req("entityCounts", &Manifest::entity_counts),
+                        json::req("assetCount", &Manifest::asset_count))
 
-std::string export_result_json(const ExportResult& r) {
-    nlohmann::ordered_json j;
-    j["path"] = r.path;
-    j["pkgType"] = r.pkg_type;
-    j["entityTotal"] = r.entity_total;
-    j["assetCount"] = r.asset_count;
-    j["bytes"] = r.bytes;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+VORLA_JSON_DEFINE_WRITE(ExportResult, "ExportResult",
+                        json::req("path", &ExportResult::path),
+                        json::req("pkgType", &ExportResult::pkg_type),
+                        json::req("entityTotal", &ExportResult::entity_total),
+                        json::req("assetCount", &ExportResult::asset_count),
+                        json::req("bytes", &ExportResult::bytes))
+
+std::string manifest_json(const Manifest& m) { return ipc::json::indented(ipc::json::to_text(m), 2); }
+
+std::string export_result_json(const ExportResult& r) { return ipc::json::to_text(r); }
 
 std::string add_file_attachment(AttachmentMap& map, const std::string& path_text) {
     if (path_text.empty()) return {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/json_read.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pkg {
@@ -32,6 +33,7 @@ struct Manifest {
     std::map<std::string, uint64_t> entity_counts;
     uint64_t asset_count = 0;
 };
+VORLA_JSON_DECLARE_WRITE(Manifest)
 
 // Two-space indentation, fields in their fixed order, no final line break.
 std::string manifest_json(const Manifest& m);
@@ -44,6 +46,7 @@ struct ExportResult {
     uint64_t asset_count = 0;
     uint64_t bytes = 0;
 };
+VORLA_JSON_DECLARE_WRITE(ExportResult)
 std::string export_result_json(const ExportResult& r);
 
 // One attachment: bytes in memory, or a file read while the package is written

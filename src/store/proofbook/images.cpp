@@ -8,6 +8,7 @@
 #include "store/proofbook/proofbook.hpp"
 #include "store/reading/pdf_view.hpp"
 #include "store/word/image.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::proofbook {
@@ -23,21 +24,6 @@ bool ends_with_pdf(std::string_view path) {
 Result<ProofImage> normalize(std::string_view bytes) {
     VORLA_TRY(auto img, word::normalize_image(bytes));
     return ProofImage{std::move(img.bytes), std::move(img.mime), img.width, img.height};
-}
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
 }
 
 std::uint32_t page_render_width(double w, double h) {
@@ -110,7 +96,7 @@ Result<ProofChapter> build_proof_html(Conn& c, const RenderedProofs& rendered) {
     ch.warnings = rendered.warnings;
     std::string html = "<h1>证明材料汇编</h1>";
     for (const auto& [title, images] : rendered.items) {
-        std::string t = escape_html(title);
+        std::string t = util::escape_attr(title);
         html += "<h2>" + t + "</h2>";
         for (const auto& img : images) {
             VORLA_TRY(auto hash, asset::put(c, img.bytes, img.mime));

@@ -9,6 +9,7 @@
 #include "store/proofbook/proofbook.hpp"
 #include "store/records/company.hpp"
 #include "store/records/team.hpp"
+#include "util/markup.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -121,7 +122,7 @@ Result<ProofPlacement> place_proof_blocks(Conn& c, std::string_view html, const 
     for (std::size_t i = 0; i < n; ++i) {
         const auto& [title, images] = rendered.items[i];
         if (images.empty()) continue;
-        std::string t = escape_html(title);
+        std::string t = util::escape_attr(title);
         std::string block = "<h4>" + t + "</h4>";
         for (const auto& img : images) {
             VORLA_TRY(auto hash, asset::put(c, img.bytes, img.mime));

@@ -61,7 +61,6 @@ struct ProofChapter {
     std::uint64_t images = 0;
 };
 
-std::string escape_html(std::string_view text);
 // Rendering width for a page of w × h points.
 std::uint32_t page_render_width(double w, double h);
 Result<std::vector<PickedMaterial>> resolve_picked_materials(Conn& c, std::int64_t project_id,

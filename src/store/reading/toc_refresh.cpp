@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/ofd_render_font.hpp"
+#include "store/reading/uno_job.hpp"
+#include "util/markup.hpp"
 
 namespace telka_desktop_lib::store::pdfconv {
 
@@ -23,30 +25,14 @@ namespace {
 // Opens the export with the suite in its own pipe, updates every index twice
 // (page numbers settle after the first pass), stores a copy and reports.
 constexpr const char* kScript = R"PY(
-import json, subprocess, sys, time
 import uno
 from com.sun.star.beans import PropertyValue
 
 src, dst, profile, pipe = sys.argv[1:5]
-proc = subprocess.Popen(["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck",
-                         "--nodefault", "-env:UserInstallation=" + profile,
-                         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
-                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-def pv(n, v):
-    p = PropertyValue(); p.Name = n; p.Value = v; return p
+proc = start_office(profile, pipe)
 out = {}
 try:
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    ctx = None
-    for _ in range(1200):
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            break
-        except Exception:
-            if proc.poll() is not None:
-                break
-            time.sleep(0.1)
+    ctx = connect_office(proc, pipe)
     if ctx is None:
         out = {"error": "LibreOffice 没有响应"}
     else:
@@ -68,10 +54,7 @@ try:
             pass
 except Exception as e:
     out = {"error": str(e)}
-try:
-    proc.wait(timeout=30)
-except Exception:
-    proc.kill()
+stop_office(proc)
 print(json.dumps(out, ensure_ascii=False))
 )PY";
 
@@ -179,17 +162,6 @@ Status restore_properties(const fs::path& original, const fs::path& refreshed) {
     return {};
 }
 
-std::string xml_text(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(c);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string alias_fontconfig() {
@@ -199,8 +171,8 @@ std::string alias_fontconfig() {
         std::vector<std::string> names = g.keys;
         if (!g.families.empty()) names.push_back(g.families.front());
         for (const auto& key : names) {
-            x += "<alias binding=\"same\"><family>" + xml_text(key) + "</family><prefer>";
-            for (std::size_t i = 1; i < g.families.size(); ++i) x += "<family>" + xml_text(g.families[i]) + "</family>";
+            x += "<alias binding=\"same\"><family>" + util::escape_text(key) + "</family><prefer>";
+            for (std::size_t i = 1; i < g.families.size(); ++i) x += "<family>" + util::escape_text(g.families[i]) + "</family>";
             x += "</prefer></alias>\n";
         }
     }
@@ -231,16 +203,11 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     std::error_code ec;
     fs::copy_file(docx, work / "source.docx", fs::copy_options::overwrite_existing, ec);
     if (ec) return err("写转换作业失败: " + ec.message());
-    {
-        std::ofstream(work / "toc.py") << kScript;
-        std::ofstream(work / "fonts.conf") << alias_fontconfig();
-    }
-    std::string pipe = "vorla_toc_" + std::to_string(::getpid()) + "_" +
-                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     std::string profile = "file://" + (work / "profile").string();
-    VORLA_CHECK(run_process({"/usr/bin/python3", (work / "toc.py").string(), (work / "source.docx").string(),
-                             (work / "toc.docx").string(), profile, pipe},
-                            {{"FONTCONFIG_FILE", (work / "fonts.conf").string()}}, work, job_timeout_secs(), "目录刷新"));
+    VORLA_CHECK(run_uno_script(work, "toc.py", kScript,
+                               {(work / "source.docx").string(), (work / "toc.docx").string(), profile,
+                                uno_pipe_name("vorla_toc_")},
+                               job_timeout_secs(), "目录刷新"));
     std::string report;
     {
         std::ifstream f(work / "stdout.txt");

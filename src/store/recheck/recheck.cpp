@@ -1,6 +1,7 @@
 #include "store/recheck/recheck.hpp"
 
 #include "json/json_write.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::recheck {
@@ -13,10 +14,7 @@ VORLA_JSON_DEFINE_WRITE(WordRecheck, "WordRecheck", json::req("paragraphs", &Wor
                         json::req("hasCompanyAssets", &WordRecheck::has_company_assets))
 
 std::string line_to_paragraph(std::string_view line) {
-    std::string s = util::replace_all(line, "&", "&amp;");
-    s = util::replace_all(s, "<", "&lt;");
-    s = util::replace_all(s, ">", "&gt;");
-    return "<p>" + s + "</p>";
+    return "<p>" + util::escape_text(line) + "</p>";
 }
 
 Result<WordRecheck> check_word_text(Conn& c, std::int64_t project_id, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "store/kb/kb.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::factsrc {
@@ -54,12 +55,6 @@ FactSourceKind source_kind(std::string_view kind) {
     if (kind == "finance") return {"财务报告", 5};
     if (kind == "profile") return {"企业基本信息", 6};
     return {"企业库", 7};
-}
-
-std::string escape_html(std::string_view text) {
-    std::string s = util::replace_all(text, "&", "&amp;");
-    s = util::replace_all(s, "<", "&lt;");
-    return util::replace_all(s, ">", "&gt;");
 }
 
 std::string unescape_entities(std::string_view text) {
@@ -260,10 +255,10 @@ std::string build_source_appendix(Conn& c, std::string_view html) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         std::string cell;
-        for (std::size_t k = 0; k < r.cites.size() && k < 3; ++k) cell += (k ? "<br>" : "") + escape_html(r.cites[k]);
+        for (std::size_t k = 0; k < r.cites.size() && k < 3; ++k) cell += (k ? "<br>" : "") + util::escape_text(r.cites[k]);
         if (r.cites.size() > 3) cell += "<br>等 " + std::to_string(r.cites.size()) + " 处";
-        out += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + escape_html(r.category) + "</td><td>" +
-               escape_html(r.detail) + "</td><td>" + cell + "</td></tr>";
+        out += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + util::escape_text(r.category) + "</td><td>" +
+               util::escape_text(r.detail) + "</td><td>" + cell + "</td></tr>";
     }
     out += "</table><p>本表列明正文所引事实信息的出处，供核对与澄清答疑时查阅。</p>";
     if (total > kMaxRows)

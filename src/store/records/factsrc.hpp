@@ -22,8 +22,6 @@ struct FactSourceKind {
 };
 FactSourceKind source_kind(std::string_view kind);
 
-// "&" then "<" then ">"; quotes stay (element text only).
-std::string escape_html(std::string_view text);
 // &nbsp; &lt; &gt; &quot; &#39; &apos; and last &amp;, each over the result of the one before.
 std::string unescape_entities(std::string_view text);
 

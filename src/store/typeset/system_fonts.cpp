@@ -9,10 +9,34 @@
 #include <mutex>
 #include <sstream>
 
+#include "json/json_write.hpp"
 #include "store/ofd/fontembed.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::typeset {
+
+void vorla_json_write(ipc::json::Writer& w, const FoundFont& f) {
+    w.begin_object();
+    w.key("name");
+    w.value(f.name);
+    w.key("path");
+    w.value(f.path);
+    w.key("aliases");
+    ipc::json::write_value(w, f.aliases);
+    w.key("fallback");
+    w.value(f.fallback);
+    if (f.faceIndex != 0) {
+        w.key("faceIndex");
+        w.value(uint64_t{f.faceIndex});
+    }
+    w.end_object();
+}
+
+VORLA_JSON_DEFINE_WRITE(SystemFonts, "SystemFonts",
+                        json::req("fonts", &SystemFonts::fonts),
+                        json::req("dirs", &SystemFonts::dirs),
+                        json::req("missing", &SystemFonts::missing),
+                        json::req("hasCjk", &SystemFonts::hasCjk))
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_read.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::typeset {
@@ -22,6 +23,8 @@ struct FoundFont {
     // The face inside a collection file; set only when it is not the first.
     uint32_t faceIndex = 0;
 };
+// "faceIndex" is written only when it is not 0.
+VORLA_JSON_DECLARE_WRITE(FoundFont)
 
 struct SystemFonts {
     std::vector<FoundFont> fonts;
@@ -29,6 +32,7 @@ struct SystemFonts {
     std::vector<std::string> missing;
     bool hasCjk = false;
 };
+VORLA_JSON_DECLARE_WRITE(SystemFonts)
 
 // The system font folders, canonical, existing ones only.
 std::vector<fs::path> system_font_dirs();

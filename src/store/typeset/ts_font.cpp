@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "store/reading/ofd_render_font.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::typeset::font {
@@ -220,23 +221,13 @@ GlyphPick pick_glyph(TsFonts& f, char32_t c, double size, std::string_view latin
 }
 
 std::string fontconfig_alias_xml() {
-    auto esc = [](std::string_view v) {
-        std::string o;
-        for (char c : v) {
-            if (c == '&') o += "&amp;";
-            else if (c == '<') o += "&lt;";
-            else if (c == '>') o += "&gt;";
-            else o += c;
-        }
-        return o;
-    };
     std::string x = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
     for (const auto& g : ofd::render::family_aliases()) {
         for (const auto& key : g.keys) {
             auto fams = fe::alias_families(key);
             if (fams.empty()) continue;
-            x += "  <alias binding=\"same\">\n    <family>" + esc(key) + "</family>\n    <prefer>";
-            for (const auto& f : fams) x += "<family>" + esc(f) + "</family>";
+            x += "  <alias binding=\"same\">\n    <family>" + util::escape_text(key) + "</family>\n    <prefer>";
+            for (const auto& f : fams) x += "<family>" + util::escape_text(f) + "</family>";
             x += "</prefer>\n  </alias>\n";
         }
     }

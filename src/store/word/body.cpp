@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "store/bid/gen.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::word {
@@ -37,35 +38,17 @@ unsigned heading_increment(unsigned level) {
     return level >= 1 && level <= 5 ? inc[level - 1] : 2;
 }
 
-std::string xml_escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 8);
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                // Control characters other than tab are not allowed in XML 1.0.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string run_text(std::string_view s) {
     std::string t;
     t.reserve(s.size());
     for (char c : s)
         if (c != '\n' && c != '\r') t.push_back(c);
-    return xml_escape(t);
+    return util::escape_xml(t);
 }
 
 std::string run_fonts(bool heading, const DocLayout& l) {
-    return "<w:rFonts w:ascii=\"" + xml_escape(l.fontEn) + "\" w:hAnsi=\"" + xml_escape(l.fontEn) +
-           "\" w:eastAsia=\"" + xml_escape(heading ? l.headingFontCn : l.bodyFontCn) + "\"/>";
+    return "<w:rFonts w:ascii=\"" + util::escape_xml(l.fontEn) + "\" w:hAnsi=\"" + util::escape_xml(l.fontEn) +
+           "\" w:eastAsia=\"" + util::escape_xml(heading ? l.headingFontCn : l.bodyFontCn) + "\"/>";
 }
 
 std::string PackageSink::link_rel(const std::string& href) {

@@ -61,7 +61,6 @@ PageBox page_box(const DocLayout& l);
 unsigned body_half_points(const DocLayout& l);
 unsigned heading_increment(unsigned level);
 
-std::string xml_escape(std::string_view s);
 // Line feeds and carriage returns removed, then escaped.
 std::string run_text(std::string_view s);
 std::string run_fonts(bool heading, const DocLayout& l);

@@ -7,6 +7,7 @@
 
 #include "store/word/body.hpp"
 #include "store/word/html_body.hpp"
+#include "util/markup.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::word {
@@ -101,21 +102,6 @@ std::string page_footer(const doclayout::DocLayout& l) {
     return std::string(kXmlDecl) + "<w:ftr" + std::string(kNs) + ">" + p + "</w:p></w:ftr>";
 }
 
-std::string xml_attr_escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string watermark_pict(std::string_view text) {
     WatermarkBox b = watermark_box(text);
     std::string p =
@@ -139,7 +125,7 @@ std::string watermark_pict(std::string_view text) {
              std::to_string(b.width) + "pt;height:" + std::to_string(b.height) +
              "pt;rotation:315;z-index:-251658752\" o:allowincell=\"f\" fillcolor=\"#9a9a9a\" stroked=\"f\">"
              "<v:fill opacity=\".45\"/><v:textpath style=\"font-family:&quot;黑体&quot;;font-size:1pt\" string=\"" +
-             xml_attr_escape(text) + "\"/></v:shape>";
+             util::escape_attr_any(text) + "\"/></v:shape>";
     }
     return p + "</w:pict>";
 }
@@ -176,7 +162,7 @@ void repeat_header_rows(std::string& doc) {
 
 std::string rel(std::string_view id, std::string_view type, std::string_view target, bool external = false) {
     return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + std::string(kRelNs) + std::string(type) +
-           "\" Target=\"" + xml_attr_escape(target) + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+           "\" Target=\"" + util::escape_attr_any(target) + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Scripts that drive LibreOffice through Python-UNO: the functions every one
+// of them starts with, and the run in a work folder with the family aliases.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::pdfconv {
+
+// Python put before every job script; it imports json, subprocess, sys and time
+// and defines (the script imports uno itself before it calls the last two):
+//   start_office(profile, pipe)  the suite, headless in its own profile, listening on `pipe`
+//   stop_office(proc)            waits up to 30 s for the suite to end, then kills it
+//   connect_office(proc, pipe)   its component context, or None when it ended or
+//                                gave no answer within two minutes
+//   pv(name, value)              a PropertyValue
+std::string_view uno_prelude();
+
+// A pipe name of its own for one run: "<prefix><process id>_<clock ticks>".
+std::string uno_pipe_name(std::string_view prefix);
+
+// Writes `script_name` (the prelude, then `body`) and "fonts.conf" (the
+// family aliases) into `work` and runs /usr/bin/python3 on the script with
+// `args`; output lands in stdout.txt / stderr.txt there.
+Status run_uno_script(const std::filesystem::path& work, const std::string& script_name, std::string_view body,
+                      const std::vector<std::string>& args, std::uint64_t limit_secs, const std::string& label);
+
+}  // namespace telka_desktop_lib::store::pdfconv
