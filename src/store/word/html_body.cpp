@@ -1,3 +1,4 @@
+#include "util/stage_timer_tmp.hpp"
 #include "store/word/html_body.hpp"
 
 #include <algorithm>
@@ -756,7 +757,9 @@ struct Converter {
 
 BodyConversion html_to_body(std::string_view html, const DocLayout& layout, PackageSink& sink) {
     Converter c(layout, sink);
+    std::optional<util::TmpStage> th; th.emplace("repair");
     auto repaired = repair_markup(html);
+    th.emplace("images");
     // Decoding and scaling pictures is most of an export's work and each is
     // independent: do them side by side before the walk places them in order.
     std::vector<std::string_view> img_tags;
@@ -769,13 +772,17 @@ BodyConversion html_to_body(std::string_view html, const DocLayout& layout, Pack
     if (img_tags.size() > 1) {
         // Very large pictures wait for the walk, one at a time, to bound memory.
         constexpr std::uint64_t kSideBySidePixels = 10'000'000;
+        // At most eight in flight (each holds about 20 MB of pixels at 10 MP),
+        // never more than the machine has cores.
+        constexpr unsigned kPictureThreads = 8;
         std::vector<std::optional<PreparedImage>> done(img_tags.size());
-        util::parallel_for(img_tags.size(), 4,
+        util::parallel_for(img_tags.size(), kPictureThreads,
                            [&](std::size_t i) { done[i] = prepare_image(img_tags[i], kSideBySidePixels); });
         for (std::size_t i = 0; i < img_tags.size(); ++i)
             if (done[i]) prepared.emplace(img_tags[i].data(), std::move(*done[i]));
         c.prepared = &prepared;
     }
+    th.emplace("walk");
     std::vector<std::string> notes;
     if (repaired.mismatches > 0)
         notes.push_back("正文有 " + std::to_string(repaired.mismatches) +
