@@ -1,4 +1,3 @@
-#include "util/stage_timer_tmp.hpp"
 // Word export: the layout settings and their presets, the export folder and
 // opening a written export.
 #include "ipc/dispatch.hpp"
@@ -71,21 +70,17 @@ void register_word_export_handlers(Registry& reg) {
         VORLA_CHECK(misc::pathguard::guard_write_target(save_path, {"docx"}, "投标文件导出"));
         commands::ExportMode mode;
         mode.kind = draft.value_or(false) ? commands::ExportMode::Kind::Draft : commands::ExportMode::Kind::Formal;
-        std::optional<util::TmpStage> tw; tw.emplace("total_guarded");
         VORLA_TRY(auto guarded, run_blocking([&] { return commands::guarded_export_docx(*db, project_id, doc_type, mode); }));
         // A temporary sibling, synced and renamed: a failed or killed write
         // leaves the earlier export as it was.
-        tw.emplace("write");
         if (auto st = util::write_file_atomic(save_path, guarded.bytes); !st.ok())
             return err("写入文件失败: " + st.error());
-        tw.emplace("appendix");
         std::optional<std::string> selfcheck_path;
         if (auto a = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path, guarded.selfcheckTable);
             !a.ok())
             guarded.notes.push_back("自查附表（事实来源对照表）未能另存：" + a.error());
         else
             selfcheck_path = *a;
-        tw.emplace("tail");
         std::optional<std::string> toc_note;
         bool toc_on = false;
         if (auto g = db->conn(); g.ok()) toc_on = doclayout::load_layout(**g).toc;

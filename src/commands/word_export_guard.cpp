@@ -1,4 +1,3 @@
-#include "util/stage_timer_tmp.hpp"
 #include "commands/word_export_guard.hpp"
 
 #include <future>
@@ -18,7 +17,6 @@ namespace telka_desktop_lib::commands {
 Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type,
                                           bool with_selfcheck_table) {
     ExportInput in;
-    std::optional<util::TmpStage> tl; tl.emplace("  li.get");
     VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
     in.version = doc.version;
     {
@@ -31,29 +29,22 @@ Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_i
             }
         }
     }
-    tl.emplace("  li.company");
     VORLA_TRY(auto company, store::company::project_company(c, project_id));
-    tl.emplace("  li.blind");
     if (company) in.companyName = company->name;
     in.anonymous = store::anonbid::detect_blind_bid(c, project_id, doc_type);
-    tl.emplace("  li.layout");
     in.layout = doclayout::load_layout(c);
-    tl.emplace("  li.factsrc");
     // Deviation rows and long-generation plans join the assembly with their
     // own stores; without them there is nothing pending and no raised depth.
     std::string html = std::move(doc.content);
     if (in.layout.factSourceAppendix) html += store::factsrc::build_source_appendix(c, html);
     else if (with_selfcheck_table) in.selfcheckTable = store::factsrc::build_source_appendix(c, html);
-    tl.emplace("  li.inline");
     VORLA_TRY(in.html, store::asset::inline_html(c, std::move(html)));
     return in;
 }
 
 Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type,
                                       bool with_selfcheck_table) {
-    std::optional<util::TmpStage> to; to.emplace("  li.open");
     VORLA_TRY(auto priv, store::open_conn(db));
-    to.reset();
     if (priv) return assemble_export_input(*priv, project_id, doc_type, with_selfcheck_table);
     VORLA_TRY(auto guard, db.conn());
     return assemble_export_input(*guard, project_id, doc_type, with_selfcheck_table);
@@ -85,7 +76,6 @@ Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t pro
         watermark = std::move(w);
     }
     {
-        util::TmpStage ts("rivals");
         VORLA_TRY(auto guard, db.conn());
         VORLA_TRY(std::uint64_t rivals, guard_services().rival_paragraphs(*guard, project_id));
         if (rivals > 0)
@@ -98,15 +88,11 @@ Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t pro
     std::future<Result<std::vector<std::string>>> precheck;
     if (mode.kind == ExportMode::Kind::Formal)
         precheck = std::async(std::launch::async, [&db, project_id, &doc_type]() -> Result<std::vector<std::string>> {
-            util::TmpStage ts("precheck");
             VORLA_TRY(auto guard, db.conn());
             return guard_services().blocking_reasons(*guard, project_id, doc_type);
         });
     auto build = [&]() -> Result<GuardedDocx> {
-        std::optional<util::TmpStage> ts1;
-        ts1.emplace("load_input");
         VORLA_TRY(ExportInput in, load_export_input(db, project_id, doc_type, true));
-        ts1.reset();
         GuardedDocx out;
         out.docTypeLabel = store::bid::doc_type_label(doc_type);
         out.version = in.version;
@@ -114,7 +100,6 @@ Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t pro
         std::string marked;
         if (mode.kind == ExportMode::Kind::Draft) marked = store::precheck::mark_placeholders(in.html);
         const std::string& html = mode.kind == ExportMode::Kind::Draft ? marked : in.html;
-        util::TmpStage ts2("build_docx");
         VORLA_TRY(auto built, store::word::build_docx(export_meta(in, doc_type), html, watermark,
                                                       mode.kind == ExportMode::Kind::Showcase, in.layout));
         out.bytes = std::move(built.bytes);

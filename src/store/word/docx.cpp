@@ -1,4 +1,3 @@
-#include "util/stage_timer_tmp.hpp"
 #include "store/word/docx.hpp"
 
 #include <zip.h>
@@ -282,9 +281,7 @@ Result<DocxParts> build_docx_parts(const ExportMeta& meta, std::string_view html
     }
 
     PackageSink sink;
-    std::optional<util::TmpStage> tb; tb.emplace("html_to_body");
     BodyConversion conv = html_to_body(html, l, sink);
-    tb.emplace("parts_rest");
     for (const auto& item : conv.items) body += item.xml;
 
     // Section.
@@ -466,7 +463,6 @@ Result<std::string> pack_docx(const DocxParts& parts) {
 Result<DocxResult> build_docx(const ExportMeta& meta, std::string_view html, const std::optional<std::string>& watermark,
                               bool showcase, const doclayout::DocLayout& layout) {
     VORLA_TRY(DocxParts parts, build_docx_parts(meta, html, watermark, showcase, layout));
-    std::optional<util::TmpStage> tp; tp.emplace("pack");
     VORLA_TRY(std::string bytes, pack_docx(parts));
     return DocxResult{std::move(bytes), std::move(parts.notes)};
 }

@@ -1,4 +1,3 @@
-#include "util/stage_timer_tmp.hpp"
 #include "store/word/html_body.hpp"
 
 #include <algorithm>
@@ -759,9 +758,7 @@ struct Converter {
 
 BodyConversion html_to_body(std::string_view html, const DocLayout& layout, PackageSink& sink) {
     Converter c(layout, sink);
-    std::optional<util::TmpStage> th; th.emplace("repair");
     auto repaired = repair_markup(html);
-    th.emplace("images");
     // Decoding and scaling pictures is most of an export's work and each is
     // independent: do them side by side before the walk places them in order.
     std::vector<std::string_view> img_tags;
@@ -782,12 +779,10 @@ BodyConversion html_to_body(std::string_view html, const DocLayout& layout, Pack
         std::vector<std::optional<PreparedImage>> done(img_tags.size());
         util::parallel_for(img_tags.size(), kPictureThreads,
                            [&](std::size_t i) { done[i] = prepare_image(img_tags[i], cache.get(), kSideBySidePixels); });
-        if (cache) cache->trim();
         for (std::size_t i = 0; i < img_tags.size(); ++i)
             if (done[i]) prepared.emplace(img_tags[i].data(), std::move(*done[i]));
         c.prepared = &prepared;
     }
-    th.emplace("walk");
     std::vector<std::string> notes;
     if (repaired.mismatches > 0)
         notes.push_back("正文有 " + std::to_string(repaired.mismatches) +
@@ -809,6 +804,7 @@ BodyConversion html_to_body(std::string_view html, const DocLayout& layout, Pack
         }
     }
     c.emit();
+    if (cache && !img_tags.empty()) cache->trim();
     std::vector<std::pair<std::string, std::size_t>> reasons;
     for (const auto& r : c.drop_reasons) {
         auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == r; });
