@@ -59,6 +59,11 @@ sqlite3 "$DB" "UPDATE bid_document SET content = CAST(readfile('content.html') A
 hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-3}" --export-json "$WORK/hyperfine.json" \
   -n vorla "$CLI bid_export_word '{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}'" \
   -n soffice "soffice -env:UserInstallation=file://$WORK/lo --headless --convert-to 'docx:MS Word 2007 XML' --outdir $WORK/lo-out body.html"
+# Runs after the first reuse the pictures it prepared (kept under the data
+# folder); one export with that cache emptied shows the cold cost.
+rm -rf "$XDG_DATA_HOME"/*/cache/pictures
+/usr/bin/time -f "cold export (no prepared pictures): %e s, peak %M KB" "$CLI" bid_export_word \
+  "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" >/dev/null
 /usr/bin/time -v "$CLI" bid_export_word "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" 2>&1 >/dev/null |
   grep "Maximum resident"
 ls -l "$WORK/vorla.docx" "$WORK/lo-out/body.docx"

@@ -14,6 +14,7 @@
 #include "store/pkg/import.hpp"
 #include "store/records/llm_log.hpp"
 #include "store/database/migrations.hpp"
+#include "store/word/picture_cache.hpp"
 
 namespace telka_desktop_lib::lib {
 
@@ -50,6 +51,10 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
         std::optional<fs::path> path;
         if (auto p = store::db_path(); p.ok()) path = *p;
         state->db = std::make_shared<store::AppDb>(path, std::move(opened).value());
+        // Pictures prepared by one export are reused by the next.
+        if (auto dir = store::app_data_dir(); dir.ok())
+            store::word::set_picture_cache(
+                std::make_shared<store::word::PictureCache>(*dir / "cache" / "pictures"));
     } else {
         store::StoreFatal f = make_store_fatal(opened.error());
         boot_log("本地业务库初始化失败，已进入阻断态: " + f.message);

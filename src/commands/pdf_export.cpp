@@ -142,7 +142,8 @@ Reply export_bid(const ExportArgs& a, const ExportKind& kind, const commands::Ex
     for (const auto& n : r.notes) dropped.push_back(kind.note_prefix + n);
     // The self-check appendix is saved beside the file; its failure becomes a note.
     std::optional<std::string> selfcheck_path;
-    if (auto app = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path); !app.ok())
+    if (auto app = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path, guarded.selfcheckTable);
+        !app.ok())
         dropped.push_back("自查附表（事实来源对照表）未能另存：" + app.error());
     else
         selfcheck_path = *app;

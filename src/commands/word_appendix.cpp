@@ -51,12 +51,18 @@ std::string selfcheck_appendix_name(std::string_view bid_path) {
 namespace {
 
 Result<std::optional<std::string>> write_appendix(store::Conn& c, std::int64_t project_id, const std::string& doc_type,
-                                                  const std::string& export_path) {
+                                                  const std::string& export_path,
+                                                  const std::optional<std::string>& built_table) {
     using none_t = std::optional<std::string>;
     doclayout::DocLayout layout = doclayout::load_layout(c);
     if (layout.factSourceAppendix) return none_t{};
-    VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
-    std::string table = store::factsrc::build_source_appendix(c, doc.content);
+    std::string table;
+    if (built_table) {
+        table = *built_table;
+    } else {
+        VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
+        table = store::factsrc::build_source_appendix(c, doc.content);
+    }
     if (util::is_blank(table)) return none_t{};
     VORLA_TRY(table, store::asset::inline_html(c, table));
     std::string project_name;
@@ -79,9 +85,10 @@ Result<std::optional<std::string>> write_appendix(store::Conn& c, std::int64_t p
 
 Result<std::optional<std::string>> export_selfcheck_appendix(const store::AppDb& db, std::int64_t project_id,
                                                              const std::string& doc_type,
-                                                             const std::string& export_path) {
+                                                             const std::string& export_path,
+                                                             const std::optional<std::string>& table) {
     return on_pool_with_private_conn<std::optional<std::string>>(
-        db, [&](store::Conn& c) { return write_appendix(c, project_id, doc_type, export_path); });
+        db, [&](store::Conn& c) { return write_appendix(c, project_id, doc_type, export_path, table); });
 }
 
 }  // namespace telka_desktop_lib::commands

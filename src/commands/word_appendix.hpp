@@ -24,8 +24,11 @@ std::string selfcheck_appendix_name(std::string_view bid_path);
 // marks. Every export (Word, PDF, OFD) calls this after writing its file; it
 // works on a private connection and replaces an earlier appendix only once
 // the new one is written in full.
+// `table`: the fact-source table already built from the exported body (so the
+// body is not read a second time); none reads it here.
 Result<std::optional<std::string>> export_selfcheck_appendix(const store::AppDb& db, std::int64_t project_id,
                                                              const std::string& doc_type,
-                                                             const std::string& export_path);
+                                                             const std::string& export_path,
+                                                             const std::optional<std::string>& table = std::nullopt);
 
 }  // namespace telka_desktop_lib::commands

@@ -76,7 +76,8 @@ void register_word_export_handlers(Registry& reg) {
         if (auto st = util::write_file_atomic(save_path, guarded.bytes); !st.ok())
             return err("写入文件失败: " + st.error());
         std::optional<std::string> selfcheck_path;
-        if (auto a = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path); !a.ok())
+        if (auto a = commands::export_selfcheck_appendix(*db, project_id, doc_type, save_path, guarded.selfcheckTable);
+            !a.ok())
             guarded.notes.push_back("自查附表（事实来源对照表）未能另存：" + a.error());
         else
             selfcheck_path = *a;

@@ -1,5 +1,7 @@
 #include "commands/word_export_guard.hpp"
 
+#include <future>
+
 #include "store/anonbid/export_precheck.hpp"
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
@@ -12,7 +14,8 @@
 
 namespace telka_desktop_lib::commands {
 
-Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type) {
+Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type,
+                                          bool with_selfcheck_table) {
     ExportInput in;
     VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
     in.version = doc.version;
@@ -32,17 +35,19 @@ Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_i
     in.layout = doclayout::load_layout(c);
     // Deviation rows and long-generation plans join the assembly with their
     // own stores; without them there is nothing pending and no raised depth.
-    std::string html = doc.content;
+    std::string html = std::move(doc.content);
     if (in.layout.factSourceAppendix) html += store::factsrc::build_source_appendix(c, html);
-    VORLA_TRY(in.html, store::asset::inline_html(c, html));
+    else if (with_selfcheck_table) in.selfcheckTable = store::factsrc::build_source_appendix(c, html);
+    VORLA_TRY(in.html, store::asset::inline_html(c, std::move(html)));
     return in;
 }
 
-Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type) {
+Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type,
+                                      bool with_selfcheck_table) {
     VORLA_TRY(auto priv, store::open_conn(db));
-    if (priv) return assemble_export_input(*priv, project_id, doc_type);
+    if (priv) return assemble_export_input(*priv, project_id, doc_type, with_selfcheck_table);
     VORLA_TRY(auto guard, db.conn());
-    return assemble_export_input(*guard, project_id, doc_type);
+    return assemble_export_input(*guard, project_id, doc_type, with_selfcheck_table);
 }
 
 store::word::ExportMeta export_meta(const ExportInput& in, const std::string& doc_type) {
@@ -78,27 +83,43 @@ Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t pro
                        " 处段落与同一招标项目的其他投标人标书雷同，依《招标投标法实施条例》第四十条视为串通投标，"
                        "已阻止导出（草稿也不能导出）。项目建错了请删除或改投标人。");
     }
-    if (mode.kind == ExportMode::Kind::Formal) {
-        VORLA_TRY(auto guard, db.conn());
-        VORLA_TRY(auto reasons, guard_services().blocking_reasons(*guard, project_id, doc_type));
+    // The precheck reads the whole body again: it runs beside the build, and
+    // its verdict still comes before anything the build answered.
+    std::future<Result<std::vector<std::string>>> precheck;
+    if (mode.kind == ExportMode::Kind::Formal)
+        precheck = std::async(std::launch::async, [&db, project_id, &doc_type]() -> Result<std::vector<std::string>> {
+            VORLA_TRY(auto guard, db.conn());
+            return guard_services().blocking_reasons(*guard, project_id, doc_type);
+        });
+    auto build = [&]() -> Result<GuardedDocx> {
+        VORLA_TRY(ExportInput in, load_export_input(db, project_id, doc_type, true));
+        GuardedDocx out;
+        out.docTypeLabel = store::bid::doc_type_label(doc_type);
+        out.version = in.version;
+        // Only a draft changes the body; the others build from it as assembled.
+        std::string marked;
+        if (mode.kind == ExportMode::Kind::Draft) marked = store::precheck::mark_placeholders(in.html);
+        const std::string& html = mode.kind == ExportMode::Kind::Draft ? marked : in.html;
+        VORLA_TRY(auto built, store::word::build_docx(export_meta(in, doc_type), html, watermark,
+                                                      mode.kind == ExportMode::Kind::Showcase, in.layout));
+        out.bytes = std::move(built.bytes);
+        out.notes = std::move(built.notes);
+        if (in.pendingDeviations > 0)
+            out.notes.push_back(std::to_string(in.pendingDeviations) +
+                                " 条偏离条款仍为「待应答」（表中已如实标注，未声明无偏离）");
+        out.selfcheckTable = std::move(in.selfcheckTable);
+        return out;
+    };
+    Result<GuardedDocx> built = build();
+    if (precheck.valid()) {
+        VORLA_TRY(auto reasons, precheck.get());
         if (!reasons.empty()) {
             std::string msg = "存在废标级问题，已阻止导出：";
             for (const auto& r : reasons) msg += "\n" + r;
             return err(msg);
         }
     }
-    VORLA_TRY(ExportInput in, load_export_input(db, project_id, doc_type));
-    GuardedDocx out;
-    out.docTypeLabel = store::bid::doc_type_label(doc_type);
-    out.version = in.version;
-    std::string html = mode.kind == ExportMode::Kind::Draft ? store::precheck::mark_placeholders(in.html) : in.html;
-    VORLA_TRY(auto built, store::word::build_docx(export_meta(in, doc_type), html, watermark,
-                                                  mode.kind == ExportMode::Kind::Showcase, in.layout));
-    out.bytes = std::move(built.bytes);
-    out.notes = std::move(built.notes);
-    if (in.pendingDeviations > 0)
-        out.notes.push_back(std::to_string(in.pendingDeviations) +
-                            " 条偏离条款仍为「待应答」（表中已如实标注，未声明无偏离）");
+    VORLA_TRY(GuardedDocx out, std::move(built));
     out.watermarked = watermark.has_value();
     return out;
 }

@@ -25,11 +25,16 @@ struct ExportInput {
     std::int64_t version = 1;
     std::uint64_t pendingDeviations = 0;
     bool anonymous = false;
+    // The fact-source table for the self-check appendix beside the export,
+    // read from the same body (asked for, and the layout keeps it out of the bid).
+    std::optional<std::string> selfcheckTable;
 };
 
-Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type);
+Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_id, const std::string& doc_type,
+                                          bool with_selfcheck_table = false);
 // On a private connection, or under the shared lock for an in-memory store.
-Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type);
+Result<ExportInput> load_export_input(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type,
+                                      bool with_selfcheck_table = false);
 store::word::ExportMeta export_meta(const ExportInput& in, const std::string& doc_type);
 
 struct ExportMode {
@@ -43,6 +48,7 @@ struct GuardedDocx {
     std::string docTypeLabel;
     std::int64_t version = 1;
     bool watermarked = false;
+    std::optional<std::string> selfcheckTable;  // as in ExportInput
 };
 
 // The two services the guard asks before it builds (tests replace them): the

@@ -1,5 +1,7 @@
 #include "util/utf8.hpp"
 
+#include <cstring>
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -76,12 +78,25 @@ void utf8_append(std::string& out, char32_t cp) {
 }
 
 bool utf8_valid(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
     size_t i = 0;
-    while (i < s.size()) {
-        size_t before = i;
-        char32_t cp = utf8_next(s, i);
-        // A literal U+FFFD takes three bytes; a malformed byte only one.
-        if (cp == 0xFFFD && i - before != 3) return false;
+    while (i < n) {
+        // Long ASCII runs (markup, base64 pictures) are passed eight bytes at a time.
+        while (n - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t k = utf8_seq_len(p + i, n - i);
+        if (k == 0) return false;
+        i += k;
     }
     return true;
 }

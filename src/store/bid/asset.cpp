@@ -324,6 +324,11 @@ Result<std::string> inline_html(Conn& c, std::string_view html) {
     return out;
 }
 
+Result<std::string> inline_html(Conn& c, std::string&& html) {
+    if (html.find(kAssetPrefix) == std::string::npos) return std::move(html);
+    return inline_html(c, std::string_view(html));
+}
+
 Result<std::set<std::string>> referenced(Conn& c) {
     std::set<std::string> set;
     auto add = [&](const std::string& text) {

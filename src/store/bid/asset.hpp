@@ -63,6 +63,8 @@ Result<std::string> externalize_html(Conn& c, std::string_view html);
 Result<bool> externalize_doc(Conn& c, std::int64_t doc_id);
 Result<std::int64_t> compact_all(Conn& c);
 Result<std::string> inline_html(Conn& c, std::string_view html);
+// The same, handing the text back untouched (no copy) when it names no asset.
+Result<std::string> inline_html(Conn& c, std::string&& html);
 Result<std::set<std::string>> referenced(Conn& c);
 Result<std::vector<std::pair<std::string, std::int64_t>>> list_sizes(Conn& c);
 Result<AssetStats> stats(Conn& c);

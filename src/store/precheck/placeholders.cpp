@@ -19,9 +19,44 @@ std::u32string placeholder_chars(std::string_view s) {
 }
 }  // namespace
 
+namespace {
+
+// Well-formed UTF-8 matches a well-formed token byte for byte exactly where
+// its code points do, so the search runs on the bytes; the snippet's 20 code
+// points either side are found by stepping over continuation bytes.
+std::vector<PlaceholderHit> find_placeholders_utf8(std::string_view text, std::string_view location) {
+    std::vector<PlaceholderHit> out;
+    auto is_cont = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    for (auto token : kPlaceholderTokens) {
+        std::uint64_t count = 0;
+        std::size_t first = 0;
+        for (std::size_t p = text.find(token); p != std::string_view::npos; p = text.find(token, p + token.size())) {
+            if (count == 0) first = p;
+            ++count;
+        }
+        if (count == 0) continue;
+        std::size_t from = first;
+        for (int k = 0; k < 20 && from > 0; ++k) {
+            --from;
+            while (from > 0 && is_cont(from)) --from;
+        }
+        std::size_t to = first + token.size();
+        for (int k = 0; k < 20 && to < text.size(); ++k) {
+            ++to;
+            while (to < text.size() && is_cont(to)) ++to;
+        }
+        out.push_back({std::string(token), std::string(location), count,
+                       util::trim_ws_copy(text.substr(from, to - from))});
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<PlaceholderHit> find_placeholders(std::string_view text, std::string_view location) {
     std::vector<PlaceholderHit> out;
     if (text.empty()) return out;
+    if (util::utf8_valid(text)) return find_placeholders_utf8(text, location);
     const std::u32string chars = placeholder_chars(text);
     const std::size_t n = chars.size();
     for (auto token_text : kPlaceholderTokens) {

@@ -8,6 +8,7 @@
 
 #include "store/word/image.hpp"
 #include "store/word/markup.hpp"
+#include "store/word/picture_cache.hpp"
 #include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
@@ -372,7 +373,7 @@ struct PreparedImage {
 };
 
 // A picture of more than `defer_pixels` is left for later (none answered).
-std::optional<PreparedImage> prepare_image(std::string_view tag,
+std::optional<PreparedImage> prepare_image(std::string_view tag, const PictureCache* cache,
                                            std::uint64_t defer_pixels = std::numeric_limits<std::uint64_t>::max()) {
     auto src = attr_value(tag, "src");
     const std::string not_inline = "图片不是内嵌数据（外部路径或网络地址）";
@@ -400,7 +401,7 @@ std::optional<PreparedImage> prepare_image(std::string_view tag,
     if (pixels > kMaxPixels)
         return PreparedImage{"像素数 " + std::to_string(size->width) + "×" + std::to_string(size->height) + " 超出上限", {}};
     if (pixels > defer_pixels) return std::nullopt;
-    auto img = normalize_image(*bytes);
+    auto img = normalize_image_cached(*bytes, cache);
     if (!img.ok()) return PreparedImage{"图片解码失败（" + img.error() + "）", {}};
     return PreparedImage{std::nullopt, std::move(*img)};
 }
@@ -410,6 +411,7 @@ struct Converter {
     PackageSink& sink;
     // Pictures decoded ahead of the walk, by the address of their tag.
     std::unordered_map<const char*, PreparedImage>* prepared = nullptr;
+    const PictureCache* cache = nullptr;
     PageBox box;
     BodyConversion out;
 
@@ -675,7 +677,7 @@ struct Converter {
         if (prepared)
             if (auto it = prepared->find(tag.data()); it != prepared->end()) prep = &it->second;
         if (!prep) {
-            own = *prepare_image(tag);
+            own = *prepare_image(tag, cache);
             prep = &own;
         }
         if (prep->reason) return prep->reason;
@@ -766,12 +768,17 @@ BodyConversion html_to_body(std::string_view html, const DocLayout& layout, Pack
         if (e.kind == Event::Empty && local_name(e.name) == "img") img_tags.push_back(e.tag);
     }
     std::unordered_map<const char*, PreparedImage> prepared;
+    const auto cache = picture_cache();
+    c.cache = cache.get();
     if (img_tags.size() > 1) {
         // Very large pictures wait for the walk, one at a time, to bound memory.
         constexpr std::uint64_t kSideBySidePixels = 10'000'000;
+        // At most eight in flight (each holds about 20 MB of pixels at 10 MP),
+        // never more than the machine has cores.
+        constexpr unsigned kPictureThreads = 8;
         std::vector<std::optional<PreparedImage>> done(img_tags.size());
-        util::parallel_for(img_tags.size(), 4,
-                           [&](std::size_t i) { done[i] = prepare_image(img_tags[i], kSideBySidePixels); });
+        util::parallel_for(img_tags.size(), kPictureThreads,
+                           [&](std::size_t i) { done[i] = prepare_image(img_tags[i], cache.get(), kSideBySidePixels); });
         for (std::size_t i = 0; i < img_tags.size(); ++i)
             if (done[i]) prepared.emplace(img_tags[i].data(), std::move(*done[i]));
         c.prepared = &prepared;
@@ -797,6 +804,7 @@ BodyConversion html_to_body(std::string_view html, const DocLayout& layout, Pack
         }
     }
     c.emit();
+    if (cache && !img_tags.empty()) cache->trim();
     std::vector<std::pair<std::string, std::size_t>> reasons;
     for (const auto& r : c.drop_reasons) {
         auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& p) { return p.first == r; });
