@@ -32,6 +32,25 @@
 // run, load average 26: 60 pages workers 0.84 s, in-process 0.70 s, pdftotext
 // 0.18 s (3.8x to 4.6x); 300 pages 1.59 s and 1.56 s beside 0.45 s (3.5x).
 //
+// 2026-12-18, start-up: callgrind puts 85 % of a trivial command's 57.6 M
+// instructions in the dynamic loader binding 86 libraries (Debian builds them
+// with immediate binding). With libcurl and libsecret/GLib opened on first use
+// the tool links 60 and a trivial command takes 39.4 M instructions (-32 %);
+// 60 pages in-process, CPU time median of 5 pairs, load average 28 to 34:
+// 0.43 s -> 0.39 s. Whole-process runs, median of 5 (60 p) or 3, load average
+// 29 to 36, workers automatic (one at this load), wall s / CPU s / peak MiB:
+//   60 p:   before 1.98 / 0.52 / 31.3, after 2.03 / 0.49 / 27.5,
+//           pdftotext 0.86 / 0.13 / 10.4, mutool 0.93 / 0.12 / 10.6
+//   300 p:  before 3.87 / 1.07 / 34.1, after 4.93 / 1.21 / 30.5 (noise: 3 runs),
+//           pdftotext 1.31 / 0.34 / 11.1, mutool 1.05 / 0.20 / 10.9
+//   2000 p: before 26.2 / 6.06 / 60.8, after 26.8 / 6.07 / 56.8,
+//           pdftotext 12.4 / 2.03 / 13.6, mutool 10.6 / 1.48 / 12.9
+// At this load the wall time is mostly waiting for a processor (a trivial
+// command: 0.1 s of CPU, 1.1 to 1.5 s of wall). The rest of a page is PDFium and
+// the FreeType it binds (the system one: its FT_ calls resolve to the library
+// the program links; loading PDFium with its own symbols first changed nothing
+// measurable), about 60 % of the CPU time; malloc and page faults about 25 %.
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.

@@ -1,0 +1,66 @@
+// Libraries opened on first use: found symbols, a missing library or symbol
+// named in the error, and the command-line tool starting without the HTTP and
+// keyring stacks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/lazy_lib.hpp"
+#include "support/pdf_maker.hpp"
+
+namespace tdl = telka_desktop_lib;
+
+namespace lazy_lib_test {
+
+struct SymbolCase {
+    const char* soname;
+    const char* symbol;
+    bool lib_ok;
+    bool found;
+    const char* error_names;  // a text the error must contain ("" = no error)
+};
+
+TEST(LazyLib, ResolvesOrNamesWhatIsMissing) {
+    const SymbolCase cases[] = {
+        {"libz.so.1", "zlibVersion", true, true, ""},
+        {"libz.so.1", "no_such_function_here", true, false, "no_such_function_here"},
+        {"libvorla-missing-test.so.9", "anything", false, false, "libvorla-missing-test.so.9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.soname) + " " + c.symbol);
+        tdl::lib::LazyLib lib(c.soname);
+        EXPECT_EQ(lib.available(), c.lib_ok);
+        void* p = lib.symbol(c.symbol);
+        EXPECT_EQ(p != nullptr, c.found);
+        if (*c.error_names) {
+            EXPECT_NE(lib.error().find(c.error_names), std::string::npos) << lib.error();
+        } else {
+            EXPECT_TRUE(lib.error().empty()) << lib.error();
+        }
+    }
+}
+
+TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
+    tdl::lib::LazyLib lib("libz.so.1");
+    using Version = const char* (*)();
+    auto fn = tdl::lib::lazy_fn<Version>(lib, "zlibVersion");
+    ASSERT_NE(fn, nullptr);
+    std::string v = fn();
+    EXPECT_FALSE(v.empty());
+    EXPECT_EQ(v[0], '1');  // zlib 1.x
+}
+
+// The tool's own start must not bind the HTTP and keyring libraries: they are
+// opened by the commands that use them.
+TEST(LazyLib, CliStartsWithoutHttpAndKeyringLibraries) {
+    int st = 0;
+    std::string needed = vorla_test::run_cmd("readelf -d '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
+    ASSERT_EQ(st, 0) << needed;
+    ASSERT_NE(needed.find("libsqlite3"), std::string::npos) << needed;
+    for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject"}) {
+        EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
+    }
+}
+
+}  // namespace lazy_lib_test
