@@ -264,7 +264,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
           <Tag color={STATUS_COLOR[s.status]}>{STATUS_LABEL[s.status]}</Tag>
           <div>
             <div>{s.label}</div>
-            {s.note && <div style={{ fontSize: 12, color: COLORS.mute }}>{s.note}</div>}
+            {s.note && <div data-note style={{ fontSize: 12, color: COLORS.mute }}>{s.note}</div>}
           </div>
         </div>
       ))}
