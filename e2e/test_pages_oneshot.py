@@ -1,5 +1,5 @@
 """"一键成稿" on the real window against a fake model server: a 工程 project named 「A/B:测试」 with a
-15-page limit runs all seven steps (long body, figures under their chapters, fill-in from suggestions,
+20-page limit runs all seven steps (long body, figures under their chapters, fill-in from suggestions,
 check, Word and PDF in the export folder), keeps the editor read-only while it writes (also after
 closing the dialog to let it go on in the background) and then moves on to the business volume."""
 import http.server
@@ -123,12 +123,17 @@ class OneShotPage(WindowTest, unittest.TestCase):
             "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
         assert "ok" in r, r
         cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        # The bidder: the cover names it, so a clean body can go out as the final copy.
+        company = cls.cli("company_create", {"input": {
+            "name": "甲建设有限公司", "creditCode": "91110000MA01TEST00", "legalPerson": "张三", "regCapital": "5000万元",
+            "address": "北京市", "establishedAt": None, "businessScope": "施工总承包", "licenseImage": ""}})
+        cid = company["id"] if isinstance(company, dict) else company
         cls.project = cls.cli("tender_create_project", {"input": {
             "name": "A/B:测试", "code": "O-1", "category": "工程", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
+            "stage": "", "status": "", "budget": None, "remark": ""}, "companyId": cid})
         cls.tmp = tempfile.mkdtemp(prefix="vorla-oneshot-")
         src = os.path.join(cls.tmp, "招标文件.docx")
-        write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过15页，超出部分不予评审。", "工期：120日历天。"])
+        write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过20页，超出部分不予评审。", "工期：120日历天。"])
         f = cls.cli("tender_save_file", {"projectId": cls.project, "fileKind": "tender", "srcPath": src})
         cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
         for i in range(3):
@@ -168,7 +173,7 @@ class OneShotPage(WindowTest, unittest.TestCase):
         return self.d.js("return window.__stepLog;") or []
 
     def test_whole_run_to_word_and_pdf_then_the_business_volume(self):
-        self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 15)
+        self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 20)
         self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
         wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
                    what="the editor page")
@@ -201,7 +206,13 @@ class OneShotPage(WindowTest, unittest.TestCase):
                     if st["body"][0] != "wait":
                         return st
             return None
-        st = wait_until(technical_done, 240, interval=0.5, what="the technical volume's run")
+        # The export folder is watched from outside, so the window is left alone while it converts.
+        folder = self.cli("bid_export_dir", {"projectId": self.project})
+        wait_until(lambda: os.path.exists(os.path.join(folder, "AB测试-技术标.pdf"))
+                   or os.path.exists(os.path.join(folder, "AB测试-技术标（草稿）.pdf")), 400, interval=1.0,
+                   what="the exported PDF")
+        time.sleep(3)
+        st = wait_until(technical_done, 60, interval=1.0, what="the technical volume's run")
         notes = {k: t for k, (_, t) in st.items()}
         status = {k: s for k, (s, _) in st.items()}
         self.assertEqual(list(st.keys()), ["ocr", "body", "figures", "proof", "fill", "check", "export"])
@@ -220,12 +231,11 @@ class OneShotPage(WindowTest, unittest.TestCase):
         self.assertTrue(m, notes["export"])
         pdf_pages = int(m.group(1))
 
-        # The 15-page limit is asked for as it is, never over it.
+        # A small limit is asked for as it is, never over it.
         drafts = self.calls("bid_long_draft")
-        self.assertEqual([a["totalPages"] for a in drafts], [15])
+        self.assertEqual([a["totalPages"] for a in drafts], [20])
 
         # The files: inside the project's export folder, named from the cleaned project name.
-        folder = self.cli("bid_export_dir", {"projectId": self.project})
         docx = os.path.join(folder, "AB测试-技术标.docx")
         pdf = os.path.join(folder, "AB测试-技术标.pdf")
         self.assertEqual([a["savePath"] for a in self.calls("bid_export_word")][:1], [docx])
