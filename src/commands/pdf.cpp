@@ -6,6 +6,7 @@
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/reading/layout.hpp"
+#include "store/reading/pdf_thumb.hpp"
 #include "store/reading/pdf_view.hpp"
 #include "util/utf8.hpp"
 
@@ -225,7 +226,7 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(uint32_t width, c.arg<uint32_t>("width"));
         VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
         VORLA_TRY(auto jpeg, on_worker<std::vector<uint8_t>>("渲染 PDF 失败: ",
-                                                            [&] { return store::pdf_view::render_page_jpeg(p, page, width); }));
+                                                            [&] { return store::pdf_thumb::page_thumbnail_jpeg(p, page, width); }));
         return bytes_json(jpeg);
     });
 }

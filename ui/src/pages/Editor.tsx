@@ -44,6 +44,7 @@ import { useBidExports } from "./exports/useBidExports";
 import { OneShotDialog, PipelineBanner } from "./exports/OneShotDialog";
 import { generationMode } from "./exports/oneShot";
 import { isLocked, usePipelineLock } from "./exports/pipelineLock";
+import { pipelineRunners } from "./exports/pipelineRunners";
 import { PaperPreview } from "../docx-engine/PaperPreview";
 
 interface BidDoc {
@@ -146,7 +147,7 @@ export default function EditorPage() {
     if (timer.current !== null) window.clearTimeout(timer.current);
     timer.current = window.setTimeout(async () => {
       timer.current = null;
-      if (!dirtyRef.current || genRef.current) return;
+      if (!dirtyRef.current || genRef.current || pipelineWritingRef.current) return;
       const ok = await saveRef.current("auto");
       if (ok) setLastAuto(hhmm(new Date()));
       else if (dirtyRef.current && !conflictRef.current) {
@@ -657,6 +658,9 @@ export default function EditorPage() {
           save={() => save("manual")}
           reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
           onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
+          runners={pipelineRunners({ editor: () => editorRef.current, projectId: () => projectId, pageKey: () => keyRef.current, docId: () => docRef.current?.id ?? null, isDirty: () => dirtyRef.current, save: () => saveRef.current("manual"), refresh })}
+          singleSteps={["long", "fill", "figures"]}
+          onSingleStep={(k) => (k === "long" ? setLongOpen(true) : k === "fill" ? setTool("fill") : k === "figures" ? void autoInsertFigures(editorRef.current, projectId, () => mounted.current, message) : undefined)}
         />
       )}
       {conflict && (

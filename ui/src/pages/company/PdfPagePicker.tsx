@@ -1,10 +1,10 @@
 // The pages of a PDF as thumbnails, to pick the licence page or the certificate pages.
 import { Alert, Button, Checkbox, Modal, Space, Spin, Tag, Typography } from "antd";
-import { useEffect, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { companyApi, refusalText } from "../../api";
 import { commandBytes } from "../../shared/bytes";
 import { COLORS } from "../../theme";
-import { clickPage, pageTag, preselectPages, type PdfPage, type PickMode } from "./logic";
+import { clickPage, pageTag, preselectPages, thumbBatch, type PdfPage, type PickMode } from "./logic";
 
 const MODES: Record<PickMode, { title: string; ok: string; hint: string }> = {
   single: { title: "选择营业执照所在的页", ok: "识别这一页", hint: "（点一页选中）" },
@@ -45,6 +45,40 @@ export function loadThumbnails(
   };
 }
 
+const PageCard = memo(function PageCard(props: { page: PdfPage; on: boolean; url?: string; mode: PickMode; onPick: (page: number) => void }) {
+  const { page: p, on, url, mode, onPick } = props;
+  const tag = pageTag(p);
+  return (
+    <button
+      type="button"
+      data-page={p.page}
+      aria-pressed={on}
+      onClick={() => onPick(p.page)}
+      style={{
+        position: "relative",
+        border: `2px solid ${on ? COLORS.primary : COLORS.line}`,
+        borderRadius: 6,
+        background: COLORS.panel,
+        padding: 6,
+        cursor: "pointer",
+        textAlign: "center",
+      }}
+    >
+      {mode === "multiple" && <Checkbox checked={on} style={{ position: "absolute", top: 6, left: 8, zIndex: 1, pointerEvents: "none" }} />}
+      <div style={{ aspectRatio: "3 / 4", display: "flex", alignItems: "center", justifyContent: "center", background: COLORS.bgSoft }}>
+        {url ? (
+          <img src={url} alt={`第 ${p.page} 页`} decoding="async" style={{ maxWidth: "100%", maxHeight: "100%" }} />
+        ) : (
+          // Still, not spinning: a hundred spinners keep the window repainting while pages load.
+          <span style={{ fontSize: 12, color: COLORS.mute }}>加载中…</span>
+        )}
+      </div>
+      <div style={{ marginTop: 4 }}>第 {p.page} 页</div>
+      <Tag color={tag.color}>{tag.label}</Tag>
+    </button>
+  );
+});
+
 function PickerBody(props: { path: string; mode: PickMode; selected: number[]; onSelected: (p: number[]) => void }) {
   const { path, mode, selected, onSelected } = props;
   const [pages, setPages] = useState<PdfPage[] | null>(null);
@@ -54,6 +88,8 @@ function PickerBody(props: { path: string; mode: PickMode; selected: number[]; o
   useEffect(() => {
     let gone = false;
     let stop: (() => void) | null = null;
+    // A hundred pages arrive within a second or two: the grid is drawn again a few times, not per page.
+    const batch = thumbBatch((got) => !gone && setThumbs((t) => ({ ...t, ...got })));
     companyApi
       .pdfPages(path)
       .then((r) => {
@@ -61,11 +97,15 @@ function PickerBody(props: { path: string; mode: PickMode; selected: number[]; o
         const list = ((r as unknown as PdfPage[]) ?? []).map((p) => ({ page: p.page, hasText: !!p.hasText, mentionsLicense: !!p.mentionsLicense }));
         setPages(list);
         onSelected(preselectPages(list, mode));
-        stop = loadThumbnails(
+        const stopLoads = loadThumbnails(
           list.map((p) => p.page),
           (page) => commandBytes("company_pdf_page_image", { path, page, width: 220 }, "image/jpeg"),
-          (page, url) => !gone && setThumbs((t) => ({ ...t, [page]: url })),
+          (page, url) => !gone && batch.add(page, url),
         );
+        stop = () => {
+          batch.stop();
+          stopLoads();
+        };
       })
       .catch((e) => !gone && setError(refusalText(e)));
     return () => {
@@ -74,6 +114,14 @@ function PickerBody(props: { path: string; mode: PickMode; selected: number[]; o
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path, mode]);
+
+  // One stable handler, so a card is drawn again only when its own picture or choice changes.
+  const current = useRef({ selected, onSelected, mode });
+  current.current = { selected, onSelected, mode };
+  const pick = useCallback((page: number) => {
+    const c = current.current;
+    c.onSelected(clickPage(c.selected, page, c.mode));
+  }, []);
 
   if (error) return <Alert type="error" showIcon message={`读取 PDF 失败：${error}`} />;
   if (!pages) return <Spin style={{ display: "block", margin: "40px auto" }} />;
@@ -98,39 +146,9 @@ function PickerBody(props: { path: string; mode: PickMode; selected: number[]; o
         )}
       </Space>
       <div style={{ display: "grid", gridTemplateColumns: "repeat(5, 1fr)", gap: 10, maxHeight: "60vh", overflowY: "auto", padding: 2 }}>
-        {pages.map((p) => {
-          const on = selected.includes(p.page);
-          const tag = pageTag(p);
-          return (
-            <button
-              type="button"
-              key={p.page}
-              data-page={p.page}
-              aria-pressed={on}
-              onClick={() => onSelected(clickPage(selected, p.page, mode))}
-              style={{
-                position: "relative",
-                border: `2px solid ${on ? COLORS.primary : COLORS.line}`,
-                borderRadius: 6,
-                background: COLORS.panel,
-                padding: 6,
-                cursor: "pointer",
-                textAlign: "center",
-              }}
-            >
-              {mode === "multiple" && <Checkbox checked={on} style={{ position: "absolute", top: 6, left: 8, zIndex: 1, pointerEvents: "none" }} />}
-              <div style={{ aspectRatio: "3 / 4", display: "flex", alignItems: "center", justifyContent: "center", background: COLORS.bgSoft }}>
-                {thumbs[p.page] ? (
-                  <img src={thumbs[p.page]} alt={`第 ${p.page} 页`} style={{ maxWidth: "100%", maxHeight: "100%" }} />
-                ) : (
-                  <Spin size="small" />
-                )}
-              </div>
-              <div style={{ marginTop: 4 }}>第 {p.page} 页</div>
-              <Tag color={tag.color}>{tag.label}</Tag>
-            </button>
-          );
-        })}
+        {pages.map((p) => (
+          <PageCard key={p.page} page={p} on={selected.includes(p.page)} url={thumbs[p.page]} mode={mode} onPick={pick} />
+        ))}
       </div>
     </div>
   );

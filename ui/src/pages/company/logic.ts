@@ -401,3 +401,29 @@ export function extOfPath(p: string): string {
   const i = base.lastIndexOf(".");
   return i >= 0 ? base.slice(i + 1).toLowerCase() : "";
 }
+
+/** Collects page images and hands them over together, at most every `ms` milliseconds. */
+export function thumbBatch(flush: (got: Record<number, string>) => void, ms = 60) {
+  let pending: Record<number, string> = {};
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let stopped = false;
+  const run = () => {
+    timer = null;
+    const got = pending;
+    pending = {};
+    if (!stopped && Object.keys(got).length > 0) flush(got);
+  };
+  return {
+    add(page: number, url: string) {
+      if (stopped) return;
+      pending[page] = url;
+      if (timer === null) timer = setTimeout(run, ms);
+    },
+    stop() {
+      stopped = true;
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+      pending = {};
+    },
+  };
+}

@@ -210,8 +210,11 @@ export async function autoInsertFigures(
   projectId: number | null,
   stillSame: () => boolean,
   notify: { info: (m: string) => void; success: (m: string) => void; error: (m: string) => void } | null,
+  // The one-shot run writes while it holds the body read-only for everyone else.
+  whileLocked = false,
 ): Promise<number> {
-  if (!editor || !editor.isEditable || projectId === null) return 0;
+  const writable = (ed: Editor) => whileLocked || ed.isEditable;
+  if (!editor || !writable(editor) || projectId === null) return 0;
   const first = headingsOf(editor);
   if (chartSlots(first.texts, first.alts).length === 0) {
     notify?.info("正文里没找到「进度计划」「组织机构」这类章节，或这两张图已经有了");
@@ -223,7 +226,7 @@ export async function autoInsertFigures(
       gantt: await chartNodes("gantt", scheduleSvg(defaultSchedule(data.total, data.kind), data.total)),
       org: await chartNodes("org", orgSvg(defaultOrg(data.people))),
     };
-    if (!stillSame() || editor.isDestroyed || !editor.isEditable) return 0;
+    if (!stillSame() || editor.isDestroyed || !writable(editor)) return 0;
     const now = headingsOf(editor);
     const slots = chartSlots(now.texts, now.alts).map((s) => ({ ...s, at: now.ends[s.heading] })).sort((a, b) => b.at - a.at);
     if (slots.length === 0) return 0;

@@ -11,6 +11,7 @@ import { EXISTING_BODY_CHARS, longPages, outlineFor, proofTypes, type OutlineSug
 import { initialSteps, otherVolume, runOneShot, shouldChain, STATUS_LABEL, type PipelineDeps } from "./pipeline";
 import { pipelineLock, READ_ONLY_BANNER, type WriteTarget } from "./pipelineLock";
 import { oneShotStore, useOneShotRun } from "./oneShotStore";
+import type { PipelineRunners } from "./pipelineRunners";
 
 const CHIPS = [
   "少写套话，每一节都结合本项目的地点、工程内容和现场条件来写",
@@ -42,6 +43,10 @@ export interface OneShotDialogProps {
   onChain?: (docType: string) => void;
   /** Opens a single step that lives on the page (team, long form, fill-in, figures, skill, table). */
   onSingleStep?: (key: SingleStepKey) => void;
+  /** The single steps `onSingleStep` can open. */
+  singleSteps?: SingleStepKey[];
+  /** The page's figures, fill-in and save; without them those steps are skipped. */
+  runners?: PipelineRunners;
 }
 
 export type SingleStepKey = "team" | "long" | "tech" | "fill" | "figures" | "proof" | "skill" | "table";
@@ -87,8 +92,10 @@ export function OneShotDialog(p: OneShotDialogProps) {
     return { projectId: p.projectId, docType: p.docType, documentId: d.id, version: d.version };
   };
 
+  const saveIfDirty = p.runners?.saveIfDirty ?? (async () => (p.dirty ? p.save() : true));
+
   const bodyRunner = async (mode: "long" | "sections", note: (t: string) => void) => {
-    if (p.dirty) await p.save();
+    await saveIfDirty();
     if (mode === "long") {
       let limit: number | null = null;
       try {
@@ -153,6 +160,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
     body: bodyRunner,
     proof: proofTypes(p.docType)
       ? async (note) => {
+          await saveIfDirty();
           const r = (await bidApi.proofAuto(p.projectId, p.docType, (m: unknown) => note(String((m as { message?: string })?.message ?? "")))) as
             | { placed?: number; appended?: number; images?: number; warnings?: string[] }
             | null;
@@ -160,8 +168,10 @@ export function OneShotDialog(p: OneShotDialogProps) {
           return r ? { placed: r.placed ?? 0, appended: r.appended ?? 0, images: r.images ?? 0, warnings: r.warnings ?? [] } : null;
         }
       : undefined,
+    figures: p.runners?.figures,
+    fill: p.runners?.fill,
     precheck: async () => (await bidApi.precheck(p.projectId, p.docType)) as never,
-    saveIfDirty: async () => (p.dirty ? p.save() : true),
+    saveIfDirty,
     exportDir: async () => (await bidApi.exportDir(p.projectId)) as string,
     exportWord: async (path, draft) => (await bidApi.exportWord(p.projectId, p.docType, path, draft)) as never,
     exportPdf: async (path, draft) => (await bidApi.exportPdf(p.projectId, p.docType, path, null, draft)) as never,
@@ -240,7 +250,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
   const singleButtons = (
     <Space wrap>
       {SINGLE_STEPS.map((s) => (
-        <Button key={s.key} size="small" disabled={running || (s.key !== "tech" && s.key !== "proof" && !p.onSingleStep)} onClick={() => single(s.key)}>
+        <Button key={s.key} size="small" disabled={running || (s.key !== "tech" && s.key !== "proof" && !(p.onSingleStep && p.singleSteps?.includes(s.key)))} onClick={() => single(s.key)}>
           {s.label}
         </Button>
       ))}
@@ -254,7 +264,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
           <Tag color={STATUS_COLOR[s.status]}>{STATUS_LABEL[s.status]}</Tag>
           <div>
             <div>{s.label}</div>
-            {s.note && <div style={{ fontSize: 12, color: COLORS.mute }}>{s.note}</div>}
+            {s.note && <div data-note style={{ fontSize: 12, color: COLORS.mute }}>{s.note}</div>}
           </div>
         </div>
       ))}

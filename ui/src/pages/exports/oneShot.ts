@@ -1,23 +1,15 @@
 // Pure rules shared by the exports, the one-shot pipeline and the generation wizard.
 import { noRivalDedup } from "../../shared/precheck";
-import { clampPageTarget } from "../editor/model";
+import { pageTargetFor, suggestedPages } from "../editor/longgen/model";
 
 export const EXISTING_BODY_CHARS = 2000;
 
 // Section sizes and pages are the wizard's own figures; the pipeline uses the same ones.
 export { sectionChars as sectionSize, estimatePages as pagesFromSections } from "../wizard/logic";
 
-/**
- * Pages to ask of long generation under a page limit L: nine tenths rounded down to tens,
- * kept within [10, min(L, 2000)] so that a small limit is never exceeded.
- */
-export function suggestedPages(limit: number): number {
-  return clampPageTarget(Math.max(20, Math.floor((limit * 0.9) / 10) * 10), limit);
-}
-
-export function longPages(limit: number | null | undefined): number {
-  return limit && limit > 0 ? suggestedPages(limit) : 600;
-}
+// Page targets have one home, the long-generation records; the pipeline uses the same rule.
+export { suggestedPages };
+export const longPages = pageTargetFor;
 
 export function proofTypes(docType: string): boolean {
   return docType === "business" || docType === "qualification";

@@ -52,7 +52,7 @@ export interface PipelineDeps {
   /** Inserts proof materials; null when this volume takes none. */
   proof?: (note: (t: string) => void) => Promise<ProofResult | null>;
   /** Fills the placeholders that have suggestions; answers every question. */
-  fill?: () => Promise<FillQuestion[]>;
+  fill?: (note: (t: string) => void) => Promise<FillQuestion[]>;
   precheck(): Promise<CheckResult>;
   /** Saves the page when it has unsaved changes; false when that save was refused. */
   saveIfDirty(): Promise<boolean>;
@@ -220,7 +220,7 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
       run("fill", "整理待补项…");
       let qs: FillQuestion[];
       try {
-        qs = await deps.fill();
+        qs = await deps.fill(noteOf("fill"));
       } catch (e) {
         throw new StepRefusal(errText(e));
       }

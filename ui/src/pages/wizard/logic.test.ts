@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { defaultPageTarget, estimatePages, furthestStep, outlineJson, outlineLines, savedOutlineText, scoreText, sectionChars } from "./logic";
 
 describe("wizard figures", () => {
-  it.each([[null, 600], [0, 600], [15, 20], [300, 270], [455, 400], [23, 20]])("page limit %s → %s", (l, want) =>
+  it.each([[null, 600], [0, 600], [-5, 600], [5, 10], [15, 15], [19, 19], [23, 20], [300, 270], [455, 400], [3000, 2000]])("page limit %s → %s", (l, want) =>
     expect(defaultPageTarget(l)).toBe(want),
   );
   it("seven chapters before planning estimate 4 pages", () => expect(estimatePages(Array(7).fill(0))).toBe(4));

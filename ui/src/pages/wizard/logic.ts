@@ -1,4 +1,5 @@
 // Figures of the generation wizard: outline lines, page targets and estimates.
+import { pageTargetFor } from "../editor/longgen/model";
 
 export const DEFAULT_TECH_OUTLINE = [
   "第1章 总体概述", "第2章 技术方案", "第3章 设备技术参数响应", "第4章 实施组织与进度计划",
@@ -32,10 +33,9 @@ export function outlineJson(lines: string[]): string {
   return JSON.stringify(lines.map((title) => ({ title })));
 }
 
-/** Page target of long generation: nine tenths of the limit rounded down to tens (at least 20), else 600. */
+/** Page target of long generation: the same rule as the long-generation dialog's suggestion. */
 export function defaultPageTarget(limit: number | null | undefined): number {
-  if (!limit || limit <= 0) return 600;
-  return Math.max(20, Math.floor((limit * 0.9) / 10) * 10);
+  return pageTargetFor(limit);
 }
 
 export function sectionChars(scoringCount: number): number {

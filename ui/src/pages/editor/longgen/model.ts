@@ -27,6 +27,11 @@ export function suggestedPages(limit: number): number {
   return clampPageTarget(Math.max(20, Math.floor((limit * 0.9) / 10) * 10), limit);
 }
 
+/** The page target for a tender's limit, or 600 pages when it states none. */
+export function pageTargetFor(limit: number | null | undefined): number {
+  return limit && limit > 0 ? suggestedPages(limit) : DEFAULT_PAGES;
+}
+
 /** The dialog's number inputs: empty or nonsense falls back, the rest is clamped. */
 export function clampInput(v: number | null | undefined, fallback: number, lo: number, hi: number): number {
   if (v === null || v === undefined || !Number.isFinite(v)) return fallback;

@@ -1,0 +1,270 @@
+""""一键成稿" on the real window against a fake model server: a 工程 project named 「A/B:测试」 with a
+20-page limit runs all seven steps (long body, figures under their chapters, fill-in from suggestions,
+check, Word and PDF in the export folder), keeps the editor read-only while it writes (also after
+closing the dialog to let it go on in the background) and then moves on to the business volume."""
+import http.server
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+TOKEN = "★需人工填写"
+UNIT = f"本节按工程概况组织施工，施工准备控制在{TOKEN}天内完成，现场按平面布置分区作业。"
+CHAPTERS = {"chapters": [{"title": "施工部署", "weight": 3}, {"title": "施工进度计划", "weight": 2},
+                         {"title": "项目组织机构", "weight": 2}]}
+SECTIONS = {"sections": [{"title": "总体安排", "weight": 1, "children": [{"title": "安排要点", "weight": 1}]}]}
+SUGGESTION = "15"
+
+
+def write_docx(path, paragraphs):
+    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/word/document.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+                   'Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                   f"<w:body>{body}</w:body></w:document>")
+
+
+class FakeModel(http.server.BaseHTTPRequestHandler):
+    """Chapter plan, detailed outline, fill-in questions and unit text, told apart by their prompts.
+    Every answer waits a little so the run can be watched while it writes."""
+    delay = 0.6
+    fill_requests = 0
+
+    def log_message(self, *a):
+        pass
+
+    def send_json(self, obj):
+        body = json.dumps(obj, ensure_ascii=False).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.send_json({"data": [{"id": "fake-chat"}]})
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        try:
+            req = json.loads(raw or b"{}")
+        except ValueError:
+            req = {}
+        text = json.dumps(req.get("messages", []), ensure_ascii=False)
+        if "排定**一级章节**" in text:
+            answer = json.dumps(CHAPTERS, ensure_ascii=False)
+        elif "**某一章**排细纲" in text:
+            answer = json.dumps(SECTIONS, ensure_ascii=False)
+        elif "给**每一个编号**写一个问题" in text:
+            FakeModel.fill_requests += 1
+            ids = sorted({int(m) for m in re.findall(r"#(\d+) \[", text)})
+            answer = json.dumps({"questions": [{"id": i, "question": f"第{i + 1}处施工准备天数", "kind": "param",
+                                                "suggestion": SUGGESTION, "hint": "带单位"} for i in ids]},
+                                ensure_ascii=False)
+        else:
+            answer = UNIT
+        time.sleep(FakeModel.delay)
+        try:
+            if req.get("stream"):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                chunk = {"choices": [{"index": 0, "delta": {"content": answer}}]}
+                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            else:
+                self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
+                                "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+# Every state the step list went through, kept by the page itself so that no short state is missed.
+RECORD_STEPS = """
+window.__stepLog = [];
+const snap = () => {
+  const rows = [...document.querySelectorAll('[data-step]')];
+  if (rows.length === 0) return;
+  const s = rows.map(e => [e.dataset.step, e.dataset.status, (e.querySelector('[data-note]') || {}).innerText || '']);
+  const last = window.__stepLog[window.__stepLog.length - 1];
+  if (!last || JSON.stringify(last) !== JSON.stringify(s)) window.__stepLog.push(s);
+};
+new MutationObserver(snap).observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
+"""
+
+
+class OneShotPage(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
+        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
+        super().setUpClass()
+        r = cls.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
+            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
+        assert "ok" in r, r
+        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        # The bidder: the cover names it, so a clean body can go out as the final copy.
+        company = cls.cli("company_create", {"input": {
+            "name": "甲建设有限公司", "creditCode": "91110000MA01TEST00", "legalPerson": "张三", "regCapital": "5000万元",
+            "address": "北京市", "establishedAt": None, "businessScope": "施工总承包", "licenseImage": ""}})
+        cid = company["id"] if isinstance(company, dict) else company
+        cls.project = cls.cli("tender_create_project", {"input": {
+            "name": "A/B:测试", "code": "O-1", "category": "工程", "deadline": None, "owner": "",
+            "stage": "", "status": "", "budget": None, "remark": ""}, "companyId": cid})
+        cls.tmp = tempfile.mkdtemp(prefix="vorla-oneshot-")
+        src = os.path.join(cls.tmp, "招标文件.docx")
+        write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过20页，超出部分不予评审。", "工期：120日历天。"])
+        f = cls.cli("tender_save_file", {"projectId": cls.project, "fileKind": "tender", "srcPath": src})
+        cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
+        for i in range(3):
+            cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "scoring",
+                                                           "title": f"施工方案{i + 1}", "content": "得分", "score": "5"}})
+        cls.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(cls.project)})
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.srv.shutdown()
+
+    @classmethod
+    def cli(cls, command, args):
+        env = cls.env.vars(cls.x.display)
+        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
+                             capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, (command, out.stdout, out.stderr)
+        return json.loads(out.stdout) if out.stdout.strip() else None
+
+    def calls(self, command):
+        return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
+
+    def click_text(self, text, selector="button"):
+        ok = self.d.js("""
+            const want = arguments[0].replace(/\\s+/g, '');
+            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
+                        && e.offsetParent !== null && !e.disabled);
+            if (!b) return false; b.click(); return true;""", text, selector)
+        assert ok, f"no enabled {selector} {text!r}"
+
+    def read_only(self):
+        return self.d.js("""return !!document.querySelector('[data-testid=pipeline-readonly]')
+            && document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable') === 'false';""")
+
+    def step_log(self):
+        return self.d.js("return window.__stepLog;") or []
+
+    def test_whole_run_to_word_and_pdf_then_the_business_volume(self):
+        self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 20)
+        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
+                   what="the editor page")
+        self.d.wait_text("保存 · v", 30)
+        self.d.js(RECORD_STEPS)
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        self.d.wait_text("点一次，按顺序跑完")
+        self.d.wait_text("正文生成方式：按目标页数长篇生成（工程类技术标）")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 15,
+                   what="start enabled with scoring items")
+        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
+        # A fresh project's team is not saved: the run asks once.
+        wait_until(lambda: "项目班子还没保存" in self.d.body_text() or self.step_log(), 15, what="the run or the team question")
+        if "项目班子还没保存" in self.d.body_text():
+            self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+
+        # While the body is written the editor is read-only, also with the dialog closed.
+        wait_until(self.read_only, 30, what="the read-only editor")
+        self.click_text("在后台继续，先关闭")
+        time.sleep(1.0)
+        self.assertTrue(self.read_only())
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        wait_until(lambda: self.d.js("return document.querySelectorAll('[data-step]').length;") == 7, 10,
+                   what="the running steps shown again")
+
+        def technical_done():
+            for snap in self.step_log():
+                st = {k: (s, t) for k, s, t in snap}
+                if st.get("export", ("",))[0] in ("done", "skip", "fail") or any(s == "fail" for s, _ in st.values()):
+                    if st["body"][0] != "wait":
+                        return st
+            return None
+        # The export folder is watched from outside, so the window is left alone while it converts.
+        folder = self.cli("bid_export_dir", {"projectId": self.project})
+        wait_until(lambda: os.path.exists(os.path.join(folder, "AB测试-技术标.pdf"))
+                   or os.path.exists(os.path.join(folder, "AB测试-技术标（草稿）.pdf")), 400, interval=1.0,
+                   what="the exported PDF")
+        time.sleep(3)
+        st = wait_until(technical_done, 60, interval=1.0, what="the technical volume's run")
+        notes = {k: t for k, (_, t) in st.items()}
+        status = {k: s for k, (s, _) in st.items()}
+        self.assertEqual(list(st.keys()), ["ocr", "body", "figures", "proof", "fill", "check", "export"])
+        self.assertEqual({k: status[k] for k in ("body", "figures", "proof", "fill", "check", "export")},
+                         {"body": "done", "figures": "done", "proof": "skip", "fill": "done", "check": "done",
+                          "export": "done"}, notes)
+        self.assertIn(status["ocr"], ("skip", "done"))
+        self.assertTrue(notes["ocr"], notes)
+        self.assertIn("长篇生成完成", notes["body"])
+        self.assertEqual(notes["figures"], "插入 2 张")
+        self.assertEqual(notes["proof"], "这一册不插证明材料（证照扫描件放在商务标 / 资格标）")
+        m = re.fullmatch(r"自动填入 (\d+) 处，剩 0 处要人补", notes["fill"])
+        self.assertTrue(m and int(m.group(1)) >= 3, notes["fill"])
+        self.assertRegex(notes["check"], r"^0 项必须处理、\d+ 项建议处理$")
+        m = re.fullmatch(r"已导出正式稿：Word、PDF，共 (\d+) 页", notes["export"])
+        self.assertTrue(m, notes["export"])
+        pdf_pages = int(m.group(1))
+
+        # A small limit is asked for as it is, never over it.
+        drafts = self.calls("bid_long_draft")
+        self.assertEqual([a["totalPages"] for a in drafts], [20])
+
+        # The files: inside the project's export folder, named from the cleaned project name.
+        docx = os.path.join(folder, "AB测试-技术标.docx")
+        pdf = os.path.join(folder, "AB测试-技术标.pdf")
+        self.assertEqual([a["savePath"] for a in self.calls("bid_export_word")][:1], [docx])
+        self.assertEqual([a["savePath"] for a in self.calls("bid_export_pdf")][:1], [pdf])
+        self.assertEqual(subprocess.run(["unzip", "-t", docx], capture_output=True).returncode, 0)
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1)), pdf_pages)
+        with zipfile.ZipFile(docx) as z:
+            xml = z.read("word/document.xml").decode()
+            media = [n for n in z.namelist() if n.startswith("word/media/")]
+        # Figures went in, every placeholder took its suggestion.
+        self.assertGreaterEqual(len(media), 2)
+        self.assertNotIn(TOKEN, xml)
+        self.assertIn(f"施工准备控制在{SUGGESTION}天内完成", xml)
+        self.assertIn("施工进度计划横道图", xml)
+        self.assertIn("项目组织机构图", xml)
+        stored = self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+        self.assertEqual(stored["content"].count('alt="施工进度计划横道图"'), 1)
+        self.assertNotIn(TOKEN, stored["content"])
+
+        # Then the business volume follows by itself; the technical body is editable again.
+        wait_until(lambda: any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")), 30,
+                   what="the switch to the business volume")
+        wait_until(lambda: len(self.step_log()) > 0 and self.d.js(
+            "return !!document.querySelector('[data-step=body]') && document.querySelector('[data-step=body]').dataset.status !== 'wait';"),
+            60, what="the business run started")
+        wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=pipeline-readonly]');"), 120,
+                   what="the business run to let go of the body")
+
+
+if __name__ == "__main__":
+    unittest.main()
