@@ -19,7 +19,7 @@ TEST_PKGS=(
   fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea tinyproxy faketime curl
   opentype-sanitizer python3-fonttools libharfbuzz-bin
-  libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick libxml2-utils
+  libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick img2pdf libxml2-utils
   python3-uno python3-docx
 )
 
