@@ -64,29 +64,8 @@ protected:
         EXPECT_TRUE(s.ok()) << s.error() << " in " << sql;
         return g->get().last_insert_rowid();
     }
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        std::vector<std::vector<std::string>> out;
-        auto g = env_->db().conn();
-        EXPECT_TRUE(g.ok());
-        auto st = g->get().prepare(sql);
-        EXPECT_TRUE(st.ok()) << st.error();
-        if (!st.ok()) return out;
-        while (true) {
-            auto r = st->step();
-            if (!r.ok() || !*r) break;
-            std::vector<std::string> row;
-            for (int i = 0; i < st->column_count(); ++i) {
-                if (auto v = st->i64_opt(i)) row.push_back(std::to_string(*v));
-                else row.push_back(st->text_opt(i).value_or("<null>"));
-            }
-            out.push_back(std::move(row));
-        }
-        return out;
-    }
-    std::string one(const std::string& sql) {
-        auto r = rows(sql);
-        return r.empty() || r[0].empty() ? std::string("<none>") : r[0][0];
-    }
+    std::vector<std::vector<std::string>> rows(const std::string& sql) { return env_->rows(sql); }
+    std::string one(const std::string& sql) { return env_->one(sql); }
     // The sqlite3 program on the database file; its output and exit code.
     std::pair<int, std::string> sqlite3_cli(const std::string& sql) {
         return vorla_test::run_capture("sqlite3 " + vorla_test::shell_quote(env_->db_path().string()) + " " +

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "boot/start.hpp"
 #include "store/records/call_sink.hpp"
 #include "store/records/tender.hpp"
@@ -74,6 +76,33 @@ tdl::ipc::Outcome CommandEnv::call(std::string_view name, tdl::ipc::Args args, s
 
 void CommandEnv::flush_call_log() {
     if (auto s = tdl::lib::call_sink()) s->flush();
+}
+
+std::vector<std::vector<std::string>> CommandEnv::rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> out;
+    auto g = db().conn();
+    EXPECT_TRUE(g.ok());
+    if (!g.ok()) return out;
+    auto st = g->get().prepare(sql);
+    EXPECT_TRUE(st.ok()) << st.error() << " in " << sql;
+    if (!st.ok()) return out;
+    while (true) {
+        auto r = st->step();
+        EXPECT_TRUE(r.ok()) << r.error() << " in " << sql;
+        if (!r.ok() || !*r) break;
+        std::vector<std::string> row;
+        for (int i = 0; i < st->column_count(); ++i) {
+            if (auto v = st->i64_opt(i)) row.push_back(std::to_string(*v));
+            else row.push_back(st->text_opt(i).value_or("<null>"));
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string CommandEnv::one(const std::string& sql) const {
+    auto r = rows(sql);
+    return r.empty() || r[0].empty() ? std::string("<none>") : r[0][0];
 }
 
 int64_t CommandEnv::add_tender_file(const fs::path& src) {

@@ -85,6 +85,12 @@ public:
     telka_desktop_lib::ipc::Outcome call(std::string_view name, telka_desktop_lib::ipc::Args args,
                                          std::shared_ptr<telka_desktop_lib::ipc::Page> page = nullptr);
 
+    // Every row of `sql` on the shared connection, each column as text
+    // (integers in decimal, NULL as "<null>"); a failed statement fails the test.
+    std::vector<std::vector<std::string>> rows(const std::string& sql) const;
+    // The first column of the first row of `sql`; "<none>" when there is none.
+    std::string one(const std::string& sql) const;
+
     // Saves a copy of `src` as the tender file of a new project; answers the
     // file's id (throws when the store refuses it).
     int64_t add_tender_file(const fs::path& src);
