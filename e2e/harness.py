@@ -5,6 +5,7 @@ Every wait is bounded, every process is started in its own process group and the
 group is killed afterwards, and every run gets a free display, a free port and a
 fresh HOME / XDG_DATA_HOME."""
 import base64
+import http.server
 import json
 import os
 import shutil
@@ -17,6 +18,7 @@ import threading
 import time
 import urllib.error
 import urllib.request
+import zipfile
 
 NEW_SESSION_TIMEOUT = 30
 # Generous: a loaded machine running several windows at once can be slow to answer.
@@ -309,6 +311,101 @@ def company_input(name, credit_code="", **fields):
     return out
 
 
+def write_docx(path, paragraphs):
+    """A minimal .docx at `path`: one plain paragraph per text."""
+    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/word/document.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+                   'Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                   f"<w:body>{body}</w:body></w:document>")
+
+
+class FakeChat(http.server.BaseHTTPRequestHandler):
+    """An OpenAI-style chat service on 127.0.0.1, answering plain or streamed as asked. A test's
+    subclass says what to answer in `reply(req, text)` (`text`: the request's messages as JSON);
+    when `reply` has sent an answer itself it returns None."""
+
+    def log_message(self, *a):
+        pass
+
+    def reply(self, req, text):
+        raise NotImplementedError
+
+    def send_json(self, obj, code=200):
+        body = json.dumps(obj, ensure_ascii=False).encode()
+        self.send_response(code)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.send_json({"data": [{"id": "fake-chat"}]})
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        try:
+            req = json.loads(raw or b"{}")
+        except ValueError:
+            req = {}
+        if not isinstance(req, dict):
+            req = {}
+        text = json.dumps(req.get("messages", []), ensure_ascii=False)
+        try:
+            answer = self.reply(req, text)
+            if answer is not None:
+                self.send_answer(req, answer)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def sse(self, piece):
+        chunk = {"choices": [{"index": 0, "delta": {"content": piece}}]}
+        self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
+        self.wfile.flush()
+
+    def stream_pieces(self, pieces, gap=0.0):
+        """A streamed answer in `pieces`, `gap` seconds apart, then the stop and [DONE] events."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.end_headers()
+        for i, piece in enumerate(pieces):
+            if i and gap:
+                time.sleep(gap)
+            self.sse(piece)
+        done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+        self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+
+    def send_answer(self, req, answer):
+        if req.get("stream"):
+            self.stream_pieces([answer])
+        else:
+            self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
+                            "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
+
+
+def serve_fake_model(handler):
+    """`handler` served on a free port of 127.0.0.1 from its own thread; the server (shut it down afterwards)."""
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    return srv
+
+
+def model_config(base_url, model="fake-chat"):
+    """The "input" of byok_set_config for an OpenAI-style service at `base_url` with no key."""
+    return {"provider": "custom", "baseUrl": base_url, "model": model, "embedModel": "", "apiKey": None,
+            "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}
+
+
 _UNSET = object()
 
 
@@ -331,6 +428,57 @@ class WindowTest:
         cls.d.close()
         cls.x.close()
         cls.env.close()
+        srv = getattr(cls, "srv", None)
+        if srv is not None:
+            srv.shutdown()
+
+    @classmethod
+    def use_fake_model(cls, handler):
+        """Serves `handler` as the model service (`cls.srv`, shut down with the class) and points the
+        settings at it through the window."""
+        cls.srv = serve_fake_model(handler)
+        cls.ok("byok_set_config", {"input": model_config("http://127.0.0.1:%d/v1" % cls.srv.server_address[1])})
+
+    # Acting on the page.
+
+    def shell(self, op, args):
+        """One shell operation through the page's bridge: {"ok": answer} or {"err": text}."""
+        return self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
+            op, args)
+
+    def queue_dialog(self, answer):
+        """The answer the next native file dialog gives (automation only)."""
+        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))
+
+    def click_text(self, text, css="button", exact=False, enabled=False, timeout=0):
+        """Clicks the first visible `css` element whose text (white space aside) holds `text`, or is
+        it with `exact`; with `enabled` disabled ones are passed over; waits up to `timeout` seconds for
+        one to appear."""
+        def attempt():
+            return self.d.js("""
+                const want = arguments[0].replace(/\\s+/g, '');
+                const el = [...document.querySelectorAll(arguments[1])].find(e => {
+                    if (e.offsetParent === null || (arguments[3] && e.disabled)) return false;
+                    const t = e.innerText.replace(/\\s+/g, '');
+                    return arguments[2] ? t === want : t.includes(want);
+                });
+                if (!el) return false; el.click(); return true;""", text, css, exact, enabled)
+        ok = wait_until(attempt, timeout, what=f"{css} {text!r}") if timeout else attempt()
+        assert ok, f"no visible{' enabled' if enabled else ''} {css} with text {text!r}"
+
+    def wait_css(self, css, timeout=20):
+        return wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), timeout, what=css)
+
+    def set_input(self, css, value):
+        """Sets an input's or text area's value the way React notices (the native setter, then an input
+        event), once the element is there."""
+        self.wait_css(css, 15)
+        self.d.js(
+            "const el = document.querySelector(arguments[0]);"
+            "const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;"
+            "set.call(el, arguments[1]); el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
 
     # Talking to the back end beside the page, and seeding data. `window=True`
     # sends a command through the window's bridge, otherwise vorla-cli runs it

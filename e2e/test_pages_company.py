@@ -111,28 +111,8 @@ class CompanyPage(WindowTest, unittest.TestCase):
         shutil.rmtree(cls.out, ignore_errors=True)
 
     # helpers
-    def shell(self, op, args):
-        return self.d.js_async(
-            "const done = arguments[arguments.length - 1];"
-            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
-            op, args)
-
-    def queue_dialog(self, answer):
-        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))
-
     def click_text(self, text, css="button"):
-        ok = wait_until(lambda: self.d.js(
-            "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null && !e.disabled);"
-            "const el = els.find(e => e.innerText.replace(/\\s+/g, '').includes(arguments[0].replace(/\\s+/g, '')));"
-            "if (!el) return false; el.click(); return true;", text, css), 15, what=f"{css} {text}")
-        self.assertTrue(ok)
-
-    def set_input(self, css, value):
-        wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), 15, what=css)
-        self.d.js(
-            "const el = document.querySelector(arguments[0]);"
-            "const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;"
-            "set.call(el, arguments[1]); el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
+        super().click_text(text, css, enabled=True, timeout=15)
 
     def toasts(self):
         return self.d.js("return [...document.querySelectorAll('.ant-message')].map(e => e.innerText).join('\\n');") or ""

@@ -30,23 +30,6 @@ def tiny_png(path):
 
 class HomeAndLibraries(WindowTest, unittest.TestCase):
     # helpers
-    def click_text(self, text, css="button"):
-        ok = self.d.js(
-            "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null);"
-            "const el = els.find(e => e.innerText.replace(/\\s+/g, '').includes(arguments[0].replace(/\\s+/g, '')));"
-            "if (!el) return false; el.click(); return true;", text, css)
-        self.assertTrue(ok, f"no visible {css} with text {text!r}")
-
-    def wait_css(self, css, timeout=20):
-        return wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), timeout, what=css)
-
-    def set_input(self, css, value):
-        self.d.js(
-            "const el = document.querySelector(arguments[0]);"
-            "const proto = el.tagName === 'TEXTAREA' ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;"
-            "Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);"
-            "el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
-
     def reload(self, route):
         self.d.go(route)
         self.d.js("location.reload();")

@@ -1,7 +1,6 @@
 """Long generation on the editor page of the real window: the page-limit confirmation, the
 writing-input panels, a run that locks the body and reloads it per finished chapter; and the
 error page's rescue of an unsaved body (saved as "auto", or kept in a private rescue file)."""
-import http.server
 import json
 import os
 import subprocess
@@ -10,30 +9,11 @@ import tempfile
 import threading
 import time
 import unittest
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
 
 ANSWER = "这是长篇生成写出的小节正文，按工程概况展开施工部署。"
-
-
-def write_docx(path, paragraphs):
-    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("[Content_Types].xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/word/document.xml" '
-                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-        z.writestr("_rels/.rels",
-                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-                   'Target="word/document.xml"/></Relationships>')
-        z.writestr("word/document.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
-                   f"<w:body>{body}</w:body></w:document>")
 
 
 PLAN = {"reply": "好的，这三节写得太空，我来逐节改具体。", "goal": "写具体，结合本项目", "keywords": [], "scope": [],
@@ -43,37 +23,15 @@ ASK = {"answer": "计划工期为 180 日历天。", "cites": [{"kind": "tender"
 REWRITE = "改写后的具体段落。"
 
 
-class FakeModel(http.server.BaseHTTPRequestHandler):
-    """OpenAI-style chat on 127.0.0.1; every answer waits `delay` seconds. The journal keeps the
-    most rewrite requests in flight at once."""
+class FakeModel(FakeChat):
+    """Every answer waits `delay` seconds. The journal keeps the most rewrite requests in flight at once."""
     delay = 0.0
     lock = threading.Lock()
     in_flight = 0
     most = 0
     rewrites = 0
 
-    def log_message(self, *a):
-        pass
-
-    def send_json(self, obj):
-        body = json.dumps(obj, ensure_ascii=False).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def do_GET(self):
-        self.send_json({"data": [{"id": "fake-chat"}]})
-
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        try:
-            req = json.loads(raw or b"{}")
-        except ValueError:
-            req = {}
-        stream = bool(req.get("stream"))
-        text = json.dumps(req.get("messages", []), ensure_ascii=False)
+    def reply(self, req, text):
         if "标书改稿助手" in text:
             answer = json.dumps(PLAN, ensure_ascii=False)
         elif "编标人员关于本项目的问题" in text:
@@ -93,22 +51,7 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
             if rewrite:
                 with FakeModel.lock:
                     FakeModel.in_flight -= 1
-        answer = answer or ANSWER
-        try:
-            if stream:
-                self.send_response(200)
-                self.send_header("Content-Type", "text/event-stream")
-                self.end_headers()
-                chunk = {"choices": [{"index": 0, "delta": {"content": answer}}]}
-                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
-                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            else:
-                self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
-                                "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
+        return answer or ANSWER
 
 def leaf(title, pages=0):
     return {"title": title, "weight": 1, "pages": pages, "locked": False, "children": []}
@@ -117,13 +60,8 @@ def leaf(title, pages=0):
 class LongGenPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
-        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
-        r = cls.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
-            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
-        assert "ok" in r, r
+        cls.use_fake_model(FakeModel)
         cls.project = cls.create_project("长篇测试项目", "L-1", category="工程")
         cls.tmp = tempfile.mkdtemp(prefix="vorla-longgen-")
         src = os.path.join(cls.tmp, "招标文件.docx")
@@ -133,11 +71,6 @@ class LongGenPages(WindowTest, unittest.TestCase):
         cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
 
     def doc(self):
         return self.bid(self.project)
@@ -154,13 +87,8 @@ class LongGenPages(WindowTest, unittest.TestCase):
                 return False
         wait_until(ready, 30, what="the editor page")
 
-    def click_text(self, text, selector="button"):
-        ok = self.d.js("""
-            const want = arguments[0].replace(/\\s+/g, '');
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
-                        && e.offsetParent !== null && !e.disabled);
-            if (!b) return false; b.click(); return true;""", text, selector)
-        assert ok, f"no enabled {selector} {text!r}"
+    def click_text(self, text, css="button"):
+        super().click_text(text, css, exact=True, enabled=True)
 
     def dialog_text(self):
         return self.d.js("const m = document.querySelector('.ant-modal-wrap:not([style*=\"display: none\"]) .ant-modal');"

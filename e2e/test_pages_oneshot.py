@@ -2,20 +2,18 @@
 20-page limit runs all seven steps (long body, figures under their chapters, fill-in from suggestions,
 check, Word and PDF in the export folder), keeps the editor read-only while it writes (also after
 closing the dialog to let it go on in the background) and then moves on to the business volume."""
-import http.server
 import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
 
 TOKEN = "★需人工填写"
 UNIT = f"本节按工程概况组织施工，施工准备控制在{TOKEN}天内完成，现场按平面布置分区作业。"
@@ -25,51 +23,13 @@ SECTIONS = {"sections": [{"title": "总体安排", "weight": 1, "children": [{"t
 SUGGESTION = "15"
 
 
-def write_docx(path, paragraphs):
-    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("[Content_Types].xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/word/document.xml" '
-                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-        z.writestr("_rels/.rels",
-                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-                   'Target="word/document.xml"/></Relationships>')
-        z.writestr("word/document.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
-                   f"<w:body>{body}</w:body></w:document>")
-
-
-class FakeModel(http.server.BaseHTTPRequestHandler):
+class FakeModel(FakeChat):
     """Chapter plan, detailed outline, fill-in questions and unit text, told apart by their prompts.
     Every answer waits a little so the run can be watched while it writes."""
     delay = 0.6
     fill_requests = 0
 
-    def log_message(self, *a):
-        pass
-
-    def send_json(self, obj):
-        body = json.dumps(obj, ensure_ascii=False).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def do_GET(self):
-        self.send_json({"data": [{"id": "fake-chat"}]})
-
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        try:
-            req = json.loads(raw or b"{}")
-        except ValueError:
-            req = {}
-        text = json.dumps(req.get("messages", []), ensure_ascii=False)
+    def reply(self, req, text):
         if "排定**一级章节**" in text:
             answer = json.dumps(CHAPTERS, ensure_ascii=False)
         elif "**某一章**排细纲" in text:
@@ -83,20 +43,7 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
         else:
             answer = UNIT
         time.sleep(FakeModel.delay)
-        try:
-            if req.get("stream"):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/event-stream")
-                self.end_headers()
-                chunk = {"choices": [{"index": 0, "delta": {"content": answer}}]}
-                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            else:
-                self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
-                                "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
+        return answer
 
 # Every state the step list went through, kept by the page itself so that no short state is missed.
 RECORD_STEPS = """
@@ -115,13 +62,8 @@ new MutationObserver(snap).observe(document.body, {subtree: true, childList: tru
 class OneShotPage(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
-        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
-        r = cls.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
-            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
-        assert "ok" in r, r
+        cls.use_fake_model(FakeModel)
         cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
         # The bidder: the cover names it, so a clean body can go out as the final copy.
         company = cls.cli("company_create", {"input": {
@@ -142,11 +84,6 @@ class OneShotPage(WindowTest, unittest.TestCase):
         cls.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(cls.project)})
 
     @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
-
-    @classmethod
     def cli(cls, command, args):
         env = cls.env.vars(cls.x.display)
         out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
@@ -157,13 +94,8 @@ class OneShotPage(WindowTest, unittest.TestCase):
     def calls(self, command):
         return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
 
-    def click_text(self, text, selector="button"):
-        ok = self.d.js("""
-            const want = arguments[0].replace(/\\s+/g, '');
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
-                        && e.offsetParent !== null && !e.disabled);
-            if (!b) return false; b.click(); return true;""", text, selector)
-        assert ok, f"no enabled {selector} {text!r}"
+    def click_text(self, text, css="button"):
+        super().click_text(text, css, exact=True, enabled=True)
 
     def read_only(self):
         return self.d.js("""return !!document.querySelector('[data-testid=pipeline-readonly]')

@@ -148,23 +148,8 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
                   "}).observe(document.body, {childList: true, subtree: true, characterData: true});")
 
     # ---- helpers
-    def shell(self, op, args):
-        return self.d.js_async(
-            "const done = arguments[arguments.length - 1];"
-            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
-            op, args)
-
-    def queue_dialog(self, answer):
-        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))
-
     def click_text(self, text, css="button", timeout=15):
-        wait_until(lambda: self.d.js(
-            "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null);"
-            "const el = els.find(e => e.innerText.replace(/\\s+/g, '').includes(arguments[0].replace(/\\s+/g, '')));"
-            "if (!el) return false; el.click(); return true;", text, css), timeout, what=f"{css} {text!r}")
-
-    def wait_css(self, css, timeout=20):
-        return wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), timeout, what=css)
+        super().click_text(text, css, timeout=timeout)
 
     def gone_css(self, css, timeout=30):
         return wait_until(lambda: not self.d.js("return !!document.querySelector(arguments[0]);", css), timeout,
@@ -177,12 +162,6 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
             "const k = window.devicePixelRatio || 1;"
             "return [(r.left + r.width / 2) * k, (r.top + r.height / 2) * k];", css)
         self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
-
-    def set_input(self, css, value):
-        self.d.js(
-            "const el = document.querySelector(arguments[0]);"
-            "const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;"
-            "set.call(el, arguments[1]); el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
 
     def wait_toast(self, text, timeout=30):
         wait_until(lambda: any(text in t for t in self.d.js("return window.__toasts;") or []), timeout,

@@ -3,16 +3,13 @@ the old single-check addresses, a refused check, the deviation table (import, �
 unknown verdicts, the batch verdict and its ★ question, rebuild), the compliance tab
 (acknowledgements, the advice request), coverage with manual marks, the fact check with
 an empty company library and the duplicate check's sensitivity and rewrite."""
-import http.server
-import json
 import os
 import sys
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until  # noqa: E402
 
 REWRITE = "改写后的段落，换了一种说法。"
 
@@ -28,49 +25,15 @@ BODY = (
 )
 
 
-class FakeModel(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *a):
-        pass
-
-    def do_GET(self):
-        self._send({"data": [{"id": "fake-chat"}]})
-
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        try:
-            stream = bool(json.loads(raw or b"{}").get("stream"))
-        except ValueError:
-            stream = False
-        if stream:
-            self.send_response(200)
-            self.send_header("Content-Type", "text/event-stream")
-            self.end_headers()
-            chunk = {"choices": [{"index": 0, "delta": {"content": f"  {REWRITE}  "}}]}
-            done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-            self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            return
-        self._send({"choices": [{"message": {"role": "assistant", "content": f"  {REWRITE}  "}, "finish_reason": "stop"}],
-                    "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
-
-    def _send(self, obj):
-        body = json.dumps(obj, ensure_ascii=False).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
+class FakeModel(FakeChat):
+    def reply(self, req, text):
+        return f"  {REWRITE}  "
 
 class PrecheckPage(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
-        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
-        r = cls.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
-            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
-        assert "ok" in r, r
+        cls.use_fake_model(FakeModel)
         cls.project = cls.create_project("体检项目", "C-1", category="工程")
         cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "invalid", "title": "投标文件未密封",
                                                        "content": "投标文件未密封的，按无效投标处理"}})
@@ -84,11 +47,6 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         doc = cls.bid(cls.project)
         cls.save_bid(doc["id"], BODY)
         cls.doc_id = doc["id"]
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
 
     def open_at(self, path):
         self.d.js("window.__stale = true; location.hash = '#' + arguments[0]; location.reload();", path)
@@ -114,13 +72,8 @@ class PrecheckPage(WindowTest, unittest.TestCase):
     def calls(self, command):
         return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
 
-    def click_text(self, text, selector="button"):
-        ok = self.d.js("""
-            const want = arguments[0].replace(/\\s+/g, '');
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
-                        && e.offsetParent !== null);
-            if (!b) return false; b.click(); return true;""", text, selector)
-        assert ok, f"no {selector} {text!r}"
+    def click_text(self, text, css="button"):
+        super().click_text(text, css, exact=True)
 
     def tab(self, label):
         self.click_text(label, ".ant-tabs-tab")
@@ -266,12 +219,6 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.click_text("复制改写稿")
         wait_until(lambda: "改写稿已复制" in self.d.body_text() or "复制失败，请手动选中复制" in self.d.body_text(), 10, what="the copy toast")
         self.assertEqual(self.cli("bid_get", {"id": self.doc_id})["content"], stored)
-
-    def shell(self, op, args):
-        return self.d.js_async(
-            "const done = arguments[arguments.length - 1];"
-            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
-            op, args)
 
     def set_input(self, css, value):
         self.d.js("""

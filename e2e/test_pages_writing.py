@@ -2,18 +2,16 @@
 automatic saves, conflicts, the unsaved-changes dialog, find and replace, pasted
 pictures), the version history and the generation wizard."""
 import base64
-import http.server
 import json
 import os
 import struct
 import sys
-import threading
 import time
 import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until  # noqa: E402
 
 HASH_A = "a" * 64
 
@@ -36,70 +34,23 @@ def png_bytes(w, h, rgb=(200, 30, 30)):
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-class FakeModel(http.server.BaseHTTPRequestHandler):
-    """OpenAI-style chat on 127.0.0.1, plain or streamed; each answer waits `delay`."""
+class FakeModel(FakeChat):
+    """Plain or streamed; each answer waits `delay`."""
     delay = 0.0
     answer = "改写后的句子。"
 
-    def log_message(self, *a):
-        pass
-
-    def do_GET(self):
-        body = json.dumps({"data": [{"id": "fake-chat"}]}).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+    def reply(self, req, text):
         time.sleep(FakeModel.delay)
-        try:
-            stream = bool(json.loads(raw or b"{}").get("stream"))
-        except ValueError:
-            stream = False
-        try:
-            if stream:
-                self.send_response(200)
-                self.send_header("Content-Type", "text/event-stream")
-                self.end_headers()
-                chunk = {"choices": [{"index": 0, "delta": {"content": FakeModel.answer}}]}
-                self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
-                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            else:
-                body = json.dumps({"choices": [{"message": {"role": "assistant", "content": FakeModel.answer},
-                                                "finish_reason": "stop"}],
-                                   "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}},
-                                  ensure_ascii=False).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
+        return FakeModel.answer
 
 class WritingPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
-        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
-        r = cls.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
-            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
-        assert "ok" in r, r
+        cls.use_fake_model(FakeModel)
         cls.project = cls.create_project("写作测试项目", "W-1", category="货物")
         cls.d.js("location.reload();")
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
 
     def doc(self, doc_type="technical"):
         return self.bid(self.project, doc_type)
@@ -138,13 +89,8 @@ class WritingPages(WindowTest, unittest.TestCase):
         el = self.d.find("[data-testid=bid-body]")
         self.d.cmd("POST", f"/element/{el}/value", {"text": text})
 
-    def click_text(self, text, selector="button"):
-        ok = self.d.js("""
-            const want = arguments[0];
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want.replace(/\\s+/g, '')
-                        && e.offsetParent !== null);
-            if (!b) return false; b.click(); return true;""", text, selector)
-        assert ok, f"no {selector} {text!r}"
+    def click_text(self, text, css="button"):
+        super().click_text(text, css, exact=True)
 
     def stored(self, doc_id):
         with self.db() as c:

@@ -1,7 +1,6 @@
 """More of the writing road on the real window: the wizard's two ways into the editor, chapter
 generation stopped mid-stream, an expand answer that no longer fits, fill-in and proof materials,
 and the long-generation dialog's draft, page-limit offer, run reloads, stop and retry."""
-import http.server
 import json
 import os
 import re
@@ -10,14 +9,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
-import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
 
 CHAPTER_A = "甲章写出的正文，讲施工部署。"
 CHAPTER_B = "乙章写出的正文，讲质量保证。"
@@ -25,24 +22,6 @@ FIRST_HALF = "流式前半段正文"
 SECOND_HALF = "流式后半段正文"
 SECTIONS = {"sections": [{"title": "部署要点", "weight": 1,
                           "children": [{"title": "人员部署", "weight": 1}, {"title": "机械部署", "weight": 1}]}]}
-
-
-def write_docx(path, paragraphs):
-    body = "".join(f"<w:p><w:r><w:t>{p}</w:t></w:r></w:p>" for p in paragraphs)
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("[Content_Types].xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/word/document.xml" '
-                   'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-        z.writestr("_rels/.rels",
-                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-                   'Target="word/document.xml"/></Relationships>')
-        z.writestr("word/document.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
-                   f"<w:body>{body}</w:body></w:document>")
 
 
 def write_png(path, w, h):
@@ -55,10 +34,10 @@ def write_png(path, w, h):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-class FakeModel(http.server.BaseHTTPRequestHandler):
-    """OpenAI-style chat on 127.0.0.1. Detailed-outline requests answer sections after
-    `outline_delay`; long-generation units of the second chapter wait `slow_b`; with `fail_units`
-    every unit is refused; streamed answers come in two halves `stream_gap` apart."""
+class FakeModel(FakeChat):
+    """Detailed-outline requests answer sections after `outline_delay`; long-generation units of the
+    second chapter wait `slow_b`; with `fail_units` every unit is refused; streamed answers come in two
+    halves `stream_gap` apart."""
     delay = 0.0
     outline_delay = 0.0
     slow_b = 0.0
@@ -66,33 +45,7 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
     stream_gap = 0.0
     answer = "扩写后的段落。"
 
-    def log_message(self, *a):
-        pass
-
-    def send_json(self, obj, code=200):
-        body = json.dumps(obj, ensure_ascii=False).encode()
-        self.send_response(code)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def do_GET(self):
-        self.send_json({"data": [{"id": "fake-chat"}]})
-
-    def sse(self, piece):
-        chunk = {"choices": [{"index": 0, "delta": {"content": piece}}]}
-        self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\n".encode())
-        self.wfile.flush()
-
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        try:
-            req = json.loads(raw or b"{}")
-        except ValueError:
-            req = {}
-        text = json.dumps(req.get("messages", []), ensure_ascii=False)
-        stream = bool(req.get("stream"))
+    def reply(self, req, text):
         unit = "人员部署" in text or "机械部署" in text or "乙一小节" in text or "甲一小节" in text or "甲二小节" in text
         if "排细纲" in text:
             # The second chapter's outline comes later, so the progress stops at 1/2 for a while.
@@ -102,32 +55,17 @@ class FakeModel(http.server.BaseHTTPRequestHandler):
         elif unit:
             if FakeModel.fail_units:
                 self.send_json({"error": {"message": "服务暂时不可用"}}, 400)
-                return
+                return None
             b = "乙一小节" in text
             time.sleep(FakeModel.slow_b if b else FakeModel.delay)
             answer = CHAPTER_B if b else CHAPTER_A
         else:
             time.sleep(FakeModel.delay)
             answer = FakeModel.answer
-        try:
-            if stream:
-                self.send_response(200)
-                self.send_header("Content-Type", "text/event-stream")
-                self.end_headers()
-                if FakeModel.stream_gap:
-                    self.sse(FIRST_HALF)
-                    time.sleep(FakeModel.stream_gap)
-                    self.sse(SECOND_HALF)
-                else:
-                    self.sse(answer)
-                done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-                self.wfile.write(f"data: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            else:
-                self.send_json({"choices": [{"message": {"role": "assistant", "content": answer}, "finish_reason": "stop"}],
-                                "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-
+        if req.get("stream") and FakeModel.stream_gap:
+            self.stream_pieces([FIRST_HALF, SECOND_HALF], FakeModel.stream_gap)
+            return None
+        return answer
 
 def leaf(title):
     return {"title": title, "weight": 1, "pages": 0, "locked": False, "children": []}
@@ -136,13 +74,8 @@ def leaf(title):
 class WritingTools(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeModel)
-        threading.Thread(target=cls.srv.serve_forever, daemon=True).start()
         super().setUpClass()
-        r = cls.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % cls.srv.server_address[1], "model": "fake-chat",
-            "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000, "contextWindowSource": "user"}})
-        assert "ok" in r, r
+        cls.use_fake_model(FakeModel)
         cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
         cls.tmp = tempfile.mkdtemp(prefix="vorla-tools-")
         cls.goods = cls.new_project("货物采购项目", "T-1", "货物")
@@ -155,11 +88,6 @@ class WritingTools(WindowTest, unittest.TestCase):
             cls.cli("tender_upsert_parse_item", {"input": {"projectId": p, "category": "scoring", "title": "技术方案",
                                                             "content": "方案完整得10分", "score": "10"}})
         cls.use_project(cls.goods)
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.srv.shutdown()
 
     @classmethod
     def new_project(cls, name, code, category):
@@ -215,13 +143,8 @@ class WritingTools(WindowTest, unittest.TestCase):
         sel = "[data-testid=bid-body][contenteditable=true]" if editable else "[data-testid=bid-body]"
         wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", sel), 30, what="the editor body")
 
-    def click_text(self, text, selector="button"):
-        ok = self.d.js("""
-            const want = arguments[0].replace(/\\s+/g, '');
-            const b = [...document.querySelectorAll(arguments[1])].find(e => e.innerText.replace(/\\s+/g, '') === want
-                        && e.offsetParent !== null && !e.disabled);
-            if (!b) return false; b.click(); return true;""", text, selector)
-        assert ok, f"no enabled {selector} {text!r}"
+    def click_text(self, text, css="button"):
+        super().click_text(text, css, exact=True, enabled=True)
 
     def enabled(self, text, selector="button"):
         return self.d.js("""const want = arguments[0].replace(/\\s+/g, '');
