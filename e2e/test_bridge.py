@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest  # noqa: E402
+from harness import WindowTest, wait_until  # noqa: E402
 
 BINARY = os.environ.get("VORLA_BINARY", "")
 CLI = os.path.join(os.path.dirname(BINARY), "vorla-cli")
@@ -89,6 +89,27 @@ class BridgeMatchesCli(WindowTest, unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(page, {"ok": out[:-1]})
         json.loads(page["ok"])
+
+    def test_an_answer_after_a_long_quiet_arrives_and_the_window_lives_on(self):
+        # WebKit lets go of the script context a request came in after some idle seconds; an answer
+        # ready later must still arrive, and letting go of the request must not take the window down.
+        self.d.js("window.__late = null;"
+                  "window.__VORLA__.shell('test.answerLater', {seconds: 20, value: {a: '甲', n: [1, 2]}})"
+                  ".then(v => { window.__late = {ok: v}; }, e => { window.__late = {err: String(e)}; });")
+        late = wait_until(lambda: self.d.js("return window.__late;"), 45, interval=0.5, what="the late answer")
+        self.assertEqual(late, {"ok": {"a": "甲", "n": [1, 2]}})
+        # The quiet was long enough for WebKit to let go: the answer went the failure-message way.
+        self.assertIn("request context gone", self.d.app_log())
+        # A refusal that comes late still reads as the command's own failure text.
+        self.d.js("window.__late = null;"
+                  "window.__VORLA__.shell('test.answerLater', {seconds: 12, value: null}).then(() =>"
+                  " window.__VORLA__.invoke('No_such_command', {})).then(v => { window.__late = {ok: v}; },"
+                  " e => { window.__late = {err: typeof e === 'string' ? e : 'not a text: ' + String(e)}; });")
+        late = wait_until(lambda: self.d.js("return window.__late;"), 45, interval=0.5, what="the refusal")
+        self.assertIn("err", late)
+        self.assertIn("No_such_command", late["err"])
+        health = self.window("store_health", "{}")
+        self.assertIn("ok", health)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <random>
@@ -42,11 +43,18 @@ const char* kPageScript = R"JS((function () {
   // The answer is one envelope text whose body is the answer's JSON as the
   // back end wrote it: {"ok":true,"body":...} or {"ok":false,"error":"..."}.
   var OK_PREFIX = '{"ok":true,"body":';
+  function answer(r) {
+    if (typeof r === "string" && r.lastIndexOf(OK_PREFIX, 0) === 0) return r.slice(OK_PREFIX.length, -1);
+    var env = JSON.parse(r);
+    throw env.error;
+  }
   function send(kind, name, args) {
-    return post({ t: TOKEN, k: kind, n: String(name), a: argsText(args) }).then(function (r) {
-      if (typeof r === "string" && r.lastIndexOf(OK_PREFIX, 0) === 0) return r.slice(OK_PREFIX.length, -1);
-      var env = JSON.parse(r);
-      throw env.error;
+    return post({ t: TOKEN, k: kind, n: String(name), a: argsText(args) }).then(answer, function (e) {
+      // When the request's script context is gone by the time the answer is
+      // ready, the shell hands the envelope over as the failure's message.
+      var m = e && typeof e === "object" ? e.message : e;
+      if (typeof m === "string" && m.lastIndexOf('{"ok":', 0) === 0) return answer(m);
+      throw e;
     });
   }
   function call(kind, name, args) {
@@ -116,41 +124,45 @@ void on_main(std::function<void()> fn) {
 // window died in the allocator a moment later).
 JSCContext* g_message_context = nullptr;
 
-// One reply handle shared by both answer paths; answered at most once.
+// One reply handle shared by both answer paths; answered at most once, on the
+// main loop.
+//
+// The request's context is held weakly: WebKit drops the context it reads
+// messages in after a few idle seconds, and a reply that then held the last
+// reference tore down that whole script VM from our side, which crashed the
+// window when a command ran long (an export on a loaded machine). When the
+// context is gone the envelope goes back as the failure's message, which the
+// page script reads as the answer.
 struct Reply {
     WebKitScriptMessageReply* reply;
-    JSCContext* ctx;
+    GWeakRef ctx;
     std::atomic<bool> used{false};
-    explicit Reply(WebKitScriptMessageReply* r)
-        : reply(webkit_script_message_reply_ref(r)),
-          ctx(g_message_context ? JSC_CONTEXT(g_object_ref(g_message_context)) : nullptr) {}
+    explicit Reply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {
+        g_weak_ref_init(&ctx, g_message_context);
+    }
     ~Reply() {
+        g_weak_ref_clear(&ctx);
         // The last holder may be a worker thread; WebKit objects are released on the main loop.
-        struct Held {
-            WebKitScriptMessageReply* reply;
-            JSCContext* ctx;
-        };
         auto release = +[](gpointer p) -> gboolean {
-            auto* h = static_cast<Held*>(p);
-            webkit_script_message_reply_unref(h->reply);
-            if (h->ctx) g_object_unref(h->ctx);
-            delete h;
+            webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(p));
             return G_SOURCE_REMOVE;
         };
-        auto* h = new Held{reply, ctx};
-        if (g_main_context_is_owner(g_main_context_default())) release(h);
-        else g_idle_add(release, h);
+        if (g_main_context_is_owner(g_main_context_default())) release(reply);
+        else g_idle_add(release, reply);
     }
     void send(const std::string& envelope) {
         if (used.exchange(true)) return;
-        if (!ctx) {
-            // No request context to answer in: the page's promise fails with the envelope text.
+        // A strong reference while WebKit still holds its own: never the last one.
+        auto* c = static_cast<JSCContext*>(g_weak_ref_get(&ctx));
+        if (!c) {
+            g_message("vorla bridge: request context gone, answer sent as the failure message");
             webkit_script_message_reply_return_error_message(reply, envelope.c_str());
             return;
         }
-        JSCValue* v = jsc_value_new_string(ctx, envelope.c_str());
+        JSCValue* v = jsc_value_new_string(c, envelope.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
+        g_object_unref(c);
     }
 };
 
@@ -508,6 +520,26 @@ void Bridge::shell_op(const std::string& op, const json& args, std::function<voi
         drag_event("over", x, y, {});
         drag_event("drop", x, y, paths);
         return ok(nullptr);
+    }
+    if (op == "test.answerLater") {
+        // An answer that comes `seconds` later (at most a minute), for tests of
+        // long commands whose request context WebKit may drop meanwhile.
+        if (!automation_) return fail("只在自动化测试模式下可用");
+        double secs = args.is_object() && args.contains("seconds") && args["seconds"].is_number()
+                          ? args["seconds"].get<double>()
+                          : 0;
+        secs = std::clamp(secs, 0.0, 60.0);
+        auto* later = new std::pair<std::function<void(json)>, json>(
+            ok, args.is_object() && args.contains("value") ? args["value"] : json(nullptr));
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(secs * 1000),
+            +[](gpointer p) -> gboolean {
+                auto* l = static_cast<std::pair<std::function<void(json)>, json>*>(p);
+                l->first(l->second);
+                return G_SOURCE_REMOVE;
+            },
+            later, +[](gpointer p) { delete static_cast<std::pair<std::function<void(json)>, json>*>(p); });
+        return;
     }
     if (op == "test.queueDialogAnswer") {
         if (!automation_) return fail("只在自动化测试模式下可用");
