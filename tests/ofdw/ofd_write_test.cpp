@@ -349,6 +349,39 @@ TEST(OfdWritePackage, FullDocumentReadsBack) {
     EXPECT_NEAR(c1->width, 297, 1e-9);
 }
 
+TEST(OfdWritePackage, FontBytesHeldInMemoryAreEmbeddedWithoutRereading) {
+    WriteDir d;
+    ofdw_fonts::FaceRecipe spec;
+    spec.families = {"Test Song"};
+    spec.cmap = {{U'中', 1}, {U'文', 2}};
+    fs::create_directories(d.dir / "fonts");
+    fs::path file = d.dir / "fonts" / "song.ttf";
+    auto bytes = std::make_shared<const std::string>(ofdw_fonts::make_face(spec));
+    std::ofstream(file, std::ios::binary) << *bytes;
+    auto index = telka_desktop_lib::store::ofd::fontembed::build_font_index({d.dir / "fonts"});
+    ASSERT_EQ(index.size(), 1u);
+    fs::remove(file);  // only the bytes in memory are left
+    struct Case {
+        bool held;
+        bool embedded;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        auto wr = w::new_writer("墨衡文枢");
+        wr.embed_fonts_enabled = true;
+        wr.font_index = &index;
+        if (c.held) wr.font_files[index[0].font_path.string()] = bytes;
+        w::begin_page(wr, 210, 297);
+        auto t = text_run(U"中文", {{20, 30}, {25, 30}}, 5);
+        t.family = "Test Song";
+        w::add_text(wr, t);
+        auto rep = w::finish(std::move(wr), d.dir / (c.held ? "held.ofd" : "reread.ofd"));
+        ASSERT_TRUE(rep.ok()) << rep.error();
+        ASSERT_EQ(rep->fonts.size(), 1u);
+        EXPECT_EQ(rep->fonts[0].embedded, c.embedded) << rep->fonts[0].detail;
+        if (!c.embedded) EXPECT_EQ(rep->fonts[0].detail.rfind("读取字体文件失败", 0), 0u) << rep->fonts[0].detail;
+    }
+}
+
 TEST(OfdWritePackage, FailedMoveLeavesTheTargetAndNoPart) {
     WriteDir d;
     fs::path target = d.dir / "a.ofd";

@@ -451,6 +451,35 @@ TEST(TableLayout, StraddlingLineMovesToTheNextSlice) {
             if (auto* l = std::get_if<pg::TsPlacedLine>(&it)) EXPECT_LE(l->y + l->line.height, 150 + 1e-6);
 }
 
+TEST(TableLayout, RowStartsWhereEveryCellShowsItsFirstLine) {
+    struct Case {
+        double used;       // body used before the table (of 100)
+        size_t page1, page2;  // cell lines drawn on each page
+    } cases[] = {
+        {70, 0, 2},  // 30 left: the 20 pt line fits, the 35 pt one does not: the row moves whole
+        {60, 2, 0},  // 40 left: the whole row fits
+        {40, 2, 1},  // 60 left: both first lines fit, the split keeps them
+    };
+    for (const auto& c : cases) {
+        tf::TsFonts f;
+        auto p = pg::new_paginator(f, small_page(), 0, 0);
+        auto filler = lines_para(1);
+        filler.props.line = c.used;
+        place(p, f, filler);
+        di::DocTable t;
+        t.grid = {100, 100};
+        di::DocRow r;
+        auto tall = cell_with(2, 35);
+        if (c.used != 40) tall.blocks.pop_back();
+        r.cells = {cell_with(1, 20), tall};
+        t.rows = {r};
+        pg::place_table(p, t);
+        ASSERT_GE(p.pages.size(), c.page2 ? 2u : 1u) << c.used;
+        EXPECT_EQ(count_lines(p.pages[0]) - 1, c.page1) << c.used;
+        if (c.page2) EXPECT_EQ(count_lines(p.pages[1]), c.page2) << c.used;
+    }
+}
+
 TEST(TableLayout, CantSplitRowMovesWhole) {
     tf::TsFonts f;
     auto p = pg::new_paginator(f, small_page(), 0, 0);

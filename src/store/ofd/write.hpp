@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <optional>
 #include <set>
@@ -143,6 +144,9 @@ struct OfdWriter {
     // The lookup used when embedding is on; the system index unless a caller
     // (a test) supplies its own.
     const fontembed::SystemFontIndex* font_index = nullptr;
+    // Font files the caller already holds in memory, by path: embedding takes
+    // its subsets from these instead of reading the files again.
+    std::map<std::string, std::shared_ptr<const std::string>> font_files;
 };
 
 OfdWriter new_writer(std::string creator);

@@ -77,13 +77,19 @@ Embedded embed_fonts(const OfdWriter& w) {
     uint64_t total = 0;
     for (const auto& g : groups) {
         if (g.chars.empty()) continue;
-        auto it = cache.find(g.face.font_path);
-        if (it == cache.end()) it = cache.emplace(g.face.font_path, read_file(g.face.font_path)).first;
-        if (!it->second.ok()) {
-            out.report.push_back({g.label, "读取字体文件失败：" + it->second.error(), false});
-            continue;
+        std::string_view bytes;
+        if (auto held = w.font_files.find(g.face.font_path.string()); held != w.font_files.end() && held->second) {
+            bytes = *held->second;
+        } else {
+            auto it = cache.find(g.face.font_path);
+            if (it == cache.end()) it = cache.emplace(g.face.font_path, read_file(g.face.font_path)).first;
+            if (!it->second.ok()) {
+                out.report.push_back({g.label, "读取字体文件失败：" + it->second.error(), false});
+                continue;
+            }
+            bytes = *it->second;
         }
-        auto sub = fontembed::subset_truetype(*it->second, g.face.face_index, g.chars);
+        auto sub = fontembed::subset_truetype(bytes, g.face.face_index, g.chars);
         if (!sub.ok()) {
             out.report.push_back({g.label, sub.error(), false});
             continue;

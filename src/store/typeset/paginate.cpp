@@ -407,6 +407,14 @@ void place_table(TsPaginator& pg, const docx_in::DocTable& t) {
                 }
             if (m > 0) needed = m;
         }
+        // Room for the first line of every cell: a row whose first slice would
+        // leave some cell without its first line (a row number alone at the foot
+        // of a page, its text on the next) starts on the next page instead.
+        double all_first = 0;
+        for (const auto& c : r.cells)
+            if (!c.layout.lines.empty())
+                all_first = std::max(all_first, r.b + t.cell_margin_top + c.layout.lines.front().y +
+                                                    c.layout.lines.front().line.height);
         double done = 0;
         bool first_slice = true;
         uint32_t guard = 0;
@@ -433,6 +441,7 @@ void place_table(TsPaginator& pg, const docx_in::DocTable& t) {
                     if (v <= free + kFit) s = std::max(s, v);
                 }
             }
+            if (s > 0 && first_slice && !empty && s + kFit < all_first) s = 0;
             if (s > 0) {
                 place_row_slice(pg, t, r, s, first_slice, i, 1);
                 first_slice = false;

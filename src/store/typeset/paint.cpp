@@ -353,6 +353,8 @@ Result<PaintOutcome> paint_document(const docx_in::DocModel& m, const std::vecto
         p.writer().outline = build_outline(headings, pos, level);
     }
     res.missing_glyphs = p.missing;
+    // The faces measured are the faces embedded: their files are read once.
+    p.writer().font_files = fonts.file_cache;
     auto rep = ow::finish(std::move(p.writer()), out);
     if (!rep) return rep.take_err();
     res.report = std::move(*rep);

@@ -6,6 +6,7 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -53,7 +54,26 @@ std::shared_ptr<const std::string> read_file(const std::string& path) {
 
 }  // namespace
 
+namespace {
+std::optional<size_t> load_family_folded(TsFonts& f, std::string_view family, bool bold, bool italic);
+}  // namespace
+
 std::optional<size_t> load_family(TsFonts& f, std::string_view family, bool bold, bool italic) {
+    for (const auto& r : f.recent_families)
+        if (r.set && r.bold == bold && r.italic == italic && r.name == family) return r.face;
+    auto answer = load_family_folded(f, family, bold, italic);
+    auto& slot = f.recent_families[f.recent_next++ % f.recent_families.size()];
+    slot.name.assign(family);
+    slot.bold = bold;
+    slot.italic = italic;
+    slot.set = true;
+    slot.face = answer;
+    return answer;
+}
+
+namespace {
+
+std::optional<size_t> load_family_folded(TsFonts& f, std::string_view family, bool bold, bool italic) {
     std::string trimmed(util::trim_ws(family));
     auto key = std::make_tuple(util::lower_ascii(trimmed), bold, italic);
     if (auto it = f.family_cache.find(key); it != f.family_cache.end()) return it->second;
@@ -119,6 +139,8 @@ std::optional<size_t> load_family(TsFonts& f, std::string_view family, bool bold
     return remember(f.faces.size() - 1);
 }
 
+}  // namespace
+
 GlyphInfo glyph_info(TsFont& face, char32_t c) {
     if (auto it = face.glyphs.find(c); it != face.glyphs.end()) return it->second;
     GlyphInfo g;
@@ -169,8 +191,16 @@ const HalfWidthTable* half_width_ranges(std::string_view family) {
         {0x101, 0x101}, {0x113, 0x113}, {0x11B, 0x11B}, {0x12B, 0x12B}, {0x144, 0x144}, {0x148, 0x148}, {0x14D, 0x14D},
         {0x16B, 0x16B}, {0x1CE, 0x1CE}, {0x1D0, 0x1D0}, {0x1D2, 0x1D2}, {0x1D4, 0x1D4}, {0x1D6, 0x1D6}, {0x1D8, 0x1D8},
         {0x1DA, 0x1DA}, {0x1DC, 0x1DC}, {0x1F9, 0x1F9}, {0x251, 0x251}, {0x261, 0x261}, {0xE7C7, 0xE7C7}};
-    std::string k = util::lower_ascii(util::trim_ws(family));
-    if (size_t u = k.find('_'); u != std::string::npos) k.resize(u);
+    // Folded on the stack: every character of a document is measured through here.
+    std::string_view t = util::trim_ws(family);
+    if (size_t u = t.find('_'); u != std::string_view::npos) t = t.substr(0, u);
+    std::array<char, 24> buf{};
+    if (t.size() > buf.size()) return nullptr;  // longer than every name below
+    for (size_t i = 0; i < t.size(); ++i) {
+        char ch = t[i];
+        buf[i] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    std::string_view k(buf.data(), t.size());
     if (k == "宋体" || k == "新宋体" || k == "simsun" || k == "nsimsun" || k == "songti") return &A;
     if (k == "仿宋" || k == "楷体" || k == "黑体" || k == "fangsong" || k == "simfang" || k == "kaiti" ||
         k == "simkai" || k == "heiti" || k == "simhei")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,15 @@ public:
     std::map<std::tuple<std::string, bool, bool>, std::optional<size_t>> family_cache;
     std::map<std::string, std::shared_ptr<const std::string>> file_cache;
     std::optional<std::vector<size_t>> fallback;
+    // The last few answers of load_family by the name exactly as asked: every
+    // character asks, nearly always for the family of the one before.
+    struct RecentFamily {
+        std::string name;
+        bool bold = false, italic = false, set = false;
+        std::optional<size_t> face;
+    };
+    std::array<RecentFamily, 4> recent_families;
+    size_t recent_next = 0;
     // Families asked for that no installed face could stand in for, with the reason.
     std::map<std::string, std::string> unavailable;
 
