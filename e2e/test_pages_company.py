@@ -468,6 +468,19 @@ class CompanyPage(WindowTest, unittest.TestCase):
         with open(kept, "rb") as a, open(self.licence_png, "rb") as b:
             self.assertEqual(a.read(), b.read())
 
+        # A PDF: the single picker names the licence page; the page chosen there is read.
+        self.queue_dialog(self.pdf)
+        self.click_text("营业执照 OCR 识别")
+        wait_until(lambda: "共 3 页，已选 1 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="single picker")
+        self.d.js("document.querySelector('[data-page=\"1\"]').click();")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-page=\"1\"]').getAttribute('aria-pressed');") == "true",
+                   10, what="page 1 chosen")
+        self.assertEqual(self.d.js("return [...document.querySelectorAll('[data-page][aria-pressed=\"true\"]')].length;"), 1)
+        self.click_text("识别这一页", ".ant-modal-footer button")
+        wait_until(lambda: self.basic_form()["name"] == "甲建设有限公司", 180, what="the PDF page read")
+        sent = self.calls("company_ocr_license")[-1]
+        self.assertEqual(sent, {"imagePath": self.pdf, "page": 1, "useVision": False})
+
     def test_6_scanned_pages_on_the_parse_page(self):
         pid = self.create_project("扫描页项目", company=None, window=True, category="工程", status="进行中")
         self.ok("tender_save_file", {"projectId": pid, "fileKind": "tender", "srcPath": self.tender_pdf})
