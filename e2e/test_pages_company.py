@@ -508,9 +508,14 @@ class CompanyPage(WindowTest, unittest.TestCase):
             return
         self.click_text("本机识别", "[data-doc='scan-ocr-dialog'] label")
         self.click_text("全不选", "[data-doc='scan-ocr-dialog'] button")
-        for label in ("第 1 页", "第 2 页"):
+        checked = ("return [...document.querySelectorAll(\"[data-doc='scan-ocr-dialog'] .ant-checkbox-wrapper-checked\")]"
+                   ".map(e => e.innerText.trim());")
+        wait_until(lambda: self.d.js(checked) == [], 10, what="nothing selected")
+        for n, label in enumerate(("第 1 页", "第 2 页"), 1):
+            # One at a time: each tick is drawn before the next, as a person's clicks would be.
             self.d.js("const l = [...document.querySelectorAll(\"[data-doc='scan-ocr-dialog'] label\")]"
                       ".find(e => e.innerText.trim() === arguments[0]); l.click();", label)
+            wait_until(lambda: len(self.d.js(checked)) == n, 10, what=f"{label} ticked")
         wait_until(lambda: "开始识别（2 页）" in (self.d.text_of(start) or ""), 30, what="estimate of two pages")
         self.click_text("开始识别（2 页）", start)
         result = wait_until(lambda: self.d.text_of("[data-doc='scan-ocr-result']"), 300, what="the run's result")
