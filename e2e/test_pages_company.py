@@ -34,7 +34,7 @@ VISION_LICENCE = {"name": "视觉识别科技有限公司", "creditCode": "91440
 
 
 class ComponentFiles(http.server.BaseHTTPRequestHandler):
-    """The files of the local recognition component, sent in pieces so the download shows its progress.
+    """The files of the local recognition component, sent in chunks so the download shows its progress.
     `short` names a file sent one byte short."""
     source = ""
     short = None
