@@ -2,13 +2,18 @@
 """Thumbnails of a 100-page certificate PDF in the company page's page picker,
 beside `pdftoppm -jpeg -scale-to-x 220` of the same file.
 
-    python3 bench/pdf_picker_thumbs.py [pages]     (default 100, prints JSON)
+    python3 bench/pdf_picker_thumbs.py [pages] [--profile]     (default 100, prints JSON)
 
 Ours: from the click on "从 PDF 批量导入" (the file dialog answered from the queue)
 until every page of the picker shows its decoded thumbnail, in the real window:
 the page list, three loaders asking `company_pdf_page_image` at width 220, the
 bytes carried to the page and shown. Peer: `pdftoppm` writing the same thumbnails
 as JPEG files. One run each (goal: within 1.5x of the peer and under 5 s).
+
+--profile adds, in the same window after the picker run, where the time goes: the
+same 100 requests with three loaders straight through the bridge (the command's
+answer: render, encode, hand-over), then fetching every one-shot address, then
+decoding every picture, each stage timed on its own.
 
 Environment: VORLA_BINARY (default build/vorla)."""
 import json
@@ -43,8 +48,55 @@ def make_pdf(out, pages):
     return pdf
 
 
+PROFILE_JS = """
+const [path, pages, done] = arguments;
+const b = window.__VORLA__;
+const list = Array.from({length: pages}, (_, i) => i + 1);
+async function pool(fn) {
+  let next = 0;
+  const out = new Array(list.length);
+  const worker = async () => { while (next < list.length) { const i = next++; out[i] = await fn(list[i], i); } };
+  await Promise.all([worker(), worker(), worker()]);
+  return out;
+}
+(async () => {
+  let t = performance.now();
+  const answers = [], fetches = [];
+  // The shell keeps a few one-shot answers only: each is fetched as soon as it arrives, as the picker does.
+  const blobs = await pool(async (page) => {
+    const t0 = performance.now();
+    const u = await b.invokeBytes('company_pdf_page_image', {path, page, width: 220});
+    const t1 = performance.now();
+    const r = await fetch(u);
+    if (!r.ok) throw new Error('fetch ' + r.status);
+    const blob = await r.blob();
+    answers.push(t1 - t0);
+    fetches.push(performance.now() - t1);
+    return blob;
+  });
+  const carried = performance.now() - t;
+  const bytes = blobs.reduce((n, x) => n + x.size, 0);
+  t = performance.now();
+  await pool(async (_, i) => {
+    const img = new Image();
+    const u = URL.createObjectURL(new Blob([blobs[i]], {type: 'image/jpeg'}));
+    img.src = u;
+    await img.decode();
+    URL.revokeObjectURL(u);
+  });
+  const decode = performance.now() - t;
+  const med = (xs) => Math.round(xs.sort((a, b) => a - b)[xs.length >> 1]);
+  const sum = (xs) => Math.round(xs.reduce((n, x) => n + x, 0));
+  done({answer_and_fetch_ms: Math.round(carried), answer_ms_median: med(answers), answer_ms_sum: sum(answers),
+        fetch_ms_median: med(fetches), fetch_ms_sum: sum(fetches), decode_ms: Math.round(decode), jpeg_bytes: bytes});
+})().catch(e => done({error: String(e)}));
+"""
+
+
 def main():
-    pages = int(sys.argv[1]) if len(sys.argv) > 1 else 100
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    profile = "--profile" in sys.argv[1:]
+    pages = int(args[0]) if args else 100
     binary = os.environ.get("VORLA_BINARY") or os.path.join(ROOT, "build", "vorla")
     out = tempfile.mkdtemp(prefix="vorla-thumb-bench-")
     try:
@@ -71,17 +123,28 @@ def main():
                        "window.__VORLA__.shell('test.queueDialogAnswer', {answer: arguments[0]}).then(done, done);", pdf)
             t0 = time.perf_counter()
             d.js("document.querySelector(\"[data-doc='cert-import-pdf']\").click();")
+            wait_until(lambda: d.js("return document.querySelectorAll('[data-page]').length;") == pages, 120, interval=0.02,
+                       what="the page cards")
+            listed = time.perf_counter() - t0
             wait_until(lambda: d.js(
                 "const imgs = [...document.querySelectorAll('[data-page] img')];"
                 "return imgs.length === arguments[0] && imgs.every(i => i.complete && i.naturalWidth > 0);", pages),
                 120, interval=0.02, what="all thumbnails")
             ours = time.perf_counter() - t0
+            stages = None
+            if profile:
+                stages_list = round(listed, 3)
+                d.js("document.querySelector('.ant-modal-footer .ant-btn:not(.ant-btn-primary)').click();")
+                stages = d.js_async(PROFILE_JS, pdf, pages)
         finally:
             d.close()
             x.close()
             env.close()
-        print(json.dumps({"pages": pages, "ours_s": round(ours, 3), "pdftoppm_s": round(peer, 3),
-                          "ratio": round(ours / peer, 2), "goal": "ratio <= 1.5 and ours < 5 s"}))
+        out = {"pages": pages, "ours_s": round(ours, 3), "pdftoppm_s": round(peer, 3), "ratio": round(ours / peer, 2),
+               "goal": "ratio <= 1.5 and ours < 5 s", "load": os.getloadavg()[0]}
+        if stages is not None:
+            out["stages"] = {"cards_shown_s": stages_list, **stages}
+        print(json.dumps(out))
     finally:
         shutil.rmtree(out, ignore_errors=True)
 

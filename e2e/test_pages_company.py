@@ -1,17 +1,21 @@
 """The company records page in the real window: companies and the default bidder,
 certificate expiry, staff with masked identity numbers, the PDF page picker with
-its thumbnails, and the local recognition component prompt with a download from
-127.0.0.1 before a certificate import."""
+its thumbnails, the local recognition component prompt with a download from
+127.0.0.1 (one try with a file one byte short), a licence picture filled locally
+and a blank one through the vision model, certificates read from five scanned
+pages, and scanned tender pages recognised on the parse page."""
 import datetime
-import functools
 import http.server
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
@@ -20,11 +24,80 @@ BUILD = os.path.dirname(os.environ.get("VORLA_BINARY", "")) or "."
 OCR_SOURCE = os.path.join(BUILD, "resources", "ocr", "v1")
 ID = "110101199003071234"
 CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"
+SANS_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+LICENCE_FONT = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
+# A credit code with a valid check character, so the reader keeps it.
+CREDIT_CODE = "913201005877213457"
+VISION_LICENCE = {"name": "视觉识别科技有限公司", "creditCode": "91440300MA5F12340J", "legalPerson": "赵六",
+                  "regCapital": "壹佰万元", "address": "深圳市南山区科技园 8 号", "establishedAt": "2019-07-01",
+                  "businessScope": "软件开发"}
 
 
-class _Quiet(http.server.SimpleHTTPRequestHandler):
+class ComponentFiles(http.server.BaseHTTPRequestHandler):
+    """The files of the local recognition component, sent in chunks so the download shows its progress.
+    `short` names a file sent one byte short."""
+    source = ""
+    short = None
+
     def log_message(self, *a):
         pass
+
+    def do_GET(self):
+        name = os.path.basename(urllib.parse.unquote(urllib.parse.urlparse(self.path).path))
+        path = os.path.join(self.source, name)
+        if not name or not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        if name == type(self).short:
+            data = data[:-1]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        step = 1 << 20
+        for i in range(0, len(data), step):
+            self.wfile.write(data[i:i + step])
+            time.sleep(0.03)
+
+
+class VisionModel(http.server.BaseHTTPRequestHandler):
+    """A chat service that answers a picture with the licence fields as JSON inside a code fence."""
+    seen = []
+
+    def log_message(self, *a):
+        pass
+
+    def do_GET(self):
+        self._send({"data": [{"id": "fake-chat"}, {"id": "qwen-vl-max"}]})
+
+    def do_POST(self):
+        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        try:
+            body = json.loads(raw or b"{}")
+        except ValueError:
+            body = {}
+        type(self).seen.append(body)
+        text = "识别结果如下：\n```json\n" + json.dumps(VISION_LICENCE, ensure_ascii=False) + "\n```"
+        if body.get("stream"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.end_headers()
+            chunk = {"choices": [{"index": 0, "delta": {"content": text}}]}
+            done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
+            self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
+            return
+        self._send({"choices": [{"message": {"role": "assistant", "content": text}, "finish_reason": "stop"}],
+                    "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
+
+    def _send(self, obj):
+        data = json.dumps(obj, ensure_ascii=False).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 def make_pdfs(out):
@@ -49,6 +122,52 @@ def make_pdfs(out):
     subprocess.run(["qpdf", "--empty", "--pages", os.path.join(out, "licence.pdf"), scans, "--", both],
                    check=True, capture_output=True, timeout=60)
     return both
+
+
+def licence_pictures(out):
+    """A business licence drawn by ImageMagick, and a blank picture of the same size."""
+    png = os.path.join(out, "licence.png")
+    subprocess.run(["convert", "-size", "1400x900", "xc:white", "-font", LICENCE_FONT, "-pointsize", "36", "-fill", "black",
+                    "-annotate", "+500+80", "营业执照",
+                    "-annotate", "+80+180", f"统一社会信用代码  {CREDIT_CODE}",
+                    "-annotate", "+80+260", "名称  南京甲乙建设工程有限公司",
+                    "-annotate", "+800+260", "注册资本  伍仟万元整",
+                    "-annotate", "+80+340", "法定代表人  李四",
+                    "-annotate", "+800+340", "成立日期  2016年05月18日",
+                    "-annotate", "+80+420", "经营范围  房屋建筑工程施工；市政工程施工。",
+                    "-annotate", "+800+500", "住所  南京市鼓楼区中山路1号",
+                    "-annotate", "+80+700", "登记机关  南京市市场监督管理局", png],
+                   check=True, capture_output=True, timeout=60)
+    blank = os.path.join(out, "blank.png")
+    subprocess.run(["convert", "-size", "1400x900", "xc:white", blank], check=True, capture_output=True, timeout=60)
+    return png, blank
+
+
+CERT_PAGES = [
+    ("安全生产许可证", "AQ20240101", "江苏省住房和城乡建设厅", "2024-01-15", "2027-01-14"),
+    ("建筑业企业资质证书", "D232041234", "南京市城乡建设委员会", "2023-05-20", "2028-05-19"),
+    ("质量管理体系认证证书", "ZL2023077", "中国质量认证中心", "2023-03-01", "2026-02-28"),
+    None,  # a blank page
+    ("安全生产许可证", "AQ20240101", "江苏省住房和城乡建设厅", "2024-01-15", "2027-01-14"),
+]
+
+
+def certificate_scans(out):
+    """Five A4 scans put into a PDF by img2pdf: three certificates, a blank page, and the first one again."""
+    pngs = []
+    for i, cert in enumerate(CERT_PAGES, 1):
+        png = os.path.join(out, f"cert{i}.png")
+        args = ["convert", "-size", "1240x1754", "xc:white", "-fill", "black"]
+        if cert:
+            name, no, issuer, issued, expires = cert
+            args += ["-font", SANS_FONT, "-pointsize", "72", "-annotate", "+300+260", name, "-pointsize", "40"]
+            for j, line in enumerate((f"证书编号：{no}", f"发证机关：{issuer}", f"发证日期：{issued}", f"有效期至：{expires}")):
+                args += ["-annotate", f"+140+{480 + j * 110}", line]
+        subprocess.run(args + [png], check=True, capture_output=True, timeout=60)
+        pngs.append(png)
+    pdf = os.path.join(out, "five-certs.pdf")
+    subprocess.run(["img2pdf", *pngs, "-o", pdf], check=True, capture_output=True, timeout=60)
+    return pdf
 
 
 def text_pdf(path, pages):
@@ -94,12 +213,17 @@ class CompanyPage(WindowTest, unittest.TestCase):
         cls.out = tempfile.mkdtemp(prefix="vorla-e2e-company-")
         cls.pdf = make_pdfs(cls.out)
         cls.tender_pdf = scanned_tender(cls.out)
+        cls.licence_png, cls.blank_png = licence_pictures(cls.out)
+        cls.certs_pdf = certificate_scans(cls.out)
         cls.http = None
+        cls.files = type("Files", (ComponentFiles,), {"source": OCR_SOURCE, "short": None})
         if os.path.isdir(OCR_SOURCE):
-            handler = functools.partial(_Quiet, directory=OCR_SOURCE)
-            cls.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            cls.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), cls.files)
             threading.Thread(target=cls.http.serve_forever, daemon=True).start()
             os.environ["VORLA_OCR_SOURCE"] = f"http://127.0.0.1:{cls.http.server_address[1]}/"
+        cls.model = type("Model", (VisionModel,), {"seen": []})
+        cls.model_srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), cls.model)
+        threading.Thread(target=cls.model_srv.serve_forever, daemon=True).start()
         super().setUpClass()
 
     @classmethod
@@ -107,6 +231,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
         super().tearDownClass()
         if cls.http:
             cls.http.shutdown()
+        cls.model_srv.shutdown()
         os.environ.pop("VORLA_OCR_SOURCE", None)
         shutil.rmtree(cls.out, ignore_errors=True)
 
@@ -122,6 +247,24 @@ class CompanyPage(WindowTest, unittest.TestCase):
 
     def switch_text(self):
         return self.d.text_of("[data-doc='company-switch']") or ""
+
+    def calls(self, command):
+        return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]
+
+    def needs_component(self):
+        if not self.http:
+            self.skipTest("the local OCR component was not fetched into the build")
+        if not self.ok("ocr_engine_status")["installed"]:
+            self.skipTest("the component download of the prompt test did not finish")
+
+    def basic_form(self):
+        return self.d.js("const f = document.querySelector(\"[data-doc='company-basic']\");"
+                         "return Object.fromEntries(['name', 'creditCode', 'legalPerson', 'regCapital', 'establishedAt',"
+                         " 'address', 'businessScope'].map(k => [k, f.querySelector('#' + k).value]));")
+
+    def prompt_percent(self):
+        return self.d.js("const t = document.querySelector(\"[data-doc='ocr-engine-prompt'] .ant-progress-text\");"
+                         "return t ? parseInt(t.innerText, 10) || 0 : 0;")
 
     # the road
     def test_1_companies_and_default(self):
@@ -237,21 +380,86 @@ class CompanyPage(WindowTest, unittest.TestCase):
         self.click_text("开始识别", ".ant-modal-footer button")
         self.d.wait_text("本地识别组件")
         prompt = self.d.text_of("[data-doc='ocr-engine-prompt']")
-        self.assertIn("第一次使用需要下载本地识别组件（约", prompt)
+        self.assertIn("第一次使用需要下载本地识别组件（约 46.1 MB）", prompt)
         self.assertNotIn("改用视觉模型", self.d.text_of(".ant-modal-wrap:last-of-type .ant-modal-footer") or "")
+
+        # The runtime arrives one byte short: the download fails and the dialog stays, its text and the reason shown.
+        self.files.short = "libonnxruntime.so.1"
         self.click_text("下载并识别")
+        seen = wait_until(self.prompt_percent, 120, interval=0.02, what="download progress")
+        self.assertGreater(seen, 0)
+        wait_until(lambda: "不完整" in (self.d.text_of("[data-doc='ocr-engine-prompt']") or ""), 300, what="the short file refused")
+        prompt = self.d.text_of("[data-doc='ocr-engine-prompt']")
+        self.assertIn("下载 libonnxruntime.so.1 不完整（32735927 / 32735928 字节），请重试", prompt)
+        self.assertIn("第一次使用需要下载本地识别组件", prompt)
+        self.assertIn("本地识别组件", self.d.body_text())
+        self.assertNotIn("从 PDF 导入证书", self.d.body_text())
+        self.assertFalse(self.ok("ocr_engine_status")["installed"])
+        # Nothing half-written is kept under the component's name.
+        comp = os.path.join(self.env.app_dir, "ocr", "v1")
+        self.assertFalse(os.path.exists(os.path.join(comp, "libonnxruntime.so.1")))
+        self.assertFalse(os.path.exists(os.path.join(comp, "libonnxruntime.so.1.part")))
+
+        # Again with the whole file: progress, then the certificate import opens on the local engine.
+        self.files.short = None
+        self.click_text("下载并识别")
+        wait_until(lambda: self.prompt_percent() > 0 or "从 PDF 导入证书" in self.d.body_text(), 120, interval=0.02,
+                   what="second download under way")
         wait_until(lambda: "从 PDF 导入证书" in self.d.body_text(), 300, what="import dialog after the download")
+        wait_until(lambda: "本地识别组件" not in self.d.body_text(), 10, what="the prompt closed")
         self.assertTrue(self.ok("ocr_engine_status")["installed"])
         wait_until(lambda: "识别结果可能有错字" in self.d.body_text() or "关闭" in (self.d.text_of(".ant-modal-footer") or ""),
                    300, what="recognition results")
         # The two chosen scan pages were read, each a row of its own.
-        if "识别结果可能有错字" in self.d.body_text():
-            pages = self.d.js("return [...document.querySelectorAll(\"[data-doc='cert-pdf-import'] tbody tr.ant-table-row\")]"
-                              ".map(r => r.cells[1].innerText.trim());")
-            self.assertEqual(pages, ["第 2 页", "第 3 页"])
-        footer_buttons = self.d.js("return [...document.querySelectorAll('.ant-modal-footer button')].map(b => b.innerText.replace(/\\s+/g, ''));")
-        self.click_text("取消" if "取消" in footer_buttons else "关闭", ".ant-modal-footer button")
+        self.assertIn("识别结果可能有错字", self.d.body_text())
+        pages = self.d.js("return [...document.querySelectorAll(\"[data-doc='cert-pdf-import'] tbody tr.ant-table-row\")]"
+                          ".map(r => r.cells[1].innerText.trim());")
+        self.assertEqual(pages, ["第 2 页", "第 3 页"])
+        before = len(self.calls("cert_ocr_cancel"))
+        self.click_text("取消", ".ant-modal-footer button")
         wait_until(lambda: "从 PDF 导入证书" not in self.d.body_text(), 10, what="closed import dialog")
+        wait_until(lambda: len(self.calls("cert_ocr_cancel")) > before, 10, what="cert_ocr_cancel on closing")
+
+    def test_5_licence_picture_fills_the_form_locally(self):
+        self.needs_component()
+        self.d.go("#/dashboard")
+        self.d.go("#/company/profile")
+        wait_until(lambda: "甲建设有限公司（本单位）" in self.switch_text(), 20, what="the default company")
+        cid = self.ok("company_list")[0]["id"]
+        self.queue_dialog(self.licence_png)
+        self.click_text("营业执照 OCR 识别")
+        self.wait_toast("已识别并回填，请核对后保存", 180)
+        self.assertNotIn("本地识别组件", self.d.body_text())
+        self.assertEqual(self.calls("company_ocr_license")[-1],
+                         {"imagePath": self.licence_png, "page": None, "useVision": False})
+        self.assertEqual(self.basic_form(), {
+            "name": "南京甲乙建设工程有限公司", "creditCode": CREDIT_CODE, "legalPerson": "李四", "regCapital": "伍仟万元整",
+            "establishedAt": "2016-05-18", "address": "南京市鼓楼区中山路1号", "businessScope": "房屋建筑工程施工；市政工程施工"})
+        # Nothing is stored until the user saves; then the licence picture is kept with the facts.
+        self.assertEqual(self.ok("company_list")[0]["name"], "甲建设有限公司")
+        self.click_text("保存基本信息")
+        self.wait_toast("企业信息已保存")
+        c = next(x for x in self.ok("company_list") if x["id"] == cid)
+        self.assertEqual((c["name"], c["creditCode"], c["establishedAt"]), ("南京甲乙建设工程有限公司", CREDIT_CODE, "2016-05-18"))
+        # The picture is kept as a copy inside the data folder, where company records may point.
+        kept = c["licenseImage"]
+        self.assertEqual(os.path.dirname(kept), os.path.join(self.env.app_dir, "company-scans"))
+        self.assertTrue(kept.endswith(".png"), kept)
+        with open(kept, "rb") as a, open(self.licence_png, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+        # A PDF: the single picker names the licence page; the page chosen there is read.
+        self.queue_dialog(self.pdf)
+        self.click_text("营业执照 OCR 识别")
+        wait_until(lambda: "共 3 页，已选 1 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="single picker")
+        self.d.js("document.querySelector('[data-page=\"1\"]').click();")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-page=\"1\"]').getAttribute('aria-pressed');") == "true",
+                   10, what="page 1 chosen")
+        self.assertEqual(self.d.js("return [...document.querySelectorAll('[data-page][aria-pressed=\"true\"]')].length;"), 1)
+        self.click_text("识别这一页", ".ant-modal-footer button")
+        wait_until(lambda: self.basic_form()["name"] == "甲建设有限公司", 180, what="the PDF page read")
+        sent = self.calls("company_ocr_license")[-1]
+        self.assertEqual(sent, {"imagePath": self.pdf, "page": 1, "useVision": False})
 
     def test_6_scanned_pages_on_the_parse_page(self):
         pid = self.create_project("扫描页项目", company=None, window=True, category="工程", status="进行中")
@@ -273,8 +481,134 @@ class CompanyPage(WindowTest, unittest.TestCase):
         self.click_text("AI 视觉模型", "[data-doc='scan-ocr-dialog'] label")
         self.d.wait_text("还没配置视觉模型", 30)
         self.assertTrue(self.d.js("return document.querySelector(arguments[0]).disabled;", start))
-        self.click_text("取消", ".ant-modal-footer button")
-        wait_until(lambda: "共 12 页无文字层" not in self.d.body_text(), 10, what="closed dialog")
+        # A local run on the first two pages: their text joins the extraction and the notice names them.
+        if not self.http or not self.ok("ocr_engine_status")["installed"]:
+            self.click_text("取消", ".ant-modal-footer button")
+            wait_until(lambda: "共 12 页无文字层" not in self.d.body_text(), 10, what="closed dialog")
+            return
+        self.click_text("本机识别", "[data-doc='scan-ocr-dialog'] label")
+        self.click_text("全不选", "[data-doc='scan-ocr-dialog'] button")
+        checked = ("return [...document.querySelectorAll(\"[data-doc='scan-ocr-dialog'] .ant-checkbox-wrapper-checked\")]"
+                   ".map(e => e.innerText.trim());")
+        wait_until(lambda: self.d.js(checked) == [], 10, what="nothing selected")
+        for n, label in enumerate(("第 1 页", "第 2 页"), 1):
+            # One at a time: each tick is drawn before the next, as a person's clicks would be.
+            self.d.js("const l = [...document.querySelectorAll(\"[data-doc='scan-ocr-dialog'] label\")]"
+                      ".find(e => e.innerText.trim() === arguments[0]); l.click();", label)
+            wait_until(lambda: len(self.d.js(checked)) == n, 10, what=f"{label} ticked")
+        wait_until(lambda: "开始识别（2 页）" in (self.d.text_of(start) or ""), 30, what="estimate of two pages")
+        self.click_text("开始识别（2 页）", start)
+        result = wait_until(lambda: self.d.text_of("[data-doc='scan-ocr-result']"), 300, what="the run's result")
+        self.assertIn("识别完成", result)
+        self.assertIn("接下来：请点「重新解析」", result)
+        self.assertEqual(self.calls("tender_ocr_run")[-1]["pages"], [1, 2])
+        self.assertEqual(self.calls("tender_ocr_run")[-1]["engine"], "local")
+        self.click_text("知道了", ".ant-modal-footer button")
+        line = wait_until(lambda: self.d.text_of("[data-doc='scan-recovered-line']"), 60, what="recognised pages named")
+        self.assertEqual(line.strip(), "已有第 1、2 页由 AI 识别过，它们已经参与解析。")
+        self.assertIn("（第 3、4、5、6、7、8、9、10 等 10 页）", self.d.text_of("[data-doc='scan-pages-notice']"))
+        fid = self.ok("tender_list_files", {"projectId": pid})[0]["id"]
+        doc = self.ok("tender_extract_text", {"fileId": fid})["doc"]
+        self.assertEqual(doc["ocrRecoveredPages"], [1, 2])
+        self.assertIn("评分", doc["pages"][0]["text"])
+
+    def test_7_certificates_from_five_scanned_pages(self):
+        self.needs_component()
+        cid = self.ok("company_list")[0]["id"]
+        # Stored already, written in lower case with blanks: page 2 carries the same number.
+        self.ok("cert_create", {"companyId": cid, "input": {"name": "建筑业企业资质证书（旧）", "certNo": "d2320 41234", "issuer": "",
+                                                           "issueDate": None, "expireDate": None, "imagePath": ""}})
+        self.d.go("#/dashboard")
+        self.d.go("#/company/profile")
+        self.click_text("证书资质", ".ant-tabs-tab")
+        wait_until(lambda: "d2320 41234" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="the stored certificate")
+        self.queue_dialog(self.certs_pdf)
+        self.click_text("从 PDF 批量导入")
+        self.d.wait_text("选择要识别成证书的页")
+        wait_until(lambda: "共 5 页，已选 5 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="five scan pages")
+        tags = self.d.js("return [...document.querySelectorAll('[data-page]')].map(b => b.querySelector('.ant-tag').innerText);")
+        self.assertEqual(tags, ["扫描页"] * 5)
+        self.click_text("开始识别", ".ant-modal-footer button")
+        self.d.wait_text("从 PDF 导入证书")
+        self.assertEqual(self.calls("cert_ocr_pdf")[-1]["pages"], [1, 2, 3, 4, 5])
+        wait_until(lambda: "识别结果可能有错字" in self.d.body_text(), 400, what="five pages read")
+        rows_js = ("return [...document.querySelectorAll(\"[data-doc='cert-pdf-import'] tbody tr.ant-table-row\")].map(r => ({"
+                   "page: r.cells[1].innerText.trim(), on: r.cells[0].querySelector('input').checked,"
+                   "values: [...r.querySelectorAll('input.ant-input')].map(i => i.value),"
+                   "dup: r.cells[3].innerText.includes('已有同编号')}));")
+        rows = self.d.js(rows_js)
+        self.assertEqual([r["page"] for r in rows], [f"第 {i} 页" for i in range(1, 6)])
+        self.assertEqual([r["on"] for r in rows], [True, False, True, False, False])
+        self.assertEqual([r["dup"] for r in rows], [False, True, False, False, True])
+        self.assertEqual(rows[0]["values"], list(CERT_PAGES[0]))
+        self.assertEqual(rows[2]["values"], list(CERT_PAGES[2]))
+        self.assertEqual(rows[3]["values"], ["", "", "", "", ""])
+        ok = "[data-doc='cert-import-ok']"
+        self.assertIn("导入 2 条", self.d.text_of(ok))
+
+        # A date with slashes in a ticked row blocks the import; written properly it does not.
+        expiry = "[data-doc='cert-pdf-import'] tbody tr.ant-table-row:nth-of-type({}) td:nth-child(7) input"
+        row3 = self.d.js("return [...document.querySelectorAll(\"[data-doc='cert-pdf-import'] tbody tr\")]"
+                         ".findIndex(r => r.classList.contains('ant-table-row') && r.cells[1].innerText.trim() === '第 3 页') + 1;")
+        self.set_input(expiry.format(row3), "2024/01/31")
+        self.d.wait_text("第 3 页：有效期至要写成 2024-01-31 这样")
+        self.assertTrue(self.d.js("return document.querySelector(arguments[0]).disabled;", ok))
+        self.set_input(expiry.format(row3), "2026-02-28")
+        wait_until(lambda: "要写成" not in self.d.body_text(), 10, what="the date message gone")
+        self.assertFalse(self.d.js("return document.querySelector(arguments[0]).disabled;", ok))
+
+        before = len(self.calls("cert_ocr_cancel"))
+        self.click_text("导入 2 条", ".ant-modal-footer button")
+        self.wait_toast("已导入 2 张证书", 60)
+        wait_until(lambda: "从 PDF 导入证书" not in self.d.body_text(), 10, what="dialog closed")
+        self.assertGreater(len(self.calls("cert_ocr_cancel")), before)
+        sent = self.calls("cert_import_pdf_pages")[-1]
+        self.assertEqual([i["page"] for i in sent["items"]], [1, 3])
+        self.assertEqual(sent["items"][1]["input"], {"name": CERT_PAGES[2][0], "certNo": CERT_PAGES[2][1], "issuer": CERT_PAGES[2][2],
+                                                     "issueDate": CERT_PAGES[2][3], "expireDate": CERT_PAGES[2][4], "imagePath": ""})
+        certs = {c["certNo"]: c for c in self.ok("cert_list", {"companyId": cid})}
+        for no in ("AQ20240101", "ZL2023077"):
+            self.assertTrue(certs[no]["imagePath"], certs[no])
+            self.assertTrue(os.path.isfile(certs[no]["imagePath"]), certs[no]["imagePath"])
+            self.assertGreater(os.path.getsize(certs[no]["imagePath"]), 1000)
+        self.assertEqual(len(certs), 4 + 1 + 2)  # test 2's four, the stored one, the two imported
+        wait_until(lambda: "ZL2023077" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="the new rows listed")
+
+        # Stopping a reading half way closes the dialog and tells the back end.
+        self.queue_dialog(self.certs_pdf)
+        self.click_text("从 PDF 批量导入")
+        wait_until(lambda: "共 5 页，已选 5 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="picker again")
+        self.click_text("开始识别", ".ant-modal-footer button")
+        self.d.wait_text("正在本机识别第")
+        before = len(self.calls("cert_ocr_cancel"))
+        self.click_text("停止识别", ".ant-modal-footer button")
+        wait_until(lambda: "从 PDF 导入证书" not in self.d.body_text(), 10, what="dialog closed by stop")
+        self.assertEqual(len(self.calls("cert_ocr_cancel")), before + 1)
+        self.assertEqual(len(self.ok("cert_list", {"companyId": cid})), 7)
+
+    def test_8_blank_licence_goes_to_the_vision_model(self):
+        self.needs_component()
+        r = self.d.invoke("byok_set_config", {"input": {
+            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % self.model_srv.server_address[1], "model": "fake-chat",
+            "visionModel": "qwen-vl-max", "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000,
+            "contextWindowSource": "user"}})
+        self.assertIn("ok", r)
+        self.d.go("#/dashboard")
+        self.d.go("#/company/profile")
+        wait_until(lambda: "（本单位）" in self.switch_text(), 20, what="the default company")
+        self.queue_dialog(self.blank_png)
+        self.click_text("营业执照 OCR 识别")
+        self.d.wait_text("本机没有识别出营业执照内容", 180)
+        self.assertEqual(self.model.seen, [])
+        self.click_text("改用视觉模型", ".ant-modal-confirm-btns button")
+        self.wait_toast("已识别并回填，请核对后保存", 60)
+        self.assertEqual([a["useVision"] for a in self.calls("company_ocr_license")[-2:]], [False, True])
+        self.assertEqual(len(self.model.seen), 1)
+        sent = self.model.seen[0]
+        self.assertEqual(sent["model"], "qwen-vl-max")
+        self.assertIn("data:image/png;base64,", json.dumps(sent))
+        form = self.basic_form()
+        self.assertEqual(form, VISION_LICENCE)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

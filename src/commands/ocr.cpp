@@ -22,6 +22,7 @@
 #include "store/folderscan/company_scan.hpp"
 #include "store/localocr/engine.hpp"
 #include "store/localocr/fields.hpp"
+#include "store/records/company_paths.hpp"
 #include "store/records/op_log.hpp"
 #include "util/base64.hpp"
 #include "util/utf8.hpp"
@@ -359,6 +360,12 @@ Result<std::string> license_ocr(const store::AppDb& db, const std::string& image
         out = fields::license_fields(*items);
         if (out.name.empty() && out.creditCode.empty())
             return err("没有在这一页识别出营业执照内容。请确认选对了页，或改用视觉模型识别");
+    }
+    // A company record only refers to files inside the data folder: a picture from
+    // elsewhere is kept as a copy there, so saving the recognised facts keeps it too.
+    if (ext != "pdf" && !store::company::check_record_path(shown, store::company::licence_image_kind()).ok()) {
+        std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+        VORLA_TRY(shown, commands::save_company_scan("license", copy, ext == "jpeg" ? "jpg" : ext));
     }
     return license_json(out, shown);
 }

@@ -177,7 +177,25 @@ TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
     EXPECT_EQ(f["regCapital"], "壹仟万元整");
     EXPECT_EQ(f["establishedAt"], "2015-03-02");
     EXPECT_EQ(f["businessScope"], "软件开发；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
-    EXPECT_EQ(f["licenseImage"], png.string());
+    // A picture from outside the data folder is answered as its copy among the company scans,
+    // so a company saved with the recognised facts may keep it.
+    const std::string kept = f["licenseImage"];
+    EXPECT_NE(kept, png.string());
+    EXPECT_EQ(fs::path(kept).parent_path(), env().data_dir() / "company-scans");
+    EXPECT_EQ(fs::path(kept).extension(), ".png");
+    EXPECT_EQ(fs::file_size(kept), fs::file_size(png));
+    auto made = env().call("company_create", json{{"input", {{"name", "执照测试公司"}, {"creditCode", ""}, {"legalPerson", ""},
+                                                             {"regCapital", ""}, {"address", ""}, {"businessScope", ""},
+                                                             {"licenseImage", kept}}}});
+    EXPECT_TRUE(made.ok) << made.body;
+    auto refused = env().call("company_create", json{{"input", {{"name", "执照原图公司"}, {"creditCode", ""}, {"legalPerson", ""},
+                                                                {"regCapital", ""}, {"address", ""}, {"businessScope", ""},
+                                                                {"licenseImage", png.string()}}}});
+    EXPECT_FALSE(refused.ok);
+    // Read again from the stored copy: answered as it is, no second copy.
+    auto again = env().call("company_ocr_license", json{{"imagePath", kept}});
+    ASSERT_TRUE(again.ok) << again.body;
+    EXPECT_EQ(json::parse(again.body)["licenseImage"], kept);
 
     // As a PDF it needs a page and leaves the page image as a company scan.
     auto pdf = env().root() / "licence.pdf";

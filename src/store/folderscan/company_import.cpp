@@ -288,13 +288,13 @@ Result<CompanyImportResult> import_company_files(Conn& c, std::int64_t company_i
 namespace telka_desktop_lib::commands {
 
 Result<std::string> save_company_scan_into(const std::filesystem::path& data_dir, std::string_view prefix,
-                                           const std::vector<std::uint8_t>& bytes) {
+                                           const std::vector<std::uint8_t>& bytes, std::string_view ext) {
     namespace fs = std::filesystem;
     const fs::path dir = data_dir / "company-scans";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return err("创建扫描件目录失败: " + ec.message());
-    const fs::path p = dir / (std::string(prefix) + "-" + store::folderscan::compact_uuid() + ".jpg");
+    const fs::path p = dir / (std::string(prefix) + "-" + store::folderscan::compact_uuid() + "." + std::string(ext));
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     if (!out) return err("保存扫描件失败: " + std::string(std::strerror(errno)));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -306,9 +306,10 @@ Result<std::string> save_company_scan_into(const std::filesystem::path& data_dir
     return p.string();
 }
 
-Result<std::string> save_company_scan(std::string_view prefix, const std::vector<std::uint8_t>& bytes) {
+Result<std::string> save_company_scan(std::string_view prefix, const std::vector<std::uint8_t>& bytes,
+                                      std::string_view ext) {
     VORLA_TRY(auto data, store::app_data_dir());
-    return save_company_scan_into(data, prefix, bytes);
+    return save_company_scan_into(data, prefix, bytes, ext);
 }
 
 }  // namespace telka_desktop_lib::commands

@@ -86,9 +86,11 @@ std::string compact_uuid();
 namespace telka_desktop_lib::commands {
 
 // Keeps a recognised page image as a company document in `company-scans`;
-// every call makes a new file. Answers its absolute path.
-Result<std::string> save_company_scan(std::string_view prefix, const std::vector<std::uint8_t>& bytes);
+// every call makes a new file, named with `ext` (a lower-case image extension).
+// Answers its absolute path.
+Result<std::string> save_company_scan(std::string_view prefix, const std::vector<std::uint8_t>& bytes,
+                                      std::string_view ext = "jpg");
 Result<std::string> save_company_scan_into(const std::filesystem::path& data_dir, std::string_view prefix,
-                                           const std::vector<std::uint8_t>& bytes);
+                                           const std::vector<std::uint8_t>& bytes, std::string_view ext = "jpg");
 
 }  // namespace telka_desktop_lib::commands

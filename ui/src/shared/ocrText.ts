@@ -59,3 +59,29 @@ export function scanInfo(extraction: { scan?: Record<string, unknown>; doc?: unk
     recovered: Array.isArray(doc.ocrRecoveredPages) ? doc.ocrRecoveredPages : [],
   };
 }
+
+export type ScanNotice =
+  | { kind: "candidates"; type: "error" | "warning"; title: string; body: string; recovered: string | null }
+  | { kind: "recovered"; title: string }
+  | null;
+
+/**
+ * What the parse page says about pages without a text layer: the candidates
+ * (an error once 30% of the pages lack text), with the pages recognised before
+ * named beside them; or, when none is left, only the recognised pages.
+ */
+export function scanNotice(info: ReturnType<typeof scanInfo>): ScanNotice {
+  const recovered = [...new Set(info.recovered)].sort((a, b) => a - b);
+  if (info.ocrPages.length > 0)
+    return {
+      kind: "candidates",
+      type: info.needsConfirm ? "error" : "warning",
+      title: `${info.summary}（第 ${pagesText(info.ocrPages)} 页）`,
+      body: info.needsConfirm
+        ? "无文字层的页占比已超过 30%，评分表 / 资格审查表这类常以图片插入的内容很可能整类缺失。可以逐页识别这些页（默认本机识别、免费，识别结果会标为「存疑」）；也可以用 WPS / Adobe Acrobat 转成文字版 PDF 后重新上传。"
+        : "这些页的内容不参与解析，抽取结果可能不完整。可以逐页识别（默认本机识别、免费），或转成文字版 PDF 后重新上传。",
+      recovered: recovered.length > 0 ? `已有第 ${pagesText(recovered)} 页由 AI 识别过，它们已经参与解析。` : null,
+    };
+  if (recovered.length > 0) return { kind: "recovered", title: `第 ${pagesText(recovered)} 页的文字由 AI 识别得来` };
+  return null;
+}

@@ -4,7 +4,7 @@ import { ScanOutlined } from "@ant-design/icons";
 import { Alert, Button, Checkbox, Modal, Progress, Radio, Space, Tag, Typography } from "antd";
 import { useEffect, useRef, useState } from "react";
 import { refusalText, tenderApi } from "../../api";
-import { pagesText, scanInfo, secsText } from "../../shared/ocrText";
+import { scanInfo, scanNotice, secsText } from "../../shared/ocrText";
 import { useOcrEngine } from "../../shared/useOcrEngine";
 import type { Extraction } from "./SourceViewer";
 
@@ -25,24 +25,21 @@ export function ScanPagesNotice(props: { fileId: number | null; extraction: Extr
   const { fileId, extraction, onRecognised } = props;
   const [open, setOpen] = useState(false);
   const info = scanInfo(extraction);
-  if (fileId === null || !extraction) return null;
-  if (info.ocrPages.length > 0)
+  const notice = scanNotice(info);
+  if (fileId === null || !extraction || !notice) return null;
+  if (notice.kind === "candidates")
     return (
       <>
         <Alert
           data-doc="scan-pages-notice"
           style={{ marginBottom: 8 }}
-          type={info.needsConfirm ? "error" : "warning"}
+          type={notice.type}
           showIcon
-          message={`${info.summary}（第 ${pagesText(info.ocrPages)} 页）`}
+          message={notice.title}
           description={
             <div>
-              <div>
-                {info.needsConfirm
-                  ? "无文字层的页占比已超过 30%，评分表 / 资格审查表这类常以图片插入的内容很可能整类缺失。可以逐页识别这些页（默认本机识别、免费，识别结果会标为「存疑」）；也可以用 WPS / Adobe Acrobat 转成文字版 PDF 后重新上传。"
-                  : "这些页的内容不参与解析，抽取结果可能不完整。可以逐页识别（默认本机识别、免费），或转成文字版 PDF 后重新上传。"}
-              </div>
-              {info.recovered.length > 0 && <div>已有第 {pagesText(info.recovered)} 页由 AI 识别过，它们已经参与解析。</div>}
+              <div>{notice.body}</div>
+              {notice.recovered && <div data-doc="scan-recovered-line">{notice.recovered}</div>}
               <Button size="small" type="primary" icon={<ScanOutlined />} style={{ marginTop: 6 }} onClick={() => setOpen(true)} data-doc="scan-ocr-open">
                 识别这些页
               </Button>
@@ -61,19 +58,17 @@ export function ScanPagesNotice(props: { fileId: number | null; extraction: Extr
         )}
       </>
     );
-  if (info.recovered.length > 0)
-    return (
-      <Alert
-        data-doc="scan-recovered-notice"
-        style={{ marginBottom: 8 }}
-        type="info"
-        showIcon
-        closable
-        message={`第 ${pagesText(info.recovered)} 页的文字由 AI 识别得来`}
-        description="这些页原本没有文字层。识别结果可能有错字，由它们抽出的条目会标为「存疑」，请对照原文图片核对分值、时间与「不得 / 应当」这类关键词。"
-      />
-    );
-  return null;
+  return (
+    <Alert
+      data-doc="scan-recovered-notice"
+      style={{ marginBottom: 8 }}
+      type="info"
+      showIcon
+      closable
+      message={notice.title}
+      description="这些页原本没有文字层。识别结果可能有错字，由它们抽出的条目会标为「存疑」，请对照原文图片核对分值、时间与「不得 / 应当」这类关键词。"
+    />
+  );
 }
 
 export function ScanOcrDialog(props: { fileId: number; candidates: number[]; onClose: (succeeded: number) => void }) {
