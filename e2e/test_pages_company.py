@@ -12,13 +12,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
+from harness import FakeChat, WindowTest, model_config, serve_fake_model, wait_until, write_pdf_objects  # noqa: E402
 
 BUILD = os.path.dirname(os.environ.get("VORLA_BINARY", "")) or "."
 OCR_SOURCE = os.path.join(BUILD, "resources", "ocr", "v1")
@@ -62,42 +61,16 @@ class ComponentFiles(http.server.BaseHTTPRequestHandler):
             time.sleep(0.03)
 
 
-class VisionModel(http.server.BaseHTTPRequestHandler):
+class VisionModel(FakeChat):
     """A chat service that answers a picture with the licence fields as JSON inside a code fence."""
     seen = []
 
-    def log_message(self, *a):
-        pass
-
     def do_GET(self):
-        self._send({"data": [{"id": "fake-chat"}, {"id": "qwen-vl-max"}]})
+        self.send_json({"data": [{"id": "fake-chat"}, {"id": "qwen-vl-max"}]})
 
-    def do_POST(self):
-        raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        try:
-            body = json.loads(raw or b"{}")
-        except ValueError:
-            body = {}
-        type(self).seen.append(body)
-        text = "识别结果如下：\n```json\n" + json.dumps(VISION_LICENCE, ensure_ascii=False) + "\n```"
-        if body.get("stream"):
-            self.send_response(200)
-            self.send_header("Content-Type", "text/event-stream")
-            self.end_headers()
-            chunk = {"choices": [{"index": 0, "delta": {"content": text}}]}
-            done = {"choices": [{"index": 0, "delta": {}, "finish_reason": "stop"}]}
-            self.wfile.write(f"data: {json.dumps(chunk, ensure_ascii=False)}\n\ndata: {json.dumps(done)}\n\ndata: [DONE]\n\n".encode())
-            return
-        self._send({"choices": [{"message": {"role": "assistant", "content": text}, "finish_reason": "stop"}],
-                    "usage": {"prompt_tokens": 10, "completion_tokens": 5, "total_tokens": 15}})
-
-    def _send(self, obj):
-        data = json.dumps(obj, ensure_ascii=False).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+    def reply(self, req, text):
+        type(self).seen.append(req)
+        return "识别结果如下：\n```json\n" + json.dumps(VISION_LICENCE, ensure_ascii=False) + "\n```"
 
 
 def make_pdfs(out):
@@ -218,12 +191,10 @@ class CompanyPage(WindowTest, unittest.TestCase):
         cls.http = None
         cls.files = type("Files", (ComponentFiles,), {"source": OCR_SOURCE, "short": None})
         if os.path.isdir(OCR_SOURCE):
-            cls.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), cls.files)
-            threading.Thread(target=cls.http.serve_forever, daemon=True).start()
+            cls.http = serve_fake_model(cls.files)
             os.environ["VORLA_OCR_SOURCE"] = f"http://127.0.0.1:{cls.http.server_address[1]}/"
         cls.model = type("Model", (VisionModel,), {"seen": []})
-        cls.model_srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), cls.model)
-        threading.Thread(target=cls.model_srv.serve_forever, daemon=True).start()
+        cls.model_srv = serve_fake_model(cls.model)
         super().setUpClass()
 
     @classmethod
@@ -588,11 +559,8 @@ class CompanyPage(WindowTest, unittest.TestCase):
 
     def test_8_blank_licence_goes_to_the_vision_model(self):
         self.needs_component()
-        r = self.d.invoke("byok_set_config", {"input": {
-            "provider": "custom", "baseUrl": "http://127.0.0.1:%d/v1" % self.model_srv.server_address[1], "model": "fake-chat",
-            "visionModel": "qwen-vl-max", "embedModel": "", "apiKey": None, "proxyMode": "off", "contextWindow": 8000,
-            "contextWindowSource": "user"}})
-        self.assertIn("ok", r)
+        config = model_config("http://127.0.0.1:%d/v1" % self.model_srv.server_address[1])
+        self.ok("byok_set_config", {"input": dict(config, visionModel="qwen-vl-max")})
         self.d.go("#/dashboard")
         self.d.go("#/company/profile")
         wait_until(lambda: "（本单位）" in self.switch_text(), 20, what="the default company")
