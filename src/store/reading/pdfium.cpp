@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "store/reading/pdfium_glyphs.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdfium {
@@ -205,6 +206,7 @@ Result<Api> bind_library(const std::string& path_or_name) {
     resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSizeD, walk_missing);
     a.has_object_walk = walk_missing.empty();
     // The library stays loaded for the life of the process.
+    glyphs::watch_library(lib, reinterpret_cast<const void*>(a.FPDF_InitLibrary));
     return a;
 }
 
