@@ -54,6 +54,8 @@
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.
+//   PDF_CID_BENCH_BASELINE=path/to/vorla-cli times another build beside this one
+//   (before/after figures from one run).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -156,6 +158,11 @@ int main(int argc, char** argv) {
         fs::path pdf = dir / ("cid" + std::to_string(n) + ".pdf");
         std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
             {"vorla (workers auto)", {}}, {"vorla (in-process)", {"VORLA_PDF_WORKERS=0"}}};
+        const char* baseline = std::getenv("PDF_CID_BENCH_BASELINE");
+        if (baseline && *baseline) {
+            modes.push_back({"baseline (workers auto)", {}});
+            modes.push_back({"baseline (in-process)", {"VORLA_PDF_WORKERS=0"}});
+        }
         Run pt = timed([&]() -> std::vector<std::string> { return {"pdftotext", "-layout", pdf.string(), "/dev/null"}; }, {});
         Run mu = timed([&]() -> std::vector<std::string> {
             return {"mutool", "draw", "-F", "txt", "-o", "/dev/null", pdf.string()};
@@ -164,8 +171,9 @@ int main(int argc, char** argv) {
             auto e = home;
             e.insert(e.end(), extra.begin(), extra.end());
             // Each run reads a fresh row: the first call extracts.
+            const std::string prog = name.rfind("baseline", 0) == 0 ? std::string(baseline) : cli.string();
             Run ours = timed([&]() -> std::vector<std::string> {
-                return {cli.string(), "tender_extract_text", "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
+                return {prog, "tender_extract_text", "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
             }, e);
             std::printf("%6d %-26s %9.3f %10.1f %8.2f%s\n", n, name.c_str(), ours.secs, ours.peak_kib / 1024.0,
                         pt.secs > 0 ? ours.secs / pt.secs : 0.0, ours.code == 0 ? "" : "  (failed)");
