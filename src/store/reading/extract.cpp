@@ -442,6 +442,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         if (uint32_t k = worker_count(n); k >= 1) {
             VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(),
                                           [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
+            opened.value().reset();  // the document's memory is not needed for assembly
             return assemble_spilled("pdf", n, spill, sw);
         }
     }
@@ -460,6 +461,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         spill.put(std::move(po), sw);
         page_progress(job, i, n);
     }
+    opened.value().reset();
     return assemble_spilled("pdf", n, spill, sw);
 }
 
