@@ -51,9 +51,30 @@
 // the program links; loading PDFium with its own symbols first changed nothing
 // measurable), about 60 % of the CPU time; malloc and page faults about 25 %.
 //
+// 2026-12-18, the glyph-metrics cache in front of PDFium's FreeType calls (see
+// docs/pdf-reading.md), pages spilled to a temporary file until assembly, the
+// document closed before assembly, one bounded-text call a page. One run, median
+// of 3, load average 18 to 21 (other builds beside it), this build beside the one
+// before (PDF_CID_BENCH_BASELINE), seconds (ratio to pdftotext, peak MiB):
+//   60 p:   in-process 0.228 (1.96x, 27.1), before 0.453 (3.89x, 27.9);
+//           workers auto 0.413 (3.55x), before 0.421; pdftotext 0.116 (10.5), mutool 0.112
+//   300 p:  in-process 0.616 (1.94x, 30.2), before 1.098 (3.46x, 32.0);
+//           workers auto 0.674 (2.12x), before 0.723; pdftotext 0.317 (11.2), mutool 0.207
+//   2000 p: workers auto 1.986 (1.10x, 54.5), before 3.360 (1.86x, 57.2);
+//           in-process 2.827 (1.57x, 55.8), before 5.420 (3.00x, 64.4);
+//           pdftotext 1.805 (14.0), mutool 0.953 (13.3)
+// Instructions (callgrind, 60 p, in-process, whole process): 1.26 G before, 0.62 G
+// with the glyph cache, 0.57 G with all of it (pdftotext -layout: 0.32 G, mutool
+// 0.32 G). The output is byte-identical before and after (the three sizes, a
+// LibreOffice PDF, a turned copy, the OFD fixtures; layout on and off, workers 0
+// and 3). Peak memory still grows with the pages: the heap of the reading is
+// PDFium's object store of the open document (about 6 KiB a page) and the answer.
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.
+//   PDF_CID_BENCH_BASELINE=path/to/vorla-cli times another build beside this one
+//   (before/after figures from one run).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -156,6 +177,11 @@ int main(int argc, char** argv) {
         fs::path pdf = dir / ("cid" + std::to_string(n) + ".pdf");
         std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
             {"vorla (workers auto)", {}}, {"vorla (in-process)", {"VORLA_PDF_WORKERS=0"}}};
+        const char* baseline = std::getenv("PDF_CID_BENCH_BASELINE");
+        if (baseline && *baseline) {
+            modes.push_back({"baseline (workers auto)", {}});
+            modes.push_back({"baseline (in-process)", {"VORLA_PDF_WORKERS=0"}});
+        }
         Run pt = timed([&]() -> std::vector<std::string> { return {"pdftotext", "-layout", pdf.string(), "/dev/null"}; }, {});
         Run mu = timed([&]() -> std::vector<std::string> {
             return {"mutool", "draw", "-F", "txt", "-o", "/dev/null", pdf.string()};
@@ -164,8 +190,9 @@ int main(int argc, char** argv) {
             auto e = home;
             e.insert(e.end(), extra.begin(), extra.end());
             // Each run reads a fresh row: the first call extracts.
+            const std::string prog = name.rfind("baseline", 0) == 0 ? std::string(baseline) : cli.string();
             Run ours = timed([&]() -> std::vector<std::string> {
-                return {cli.string(), "tender_extract_text", "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
+                return {prog, "tender_extract_text", "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
             }, e);
             std::printf("%6d %-26s %9.3f %10.1f %8.2f%s\n", n, name.c_str(), ours.secs, ours.peak_kib / 1024.0,
                         pt.secs > 0 ? ours.secs / pt.secs : 0.0, ours.code == 0 ? "" : "  (failed)");

@@ -62,19 +62,28 @@ char32_t utf8_next(std::string_view s, size_t& i) { return utf8_next_strict(s, i
 void utf8_append(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        return;
     }
+    // One append per character: this runs for every character of every page read.
+    char b[4];
+    size_t n;
+    if (cp < 0x800) {
+        b[0] = static_cast<char>(0xC0 | (cp >> 6));
+        b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else if (cp < 0x10000) {
+        b[0] = static_cast<char>(0xE0 | (cp >> 12));
+        b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 3;
+    } else {
+        b[0] = static_cast<char>(0xF0 | (cp >> 18));
+        b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 4;
+    }
+    out.append(b, n);
 }
 
 bool utf8_valid(std::string_view s) {
@@ -125,6 +134,31 @@ std::string remove_white_space(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The length of the white-space character that ends `s` (0 when it does not end
+// in one). Every white-space character starts with a byte that is not a
+// continuation byte, and the forward decoding stops at each such byte, so a
+// sequence found from the back is the one the forward decoding would find.
+size_t trailing_ws_len(std::string_view s) {
+    const size_t n = s.size();
+    if (n == 0) return 0;
+    auto b = [&](size_t back) { return static_cast<unsigned char>(s[n - back]); };
+    unsigned char last = b(1);
+    if ((last >= 0x09 && last <= 0x0D) || last == 0x20) return 1;
+    if (n >= 2 && b(2) == 0xC2 && (last == 0x85 || last == 0xA0)) return 2;
+    if (n < 3) return 0;
+    unsigned char l = b(3), m = b(2);
+    if (l == 0xE1 && m == 0x9A && last == 0x80) return 3;  // U+1680
+    if (l == 0xE2 && m == 0x80 && ((last >= 0x80 && last <= 0x8A) || last == 0xA8 || last == 0xA9 || last == 0xAF))
+        return 3;                                           // U+2000..200A, 2028, 2029, 202F
+    if (l == 0xE2 && m == 0x81 && last == 0x9F) return 3;  // U+205F
+    if (l == 0xE3 && m == 0x80 && last == 0x80) return 3;  // U+3000
+    return 0;
+}
+
+}  // namespace
+
 std::string_view trim_ws(std::string_view s) {
     size_t start = 0;
     while (start < s.size()) {
@@ -132,13 +166,9 @@ std::string_view trim_ws(std::string_view s) {
         if (!is_white_space(utf8_next(s, j))) break;
         start = j;
     }
-    size_t end = start;
-    size_t i = start;
-    while (i < s.size()) {
-        char32_t cp = utf8_next(s, i);
-        if (!is_white_space(cp)) end = i;
-    }
-    return s.substr(start, end - start);
+    std::string_view rest = s.substr(start);
+    while (size_t k = trailing_ws_len(rest)) rest.remove_suffix(k);
+    return rest;
 }
 
 std::string_view trim_ascii_ws(std::string_view s) {

@@ -16,6 +16,7 @@
 #include "store/reading/docx.hpp"
 #include "store/reading/legacy_doc.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "store/reading/page_spill.hpp"
 #include "store/reading/page_workers.hpp"
 #include "store/reading/pdf_fallback.hpp"
 #include "store/reading/pdfium.hpp"
@@ -236,26 +237,21 @@ VORLA_JSON_DEFINE_WRITE(ExtractedDoc, "ExtractedDoc",
 
 namespace {
 
-// Page assembly over the pages read; with `owned_raw` / `owned_layouts` (the same
-// vectors, writable) each page's text and layout are released once written.
-ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
-                      const std::vector<std::optional<layout::PageLayout>>& layouts, const layout::LayoutOptions& sw,
-                      std::vector<RawPage>* owned_raw, std::vector<std::optional<layout::PageLayout>>* owned_layouts) {
+// Page assembly over pages given one at a time (see `PageFetch`).
+Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, const std::vector<PageMeta>& metas,
+                              const layout::LayoutOptions& sw, const PageFetch& fetch) {
     ExtractedDoc doc;
     doc.kind = kind;
     doc.page_count = page_count;
-    auto layout_of = [&](size_t i) -> const layout::PageLayout* {
-        return (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
-    };
-    for (const auto& p : raw) {
-        if (p.garbled || (!p.text_in_layout && util::trim_ws(p.text).empty())) doc.ocr_pages.push_back(p.page);
+    for (const auto& m : metas) {
+        if (m.ocr) doc.ocr_pages.push_back(m.page);
     }
-    doc.pages.reserve(raw.size());
+    doc.pages.reserve(metas.size());
     size_t nL = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (const auto* l = layout_of(i)) {
+    for (const auto& m : metas) {
+        if (m.has_layout) {
             ++nL;
-            if (l->multi_column) ++doc.layout.multi_column_pages;
+            if (m.multi_column) ++doc.layout.multi_column_pages;
         }
     }
     doc.layout.enabled = sw.enabled && nL > 0;
@@ -263,13 +259,9 @@ ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::v
     std::unordered_set<std::string> hf_keys;
     if (sw.enabled && sw.header_footer && nL >= 3) {
         std::unordered_map<std::string, size_t> counts;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            const auto* l = layout_of(i);
-            if (!l) continue;
-            std::unordered_set<std::string> seen;
-            for (const auto& c : layout::header_footer_candidates(*l)) {
-                if (seen.insert(c.key).second) ++counts[c.key];
-            }
+        for (const auto& m : metas) {
+            if (!m.has_layout) continue;
+            for (const auto& k : m.hf_keys) ++counts[k];
         }
         size_t t = nL - nL / 2;
         if (t < 3) t = 2;
@@ -277,13 +269,15 @@ ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::v
     }
 
     uint64_t tables_total = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto& rp = raw[i];
+    std::string raw_text;
+    for (size_t i = 0; i < metas.size(); ++i) {
         ExtractedPage page;
-        page.page = rp.page;
-        const auto* L = layout_of(i);
+        page.page = metas[i].page;
+        const layout::PageLayout* L = nullptr;
+        raw_text.clear();
+        if (!fetch(i, raw_text, L)) return err("读回第 " + std::to_string(i + 1) + " 页的抽取结果失败");
         if (!L) {
-            page.text = owned_raw ? std::move((*owned_raw)[i].text) : rp.text;
+            page.text = std::move(raw_text);
         } else {
             std::unordered_set<uint64_t> removed;
             if (!hf_keys.empty()) {
@@ -349,7 +343,6 @@ ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::v
             }
             page.text = std::move(text);
             tables_total += page_tables;
-            if (owned_layouts) (*owned_layouts)[i].reset();
         }
         page.char_count = page_char_count(page.text);
         doc.char_count += page.char_count;
@@ -368,20 +361,67 @@ ExtractedDoc assemble(const std::string& kind, uint32_t page_count, const std::v
     return doc;
 }
 
+std::vector<PageMeta> metas_of(const std::vector<RawPage>& raw, const std::vector<std::optional<layout::PageLayout>>& layouts,
+                               const layout::LayoutOptions& sw) {
+    std::vector<PageMeta> metas;
+    metas.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const layout::PageLayout* L = (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
+        metas.push_back(page_meta(raw[i], L, sw));
+    }
+    return metas;
+}
+
 }  // namespace
+
+PageMeta page_meta(const RawPage& raw, const layout::PageLayout* layout, const layout::LayoutOptions& sw) {
+    PageMeta m;
+    m.page = raw.page;
+    m.ocr = raw.garbled || (!raw.text_in_layout && util::trim_ws(raw.text).empty());
+    m.has_layout = layout != nullptr;
+    m.multi_column = layout && layout->multi_column;
+    if (layout && sw.enabled && sw.header_footer) {
+        for (const auto& c : layout::header_footer_candidates(*layout)) {
+            if (std::find(m.hf_keys.begin(), m.hf_keys.end(), c.key) == m.hf_keys.end()) m.hf_keys.push_back(c.key);
+        }
+    }
+    return m;
+}
+
+Result<ExtractedDoc> assemble_pages_from(const std::string& kind, uint32_t page_count, const std::vector<PageMeta>& metas,
+                                         const layout::LayoutOptions& sw, const PageFetch& fetch) {
+    return assemble(kind, page_count, metas, sw, fetch);
+}
 
 ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
                             const std::vector<std::optional<layout::PageLayout>>& layouts,
                             const layout::LayoutOptions& sw) {
-    return assemble(kind, page_count, raw, layouts, sw, nullptr, nullptr);
+    auto metas = metas_of(raw, layouts, sw);
+    auto doc = assemble(kind, page_count, metas, sw, [&](size_t i, std::string& text, const layout::PageLayout*& L) {
+        L = (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
+        if (!L) text = raw[i].text;
+        return true;
+    });
+    return std::move(doc).value();
 }
 
 ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::vector<RawPage>&& raw,
                             std::vector<std::optional<layout::PageLayout>>&& layouts, const layout::LayoutOptions& sw) {
-    auto doc = assemble(kind, page_count, raw, layouts, sw, &raw, &layouts);
+    auto metas = metas_of(raw, layouts, sw);
+    size_t done = 0;
+    auto doc = assemble(kind, page_count, metas, sw, [&](size_t i, std::string& text, const layout::PageLayout*& L) {
+        // Each page's text and layout are released once the next page is asked for.
+        for (; done < i; ++done) {
+            raw[done].text = std::string();
+            if (done < layouts.size()) layouts[done].reset();
+        }
+        L = (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
+        if (!L) text = std::move(raw[i].text);
+        return true;
+    });
     raw = {};
     layouts = {};
-    return doc;
+    return std::move(doc).value();
 }
 
 // ---- reading through an engine ----
@@ -395,19 +435,17 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
     uint32_t n = doc.page_count();
     if (n > kMaxPages) return err(too_many_pages(n));
     doc.watch(job.cancel.get(), dl.end());
+    // Pages wait for assembly in a temporary file: memory stays flat in the page count.
+    PageSpill spill(n);
     // Documents past a few dozen pages through PDFium: pages in forked workers (one document per process).
     if (&engine == &pdfium::engine()) {
         if (uint32_t k = worker_count(n); k >= 1) {
-            std::vector<RawPage> raw;
-            std::vector<std::optional<layout::PageLayout>> layouts;
-            VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(), raw, layouts));
-            return assemble_pages("pdf", n, std::move(raw), std::move(layouts), sw);
+            VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(),
+                                          [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
+            opened.value().reset();  // the document's memory is not needed for assembly
+            return assemble_spilled("pdf", n, spill, sw);
         }
     }
-    std::vector<RawPage> raw;
-    std::vector<std::optional<layout::PageLayout>> layouts;
-    raw.reserve(n);
-    layouts.reserve(n);
     for (uint32_t i = 1; i <= n; ++i) {
         if (job.cancelled()) return err(kCancelled);
         VORLA_CHECK(dl.check("PDF 抽取"));
@@ -420,13 +458,11 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
             VORLA_CHECK(dl.check("PDF 抽取"));
         }
         for (const auto& w : po.warnings) spdlog::warn("{}", w);
-        RawPage rp = std::move(po.raw);
-        std::optional<layout::PageLayout> lay = std::move(po.layout);
-        raw.push_back(std::move(rp));
-        layouts.push_back(std::move(lay));
+        spill.put(std::move(po), sw);
         page_progress(job, i, n);
     }
-    return assemble_pages("pdf", n, std::move(raw), std::move(layouts), sw);
+    opened.value().reset();
+    return assemble_spilled("pdf", n, spill, sw);
 }
 
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {

@@ -37,11 +37,14 @@ bool total_less(float a, float b) { return total_key(a) < total_key(b); }
 
 bool printable(uint32_t cp) { return cp >= 32 && !(cp >= 127 && cp <= 159); }
 
+// Values equal in the total order are the same bits, so the middle element
+// needs no full sort.
 float median_of(std::vector<float> v) {
     v.erase(std::remove_if(v.begin(), v.end(), [](float x) { return !(x > 0); }), v.end());
     if (v.empty()) return 10.0f;
-    std::stable_sort(v.begin(), v.end(), total_less);
-    return v[v.size() / 2];
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end(), [](float a, float b) { return total_less(a, b); });
+    return *mid;
 }
 
 float centre(const TextLine& l) { return (l.bottom + l.top) / 2; }
@@ -240,7 +243,7 @@ std::vector<TableBlock> group_table_rows(const std::vector<const TextLine*>& lin
                     total += count_scalars(s.text);
                 }
             }
-            std::stable_sort(xs.begin(), xs.end(), total_less);
+            std::stable_sort(xs.begin(), xs.end(), [](float a, float b) { return total_less(a, b); });
             std::vector<float> cols;
             float first = 0, sum = 0;
             size_t m = 0;
@@ -465,7 +468,7 @@ std::vector<RuleSegment> merge_rules(const std::vector<RuleSegment>& rules, bool
 }
 
 std::vector<float> cluster_positions(std::vector<float> values) {
-    std::stable_sort(values.begin(), values.end(), total_less);
+    std::stable_sort(values.begin(), values.end(), [](float a, float b) { return total_less(a, b); });
     std::vector<float> out;
     float first = 0;
     double sum = 0;
@@ -685,7 +688,7 @@ std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& pa
             if (diff > 0) d.push_back(diff);
         }
         if (!d.empty()) {
-            std::stable_sort(d.begin(), d.end(), total_less);
+            std::stable_sort(d.begin(), d.end(), [](float a, float b) { return total_less(a, b); });
             sep = 1.25f * d[d.size() / 4];
         }
     }

@@ -251,18 +251,14 @@ struct SharedQueue {
 }  // namespace
 
 Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
-                         const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,
-                         std::vector<std::optional<layout::PageLayout>>& layouts) {
-    raw.assign(n, RawPage{});
-    layouts.assign(n, std::nullopt);
+                         const Job& job, std::chrono::steady_clock::time_point deadline,
+                         const std::function<void(PageOutcome&&)>& sink) {
     std::vector<char> got(n, 0);
     uint32_t done = 0;
     auto keep = [&](PageOutcome&& page) {
         for (const auto& msg : page.warnings) spdlog::warn("{}", msg);
-        uint32_t idx = page.raw.page - 1;
-        raw[idx] = std::move(page.raw);
-        layouts[idx] = std::move(page.layout);
-        got[idx] = 1;
+        got[page.raw.page - 1] = 1;
+        sink(std::move(page));
         page_progress(job, ++done, n);
     };
     auto read_here = [&](uint32_t i) {

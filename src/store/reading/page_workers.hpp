@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +30,13 @@ inline constexpr uint32_t kMaxWorkers = 7;
 uint32_t worker_count(uint32_t pages);
 
 // Reads pages 1..n of `doc` with `workers` forked children and the calling
-// process into `raw` and `layouts` (sized n). Pages a worker claimed but did not
-// deliver are read here. Answers the
-// cancel marker or the time-cap text when those stop it; workers are killed then.
+// process, handing each page to `sink` once as it arrives (in any order; its
+// warnings are logged first). Pages a worker claimed but did not deliver are
+// read here. Answers the cancel marker or the time-cap text when those stop it;
+// workers are killed then.
 Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
-                         const Job& job, std::chrono::steady_clock::time_point deadline, std::vector<RawPage>& raw,
-                         std::vector<std::optional<layout::PageLayout>>& layouts);
+                         const Job& job, std::chrono::steady_clock::time_point deadline,
+                         const std::function<void(PageOutcome&&)>& sink);
 
 // The wire form of one page between a worker and the parent (exposed for tests).
 void encode_page(const PageOutcome& page, std::string& out);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "store/reading/pdfium_glyphs.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdfium {
@@ -205,6 +206,7 @@ Result<Api> bind_library(const std::string& path_or_name) {
     resolve(lib, "FPDFText_GetFontSize", a.FPDFText_GetFontSizeD, walk_missing);
     a.has_object_walk = walk_missing.empty();
     // The library stays loaded for the life of the process.
+    glyphs::watch_library(lib, reinterpret_cast<const void*>(a.FPDF_InitLibrary));
     return a;
 }
 
@@ -416,6 +418,9 @@ std::string utf16_to_utf8(const unsigned short* p, size_t n) {
     return out;
 }
 
+// A page's text is read whole up to this many UTF-16 units (64 MiB).
+constexpr size_t kMaxTextUnits = size_t{1} << 25;
+
 // Pixel extent of a page side at a scale, in whole pixels (saturating, never negative).
 uint64_t scaled_px(double points, double scale) {
     double v = std::round(points * scale);
@@ -441,12 +446,24 @@ public:
         // sides are swapped back, or the box would cut off part of its text.
         double w = a.FPDF_GetPageWidthF(page_.h), h = a.FPDF_GetPageHeightF(page_.h);
         if (a.FPDFPage_GetRotation(page_.h) % 2 == 1) std::swap(w, h);
-        int need = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, nullptr, 0);
-        if (need <= 0) return {};
-        std::vector<unsigned short> buf(static_cast<size_t>(need) + 1, 0);
-        int got = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, buf.data(), need + 1);
-        if (got <= 0) return {};
-        return utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), buf.size()));
+        // PDFium builds the whole text on every call, so the buffer is offered at
+        // once, large enough for the usual page; an answer that fills it may have
+        // been cut and is asked again with a larger one. (The count without a
+        // buffer is in characters, not UTF-16 units: a page with characters past
+        // U+FFFF would not fit it.)
+        thread_local std::vector<unsigned short> buf;
+        size_t cap = std::max<size_t>(4096, 2 * static_cast<size_t>(std::max(0, a.FPDFText_CountChars(tp))) + 256);
+        for (;;) {
+            if (buf.size() < cap) buf.assign(cap, 0);
+            int got = a.FPDFText_GetBoundedText(tp, 0, h, w, 0, buf.data(), static_cast<int>(cap));
+            if (got <= 0) return {};
+            if (static_cast<size_t>(got) < cap || cap >= kMaxTextUnits) {
+                auto text = utf16_to_utf8(buf.data(), std::min<size_t>(static_cast<size_t>(got), cap));
+                if (buf.size() > (1u << 20)) std::vector<unsigned short>().swap(buf);  // keep no large buffer
+                return text;
+            }
+            cap *= 2;
+        }
     }
 
     unsigned char_parts() const override {

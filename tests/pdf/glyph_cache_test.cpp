@@ -1,0 +1,98 @@
+// The glyph-metrics cache in front of PDFium's FreeType calls: the same text with
+// and without it, most glyph loads answered by it on a CID TrueType tender, and
+// nobody else's FreeType calls touched.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+
+#include "json/json_write.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/reading/pdfium_glyphs.hpp"
+#include "support/pdf_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+using namespace vorla_test;
+namespace fs = std::filesystem;
+namespace glyphs = telka_desktop_lib::store::pdfium::glyphs;
+
+namespace glyph_cache_test {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+// A tender set in an embedded TrueType subset as a CID font (as Word writes CJK text).
+bool make_cid_tender(const fs::path& out, int pages) {
+    int st = 0;
+    run_cmd("python3 " + std::string(VORLA_SOURCE_DIR) + "/bench/cid_pdf_maker.py '" + out.string() + "' " +
+                std::to_string(pages) + " 2>&1",
+            &st);
+    return st == 0 && fs::exists(out);
+}
+
+struct EnvGuard {
+    ~EnvGuard() {
+        ::unsetenv("VORLA_PDF_WORKERS");
+        ::unsetenv("VORLA_PDF_LAYOUT");
+        glyphs::set_enabled(true);
+    }
+};
+
+}  // namespace glyph_cache_test
+
+TEST(PdfGlyphCache, SameTextWithAndWithoutTheCache) {
+    if (!fs::exists(glyph_cache_test::kFont)) GTEST_SKIP() << "fonts-wqy-zenhei is not installed";
+    pdfium::set_resource_dir(build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    TempHome th;
+    fs::path pdf = th.root() / "cid.pdf";
+    ASSERT_TRUE(glyph_cache_test::make_cid_tender(pdf, 12));
+    glyph_cache_test::EnvGuard guard;
+    ::setenv("VORLA_PDF_WORKERS", "0", 1);  // in this process, where the counters are
+    for (const char* layout_mode : {"", "off"}) {
+        SCOPED_TRACE(layout_mode);
+        if (*layout_mode) ::setenv("VORLA_PDF_LAYOUT", layout_mode, 1);
+        glyphs::set_enabled(false);
+        auto before_off = glyphs::stats();
+        auto off = extract::extract_document(pdf);
+        auto after_off = glyphs::stats();
+        glyphs::set_enabled(true);
+        auto on = extract::extract_document(pdf);
+        auto after_on = glyphs::stats();
+        ASSERT_TRUE(off.ok() && on.ok());
+        EXPECT_EQ(after_off.hits, before_off.hits);  // off means untouched
+        EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(off.value()), telka_desktop_lib::ipc::json::to_text(on.value()));
+        EXPECT_GT(on.value().char_count, 5000u);
+        // Each distinct glyph is loaded once; every further character is answered.
+        uint64_t hits = after_on.hits - after_off.hits, misses = after_on.misses - after_off.misses;
+        EXPECT_GT(hits, 10000u);
+        EXPECT_GT(hits, 20 * misses);
+        EXPECT_LE(after_on.entries, 65536u);
+    }
+}
+
+// A load made by this program's own code (not PDFium's) goes to FreeType as it is,
+// however it is asked.
+TEST(PdfGlyphCache, OtherCallersGoStraightToFreeType) {
+    if (!fs::exists(glyph_cache_test::kFont)) GTEST_SKIP() << "fonts-wqy-zenhei is not installed";
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, glyph_cache_test::kFont, 0, &face), 0);
+    FT_UInt g = FT_Get_Char_Index(face, 0x6807);  // 标
+    ASSERT_NE(g, 0u);
+    auto before = glyphs::stats();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0);
+        EXPECT_GT(face->glyph->metrics.horiAdvance, 0);
+        EXPECT_EQ(face->glyph->format, FT_GLYPH_FORMAT_OUTLINE);
+        EXPECT_GT(face->glyph->outline.n_points, 0);  // a real load, outline and all
+    }
+    auto after = glyphs::stats();
+    EXPECT_EQ(after.hits, before.hits);
+    EXPECT_EQ(after.misses, before.misses);
+    EXPECT_EQ(FT_Done_Face(face), 0);
+    EXPECT_EQ(FT_Done_FreeType(lib), 0);
+}

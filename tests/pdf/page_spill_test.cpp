@@ -1,0 +1,100 @@
+// Pages kept in a temporary file until assembly give the answer assembly gives
+// from memory, whatever order they arrive in.
+#include <gtest/gtest.h>
+
+#include "json/json_write.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/page_spill.hpp"
+
+using namespace telka_desktop_lib::store;
+
+namespace page_spill_test {
+
+// Page i: a running header and footer (dropped across pages), two body lines, a
+// two-column row block on some pages, a page without a layout or text on others.
+extract::PageOutcome page(uint32_t i) {
+    extract::PageOutcome po;
+    po.raw.page = i;
+    if (i % 9 == 4) {
+        po.raw.text = i % 2 ? "  " : "第" + std::to_string(i) + "页只有原始文本";
+        return po;
+    }
+    layout::PageLayout L;
+    L.page_height = 842;
+    L.median_char_height = 10;
+    L.multi_column = i % 5 == 0;
+    uint64_t idx = 0;
+    std::vector<layout::TextLine> block;
+    block.push_back({{{"某市政道路工程招标文件", 200, 400}}, idx++, 800, 810});
+    block.push_back({{{"第" + std::to_string(i) + "页正文第一行", 72, 300}}, idx++, 700, 710});
+    if (i % 3 == 0) {
+        block.push_back({{{"名称", 72, 100}, {"数量", 300, 330}}, idx++, 680, 690});
+        block.push_back({{{"水泥", 72, 100}, {std::to_string(i) + "吨", 300, 330}}, idx++, 665, 675});
+        block.push_back({{{"钢筋", 72, 100}, {"3 吨", 300, 330}}, idx++, 650, 660});
+    }
+    block.push_back({{{"第 " + std::to_string(i) + " 页", 280, 310}}, idx++, 40, 50});
+    L.blocks.push_back(std::move(block));
+    po.layout = std::move(L);
+    po.raw.text_in_layout = true;
+    po.warnings = {"第 " + std::to_string(i) + " 页的说明"};
+    return po;
+}
+
+}  // namespace page_spill_test
+
+TEST(PdfPageSpill, SameAnswerAsAssemblyInMemory) {
+    struct Case {
+        const char* name;
+        uint32_t pages;
+        bool reversed;
+        layout::LayoutOptions sw;
+    };
+    layout::LayoutOptions no_hf;
+    no_hf.header_footer = false;
+    layout::LayoutOptions no_tables;
+    no_tables.tables = false;
+    const Case cases[] = {
+        {"in order", 40, false, {}},
+        {"reversed", 40, true, {}},
+        {"no header/footer removal", 25, true, no_hf},
+        {"no tables", 25, false, no_tables},
+        {"two pages (too few for running lines)", 2, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<extract::RawPage> raw;
+        std::vector<std::optional<layout::PageLayout>> layouts;
+        for (uint32_t i = 1; i <= c.pages; ++i) {
+            auto po = page_spill_test::page(i);
+            raw.push_back(po.raw);
+            layouts.push_back(po.layout);
+        }
+        auto want = extract::assemble_pages("pdf", c.pages, raw, layouts, c.sw);
+        extract::PageSpill spill(c.pages);
+        for (uint32_t k = 0; k < c.pages; ++k) {
+            uint32_t i = c.reversed ? c.pages - k : k + 1;
+            EXPECT_TRUE(spill.put(page_spill_test::page(i), c.sw));
+        }
+        EXPECT_FALSE(spill.put(page_spill_test::page(1), c.sw));  // kept once
+        auto outside = page_spill_test::page(1);
+        outside.raw.page = c.pages + 1;
+        EXPECT_FALSE(spill.put(std::move(outside), c.sw));
+        EXPECT_FALSE(spill.in_memory());
+        auto got = extract::assemble_spilled("pdf", c.pages, spill, c.sw);
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(got.value()), telka_desktop_lib::ipc::json::to_text(want));
+        if (c.pages >= 3 && c.sw.header_footer) EXPECT_GT(got.value().layout.dropped_count, 0u);
+    }
+}
+
+// A page that never arrived cannot be assembled: the assembly says so.
+TEST(PdfPageSpill, MissingPageIsAnError) {
+    extract::PageSpill spill(3);
+    ASSERT_TRUE(spill.put(page_spill_test::page(1), {}));
+    ASSERT_TRUE(spill.put(page_spill_test::page(3), {}));
+    EXPECT_TRUE(spill.has(3));
+    EXPECT_FALSE(spill.has(2));
+    auto got = extract::assemble_spilled("pdf", 3, spill, {});
+    ASSERT_FALSE(got.ok());
+    EXPECT_NE(got.error().find("第 2 页"), std::string::npos) << got.error();
+}
