@@ -308,7 +308,8 @@ function placeBox(st: PlaceState, d: Drawing, x: number, y: number, k: number, w
     if (s) addSkin(st.page, s, k, true);
   }
   let placed = flow.placed;
-  if (tb.autofit !== "shape" && H <= MAX_SIDE_PT) placed = cutToHeight(placed, H - t - bt);
+  // A box without a height (VML read as alternate content has none) is not cut: it would vanish.
+  if (tb.autofit !== "shape" && H > 0 && H <= MAX_SIDE_PT) placed = cutToHeight(placed, H - t - bt);
   for (const b of placed) st.page.blocks.push(shiftBlock(b, x + tb.insetLEmu / 12700, y + t, k));
   return flow.heightPt;
 }

@@ -292,6 +292,23 @@ describe("placing VML drawings", () => {
     expect(pages[0].shapeLayer![0]).toMatchObject({ preset: "ellipse", xPt: 60, yPt: 20, widthPt: 20, heightPt: 20 });
   });
 
+  it("reads the VML text box an office suite writes as its fallback: absolute, from the paragraph, type without hash", async () => {
+    const ac =
+      `<w:r><mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><mc:Fallback><w:pict ${VNS}>` +
+      `<v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600l21600,21600l21600,xe"><v:stroke joinstyle="miter"/></v:shapetype>` +
+      `<v:shape id="shape_0" fillcolor="#729fcf" stroked="t" style="position:absolute;margin-left:20pt;margin-top:5pt;width:60pt;height:30pt;mso-wrap-style:square" type="_x0000_t202">` +
+      `<v:textbox>${box(["框"])}</v:textbox><v:fill color2="#8d6030"/></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>`;
+    const pages = await pagesOf(para(text("x")) + para(ac + text("y")));
+    // Extent 0 inside the alternate content: the width comes from the page, nothing is cut.
+    const inBox = linesOf(pages[0].blocks.filter((b) => b.zKey !== undefined));
+    expect(inBox.map(lineText)).toEqual(["框"]);
+    const second = linesOf(pages[0].blocks.filter((b) => b.zKey === undefined))[1];
+    expect(inBox[0].colLeftPt + inBox[0].line.startXPt).toBeCloseTo(20 + 7.2);
+    expect(inBox[0].yPt).toBeCloseTo(second.yPt + 5 + 3.6);
+    // Its text takes no room in the line of the paragraph it is anchored in.
+    expect(lineText(second)).toBe("y");
+  });
+
   it("stacks the text boxes of a group without size, each below the previous one's content", async () => {
     const member = (t: string) => `<v:shape o:spt="202" style="position:absolute;left:0;top:0;width:60pt;height:40pt" fillcolor="#ff0000"><v:textbox inset="0,0,0,0">${box([t])}</v:textbox></v:shape>`;
     const g = `<v:group style="position:absolute;margin-left:0;margin-top:0">${member("one")}${member("two")}</v:group>`;
