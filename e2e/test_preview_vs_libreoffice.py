@@ -5,14 +5,17 @@ LibreOffice's PDF of the same .docx: page count, where each page starts and the
 footer text of each page. Bids of about 20, 100 and 300 pages from the Word
 export go the same way. Known differences, each with the rule behind it, are
 listed in e2e/data/layout/known_differences.json; a new one fails."""
+import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unicodedata
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import WindowTest, wait_until  # noqa: E402
@@ -110,6 +113,21 @@ def bid_body(paras):
     return "".join(out)
 
 
+def vml_only(docx):
+    """The same .docx with every alternate content's DrawingML choice removed, so only its VML fallback is left."""
+    src = zipfile.ZipFile(io.BytesIO(docx))
+    buf = io.BytesIO()
+    removed = 0
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in src.infolist():
+            data = src.read(item.filename)
+            if item.filename == "word/document.xml":
+                text, removed = re.subn(r"<mc:Choice\b.*?</mc:Choice>", "", data.decode("utf-8"), flags=re.S)
+                data = text.encode("utf-8")
+            out.writestr(item, data)
+    return buf.getvalue(), removed
+
+
 class PreviewBesideLibreOffice(WindowTest, unittest.TestCase):
     # Paragraphs for bids of about 20, 100 and 300 pages.
     BIDS = {"bid_20": 185, "bid_100": 920, "bid_300": 2770}
@@ -162,6 +180,25 @@ class PreviewBesideLibreOffice(WindowTest, unittest.TestCase):
             if diffs:
                 found[name] = diffs
         self.assert_listed(found, self.names)
+
+    def test_vml_fallbacks_of_the_office_suite(self):
+        """LibreOffice writes each drawing twice, DrawingML with a VML fallback: read from the VML alone, the text
+        boxes give the same pages, and the pictures are still drawn."""
+        with open(os.path.join(self.work, "text_box.docx"), "rb") as f:
+            both = f.read()
+        only, removed = vml_only(both)
+        self.assertGreater(removed, 0)
+        a, b = self.probe(both), self.probe(only)
+        self.assertNotIn("error", b, b)
+        self.assertEqual([[x["text"] for x in p["lines"]] for p in b["pages"]],
+                         [[x["text"] for x in p["lines"]] for p in a["pages"]])
+        self.assertTrue(any("文本框5" in x["text"] for p in b["pages"] for x in p["lines"]))
+        with open(os.path.join(self.work, "square_picture.docx"), "rb") as f:
+            only, removed = vml_only(f.read())
+        self.assertGreater(removed, 0)
+        r = self.probe(only)
+        self.assertNotIn("error", r, r)
+        self.assertIn("img", r["drawn"]["tags"])
 
     def test_bids_from_the_word_export(self):
         found = {}
