@@ -210,6 +210,20 @@ describe("reading VML shapes", () => {
     expect(d.placement.extent).toEqual({ cxEmu: 0, cyEmu: 0 });
   });
 
+  it("keeps lengths finite in an absurd coordinate space", async () => {
+    const p = await firstPara(
+      pict(`<v:group style="width:100pt;height:1e308pt" coordsize="1e-320,1e-300"><v:rect style="left:1e300;top:5;width:1e300;height:1" fillcolor="#ff0000"/></v:group>`),
+    );
+    const tf = runDrawings(p)[0].content.children![0].content.shape!.transform!;
+    for (const v of [tf.off!.xEmu, tf.off!.yEmu, tf.ext!.cxEmu, tf.ext!.cyEmu]) {
+      expect(Number.isFinite(v)).toBe(true);
+      expect(Math.abs(v)).toBeLessThanOrEqual(1e6 * 12700);
+    }
+    const pages = await pagesOf(para(pict(`<v:group style="width:100pt;height:100pt" coordsize="1e-320,1e-300"><v:rect style="left:1e300;top:5;width:1e300;height:1" fillcolor="#ff0000"/></v:group>`)));
+    expect(pages).toHaveLength(1);
+    expect(pages[0].shapeLayer ?? []).toHaveLength(0);
+  });
+
   it("stops at a bounded group depth", async () => {
     let xml = `<v:rect style="width:4pt;height:2pt" fillcolor="#ff0000"/>`;
     for (let i = 0; i < 200; i++) xml = `<v:group style="width:10pt;height:10pt" coordsize="10,10">${xml}</v:group>`;

@@ -125,6 +125,12 @@ function wordArt(e: El, tp: El, fill: Fill): NonNullable<DrawingContent["shape"]
   return { content: [para], insetLEmu: 0, insetTEmu: 0, insetREmu: 0, insetBEmu: 0, autofit: "none", ...(fit ? { fitToShape: true } : {}) };
 }
 
+// Points to EMU; a hostile coordinate space cannot make a length infinite or absurd.
+const LIMIT_PT = 1e6;
+function emu(pt: number): number {
+  return Number.isFinite(pt) ? Math.round(Math.max(-LIMIT_PT, Math.min(LIMIT_PT, pt)) * EMU) : 0;
+}
+
 interface GroupFrame {
   sx: number;
   sy: number;
@@ -141,7 +147,7 @@ function transformOf(st: Record<string, string>, g: GroupFrame | undefined): Tra
   const sy = g?.sy ?? 1;
   const offX = g ? (x - g.ox) * sx : x;
   const offY = g ? (y - g.oy) * sy : y;
-  const t: Transform = { off: { xEmu: Math.round(offX * EMU), yEmu: Math.round(offY * EMU) }, ext: { cxEmu: Math.round(Math.max(0, w * sx) * EMU), cyEmu: Math.round(Math.max(0, h * sy) * EMU) } };
+  const t: Transform = { off: { xEmu: emu(offX), yEmu: emu(offY) }, ext: { cxEmu: emu(Math.max(0, w * sx)), cyEmu: emu(Math.max(0, h * sy)) } };
   const rot = parseFloat(st["rotation"] ?? "");
   if (Number.isFinite(rot) && rot) t.rot = Math.round(rot * 60000);
   const flip = st["flip"] ?? "";
