@@ -55,7 +55,8 @@ def web_process_memory(root):
 
 
 def main():
-    paras = int(sys.argv[1]) if len(sys.argv) > 1 else 6000
+    # About 300 pages.
+    paras = int(sys.argv[1]) if len(sys.argv) > 1 else 4200
     binary = os.environ["VORLA_BINARY"]
     cli_bin = os.path.join(os.path.dirname(binary), "vorla-cli")
     x, env = Xvfb(), Env()
