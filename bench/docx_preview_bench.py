@@ -1,6 +1,9 @@
 """One run: a long bid from the Word export laid out by the page's engine in the
 real window (fonts already loaded) beside LibreOffice converting the same file
-to PDF. Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
+to PDF; then the paged preview of the same file scrolled from top to bottom,
+one step a frame (frame intervals, most pages mounted at once) and the web
+process's memory (WebKitGTK does not expose the JS heap to the page).
+Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
 import json
 import os
 import subprocess
@@ -12,8 +15,48 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
 
 
+def descendants(root):
+    """Process ids below `root` (from /proc)."""
+    kids = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        kids.setdefault(ppid, []).append(int(d))
+    out, todo = [], [root]
+    while todo:
+        for c in kids.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+def web_process_memory(root):
+    """Resident and peak memory (MiB) of the window's web processes."""
+    rss = hwm = 0
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if not f.read().startswith("WebKitWebProces"):
+                    continue
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("VmHWM:"):
+                        hwm += int(line.split()[1])
+        except OSError:
+            continue
+    return {"rss_mib": round(rss / 1024, 1), "peak_mib": round(hwm / 1024, 1)}
+
+
 def main():
-    paras = int(sys.argv[1]) if len(sys.argv) > 1 else 6000
+    # About 300 pages.
+    paras = int(sys.argv[1]) if len(sys.argv) > 1 else 4200
     binary = os.environ["VORLA_BINARY"]
     cli_bin = os.path.join(os.path.dirname(binary), "vorla-cli")
     x, env = Xvfb(), Env()
@@ -56,9 +99,20 @@ def main():
         lo = time.monotonic() - t1
         info = subprocess.run(["pdfinfo", os.path.join(tmp, "bid.pdf")], capture_output=True, text=True).stdout
         lo_pages = next((int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:")), None)
+        mem_before = web_process_memory(d.proc.pid)
+        # Longer than a script may run: started here, its answer polled.
+        d.js("window.__vorlaScrollAnswer = null; window.__vorlaDocxScrollBench(arguments[0])"
+             ".then(r => { window.__vorlaScrollAnswer = r; }, e => { window.__vorlaScrollAnswer = {error: String(e)}; });",
+             list(docx))
+        scroll = wait_until(lambda: d.js("return window.__vorlaScrollAnswer;"), 900, interval=1.0, what="the scroll run")
+        mem_after = web_process_memory(d.proc.pid)
+        with open("/proc/loadavg") as f:
+            load = f.read().split()[:3]
         print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"),
                           "engine_pages": r.get("pages"), "atoms": r.get("atoms"), "wall_s_incl_transfer": wall,
-                          "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages}))
+                          "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages,
+                          "scroll": scroll, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,
+                          "load_average": load}))
     finally:
         d.close()
         x.close()

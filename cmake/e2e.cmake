@@ -19,9 +19,10 @@ if(VORLA_BUILD_TESTS)
       set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
         ENVIRONMENT "VORLA_BINARY=$<TARGET_FILE:vorla>;VORLA_E2E_SHOTS=${CMAKE_BINARY_DIR}")
     endforeach()
-    # LibreOffice converts every feature document twice before the window compares them.
+    # LibreOffice converts every feature document twice, and three bids up to 300 pages,
+    # before the window compares them.
     if(TEST e2e_test_preview_vs_libreoffice)
-      set_tests_properties(e2e_test_preview_vs_libreoffice PROPERTIES TIMEOUT 900)
+      set_tests_properties(e2e_test_preview_vs_libreoffice PROPERTIES TIMEOUT 1800)
     endif()
     # The company page downloads the recognition component and reads scanned pages on this machine.
     if(TEST e2e_test_pages_company)

@@ -530,6 +530,17 @@ class WindowTest:
         return cls.send("bid_get_or_create", {"projectId": project, "docType": doc_type}, window)
 
     @classmethod
+    def preview_docx(cls, project, doc_type="technical"):
+        """The .docx bytes of the Word export's preview frame (vorla-cli; a frame without notes is taken whole)."""
+        exe = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
+        out = subprocess.run([exe, "bid_preview_docx", json.dumps({"projectId": project, "docType": doc_type})],
+                             env=cls.env.vars(cls.x.display), capture_output=True, timeout=600)
+        assert out.returncode == 0, out.stderr
+        frame = bytes(json.loads(out.stdout)) if out.stdout[:1] == b"[" else out.stdout
+        n = int.from_bytes(frame[:4], "little") if len(frame) >= 4 else len(frame)
+        return frame[4 + n:] if 4 + n <= len(frame) else frame
+
+    @classmethod
     def save_bid(cls, doc_id, content, expected_version=None, reason="manual", window=False):
         return cls.send("bid_save_content", {"id": doc_id, "content": content, "expectedVersion": expected_version,
                                             "reason": reason}, window)

@@ -18,6 +18,7 @@ const router = createRouter();
 // Automation only: lay out a .docx in this window and answer its pages.
 (window as unknown as Record<string, unknown>).__vorlaDocxProbe = (b: unknown) => import("./docx-engine/probe").then((m) => m.probeDocx(b));
 (window as unknown as Record<string, unknown>).__vorlaDocxBench = (b: unknown) => import("./docx-engine/probe").then((m) => m.benchDocx(b));
+(window as unknown as Record<string, unknown>).__vorlaDocxScrollBench = (b: unknown) => import("./docx-engine/scrollBench").then((m) => m.scrollBenchDocx(b));
 (window as unknown as Record<string, unknown>).__vorlaDocxShowPage = (b: unknown, i: number) => import("./docx-engine/probe").then((m) => m.showDocxPage(b, i));
 
 createRoot(document.getElementById("root")!).render(

@@ -1,5 +1,6 @@
-// Reading pictures, shapes and text boxes of a run (DrawingML and the common VML forms).
+// Reading pictures, shapes and text boxes of a run (DrawingML here, VML in vml.ts).
 import type { Block, Drawing, DrawingContent, Fill, Placement, Transform } from "./model";
+import { readVml } from "./vml";
 import { attr, child, descendant, elements, intAttr, nameIs, type El } from "./xml";
 
 export interface DrawingReader {
@@ -234,66 +235,6 @@ function readDrawingML(d: El, r: DrawingReader): Drawing[] {
   return out;
 }
 
-const VML_SHAPES = ["shape", "rect", "roundrect", "oval", "line", "polyline", "arc", "curve", "background"];
-
-function vmlStyle(s: string | undefined): Record<string, string> {
-  const o: Record<string, string> = {};
-  for (const pair of (s ?? "").split(";")) {
-    const i = pair.indexOf(":");
-    if (i <= 0) continue;
-    o[pair.slice(0, i).trim().toLowerCase()] = pair.slice(i + 1).trim();
-  }
-  return o;
-}
-
-export function vmlLengthPt(v: string | undefined): number | undefined {
-  if (!v) return undefined;
-  const m = /^(-?[0-9.]+)\s*(pt|px|in|cm|mm|pc)?$/i.exec(v.trim());
-  if (!m) return undefined;
-  const n = parseFloat(m[1]);
-  if (!Number.isFinite(n)) return undefined;
-  switch ((m[2] ?? "pt").toLowerCase()) {
-    case "px":
-      return (n * 72) / 96;
-    case "in":
-      return n * 72;
-    case "cm":
-      return (n / 2.54) * 72;
-    case "mm":
-      return (n / 25.4) * 72;
-    case "pc":
-      return n * 12;
-    default:
-      return n;
-  }
-}
-
-function readVml(pict: El, r: DrawingReader): Drawing[] {
-  const out: Drawing[] = [];
-  for (const e of elements(pict)) {
-    if (!VML_SHAPES.some((n) => nameIs(e, n))) continue;
-    const st = vmlStyle(attr(e, "style"));
-    const w = vmlLengthPt(st["width"]) ?? 0;
-    const h = vmlLengthPt(st["height"]) ?? 0;
-    const placement: Placement = { mode: "inline", extent: { cxEmu: Math.round(w * 12700), cyEmu: Math.round(h * 12700) } };
-    const z = parseInt(st["z-index"] ?? "", 10);
-    if (Number.isFinite(z)) placement.zIndex = z;
-    const img = child(e, "imagedata");
-    const tb = child(e, "textbox");
-    const txbx = tb ? descendant(tb, "txbxContent") : null;
-    if (img) {
-      const id = attr(img, "id") ?? attr(img, "relid");
-      if (id) out.push({ placement, content: { type: "picture", picture: { embed: id } } });
-    } else if (txbx) {
-      out.push({
-        placement,
-        content: { type: "shape", shape: { textBox: { content: r.readBlocks(txbx), insetLEmu: 91440, insetTEmu: 45720, insetREmu: 91440, insetBEmu: 45720, autofit: /^(t|true)$/.test(st["mso-fit-shape-to-text"] ?? "") ? "shape" : "none" } } },
-      });
-    }
-  }
-  return out;
-}
-
 // The drawings of one `drawing`, `pict` or `AlternateContent` run child.
 export function readDrawings(e: El, r: DrawingReader): Drawing[] {
   if (nameIs(e, "drawing")) return readDrawingML(e, r);
@@ -304,7 +245,7 @@ export function readDrawings(e: El, r: DrawingReader): Drawing[] {
     const out: Drawing[] = [];
     for (const c of elements(pick)) {
       if (nameIs(c, "drawing")) out.push(...readDrawingML(c, r));
-      else if (nameIs(c, "pict")) out.push(...readVml(c, r));
+      else if (nameIs(c, "pict")) out.push(...readVml(c, r, true));
     }
     return out;
   }

@@ -20,6 +20,7 @@ export interface Fmt {
   letterSpacingPt?: number;
   scaleX?: number;
   positionPt?: number;
+  shadow?: { color: string; dxPt: number; dyPt: number };
 }
 
 export interface InlineImage {
@@ -62,6 +63,14 @@ export interface Item {
   numLabel?: boolean;
   hardBreak?: "page" | "column" | "line";
   image?: InlineImage;
+  box?: InlineBox;
+}
+
+// An inline text box's room in the line; its content is placed after pagination.
+export interface InlineBox {
+  id: number;
+  widthPt: number;
+  heightPt: number;
 }
 
 export type TokenKind = "word" | "space" | "cjk" | "tab" | "break" | "spacer";
@@ -74,6 +83,7 @@ export interface Token {
   fmt?: Fmt;
   widthPt: number;
   image?: InlineImage;
+  box?: InlineBox;
   hardBreak?: "page" | "column" | "line";
   numLabel?: boolean;
   compressedPt?: number;
@@ -85,6 +95,7 @@ export interface Atom {
   fontFamily: string;
   fmt?: Fmt;
   image?: InlineImage;
+  box?: InlineBox;
   xPt: number;
   widthPt: number;
   space: boolean;
@@ -116,6 +127,8 @@ export interface ParagraphLayout {
   totalHeightPt: number;
   leftIndentPt: number;
   floats: Float[];
+  // Inline text boxes in line order; an atom's `box.id` indexes this list.
+  inlineBoxes: Drawing[];
 }
 
 export interface LayoutContext {
@@ -132,6 +145,8 @@ export interface LayoutContext {
   fieldValue?: (instruction: string) => string | undefined;
   // Wrap rectangles relative to the paragraph's top and its left indent.
   wrapRects?: WrapRect[];
+  // Measured heights of self-sizing inline text boxes.
+  inlineBoxHeights?: Map<Drawing, number>;
 }
 
 const LINE_START_BAN = new Set([..."。，、；：？！）〕〉》」』】｝｠｣·ー々〻﹐﹑﹒’”］．｜"]);
@@ -221,6 +236,10 @@ export function fmtOf(r: RunProps): Fmt | undefined {
   if (r.spacingTwip) f.letterSpacingPt = r.spacingTwip / 20;
   if (r.scalePct && r.scalePct > 0 && r.scalePct !== 100) f.scaleX = r.scalePct / 100;
   if (r.positionHalfPt) f.positionPt = r.positionHalfPt / 2;
+  if (r.shadow) {
+    const sc = hexColor(r.shadow.color);
+    if (sc && Number.isFinite(r.shadow.dxPt) && Number.isFinite(r.shadow.dyPt)) f.shadow = { color: sc, dxPt: r.shadow.dxPt, dyPt: r.shadow.dyPt };
+  }
   return Object.keys(f).length ? f : undefined;
 }
 
@@ -245,7 +264,7 @@ function symChar(code: string, font: string | undefined): string {
 }
 
 // The children of a paragraph as layout items.
-export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item[] = [], depth = 0, floats: Float[] = []): Item[] {
+export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item[] = [], depth = 0, floats: Float[] = [], boxes: Drawing[] = []): Item[] {
   if (depth > 50) return out;
   const runItems = (run: Run) => {
     const r = run.rPr;
@@ -300,6 +319,12 @@ export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item
         case "drawing": {
           const it = pictureItem(c.drawing, ctx, floats);
           if (it) out.push({ text: "", sizePt, fontFamily: latin, image: it });
+          else if (isInlineVmlBox(c.drawing)) {
+            const ext = c.drawing.placement.extent;
+            const h = ctx.inlineBoxHeights?.get(c.drawing) ?? ext.cyEmu / 12700;
+            out.push({ text: "", sizePt, fontFamily: latin, box: { id: boxes.length, widthPt: ext.cxEmu / 12700, heightPt: h } });
+            boxes.push(c.drawing);
+          }
           break;
         }
         default:
@@ -319,30 +344,49 @@ export function flattenRuns(children: ParaChild[], ctx: LayoutContext, out: Item
       if (v !== undefined) {
         const firstRun = c.field.result.find((x) => x.kind === "run") as { run: Run } | undefined;
         valueInto(v, firstRun ? [firstRun.run] : [], out, ctx, runItems);
-      } else flattenRuns(c.field.result, ctx, out, depth + 1, floats);
-    } else if (c.kind === "ins" || c.kind === "moveTo") flattenRuns(c.children, ctx, out, depth + 1, floats);
+      } else flattenRuns(c.field.result, ctx, out, depth + 1, floats, boxes);
+    } else if (c.kind === "ins" || c.kind === "moveTo") flattenRuns(c.children, ctx, out, depth + 1, floats, boxes);
   }
   return out;
+}
+
+// A VML text box that takes room in its line.
+export function isInlineVmlBox(d: Drawing): boolean {
+  const pl = d.placement;
+  return pl.mode === "inline" && !!pl.vmlInline && !!d.content.shape?.textBox && pl.extent.cxEmu > 0 && pl.extent.cyEmu > 0;
 }
 
 const FLOAT_REL_V = new Set(["page", "margin", "topMargin", "bottomMargin"]);
 const FLOAT_WRAP = new Set(["none", "square", "tight", "through"]);
 
-// A picture drawing as an inline image, or (for most anchored ones) a float.
-function pictureItem(d: Drawing, ctx: LayoutContext, floats: Float[]): InlineImage | undefined {
+// A picture drawing's image (size from its extent, else its own transform), when its media exists.
+export function imageOf(d: Drawing, media: LayoutContext["media"]): InlineImage | undefined {
   const pic = d.content.type === "picture" ? d.content.picture : undefined;
-  if (!pic) return undefined;
-  const m = ctx.media?.[pic.embed];
-  if (!m) return undefined;
+  const m = pic ? media?.[pic.embed] : undefined;
+  if (!pic || !m) return undefined;
   const pl = d.placement;
-  const image: InlineImage = { src: `data:${m.contentType};base64,${m.base64}`, widthPt: pl.extent.cxEmu / 12700, heightPt: pl.extent.cyEmu / 12700 };
   const tf = pic.transform;
+  const cx = pl.extent.cxEmu || tf?.ext?.cxEmu || 0;
+  const cy = pl.extent.cyEmu || tf?.ext?.cyEmu || 0;
+  const image: InlineImage = { src: `data:${m.contentType};base64,${m.base64}`, widthPt: cx / 12700, heightPt: cy / 12700 };
   if (tf?.rot) image.rotDeg = tf.rot / 60000;
   if (tf?.flipH) image.flipH = true;
   if (tf?.flipV) image.flipV = true;
   const c = pic.crop;
   if (c && (c.topPct || c.bottomPct || c.leftPct || c.rightPct))
     image.crop = { t: (c.topPct ?? 0) / 100000, r: (c.rightPct ?? 0) / 100000, b: (c.bottomPct ?? 0) / 100000, l: (c.leftPct ?? 0) / 100000 };
+  return image;
+}
+
+// A picture drawing as an inline image, or (for most anchored ones) a float.
+function pictureItem(d: Drawing, ctx: LayoutContext, floats: Float[]): InlineImage | undefined {
+  const pic = d.content.type === "picture" ? d.content.picture : undefined;
+  if (!pic) return undefined;
+  const pl = d.placement;
+  // Placed at its own position after the paragraph.
+  if (pl.mode === "inline" && pl.vmlPos?.absolute) return undefined;
+  const image = imageOf(d, ctx.media);
+  if (!image) return undefined;
   if (pl.mode !== "anchor") return image;
   const ph = pl.positionH;
   const cw = ctx.columnWidthPt;
@@ -469,6 +513,10 @@ export function tokenize(items: Item[], m: Measure): Token[] {
       out.push({ kind: "word", text: "", widthPt: it.image.widthPt, image: it.image, ...base });
       continue;
     }
+    if (it.box) {
+      out.push({ kind: "word", text: "", widthPt: it.box.widthPt, box: it.box, ...base });
+      continue;
+    }
     let word = "";
     let space = "";
     const endWord = () => {
@@ -513,7 +561,7 @@ export function compressPunctuation(tokens: Token[]): void {
   for (let i = 0; i + 1 < tokens.length; i++) {
     const a = tokens[i];
     const b = tokens[i + 1];
-    if (a.kind !== "cjk" || b.kind !== "cjk" || a.image || b.image) continue;
+    if (a.kind !== "cjk" || b.kind !== "cjk" || a.image || b.image || a.box || b.box) continue;
     if (a.widthPt < 0.9 * a.sizePt) continue;
     const x = a.text;
     const y = b.text;
@@ -533,7 +581,7 @@ function lastCodePoint(s: string): number {
 
 export function insertSpacers(tokens: Token[], autoSpaceDE: boolean, autoSpaceDN: boolean): Token[] {
   const out: Token[] = [];
-  const plain = (t: Token) => t.kind !== "space" && t.kind !== "spacer" && !t.image && t.text !== "" && t.kind !== "break" && t.kind !== "tab";
+  const plain = (t: Token) => t.kind !== "space" && t.kind !== "spacer" && !t.image && !t.box && t.text !== "" && t.kind !== "break" && t.kind !== "tab";
   for (let i = 0; i < tokens.length; i++) {
     const a = tokens[i];
     out.push(a);
@@ -621,7 +669,7 @@ function lineMetrics(atoms: Atom[], m: Measure, emptyFamily: string, emptySize: 
   let hasImage = false;
   type G = { a: number; d: number; g: number; ea: boolean; western: boolean };
   const groups: G[] = [];
-  const visible = atoms.filter((a) => !a.space && (a.text !== "" || a.image));
+  const visible = atoms.filter((a) => !a.space && (a.text !== "" || a.image || a.box));
   if (!visible.length) {
     const f = m.font(emptyFamily, 0x41);
     let a = 0.8 * emptySize;
@@ -641,9 +689,9 @@ function lineMetrics(atoms: Atom[], m: Measure, emptyFamily: string, emptySize: 
     return { A: a, D: d, h: a + d, hasImage: false };
   }
   for (const at of visible) {
-    if (at.image) {
+    if (at.image || at.box) {
       hasImage = true;
-      maxA = Math.max(maxA, at.image.heightPt);
+      maxA = Math.max(maxA, (at.image ?? at.box)!.heightPt);
       continue;
     }
     const cp = at.text.codePointAt(0)!;
@@ -713,8 +761,9 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
             : 0;
   const lineWidth = Math.max(1, ctx.columnWidthPt - left - right);
   const floats: Float[] = [];
-  let items = flattenRuns(p.children, ctx, [], 0, floats);
-  const visible = items.some((it) => it.text !== "" || it.image || it.hardBreak);
+  const inlineBoxes: Drawing[] = [];
+  let items = flattenRuns(p.children, ctx, [], 0, floats, inlineBoxes);
+  const visible = items.some((it) => it.text !== "" || it.image || it.box || it.hardBreak);
   if (!visible) items = [];
   let tokens = tokenize(items, m);
   if (ctx.compressPunctuation) compressPunctuation(tokens);
@@ -722,7 +771,7 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
   // Over-wide words break by characters.
   const limit = lineWidth - Math.max(0, first);
   tokens = tokens.flatMap((t) => {
-    if (t.kind !== "word" || t.image || t.widthPt <= limit) return [t];
+    if (t.kind !== "word" || t.image || t.box || t.widthPt <= limit) return [t];
     return [...t.text].map((ch) => ({ ...t, kind: "cjk" as const, text: ch, widthPt: m.width(ch, t.fontFamily, t.sizePt, t.fmt) }));
   });
   const kinsoku = p.pPr.kinsoku !== false;
@@ -815,6 +864,7 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
       const a: Atom = { text: t.text, sizePt: t.sizePt, fontFamily: t.fontFamily, xPt: 0, widthPt: t.widthPt, space: t.kind === "space" || t.kind === "spacer" || t.kind === "tab" };
       if (t.fmt) a.fmt = t.fmt;
       if (t.image) a.image = t.image;
+      if (t.box) a.box = t.box;
       if (t.compressedPt && OPENING.has(t.text)) a.shiftLeftPt = t.compressedPt;
       return a;
     });
@@ -848,7 +898,7 @@ export function layoutParagraph(p: Paragraph, ctx: LayoutContext): ParagraphLayo
   const numbered = p.pPr.numbering?.numId !== undefined;
   const before = sp.beforeAutospacing ? (numbered ? 0 : 14) : (sp.beforeTwip ?? 0) / 20;
   const after = sp.afterAutospacing ? (numbered ? 0 : 14) : (sp.afterTwip ?? 0) / 20;
-  return { lines, contentHeightPt: y, spaceBeforePt: before, spaceAfterPt: after, totalHeightPt: before + y + after, leftIndentPt: left, floats };
+  return { lines, contentHeightPt: y, spaceBeforePt: before, spaceAfterPt: after, totalHeightPt: before + y + after, leftIndentPt: left, floats, inlineBoxes };
 }
 
 // A line's height from its natural height by the paragraph's line rule and grid pitch (0 = no grid).

@@ -63,6 +63,8 @@ export interface RunProps {
   vertAlign?: string;
   em?: string;
   lang?: { val?: string; eastAsia?: string; bidi?: string };
+  // Word-art only: a hard shadow behind the letters.
+  shadow?: { color: string; dxPt: number; dyPt: number };
 }
 
 export interface ParaProps {
@@ -102,6 +104,10 @@ export interface Placement {
   behindDoc?: boolean;
   zIndex?: number;
   dist?: { tEmu?: number; bEmu?: number; lEmu?: number; rEmu?: number };
+  // VML: the position from the element's style (points).
+  vmlPos?: { xPt: number; yPt: number; relH?: "page" | "margin"; relV?: "page" | "margin"; absolute?: boolean };
+  // VML: a text box that sits in the text line (not absolutely positioned).
+  vmlInline?: boolean;
 }
 
 export interface Fill {
@@ -110,14 +116,14 @@ export interface Fill {
 }
 
 export interface DrawingContent {
-  type: "picture" | "shape" | "chart" | "diagram";
+  type: "picture" | "shape" | "group" | "chart" | "diagram";
   picture?: { embed: string; crop?: { topPct?: number; bottomPct?: number; leftPct?: number; rightPct?: number }; transform?: Transform };
   shape?: {
     transform?: Transform;
     geometryPreset?: string;
     fill?: Fill;
     line?: { widthEmu?: number; fill?: Fill; dash?: string };
-    textBox?: { content: Block[]; insetLEmu: number; insetTEmu: number; insetREmu: number; insetBEmu: number; autofit: string };
+    textBox?: { content: Block[]; insetLEmu: number; insetTEmu: number; insetREmu: number; insetBEmu: number; autofit: string; fitToShape?: boolean };
   };
   embed?: string;
   // A group (VML): its members, read recursively.

@@ -3,9 +3,9 @@
 // repeated header rows, footnotes, endnotes, headers and footers with their
 // page-number fields.
 import type { FontRegistry } from "./fonts";
-import { layoutParagraph, type LayoutContext, type Line, type ParagraphLayout, type WrapRect } from "./layout";
-import { floatPosition, floatRect, placeFloats, placeShapes, placeTextBoxes, textBoxesOf, type Skin } from "./place";
-import type { Block, Border, Doc, NoteProps, ParaChild, Paragraph, Run, SectProps, Section, Table } from "./model";
+import { imageOf, isInlineVmlBox, layoutParagraph, type LayoutContext, type Line, type ParagraphLayout, type WrapRect } from "./layout";
+import { floatPosition, floatRect, hasVmlPictures, measureInlineBoxes, placeFloats, placeShapes, placeTextBoxes, placeVmlPictures, textBoxesOf, type Skin } from "./place";
+import type { Block, Border, Doc, Drawing, NoteProps, ParaChild, Paragraph, Run, SectProps, Section, Table } from "./model";
 import { formatNumber } from "./numfmt";
 import { layoutTable, splitRow, stackRows, type RowLayout, type TableLayout } from "./table";
 
@@ -345,6 +345,9 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
     y = blockBottom(page.blocks[page.blocks.length - 1]);
   };
 
+  // Text-box content: laid out in its own width, else the page's content width.
+  const boxFlow = (blocks: Block[], width: number) => layoutFlow(blocks, { ...sectionCtx(), columnWidthPt: geom.contentWidthPt }, width > 1 ? width : geom.contentWidthPt);
+
   const placeParagraph = (p: Paragraph, noteMark?: string) => {
     const ids = noteRefs(p, "footnoteReference").filter((id) => fnById.has(id) && !placedFootnotes.has(id));
     if (ids.length) {
@@ -356,6 +359,8 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
       reserve = Math.min(footnoteHeight(list, geom) + 8, Math.max(0, geom.contentBottomPt - y));
     }
     const paraCtx: LayoutContext = { ...sectionCtx(), columnWidthPt: cols[colIdx].widthPt, currentNoteMark: noteMark };
+    const boxHeights = measureInlineBoxes(p, boxFlow, isInlineVmlBox);
+    if (boxHeights) paraCtx.inlineBoxHeights = boxHeights;
     let pl: ParagraphLayout = layoutParagraph(p, paraCtx);
     if (p.pPr.pageBreakBefore && page.blocks.length) newPage();
     const reducedBefore = () => Math.max(0, pl.spaceBeforePt - prevAfter);
@@ -429,7 +434,7 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
   // The paragraph's floating pictures, shapes and text boxes, on the page its last lines went to.
   const placeDrawings = (p: Paragraph, pl: ParagraphLayout) => {
     const boxes = textBoxesOf(p);
-    if (!pl.floats.length && !p.decorations.length && !boxes.length) return;
+    if (!pl.floats.length && !p.decorations.length && !boxes.length && !hasVmlPictures(p)) return;
     let top = y;
     for (let i = page.blocks.length - 1; i >= 0; i--) {
       const b = page.blocks[i];
@@ -440,10 +445,14 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
       page,
       paraTopPt: top,
       colLeftPt: colLeft(),
-      flow: (blocks: Block[], width: number) => layoutFlow(blocks, { ...sectionCtx(), columnWidthPt: geom.contentWidthPt }, width > 1 ? width : geom.contentWidthPt),
+      flow: boxFlow,
+      para: p,
+      inlineBoxes: pl.inlineBoxes,
+      image: (d: Drawing) => imageOf(d, sectionCtx().media),
     };
     placeFloats(st, pl.floats);
     placeShapes(st, p.decorations);
+    placeVmlPictures(st, p);
     placeTextBoxes(st, boxes);
   };
 

@@ -2,7 +2,7 @@
 // rectangles later text wraps around), plain shapes as skins, and text boxes
 // whose content is laid out on its own; all in drawing order.
 import type { Float, InlineImage, LayoutContext, Line, WrapRect } from "./layout";
-import type { Drawing, Fill, Paragraph, ParaChild, Run } from "./model";
+import type { Block, Drawing, Fill, Paragraph, ParaChild, Run } from "./model";
 import type { Page, PlacedBlock } from "./paginate";
 
 // Ordinary page blocks sit at this drawing-order level.
@@ -28,7 +28,12 @@ export interface PlaceState {
   paraTopPt: number;
   colLeftPt: number;
   // Lays out blocks in a width (the paginator's layoutFlow).
-  flow: (blocks: import("./model").Block[], width: number) => { placed: PlacedBlock[]; heightPt: number };
+  flow: (blocks: Block[], width: number) => { placed: PlacedBlock[]; heightPt: number };
+  // The paragraph whose drawings are placed, and its inline text boxes (by box id).
+  para?: Paragraph;
+  inlineBoxes?: Drawing[];
+  // A picture drawing's image, when its media exists.
+  image?: (d: Drawing) => InlineImage | undefined;
 }
 
 export function keyOfAnchored(behindDoc: boolean | undefined, zIndex: number | undefined): number {
@@ -94,7 +99,13 @@ export function floatPosition(f: Float, page: Page, paraTopPt: number): { x: num
 function drawingPosition(d: Drawing, st: PlaceState): { x: number; y: number } {
   const g = st.page.geometry;
   const pl = d.placement;
-  if (pl.mode !== "anchor") return { x: 0, y: st.paraTopPt };
+  if (pl.mode !== "anchor") {
+    const v = pl.vmlPos;
+    if (!v) return { x: 0, y: st.paraTopPt };
+    const x = v.relH === "page" ? v.xPt - g.marginLeftPt : v.relH === "margin" ? v.xPt : st.colLeftPt + v.xPt;
+    const y = v.relV === "page" ? v.yPt : v.relV === "margin" ? g.contentTopPt + v.yPt : st.paraTopPt + v.yPt;
+    return { x, y };
+  }
   const h = pl.positionH;
   const v = pl.positionV;
   const ho = (h?.posOffsetEmu ?? 0) / 12700;
@@ -199,9 +210,42 @@ function runsOf(children: ParaChild[], depth = 0): Run[] {
   return children.flatMap((c) => (c.kind === "run" ? [c.run] : c.kind === "hyperlink" ? c.hyperlink.children : c.kind === "ins" || c.kind === "moveTo" ? runsOf(c.children, depth + 1) : []));
 }
 
-export function textBoxesOf(p: Paragraph): Drawing[] {
+// The drawings in a paragraph's runs, in order.
+function runDrawings(p: Paragraph): Drawing[] {
   const out: Drawing[] = [];
-  for (const r of runsOf(p.children)) for (const x of r.content) if (x.kind === "drawing" && x.drawing.content.shape?.textBox) out.push(x.drawing);
+  for (const r of runsOf(p.children)) for (const x of r.content) if (x.kind === "drawing") out.push(x.drawing);
+  return out;
+}
+
+export function textBoxesOf(p: Paragraph): Drawing[] {
+  return runDrawings(p).filter((d) => d.content.shape?.textBox || d.content.type === "group");
+}
+
+// A member of a VML group with its offset from the outermost group's reference (points).
+interface Member {
+  d: Drawing;
+  dx: number;
+  dy: number;
+}
+
+const MAX_MEMBERS = 2000;
+
+function membersOf(g: Drawing): Member[] {
+  const out: Member[] = [];
+  const walk = (d: Drawing, dx: number, dy: number, depth: number) => {
+    const off = d.content.transform?.off;
+    const x = dx + (off?.xEmu ?? 0) / 12700;
+    const y = dy + (off?.yEmu ?? 0) / 12700;
+    for (const c of d.content.children ?? []) {
+      if (out.length >= MAX_MEMBERS || depth > 32) return;
+      if (c.content.type === "group") walk(c, x, y, depth + 1);
+      else {
+        const o = (c.content.picture ?? c.content.shape)?.transform?.off;
+        out.push({ d: c, dx: x + (o?.xEmu ?? 0) / 12700, dy: y + (o?.yEmu ?? 0) / 12700 });
+      }
+    }
+  };
+  walk(g, 0, 0, 0);
   return out;
 }
 
@@ -224,25 +268,123 @@ export function cutToHeight(placed: PlacedBlock[], inner: number): PlacedBlock[]
   return out;
 }
 
-export function placeTextBoxes(st: PlaceState, boxes: Drawing[]): void {
-  for (const d of boxes) {
-    const tb = d.content.shape!.textBox!;
-    const l = tb.insetLEmu / 12700;
-    const t = tb.insetTEmu / 12700;
-    const r = tb.insetREmu / 12700;
-    const bt = tb.insetBEmu / 12700;
-    const W = d.placement.extent.cxEmu / 12700;
-    const H = d.placement.extent.cyEmu / 12700;
-    const width = W > 0 && W <= MAX_SIDE_PT ? (W - l - r > 1 ? W - l - r : W) : 0;
-    const flow = st.flow(tb.content, width);
-    const { x, y } = drawingPosition(d, st);
-    const k = drawingKey(d);
+// Word-art fitted to its shape: laid out unwrapped first, then shrunk (never grown) to the width.
+function fittedContent(content: Block[], width: number, st: PlaceState): Block[] {
+  if (width <= 0) return content;
+  const free = st.flow(content, 1e5);
+  let widest = 0;
+  for (const b of free.placed) if (b.kind === "paragraph") for (const l of b.lines) widest = Math.max(widest, l.line.widthPt);
+  if (widest <= width) return content;
+  const k = width / widest;
+  const scaleRun = (r: Run): Run => ({ ...r, rPr: { ...r.rPr, sizeHalfPt: Math.max(1, Math.round((r.rPr.sizeHalfPt ?? 24) * k)) } });
+  return content.map((b) =>
+    b.kind === "paragraph" ? { ...b, children: b.children.map((c) => (c.kind === "run" ? { ...c, run: scaleRun(c.run) } : c.kind === "hyperlink" ? { ...c, hyperlink: { ...c.hyperlink, children: c.hyperlink.children.map(scaleRun) } } : c)) } : b,
+  );
+}
+
+const EMPTY_BOX: TextBox = { content: [], insetLEmu: 0, insetTEmu: 0, insetREmu: 0, insetBEmu: 0, autofit: "none" };
+type TextBox = NonNullable<NonNullable<Drawing["content"]["shape"]>["textBox"]>;
+
+// The content width of a text box: the extent less its insets (unknown: 0, the page's width is used).
+function boxWidth(d: Drawing): number {
+  const tb = d.content.shape?.textBox ?? EMPTY_BOX;
+  const W = d.placement.extent.cxEmu / 12700;
+  const l = tb.insetLEmu / 12700;
+  const r = tb.insetREmu / 12700;
+  return W > 0 && W <= MAX_SIDE_PT ? (W - l - r > 1 ? W - l - r : W) : 0;
+}
+
+// Places one text box at (x, y); answers its content's height.
+function placeBox(st: PlaceState, d: Drawing, x: number, y: number, k: number, withSkin: boolean): number {
+  const tb = d.content.shape?.textBox ?? EMPTY_BOX;
+  const t = tb.insetTEmu / 12700;
+  const bt = tb.insetBEmu / 12700;
+  const H = d.placement.extent.cyEmu / 12700;
+  const width = boxWidth(d);
+  const content = tb.fitToShape ? fittedContent(tb.content, width, st) : tb.content;
+  const flow = content.length ? st.flow(content, width) : { placed: [], heightPt: 0 };
+  if (withSkin) {
     const s = skinOf(d, x, y);
     if (s) addSkin(st.page, s, k, true);
-    let placed = flow.placed;
-    if (tb.autofit !== "shape" && H <= MAX_SIDE_PT) placed = cutToHeight(placed, H - t - bt);
-    for (const b of placed) st.page.blocks.push(shiftBlock(b, x + l, y + t, k));
   }
+  let placed = flow.placed;
+  // A box without a height (VML read as alternate content has none) is not cut: it would vanish.
+  if (tb.autofit !== "shape" && H > 0 && H <= MAX_SIDE_PT) placed = cutToHeight(placed, H - t - bt);
+  for (const b of placed) st.page.blocks.push(shiftBlock(b, x + tb.insetLEmu / 12700, y + t, k));
+  return flow.heightPt;
+}
+
+// Where an inline text box's room went on this page: x of the box, top = line top + baseline − box height.
+function inlineBoxPosition(st: PlaceState, d: Drawing): { x: number; y: number } | undefined {
+  const id = st.inlineBoxes?.indexOf(d) ?? -1;
+  if (id < 0 || !st.para) return undefined;
+  for (const b of st.page.blocks) {
+    if (b.kind !== "paragraph" || b.source !== st.para) continue;
+    for (const { line, yPt } of b.lines)
+      for (const a of line.atoms) if (a.box?.id === id) return { x: b.colLeftPt + line.startXPt + a.xPt, y: yPt + line.metrics.baselinePt - a.box.heightPt };
+  }
+  return undefined;
+}
+
+export function placeTextBoxes(st: PlaceState, boxes: Drawing[]): void {
+  for (const d of boxes) {
+    if (d.content.type === "group") {
+      placeGroup(st, d);
+      continue;
+    }
+    const at = (d.placement.vmlInline && inlineBoxPosition(st, d)) || drawingPosition(d, st);
+    placeBox(st, d, at.x, at.y, drawingKey(d), true);
+  }
+}
+
+// A VML group's members: pictures of a normalised group as picture blocks, every other member as a
+// text box (a shape without text shows only its skin). Without a usable size the group's text boxes
+// are stacked, each below the previous one's content.
+function placeGroup(st: PlaceState, g: Drawing): void {
+  const normalized = !!g.content.childrenNormalized;
+  const top = g.content.posV === "page" ? 0 : st.paraTopPt;
+  let stackY = 0;
+  for (const m of membersOf(g)) {
+    const d = m.d.placement.zIndex === undefined && g.placement.zIndex !== undefined ? { ...m.d, placement: { ...m.d.placement, zIndex: g.placement.zIndex } } : m.d;
+    const k = drawingKey(d);
+    if (d.content.type === "picture") {
+      const img = normalized ? st.image?.(d) : undefined;
+      if (img) insertByKey(st.page, pictureBlock(img, m.dx, top + m.dy), k);
+      continue;
+    }
+    if (d.content.type !== "shape") continue;
+    if (normalized) placeBox(st, d, m.dx, top + m.dy, k, true);
+    else if (d.content.shape?.textBox) stackY += placeBox(st, d, m.dx, top + m.dy + stackY, k, false);
+  }
+}
+
+const isVmlPlaced = (d: Drawing) => d.content.type === "picture" && d.placement.mode === "inline" && !!d.placement.vmlPos?.absolute;
+
+export function hasVmlPictures(p: Paragraph): boolean {
+  return runDrawings(p).some(isVmlPlaced);
+}
+
+// Absolutely positioned inline VML pictures: one-line picture blocks at their own positions.
+export function placeVmlPictures(st: PlaceState, p: Paragraph): void {
+  for (const d of runDrawings(p)) {
+    if (!isVmlPlaced(d)) continue;
+    const img = st.image?.(d);
+    if (!img) continue;
+    const { x, y } = drawingPosition(d, st);
+    insertByKey(st.page, pictureBlock(img, x, y), drawingKey(d));
+  }
+}
+
+// Heights of the paragraph's self-sizing inline text boxes: content height plus top and bottom insets.
+export function measureInlineBoxes(p: Paragraph, flow: PlaceState["flow"], isInline: (d: Drawing) => boolean): Map<Drawing, number> | undefined {
+  let out: Map<Drawing, number> | undefined;
+  for (const d of runDrawings(p)) {
+    const tb = d.content.shape?.textBox;
+    if (!tb || tb.autofit !== "shape" || !isInline(d)) continue;
+    const h = flow(tb.content, boxWidth(d)).heightPt + (tb.insetTEmu + tb.insetBEmu) / 12700;
+    (out ??= new Map()).set(d, h);
+  }
+  return out;
 }
 
 export type { LayoutContext };

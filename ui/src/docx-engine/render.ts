@@ -192,6 +192,8 @@ class Painter {
     if (f.caps) st.textTransform = "uppercase";
     if (f.smallCaps) st.fontVariant = "small-caps";
     if (f.letterSpacingPt) st.letterSpacing = this.px(f.letterSpacingPt);
+    const shadow = f.shadow ? hex(f.shadow.color) : undefined;
+    if (shadow && f.shadow) st.textShadow = `${this.px(f.shadow.dxPt)} ${this.px(f.shadow.dyPt)} 0 ${shadow}`;
     if (f.scaleX) {
       st.transform = `scaleX(${f.scaleX})`;
       st.transformOrigin = "left bottom";

@@ -192,6 +192,7 @@ class Resolver {
   }
 
   drawing(d: import("./model").Drawing, boxState: NumState): import("./model").Drawing {
+    if (d.content.children) return { ...d, content: { ...d.content, children: d.content.children.map((c) => this.drawing(c, boxState)) } };
     const sh = d.content.shape;
     if (!sh) return d;
     const fix = (f: import("./model").Fill | undefined) =>

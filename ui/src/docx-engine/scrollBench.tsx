@@ -1,0 +1,60 @@
+// Automation only (benchmarks): mounts the paged view of a .docx over the
+// window and scrolls it from top to bottom, one step a frame; answers the
+// intervals between frames and the most pages mounted at once.
+import { createRoot } from "react-dom/client";
+import { asBytes, loadDocxLayout } from "./docxLayout";
+import { PagedDocument } from "./PagedDocument";
+
+const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
+
+function quantile(xs: number[], q: number): number | null {
+  if (!xs.length) return null;
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+}
+
+export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
+  const host = document.createElement("div");
+  Object.assign(host.style, { position: "fixed", inset: "0", zIndex: "2147483647", background: "#fff" });
+  const root = createRoot(host);
+  try {
+    const l = await loadDocxLayout(asBytes(bytes), { splitRowsInPage: true });
+    document.body.appendChild(host);
+    root.render(<PagedDocument pages={l.pages} registry={l.fonts.registry} height="100vh" />);
+    let sc: HTMLElement | null = null;
+    for (let i = 0; i < 200 && !sc; i++) {
+      await nextFrame();
+      sc = host.querySelector<HTMLElement>(".paged-doc");
+    }
+    if (!sc) return { error: "the paged view did not mount" };
+    for (let i = 0; i < 5; i++) await nextFrame();
+    const frames: number[] = [];
+    let maxMounted = 0;
+    let last = await nextFrame();
+    const start = last;
+    // Bounded: a view that never reaches its end still stops.
+    while (sc.scrollTop + sc.clientHeight < sc.scrollHeight - 1 && frames.length < 50_000) {
+      sc.scrollTop += stepPx;
+      const t = await nextFrame();
+      frames.push(t - last);
+      last = t;
+      maxMounted = Math.max(maxMounted, host.querySelectorAll(".sd-page").length);
+    }
+    return {
+      pages: l.pages.length,
+      frames: frames.length,
+      totalMs: last - start,
+      p50Ms: quantile(frames, 0.5),
+      p95Ms: quantile(frames, 0.95),
+      maxMs: frames.length ? Math.max(...frames) : null,
+      over25Ms: frames.filter((f) => f > 25).length,
+      maxMountedPages: maxMounted,
+      heap: (performance as unknown as { memory?: { usedJSHeapSize?: number } }).memory?.usedJSHeapSize ?? null,
+    };
+  } catch (e) {
+    return { error: e instanceof Error ? e.message : String(e) };
+  } finally {
+    root.unmount();
+    host.remove();
+  }
+}
