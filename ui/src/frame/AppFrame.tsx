@@ -9,11 +9,12 @@ import { JobNotifier } from "../stores/JobNotifier";
 import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
 import { currentEntry, NAV_ITEMS } from "./nav";
-import { UpdatePill } from "./UpdatePill";
 
 // The project picker brings the select machinery with it; it arrives just after the
 // menu has painted, in a space kept for it.
 const ProjectSwitcher = lazy(() => import("./ProjectSwitcher").then((m) => ({ default: m.ProjectSwitcher })));
+// The version pill brings buttons, pop-overs and progress bars; it too follows the menu.
+const UpdatePill = lazy(() => import("./UpdatePill").then((m) => ({ default: m.UpdatePill })));
 
 export const APP_VERSION = "0.2.8";
 
@@ -142,7 +143,9 @@ export function AppFrame() {
           </Suspense>
           <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
           <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
-            <UpdatePill />
+            <Suspense fallback={null}>
+              <UpdatePill />
+            </Suspense>
             <JobNotifier />
             <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
               <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
