@@ -325,6 +325,8 @@ class WindowTest:
         cls.d = Driver(cls.binary, cls.env, cls.x.display)
         cls.d.start()
         wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        # The menu paints before the component kit; the pages come with the kit.
+        wait_until(lambda: cls.d.js("return !!document.querySelector('[data-kit-ready]')"), 60, what="the kit")
 
     @classmethod
     def tearDownClass(cls):

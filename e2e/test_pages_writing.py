@@ -242,7 +242,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.type_at_end("草稿")
         wait_until(lambda: "未保存" in self.d.body_text(), 5)
         # Leaving through the menu, as a user does.
-        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        self.d.js("[...document.querySelectorAll('.nav-item')].find(e => e.innerText.trim() === '工作台').click();")
         self.d.wait_text("有未保存的修改")
         self.assertIn("离开本页", self.d.body_text())
         self.click_text("取消")
@@ -258,7 +258,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         wait_until(lambda: "有未保存的修改" not in self.d.body_text(), 10)
         self.assertIn("草稿", self.stored(self.doc("technical")["id"])[0])
         self.d.wait_text("资格标")
-        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        self.d.js("[...document.querySelectorAll('.nav-item')].find(e => e.innerText.trim() === '工作台').click();")
         wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
 
     def test_3b_project_switch_while_dirty_asks_first(self):
