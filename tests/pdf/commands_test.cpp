@@ -163,7 +163,7 @@ TEST_F(PdfCommands, PageImageAsRawBytes) {
     EXPECT_EQ(jpeg_width(json(from_list)), 800);
     auto missing = raw_call({{"fileId", id_}, {"page", 9}, {"width", 800}});
     EXPECT_FALSE(missing.ok);
-    EXPECT_NE(missing.body.find("9"), std::string::npos) << missing.body;
+    EXPECT_EQ(missing.body, "第 9 页不存在");
 }
 
 TEST_F(PdfCommands, CompanyPages) {
