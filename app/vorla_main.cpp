@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // stack belongs to the thread that installs it.
     lib::StartOptions start;
     set_app_identifier(start.configured_identifier);
-    install_crash_hook();
+    lib::install_crash_hook();
     start.install_crash_hook = false;
     auto backend = std::async(std::launch::async, [start] {
                        return std::make_shared<ipc::Dispatcher>(lib::start_backend(start), ipc::make_registry());
