@@ -123,6 +123,8 @@ class UpdateFromStart(unittest.TestCase):
             d.start()
             started = time.monotonic()
             wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            # The pill comes with the component kit, just after the menu; it is idle until the first check.
+            wait_until(lambda: pill_state(d) is not None, 15, what="the version pill")
             self.assertEqual(pill_state(d), "idle")
             self.assertIn("v0.2.8", pill_text(d))
             wait_until(lambda: pill_state(d) == "downloading", 15, what="the download")
