@@ -47,7 +47,7 @@ class MainPages(unittest.TestCase):
         ]
         cls.d = Driver(BINARY, cls.env, cls.x.display)
         cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        cls.d.wait_frame(60, what="the frame")
 
     @classmethod
     def tearDownClass(cls):

@@ -94,7 +94,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         assert "ok" in r, r
         cls.project = cls.create_project("写作测试项目", "W-1", category="货物")
         cls.d.js("location.reload();")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+        cls.d.wait_frame(60, what="the frame after reload")
 
     @classmethod
     def tearDownClass(cls):
