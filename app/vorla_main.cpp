@@ -2,12 +2,14 @@
 // page reaches the back end through the command dispatcher.
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "app_update/install.hpp"
 #include "app_update/updater.hpp"
 #include "base/app_dir.hpp"
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
+#include "base/crash.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
@@ -31,8 +33,20 @@ int main(int argc, char** argv) {
     if (opts.automation) store::typeset::font_dirs_from_test_env();
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
-    auto state = lib::start_backend();
-    auto dispatcher = std::make_shared<ipc::Dispatcher>(state, ipc::make_registry());
-    opts.dispatch = desktop::link_dispatcher(dispatcher);
-    return desktop::run_shell(argc, argv, opts);
+    // The back end (database, migrations, clean-ups) starts beside the window: GTK and
+    // the web process take about as long to come up, and the page's first command
+    // waits for it. The identifier and the crash hook come first, on this thread:
+    // the window's application id reads the one, and the hook's alternate signal
+    // stack belongs to the thread that installs it.
+    lib::StartOptions start;
+    set_app_identifier(start.configured_identifier);
+    lib::install_crash_hook();
+    start.install_crash_hook = false;
+    auto backend = std::async(std::launch::async, [start] {
+                       return std::make_shared<ipc::Dispatcher>(lib::start_backend(start), ipc::make_registry());
+                   }).share();
+    opts.dispatch = desktop::link_dispatcher(backend);
+    int code = desktop::run_shell(argc, argv, opts);
+    backend.wait();
+    return code;
 }

@@ -252,6 +252,11 @@ class Driver:
     def wait_text(self, text, timeout=20):
         return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
 
+    def wait_frame(self, timeout=60, what="the frame"):
+        """The menu, then the component kit: the menu paints first, the pages come with the kit."""
+        wait_until(lambda: "工作台" in self.body_text(), timeout, what=what)
+        wait_until(lambda: self.js("return !!document.querySelector('[data-kit-ready]')"), timeout, what=f"{what} (kit)")
+
     def screenshot(self, path):
         # The driver answers a screenshot after the page's next paint. An idle page under the
         # software renderer sometimes does not paint again on its own and the request then
@@ -421,7 +426,7 @@ class WindowTest:
         cls.env = Env()
         cls.d = Driver(cls.binary, cls.env, cls.x.display)
         cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        cls.d.wait_frame()
 
     @classmethod
     def tearDownClass(cls):

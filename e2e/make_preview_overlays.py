@@ -52,7 +52,7 @@ def main():
     d = Driver(binary, env, x.display)
     try:
         d.start()
-        wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+        d.wait_frame(60, what="the frame")
         d.set_rect(x=0, y=0, width=1000, height=1300)
         with open(os.path.join(work, "bid.docx"), "wb") as f:
             f.write(bid_docx(env, x.display, binary, d))

@@ -49,7 +49,7 @@ class HostileModelServer(unittest.TestCase):
         cls.env = Env()
         cls.d = Driver(BINARY, cls.env, cls.x.display)
         cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        cls.d.wait_frame(60, what="the frame")
 
     @classmethod
     def tearDownClass(cls):

@@ -436,7 +436,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
         pid = self.create_project("扫描页项目", company=None, window=True, category="工程", status="进行中")
         self.ok("tender_save_file", {"projectId": pid, "fileKind": "tender", "srcPath": self.tender_pdf})
         self.d.js("location.reload();")
-        wait_until(lambda: "工作台" in self.d.body_text(), 60, what="the frame after reload")
+        self.d.wait_frame(60, what="the frame after reload")
         self.d.go("#/tender/parse")
         notice = wait_until(lambda: self.d.text_of("[data-doc='scan-pages-notice']"), 90, what="scan notice")
         self.assertIn("（第 1、2、3、4、5、6、7、8 等 12 页）", notice)

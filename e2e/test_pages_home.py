@@ -33,7 +33,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
     def reload(self, route):
         self.d.go(route)
         self.d.js("location.reload();")
-        wait_until(lambda: "工作台" in self.d.body_text(), 60, what="the frame again")
+        self.d.wait_frame(60, what="the frame again")
 
     def setting(self, key):
         return self.ok("setting_get", {"key": key})

@@ -70,7 +70,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
         # Reading the file once keeps its text for the project.
         cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
         cls.d.js("location.reload();")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+        cls.d.wait_frame(60, what="the frame after reload")
 
     def doc(self):
         return self.bid(self.project)

@@ -47,7 +47,7 @@ class MainPages(unittest.TestCase):
         ]
         cls.d = Driver(BINARY, cls.env, cls.x.display)
         cls.d.start()
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        cls.d.wait_frame(60, what="the frame")
 
     @classmethod
     def tearDownClass(cls):
@@ -174,6 +174,12 @@ class MainPages(unittest.TestCase):
             "const done = arguments[arguments.length - 1];"
             "window.__VORLA__.invokeBytes('tender_list_files', {projectId: 1}).then(v => done({ok: v}), e => done({err: String(e)}));")
         self.assertIn("err", refused)
+        # A failing byte command answers its own message, not an address.
+        missing = self.d.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.__VORLA__.invokeBytes('tender_pdf_page_image', {fileId: arguments[0], page: 99, width: 400})"
+            ".then(v => done({ok: v}), e => done({err: String(e)}));", file_id)
+        self.assertEqual(missing.get("err"), "第 99 页不存在", missing)
 
     def test_5_add_items_by_dialog_and_from_selection(self):
         self.d.go("#/tender/parse")

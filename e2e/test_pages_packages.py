@@ -19,7 +19,7 @@ class PackagePages(WindowTest, unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.out = tempfile.mkdtemp(prefix="vorla-e2e-pkg-")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame")
+        cls.d.wait_frame(60, what="the frame")
 
     @classmethod
     def tearDownClass(cls):
@@ -143,7 +143,7 @@ class PackagePages(WindowTest, unittest.TestCase):
         # The next start swaps the staged copy in.
         self.d.stop()
         self.d.start()
-        wait_until(lambda: "工作台" in self.d.body_text(), 60, what="the frame after restart")
+        self.d.wait_frame(60, what="the frame after restart")
         self.assertFalse(self.ok("backup_has_pending"))
         names = [p["name"] for p in self.ok("tender_list_projects")]
         self.assertEqual(len(names), 2)

@@ -117,7 +117,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
             cls.create_company(name, code, window=True)
         # The project list and the companies are read once per window: load them again.
         cls.d.js("location.reload();")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+        cls.d.wait_frame(60, what="the frame after reload")
 
     @classmethod
     def tearDownClass(cls):

@@ -57,7 +57,7 @@ class PrecheckPage(WindowTest, unittest.TestCase):
             except Exception:
                 return False
         wait_until(fresh, 30, what="the reloaded page")
-        wait_until(lambda: "工作台" in self.d.body_text(), 30, what="the frame")
+        self.d.wait_frame(30, what="the frame")
 
     def refuse_checks(self):
         """With the deviation table out of the way every pre-export check and self-check fails closed."""

@@ -45,7 +45,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
         super().setUpClass()
         cls.project = cls.create_project("预览测试项目", "P-1", category="货物")
         cls.d.js("location.reload();")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+        cls.d.wait_frame(60, what="the frame after reload")
 
     def probe(self, data):
         return self.d.js_async("const done = arguments[arguments.length - 1];"

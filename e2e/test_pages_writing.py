@@ -50,7 +50,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         cls.use_fake_model(FakeModel)
         cls.project = cls.create_project("写作测试项目", "W-1", category="货物")
         cls.d.js("location.reload();")
-        wait_until(lambda: "工作台" in cls.d.body_text(), 60, what="the frame after reload")
+        cls.d.wait_frame(60, what="the frame after reload")
 
     def doc(self, doc_type="technical"):
         return self.bid(self.project, doc_type)
@@ -188,7 +188,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.type_at_end("草稿")
         wait_until(lambda: "未保存" in self.d.body_text(), 5)
         # Leaving through the menu, as a user does.
-        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        self.d.js("[...document.querySelectorAll('.nav-item')].find(e => e.innerText.trim() === '工作台').click();")
         self.d.wait_text("有未保存的修改")
         self.assertIn("离开本页", self.d.body_text())
         self.click_text("取消")
@@ -204,7 +204,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         wait_until(lambda: "有未保存的修改" not in self.d.body_text(), 10)
         self.assertIn("草稿", self.stored(self.doc("technical")["id"])[0])
         self.d.wait_text("资格标")
-        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.trim() === '工作台').click();")
+        self.d.js("[...document.querySelectorAll('.nav-item')].find(e => e.innerText.trim() === '工作台').click();")
         wait_until(lambda: "/dashboard" in self.d.url(), 10, what="leaving a clean editor")
 
     def test_3b_project_switch_while_dirty_asks_first(self):

@@ -33,9 +33,9 @@ class FrameTest(Session):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_menu_choice_navigates_and_selects(self):
-        self.d.js("[...document.querySelectorAll('.ant-menu-item')].find(e => e.innerText.includes('知识库')).click()")
+        self.d.js("[...document.querySelectorAll('.nav-item')].find(e => e.innerText.includes('知识库')).click()")
         wait_until(lambda: self.d.url().endswith("#/company/knowledge"), 5, what="knowledge route")
-        sel = self.d.text_of(".ant-menu-item-selected")
+        sel = self.d.text_of(".nav-item-selected")
         self.assertIn("知识库", sel)
         self.d.go("/dashboard")
 
@@ -70,10 +70,10 @@ class FrameTest(Session):
         self.d.wait_text("页面不存在")
         self.assertIn("该路径无对应页面", self.d.body_text())
         self.assertEqual(self.d.text_of("[data-testid=breadcrumb]").strip(), "工作台")
-        self.assertEqual(self.d.js("return document.querySelectorAll('.ant-menu-item-selected').length"), 0)
+        self.assertEqual(self.d.js("return document.querySelectorAll('.nav-item-selected').length"), 0)
         self.d.go("/stats/extra")
         self.d.wait_text("页面不存在")
-        self.assertIn("查询统计", self.d.text_of(".ant-menu-item-selected"))
+        self.assertIn("查询统计", self.d.text_of(".nav-item-selected"))
         self.d.go("/dashboard")
 
     def test_injected_inline_script_is_blocked(self):

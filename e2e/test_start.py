@@ -55,7 +55,7 @@ class RestartTest(unittest.TestCase):
         d = Driver(BINARY, env, x.display)
         try:
             d.start()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.wait_frame(60, what="the frame")
             d.set_rect(x=60, y=40, width=1200, height=760)
             wait_until(lambda: d.rect() == {"x": 60, "y": 40, "width": 1200, "height": 760}, 5, what="moved window")
             mem = os.path.join(env.app_dir, "window-memory.json")
@@ -71,7 +71,7 @@ class RestartTest(unittest.TestCase):
             wait_until(slot, 5, what="the saved slot")
             d.stop()
             d.start()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame after restart")
+            d.wait_frame(60, what="the frame after restart")
             self.assertEqual(d.rect(), {"x": 60, "y": 40, "width": 1200, "height": 760})
         finally:
             d.close()
@@ -129,7 +129,7 @@ class ProjectSwitcherTest(unittest.TestCase):
         d = Driver(BINARY, env, x.display)
         try:
             d.start()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.wait_frame(60, what="the frame")
             ids = {}
             for name in ("城东污水厂改造", "滨江路灯采购"):
                 project = {"code": "", "name": name, "category": "", "deadline": None, "owner": "", "stage": "",
@@ -139,7 +139,7 @@ class ProjectSwitcherTest(unittest.TestCase):
                 ids[name] = r["ok"]
             d.stop()  # the switcher reads the project list when the window opens
             d.start()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.wait_frame(60, what="the frame")
             # The picker arrives just after the menu.
             wait_until(lambda: d.js("return !!document.querySelector('[data-testid=project-switcher] .ant-select-selector')"),
                        20, what="the project picker")

@@ -122,7 +122,9 @@ class UpdateFromStart(unittest.TestCase):
             d = Driver(w.binary, w.env, x.display)
             d.start()
             started = time.monotonic()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.wait_frame(60, what="the frame")
+            # The pill comes with the component kit, just after the menu; it is idle until the first check.
+            wait_until(lambda: pill_state(d) is not None, 15, what="the version pill")
             self.assertEqual(pill_state(d), "idle")
             self.assertIn("v0.2.8", pill_text(d))
             wait_until(lambda: pill_state(d) == "downloading", 15, what="the download")
@@ -164,7 +166,7 @@ class ManualCheckAndFailure(unittest.TestCase):
             w.publish("0.2.8", w.package(1000))
             d = Driver(w.binary, w.env, x.display)
             d.start()
-            wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
+            d.wait_frame(60, what="the frame")
             time.sleep(6)  # the automatic check answers null silently
             self.assertNotIn("已是最新版本", d.body_text())
             d.js("window.dispatchEvent(new Event('vorla:check-update'))")

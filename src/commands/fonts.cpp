@@ -6,23 +6,6 @@
 
 namespace telka_desktop_lib::ipc {
 
-namespace {
-
-// File bytes travel as a JSON array of byte values, as page images do.
-std::string font_bytes_json(std::string_view b) {
-    std::string s;
-    s.reserve(b.size() * 4 + 2);
-    s.push_back('[');
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i) s.push_back(',');
-        s += std::to_string(static_cast<unsigned char>(b[i]));
-    }
-    s.push_back(']');
-    return s;
-}
-
-}  // namespace
-
 void register_fonts_handlers(Registry& reg) {
     reg.add("list_system_fonts", [](Ctx&) -> Reply {
         return json::to_text(store::typeset::list_system_fonts());
@@ -30,7 +13,7 @@ void register_fonts_handlers(Registry& reg) {
     reg.add("read_font_bytes", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));
         VORLA_TRY(std::string bytes, store::typeset::read_font_bytes(path));
-        return font_bytes_json(bytes);
+        return c.bytes(bytes);
     });
 }
 

@@ -145,19 +145,6 @@ namespace {
 
 namespace pc = store::pdf_commands;
 
-// Page images travel as the JPEG's bytes; the JSON transport carries them as an array of byte values.
-std::string bytes_json(const std::vector<uint8_t>& b) {
-    std::string s;
-    s.reserve(b.size() * 4 + 2);
-    s.push_back('[');
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i) s.push_back(',');
-        s += std::to_string(b[i]);
-    }
-    s.push_back(']');
-    return s;
-}
-
 template <class T, class F>
 Result<T> on_worker(const char* prefix, F&& fn) {
     return run_blocking([&]() -> Result<T> {
@@ -212,7 +199,7 @@ void register_pdf_handlers(Registry& reg) {
             VORLA_TRY(auto pdf, store::pdf_view::view_pdf_path(src.first, src.second));
             return store::pdf_view::render_page_jpeg(pdf, page, width);
         }));
-        return bytes_json(jpeg);
+        return c.bytes(jpeg);
     });
     reg.add("company_pdf_pages", [](Ctx& c) -> Reply {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));
@@ -227,7 +214,7 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
         VORLA_TRY(auto jpeg, on_worker<std::vector<uint8_t>>("渲染 PDF 失败: ",
                                                             [&] { return store::pdf_thumb::page_thumbnail_jpeg(p, page, width); }));
-        return bytes_json(jpeg);
+        return c.bytes(jpeg);
     });
 }
 

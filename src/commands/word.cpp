@@ -10,23 +10,6 @@
 
 namespace telka_desktop_lib::ipc {
 
-namespace {
-
-// The preview bytes travel as a JSON array of byte values, as page images do.
-std::string word_bytes_json(const std::vector<uint8_t>& b) {
-    std::string s;
-    s.reserve(b.size() * 4 + 2);
-    s.push_back('[');
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i) s.push_back(',');
-        s += std::to_string(b[i]);
-    }
-    s.push_back(']');
-    return s;
-}
-
-}  // namespace
-
 void register_word_handlers(Registry& reg) {
     reg.add("tender_source_docx", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
@@ -39,7 +22,7 @@ void register_word_handlers(Registry& reg) {
                 return err(std::string("读取原文件失败: ") + e.what());
             }
         }));
-        return word_bytes_json(bytes);
+        return c.bytes(bytes);
     });
     reg.add("pdf_converter_probe", [](Ctx& c) -> Reply {
         VORLA_TRY(auto refresh, c.opt<bool>("refresh"));

@@ -21,9 +21,8 @@ namespace telka_desktop_lib::ipc {
 namespace {
 
 // The preview frame: notes length (u32 little-endian), the notes as a JSON
-// array, then the .docx bytes. It travels as a JSON array of byte values, as
-// the other byte answers do.
-std::string preview_frame_json(const std::vector<std::string>& notes, const std::string& docx) {
+// array, then the .docx bytes; a byte answer like the page images.
+std::string preview_frame(const std::vector<std::string>& notes, const std::string& docx) {
     std::string notes_json = json::to_text(notes);
     std::string frame;
     frame.reserve(4 + notes_json.size() + docx.size());
@@ -31,15 +30,7 @@ std::string preview_frame_json(const std::vector<std::string>& notes, const std:
     for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
     frame += notes_json;
     frame += docx;
-    std::string out;
-    out.reserve(frame.size() * 4 + 2);
-    out.push_back('[');
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (i) out.push_back(',');
-        out += std::to_string(static_cast<unsigned char>(frame[i]));
-    }
-    out.push_back(']');
-    return out;
+    return frame;
 }
 
 constexpr const char* kTocHint = "用 Word/WPS 打开后按 Ctrl+A 再按 F9 即可生成带页码的目录";
@@ -131,7 +122,7 @@ void register_word_export_handlers(Registry& reg) {
             VORLA_TRY(auto in, commands::load_export_input(*db, project_id, doc_type));
             VORLA_TRY(auto built, store::word::build_docx(commands::export_meta(in, doc_type), in.html, std::nullopt,
                                                           false, in.layout));
-            return preview_frame_json(built.notes, built.bytes);
+            return c.bytes(preview_frame(built.notes, built.bytes));
         });
     });
     reg.add("bid_export_dir", [](Ctx& c) -> Reply {

@@ -12,7 +12,6 @@
 
 #include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"
-#include "util/utf8.hpp"
 #include "store/database/mod.hpp"
 #include "util/utf8.hpp"
 
@@ -180,8 +179,6 @@ std::optional<std::string> string_property(JSCValue* obj, const char* key) {
     return out;
 }
 
-constexpr std::string_view kOkPrefix = R"({"ok":true,"body":)";
-
 // Commands whose answer is a list of byte values, with the content type of those bytes.
 std::optional<std::string> byte_answer_type(const std::string& name) {
     if (name == "tender_pdf_page_image" || name == "company_pdf_page_image") return std::string("image/jpeg");
@@ -192,47 +189,6 @@ std::optional<std::string> byte_answer_type(const std::string& name) {
 }
 
 }  // namespace
-
-// A JSON list of integers 0..255 as the bytes they stand for; nothing for anything else.
-std::optional<std::string> bytes_of_json_list(std::string_view s) {
-    size_t i = 0;
-    auto skip = [&] {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t')) ++i;
-    };
-    skip();
-    if (i >= s.size() || s[i] != '[') return std::nullopt;
-    ++i;
-    std::string out;
-    out.reserve(s.size() / 3);
-    skip();
-    if (i < s.size() && s[i] == ']') {
-        ++i;
-        skip();
-        return i == s.size() ? std::optional<std::string>(out) : std::nullopt;
-    }
-    for (;;) {
-        skip();
-        int v = 0, digits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 4) {
-            v = v * 10 + (s[i] - '0');
-            ++i, ++digits;
-        }
-        if (digits == 0 || digits > 3 || v > 255) return std::nullopt;
-        out.push_back(static_cast<char>(v));
-        skip();
-        if (i < s.size() && s[i] == ',') {
-            ++i;
-            continue;
-        }
-        if (i < s.size() && s[i] == ']') {
-            ++i;
-            skip();
-            if (i != s.size()) return std::nullopt;
-            return out;
-        }
-        return std::nullopt;
-    }
-}
 
 std::string Bridge::keep_bytes(Bytes b) {
     std::string token = random_token();
@@ -350,21 +306,18 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
             refuse("该命令的结果不是字节数据：" + name);
             return;
         }
-        // The command answers a JSON list of byte values; the page gets the
-        // bytes themselves from a one-shot address instead.
-        call.answer = [this, alive, reply, type = *type](std::string envelope) {
-            std::string out = envelope;
-            if (envelope.rfind(kOkPrefix, 0) == 0 && envelope.size() > kOkPrefix.size()) {
-                std::string_view body(envelope);
-                body = body.substr(kOkPrefix.size(), body.size() - kOkPrefix.size() - 1);
-                auto bytes = bytes_of_json_list(body);
-                if (!bytes) {
-                    out = ipc::answer_envelope(false, "字节数据格式不对，无法显示");
-                } else if (*alive) {
-                    std::string url = std::string(shell::kScheme) + "://localhost" + kBytesPath +
-                                      keep_bytes({type, std::move(*bytes)});
-                    out = ipc::answer_envelope(true, json(url).dump());
-                }
+        // The handler answers the bytes themselves; the page gets them from a
+        // one-shot address of its own origin, never as text.
+        call.answer_bytes = [this, alive, reply, type = *type](bool ok, std::string body) {
+            std::string out;
+            if (!ok) {
+                out = ipc::answer_envelope(false, body);
+            } else if (*alive) {
+                std::string url = std::string(shell::kScheme) + "://localhost" + kBytesPath +
+                                  keep_bytes({type, std::move(body)});
+                out = ipc::answer_envelope(true, json(url).dump());
+            } else {
+                out = ipc::answer_envelope(false, "页面已关闭");
             }
             on_main([reply, out = std::move(out)] { reply->send(out); });
         };

@@ -32,6 +32,9 @@ struct Call {
     std::string args_text;
     // The answer envelope (ipc::answer_envelope), sent back to the page as it is.
     std::function<void(std::string envelope)> answer;
+    // Set for a byte request: answers success with the bytes themselves (no
+    // envelope) and failure with the message text; `answer` is then unused.
+    std::function<void(bool ok, std::string body)> answer_bytes;
     // The sender of a channel named in the arguments ("__CHANNEL__:<n>").
     std::function<ChannelSender(uint64_t id)> channel;
 };
@@ -44,8 +47,6 @@ struct ShellHooks {
     std::function<bool()> is_maximized;
 };
 
-// A JSON list of integers 0..255 as the bytes they stand for; nothing for anything else.
-std::optional<std::string> bytes_of_json_list(std::string_view s);
 
 class Bridge {
 public:

@@ -26,16 +26,29 @@ Dispatcher link_dispatcher(std::shared_ptr<ipc::Dispatcher> d) {
         // The same reading of the argument text as vorla-cli's.
         auto args = ipc::Args::from_json_text(c.args_text);
         if (!args.ok()) {
-            answer(ipc::answer_envelope(false, ipc::invalid_json_args_text(args.error())));
+            if (c.answer_bytes) c.answer_bytes(false, ipc::invalid_json_args_text(args.error()));
+            else answer(ipc::answer_envelope(false, ipc::invalid_json_args_text(args.error())));
             return true;
         }
         ipc::Call call;
         call.name = c.name;
         call.args = std::move(args).value();
         call.page = std::make_shared<BridgePage>(c.channel);
-        call.responder = ipc::Responder(
-            [answer](bool ok, std::string body) { answer(ipc::answer_envelope(ok, body)); });
+        if (c.answer_bytes) {
+            call.raw_bytes = true;
+            call.responder = ipc::Responder(std::move(c.answer_bytes));
+        } else {
+            call.responder = ipc::Responder(
+                [answer](bool ok, std::string body) { answer(ipc::answer_envelope(ok, body)); });
+        }
         return d->dispatch(std::move(call));
+    };
+}
+
+Dispatcher link_dispatcher(std::shared_future<std::shared_ptr<ipc::Dispatcher>> d) {
+    return [d, linked = Dispatcher()](Call&& c) mutable {
+        if (!linked) linked = link_dispatcher(d.get());
+        return linked(std::move(c));
     };
 }
 

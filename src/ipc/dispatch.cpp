@@ -154,6 +154,28 @@ Result<const std::string*> Ctx::member(std::string_view key, bool optional) {
     return call_.args.find(key);
 }
 
+std::string byte_list_json(std::string_view bytes) {
+    // Written by hand: a megabyte answer would otherwise make a string per byte.
+    static constexpr char kDigits[] = "0123456789";
+    std::string s;
+    s.reserve(bytes.size() * 4 + 2);
+    s.push_back('[');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) s.push_back(',');
+        unsigned v = static_cast<unsigned char>(bytes[i]);
+        if (v >= 100) s.push_back(kDigits[v / 100]);
+        if (v >= 10) s.push_back(kDigits[(v / 10) % 10]);
+        s.push_back(kDigits[v % 10]);
+    }
+    s.push_back(']');
+    return s;
+}
+
+Reply Ctx::bytes(std::string_view data) const {
+    if (call_.raw_bytes) return std::string(data);
+    return byte_list_json(data);
+}
+
 Result<Channel> Ctx::channel(std::string_view key) {
     VORLA_TRY(std::string text, arg<std::string>(key));
     auto id = parse_channel_text(text);

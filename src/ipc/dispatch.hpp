@@ -18,6 +18,7 @@
 // first failing read or operation ends the handler with its message text.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,9 @@ struct Call {
     Args args;
     std::shared_ptr<Page> page;  // the calling page; progress channels are bound to it
     Responder responder;
+    // The caller takes a byte answer as the bytes themselves (the window's byte
+    // requests); every other caller gets the JSON list of byte values.
+    bool raw_bytes = false;
 };
 
 // A handler's answer: the success value's JSON text, or one message text.
@@ -96,6 +100,8 @@ Reply reply(const T& value) {
     return json::to_text(value);
 }
 inline Reply reply_text(std::string_view s) { return json::string_to_json_body(s); }
+// Bytes as the JSON list of their values ("[37,80,...]").
+std::string byte_list_json(std::string_view bytes);
 // Turns an operation's Result into a reply (its failure text unchanged).
 template <class T>
 Reply reply(const Result<T>& r) {
@@ -155,6 +161,13 @@ public:
     Result<Channel> channel(std::string_view key = "onProgress");
     // The calling page (the application handle); no key.
     std::shared_ptr<Page> page() const { return call_.page; }
+
+    // A byte answer: the bytes as they are for a caller that takes raw bytes
+    // (no multi-megabyte text detour), the JSON list of byte values otherwise.
+    Reply bytes(std::string_view data) const;
+    Reply bytes(const std::vector<uint8_t>& data) const {
+        return bytes(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
 
     // Answers the call from the blocking pool with the value of `fn`; the handler
     // returns what this returns. For a synchronous command whose work grows with

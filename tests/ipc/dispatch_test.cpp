@@ -424,3 +424,22 @@ TEST_F(IpcFixture, SynchronousCommandCanAnswerFromTheBlockingPool) {
     o = call_and_wait(d, "stats_query", args(R"({"granularity":1})"));
     EXPECT_EQ(o.body, "invalid args `granularity` for command `stats_query`: invalid type: integer `1`, expected a string");
 }
+
+TEST(ByteListJson, EveryValueWrittenAsItsNumber) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"", "[]"},
+        {std::string(1, '\0'), "[0]"},
+        {std::string("\x09\x0a\x63\x64\xc7\xff", 6), "[9,10,99,100,199,255]"},
+        {"%PDF", "[37,80,68,70]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(byte_list_json(c.bytes), c.text);
+    // All 256 values read back through the JSON reader unchanged.
+    std::string all;
+    for (int v = 0; v < 256; ++v) all.push_back(static_cast<char>(v));
+    auto back = nlohmann::json::parse(byte_list_json(all)).get<std::vector<int>>();
+    ASSERT_EQ(back.size(), 256u);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(back[v], v);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
@@ -130,6 +132,38 @@ TEST_F(PdfCommands, OutlineBoxesAndImages) {
     auto bad = env_.call("tender_pdf_page_image", {{"fileId", id_}, {"page", 0}, {"width", 300}});
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.body, "第 0 页不存在");
+}
+
+// The window asks for byte answers as bytes: the same JPEG as the JSON list's values,
+// with no text in between; a failure stays the message text.
+TEST_F(PdfCommands, PageImageAsRawBytes) {
+    namespace ipc = telka_desktop_lib::ipc;
+    auto raw_call = [&](const json& args) {
+        auto parsed = ipc::Args::from_json_text(args.dump());
+        EXPECT_TRUE(parsed.ok());
+        auto done = std::make_shared<std::promise<ipc::Outcome>>();
+        ipc::Call call;
+        call.name = "tender_pdf_page_image";
+        call.args = std::move(parsed).value();
+        call.raw_bytes = true;
+        call.responder = ipc::Responder([done](bool ok, std::string body) { done->set_value({ok, std::move(body)}); });
+        EXPECT_TRUE(env_.dispatcher().dispatch(std::move(call)));
+        return done->get_future().get();
+    };
+    json args = {{"fileId", id_}, {"page", 2}, {"width", 800}};
+    auto listed = env_.call("tender_pdf_page_image", args);
+    ASSERT_TRUE(listed.ok) << listed.body.substr(0, 200);
+    auto raw = raw_call(args);
+    ASSERT_TRUE(raw.ok) << raw.body.substr(0, 200);
+    std::vector<uint8_t> from_list = json::parse(listed.body).get<std::vector<uint8_t>>();
+    ASSERT_GT(from_list.size(), 1000u);
+    EXPECT_EQ(raw.body, std::string(from_list.begin(), from_list.end()));
+    EXPECT_EQ(static_cast<unsigned char>(raw.body[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(raw.body[1]), 0xD8);
+    EXPECT_EQ(jpeg_width(json(from_list)), 800);
+    auto missing = raw_call({{"fileId", id_}, {"page", 9}, {"width", 800}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body, "第 9 页不存在");
 }
 
 TEST_F(PdfCommands, CompanyPages) {

@@ -1,18 +1,9 @@
 import "./index.css";
-import { App as KitApp, ConfigProvider } from "antd";
-import zhCN from "antd/locale/zh_CN";
-import dayjs from "dayjs";
-import "dayjs/locale/zh-cn";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { RouterProvider } from "react-router-dom";
-import { StyleProvider } from "@ant-design/cssinjs";
 import { createRouter } from "./frame/routes";
 import { StopScreenGate } from "./frame/gate";
-import { TooltipLayer } from "./frame/TooltipLayer";
-import { buildTheme } from "./theme";
-
-dayjs.locale("zh-cn");
 
 const router = createRouter();
 // Automation only: lay out a .docx in this window and answer its pages.
@@ -21,17 +12,11 @@ const router = createRouter();
 (window as unknown as Record<string, unknown>).__vorlaDocxScrollBench = (b: unknown) => import("./docx-engine/scrollBench").then((m) => m.scrollBenchDocx(b));
 (window as unknown as Record<string, unknown>).__vorlaDocxShowPage = (b: unknown, i: number) => import("./docx-engine/probe").then((m) => m.showDocxPage(b, i));
 
+// The component kit is not in the entry: the frame paints first (see frame/kitGate.tsx).
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <StyleProvider layer>
-      <ConfigProvider locale={zhCN} theme={buildTheme()}>
-        <KitApp>
-          <StopScreenGate>
-            <RouterProvider router={router} />
-          </StopScreenGate>
-          <TooltipLayer />
-        </KitApp>
-      </ConfigProvider>
-    </StyleProvider>
+    <StopScreenGate>
+      <RouterProvider router={router} />
+    </StopScreenGate>
   </StrictMode>,
 );

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/result.hpp"
@@ -76,6 +77,16 @@ public:
     // included; the pixel count is checked against `max_pixels` before drawing.
     // Only for an engine whose can_render() is true.
     virtual Result<Image> render(double scale, uint64_t max_pixels) = 0;
+    // The same drawing into `pixels` (RGBA, resized to width × height × 4), keeping
+    // its storage: fresh memory for every page costs page faults and, in a process
+    // of many threads, cross-core flushes when it is given back, which on a busy
+    // machine took many times longer than the drawing. Answers width and height.
+    virtual Result<std::pair<uint32_t, uint32_t>> render_into(double scale, uint64_t max_pixels,
+                                                              std::vector<unsigned char>& pixels) {
+        VORLA_TRY(auto img, render(scale, max_pixels));
+        pixels = std::move(img.pixels);
+        return std::make_pair(img.width, img.height);
+    }
     // Why the page has no usable text although it may have been read (a walk that
     // ran past its budget or was stopped); empty when nothing stands against it.
     virtual std::string unreadable_note() { return {}; }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "store/reading/extract.hpp"
 #include "base/limits.hpp"
@@ -144,16 +145,32 @@ Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
     return out;
 }
 
+namespace {
+
+// The pixels of the last page image, kept for the next one (see Page::render_into).
+// A request that finds the buffer in use draws into one of its own.
+std::mutex g_image_buffer_mu;
+std::vector<unsigned char> g_image_buffer;
+// A full-width A3 page fits; anything larger is given back after use.
+constexpr size_t kKeepImageBufferBytes = size_t{48} << 20;
+
+}  // namespace
+
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
     VORLA_TRY(auto engine, display_engine(path));
     VORLA_TRY(auto doc, open_pdf(*engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     uint32_t W = std::clamp(width, kMinWidth, kMaxWidth);
     double scale = static_cast<double>(W) / std::max<double>(page->size().width, 1.0);
-    VORLA_TRY(auto img, page->render(scale, kMaxViewPixels));
+    std::unique_lock<std::mutex> kept(g_image_buffer_mu, std::try_to_lock);
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& pixels = kept.owns_lock() ? g_image_buffer : own;
+    VORLA_TRY(auto size, page->render_into(scale, kMaxViewPixels, pixels));
     page.reset();
     doc.reset();  // the engine is free again while the JPEG is encoded
-    return pdf_jpeg::rgba_to_jpeg(img.pixels, img.width, img.height, 85);
+    auto jpeg = pdf_jpeg::rgba_to_jpeg(pixels, size.first, size.second, 85);
+    if (pixels.capacity() > kKeepImageBufferBytes) std::vector<unsigned char>().swap(pixels);
+    return jpeg;
 }
 
 Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,

@@ -503,38 +503,32 @@ public:
     }
 
     Result<reading::Image> render(double scale, uint64_t max_pixels) override {
+        reading::Image img;
+        VORLA_TRY(auto size, render_into(scale, max_pixels, img.pixels));
+        img.width = size.first;
+        img.height = size.second;
+        return img;
+    }
+
+    Result<std::pair<uint32_t, uint32_t>> render_into(double scale, uint64_t max_pixels,
+                                                      std::vector<unsigned char>& pixels) override {
         const Api& a = api();
         double w = std::max<double>(a.FPDF_GetPageWidthF(page_.h), 1.0);
         double h = std::max<double>(a.FPDF_GetPageHeightF(page_.h), 1.0);
         uint64_t pw = std::max<uint64_t>(scaled_px(w, scale), 1);
         uint64_t ph = std::max<uint64_t>(scaled_px(h, scale), 1);
-        if (pw > 0x7fffffff || ph > 0x7fffffff || pw * ph > max_pixels) {
+        if (pw > 0x7fffffff / 4 || ph > 0x7fffffff || pw * ph > max_pixels) {
             return err("第 " + std::to_string(page_no_) + " 页尺寸过大，无法转成图片");
         }
-        BitmapHandle bmp(a.FPDFBitmap_CreateEx(static_cast<int>(pw), static_cast<int>(ph), kBitmapBGRA, nullptr, 0));
+        // The engine draws straight into the caller's buffer (rows of pw * 4 bytes).
+        pixels.resize(static_cast<size_t>(pw * ph * 4));
+        BitmapHandle bmp(a.FPDFBitmap_CreateEx(static_cast<int>(pw), static_cast<int>(ph), kBitmapBGRA, pixels.data(),
+                                               static_cast<int>(pw * 4)));
         if (!bmp.h) return err("渲染第 " + std::to_string(page_no_) + " 页失败: 无法分配位图");
         a.FPDFBitmap_FillRect(bmp.h, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0xFFFFFFFFUL);
         a.FPDF_RenderPageBitmap(bmp.h, page_.h, 0, 0, static_cast<int>(pw), static_cast<int>(ph), 0,
                                 kRenderAnnot | kRenderReverseBytes);
-        int bw = std::max(a.FPDFBitmap_GetWidth(bmp.h), 0);
-        int bh = std::max(a.FPDFBitmap_GetHeight(bmp.h), 0);
-        int stride = a.FPDFBitmap_GetStride(bmp.h);
-        auto* buf = static_cast<const unsigned char*>(a.FPDFBitmap_GetBuffer(bmp.h));
-        reading::Image img;
-        img.width = static_cast<uint32_t>(bw);
-        img.height = static_cast<uint32_t>(bh);
-        uint64_t need = static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh) * 4;
-        if (!buf || bw < 1 || bh < 1 || stride < bw * 4) {
-            uint64_t have = (!buf || stride < 0) ? 0 : static_cast<uint64_t>(stride) * static_cast<uint64_t>(bh);
-            if (have > need) have = need > 0 ? need - 1 : 0;
-            return err("渲染缓冲区长度异常（" + std::to_string(have) + " < " + std::to_string(need) + "）");
-        }
-        img.pixels.resize(need);
-        for (int y = 0; y < bh; ++y) {
-            std::memcpy(img.pixels.data() + static_cast<size_t>(y) * bw * 4, buf + static_cast<size_t>(y) * stride,
-                        static_cast<size_t>(bw) * 4);
-        }
-        return img;
+        return std::make_pair(static_cast<uint32_t>(pw), static_cast<uint32_t>(ph));
     }
 
 private:

@@ -1,19 +1,20 @@
 import { mayCloseWindow } from "./rescue";
 import { BorderOutlined, CloseOutlined, MinusOutlined } from "@ant-design/icons";
-import { Layout, Menu } from "antd";
-import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Outlet, useLocation, useNavigate } from "react-router-dom";
 import { isDesktop, windowActions } from "../api";
 import { isDevBuild } from "../api/client";
-import { JobNotifier } from "../stores/JobNotifier";
 import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
+import { useKitReady, PlainSpin } from "./kitGate";
 import { currentEntry, NAV_ITEMS } from "./nav";
-import { UpdatePill } from "./UpdatePill";
 
 // The project picker brings the select machinery with it; it arrives just after the
 // menu has painted, in a space kept for it.
 const ProjectSwitcher = lazy(() => import("./ProjectSwitcher").then((m) => ({ default: m.ProjectSwitcher })));
+// The version pill brings buttons, pop-overs and progress bars; it too follows the menu.
+const UpdatePill = lazy(() => import("./UpdatePill").then((m) => ({ default: m.UpdatePill })));
+const JobNotifier = lazy(() => import("../stores/JobNotifier").then((m) => ({ default: m.JobNotifier })));
 
 export const APP_VERSION = "0.2.8";
 
@@ -34,6 +35,41 @@ function Crumbs({ items }: { items: string[] }) {
         ))}
       </ol>
     </nav>
+  );
+}
+
+interface NavGroup {
+  label: string;
+  items: Array<{ key: string; icon: ReactNode; label: string; path: string }>;
+}
+
+/** The side menu: plain markup in the kit's menu look, so it paints before the kit has loaded. */
+function NavMenu({ groups, selected, onPick }: { groups: NavGroup[]; selected?: string; onPick: (path: string) => void }) {
+  return (
+    <ul className="nav-menu" role="menu">
+      {groups.map((g) => (
+        <li key={g.label} className="nav-group" role="presentation">
+          <div className="nav-group-title" role="presentation">
+            {g.label}
+          </div>
+          <ul role="group">
+            {g.items.map((it) => (
+              <li
+                key={it.key}
+                role="menuitem"
+                tabIndex={-1}
+                data-key={it.key}
+                className={`nav-item${it.key === selected ? " nav-item-selected" : ""}`}
+                onClick={() => onPick(it.path)}
+              >
+                <span className="nav-item-icon">{it.icon}</span>
+                <span className="nav-item-label">{it.label}</span>
+              </li>
+            ))}
+          </ul>
+        </li>
+      ))}
+    </ul>
   );
 }
 
@@ -78,25 +114,26 @@ export function AppFrame() {
     content.current?.scrollTo?.({ top: 0 });
   }, [location.pathname]);
 
-  const menuItems = useMemo(() => {
-    const groups: Array<{ type: "group"; key: string; label: string; children: Array<{ key: string; icon: React.ReactNode; label: string }> }> = [];
+  const kit = useKitReady();
+  const menuGroups = useMemo(() => {
+    const groups: NavGroup[] = [];
     for (const item of NAV_ITEMS) {
       if (item.key === "settings") continue;
       let g = groups.find((x) => x.label === item.group);
-      if (!g) groups.push((g = { type: "group", key: `g-${item.group}`, label: item.group, children: [] }));
-      g.children.push({ key: item.key, icon: item.icon, label: item.label });
+      if (!g) groups.push((g = { label: item.group, items: [] }));
+      g.items.push({ key: item.key, icon: item.icon, label: item.label, path: item.path });
     }
     return groups;
   }, []);
   const settings = NAV_ITEMS.find((i) => i.key === "settings")!;
 
   return (
-    <Layout style={{ height: "100vh" }}>
-      <Layout.Sider width={256} theme="light" style={{ borderRight: `1px solid ${COLORS.line}` }}>
+    <div data-kit-ready={kit ? "true" : undefined} style={{ height: "100vh", display: "flex", background: COLORS.bg }}>
+      <aside style={{ width: 256, flex: "0 0 256px", boxSizing: "border-box", background: COLORS.panel, borderRight: `1px solid ${COLORS.line}` }}>
         <div style={{ display: "flex", flexDirection: "column", height: "100%" }}>
           <div
             {...dragHandlers()}
-            style={{ height: 56, borderBottom: `1px solid ${COLORS.lineSoft}`, padding: "0 20px", display: "flex", alignItems: "center", gap: 10, flexShrink: 0 }}
+            style={{ height: 56, boxSizing: "border-box", borderBottom: `1px solid ${COLORS.lineSoft}`, padding: "0 20px", display: "flex", alignItems: "center", gap: 10, flexShrink: 0 }}
           >
             <span style={{ pointerEvents: "none", display: "inline-flex" }}>
               <BrandMark size={36} />
@@ -116,13 +153,7 @@ export function AppFrame() {
             </div>
           </div>
           <div className="app-nav" style={{ flex: 1, overflow: "auto", padding: "8px 0" }}>
-            <Menu
-              mode="inline"
-              items={menuItems}
-              selectedKeys={entry && entry.key !== "settings" ? [entry.key] : []}
-              onClick={({ key }) => navigate(NAV_ITEMS.find((i) => i.key === key)!.path)}
-              style={{ borderInlineEnd: 0 }}
-            />
+            <NavMenu groups={menuGroups} selected={entry && entry.key !== "settings" ? entry.key : undefined} onPick={(p) => navigate(p)} />
           </div>
           <div style={{ borderTop: `1px solid ${COLORS.line}`, padding: 8 }}>
             <button className={`settings-btn${entry?.key === "settings" ? " active" : ""}`} onClick={() => navigate(settings.path)}>
@@ -131,19 +162,23 @@ export function AppFrame() {
             </button>
           </div>
         </div>
-      </Layout.Sider>
-      <Layout style={{ minWidth: 0 }}>
+      </aside>
+      <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
         <div
-          style={{ height: 56, background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
+          style={{ height: 56, boxSizing: "border-box", background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
         >
           <Crumbs items={entry ? [entry.group, entry.label] : ["工作台"]} />
           <Suspense fallback={<span style={{ marginLeft: 16, width: 210, height: 24, display: "inline-block" }} />}>
-            <ProjectSwitcher />
+            {kit ? <ProjectSwitcher /> : <span style={{ marginLeft: 16, width: 210, height: 24, display: "inline-block" }} />}
           </Suspense>
           <div {...dragHandlers()} style={{ flex: 1, alignSelf: "stretch" }} />
           <div className="titlebar-no-drag" style={{ display: "flex", alignItems: "center", gap: 12, paddingRight: 8 }}>
-            <UpdatePill />
-            <JobNotifier />
+            {kit && (
+              <Suspense fallback={null}>
+                <UpdatePill />
+                <JobNotifier />
+              </Suspense>
+            )}
             <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
               <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
               本地运行 · 业务数据存本机
@@ -152,9 +187,15 @@ export function AppFrame() {
           </div>
         </div>
         <div ref={content} style={{ flex: 1, overflow: "auto", background: COLORS.bg, display: "flex", flexDirection: "column", minHeight: 0 }}>
-          <Outlet />
+          {kit ? (
+            <Outlet />
+          ) : (
+            <div style={{ height: "16rem", display: "flex", alignItems: "center", justifyContent: "center" }}>
+              <PlainSpin />
+            </div>
+          )}
         </div>
-      </Layout>
-    </Layout>
+      </div>
+    </div>
   );
 }

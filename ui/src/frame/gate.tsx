@@ -1,7 +1,7 @@
-import { Spin } from "antd";
 import { lazy, Suspense, useEffect, useState, type ReactNode } from "react";
 import { isDesktop, systemApi, type StoreFatal } from "../api";
 import { COLORS } from "../theme";
+import { KitGate, PlainSpin } from "./kitGate";
 
 // The stop screen is rare and heavy; it is fetched only when the store is blocked.
 const StopScreen = lazy(() => import("./StopScreen").then((m) => ({ default: m.StopScreen })));
@@ -20,13 +20,15 @@ export function StopScreenGate({ children }: { children: ReactNode }) {
   if (state === "running") return <>{children}</>;
   const waiting = (
     <div style={{ height: "100vh", background: COLORS.bg, display: "flex", alignItems: "center", justifyContent: "center" }}>
-      <Spin size="large" />
+      <PlainSpin size={32} />
     </div>
   );
   if (state === "checking") return waiting;
   return (
-    <Suspense fallback={waiting}>
-      <StopScreen fatal={state} />
-    </Suspense>
+    <KitGate>
+      <Suspense fallback={waiting}>
+        <StopScreen fatal={state} />
+      </Suspense>
+    </KitGate>
   );
 }

@@ -1,8 +1,7 @@
-import { Spin } from "antd";
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
 import { createHashRouter, Navigate, type RouteObject } from "react-router-dom";
-import { ProjectProvider } from "../stores/ProjectProvider";
 import { AppFrame } from "./AppFrame";
+import { KitGate, PlainSpin } from "./kitGate";
 import { PageErrorBoundary } from "./errors";
 import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
 
@@ -33,7 +32,7 @@ const RootErrorPage = lazy(() => import("./ErrorScreens").then((m) => ({ default
 function PageSpinner() {
   return (
     <div style={{ height: "16rem", display: "flex", alignItems: "center", justifyContent: "center" }}>
-      <Spin />
+      <PlainSpin />
     </div>
   );
 }
@@ -42,14 +41,16 @@ export const routes: RouteObject[] = [
   {
     path: "/",
     element: (
-      <ProjectProvider>
+      <KitGate project>
         <AppFrame />
-      </ProjectProvider>
+      </KitGate>
     ),
     errorElement: (
-      <Suspense fallback={null}>
-        <RootErrorPage />
-      </Suspense>
+      <KitGate>
+        <Suspense fallback={null}>
+          <RootErrorPage />
+        </Suspense>
+      </KitGate>
     ),
     children: [
       { index: true, element: <Navigate to="/dashboard" replace /> },
