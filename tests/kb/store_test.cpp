@@ -165,6 +165,17 @@ TEST(KbVectors, ScoresOfQueriesTogetherAreTheBitsOfSingleScans) {
     }
 }
 
+TEST(KbVectors, FingerprintIsChunkCountAndHighestId) {
+    auto c = fresh_db("fp.db");
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "0:0");
+    auto a = kb::insert_doc(c, "a", "");
+    ASSERT_TRUE(kb::insert_chunks(c, *a, {{"x", ""}, {"y", ""}, {"z", ""}}).ok());
+    const int64_t top = scalar(c, "SELECT MAX(id) FROM kb_chunk");
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "3:" + std::to_string(top));
+    ASSERT_TRUE(c.exec("DELETE FROM kb_chunk WHERE id=" + std::to_string(top - 1)).ok());
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "2:" + std::to_string(top));
+}
+
 TEST(KbVectors, KeptMatrixReloadsWhenChunksChangeOutsideTheStore) {
     auto c = fresh_db("cache.db");
     auto a = kb::insert_doc(c, "a", "");
