@@ -1,8 +1,8 @@
 // Retrieval for generation: the project blocks and the company data block under
 // one short hold of the shared lock, then the knowledge passages by vectors
-// (query embeddings awaited with no lock held while the points' keyword
-// searches run on a private connection, then the scan) or, when vectors cannot
-// be used, by keywords.
+// (query embeddings made with no lock held, the scan on a private connection,
+// the points' keyword searches on a second one beside both) or, when vectors
+// cannot be used, by keywords.
 #include "commands/rag.hpp"
 
 #include <spdlog/spdlog.h>
@@ -77,7 +77,7 @@ std::optional<std::vector<kb::KbHit>> vector_knowledge(const llm::CallCtx& ctx, 
         if (!any.ok() || !*any || **any == 0) return std::nullopt;
     }
     // The query vectors are made on a side thread; meanwhile this one opens its
-    // connection and runs each point's keyword search, which needs no vectors.
+    // connection and reads the chunks' fingerprint.
     auto pending = std::async(std::launch::async, [&] { return embed_points(ctx, cfg, texts); });
     auto vectors_or_fallback = [&]() -> std::optional<std::vector<std::vector<float>>> {
         auto r = pending.get();
@@ -96,10 +96,23 @@ std::optional<std::vector<kb::KbHit>> vector_knowledge(const llm::CallCtx& ctx, 
     }
     std::vector<kb::KbHit> hits;
     if (*own) {
-        const RagPrepared prepared = rag_prepare(**own, texts, filter);
+        // The points' keyword searches need no vectors either: a second
+        // private connection runs them on a thread of their own, beside the
+        // embedding and the scan; they are joined only to fuse the lists.
+        auto keyword = std::async(std::launch::async, [&db, &texts, filter]() -> std::optional<RagKeywordLists> {
+            auto c = store::open_conn(db);
+            if (!c.ok() || !*c) return std::nullopt;
+            return kb::point_keyword_lists(**c, texts, kPointTopK, filter);
+        });
+        store::Conn& c = **own;
+        std::optional<std::string> fingerprint;
+        if (auto fp = kb::chunks_fingerprint(c); fp.ok()) fingerprint = std::move(*fp);
         auto vectors = vectors_or_fallback();
         if (!vectors) return std::nullopt;
-        hits = rag_vector_hits(**own, cfg, *vectors, texts, filter, key, &prepared);
+        hits = rag_vector_hits(c, cfg, *vectors, texts, filter, key, fingerprint, [&]() -> RagKeywordLists {
+            if (auto lists = keyword.get()) return std::move(*lists);
+            return kb::point_keyword_lists(c, texts, kPointTopK, filter);
+        });
     } else {
         // No database file: the shared connection is locked only once the
         // vectors are there.
@@ -126,17 +139,11 @@ std::int64_t rag_company_filter(store::Conn& c, std::optional<std::int64_t> proj
     return *company ? (*company)->id : 0;
 }
 
-RagPrepared rag_prepare(store::Conn& c, const std::vector<std::string>& texts, std::int64_t company_filter) {
-    RagPrepared p;
-    p.keyword = kb::point_keyword_lists(c, texts, kPointTopK, company_filter);
-    if (auto fp = kb::chunks_fingerprint(c); fp.ok()) p.fingerprint = std::move(*fp);
-    return p;
-}
-
 std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg,
                                        const std::vector<std::vector<float>>& vectors,
                                        const std::vector<std::string>& texts, std::int64_t company_filter,
-                                       const std::string& cache_key, const RagPrepared* prepared) {
+                                       const std::string& cache_key, const std::optional<std::string>& fingerprint,
+                                       const std::function<RagKeywordLists()>& keyword) {
     const std::string model = util::trim_ws_copy(cfg.embedModel);
     // The vectors are read once per process and kept while the chunks stay as
     // they are; every point is scored in the same pass over them.
@@ -148,8 +155,7 @@ std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg
             break;
         }
     if (dim && !cache_key.empty()) {
-        auto fp = prepared && prepared->fingerprint ? Result<std::string>(*prepared->fingerprint)
-                                                    : kb::chunks_fingerprint(c);
+        auto fp = fingerprint ? Result<std::string>(*fingerprint) : kb::chunks_fingerprint(c);
         if (fp.ok()) {
             auto m = kb::cached_matrix(cache_key, *fp, model, static_cast<uint32_t>(dim), [&] {
                 return kb::load_vector_matrix(c, model, static_cast<uint32_t>(dim));
@@ -158,8 +164,7 @@ std::vector<kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg
         }
     }
     auto per_point =
-        kb::hybrid_search_points(c, vectors, texts, kPointTopK, model, company_filter, matrix.get(),
-                                              prepared ? &prepared->keyword : nullptr);
+        kb::hybrid_search_points(c, vectors, texts, kPointTopK, model, company_filter, matrix.get(), keyword);
     std::vector<kb::KbHit> out;
     for (auto& r : per_point) {
         if (!r.ok()) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,22 +63,17 @@ std::int64_t rag_company_filter(store::Conn& c, std::optional<std::int64_t> proj
 
 // Hits of every point's hybrid search (top 3 each), concatenated in point order.
 // With a `cache_key` (the database file) the vectors are kept in memory between
-// calls while the chunks stay unchanged.
-// What a vector search of the points can find before their vectors exist:
-// each point's keyword list and the chunks' fingerprint for the kept vectors.
-struct RagPrepared {
-    std::vector<Result<std::vector<store::kb::KbHit>>> keyword;
-    std::optional<std::string> fingerprint;
-};
-RagPrepared rag_prepare(store::Conn& c, const std::vector<std::string>& texts, std::int64_t company_filter);
-
-// `prepared` (from `rag_prepare` with the same texts and filter on the same
-// connection) saves that work here.
+// calls while the chunks stay unchanged; `fingerprint` may carry the chunks'
+// fingerprint already read on `c`. `keyword`, when given, answers the points'
+// keyword lists once the vectors are scored (kb::hybrid_search_points), so
+// they can be searched on another connection meanwhile.
+using RagKeywordLists = std::vector<Result<std::vector<store::kb::KbHit>>>;
 std::vector<store::kb::KbHit> rag_vector_hits(store::Conn& c, const llm::LlmConfig& cfg,
                                               const std::vector<std::vector<float>>& vectors,
                                               const std::vector<std::string>& texts, std::int64_t company_filter,
                                               const std::string& cache_key = {},
-                                              const RagPrepared* prepared = nullptr);
+                                              const std::optional<std::string>& fingerprint = std::nullopt,
+                                              const std::function<RagKeywordLists()>& keyword = {});
 
 // Keyword retrieval from the points' terms, chosen within the budget.
 std::vector<store::kb::KbHit> rag_keyword_hits(const store::AppDb& db, const std::vector<RagPoint>& points,

@@ -8,6 +8,7 @@
 #include "llm/http.hpp"
 #include "store/kb/kb.hpp"
 #include "store/kb/points.hpp"
+#include "store/kb/search.hpp"
 #include "store/kb/vectors.hpp"
 #include "store/records/company.hpp"
 #include "store/records/setting.hpp"
@@ -234,4 +235,151 @@ TEST_F(Rag, ProjectBlocksComeFirst) {
     EXPECT_NE(ctx.context.find("\n\n【来源：库.txt#0】"), std::string::npos);
     auto none = commands::rag_retrieve({}, std::nullopt, db(), config(), {{"施工组织设计", ""}}, 1200, 2500);
     EXPECT_EQ(none.context.find("拟派人员"), std::string::npos);
+}
+
+namespace ragtest {
+
+// Vectors that count 甲, 乙 and 丙 in the text, so each point's nearest chunks are known.
+void counting_embeddings(test_support::FakeModelServer& srv) {
+    srv.set_default("embeddings", [](const test_support::Request& rq) {
+        auto count = [](const std::string& s, const std::string& w) {
+            double n = 0;
+            for (size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + w.size())) ++n;
+            return n;
+        };
+        std::vector<std::vector<double>> v;
+        const auto body = rq.json();
+        for (const auto& t : body["input"]) {
+            std::string s = t.get<std::string>();
+            v.push_back({count(s, "甲"), count(s, "乙"), count(s, "丙"), 0.1});
+        }
+        return test_support::Reply::json(200, test_support::embeddings_body(v));
+    });
+}
+
+std::vector<float> counts_of(const std::string& s) {
+    auto count = [&](const std::string& w) {
+        float n = 0;
+        for (size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + w.size())) ++n;
+        return n;
+    };
+    return {count("甲"), count("乙"), count("丙"), 0.1f};
+}
+
+const std::vector<std::string> kPointTexts = {"甲方施工组织设计", "乙方质量保证措施", "丙方安全文明施工",
+                                              "甲乙双方进度计划"};
+
+// Chunks whose words and vectors disagree: a point's keyword list and vector
+// list overlap only in part, so the fused order depends on both.
+std::vector<int64_t> add_mixed_doc(Rag& t) {
+    return t.add_doc("混合.txt",
+                     {"甲方施工组织设计 总体部署", "甲方施工组织设计 进度安排", "乙方质量保证措施 体系文件",
+                      "其他内容一", "丙方安全文明施工 现场措施", "其他内容二", "甲乙双方进度计划 横道图",
+                      "其他内容三", "乙方质量保证措施 检验", "其他内容四"},
+                     std::nullopt,
+                     {{1, 0, 0, 0}, {0, 0, 1, 0}, {0.9f, 0.1f, 0, 0}, {0, 1, 0, 0}, {0.2f, 0.2f, 0.9f, 0},
+                      {0.5f, 0.5f, 0, 0}, {0, 0.3f, 0.7f, 0}, {0.7f, 0.6f, 0.1f, 0}, {0, 0, 0, 1},
+                      {0.3f, 0.9f, 0.2f, 0}},
+                     "fake-embed");
+}
+
+// Chunks with no vector: only a keyword list can find them.
+std::vector<int64_t> add_unvectored_doc(Rag& t) {
+    return t.add_doc("附录.txt", {"甲方施工组织设计 附录", "乙方质量保证措施 附录"});
+}
+
+struct Brief {
+    int64_t id;
+    kb::HitSource source;
+    float score, fused;
+    bool operator==(const Brief&) const = default;
+};
+
+std::vector<Brief> briefs(const std::vector<kb::KbHit>& hits) {
+    std::vector<Brief> out;
+    for (const auto& h : hits) out.push_back({h.chunk_id, h.source, h.score, h.fused});
+    return out;
+}
+
+}  // namespace ragtest
+
+// The points' keyword lists are searched beside the scan; every point still
+// fuses the same two lists as its own single hybrid search, in point order.
+TEST_F(Rag, EveryPointFusesLikeItsOwnHybridSearch) {
+    configure("fake-embed");
+    ragtest::counting_embeddings(srv);
+    ragtest::add_mixed_doc(*this);
+    ragtest::add_unvectored_doc(*this);
+    std::vector<commands::RagPoint> points;
+    for (const auto& t : ragtest::kPointTexts) points.push_back({t, ""});
+
+    std::vector<kb::KbHit> expected_all;
+    bool both = false, keyword_only = false, vector_only = false;
+    {
+        auto g = db().conn();
+        for (const auto& t : ragtest::kPointTexts) {
+            auto r = kb::hybrid_search(g.value().get(), ragtest::counts_of(t), t, 3, "fake-embed", 0);
+            ASSERT_TRUE(r.ok()) << r.error();
+            for (const auto& h : r->hits) {
+                both |= h.source == kb::HitSource::Both;
+                keyword_only |= h.source == kb::HitSource::Keyword;
+                vector_only |= h.source == kb::HitSource::Vector;
+                expected_all.push_back(h);
+            }
+        }
+    }
+    ASSERT_TRUE(both && keyword_only && vector_only) << "the case must exercise fusion";
+    std::vector<int64_t> expected;
+    for (const auto& h : kb::select_hits(expected_all, 0.35f, 6000)) expected.push_back(h.chunk_id);
+    ASSERT_GE(expected.size(), 4u);
+
+    for (int round = 0; round < 3; ++round) {  // cold matrix, then kept matrix
+        auto ctx = commands::rag_retrieve({}, std::nullopt, db(), config(), points, 1200, 6000);
+        EXPECT_EQ(ctx.sources.kb, expected) << "round " << round;
+    }
+    EXPECT_EQ(srv.count("embeddings"), 3u);
+}
+
+TEST_F(Rag, KeywordListsGivenLaterMatchListsSearchedInPlace) {
+    configure("fake-embed");
+    auto ids = ragtest::add_mixed_doc(*this);
+    ragtest::add_unvectored_doc(*this);
+    std::vector<std::vector<float>> vecs;
+    for (const auto& t : ragtest::kPointTexts) vecs.push_back(ragtest::counts_of(t));
+    vecs[2].clear();  // a point without a vector searches by keyword only
+    auto g = db().conn();
+    store::Conn& c = g.value().get();
+
+    auto in_place = kb::hybrid_search_points(c, vecs, ragtest::kPointTexts, 3, "fake-embed", 0);
+    int calls = 0;
+    auto given = kb::hybrid_search_points(c, vecs, ragtest::kPointTexts, 3, "fake-embed", 0, nullptr, [&] {
+        ++calls;
+        return kb::point_keyword_lists(c, ragtest::kPointTexts, 3, 0);
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(in_place.size(), 4u);
+    ASSERT_EQ(given.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(in_place[i].ok()) << in_place[i].error();
+        ASSERT_TRUE(given[i].ok()) << given[i].error();
+        EXPECT_EQ(ragtest::briefs(*given[i]), ragtest::briefs(*in_place[i])) << "point " << i;
+        EXPECT_FALSE(in_place[i]->empty()) << "point " << i;
+    }
+    // The point without a vector answers its keyword list alone.
+    ASSERT_EQ(given[2]->size(), 1u);
+    EXPECT_EQ((*given[2])[0].chunk_id, ids[4]);
+    EXPECT_EQ((*given[2])[0].source, kb::HitSource::Keyword);
+
+    // A keyword list that failed is that point's error only.
+    auto one_failed = kb::hybrid_search_points(c, vecs, ragtest::kPointTexts, 3, "fake-embed", 0, nullptr, [&] {
+        auto lists = kb::point_keyword_lists(c, ragtest::kPointTexts, 3, 0);
+        lists[1] = err(std::string("关键词检索失败"));
+        return lists;
+    });
+    ASSERT_EQ(one_failed.size(), 4u);
+    EXPECT_TRUE(one_failed[0].ok());
+    ASSERT_FALSE(one_failed[1].ok());
+    EXPECT_EQ(one_failed[1].error(), "关键词检索失败");
+    EXPECT_TRUE(one_failed[2].ok());
+    EXPECT_TRUE(one_failed[3].ok());
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "kb_env.hpp"
 #include "store/database/migrations.hpp"
@@ -105,6 +107,73 @@ TEST(KbVectors, MatrixSkipsCountsAndScoresSeveralQueriesInOnePass) {
     ASSERT_EQ(r->hits.size(), 2u);
     EXPECT_EQ(r->hits[0].content, "x");
     EXPECT_FLOAT_EQ(r->hits[0].fused, 1.0f / 61);
+}
+
+// Several queries scored together give each query the very scores and order
+// of its own scan, and every score is the bits of the plain cosine: lengths
+// with and without a tail, an odd row count, a matrix large enough to be split
+// over threads, and query counts around the block size.
+TEST(KbVectors, ScoresOfQueriesTogetherAreTheBitsOfSingleScans) {
+    struct Case {
+        uint32_t dim;
+        size_t rows, queries, keep;
+    };
+    const std::vector<Case> cases = {{37, 11, 1, 11}, {64, 9, 7, 4}, {1000, 301, 13, 7}, {1000, 2101, 8, 5}};
+    std::mt19937 rng(7);
+    std::normal_distribution<float> nd(0.f, 1.f);
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(std::to_string(cs.dim) + "x" + std::to_string(cs.rows) + " q" + std::to_string(cs.queries));
+        auto c = fresh_db("blocks-" + std::to_string(cs.rows) + ".db");
+        auto doc = kb::insert_doc(c, "d", "");
+        ASSERT_TRUE(doc.ok());
+        std::vector<kb::ChunkDraft> drafts(cs.rows, kb::ChunkDraft{"t", ""});
+        ASSERT_TRUE(kb::insert_chunks(c, *doc, drafts).ok());
+        std::vector<std::vector<float>> vecs(cs.rows, std::vector<float>(cs.dim));
+        for (auto& v : vecs)
+            for (auto& x : v) x = nd(rng);
+        ASSERT_TRUE(kb::save_embeddings(c, *doc, vecs, "m").ok());
+        auto m = kb::load_vector_matrix(c, "m", cs.dim);
+        ASSERT_TRUE(m.ok()) << m.error();
+        ASSERT_EQ(m->size(), cs.rows);
+
+        std::vector<std::vector<float>> qs(cs.queries, std::vector<float>(cs.dim));
+        for (auto& q : qs)
+            for (auto& x : q) x = nd(rng);
+        qs.push_back(std::vector<float>(cs.dim + 1, 1.f));  // another length: scores nothing
+        auto together = kb::score_queries(*m, qs, cs.keep, std::nullopt);
+        ASSERT_EQ(together.size(), qs.size());
+        EXPECT_TRUE(together.back().empty());
+        for (size_t q = 0; q < cs.queries; ++q) {
+            auto alone = kb::score_queries(*m, std::vector<std::vector<float>>{qs[q]}, cs.keep, std::nullopt);
+            // The reference: every row's cosine, best first, equal scores in row order.
+            std::vector<kb::ScoredRow> ref;
+            for (size_t r = 0; r < cs.rows; ++r)
+                ref.push_back({r, kb::cosine(std::span<const float>(m->row(r), cs.dim), qs[q])});
+            std::sort(ref.begin(), ref.end(), [](const kb::ScoredRow& a, const kb::ScoredRow& b) {
+                return a.score > b.score || (a.score == b.score && a.row < b.row);
+            });
+            ref.resize(cs.keep);
+            ASSERT_EQ(together[q].size(), cs.keep);
+            ASSERT_EQ(alone[0].size(), cs.keep);
+            for (size_t k = 0; k < cs.keep; ++k) {
+                EXPECT_EQ(together[q][k].row, ref[k].row) << "query " << q << " rank " << k;
+                EXPECT_EQ(together[q][k].score, ref[k].score) << "query " << q << " rank " << k;
+                EXPECT_EQ(alone[0][k].row, ref[k].row) << "query " << q << " rank " << k;
+                EXPECT_EQ(alone[0][k].score, ref[k].score) << "query " << q << " rank " << k;
+            }
+        }
+    }
+}
+
+TEST(KbVectors, FingerprintIsChunkCountAndHighestId) {
+    auto c = fresh_db("fp.db");
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "0:0");
+    auto a = kb::insert_doc(c, "a", "");
+    ASSERT_TRUE(kb::insert_chunks(c, *a, {{"x", ""}, {"y", ""}, {"z", ""}}).ok());
+    const int64_t top = scalar(c, "SELECT MAX(id) FROM kb_chunk");
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "3:" + std::to_string(top));
+    ASSERT_TRUE(c.exec("DELETE FROM kb_chunk WHERE id=" + std::to_string(top - 1)).ok());
+    EXPECT_EQ(kb::chunks_fingerprint(c).value(), "2:" + std::to_string(top));
 }
 
 TEST(KbVectors, KeptMatrixReloadsWhenChunksChangeOutsideTheStore) {

@@ -100,20 +100,19 @@ std::vector<std::string> query_terms(const std::vector<std::string>& texts) {
     return terms;
 }
 
-std::vector<Result<std::vector<KbHit>>> point_keyword_lists(Conn& c, const std::vector<std::string>& texts,
-                                                            std::size_t top_k, std::optional<int64_t> company) {
+KeywordLists point_keyword_lists(Conn& c, const std::vector<std::string>& texts, std::size_t top_k,
+                                 std::optional<int64_t> company) {
     const size_t cand = candidate_count(top_k == 0 ? 1 : top_k);
-    std::vector<Result<std::vector<KbHit>>> out;
+    KeywordLists out;
     out.reserve(texts.size());
     for (const auto& text : texts) out.push_back(keyword_search(c, text, cand, company));
     return out;
 }
 
-std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std::vector<std::vector<float>>& vecs,
-                                                             const std::vector<std::string>& texts, std::size_t top_k,
-                                                             std::string_view model, std::optional<int64_t> company,
-                                                             const VectorMatrix* matrix,
-                                                             const std::vector<Result<std::vector<KbHit>>>* keyword) {
+KeywordLists hybrid_search_points(Conn& c, const std::vector<std::vector<float>>& vecs,
+                                  const std::vector<std::string>& texts, std::size_t top_k, std::string_view model,
+                                  std::optional<int64_t> company, const VectorMatrix* matrix,
+                                  const std::function<KeywordLists()>& keyword) {
     if (top_k == 0) top_k = 1;
     const size_t cand = candidate_count(top_k);
     const std::string name = util::trim_ws_copy(model);
@@ -150,28 +149,51 @@ std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std:
         }
     }
 
+    // The chunks every point's vector list names, read once; the points often
+    // share chunks. Each list keeps its own score order.
+    std::vector<int64_t> wanted;
+    for (size_t i = 0; i < n; ++i)
+        if (matrix_of[i])
+            for (const auto& s : scored[i]) wanted.push_back(matrix_of[i]->rows[s.row].chunk_id);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::unordered_map<int64_t, KbHit> by_id;
+    std::optional<std::string> read_failed;
+    constexpr size_t kIdsPerQuery = 500;
+    for (size_t at = 0; at < wanted.size() && !read_failed; at += kIdsPerQuery) {
+        std::vector<int64_t> part(wanted.begin() + static_cast<std::ptrdiff_t>(at),
+                                  wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + kIdsPerQuery)));
+        auto hits = hits_by_ids(c, part);
+        if (!hits.ok()) {
+            read_failed = hits.error();
+            break;
+        }
+        for (auto& h : *hits) by_id.emplace(h.chunk_id, std::move(h));
+    }
+
+    KeywordLists given;
+    const bool have_given = static_cast<bool>(keyword);
+    if (have_given) given = keyword();
+
     auto one = [&](size_t i) -> Result<std::vector<KbHit>> {
         if (failed[i]) return err(*failed[i]);
         std::vector<KbHit> vlist;
         if (matrix_of[i]) {
-            std::vector<int64_t> ids;
-            std::unordered_map<int64_t, float> score;
+            if (read_failed) return err(*read_failed);
             for (const auto& s : scored[i]) {
-                int64_t id = matrix_of[i]->rows[s.row].chunk_id;
-                ids.push_back(id);
-                score[id] = s.score;
-            }
-            VORLA_TRY(vlist, hits_by_ids(c, ids));
-            for (auto& h : vlist) {
+                auto it = by_id.find(matrix_of[i]->rows[s.row].chunk_id);
+                if (it == by_id.end()) continue;  // deleted since the matrix was read
+                KbHit h = it->second;
                 h.source = HitSource::Vector;
-                h.score = h.fused = score[h.chunk_id];
+                h.score = h.fused = s.score;
+                vlist.push_back(std::move(h));
             }
         }
         const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
         std::vector<KbHit> klist;
-        if (keyword && i < keyword->size()) {
-            if (!(*keyword)[i].ok()) return err((*keyword)[i].error());
-            klist = *(*keyword)[i];
+        if (have_given && i < given.size()) {
+            if (!given[i].ok()) return err(given[i].error());
+            klist = *given[i];
         } else {
             VORLA_TRY(klist, keyword_search(c, text, cand, company));
         }
@@ -179,7 +201,7 @@ std::vector<Result<std::vector<KbHit>>> hybrid_search_points(Conn& c, const std:
         if (klist.size() > top_k) klist.resize(top_k);
         return klist;
     };
-    std::vector<Result<std::vector<KbHit>>> out;
+    KeywordLists out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) out.push_back(one(i));
     return out;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,22 +25,28 @@ inline constexpr std::size_t kMaxQueryTerms = 12;
 // yet taken, becomes a term; at most 12.
 std::vector<std::string> query_terms(const std::vector<std::string>& texts);
 
+using KeywordLists = std::vector<Result<std::vector<KbHit>>>;
+
 // One hybrid search per point (vector list fused with the keyword list of the
 // point's text, cut to top k), like hybrid_search but with every query vector
-// scored in a single scan. `texts[i]` belongs to `vecs[i]` (empty when
-// missing); an empty vector searches by keyword only. `matrix` may carry the
-// vectors already loaded for the query dimension. A failure of one point is
-// that point's error; a failure to read the vectors fails every point.
-// `keyword` may carry the keyword lists of `point_keyword_lists` made earlier
-// (with the same texts, top k and company).
-std::vector<Result<std::vector<KbHit>>> hybrid_search_points(
-    Conn& c, const std::vector<std::vector<float>>& vecs, const std::vector<std::string>& texts, std::size_t top_k,
-    std::string_view model, std::optional<int64_t> company, const VectorMatrix* matrix = nullptr,
-    const std::vector<Result<std::vector<KbHit>>>* keyword = nullptr);
+// scored in a single scan and the vector hits of all points read in one query.
+// `texts[i]` belongs to `vecs[i]` (empty when missing); an empty vector searches
+// by keyword only. `matrix` may carry the vectors already loaded for the query
+// dimension. A failure of one point is that point's error; a failure to read
+// the vectors or their hits fails every point.
+// `keyword`, when given, is called once after the scan and answers the keyword
+// lists of `point_keyword_lists` (same texts, top k and company), so a caller
+// can have them searched elsewhere while the vectors are scored; without it
+// each point's keyword search runs on `c`.
+KeywordLists hybrid_search_points(Conn& c, const std::vector<std::vector<float>>& vecs,
+                                  const std::vector<std::string>& texts, std::size_t top_k, std::string_view model,
+                                  std::optional<int64_t> company, const VectorMatrix* matrix = nullptr,
+                                  const std::function<KeywordLists()>& keyword = {});
 
 // The keyword list each point's hybrid search fuses with its vector list. It
-// needs no vectors, so a caller can find it while the query vectors are made.
-std::vector<Result<std::vector<KbHit>>> point_keyword_lists(Conn& c, const std::vector<std::string>& texts,
-                                                            std::size_t top_k, std::optional<int64_t> company);
+// needs no vectors, so a caller can find it while the query vectors are made
+// and scored.
+KeywordLists point_keyword_lists(Conn& c, const std::vector<std::string>& texts, std::size_t top_k,
+                                 std::optional<int64_t> company);
 
 }  // namespace telka_desktop_lib::store::kb

@@ -298,12 +298,11 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
 }
 
 Result<std::string> chunks_fingerprint(Conn& c) {
-    VORLA_TRY(Stmt st, c.prepare("SELECT COUNT(*), COALESCE(MAX(id),0) FROM kb_chunk"));
-    VORLA_TRY(bool row, st.step());
-    if (!row) return std::string();
-    VORLA_TRY(int64_t n, st.i64(0));
-    VORLA_TRY(int64_t max_id, st.i64(1));
-    return std::to_string(n) + ":" + std::to_string(max_id);
+    // Two statements: a bare COUNT(*) is counted from the b-tree pages and
+    // MAX(id) is one seek, while asking both at once decodes every index entry.
+    VORLA_TRY(auto n, c.query_i64("SELECT COUNT(*) FROM kb_chunk"));
+    VORLA_TRY(auto max_id, c.query_i64("SELECT COALESCE(MAX(id),0) FROM kb_chunk"));
+    return std::to_string(n.value_or(0)) + ":" + std::to_string(max_id.value_or(0));
 }
 
 Result<std::shared_ptr<const VectorMatrix>> cached_matrix(const std::string& db_key, const std::string& fingerprint,
