@@ -4,7 +4,7 @@
 # points). Slow: it runs LibreOffice over every document.
 if(VORLA_BUILD_TESTS)
   add_executable(typeset_compare_tool ${CMAKE_SOURCE_DIR}/tests/typeset_compare/compare_tool.cpp)
-  target_link_libraries(typeset_compare_tool PRIVATE vorla_core)
+  target_link_libraries(typeset_compare_tool PRIVATE vorla_dev_core)
   add_test(NAME typeset_vs_office
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/typeset_compare/compare.py
       --tool $<TARGET_FILE:typeset_compare_tool>

@@ -1,8 +1,6 @@
 // The parse report: Markdown for reading and printing, JSON for other tools.
 #include "commands/parse_report.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include "ipc/dispatch.hpp"
+#include "json/json_write.hpp"
 #include "misc/pathguard.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
@@ -22,13 +21,72 @@ namespace {
 namespace parse = store::parse;
 namespace fs = std::filesystem;
 
+// The JSON form names every member in byte order of its key, at every level,
+// so tools can compare two reports line by line.
+struct ReportScore {
+    std::string display;
+    std::optional<double> max, min;
+    bool needs_review = false;
+    std::string raw, unit;
+};
+VORLA_JSON_RECORD(ReportScore, "ReportScore", json::req("display", &ReportScore::display),
+                  json::req("max", &ReportScore::max), json::req("min", &ReportScore::min),
+                  json::req("needsReview", &ReportScore::needs_review), json::req("raw", &ReportScore::raw),
+                  json::req("unit", &ReportScore::unit))
+
+struct ReportItem {
+    std::string anchor_kind, anchor_label, category, confirm_status, conflict_note, content, created_at, extra_json;
+    std::optional<std::int64_t> file_id;
+    std::int64_t id = 0, project_id = 0;
+    ReportScore score_norm;
+    std::string source;
+    std::optional<std::int64_t> source_page;
+    std::string source_quote;
+    std::optional<std::int64_t> superseded_by;
+    std::string superseded_note, title, updated_at;
+};
+VORLA_JSON_RECORD(ReportItem, "ReportItem", json::req("anchorKind", &ReportItem::anchor_kind),
+                  json::req("anchorLabel", &ReportItem::anchor_label), json::req("category", &ReportItem::category),
+                  json::req("confirmStatus", &ReportItem::confirm_status),
+                  json::req("conflictNote", &ReportItem::conflict_note), json::req("content", &ReportItem::content),
+                  json::req("createdAt", &ReportItem::created_at), json::req("extraJson", &ReportItem::extra_json),
+                  json::req("fileId", &ReportItem::file_id), json::req("id", &ReportItem::id),
+                  json::req("projectId", &ReportItem::project_id), json::req("scoreNorm", &ReportItem::score_norm),
+                  json::req("source", &ReportItem::source), json::req("sourcePage", &ReportItem::source_page),
+                  json::req("sourceQuote", &ReportItem::source_quote),
+                  json::req("supersededBy", &ReportItem::superseded_by),
+                  json::req("supersededNote", &ReportItem::superseded_note), json::req("title", &ReportItem::title),
+                  json::req("updatedAt", &ReportItem::updated_at))
+
+struct ReportDoc {
+    std::vector<ReportItem> basic, doc_req, invalid, materials, qualification, scoring;
+    std::vector<std::string> uncovered_pages;
+};
+VORLA_JSON_RECORD(ReportDoc, "ReportDoc", json::req("basic", &ReportDoc::basic), json::req("docReq", &ReportDoc::doc_req),
+                  json::req("invalid", &ReportDoc::invalid), json::req("materials", &ReportDoc::materials),
+                  json::req("qualification", &ReportDoc::qualification), json::req("scoring", &ReportDoc::scoring),
+                  json::req("uncoveredPages", &ReportDoc::uncovered_pages))
+
+ReportItem report_item(const parse::ParseResult& r) {
+    const auto& s = r.score_norm;
+    return {r.anchor_kind, r.anchor_label, r.category, r.confirm_status, r.conflict_note, r.content, r.created_at,
+            r.extra_json, r.file_id, r.id, r.project_id,
+            ReportScore{s.display, s.max, s.min, s.needs_review, s.raw, s.unit}, r.source, r.source_page,
+            r.source_quote, r.superseded_by, r.superseded_note, r.title, r.updated_at};
+}
+
 struct ReportSection {
     const char* key;
     const char* title;
+    std::vector<ReportItem> ReportDoc::*items;
 };
 constexpr ReportSection kReportSections[] = {
-    {"basic", "基本信息"},     {"qualification", "资格审查"}, {"scoring", "评审标准（评分点）"},
-    {"invalid", "无效标与废标项"}, {"docReq", "投标文件要求"}, {"materials", "应标需提交材料"},
+    {"basic", "基本信息", &ReportDoc::basic},
+    {"qualification", "资格审查", &ReportDoc::qualification},
+    {"scoring", "评审标准（评分点）", &ReportDoc::scoring},
+    {"invalid", "无效标与废标项", &ReportDoc::invalid},
+    {"docReq", "投标文件要求", &ReportDoc::doc_req},
+    {"materials", "应标需提交材料", &ReportDoc::materials},
 };
 
 std::string report_anchor(const parse::ParseResult& r) {
@@ -45,12 +103,6 @@ std::string table_safe(std::string_view s) {
         else out += ch;
     }
     return out;
-}
-
-nlohmann::json report_number(const std::optional<double>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); }
-template <class T>
-nlohmann::json report_int(const std::optional<T>& v) {
-    return v ? nlohmann::json(*v) : nlohmann::json();
 }
 
 // Written beside the target first, then moved over it, so a failed write never
@@ -143,38 +195,16 @@ std::string parse_report_markdown(std::string_view project_name, const std::vect
 }
 
 std::string parse_report_json(const std::vector<parse::ParseResult>& items, const std::vector<std::string>& page_notes) {
-    nlohmann::json doc = nlohmann::json::object();  // members sorted by name
-    for (const auto& sec : kReportSections) doc[sec.key] = nlohmann::json::array();
+    ReportDoc doc;
     for (const auto& it : items) {
-        if (!doc.contains(it.category) || it.category == "uncoveredPages") continue;
-        nlohmann::json score{{"min", report_number(it.score_norm.min)},
-                             {"max", report_number(it.score_norm.max)},
-                             {"unit", it.score_norm.unit},
-                             {"display", it.score_norm.display},
-                             {"needsReview", it.score_norm.needs_review},
-                             {"raw", it.score_norm.raw}};
-        doc[it.category].push_back({{"id", it.id},
-                                    {"projectId", it.project_id},
-                                    {"fileId", report_int(it.file_id)},
-                                    {"category", it.category},
-                                    {"title", it.title},
-                                    {"content", it.content},
-                                    {"extraJson", it.extra_json},
-                                    {"sourcePage", report_int(it.source_page)},
-                                    {"confirmStatus", it.confirm_status},
-                                    {"source", it.source},
-                                    {"sourceQuote", it.source_quote},
-                                    {"conflictNote", it.conflict_note},
-                                    {"createdAt", it.created_at},
-                                    {"updatedAt", it.updated_at},
-                                    {"supersededBy", report_int(it.superseded_by)},
-                                    {"supersededNote", it.superseded_note},
-                                    {"anchorKind", it.anchor_kind},
-                                    {"scoreNorm", std::move(score)},
-                                    {"anchorLabel", it.anchor_label}});
+        for (const auto& sec : kReportSections) {
+            if (it.category != sec.key) continue;
+            (doc.*sec.items).push_back(report_item(it));
+            break;
+        }
     }
-    doc["uncoveredPages"] = page_notes;
-    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    doc.uncovered_pages = page_notes;
+    return ipc::json::indented(ipc::json::to_text(doc), 2);
 }
 
 Result<std::string> write_parse_report(const store::AppDb& db, std::int64_t project_id, std::string_view format,

@@ -96,6 +96,40 @@ TEST(ParseReport, JsonHasSortedMembersAndEveryCategory) {
     EXPECT_NE(text.find("\n  \"basic\": ["), std::string::npos) << "two spaces per level";
 }
 
+// Every kind of member value: numbers with and without a fraction, absent
+// optionals, escapes, control characters, characters outside the BMP, items of
+// no report section (left out) and page notes.
+std::vector<store::parse::ParseResult> rep_full_items() {
+    auto v = rep_items();
+    v[1].extra_json = R"({"score":"0.5分","weight":"x\y"})";
+    v[1].source_quote = "“预算”\t与 \"引号\" / 斜线\\";
+    v[1].conflict_note = std::string("tab\there\x01\x1f\x7f end");
+    v[1].created_at = "2026-01-02 03:04:05";
+    v[1].updated_at = "2026-01-02 03:04:06";
+    v[1].superseded_note = "被 补遗1 覆盖 \xF0\x9F\x93\x84";
+    v[1].anchor_label = "P.3";
+    v[1].score_norm = {0.5, 12.25, "分", "0.5-12.25分", "0.5~12.25分", true};
+    v[3].score_norm.raw = "5分";
+    v[3].score_norm.unit = "分";
+    v[3].file_id.reset();
+    v[3].project_id = -3;
+    v.push_back(rep_item(8, "uncoveredPages", "不显示", "", 2));
+    v.push_back(rep_item(9, "materials", "营业执照", "复印件加盖公章\r\n原件备查", 1234567));
+    v.back().score_norm.min = 100;
+    v.back().score_norm.max = 1.0 / 3;
+    v.push_back(rep_item(10, "qualification", "", "", std::nullopt, "", ""));
+    return v;
+}
+
+TEST(ParseReport, JsonMatchesGolden) {
+    std::vector<std::string> notes{"招标文件.pdf：第 3、4 页无文字层（约占 40%），本次解析未覆盖这些页", "第二条 \"说明\""};
+    EXPECT_EQ(commands::parse_report_json(rep_full_items(), notes),
+              rep_read(fs::path(VORLA_TESTS_DIR) / "parsejob" / "golden" / "report.json"));
+    EXPECT_EQ(commands::parse_report_json({}, {}),
+              "{\n  \"basic\": [],\n  \"docReq\": [],\n  \"invalid\": [],\n  \"materials\": [],\n"
+              "  \"qualification\": [],\n  \"scoring\": [],\n  \"uncoveredPages\": []\n}");
+}
+
 TEST(ParseReport, CommandWritesThroughTheGuardAndAnswersThePath) {
     auto& env = vorla_test::CommandEnv::shared();
     auto dir = env.root() / "export";
