@@ -192,12 +192,14 @@ class WritingPages(WindowTest, unittest.TestCase):
                        + (f"<table><tr><td>甲{i}</td><td>乙</td></tr></table><h3>小节{i}</h3>" if i % 50 == 0 else "")
                        for i in range(450))
         self.save_bid(d["id"], FIXTURE.replace("IMG", img) + many, d["version"])
-        self.reload_at("/bid/editor")
+        self.open_editor()
         self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
                      s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
         time.sleep(0.3)
         self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
-        wait_until(lambda: "第449段" in (self.d.text_of("[data-testid=bid-body]") or ""), 30, what="the long body")
+        # textContent: blocks far off screen are not rendered, so they are not in innerText.
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').textContent.includes('第449段');"),
+                   30, what="the long body")
         time.sleep(2.0)  # the blocks' HTML is prepared while idle
         kept, full = self.d.js("return window.__vorlaEditorHtml();")
         self.assertEqual(kept, full)
@@ -214,7 +216,8 @@ class WritingPages(WindowTest, unittest.TestCase):
             time.sleep(0.2)
             el = self.d.find("[data-testid=bid-body]")
             self.d.cmd("POST", f"/element/{el}/value", {"text": text})
-        wait_until(lambda: "跨段替换" in (self.d.text_of("[data-testid=bid-body]") or ""), 5, what="the edits")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').textContent.includes('跨段替换');"),
+                   5, what="the edits")
         self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
         wait_until(lambda: self.stored(d["id"])[1] == d["version"] + 2, 10, what="the save")
         content, _ = self.stored(d["id"])

@@ -129,11 +129,12 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
     let m = cache?.get(el, r.height);
     if (!m) {
       m = measureElement(el, origin, zoom, layout);
-      if (m.unlaid) {
-        unmeasured?.push(i);
-        m = { h: r.height, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
-      } else cache?.set(el, m);
+      // A skipped element is kept as a placeholder until its height changes (it was laid out),
+      // so later runs do not read it again.
+      if (m.unlaid) m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
+      cache?.set(el, m);
     }
+    if (m.unlaid) unmeasured?.push(i);
     const top = (r.top - origin) / zoom;
     for (const b of m.blocks) {
       blocks.push({ top: b.top + top, bottom: b.bottom + top, splits: b.splits.map((s) => s + top), slack: b.slack, drop: b.drop, repeat: b.repeat, mustStart: forceNext ? "always" : b.must });
@@ -202,7 +203,7 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
           slice = whenQuiet(() => {
             slice = null;
             fn();
-          }, 300);
+          }, 1000);
         });
         slice = () => cancelAnimationFrame(frame);
       };
