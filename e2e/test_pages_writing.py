@@ -197,9 +197,8 @@ class WritingPages(WindowTest, unittest.TestCase):
                      s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
         time.sleep(0.3)
         self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
-        # textContent: blocks far off screen are not rendered, so they are not in innerText.
-        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').textContent.includes('第449段');"),
-                   30, what="the long body")
+        # From textContent: blocks far off screen are not rendered, so they are not in innerText.
+        wait_until(lambda: "第449段" in self.body_plain(), 30, what="the long body")
         time.sleep(2.0)  # the blocks' HTML is prepared while idle
         kept, full = self.d.js("return window.__vorlaEditorHtml();")
         self.assertEqual(kept, full)

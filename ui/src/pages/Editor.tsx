@@ -31,6 +31,7 @@ import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
+import { whenQuiet } from "./editor/idle";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
 import { InsertMenus } from "./editor/InsertMenus";
@@ -128,7 +129,8 @@ export default function EditorPage() {
   };
 
   const editorRef = useRef<TEditor | null>(null);
-  const derivedTimer = useRef<number | null>(null);
+  // The pending read of the counters (its canceller).
+  const derivedTimer = useRef<(() => void) | null>(null);
   const refresh = useCallback(() => {
     const ed = editorRef.current;
     if (!ed) return;
@@ -194,8 +196,9 @@ export default function EditorPage() {
       },
     },
     onUpdate: () => {
-      if (derivedTimer.current !== null) window.clearTimeout(derivedTimer.current);
-      derivedTimer.current = window.setTimeout(refresh, 300);
+      // Counted once the writer pauses, not between keys.
+      derivedTimer.current?.();
+      derivedTimer.current = whenQuiet(refresh, 300);
       if (!genRef.current) markDirty();
     },
   });
@@ -239,7 +242,10 @@ export default function EditorPage() {
   };
 
   const warmStop = useRef<(() => void) | null>(null);
-  useEffect(() => () => warmStop.current?.(), []);
+  useEffect(() => () => {
+    warmStop.current?.();
+    derivedTimer.current?.();
+  }, []);
   const applyBody = useCallback(
     (html: string) => {
       const ed = editorRef.current;
@@ -248,8 +254,8 @@ export default function EditorPage() {
       warmStop.current?.();
       warmStop.current = warmBodyHtml(ed);
       // The counters of a new body are read after it has been painted.
-      if (derivedTimer.current !== null) window.clearTimeout(derivedTimer.current);
-      derivedTimer.current = window.setTimeout(refresh, 50);
+      derivedTimer.current?.();
+      derivedTimer.current = whenQuiet(refresh, 50);
     },
     [refresh],
   );

@@ -145,19 +145,24 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
   return blocks;
 }
 
+const soon = (f: () => void) => {
+  const t = window.setTimeout(f, 0);
+  return () => window.clearTimeout(t);
+};
 const sameStarts = (a: number[], b: number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
 // Elements laid out and measured per slice while the body is idle.
 const SLICE = 60;
 
 /**
- * Page starts for the paper: first after the body has been painted, then 400 ms after an edit,
- * a size change of the surface or the end of font loading; triggers within the 400 ms join the
- * pending computation. Off-screen elements that were never laid out are laid out a slice at a
+ * Page starts for the paper: first after the body has been painted, then after an edit, a size
+ * change of the surface or the end of font loading, once there has been no input for 400 ms;
+ * triggers meanwhile join the pending computation. Off-screen elements that were never laid out are laid out a slice at a
  * time afterwards, so a long body is never laid out whole in one go while the writer types.
  */
 export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTMLDivElement | null>, layout: PaperLayout | null, zoom: number, active: boolean): number[] {
   const [starts, setStarts] = useState<number[]>([]);
-  const pending = useRef<number | null>(null);
+  // The pending computation (its canceller).
+  const pending = useRef<(() => void) | null>(null);
   useEffect(() => {
     if (!editor || !layout || !active) {
       setStarts((prev) => (prev.length === 0 ? prev : []));
@@ -212,16 +217,17 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
         const rule = `.vorla-prose > :nth-child(n+${queue[0] + 1}):nth-child(-n+${queue[queue.length - 1] + 1}) { content-visibility: visible !important; }`;
         afterFrame(() => {
           force.textContent = rule;
-          if (pending.current === null) pending.current = window.setTimeout(compute, 0);
+          if (pending.current === null) pending.current = soon(compute);
         });
       } else if (force.textContent) afterFrame(() => (force.textContent = ""));
     };
     const later = () => {
-      if (pending.current === null) pending.current = window.setTimeout(compute, 400);
+      // Not while the writer types: the estimate follows 400 ms after the last key.
+      if (pending.current === null) pending.current = whenQuiet(compute, 400);
     };
     // After the first paint of the body, not before it.
     const first = requestAnimationFrame(() => {
-      if (pending.current === null) pending.current = window.setTimeout(compute, 0);
+      if (pending.current === null) pending.current = soon(compute);
     });
     editor.on("update", later);
     const ro = new ResizeObserver(later);
@@ -234,7 +240,7 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       mo.disconnect();
       editor.off("update", later);
       ro.disconnect();
-      if (pending.current !== null) window.clearTimeout(pending.current);
+      pending.current?.();
       slice?.();
       pending.current = null;
       force.remove();
