@@ -360,7 +360,7 @@ function decorateRange(doc: PMNode, from: number, to: number, out: Decoration[],
 // A long body is decorated from its start up to this many top-level blocks at once; the rest is
 // added a slice at a time after the first paint (thousands of gap widgets cost seconds to draw).
 const FIRST_BLOCKS = 150;
-const FILL_BLOCKS = 300;
+const FILL_BLOCKS = 150;
 
 interface AutoSpaceState {
   set: DecorationSet;
@@ -443,7 +443,7 @@ export const DocAutoSpace = Extension.create({
           },
         },
         view: (view) => {
-          // Slices of the tail are drawn in pauses of typing.
+          // Slices of the tail are drawn once typing has paused for a second.
           let stop: (() => void) | null = null;
           const schedule = () => {
             if (stop !== null || autoSpaceKey.getState(view.state)?.rest == null) return;
@@ -451,7 +451,7 @@ export const DocAutoSpace = Extension.create({
               stop = null;
               if (view.isDestroyed || autoSpaceKey.getState(view.state)?.rest == null) return;
               view.dispatch(view.state.tr.setMeta(autoSpaceKey, "fill").setMeta("addToHistory", false));
-            }, 200);
+            }, 1000);
           };
           schedule();
           return {
