@@ -55,7 +55,7 @@ export function warmBodyHtml(editor: Editor, slice = 100): () => void {
     const box = scratch.createElement("div");
     const end = Math.min(doc.childCount, index + slice);
     for (; index < end; index++) blockHtml(doc.child(index), serializer, scratch, box);
-    if (index < doc.childCount) stop = whenQuiet(step, 1000);
+    if (index < doc.childCount) stop = whenQuiet(step, 300);
   };
   stop = whenQuiet(step, 1000);
   return () => {
