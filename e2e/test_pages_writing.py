@@ -129,6 +129,49 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertIn('<p data-gen-source="scoring:1">第二段', content)
         self.assertIn("新增", content)
 
+    def test_1b_saved_html_is_the_whole_body_serialised(self):
+        """Saves reuse the HTML of untouched blocks: what is stored must still be, byte for byte,
+        the whole body serialised afresh, after edits at the end, in the middle and over blocks."""
+        img = "data:image/png;base64," + base64.b64encode(png_bytes(4, 3)).decode()
+        d = self.doc("business")
+        many = "".join(f'<p data-gen-source="kb:{i}">第{i}段<strong>加粗{i}</strong>正文abc</p>'
+                       + (f"<table><tr><td>甲{i}</td><td>乙</td></tr></table><h3>小节{i}</h3>" if i % 50 == 0 else "")
+                       for i in range(450))
+        self.save_bid(d["id"], FIXTURE.replace("IMG", img) + many, d["version"])
+        self.open_editor()
+        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
+        time.sleep(0.3)
+        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
+        # From textContent: blocks far off screen are not rendered, so they are not in innerText.
+        wait_until(lambda: "第449段" in self.body_plain(), 30, what="the long body")
+        time.sleep(2.0)  # the blocks' HTML is prepared while idle
+        kept, full = self.d.js("return window.__vorlaEditorHtml();")
+        self.assertEqual(kept, full)
+        self.type_at_end("结尾新增")
+        # Into the middle: a paragraph far from the end, then a selection over three blocks replaced.
+        for start, end, text in ((200, 200, "中间插入"), (300, 302, "跨段替换")):
+            self.d.js("""
+                const ps = document.querySelectorAll('[data-testid=bid-body] > p');
+                const a = ps[arguments[0]], b = ps[arguments[1]];
+                a.scrollIntoView({block: 'center'});
+                const r = document.createRange(); r.setStart(a.firstChild, 1);
+                if (arguments[0] === arguments[1]) r.collapse(true); else r.setEnd(b.lastChild, 1);
+                const s = getSelection(); s.removeAllRanges(); s.addRange(r);""", start, end)
+            time.sleep(0.2)
+            el = self.d.find("[data-testid=bid-body]")
+            self.d.cmd("POST", f"/element/{el}/value", {"text": text})
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').textContent.includes('跨段替换');"),
+                   5, what="the edits")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        wait_until(lambda: self.stored(d["id"])[1] == d["version"] + 2, 10, what="the save")
+        content, _ = self.stored(d["id"])
+        kept, full = self.d.js("return window.__vorlaEditorHtml();")
+        self.assertEqual(kept, full)
+        self.assertEqual(content, full)
+        for text in ("结尾新增", "中间插入", "跨段替换", "<h3>小节400</h3>"):
+            self.assertIn(text, content)
+
     def test_2_autosave_conflict_and_slow_save(self):
         self.cli("setting_set", {"key": "param.autosaveSec", "value": "5"})
         d = self.doc("business")

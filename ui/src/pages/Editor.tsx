@@ -17,7 +17,8 @@ import { useGenJob } from "../stores/genJobStore";
 import { readLocalParam } from "../stores/localParams";
 import { useProject } from "../stores/ProjectProvider";
 import { useMounted } from "../useMounted";
-import { charCount, companySummary, headingList, locatePassage, placeholderHits, type HeadingEntry } from "./editor/docOps";
+import { locatePassage, placeholderHits, type HeadingEntry } from "./editor/docOps";
+import { bodyFacts, sameHeadings, type BodyFacts } from "./editor/bodyFacts";
 import { FindReplace } from "./editor/FindReplace";
 import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
@@ -28,8 +29,10 @@ import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePa
 import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
-import { PageMarks, usePageStarts } from "./editor/pageMarks";
-import { bodyHtml } from "./editor/bodyHtml";
+import { PageMarks } from "./editor/pageMarks";
+import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
+import { whenQuiet } from "./editor/idle";
+import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
 import { InsertMenus } from "./editor/InsertMenus";
 import { SideColumn } from "./editor/SideColumn";
@@ -91,7 +94,7 @@ export default function EditorPage() {
   const [headings, setHeadings] = useState<HeadingEntry[]>([]);
   const [chars, setChars] = useState(0);
   const [placeholders, setPlaceholders] = useState(0);
-  const [sources, setSources] = useState<ReturnType<typeof companySummary>>([]);
+  const [sources, setSources] = useState<BodyFacts["sources"]>([]);
   const [showOutline, setShowOutline] = useState(true);
   const [showSide, setShowSide] = useState(true);
   const [zoom, setZoom] = useState<"fit" | number>("fit");
@@ -126,14 +129,18 @@ export default function EditorPage() {
   };
 
   const editorRef = useRef<TEditor | null>(null);
-  const derivedTimer = useRef<number | null>(null);
+  // The pending read of the counters (its canceller).
+  const derivedTimer = useRef<(() => void) | null>(null);
   const refresh = useCallback(() => {
     const ed = editorRef.current;
     if (!ed) return;
-    setHeadings(headingList(ed.state.doc));
-    setChars(charCount(ed));
-    setPlaceholders(placeholderHits(ed.state.doc).length);
-    setSources(companySummary(ed.state.doc));
+    // Per-block figures: after an edit only the edited blocks are read again. Unchanged figures
+    // keep their old objects so the outline and the side column are not drawn again.
+    const f = bodyFacts(ed.state.doc);
+    setHeadings((prev) => (sameHeadings(prev, f.headings) ? prev : f.headings));
+    setChars(f.chars);
+    setPlaceholders(f.placeholders);
+    setSources((prev) => (JSON.stringify(prev) === JSON.stringify(f.sources) ? prev : f.sources));
   }, []);
 
   const saveRef = useRef<(reason: string) => Promise<boolean>>(async () => false);
@@ -189,8 +196,9 @@ export default function EditorPage() {
       },
     },
     onUpdate: () => {
-      if (derivedTimer.current !== null) window.clearTimeout(derivedTimer.current);
-      derivedTimer.current = window.setTimeout(refresh, 300);
+      // Counted once the writer pauses, not between keys.
+      derivedTimer.current?.();
+      derivedTimer.current = whenQuiet(refresh, 300);
       if (!genRef.current) markDirty();
     },
   });
@@ -233,12 +241,21 @@ export default function EditorPage() {
     }
   };
 
+  const warmStop = useRef<(() => void) | null>(null);
+  useEffect(() => () => {
+    warmStop.current?.();
+    derivedTimer.current?.();
+  }, []);
   const applyBody = useCallback(
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
       ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run();
-      refresh();
+      warmStop.current?.();
+      warmStop.current = warmBodyHtml(ed);
+      // The counters of a new body are read after it has been painted.
+      derivedTimer.current?.();
+      derivedTimer.current = whenQuiet(refresh, 50);
     },
     [refresh],
   );
@@ -418,6 +435,19 @@ export default function EditorPage() {
     [],
   );
 
+  // Under automation: the saved form beside a whole-body serialisation, for the browser tests.
+  useEffect(() => {
+    if (!bridge()?.automation) return;
+    const w = window as unknown as { __vorlaEditorHtml?: () => string[] };
+    w.__vorlaEditorHtml = () => {
+      const ed = editorRef.current;
+      return ed ? [bodyHtml(ed), ed.getHTML()] : [];
+    };
+    return () => {
+      delete w.__vorlaEditorHtml;
+    };
+  }, []);
+
   // Closing the window saves a dirty body first; the dialog decides when that fails.
   useEffect(
     () =>
@@ -580,7 +610,6 @@ export default function EditorPage() {
     return () => ro.disconnect();
   }, [canvasEl]);
   const company = useCompanyData(projectId);
-  const pageStartsList = usePageStarts(editor, marksRef, layout, zoom === "fit" ? fit : zoom, !!doc);
 
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
@@ -833,7 +862,7 @@ export default function EditorPage() {
                   <EditorContent editor={editor} />
                 </div>
                 <div className="doc-page-marks" ref={marksRef}>
-                  <PageMarks starts={pageStartsList} />
+                  <PageMarks editor={editor} layer={marksRef} layout={layout} zoom={zoom === "fit" ? fit : zoom} active={!!doc} />
                 </div>
               </div>
             </div>

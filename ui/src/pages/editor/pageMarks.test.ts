@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { BlockCache } from "./pageMarks";
 
 const el = () => ({}) as unknown as Element;
-const measured = (h: number) => ({ h, rel: [{ top: 0, bottom: h }], lh: 20, pad: 0 });
+const measured = (h: number) => ({ h, blocks: [{ top: 0, bottom: h, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" as const }] });
 
 describe("kept block measurements", () => {
   it.each([
@@ -23,6 +23,6 @@ describe("kept block measurements", () => {
     const b = el();
     c.set(a, measured(30));
     expect(c.get(b, 30)).toBeUndefined();
-    expect(c.get(a, 30)?.rel).toEqual([{ top: 0, bottom: 30 }]);
+    expect(c.get(a, 30)?.blocks.map((b) => [b.top, b.bottom])).toEqual([[0, 30]]);
   });
 });

@@ -1,6 +1,7 @@
 // Measures the editing surface into blocks and draws the estimated page starts over the paper.
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState } from "react";
+import { whenQuiet } from "./idle";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
 const px = (v: string) => {
@@ -15,17 +16,19 @@ function lineBoxes(el: Element, origin: number, zoom: number): LineBox[] {
   return mergeLines(rects.map((r) => ({ top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom })));
 }
 
-/** A measured paragraph or heading: line boxes relative to its own top, and its line metrics. */
+/** A top-level element's blocks, relative to its own top, as measured when it was last laid out. */
 interface Measured {
   h: number;
-  rel: LineBox[];
-  lh: number;
-  pad: number;
+  blocks: Array<Omit<Block, "mustStart"> & { must: Block["mustStart"] }>;
+  /** A page break: the next block starts a page. */
+  breaks?: boolean;
+  /** Not laid out by the browser (off screen): no line boxes to read yet. */
+  unlaid?: boolean;
 }
 /**
- * Measurements of text blocks kept between runs. Reading every paragraph's line boxes is the costly
- * part on a long body; a block is measured again only when its content changed (`forget`) or its
- * height did. A new zoom or surface width starts a new cache.
+ * Measurements of the body's top-level elements kept between runs. Reading line boxes is the
+ * costly part on a long body; an element is measured again only when its content changed
+ * (`forget`) or its height did. A new zoom or surface width starts a new cache.
  */
 export class BlockCache {
   private map = new WeakMap<Element, Measured>();
@@ -45,100 +48,139 @@ export class BlockCache {
   }
 }
 
-/** The text block (paragraph or heading) holding a changed node, if any. */
-function textBlockOf(node: globalThis.Node | null, surface: HTMLElement): Element | null {
-  for (let n: globalThis.Node | null = node; n && n !== surface; n = n.parentNode) {
-    if (n.nodeType === 1 && /^(P|H[1-5])$/.test((n as Element).tagName)) return n as Element;
-  }
-  return null;
+/** The top-level element of the surface holding a changed node, if any. */
+function topLevelOf(node: globalThis.Node | null, surface: HTMLElement): Element | null {
+  let n: globalThis.Node | null = node;
+  while (n && n.parentNode !== surface) n = n.parentNode;
+  return n && n.nodeType === 1 ? (n as Element) : null;
 }
 
-/** The surface's blocks in unscaled page pixels, relative to `origin` (the layer's top on screen). */
-export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache): Block[] {
-  const blocks: Block[] = [];
-  let forceNext = false;
-  const box = (el: Element) => {
-    const r = el.getBoundingClientRect();
-    return { top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom, h: r.height };
+/** One top-level element measured from its layout: its blocks relative to its top. */
+function measureElement(el: Element, origin: number, zoom: number, layout: PaperLayout): Measured {
+  const r0 = el.getBoundingClientRect();
+  const top0 = (r0.top - origin) / zoom;
+  const out: Measured = { h: r0.height, blocks: [] };
+  const box = (e: Element) => {
+    const r = e.getBoundingClientRect();
+    return { top: (r.top - origin) / zoom - top0, bottom: (r.bottom - origin) / zoom - top0, h: r.height };
   };
-  const push = (b: Omit<Block, "mustStart">, must: Block["mustStart"]) => {
-    blocks.push({ ...b, mustStart: forceNext ? "always" : must });
-    forceNext = false;
-  };
-  const walk = (parent: Element) => {
-    for (const el of [...parent.children]) {
-      const tag = el.tagName;
-      if (tag === "HR" && el.hasAttribute("data-page-break")) {
-        forceNext = true;
-        continue;
-      }
-      const b = box(el);
-      if (b.h <= 0) continue;
-      if (/^H[1-5]$/.test(tag) || tag === "P") {
-        const heading = tag !== "P";
-        let m = cache?.get(el, b.h);
-        if (!m) {
-          const cs = getComputedStyle(el);
-          m = { h: b.h, rel: lineBoxes(el, origin, zoom).map((l) => ({ top: l.top - b.top, bottom: l.bottom - b.top })), lh: px(cs.lineHeight), pad: px(cs.paddingTop) };
-          cache?.set(el, m);
+  const walk = (e: Element, isTop: boolean) => {
+    const tag = e.tagName;
+    if (tag === "HR" && e.hasAttribute("data-page-break")) {
+      out.breaks = true;
+      return;
+    }
+    const b = isTop ? { top: 0, bottom: r0.height / zoom, h: r0.height } : box(e);
+    if (b.h <= 0) return;
+    if (/^H[1-5]$/.test(tag) || tag === "P") {
+      const heading = tag !== "P";
+      const cs = getComputedStyle(e);
+      const lines = lineBoxes(e, origin, zoom).map((l) => ({ top: l.top - top0, bottom: l.bottom - top0 }));
+      if (lines.length === 0 && e.textContent) out.unlaid = true;
+      out.blocks.push({
+        top: b.top, bottom: b.bottom, splits: splitPoints(lines), slack: slackOf(px(cs.lineHeight), layout.lineSpacing), drop: heading ? px(cs.paddingTop) : 0, repeat: 0,
+        must: heading && layout.chapterNewPage && (tag === "H1" || tag === "H2") ? "unlessTop" : "no",
+      });
+    } else if (tag === "UL" || tag === "OL" || tag === "BLOCKQUOTE" || tag === "LI") {
+      for (const c of [...e.children]) walk(c, false);
+    } else if (tag === "TABLE" || e.querySelector(":scope > table")) {
+      const table = tag === "TABLE" ? e : (e.querySelector(":scope > table") as Element);
+      let headerH = 0;
+      let leading = true;
+      const rows = [...table.querySelectorAll("tr")];
+      if (rows.length > 0 && rows.every((tr) => tr.getBoundingClientRect().height <= 0)) out.unlaid = true;
+      for (const tr of rows) {
+        const cells = [...tr.children];
+        const rb = box(tr);
+        if (rb.h <= 0) continue;
+        if (leading && cells.length > 0 && cells.every((c) => c.tagName === "TH")) {
+          headerH += rb.h / zoom;
+          out.blocks.push({ top: rb.top, bottom: rb.bottom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" });
+          continue;
         }
-        const lines = m.rel.map((l) => ({ top: l.top + b.top, bottom: l.bottom + b.top }));
-        const must = heading && layout.chapterNewPage && (tag === "H1" || tag === "H2") ? "unlessTop" : "no";
-        push(
-          { top: b.top, bottom: b.bottom, splits: splitPoints(lines), slack: slackOf(m.lh, layout.lineSpacing), drop: heading ? m.pad : 0, repeat: 0 },
-          must,
-        );
-      } else if (tag === "UL" || tag === "OL" || tag === "BLOCKQUOTE" || tag === "LI") {
-        walk(el);
-      } else if (tag === "TABLE" || el.querySelector(":scope > table")) {
-        const table = tag === "TABLE" ? el : (el.querySelector(":scope > table") as Element);
-        const rows = [...table.querySelectorAll("tr")];
-        let headerH = 0;
-        let leading = true;
-        for (const tr of rows) {
-          const cells = [...tr.children];
-          const rb = box(tr);
-          if (rb.h <= 0) continue;
-          if (leading && cells.length > 0 && cells.every((c) => c.tagName === "TH")) {
-            headerH += rb.h / zoom;
-            push({ top: rb.top, bottom: rb.bottom, splits: [], slack: 0, drop: 0, repeat: 0 }, "no");
-            continue;
-          }
-          leading = false;
-          const first = cells[0];
-          const lh = first ? px(getComputedStyle(first).lineHeight) : 0;
-          const splits: number[] = [];
-          if (lh > 0) for (let y = rb.top + lh; y < rb.bottom - 0.5; y += lh) splits.push(y);
-          push({ top: rb.top, bottom: rb.bottom, splits, slack: 0, drop: 0, repeat: headerH }, "no");
-        }
-      } else {
-        push({ top: b.top, bottom: b.bottom, splits: [], slack: 0, drop: 0, repeat: 0 }, "no");
+        leading = false;
+        const first = cells[0];
+        const lh = first ? px(getComputedStyle(first).lineHeight) : 0;
+        const splits: number[] = [];
+        if (lh > 0) for (let y = rb.top + lh; y < rb.bottom - 0.5; y += lh) splits.push(y);
+        out.blocks.push({ top: rb.top, bottom: rb.bottom, splits, slack: 0, drop: 0, repeat: headerH, must: "no" });
       }
+    } else {
+      out.blocks.push({ top: b.top, bottom: b.bottom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" });
     }
   };
-  walk(surface);
-  return blocks;
+  walk(el, true);
+  return out;
 }
 
 /**
- * Page starts for the paper, computed at once and then 400 ms after an edit, a size change of the
- * surface or the end of font loading; triggers within the 400 ms join the pending computation.
+ * The surface's blocks in unscaled page pixels, relative to `origin` (the layer's top on screen).
+ * Elements the browser skipped (off screen, never laid out) count as one block of their
+ * placeholder height; their indexes go to `unmeasured` so they can be laid out and measured later.
+ */
+export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache, unmeasured?: number[]): Block[] {
+  const blocks: Block[] = [];
+  let forceNext = false;
+  const children = surface.children;
+  for (let i = 0; i < children.length; i++) {
+    const el = children[i];
+    const r = el.getBoundingClientRect();
+    if (r.height <= 0 && !(el.tagName === "HR" && el.hasAttribute("data-page-break"))) continue;
+    let m = cache?.get(el, r.height);
+    if (!m) {
+      m = measureElement(el, origin, zoom, layout);
+      // A skipped element is kept as a placeholder until its height changes (it was laid out),
+      // so later runs do not read it again.
+      if (m.unlaid) m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
+      cache?.set(el, m);
+    }
+    if (m.unlaid) unmeasured?.push(i);
+    const top = (r.top - origin) / zoom;
+    for (const b of m.blocks) {
+      blocks.push({ top: b.top + top, bottom: b.bottom + top, splits: b.splits.map((s) => s + top), slack: b.slack, drop: b.drop, repeat: b.repeat, mustStart: forceNext ? "always" : b.must });
+      forceNext = false;
+    }
+    if (m.breaks) forceNext = true;
+  }
+  return blocks;
+}
+
+const soon = (f: () => void) => {
+  const t = window.setTimeout(f, 0);
+  return () => window.clearTimeout(t);
+};
+const sameStarts = (a: number[], b: number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
+// Elements laid out and measured per slice while the body is idle.
+const SLICE = 60;
+
+/**
+ * Page starts for the paper: first after the body has been painted, then after an edit, a size
+ * change of the surface or the end of font loading, once there has been no input for 400 ms;
+ * triggers meanwhile join the pending computation. Off-screen elements that were never laid out are laid out a slice at a
+ * time afterwards, so a long body is never laid out whole in one go while the writer types.
  */
 export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTMLDivElement | null>, layout: PaperLayout | null, zoom: number, active: boolean): number[] {
   const [starts, setStarts] = useState<number[]>([]);
-  const pending = useRef<number | null>(null);
+  // The pending computation (its canceller).
+  const pending = useRef<(() => void) | null>(null);
   useEffect(() => {
     if (!editor || !layout || !active) {
-      setStarts([]);
+      setStarts((prev) => (prev.length === 0 ? prev : []));
       return;
     }
     const surface = editor.view.dom as HTMLElement;
     let cache: BlockCache | null = null;
-    // Edited blocks are measured again; the rest keep their line boxes.
+    // A rule that lays out a range of otherwise skipped elements so they can be measured.
+    const force = document.createElement("style");
+    document.head.appendChild(force);
+    // A pending slice (its canceller).
+    let slice: (() => void) | null = null;
+    let tried = new WeakSet<Element>();
+    // Edited elements are measured again; the rest keep their line boxes.
     const mo = new MutationObserver((records) => {
       if (!cache) return;
       for (const r of records) {
-        const el = textBlockOf(r.target, surface);
+        const el = topLevelOf(r.target, surface);
         if (el) cache.forget(el);
       }
     });
@@ -148,14 +190,45 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       const host = layer.current;
       if (!host || !surface.isConnected) return;
       const width = surface.clientWidth;
-      if (!cache || cache.zoom !== zoom || cache.width !== width) cache = new BlockCache(zoom, width);
+      if (!cache || cache.zoom !== zoom || cache.width !== width) {
+        cache = new BlockCache(zoom, width);
+        tried = new WeakSet();
+      }
       const origin = host.getBoundingClientRect().top;
-      setStarts(pageStarts(measureBlocks(surface, origin, zoom, layout, cache), pageHeightPx(layout)));
+      const unmeasured: number[] = [];
+      const next = pageStarts(measureBlocks(surface, origin, zoom, layout, cache, unmeasured), pageHeightPx(layout));
+      setStarts((prev) => (sameStarts(prev, next) ? prev : next));
+      if (slice !== null) return;
+      // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
+      const queue = unmeasured.filter((i) => !tried.has(surface.children[i])).slice(0, SLICE);
+      // The rule stays until a frame has been drawn with it, so the browser keeps the laid-out
+      // sizes; the next slice waits for a pause in typing.
+      const afterFrame = (fn: () => void) => {
+        const frame = requestAnimationFrame(() => {
+          slice = whenQuiet(() => {
+            slice = null;
+            fn();
+          }, 1000);
+        });
+        slice = () => cancelAnimationFrame(frame);
+      };
+      if (queue.length > 0) {
+        for (const i of queue) tried.add(surface.children[i]);
+        const rule = `.vorla-prose > :nth-child(n+${queue[0] + 1}):nth-child(-n+${queue[queue.length - 1] + 1}) { content-visibility: visible !important; }`;
+        afterFrame(() => {
+          force.textContent = rule;
+          if (pending.current === null) pending.current = soon(compute);
+        });
+      } else if (force.textContent) afterFrame(() => (force.textContent = ""));
     };
     const later = () => {
-      if (pending.current === null) pending.current = window.setTimeout(compute, 400);
+      // Not while the writer types: the estimate follows 400 ms after the last key.
+      if (pending.current === null) pending.current = whenQuiet(compute, 400);
     };
-    compute();
+    // After the first paint of the body, not before it.
+    const first = requestAnimationFrame(() => {
+      if (pending.current === null) pending.current = soon(compute);
+    });
     editor.on("update", later);
     const ro = new ResizeObserver(later);
     ro.observe(editor.view.dom);
@@ -163,17 +236,22 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     document.fonts?.ready.then(() => live && later());
     return () => {
       live = false;
+      cancelAnimationFrame(first);
       mo.disconnect();
       editor.off("update", later);
       ro.disconnect();
-      if (pending.current !== null) window.clearTimeout(pending.current);
+      pending.current?.();
+      slice?.();
       pending.current = null;
+      force.remove();
     };
   }, [editor, layer, layout, zoom, active]);
   return starts;
 }
 
-export function PageMarks({ starts }: { starts: number[] }) {
+/** The marks drawn over the paper; their own state, so a new estimate redraws only them. */
+export function PageMarks({ editor, layer, layout, zoom, active }: { editor: Editor | null; layer: React.RefObject<HTMLDivElement | null>; layout: PaperLayout | null; zoom: number; active: boolean }) {
+  const starts = usePageStarts(editor, layer, layout, zoom, active);
   return (
     <>
       {starts.map((y, i) => (

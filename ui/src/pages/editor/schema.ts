@@ -8,6 +8,7 @@ import StarterKit from "@tiptap/starter-kit";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type NodeView, type EditorView } from "@tiptap/pm/view";
+import { whenQuiet } from "./idle";
 import { allowedImageSrc, autoSpaceOffsets, columnWidths, safeHref, scaledWidth, type CellInfo } from "./model";
 
 declare module "@tiptap/core" {
@@ -313,7 +314,7 @@ class BidTableView extends TableView {
   }
 }
 
-const autoSpaceKey = new PluginKey<DecorationSet>("docAutoSpace");
+const autoSpaceKey = new PluginKey<AutoSpaceState>("docAutoSpace");
 
 function blockDecorations(block: PMNode, start: number, out: Decoration[]) {
   let run = "";
@@ -356,22 +357,61 @@ function decorateRange(doc: PMNode, from: number, to: number, out: Decoration[],
   });
 }
 
+// A long body is decorated from its start up to this many top-level blocks at once; the rest is
+// added a slice at a time after the first paint (thousands of gap widgets cost seconds to draw).
+const FIRST_BLOCKS = 150;
+const FILL_BLOCKS = 150;
+
+interface AutoSpaceState {
+  set: DecorationSet;
+  /** Where the not yet decorated tail of the body starts (null: none). */
+  rest: number | null;
+}
+
+/** Decorations for the top-level blocks from the one at `from` on, at most `count` of them; the end reached. */
+function decorateBlocks(doc: PMNode, from: number, count: number, out: Decoration[]): number {
+  let pos = from;
+  let n = 0;
+  while (pos < doc.content.size && n < count) {
+    const node = doc.nodeAt(pos);
+    if (!node) break;
+    decorateRange(doc, pos, pos + node.nodeSize, out, []);
+    pos += node.nodeSize;
+    n += 1;
+  }
+  return pos;
+}
+
+function decorateAll(doc: PMNode): AutoSpaceState {
+  const out: Decoration[] = [];
+  if (doc.childCount <= FIRST_BLOCKS * 2) {
+    decorateRange(doc, 0, doc.content.size, out, []);
+    return { set: DecorationSet.create(doc, out), rest: null };
+  }
+  const end = decorateBlocks(doc, 0, FIRST_BLOCKS, out);
+  return { set: DecorationSet.create(doc, out), rest: end < doc.content.size ? end : null };
+}
+
 /** Display gap between Chinese and Latin characters; nothing of it reaches the document. */
 export const DocAutoSpace = Extension.create({
   name: "docAutoSpace",
   addProseMirrorPlugins() {
     return [
-      new Plugin<DecorationSet>({
+      new Plugin<AutoSpaceState>({
         key: autoSpaceKey,
         state: {
-          init: (_c, state) => {
-            const out: Decoration[] = [];
-            decorateRange(state.doc, 0, state.doc.content.size, out, []);
-            return DecorationSet.create(state.doc, out);
-          },
-          apply: (tr, set, _old, state) => {
-            let next = set.map(tr.mapping, tr.doc);
-            if (!tr.docChanged || tr.getMeta("composition")) return next;
+          init: (_c, state) => decorateAll(state.doc),
+          apply: (tr, prev, _old, state) => {
+            let next = prev.set.map(tr.mapping, tr.doc);
+            let rest = prev.rest === null ? null : tr.mapping.map(prev.rest, -1);
+            if (tr.getMeta(autoSpaceKey) === "fill" && rest !== null) {
+              // The next slice of the tail: gaps already drawn there by edits are replaced, not doubled.
+              const out: Decoration[] = [];
+              const end = decorateBlocks(state.doc, rest, FILL_BLOCKS, out);
+              next = next.remove(next.find(rest, end)).add(state.doc, out);
+              rest = end < state.doc.content.size ? end : null;
+            }
+            if (!tr.docChanged || tr.getMeta("composition")) return { set: next, rest };
             const ranges: Array<[number, number]> = [];
             tr.mapping.maps.forEach((m, i) => {
               m.forEach((_fs, _fe, ts, te) => {
@@ -385,11 +425,11 @@ export const DocAutoSpace = Extension.create({
               });
             });
             for (const [a, b] of ranges) {
-              // A change over the whole body (loading, replacing it) is decorated afresh in one pass.
+              // A change over the whole body (loading, replacing it) is decorated afresh.
               if (a <= 0 && b >= state.doc.content.size) {
-                const out: Decoration[] = [];
-                decorateRange(state.doc, 0, state.doc.content.size, out, []);
-                next = DecorationSet.create(state.doc, out);
+                const fresh = decorateAll(state.doc);
+                next = fresh.set;
+                rest = fresh.rest;
                 continue;
               }
               const out: Decoration[] = [];
@@ -399,11 +439,28 @@ export const DocAutoSpace = Extension.create({
               if (blocks.length > 0) next = next.remove(next.find(blocks[0][0], blocks[blocks.length - 1][1]));
               next = next.add(state.doc, out);
             }
-            return next;
+            return { set: next, rest };
           },
         },
+        view: (view) => {
+          // Slices of the tail are drawn once typing has paused for a second.
+          let stop: (() => void) | null = null;
+          const schedule = () => {
+            if (stop !== null || autoSpaceKey.getState(view.state)?.rest == null) return;
+            stop = whenQuiet(() => {
+              stop = null;
+              if (view.isDestroyed || autoSpaceKey.getState(view.state)?.rest == null) return;
+              view.dispatch(view.state.tr.setMeta(autoSpaceKey, "fill").setMeta("addToHistory", false));
+            }, 1000);
+          };
+          schedule();
+          return {
+            update: schedule,
+            destroy: () => stop?.(),
+          };
+        },
         props: {
-          decorations: (state) => autoSpaceKey.getState(state),
+          decorations: (state) => autoSpaceKey.getState(state)?.set,
         },
       }),
     ];

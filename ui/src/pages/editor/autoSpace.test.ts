@@ -1,0 +1,50 @@
+import { getSchema } from "@tiptap/core";
+import { EditorState, type Plugin } from "@tiptap/pm/state";
+import type { DecorationSet } from "@tiptap/pm/view";
+import { describe, expect, it } from "vitest";
+import { autoSpaceOffsets } from "./model";
+import { bidExtensions, DocAutoSpace } from "./schema";
+
+const schema = getSchema(bidExtensions());
+const [plugin] = (DocAutoSpace.config.addProseMirrorPlugins as unknown as () => Plugin[])();
+const body = (n: number) =>
+  schema.nodeFromJSON({ type: "doc", content: Array.from({ length: n }, (_, i) => ({ type: "paragraph", content: [{ type: "text", text: `第${i}段abc正文` }] })) });
+const stateOf = (n: number) => EditorState.create({ doc: body(n), plugins: [plugin] });
+const gaps = (s: EditorState) => (plugin.getState(s) as { set: DecorationSet }).set.find().length;
+const rest = (s: EditorState) => (plugin.getState(s) as { rest: number | null }).rest;
+const expected = (s: EditorState) => {
+  let n = 0;
+  s.doc.forEach((p) => (n += autoSpaceOffsets(p.textContent).length));
+  return n;
+};
+const fillAll = (s: EditorState) => {
+  for (let guard = 0; rest(s) !== null && guard < 100; guard++) s = s.apply(s.tr.setMeta(plugin, "fill"));
+  return s;
+};
+
+describe("gaps of a long body drawn in slices", () => {
+  it.each([
+    ["a short body at once", 50, true],
+    ["a long body from its start, the rest later", 1000, false],
+  ])("%s", (_name, n, whole) => {
+    const s = stateOf(n);
+    expect(rest(s) === null).toBe(whole);
+    if (whole) expect(gaps(s)).toBe(expected(s));
+    else expect(gaps(s)).toBeLessThan(expected(s));
+    const done = fillAll(s);
+    expect(rest(done)).toBeNull();
+    expect(gaps(done)).toBe(expected(done));
+  });
+
+  it("an edit in the undrawn tail is neither lost nor doubled", () => {
+    let s = stateOf(1000);
+    const far = s.doc.content.size - 5;
+    s = s.apply(s.tr.insertText("中x文", far));
+    s = fillAll(s);
+    expect(gaps(s)).toBe(expected(s));
+    // Loading a new body starts over.
+    s = s.apply(s.tr.replaceWith(0, s.doc.content.size, body(800).content));
+    expect(rest(s)).not.toBeNull();
+    expect(gaps(fillAll(s))).toBe(expected(s));
+  });
+});
