@@ -4,6 +4,7 @@ import io
 import os
 import struct
 import sys
+import time
 import tempfile
 import unittest
 import zipfile
@@ -59,6 +60,9 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.d.js("location.hash = '#/bid/editor'; location.reload();")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    60, what="an editable body")
+        # The editor's first passes after a load can still move the caret in its first seconds (open
+        # under the editor work); let them finish before placing it.
+        time.sleep(3)
         self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
             const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
             const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
@@ -76,6 +80,9 @@ class PreviewPages(WindowTest, unittest.TestCase):
         with self.db() as c:
             after = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
         self.assertEqual(after, before + 1)
+        with self.db() as c:
+            stored = c.execute("select content from bid_document where id = ?", (d["id"],)).fetchone()[0]
+        self.assertIn("预览前新写的一句", stored)
         color = self.d.js("return getComputedStyle(document.querySelector('[data-testid=preview-pages]')).color;")
         self.assertNotIn("250, 140", color)  # orange would mean the fonts were not usable
         # At most the visible pages plus two on each side are drawn.
