@@ -331,9 +331,11 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.open_editor()
         self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标|报价文件/.test(e.innerText));
                      s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('资格标')).click();")
-        self.d.wait_text("第 2 稿")
+        # The drop-down's options come a moment after the mouse-down; click once one is there.
+        wait_until(lambda: self.d.js("""const o = [...document.querySelectorAll('.ant-select-item-option')]
+                                            .find(e => e.innerText.includes('资格标'));
+                                         if (!o) return false; o.click(); return true;"""), 15, what="the 资格标 option")
+        self.d.wait_text("第 2 稿", 40)
         self.click_text("版本历史")
         self.d.wait_text(f"当前 v{v}")
         rows = self.d.js("return [...document.querySelectorAll('[data-testid=version-list] .version-row')].map(e => e.innerText);")
