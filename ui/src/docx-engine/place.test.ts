@@ -8,7 +8,7 @@ import { TEXT_LEVEL } from "./place";
 import { readDocx } from "./read";
 import { renderPages } from "./render";
 import { resolveDocument } from "./resolve";
-import { docxOf, nodeHost } from "./test-support";
+import { docxOf, FakeEl, nodeHost } from "./test-support";
 
 beforeAll(() => setEngineHost(nodeHost()));
 
@@ -156,38 +156,13 @@ describe("text boxes and shapes", () => {
   });
 });
 
-class FakeNode {
-  children: FakeNode[] = [];
-  style: Record<string, string> = {};
-  attrs: Record<string, string> = {};
-  className = "";
-  textContent: string | null = null;
-  constructor(readonly tagName: string) {}
-  appendChild(c: FakeNode) {
-    this.children.push(c);
-    return c;
-  }
-  setAttribute(k: string, v: string) {
-    this.attrs[k] = v;
-  }
-  get firstChild() {
-    return this.children[0] ?? null;
-  }
-  removeChild(c: FakeNode) {
-    this.children = this.children.filter((x) => x !== c);
-  }
-  all(): FakeNode[] {
-    return [this, ...this.children.flatMap((c) => c.all())];
-  }
-}
-
 describe("drawing pictures and shapes", () => {
   it("turns a rotated picture about its centre inside its own box and draws a translucent shape skin", async () => {
     const rotated = PIC.replace("<pic:spPr/>", '<pic:spPr><a:xfrm rot="5400000"/></pic:spPr>');
     const shape = `<wps:wsp><wps:spPr><a:prstGeom prst="ellipse"/><a:solidFill><a:srgbClr val="00FF00"><a:alpha val="50000"/></a:srgbClr></a:solidFill></wps:spPr><wps:bodyPr/></wps:wsp>`;
     const pages = await pagesOf(para(anchor({ y: 0, w: 40, h: 20 }, rotated) + anchor({ y: 60, w: 30, h: 30 }, shape)));
-    const root = new FakeNode("div");
-    renderPages(pages, root as unknown as HTMLElement, { doc: { createElement: (t: string) => new FakeNode(t) } as unknown as Document });
+    const root = new FakeEl("div");
+    renderPages(pages, root as unknown as HTMLElement, { doc: { createElement: (t: string) => new FakeEl(t) } as unknown as Document });
     const els = root.all();
     const img = els.find((e) => e.tagName === "img")!;
     expect(img.style.transform).toBe("rotate(90deg)");

@@ -5,35 +5,9 @@ import { paginate } from "./paginate";
 import { readDocx } from "./read";
 import { renderPages } from "./render";
 import { resolveDocument } from "./resolve";
-import { docxOf, nodeHost } from "./test-support";
+import { docxOf, FakeEl, nodeHost } from "./test-support";
 
 beforeAll(() => setEngineHost(nodeHost()));
-
-// Just enough of an element tree to see what drawing creates.
-class FakeEl {
-  children: FakeEl[] = [];
-  style: Record<string, string> = {};
-  attrs: Record<string, string> = {};
-  className = "";
-  textContent: string | null = null;
-  constructor(readonly tagName: string) {}
-  appendChild(c: FakeEl) {
-    this.children.push(c);
-    return c;
-  }
-  setAttribute(k: string, v: string) {
-    this.attrs[k] = v;
-  }
-  get firstChild() {
-    return this.children[0] ?? null;
-  }
-  removeChild(c: FakeEl) {
-    this.children = this.children.filter((x) => x !== c);
-  }
-  all(): FakeEl[] {
-    return [this, ...this.children.flatMap((c) => c.all())];
-  }
-}
 
 const fakeDoc = { createElement: (t: string) => new FakeEl(t) } as unknown as Document;
 

@@ -94,3 +94,29 @@ export function documentXml(body: string): string {
 export function docxOf(body: string, extra: Record<string, string> = {}): Uint8Array {
   return makeZip([{ name: "word/document.xml", data: documentXml(body) }, ...Object.entries(extra).map(([name, data]) => ({ name, data }))]);
 }
+
+/** Just enough of an element tree to see what drawing creates. */
+export class FakeEl {
+  children: FakeEl[] = [];
+  style: Record<string, string> = {};
+  attrs: Record<string, string> = {};
+  className = "";
+  textContent: string | null = null;
+  constructor(readonly tagName: string) {}
+  appendChild(c: FakeEl) {
+    this.children.push(c);
+    return c;
+  }
+  setAttribute(k: string, v: string) {
+    this.attrs[k] = v;
+  }
+  get firstChild() {
+    return this.children[0] ?? null;
+  }
+  removeChild(c: FakeEl) {
+    this.children = this.children.filter((x) => x !== c);
+  }
+  all(): FakeEl[] {
+    return [this, ...this.children.flatMap((c) => c.all())];
+  }
+}

@@ -7,7 +7,7 @@ import { paginate, type Page, type PlacedBlock } from "./paginate";
 import { readDocx } from "./read";
 import { renderPages } from "./render";
 import { resolveDocument } from "./resolve";
-import { docxOf, nodeHost } from "./test-support";
+import { docxOf, FakeEl, nodeHost } from "./test-support";
 import { vmlColor, vmlLengthPt, vmlStyle } from "./vml";
 
 beforeAll(() => setEngineHost(nodeHost()));
@@ -345,31 +345,6 @@ describe("placing VML drawings", () => {
     expect(l.line.atoms[0].sizePt).toBeCloseTo(Math.round(24 * k) / 2);
   });
 });
-
-class FakeEl {
-  children: FakeEl[] = [];
-  style: Record<string, string> = {};
-  attrs: Record<string, string> = {};
-  className = "";
-  textContent: string | null = null;
-  constructor(readonly tagName: string) {}
-  appendChild(c: FakeEl) {
-    this.children.push(c);
-    return c;
-  }
-  setAttribute(k: string, v: string) {
-    this.attrs[k] = v;
-  }
-  get firstChild() {
-    return this.children[0] ?? null;
-  }
-  removeChild(c: FakeEl) {
-    this.children = this.children.filter((x) => x !== c);
-  }
-  all(): FakeEl[] {
-    return [this, ...this.children.flatMap((c) => c.all())];
-  }
-}
 
 describe("drawing VML word-art", () => {
   it("draws its string as text with a hard shadow and refuses markup and bad colours", async () => {
