@@ -64,7 +64,6 @@ class OneShotPage(WindowTest, unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.use_fake_model(FakeModel)
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
         # The bidder: the cover names it, so a clean body can go out as the final copy.
         company = cls.cli("company_create", {"input": {
             "name": "甲建设有限公司", "creditCode": "91110000MA01TEST00", "legalPerson": "张三", "regCapital": "5000万元",
@@ -82,14 +81,6 @@ class OneShotPage(WindowTest, unittest.TestCase):
             cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "scoring",
                                                            "title": f"施工方案{i + 1}", "content": "得分", "score": "5"}})
         cls.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(cls.project)})
-
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=60)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
 
     def calls(self, command):
         return [a for c, a in (self.d.js("return window.__vorlaCalls || [];") or []) if c == command]

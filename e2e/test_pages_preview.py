@@ -137,13 +137,9 @@ class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
             super().setUpClass()
         finally:
             del os.environ["VORLA_TEST_FONT_DIRS"]
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
-        cls.project = PreviewPages.cli.__func__(cls, "tender_create_project", {"input": {
-            "name": "无字体预览", "code": "P-2", "category": "货物", "deadline": None, "owner": "",
-            "stage": "", "status": "", "budget": None, "remark": ""}})
-        d = PreviewPages.cli.__func__(cls, "bid_get_or_create", {"projectId": cls.project, "docType": "technical"})
-        PreviewPages.cli.__func__(cls, "bid_save_content", {"id": d["id"], "content": "<p>正文一段。</p>",
-                                                           "expectedVersion": d["version"], "reason": "manual"})
+        cls.project = cls.create_project("无字体预览", "P-2", category="货物")
+        d = cls.bid(cls.project)
+        cls.save_bid(d["id"], "<p>正文一段。</p>", d["version"])
 
     @classmethod
     def tearDownClass(cls):

@@ -6,7 +6,6 @@ import os
 import re
 import sqlite3
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -76,7 +75,6 @@ class WritingTools(WindowTest, unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.use_fake_model(FakeModel)
-        cls.cli_bin = os.path.join(os.path.dirname(cls.binary), "vorla-cli")
         cls.tmp = tempfile.mkdtemp(prefix="vorla-tools-")
         cls.goods = cls.new_project("货物采购项目", "T-1", "货物")
         cls.works = cls.new_project("道路工程项目", "T-2", "工程")
@@ -98,14 +96,6 @@ class WritingTools(WindowTest, unittest.TestCase):
     @classmethod
     def use_project(cls, pid):
         cls.cli("setting_set", {"key": "ui.currentProjectId", "value": str(pid)})
-
-    @classmethod
-    def cli(cls, command, args):
-        env = cls.env.vars(cls.x.display)
-        out = subprocess.run([cls.cli_bin, command, json.dumps(args, ensure_ascii=False)], env=env,
-                             capture_output=True, text=True, timeout=60)
-        assert out.returncode == 0, (command, out.stdout, out.stderr)
-        return json.loads(out.stdout) if out.stdout.strip() else None
 
     def setUp(self):
         FakeModel.delay = FakeModel.outline_delay = FakeModel.slow_b = FakeModel.stream_gap = 0.0
