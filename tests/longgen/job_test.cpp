@@ -67,7 +67,9 @@ TEST_P(LongJobConcurrency, WritesEveryUnitWithBoundedRequestsInFlight) {
     const std::size_t most = srv_.max_in_flight("chat/completions");
     EXPECT_LE(most, GetParam().workers);
     EXPECT_GE(most, std::min<std::size_t>(GetParam().workers, 2));
-    if (GetParam().workers <= 3) EXPECT_EQ(most, GetParam().workers);
+    if (GetParam().workers <= 3) {
+        EXPECT_EQ(most, GetParam().workers);
+    }
 
     // Each chapter stands once in the body, with its numbered headings.
     std::string body = column("SELECT content FROM bid_document WHERE id=" + std::to_string(doc_id()))[0];

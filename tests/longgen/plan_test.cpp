@@ -215,6 +215,43 @@ TEST(LongGenStore, ModelOutlinesAreReadFromProseWithCleanedTitlesAndWeights) {
     EXPECT_TRUE((*deep)[0].children[0].children.empty());
 }
 
+TEST(LongGenStore, RawOutlineNodesKeepRawValuesAndReadSectionsAsChildren) {
+    struct Case {
+        const char* text;
+        const char* error;  // empty: reads
+        std::size_t children;
+    };
+    const Case cases[] = {
+        {R"([{}])", "", 0},
+        {R"([{"title": 12, "weight": "8%"}])", "", 0},
+        {R"([{"title": "a", "children": null}])", "", 0},
+        {R"([{"title": "a", "sections": [{"title": "b"}]}])", "", 1},
+        {R"([{"title": "a", "Children": [{"title": "b"}]}])", "", 0},
+        {R"([{"title": "a", "sections": [{"title": "b"}], "children": []}])", "duplicate field `children`", 0},
+        {R"([{"title": "a", "sections": {}}])", "a sequence", 0},
+        {R"(["a"])", "struct RawNode", 0},
+        {R"({"title": "a"})", "a sequence", 0},
+    };
+    for (const auto& c : cases) {
+        telka_desktop_lib::ipc::json::Reader r(c.text);
+        std::vector<sl::RawNode> out;
+        auto st = sl::parse_raw_node(r, out);
+        if (*c.error) {
+            ASSERT_FALSE(st.ok()) << c.text;
+            EXPECT_NE(st.error().find(c.error), std::string::npos) << c.text << " -> " << st.error();
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << c.text << " -> " << st.error();
+        ASSERT_EQ(out.size(), 1u) << c.text;
+        EXPECT_EQ(out[0].children.size(), c.children) << c.text;
+    }
+    telka_desktop_lib::ipc::json::Reader r(R"([{"title": 12, "weight": "8%"}])");
+    std::vector<sl::RawNode> out;
+    ASSERT_TRUE(sl::parse_raw_node(r, out).ok());
+    EXPECT_EQ(out[0].title, 12);
+    EXPECT_EQ(out[0].weight, "8%");
+}
+
 TEST(LongGenStore, HeadingsAboveFiveBecomeFive) {
     EXPECT_EQ(sl::demote_headings(R"(<H2 class="x">标题</H2><h6>留</h6><header>留</header><h4>四</h4>)"),
               R"(<h5 class="x">标题</h5><h6>留</h6><header>留</header><h5>四</h5>)");

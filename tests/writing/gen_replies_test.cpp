@@ -1,5 +1,5 @@
 // Readers of the lists in the model's generation replies: defaults, raw values,
-// strict text members, duplicate keys, the array form and the nesting limit.
+// strict text members, duplicate keys and the array form.
 #include <gtest/gtest.h>
 
 #include "json/json_read.hpp"
@@ -19,7 +19,6 @@ auto read_list(const std::string& text, F fn) {
 
 auto questions(const std::string& t) { return read_list(t, store::fillq::parse_raw_questions); }
 auto targets(const std::string& t) { return read_list(t, store::revise::parse_raw_targets); }
-auto nodes(const std::string& t) { return read_list(t, store::longgen::parse_raw_node); }
 auto answers(const std::string& t) { return read_list(t, store::fillfact::parse_raw_answers); }
 
 }  // namespace gen_replies_test
@@ -39,9 +38,6 @@ TEST(GenReplies, EmptyObjectsTakeTheirDefaults) {
     auto t = targets(" [ {} ] ");
     ASSERT_TRUE(t.ok());
     EXPECT_TRUE((*t)[0].idx.is_null() && (*t)[0].reason.is_null() && (*t)[0].how.is_null());
-    auto n = nodes("[{}]");
-    ASSERT_TRUE(n.ok());
-    EXPECT_TRUE((*n)[0].title.is_null() && (*n)[0].weight.is_null() && (*n)[0].children.empty());
     auto a = answers("[{}]");
     ASSERT_TRUE(a.ok());
     EXPECT_TRUE((*a)[0].id.is_null());
@@ -58,9 +54,6 @@ TEST(GenReplies, RawValuesAreKeptForTheCaller) {
     auto t = targets(R"([{"how": null, "idx": 2.5}])");
     ASSERT_TRUE(t.ok());
     EXPECT_EQ((*t)[0].idx, json(2.5));
-    auto n = nodes(R"([{"title": 12}])");
-    ASSERT_TRUE(n.ok());
-    EXPECT_EQ((*n)[0].title, json(12));
     auto a = answers(R"([{"id": "#12", "value": "七层", "quote": "地上七层"}])");
     ASSERT_TRUE(a.ok());
     EXPECT_EQ((*a)[0].id, json("#12"));
@@ -74,8 +67,6 @@ TEST(GenReplies, TextMembersAreStrict) {
         EXPECT_FALSE(q.ok()) << bad;
     }
     EXPECT_FALSE(answers(R"([{"value": null}])").ok());
-    EXPECT_FALSE(nodes(R"([{"children": null}])").ok());
-    EXPECT_FALSE(nodes(R"([{"sections": {}}])").ok());
     auto q = questions(R"([{"question": null}])");
     EXPECT_NE(q.error().find("invalid type: null"), std::string::npos) << q.error();
     EXPECT_NE(q.error().find(" at line 1 column"), std::string::npos) << q.error();
@@ -85,7 +76,6 @@ TEST(GenReplies, ScalarsAndNonArraysFail) {
     EXPECT_FALSE(questions("{}").ok());
     EXPECT_FALSE(questions("[null]").ok());
     EXPECT_FALSE(targets("[3]").ok());
-    EXPECT_FALSE(nodes(R"(["a"])").ok());
     EXPECT_FALSE(answers("[true]").ok());
     EXPECT_FALSE(questions("[{\"id\": 1").ok());
 }
@@ -101,13 +91,6 @@ TEST(GenReplies, RepeatedKeysFailNamingTheKey) {
     auto q = questions(R"([{"hint": "a", "hint": "b"}])");
     ASSERT_FALSE(q.ok());
     EXPECT_NE(q.error().find("duplicate field `hint`"), std::string::npos) << q.error();
-    auto n = nodes(R"([{"title": "a", "sections": [{"title": "b"}]}])");
-    ASSERT_TRUE(n.ok()) << n.error();
-    ASSERT_EQ((*n)[0].children.size(), 1u);
-    EXPECT_EQ((*n)[0].children[0].title, json("b"));
-    auto dup = nodes(R"([{"title": "a", "sections": [{"title": "b"}], "children": []}])");
-    ASSERT_FALSE(dup.ok());
-    EXPECT_NE(dup.error().find("duplicate field `children`"), std::string::npos) << dup.error();
 }
 
 TEST(GenReplies, ArrayFormFillsByPosition) {
@@ -123,34 +106,4 @@ TEST(GenReplies, ArrayFormFillsByPosition) {
     EXPECT_EQ((*q)[0].id, json(7));
     EXPECT_EQ((*q)[0].kind, "param");
     EXPECT_EQ((*q)[0].hint, "提示");
-    auto n = nodes(R"([["章", 3, [["节"]]]])");
-    ASSERT_TRUE(n.ok()) << n.error();
-    EXPECT_EQ((*n)[0].weight, json(3));
-    EXPECT_EQ((*n)[0].children[0].title, json("节"));
-}
-
-TEST(GenReplies, NestingStopsAtTheReadersLimit) {
-    // Each node level uses two nesting levels (its object and its children array).
-    auto tree = [](int levels) {
-        std::string open, close;
-        for (int i = 0; i < levels; ++i) {
-            open += i == 0 ? "[{\"title\":\"t\"" : ",\"children\":[{\"title\":\"t\"";
-            close += "}]";
-        }
-        return open + close;
-    };
-    auto ok = nodes(tree(63));
-    ASSERT_TRUE(ok.ok()) << ok.error();
-    const store::longgen::RawNode* n = &(*ok)[0];
-    int depth = 1;
-    while (!n->children.empty()) {
-        n = &n->children[0];
-        ++depth;
-    }
-    EXPECT_EQ(depth, 63);
-    auto deep = nodes(tree(64));
-    ASSERT_FALSE(deep.ok());
-    EXPECT_NE(deep.error().find("recursion limit exceeded"), std::string::npos) << deep.error();
-    auto very_deep = nodes(tree(20000));
-    EXPECT_FALSE(very_deep.ok());
 }

@@ -60,17 +60,6 @@ Result<std::vector<RawTarget>> parse_raw_targets(ipc::json::Reader& r) {
 }
 }  // namespace revise
 
-namespace longgen {
-VORLA_JSON_RECORD(RawNode, "RawNode", json::def("title", &RawNode::title), json::def("weight", &RawNode::weight),
-                  json::def("children", &RawNode::children).also("sections"))
-
-Result<std::vector<RawNode>> parse_raw_node(ipc::json::Reader& r) {
-    std::vector<RawNode> out;
-    VORLA_CHECK(ipc::json::read_value(r, out));
-    return out;
-}
-}  // namespace longgen
-
 namespace fillfact {
 VORLA_JSON_RECORD(RawA, "RawA", json::def("id", &RawA::id), json::def("value", &RawA::value),
                   json::def("quote", &RawA::quote))

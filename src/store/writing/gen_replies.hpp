@@ -1,7 +1,7 @@
 // The lists that writing features read out of the model's JSON replies: the
-// fill-in questions ("questions"), the targets of a revision plan ("targets"),
-// the nodes of a chapter outline ("chapters" / "sections") and the fact answers
-// of fill-in placeholders ("answers"). Values the caller judges itself are kept
+// fill-in questions ("questions"), the targets of a revision plan ("targets")
+// and the fact answers of fill-in placeholders ("answers"). Outline replies
+// have their reader in store/longgen/outline_reply. Values the caller judges itself are kept
 // raw; members that must be text are strict. Each reader starts at the array
 // and leaves the reader just behind it.
 #pragma once
@@ -49,15 +49,6 @@ struct RawTarget {
 };
 Result<std::vector<RawTarget>> parse_raw_targets(ipc::json::Reader& r);
 }  // namespace revise
-
-namespace longgen {
-// One outline node; "sections" is read as a second spelling of "children".
-struct RawNode {
-    nlohmann::json title, weight;
-    std::vector<RawNode> children;
-};
-Result<std::vector<RawNode>> parse_raw_node(ipc::json::Reader& r);
-}  // namespace longgen
 
 namespace fillfact {
 // One fact answer of the model.
