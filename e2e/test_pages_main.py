@@ -7,10 +7,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Driver, Env, Xvfb, wait_until, write_pdf_objects  # noqa: E402
-
-BINARY = os.environ.get("VORLA_BINARY", "")
-
+from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
 
 def make_pdf(path, lines):
     """A small one-page PDF with the given ASCII lines, built byte by byte."""
@@ -26,28 +23,16 @@ def make_pdf(path, lines):
     return path
 
 
-class QuietEnv(Env):
-    def vars(self, display):
-        v = super().vars(display)
-        # A fresh session bus would start a keyring whose first prompt nobody answers.
-        v["VORLA_CREDENTIAL_STORE"] = "none"
-        return v
-
-
-class MainPages(unittest.TestCase):
+class MainPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = Xvfb()
-        cls.env = QuietEnv()
         cls.files = tempfile.mkdtemp(prefix="vorla-e2e-files-")
         cls.pdfs = [
             make_pdf(os.path.join(cls.files, f"tender-{i}.pdf"),
                      [f"Tender document number {i}", "Bid deadline is March 1 2025 at 9:30", "Bidders must hold a license"])
             for i in range(3)
         ]
-        cls.d = Driver(BINARY, cls.env, cls.x.display)
-        cls.d.start()
-        cls.d.wait_frame(60, what="the frame")
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
@@ -57,9 +42,7 @@ class MainPages(unittest.TestCase):
                 cls.d.screenshot(os.path.join(shots, "pages_main_last.png"))
             except Exception:
                 pass
-        cls.d.close()
-        cls.x.close()
-        cls.env.close()
+        super().tearDownClass()
 
     # helpers
     def shot(self, name):
@@ -67,25 +50,6 @@ class MainPages(unittest.TestCase):
         folder = os.environ.get("VORLA_E2E_SHOTS")
         if folder:
             self.d.screenshot(os.path.join(folder, f"pages_main_{name}.png"))
-
-    def shell(self, op, args):
-        return self.d.js_async(
-            "const done = arguments[arguments.length - 1];"
-            "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
-            op, args)
-
-    def queue_dialog(self, answer):
-        self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))
-
-    def click_text(self, text, css="button"):
-        ok = self.d.js(
-            "const els = [...document.querySelectorAll(arguments[1])].filter(e => e.offsetParent !== null);"
-            "const el = els.find(e => e.innerText.replace(/\\s+/g, '').includes(arguments[0].replace(/\\s+/g, '')));"
-            "if (!el) return false; el.click(); return true;", text, css)
-        self.assertTrue(ok, f"no visible {css} with text {text!r}")
-
-    def wait_css(self, css, timeout=20):
-        return wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", css), timeout, what=css)
 
     def drop_on(self, css, paths):
         pos = self.d.js(
