@@ -38,7 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,6 +47,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "boot/start.hpp"
 #include "ipc/app_state.hpp"
@@ -178,15 +179,6 @@ Backend& backend() {
     return b;
 }
 
-std::string today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[16];
-    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
-    return b;
-}
-
 // The median of the tool's own timings of `script_once` (one or more statements
 // that make up one answer), run kToolRuns times; -1 when the tool fails.
 double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
@@ -223,12 +215,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-const char* kListSql =
-    "SELECT p.*,"
-    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
-    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
-    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND d.has_text=1) AS doc_cnt"
-    " FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
 // The count as it was before the flag: every bid's text read and trimmed.
 const char* kListSqlTrim =
     "SELECT p.*,"
@@ -237,28 +223,43 @@ const char* kListSqlTrim =
     " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND LENGTH(TRIM(COALESCE(d.content,'')))>0)"
     " AS doc_cnt FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
 
-std::vector<std::string> dashboard_sql() {
-    std::string d = today(), m = d.substr(0, 7);
-    return {
-        "SELECT value FROM setting WHERE key='param.deadlineWarnDays';",
-        "SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND deadline != '' AND "
-        "substr(deadline,1,10) >= '" + d + "' AND substr(deadline,1,10) <= '" + d + "';",
-        "SELECT COUNT(*) FROM bid_document WHERE substr(COALESCE(datetime(updated_at,'localtime'),updated_at),1,7)='" +
-            m + "';",
-        "SELECT COUNT(*) FROM cert WHERE expire_date IS NOT NULL AND expire_date != '' AND expire_date <= '" + d + "';",
-        "SELECT COUNT(*) FROM tender_project;",
-        "SELECT COUNT(*) FROM tender_project WHERE status NOT IN ('已中标','已流标');",
-        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender' AND status='parsed';",
-        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender';",
-        "SELECT COUNT(*) FROM parse_result WHERE confirm_status IN ('ai','doubt');",
-        "SELECT COUNT(*) FROM parse_result WHERE confirm_status='doubt';",
-        "SELECT COUNT(*) FROM deviation WHERE is_star=1 AND result='negative';",
-    };
+// The statements one call of `name` runs, with their bound values written in,
+// as SQLite traces them on the shared connection: the tool is given exactly the
+// SQL the command ran, whatever the filter, the date or the settings made of it.
+int collect_statement(unsigned, void* ctx, void* p, void*) {
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    const char* plain = sqlite3_sql(st);
+    if (plain && std::strncmp(plain, "--", 2) == 0) return 0;  // a trigger's body
+    if (char* sql = sqlite3_expanded_sql(st)) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
 }
 
-void run_command(benchmark::State& state, const char* name, const std::string& tool_script, size_t statements) {
+std::vector<std::string> traced_sql(Backend& b, const char* name) {
+    std::vector<std::string> out;
+    auto trace = [&](bool on) {
+        auto g = b.state->db->conn();
+        if (!g.ok()) return false;
+        sqlite3_trace_v2(g->get().raw(), on ? SQLITE_TRACE_STMT : 0, on ? collect_statement : nullptr,
+                         on ? &out : nullptr);
+        return true;
+    };
+    if (!trace(true)) return {};
+    auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
+    trace(false);
+    if (!r.ok) return {};
+    return out;
+}
+
+void run_command(benchmark::State& state, const char* name) {
     auto& b = backend();
     if (!b.ok) return state.SkipWithError("no store");
+    auto sql = traced_sql(b, name);
+    if (sql.empty()) return state.SkipWithError("no statement traced");
+    std::string tool_script = ".mode list\n";
+    for (const auto& s : sql) tool_script += s + ";\n";
     std::vector<double> ms;
     size_t bytes = 0;
     for (auto _ : state) {
@@ -268,7 +269,7 @@ void run_command(benchmark::State& state, const char* name, const std::string& t
         if (!r.ok) return state.SkipWithError(r.body.c_str());
         bytes = r.body.size();
     }
-    double tool = sqlite_tool_ms(b.db, tool_script, statements);
+    double tool = sqlite_tool_ms(b.db, tool_script, sql.size());
     state.counters["cmd_p50_ms"] = median(ms);
     state.counters["sqlite3_p50_ms"] = tool;
     state.counters["ratio"] = tool > 0 ? median(ms) / tool : 0;
@@ -278,15 +279,12 @@ void run_command(benchmark::State& state, const char* name, const std::string& t
 }  // namespace
 
 static void BM_TenderListProjects(benchmark::State& state) {
-    run_command(state, "tender_list_projects", std::string(".mode list\n") + kListSql, 1);
+    run_command(state, "tender_list_projects");
 }
 BENCHMARK(BM_TenderListProjects)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 static void BM_DashboardStats(benchmark::State& state) {
-    std::string script;
-    auto sql = dashboard_sql();
-    for (const auto& s : sql) script += s + "\n";
-    run_command(state, "dashboard_stats", script, sql.size());
+    run_command(state, "dashboard_stats");
 }
 BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
 
