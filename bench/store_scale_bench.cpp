@@ -179,35 +179,44 @@ Backend& backend() {
     return b;
 }
 
-// The median of the tool's own timings of `script_once` (one or more statements
-// that make up one answer), run kToolRuns times; -1 when the tool fails.
-double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
+// The tool's own timings of `script_once` (one or more statements that make up
+// one answer), run `runs` times in one tool process: each run's total, in order;
+// empty when the tool fails.
+std::vector<double> sqlite_tool_runs_ms(const fs::path& db, const std::string& script_once, size_t statements,
+                                        int runs) {
     fs::path script = bench_home() / "tool.sql";
     {
         std::ofstream f(script);
         f << ".timer on\n";
-        for (int i = 0; i < kToolRuns; ++i) f << script_once << "\n";
+        for (int i = 0; i < runs; ++i) f << script_once << "\n";
     }
     std::string cmd = "/usr/bin/sqlite3 '" + db.string() + "' < '" + script.string() + "' 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
+    if (!p) return {};
     std::string out;
     char buf[1 << 16];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    if (pclose(p) != 0) return -1;
+    if (pclose(p) != 0) return {};
     std::vector<double> t;
     static const std::regex re(R"(Run Time: real ([0-9.]+))");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
         t.push_back(std::stod((*it)[1]) * 1000.0);
-    if (t.size() != statements * kToolRuns) return -1;
+    if (t.size() != statements * static_cast<size_t>(runs)) return {};
     std::vector<double> per_run;
-    for (size_t r = 0; r < kToolRuns; ++r) {
+    for (size_t r = 0; r < static_cast<size_t>(runs); ++r) {
         double s = 0;
         for (size_t k = 0; k < statements; ++k) s += t[r * statements + k];
         per_run.push_back(s);
     }
-    std::sort(per_run.begin(), per_run.end());
-    return per_run[per_run.size() / 2];
+    return per_run;
+}
+
+// The median of kToolRuns runs in one tool process; -1 when the tool fails.
+double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
+    auto runs = sqlite_tool_runs_ms(db, script_once, statements, kToolRuns);
+    if (runs.empty()) return -1;
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 double median(std::vector<double> v) {
@@ -258,9 +267,15 @@ void run_command(benchmark::State& state, const char* name) {
     if (!b.ok) return state.SkipWithError("no store");
     auto sql = traced_sql(b, name);
     if (sql.empty()) return state.SkipWithError("no statement traced");
+    // One line: the tool times a line's statements together, so an answer made of
+    // several short counts is one reading of its millisecond timer, not a sum of
+    // rounded ones.
     std::string tool_script = ".mode list\n";
-    for (const auto& s : sql) tool_script += s + ";\n";
-    std::vector<double> ms;
+    for (const auto& s : sql) tool_script += s + "; ";
+    // The command and the tool take turns, so a change in the machine's load
+    // falls on both sides alike. Each turn the tool runs the SQL twice in a fresh
+    // process and its second, warm run counts (the command's connection is warm too).
+    std::vector<double> ms, tool, ratios;
     size_t bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -268,11 +283,18 @@ void run_command(benchmark::State& state, const char* name) {
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (!r.ok) return state.SkipWithError(r.body.c_str());
         bytes = r.body.size();
+        state.PauseTiming();
+        auto runs = sqlite_tool_runs_ms(b.db, tool_script, 1, 2);
+        state.ResumeTiming();
+        if (runs.size() != 2) return state.SkipWithError("sqlite3 tool failed");
+        tool.push_back(runs[1]);
+        if (runs[1] > 0) ratios.push_back(ms.back() / runs[1]);
     }
-    double tool = sqlite_tool_ms(b.db, tool_script, sql.size());
+    double tool_ms = median(tool);
     state.counters["cmd_p50_ms"] = median(ms);
-    state.counters["sqlite3_p50_ms"] = tool;
-    state.counters["ratio"] = tool > 0 ? median(ms) / tool : 0;
+    state.counters["sqlite3_p50_ms"] = tool_ms;
+    state.counters["ratio"] = tool_ms > 0 ? median(ms) / tool_ms : 0;
+    state.counters["turn_ratio_p50"] = median(ratios);
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
