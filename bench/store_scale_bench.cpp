@@ -1,9 +1,12 @@
 // The project list and the dashboard on a large store: 10,000 projects, 30,000
 // tender files, 2,000 bid documents of 80,000 characters. Each command runs
-// whole through the dispatcher (argument reading, query, JSON answer); beside it
-// the same SQL runs in the sqlite3 tool on the same file, timed by the tool
-// (".timer on"), and the counters give both medians and their ratio (goal: the
-// command within 1.5x of the tool).
+// whole through the dispatcher (argument reading, query, JSON answer), in this
+// process; beside it the same SQL runs in the sqlite3 tool on the same file,
+// timed by the tool (".timer on", its statement time only, not its start). The
+// SQL is what the command ran: traced on the shared connection during one call,
+// with the bound values written in. Command and tool take turns; the counters
+// give both medians, their ratio and the median of the per-turn ratios (goal:
+// the command within 1.5x of the tool).
 //
 // The store is generated once into $VORLA_STORE_BENCH_DIR (default
 // /tmp/vorla-store-bench) and kept. Sizes: VORLA_STORE_BENCH_PROJECTS,
@@ -33,6 +36,24 @@
 // to 27, three runs back to back: tender_list_projects 160, 228, 189 ms beside
 // 112, 97, 111 ms in the tool (1.43x, 2.35x, 1.71x); dashboard_stats 7.4, 6.3,
 // 3.3 ms beside 6, 3, 3 ms (the tool's timer counts whole ms).
+// 2026-12-18: the peer's SQL is now traced from the command (the hand-copied
+// dashboard SQL had a one-day deadline window and today as the certificate
+// horizon, where the command uses the warning window and 30 days). Profile of the
+// list (perf, load average about 25): a sixth of the command in the answer
+// string's doublings (fresh mappings copied and faulted in), much of the rest in
+// escaping the same keys for each row and copying each row into a record; the
+// answer was also copied once more on its way out of call_and_wait. Now written
+// straight from the statement with fixed key pieces into a buffer grown in large
+// steps, and moved out. Instructions (callgrind, one vorla-cli
+// tender_list_projects, load-independent): the list 354 M -> 303 M, of which
+// SQLite's stepping 209 M both times (ours 146 M -> 94 M); the sqlite3 tool runs
+// the same SQL in 304 M for its whole process, 206 M of it stepping. Wall times
+// before, load average 26: 174 ms beside 102 ms (1.71x). After, load average 19
+// to 20, three runs: list 165, 309, 235 ms beside 155, 208, 180 ms (1.07x,
+// 1.48x, 1.31x; per-turn medians 1.40x, 1.24x, 1.42x); dashboard 8.6, 10.3,
+// 7.5 ms beside 15, 13, 9 ms (0.58x, 0.80x, 0.83x; per turn 0.67x, 1.37x,
+// 0.98x). What is left of the list beyond SQLite is escaping (27 M) and the
+// strict column reads with their UTF-8 check (18 M).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
