@@ -1,9 +1,12 @@
 // The project list and the dashboard on a large store: 10,000 projects, 30,000
 // tender files, 2,000 bid documents of 80,000 characters. Each command runs
-// whole through the dispatcher (argument reading, query, JSON answer); beside it
-// the same SQL runs in the sqlite3 tool on the same file, timed by the tool
-// (".timer on"), and the counters give both medians and their ratio (goal: the
-// command within 1.5x of the tool).
+// whole through the dispatcher (argument reading, query, JSON answer), in this
+// process; beside it the same SQL runs in the sqlite3 tool on the same file,
+// timed by the tool (".timer on", its statement time only, not its start). The
+// SQL is what the command ran: traced on the shared connection during one call,
+// with the bound values written in. Command and tool take turns; the counters
+// give both medians, their ratio and the median of the per-turn ratios (goal:
+// the command within 1.5x of the tool).
 //
 // The store is generated once into $VORLA_STORE_BENCH_DIR (default
 // /tmp/vorla-store-bench) and kept. Sizes: VORLA_STORE_BENCH_PROJECTS,
@@ -33,12 +36,30 @@
 // to 27, three runs back to back: tender_list_projects 160, 228, 189 ms beside
 // 112, 97, 111 ms in the tool (1.43x, 2.35x, 1.71x); dashboard_stats 7.4, 6.3,
 // 3.3 ms beside 6, 3, 3 ms (the tool's timer counts whole ms).
+// 2026-12-18: the peer's SQL is now traced from the command (the hand-copied
+// dashboard SQL had a one-day deadline window and today as the certificate
+// horizon, where the command uses the warning window and 30 days). Profile of the
+// list (perf, load average about 25): a sixth of the command in the answer
+// string's doublings (fresh mappings copied and faulted in), much of the rest in
+// escaping the same keys for each row and copying each row into a record; the
+// answer was also copied once more on its way out of call_and_wait. Now written
+// straight from the statement with fixed key pieces into a buffer grown in large
+// steps, and moved out. Instructions (callgrind, one vorla-cli
+// tender_list_projects, load-independent): the list 354 M -> 303 M, of which
+// SQLite's stepping 209 M both times (ours 146 M -> 94 M); the sqlite3 tool runs
+// the same SQL in 304 M for its whole process, 206 M of it stepping. Wall times
+// before, load average 26: 174 ms beside 102 ms (1.71x). After, load average 19
+// to 20, three runs: list 165, 309, 235 ms beside 155, 208, 180 ms (1.07x,
+// 1.48x, 1.31x; per-turn medians 1.40x, 1.24x, 1.42x); dashboard 8.6, 10.3,
+// 7.5 ms beside 15, 13, 9 ms (0.58x, 0.80x, 0.83x; per turn 0.67x, 1.37x,
+// 0.98x). What is left of the list beyond SQLite is escaping (27 M) and the
+// strict column reads with their UTF-8 check (18 M).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,6 +68,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "boot/start.hpp"
 #include "ipc/app_state.hpp"
@@ -178,44 +200,44 @@ Backend& backend() {
     return b;
 }
 
-std::string today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[16];
-    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
-    return b;
-}
-
-// The median of the tool's own timings of `script_once` (one or more statements
-// that make up one answer), run kToolRuns times; -1 when the tool fails.
-double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
+// The tool's own timings of `script_once` (one or more statements that make up
+// one answer), run `runs` times in one tool process: each run's total, in order;
+// empty when the tool fails.
+std::vector<double> sqlite_tool_runs_ms(const fs::path& db, const std::string& script_once, size_t statements,
+                                        int runs) {
     fs::path script = bench_home() / "tool.sql";
     {
         std::ofstream f(script);
         f << ".timer on\n";
-        for (int i = 0; i < kToolRuns; ++i) f << script_once << "\n";
+        for (int i = 0; i < runs; ++i) f << script_once << "\n";
     }
     std::string cmd = "/usr/bin/sqlite3 '" + db.string() + "' < '" + script.string() + "' 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
+    if (!p) return {};
     std::string out;
     char buf[1 << 16];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    if (pclose(p) != 0) return -1;
+    if (pclose(p) != 0) return {};
     std::vector<double> t;
     static const std::regex re(R"(Run Time: real ([0-9.]+))");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
         t.push_back(std::stod((*it)[1]) * 1000.0);
-    if (t.size() != statements * kToolRuns) return -1;
+    if (t.size() != statements * static_cast<size_t>(runs)) return {};
     std::vector<double> per_run;
-    for (size_t r = 0; r < kToolRuns; ++r) {
+    for (size_t r = 0; r < static_cast<size_t>(runs); ++r) {
         double s = 0;
         for (size_t k = 0; k < statements; ++k) s += t[r * statements + k];
         per_run.push_back(s);
     }
-    std::sort(per_run.begin(), per_run.end());
-    return per_run[per_run.size() / 2];
+    return per_run;
+}
+
+// The median of kToolRuns runs in one tool process; -1 when the tool fails.
+double sqlite_tool_ms(const fs::path& db, const std::string& script_once, size_t statements) {
+    auto runs = sqlite_tool_runs_ms(db, script_once, statements, kToolRuns);
+    if (runs.empty()) return -1;
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 double median(std::vector<double> v) {
@@ -223,12 +245,6 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-const char* kListSql =
-    "SELECT p.*,"
-    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id) AS file_cnt,"
-    " (SELECT COUNT(*) FROM tender_file f WHERE f.project_id=p.id AND f.status='parsed') AS parsed_cnt,"
-    " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND d.has_text=1) AS doc_cnt"
-    " FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
 // The count as it was before the flag: every bid's text read and trimmed.
 const char* kListSqlTrim =
     "SELECT p.*,"
@@ -237,29 +253,50 @@ const char* kListSqlTrim =
     " (SELECT COUNT(*) FROM bid_document d WHERE d.project_id=p.id AND LENGTH(TRIM(COALESCE(d.content,'')))>0)"
     " AS doc_cnt FROM tender_project p ORDER BY (p.deadline IS NULL), p.deadline ASC, p.id DESC;";
 
-std::vector<std::string> dashboard_sql() {
-    std::string d = today(), m = d.substr(0, 7);
-    return {
-        "SELECT value FROM setting WHERE key='param.deadlineWarnDays';",
-        "SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND deadline != '' AND "
-        "substr(deadline,1,10) >= '" + d + "' AND substr(deadline,1,10) <= '" + d + "';",
-        "SELECT COUNT(*) FROM bid_document WHERE substr(COALESCE(datetime(updated_at,'localtime'),updated_at),1,7)='" +
-            m + "';",
-        "SELECT COUNT(*) FROM cert WHERE expire_date IS NOT NULL AND expire_date != '' AND expire_date <= '" + d + "';",
-        "SELECT COUNT(*) FROM tender_project;",
-        "SELECT COUNT(*) FROM tender_project WHERE status NOT IN ('已中标','已流标');",
-        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender' AND status='parsed';",
-        "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender';",
-        "SELECT COUNT(*) FROM parse_result WHERE confirm_status IN ('ai','doubt');",
-        "SELECT COUNT(*) FROM parse_result WHERE confirm_status='doubt';",
-        "SELECT COUNT(*) FROM deviation WHERE is_star=1 AND result='negative';",
-    };
+// The statements one call of `name` runs, with their bound values written in,
+// as SQLite traces them on the shared connection: the tool is given exactly the
+// SQL the command ran, whatever the filter, the date or the settings made of it.
+int collect_statement(unsigned, void* ctx, void* p, void*) {
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    const char* plain = sqlite3_sql(st);
+    if (plain && std::strncmp(plain, "--", 2) == 0) return 0;  // a trigger's body
+    if (char* sql = sqlite3_expanded_sql(st)) {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
 }
 
-void run_command(benchmark::State& state, const char* name, const std::string& tool_script, size_t statements) {
+std::vector<std::string> traced_sql(Backend& b, const char* name) {
+    std::vector<std::string> out;
+    auto trace = [&](bool on) {
+        auto g = b.state->db->conn();
+        if (!g.ok()) return false;
+        sqlite3_trace_v2(g->get().raw(), on ? SQLITE_TRACE_STMT : 0, on ? collect_statement : nullptr,
+                         on ? &out : nullptr);
+        return true;
+    };
+    if (!trace(true)) return {};
+    auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
+    trace(false);
+    if (!r.ok) return {};
+    return out;
+}
+
+void run_command(benchmark::State& state, const char* name) {
     auto& b = backend();
     if (!b.ok) return state.SkipWithError("no store");
-    std::vector<double> ms;
+    auto sql = traced_sql(b, name);
+    if (sql.empty()) return state.SkipWithError("no statement traced");
+    // One line: the tool times a line's statements together, so an answer made of
+    // several short counts is one reading of its millisecond timer, not a sum of
+    // rounded ones.
+    std::string tool_script = ".mode list\n";
+    for (const auto& s : sql) tool_script += s + "; ";
+    // The command and the tool take turns, so a change in the machine's load
+    // falls on both sides alike. Each turn the tool runs the SQL twice in a fresh
+    // process and its second, warm run counts (the command's connection is warm too).
+    std::vector<double> ms, tool, ratios;
     size_t bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -267,26 +304,30 @@ void run_command(benchmark::State& state, const char* name, const std::string& t
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (!r.ok) return state.SkipWithError(r.body.c_str());
         bytes = r.body.size();
+        state.PauseTiming();
+        auto runs = sqlite_tool_runs_ms(b.db, tool_script, 1, 2);
+        state.ResumeTiming();
+        if (runs.size() != 2) return state.SkipWithError("sqlite3 tool failed");
+        tool.push_back(runs[1]);
+        if (runs[1] > 0) ratios.push_back(ms.back() / runs[1]);
     }
-    double tool = sqlite_tool_ms(b.db, tool_script, statements);
+    double tool_ms = median(tool);
     state.counters["cmd_p50_ms"] = median(ms);
-    state.counters["sqlite3_p50_ms"] = tool;
-    state.counters["ratio"] = tool > 0 ? median(ms) / tool : 0;
+    state.counters["sqlite3_p50_ms"] = tool_ms;
+    state.counters["ratio"] = tool_ms > 0 ? median(ms) / tool_ms : 0;
+    state.counters["turn_ratio_p50"] = median(ratios);
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
 }  // namespace
 
 static void BM_TenderListProjects(benchmark::State& state) {
-    run_command(state, "tender_list_projects", std::string(".mode list\n") + kListSql, 1);
+    run_command(state, "tender_list_projects");
 }
 BENCHMARK(BM_TenderListProjects)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 static void BM_DashboardStats(benchmark::State& state) {
-    std::string script;
-    auto sql = dashboard_sql();
-    for (const auto& s : sql) script += s + "\n";
-    run_command(state, "dashboard_stats", script, sql.size());
+    run_command(state, "dashboard_stats");
 }
 BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
 

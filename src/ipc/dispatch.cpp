@@ -293,7 +293,8 @@ Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_pt
     if (!d.dispatch(std::move(call))) return {false, not_found_text(name)};
     std::unique_lock lk(w->mu);
     w->cv.wait(lk, [&] { return w->done; });
-    return w->out;
+    // Answered once: the body is moved out, never copied (a list can be megabytes).
+    return std::move(w->out);
 }
 
 std::string answer_envelope(bool ok, std::string_view body) {

@@ -155,6 +155,17 @@ TEST_F(Projects, ListAnswerFromTheStatementEqualsTheRecordsWritten) {
     add_file(a, "parsed");
     add_file(c, "uploaded");
     exec("UPDATE tender_project SET budget=NULL, company_id=NULL WHERE id=" + std::to_string(c));
+    // Every derived stage, budgets stored as integers and fractions, control
+    // characters, a bound company, and enough rows to outgrow the first buffer.
+    int64_t d = project("丁\n\x01换行", std::string("2026-01-02"));
+    add_file(d, "parsed");
+    exec("INSERT INTO bid_document(project_id,content) VALUES(" + std::to_string(d) + ",'正文'),(" +
+         std::to_string(d) + ",'再一册')");
+    int64_t e = project("戊", std::nullopt, "已定稿");
+    add_file(e, "parsed");
+    exec("UPDATE tender_project SET budget=7, company_id=42, remark='备注\"' WHERE id=" + std::to_string(d));
+    exec("UPDATE tender_project SET budget=0.1, deadline='' WHERE id=" + std::to_string(e));
+    for (int i = 0; i < 400; ++i) project("批量" + std::to_string(i) + std::string(200, 'x'));
     tender::ProjectFilter none, some, empty;
     some.keyword = "丙";
     empty.owner = "没有这个人";

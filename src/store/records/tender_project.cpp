@@ -1,3 +1,5 @@
+#include <charconv>
+
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
@@ -25,13 +27,26 @@ void bind_input(Stmt& st, const ProjectInput& in) {
 
 }  // namespace
 
+namespace {
+
+// The derived stage appended to `out` (the list writes it for every row without
+// making a string of its own).
+void append_derived_stage(std::string& out, std::string_view status, std::int64_t file_cnt, std::int64_t parsed_cnt,
+                          std::int64_t doc_cnt) {
+    if (status == "已定稿" || status == "已开标" || status == "已中标" || status == "已流标") out += status;
+    else if (file_cnt == 0) out += "待上传招标文件";
+    else if (parsed_cnt == 0) out += "待解析";
+    else if (doc_cnt == 0) out += "待编制";
+    else out.append("编制中 · ").append(std::to_string(doc_cnt)).append(" 册有正文");
+}
+
+}  // namespace
+
 std::string derive_stage(const std::string& status, std::int64_t file_cnt, std::int64_t parsed_cnt,
                          std::int64_t doc_cnt) {
-    if (status == "已定稿" || status == "已开标" || status == "已中标" || status == "已流标") return status;
-    if (file_cnt == 0) return "待上传招标文件";
-    if (parsed_cnt == 0) return "待解析";
-    if (doc_cnt == 0) return "待编制";
-    return "编制中 · " + std::to_string(doc_cnt) + " 册有正文";
+    std::string out;
+    append_derived_stage(out, status, file_cnt, parsed_cnt, doc_cnt);
+    return out;
 }
 
 namespace {
@@ -209,13 +224,115 @@ Result<std::vector<TenderProject>> list_projects(Conn& c, const ProjectFilter& f
     return out;
 }
 
+namespace {
+
+// One row's columns as the statement holds them (valid until the next step),
+// read in the order and with the checks of read_project.
+struct ProjectView {
+    std::string_view status, code, name, category, owner, stage, remark, created_at, updated_at;
+    std::optional<std::string_view> deadline;
+    std::optional<double> budget;
+    std::optional<std::int64_t> company_id;
+    std::int64_t id = 0, file_cnt = 0, parsed_cnt = 0, doc_cnt = 0;
+};
+
+Status view_project(const Stmt& st, const ProjectColumns& k, ProjectView& v) {
+    VORLA_TRY(v.status, st.text_view(k.status));
+    VORLA_TRY(v.file_cnt, st.i64(k.file_cnt));
+    VORLA_TRY(v.parsed_cnt, st.i64(k.parsed_cnt));
+    VORLA_TRY(v.doc_cnt, st.i64(k.doc_cnt));
+    VORLA_TRY(v.id, st.i64(k.id));
+    VORLA_TRY(v.code, st.text_view(k.code));
+    VORLA_TRY(v.name, st.text_view(k.name));
+    VORLA_TRY(v.category, st.text_view(k.category));
+    v.deadline.reset();
+    if (!st.is_null(k.deadline)) {
+        VORLA_TRY(v.deadline, st.text_view(k.deadline));
+    }
+    VORLA_TRY(v.owner, st.text_view(k.owner));
+    VORLA_TRY(v.stage, st.text_view(k.stage));
+    VORLA_CHECK(read_opt(st, k.budget, v.budget, &Stmt::real));
+    VORLA_TRY(v.remark, st.text_view(k.remark));
+    VORLA_CHECK(read_opt(st, k.company_id, v.company_id, &Stmt::i64));
+    VORLA_TRY(v.created_at, st.text_view(k.created_at));
+    VORLA_TRY(v.updated_at, st.text_view(k.updated_at));
+    return {};
+}
+
+void append_int(std::string& out, std::int64_t n) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// One row as the TenderProject record writes itself: the same members, order and
+// texts, with the keys written as fixed pieces.
+void append_project(std::string& out, const ProjectView& v, std::string& stage) {
+    using ipc::json::append_escaped;
+    out += "{\"id\":";
+    append_int(out, v.id);
+    out += ",\"code\":";
+    append_escaped(out, v.code);
+    out += ",\"name\":";
+    append_escaped(out, v.name);
+    out += ",\"category\":";
+    append_escaped(out, v.category);
+    out += ",\"deadline\":";
+    if (v.deadline) append_escaped(out, *v.deadline);
+    else out += "null";
+    out += ",\"owner\":";
+    append_escaped(out, v.owner);
+    out += ",\"stage\":";
+    append_escaped(out, v.stage);
+    out += ",\"derivedStage\":";
+    stage.clear();
+    append_derived_stage(stage, v.status, v.file_cnt, v.parsed_cnt, v.doc_cnt);
+    append_escaped(out, stage);
+    out += ",\"status\":";
+    append_escaped(out, v.status);
+    out += ",\"budget\":";
+    if (v.budget) out += ipc::json::number_text(*v.budget);
+    else out += "null";
+    out += ",\"remark\":";
+    append_escaped(out, v.remark);
+    out += ",\"companyId\":";
+    if (v.company_id) append_int(out, *v.company_id);
+    else out += "null";
+    out += ",\"createdAt\":";
+    append_escaped(out, v.created_at);
+    out += ",\"updatedAt\":";
+    append_escaped(out, v.updated_at);
+    out += '}';
+}
+
+}  // namespace
+
 Result<std::string> list_projects_json(Conn& c, const ProjectFilter& f) {
     VORLA_TRY(Stmt st, prepare_list(c, f));
-    ipc::json::Writer w;
-    w.begin_array();
-    VORLA_CHECK(each_project(st, [&](const TenderProject& p) { ipc::json::write_value(w, p); }));
-    w.end_array();
-    return std::move(w).take();
+    // The answer is written straight from the statement: no record per row. Its
+    // buffer grows in large steps, so a long list is moved a few times rather
+    // than at every doubling, and room reserved but never written costs no pages.
+    constexpr std::size_t kRowRoom = 4096;
+    std::string out;
+    out.reserve(16 * kRowRoom);
+    out += '[';
+    std::optional<ProjectColumns> cols;
+    ProjectView v;
+    std::string stage;
+    for (bool first = true;; first = false) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        if (!cols) {
+            VORLA_TRY(auto k, project_columns(st));
+            cols = k;
+        }
+        VORLA_CHECK(view_project(st, *cols, v));
+        if (out.capacity() - out.size() < kRowRoom) out.reserve(out.capacity() * 4);
+        if (!first) out += ',';
+        append_project(out, v, stage);
+    }
+    out += ']';
+    return out;
 }
 
 Result<std::int64_t> insert_project(Conn& c, const ProjectInput& in) {
