@@ -83,6 +83,25 @@ TEST(Typesetter, OnePassWithoutContents) {
     EXPECT_EQ(doc->pages.size(), 1u);
 }
 
+// Three short sections, each starting a page; a continuous one does not.
+TEST(Typesetter, SectionsStartPages) {
+    auto end_section = [](const std::string& text, const std::string& type) {
+        return "<w:p><w:pPr><w:sectPr><w:type w:val=\"" + type + "\"/></w:sectPr></w:pPr><w:r><w:t>" + text +
+               "</w:t></w:r></w:p>";
+    };
+    struct Case {
+        std::string type;
+        uint64_t pages;
+    } cases[] = {{"nextPage", 3}, {"continuous", 1}};
+    for (const auto& c : cases) {
+        TempDir d;
+        auto r = ts::typeset_docx(docx(end_section("第一卷", c.type) + end_section("第二卷", c.type) + p("第三卷")),
+                                  d.path / "out.ofd");
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->pages, c.pages) << c.type;
+    }
+}
+
 TEST(Typesetter, ContentsNumbersMatchHeadingPages) {
     TempDir d;
     ts::font::TsFonts fonts;

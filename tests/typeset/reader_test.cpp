@@ -108,6 +108,43 @@ TEST(DocxReader, SectionNotes) {
     for (const auto& c : cases) EXPECT_EQ(read_ok(docx("<w:sectPr>" + c.sect + "</w:sectPr>")).notes, c.notes) << c.sect;
 }
 
+// A section break inside the body: the one page setup stays, but the next
+// section starts a page unless the break is continuous; before a table the
+// section's last paragraph carries the break.
+TEST(DocxReader, SectionBreaksStartAPage) {
+    auto sect = [](const std::string& type) {
+        return "<w:pPr><w:sectPr>" + (type.empty() ? std::string() : "<w:type w:val=\"" + type + "\"/>") +
+               "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr>";
+    };
+    auto ended = [](const std::string& ppr) { return "<w:p>" + ppr + "<w:r><w:t>甲</w:t></w:r></w:p>"; };
+    struct Case {
+        std::string type;
+        bool breaks;
+    } cases[] = {{"", true}, {"nextPage", true}, {"oddPage", true}, {"evenPage", true}, {"continuous", false}};
+    for (const auto& c : cases) {
+        auto m = read_ok(docx(ended(sect(c.type)) + p("乙") + p("丙")));
+        ASSERT_EQ(m.body.size(), 3u) << c.type;
+        EXPECT_FALSE(para(m, 0).props.page_break_before) << c.type;
+        EXPECT_EQ(para(m, 1).props.page_break_before, c.breaks) << c.type;
+        EXPECT_FALSE(para(m, 2).props.page_break_before) << c.type;
+        EXPECT_EQ(texts(para(m, 0)), "甲") << c.type;
+        EXPECT_EQ(m.notes, std::vector<std::string>{"分节（多节文档按第一节的版面排）：1 处"}) << c.type;
+    }
+    // A table right after the break: the ending paragraph ends with a page break.
+    std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + p("格") +
+                        "</w:tc></w:tr></w:tbl>";
+    auto m = read_ok(docx(ended(sect("")) + table + p("乙")));
+    ASSERT_EQ(m.body.size(), 3u);
+    EXPECT_EQ(texts(para(m, 0)), "甲<pb>");
+    const auto& t = std::get<di::DocTable>(m.body.at(1).v);
+    EXPECT_FALSE(std::get<di::DocParagraph>(t.rows.at(0).cells.at(0).blocks.at(0).v).props.page_break_before);
+    EXPECT_FALSE(para(m, 2).props.page_break_before);
+    // The body-level section properties end the document: nothing follows them.
+    auto last = read_ok(docx(p("甲") + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"));
+    ASSERT_EQ(last.body.size(), 1u);
+    EXPECT_FALSE(para(last, 0).props.page_break_before);
+}
+
 TEST(DocxReader, SettingsDefaultTab) {
     struct Case {
         std::string val;

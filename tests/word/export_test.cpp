@@ -330,6 +330,53 @@ TEST(DocxBuilder, PartsInSchemaOrder) {
     EXPECT_EQ(b.offsets[2], 601);
 }
 
+// Contents entry styles: one per level the contents field lists, with
+// Word's spacing for them; none without contents.
+TEST(DocxBuilder, ContentsStylesForTheListedLevels) {
+    word::ExportMeta meta{"项目", "", "技术标", "某公司", false};
+    auto styles_for = [&](bool toc, unsigned levels) {
+        auto layout = telka_desktop_lib::doclayout::default_layout();
+        layout.toc = toc;
+        layout.tocLevels = static_cast<std::uint8_t>(levels);
+        auto parts = word::build_docx_parts(meta, "<h1>一、概况</h1><p>正文</p>", std::nullopt, false, layout);
+        EXPECT_TRUE(parts.ok()) << parts.error();
+        const std::string* s = parts.ok() ? parts->find("word/styles.xml") : nullptr;
+        return s ? *s : std::string();
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    struct Case {
+        bool toc;
+        unsigned levels;
+        unsigned expected;
+    };
+    for (const Case& c : {Case{true, 2, 2}, Case{true, 5, 5}, Case{true, 0, 1}, Case{true, 9, 5}, Case{false, 3, 0}}) {
+        std::string s = styles_for(c.toc, c.levels);
+        EXPECT_EQ(count(s, "w:styleId=\"TOC"), c.expected) << c.toc << " " << c.levels;
+        for (unsigned n = 1; n <= c.expected; ++n) {
+            std::string id = "w:styleId=\"TOC" + std::to_string(n) + "\"";
+            std::size_t at = s.find(id);
+            ASSERT_NE(at, std::string::npos) << id;
+            std::string style = s.substr(at, s.find("</w:style>", at) - at);
+            EXPECT_NE(style.find("<w:name w:val=\"toc " + std::to_string(n) + "\"/>"), std::string::npos) << style;
+            EXPECT_NE(style.find("<w:basedOn w:val=\"Normal\"/>"), std::string::npos) << style;
+            EXPECT_NE(style.find("<w:spacing w:before=\"0\" w:after=\"100\" w:line=\"240\" w:lineRule=\"auto\"/>"),
+                      std::string::npos)
+                << style;
+            EXPECT_NE(style.find("<w:ind w:left=\"" + std::to_string((n - 1) * 210) + "\" w:right=\"0\" w:firstLine=\"0\"/>"),
+                      std::string::npos)
+                << style;
+            EXPECT_EQ(style.find("<w:rPr>"), std::string::npos) << "entries take the body's run properties";
+        }
+        // The styles stand inside the styles part, after the heading styles.
+        if (c.expected) EXPECT_LT(s.find("w:styleId=\"Heading5\""), s.find("w:styleId=\"TOC1\""));
+        EXPECT_LT(s.rfind("w:styleId="), s.find("</w:styles>"));
+    }
+}
+
 TEST(DocxBuilder, StrictBase64) {
     EXPECT_EQ(word::decode_base64_strict("aGk=").value_or("?"), "hi");
     EXPECT_FALSE(word::decode_base64_strict("aGl=").has_value());  // spare bits set

@@ -432,13 +432,24 @@ void read_paragraph(DocxReadContext& ctx, const XmlElement& p, std::vector<DocBl
     if (ppr) {
         if (auto mr = first_child(*ppr, "rPr")) apply_rpr(para.mark, *mr);
         apply_ppr(para.props, *ppr);
-        if (first_child(*ppr, "sectPr")) note(ctx, "分节（多节文档按第一节的版面排）");
+    }
+    const bool starts_section = ctx.section_page_break;
+    if (starts_section) para.props.page_break_before = true;
+    ctx.section_page_break = false;
+    if (const XmlElement* sp = ppr ? first_child(*ppr, "sectPr") : nullptr) {
+        note(ctx, "分节（多节文档按第一节的版面排）");
+        // One page setup serves every section, but the next section still
+        // starts on a new page unless its break is a continuous one.
+        const XmlElement* type = first_child(*sp, "type");
+        std::string kind = type ? attr_of(*type, "val").value_or("nextPage") : "nextPage";
+        ctx.section_page_break = kind != "continuous";
     }
     bool began_in_result = inside_live_result(ctx);
     walk_inline(ctx, p, base.run, std::nullopt, para.items, 0);
     auto toc = ctx.toc_request;
     ctx.toc_request.reset();
     if (!para.items.empty() || (!began_in_result && !toc)) out.push_back(DocBlock{std::move(para)});
+    else if (starts_section) ctx.section_page_break = true;  // the next block starts the section
     if (toc) out.push_back(DocBlock{TocRequest{toc->first, toc->second}});
 }
 
@@ -571,6 +582,13 @@ void walk_blocks(DocxReadContext& ctx, const XmlElement& container, std::vector<
             read_paragraph(ctx, c, out);
         } else if (n == "tbl") {
             if (inside_live_result(ctx)) continue;
+            if (ctx.section_page_break) {
+                // A table cannot start a page by itself: the section's last
+                // paragraph ends with the break instead.
+                ctx.section_page_break = false;
+                if (!out.empty())
+                    if (auto* last = std::get_if<DocParagraph>(&out.back().v)) last->items.push_back(InPageBreak{});
+            }
             // Tables inside cells are measured but never drawn; say so once per table.
             if (container.name == "tc")
                 note(ctx, "嵌套表格（只占位，不画出）");

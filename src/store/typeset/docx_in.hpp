@@ -93,6 +93,8 @@ struct DocxReadContext {
     RelMap rels;
     std::map<std::string, uint64_t> notes;
     std::optional<std::pair<uint8_t, uint8_t>> toc_request;
+    // A section ended with a break to a new page: what follows starts a page.
+    bool section_page_break = false;
     DocxArchive* archive = nullptr;
 };
 

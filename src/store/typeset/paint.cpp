@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "store/typeset/font.hpp"
 #include "store/word/image.hpp"
@@ -87,9 +88,7 @@ public:
     }
 
     double paint_hf_paragraph(const docx_in::DocParagraph& p, double x, double y, double width) {
-        // Header and footer numbers are measured as they are printed on this page.
-        linebreak::FieldDigits d{digits_of(page_number), digits_of(total)};
-        auto lines = linebreak::break_paragraph(p, width, m_.default_tab, fonts_, d);
+        const auto& lines = hf_lines(p, width);
         y += p.props.space_before;
         for (const auto& l : lines.lines) {
             paint_line(x, y, l, &lines.images);
@@ -99,16 +98,27 @@ public:
     }
 
     double hf_height(const std::vector<docx_in::DocBlock>& blocks, double width) {
-        linebreak::FieldDigits d{digits_of(page_number), digits_of(total)};
         double h = 0;
         for (const auto& b : blocks) {
             if (auto* p = std::get_if<docx_in::DocParagraph>(&b.v)) {
-                auto lines = linebreak::break_paragraph(*p, width, m_.default_tab, fonts_, d);
-                for (const auto& l : lines.lines) h += l.height;
+                for (const auto& l : hf_lines(*p, width).lines) h += l.height;
                 h += p->props.space_before + p->props.space_after;
             }
         }
         return h;
+    }
+
+    // Header and footer numbers are measured as they are printed on this page;
+    // the lines only change with the digits of the two numbers, so each
+    // paragraph is broken once per digit count rather than once per page (the
+    // numbers themselves are drawn at paint time).
+    const linebreak::TsParaLines& hf_lines(const docx_in::DocParagraph& p, double width) {
+        linebreak::FieldDigits d{digits_of(page_number), digits_of(total)};
+        auto key = std::make_tuple(static_cast<const void*>(&p), width, d.page, d.count);
+        auto it = hf_cache_.find(key);
+        if (it == hf_cache_.end())
+            it = hf_cache_.emplace(key, linebreak::break_paragraph(p, width, m_.default_tab, fonts_, d)).first;
+        return it->second;
     }
 
     // The outline of a watermark, built once and reused on every page.
@@ -267,6 +277,7 @@ private:
     font::TsFonts& fonts_;
     ow::OfdWriter w_;
     std::map<const std::string*, std::optional<std::pair<std::string, std::string>>> converted_;
+    std::map<std::tuple<const void*, double, uint32_t, uint32_t>, linebreak::TsParaLines> hf_cache_;
 };
 
 }  // namespace

@@ -51,6 +51,19 @@ std::string heading_style(unsigned n, unsigned H, const doclayout::DocLayout& l)
            run_fonts(true, l) + "<w:b/><w:bCs/>" + sz(H + heading_increment(n)) + "</w:rPr></w:style>";
 }
 
+// Contents entry styles for the levels the contents field lists, with Word's
+// own spacing for them (5 pt after, 10.5 pt more indent per level), so that
+// Word lays its entries out as before, and programs that bring their own
+// contents styles (LibreOffice's "Contents n") take these instead.
+std::string contents_style(unsigned n) {
+    std::string N = std::to_string(n);
+    return "<w:style w:type=\"paragraph\" w:styleId=\"TOC" + N + "\"><w:name w:val=\"toc " + N +
+           "\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:uiPriority w:val=\"39\"/>"
+           "<w:unhideWhenUsed/><w:pPr><w:spacing w:before=\"0\" w:after=\"100\" w:line=\"240\" "
+           "w:lineRule=\"auto\"/><w:ind w:left=\"" +
+           std::to_string((n - 1) * 210) + "\" w:right=\"0\" w:firstLine=\"0\"/></w:pPr></w:style>";
+}
+
 std::string list_abstract(unsigned id, bool bullets) {
     static const char* marks[] = {"\u2022", "\u25E6", "\u25AA", "\u00B7"};
     std::string a = "<w:abstractNum w:abstractNumId=\"" + std::to_string(id) +
@@ -292,6 +305,8 @@ Result<DocxParts> build_docx_parts(const ExportMeta& meta, std::string_view html
                          "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
                          "<w:qFormat/></w:style>";
     for (unsigned n = 1; n <= 5; ++n) styles += heading_style(n, H, l);
+    if (l.toc)
+        for (unsigned n = 1; n <= l.tocLevels; ++n) styles += contents_style(n);
     styles += "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
               "<w:tblPr><w:tblInd w:w=\"0\" w:type=\"dxa\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/>"
               "<w:left w:w=\"108\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" "
