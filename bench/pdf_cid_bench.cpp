@@ -75,6 +75,7 @@
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.
 //   PDF_CID_BENCH_BASELINE=path/to/vorla-cli times another build beside this one
 //   (before/after figures from one run).
+//   PDF_CID_BENCH_WORKERS="2 4" also times this build with those worker counts.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -177,6 +178,17 @@ int main(int argc, char** argv) {
         fs::path pdf = dir / ("cid" + std::to_string(n) + ".pdf");
         std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
             {"vorla (workers auto)", {}}, {"vorla (in-process)", {"VORLA_PDF_WORKERS=0"}}};
+        // PDF_CID_BENCH_WORKERS="2 4" adds rows with those worker counts (1 would
+        // read in-process: VORLA_PDF_WORKERS=1 means no workers).
+        if (const char* ws = std::getenv("PDF_CID_BENCH_WORKERS"); ws && *ws) {
+            for (const char* p = ws; *p;) {
+                char* end = nullptr;
+                long k = std::strtol(p, &end, 10);
+                if (end == p) break;
+                if (k >= 2) modes.push_back({"vorla (" + std::to_string(k) + " workers)", {"VORLA_PDF_WORKERS=" + std::to_string(k)}});
+                p = end;
+            }
+        }
         const char* baseline = std::getenv("PDF_CID_BENCH_BASELINE");
         if (baseline && *baseline) {
             modes.push_back({"baseline (workers auto)", {}});
