@@ -293,7 +293,8 @@ Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_pt
     if (!d.dispatch(std::move(call))) return {false, not_found_text(name)};
     std::unique_lock lk(w->mu);
     w->cv.wait(lk, [&] { return w->done; });
-    return w->out;
+    // Answered once: the body (megabytes for a long document's text) is moved, not copied.
+    return std::move(w->out);
 }
 
 std::string answer_envelope(bool ok, std::string_view body) {
