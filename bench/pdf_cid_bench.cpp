@@ -70,11 +70,35 @@
 // and 3). Peak memory still grows with the pages: the heap of the reading is
 // PDFium's object store of the open document (about 6 KiB a page) and the answer.
 //
+// 2026-12-18, later: readers let go of PDFium's page objects every 250 pages, the
+// parent reads the first page before forking, workers only from 100 pages on, the
+// answer moved rather than copied at the end. The machine was shared by seven
+// builds (load average 13 to 22); the same in-process path measured 0.68 s and
+// 0.95 s in one interleaved run, so the times below differ by noise more than by
+// the change. This build beside the one before, median of 3, seconds (ratio to
+// pdftotext, peak MiB), load 20 to 16:
+//   60 p:   workers auto 0.579 (3.40x, 27.2), before 0.729 (4.28x, 28.6);
+//           in-process 0.550 (3.23x, 27.2), before 0.850 (5.00x, 28.1); pdftotext 0.170 (10.5)
+//   300 p:  workers auto 1.249 (3.54x, 29.6), before 0.926 (2.63x, 31.5);
+//           in-process 1.127 (3.20x, 29.9), before 0.733 (2.08x, 31.6); pdftotext 0.353 (11.1)
+//   2000 p: workers auto 3.120 (1.39x, 47.7), before 6.114 (2.72x, 55.2);
+//           in-process 5.099 (2.27x, 47.4), before 7.006 (3.12x, 56.8); pdftotext 2.248 (14.0)
+// Runs interleaved by hand (each run of each reader in turn, median of 5 to 7,
+// load 13 to 19) gave for 60 pages in-process 0.32 to 0.68 s and one
+// worker 0.40 s, two 0.54 s, four 0.60 s: workers do not pay there, so they start
+// at 100 pages; for 300 pages one worker 1.39 s against 1.71 s in-process.
+// Peak memory at 2,000 pages falls by 8 to 9 MiB: RSS sampled every 2 ms while
+// reading in-process goes from 29 to 33 MiB (before: 29 to 40). What still grows
+// is the answer itself: the page texts and their JSON held together at the end
+// take it from 33 to 47 MiB (about 6 MiB of text at 2,000 pages, the JSON grown
+// by doubling).
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.
 //   PDF_CID_BENCH_BASELINE=path/to/vorla-cli times another build beside this one
 //   (before/after figures from one run).
+//   PDF_CID_BENCH_WORKERS="2 4" also times this build with those worker counts.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -177,6 +201,17 @@ int main(int argc, char** argv) {
         fs::path pdf = dir / ("cid" + std::to_string(n) + ".pdf");
         std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
             {"vorla (workers auto)", {}}, {"vorla (in-process)", {"VORLA_PDF_WORKERS=0"}}};
+        // PDF_CID_BENCH_WORKERS="2 4" adds rows with those worker counts (1 would
+        // read in-process: VORLA_PDF_WORKERS=1 means no workers).
+        if (const char* ws = std::getenv("PDF_CID_BENCH_WORKERS"); ws && *ws) {
+            for (const char* p = ws; *p;) {
+                char* end = nullptr;
+                long k = std::strtol(p, &end, 10);
+                if (end == p) break;
+                if (k >= 2) modes.push_back({"vorla (" + std::to_string(k) + " workers)", {"VORLA_PDF_WORKERS=" + std::to_string(k)}});
+                p = end;
+            }
+        }
         const char* baseline = std::getenv("PDF_CID_BENCH_BASELINE");
         if (baseline && *baseline) {
             modes.push_back({"baseline (workers auto)", {}});

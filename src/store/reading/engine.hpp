@@ -102,7 +102,17 @@ public:
     // A cancel flag (kept alive by the caller while the document is open) and a
     // deadline for engines that can stop inside a page; others check between pages.
     virtual void watch(const std::atomic<bool>* /*cancel*/, std::chrono::steady_clock::time_point /*deadline*/) {}
+    // Lets go of what the engine keeps of the pages read so far (no page may be
+    // open then). PDFium keeps every parsed page's objects until its document is
+    // closed, so long readings call this every `pages_per_open()` pages to keep
+    // their memory flat in the page count. Engines that keep nothing per page do
+    // nothing.
+    virtual void drop_read_pages() {}
 };
+
+// Pages a reader reads between two calls of `Document::drop_read_pages`:
+// VORLA_PDF_PAGES_PER_OPEN when set (0 = never), else 250.
+uint32_t pages_per_open();
 
 class Engine {
 public:

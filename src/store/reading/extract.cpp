@@ -446,6 +446,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
             return assemble_spilled("pdf", n, spill, sw);
         }
     }
+    const uint32_t per_open = reading::pages_per_open();
     for (uint32_t i = 1; i <= n; ++i) {
         if (job.cancelled()) return err(kCancelled);
         VORLA_CHECK(dl.check("PDF 抽取"));
@@ -460,6 +461,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         for (const auto& w : po.warnings) spdlog::warn("{}", w);
         spill.put(std::move(po), sw);
         page_progress(job, i, n);
+        if (per_open && i % per_open == 0 && i < n) doc.drop_read_pages();
     }
     opened.value().reset();
     return assemble_spilled("pdf", n, spill, sw);

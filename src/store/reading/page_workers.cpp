@@ -97,13 +97,15 @@ bool write_all(int fd, const std::string& s) {
 // The child's whole life: read its chunks, stream them, leave without running
 // any of the parent's exit handlers.
 [[noreturn]] void worker_main(reading::Document& doc, uint32_t n, ChunkQueue& queue, const layout::LayoutOptions& sw,
-                              int fd) {
+                              uint32_t per_open, int fd) {
     std::string buf, rec;
+    uint32_t read = 0;
     for (uint32_t first = 0, last = 0; claim_chunk(queue, n, first, last);) {
         for (uint32_t i = first; i <= last; ++i) {
             PageOutcome po;
             po.raw.page = i;
             if (auto page = doc.page(i - 1); page.ok()) po = read_page_content(*page.value(), i, sw);
+            if (per_open && ++read % per_open == 0) doc.drop_read_pages();
             rec.clear();
             encode_page(po, rec);
             put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
@@ -261,13 +263,25 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         sink(std::move(page));
         page_progress(job, ++done, n);
     };
+    const uint32_t per_open = reading::pages_per_open();
+    uint32_t read_count = 0;
     auto read_here = [&](uint32_t i) {
         PageOutcome own;
         own.raw.page = i;
         if (auto page = doc.page(i - 1); page.ok()) own = read_page_content(*page.value(), i, sw);
         keep(std::move(own));
+        if (per_open && ++read_count % per_open == 0) doc.drop_read_pages();
     };
     SharedQueue shared;
+    // The parent's current chunk: pages own_first..own_last are still to read.
+    uint32_t own_first = 0, own_last = 0;
+    bool chunks_left = shared.q && claim_chunk(*shared.q, n, own_first, own_last);
+    // The first page is read before the fork: the document's fonts are loaded
+    // then (parsing an embedded CJK font costs about as much as several pages),
+    // and the workers start with them and with the glyph metrics met so far
+    // instead of each loading its own.
+    if (chunks_left) read_here(own_first++);
+    if (job.cancelled()) return err(job::kCancelledMarker);
     std::vector<Worker> ws;
     for (uint32_t w = 0; shared.q && w < workers; ++w) {
         int p[2];
@@ -282,14 +296,13 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         if (pid == 0) {
             ::close(p[0]);
             for (auto& o : ws) ::close(o.fd);
-            worker_main(doc, n, *shared.q, sw, p[1]);
+            worker_main(doc, n, *shared.q, sw, per_open, p[1]);
         }
         ::close(p[1]);
         ws.push_back(Worker{pid, p[0], {}, 0});
     }
     // The parent claims chunks like its workers and drains their pipes between its
     // own chunks; once no chunk is left it waits for the workers' last pages.
-    bool chunks_left = shared.q != nullptr;
     std::vector<pollfd> pfds;
     std::vector<char> tmp(256 * 1024);
     PageOutcome po;
@@ -342,11 +355,10 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
             }
         }
         if (chunks_left) {
-            uint32_t first = 0, last = 0;
-            chunks_left = claim_chunk(*shared.q, n, first, last);
-            for (uint32_t i = first; chunks_left && i <= last; ++i) {
+            if (own_first > own_last) chunks_left = claim_chunk(*shared.q, n, own_first, own_last);
+            for (; chunks_left && own_first <= own_last; ++own_first) {
                 if (job.cancelled()) break;  // answered at the top of the loop
-                read_here(i);
+                read_here(own_first);
             }
         }
     }

@@ -17,10 +17,12 @@
 
 namespace telka_desktop_lib::store::extract {
 
-// Below this a fork and a worker's own font loading cost about what they save;
-// PDFium's page loading (glyph boxes of CID fonts are not cached) makes even a
-// 60-page tender worth splitting.
-inline constexpr uint32_t kParallelFromPages = 24;
+// Below this a worker costs more than it saves. Measured on a busy machine (load
+// 13 to 17) with the fonts loaded before the fork: a 60-page CID tender took
+// 0.34 s in-process and 0.40 s with one worker (0.54 s with two), a 300-page one
+// 1.71 s in-process and 1.39 s with one worker: about 0.2 s a worker against
+// about 2.4 ms a page saved.
+inline constexpr uint32_t kParallelFromPages = 100;
 inline constexpr uint32_t kMaxWorkers = 7;
 
 // How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),

@@ -291,6 +291,21 @@ public:
     RawDocument& operator=(const RawDocument&) = delete;
     FPDF_DOCUMENT handle() const { return doc_; }
 
+    // Opens the same file again and closes the old document, which frees every
+    // page object PDFium kept for it. The old one stays when the new one does not
+    // open or has another page count.
+    bool reopen() {
+        FPDF_DOCUMENT fresh = api().FPDF_LoadCustomDocument(&access_, nullptr);
+        if (!fresh) return false;
+        if (api().FPDF_GetPageCount(fresh) != api().FPDF_GetPageCount(doc_)) {
+            api().FPDF_CloseDocument(fresh);
+            return false;
+        }
+        api().FPDF_CloseDocument(doc_);
+        doc_ = fresh;
+        return true;
+    }
+
 private:
     RawDocument() = default;
     static Result<std::unique_ptr<RawDocument>> load(std::unique_ptr<RawDocument> d, unsigned long len) {
@@ -572,6 +587,8 @@ public:
         if (!h) return err("取第 " + std::to_string(no) + " 页失败: " + last_error_text(api().FPDF_GetLastError()));
         return std::unique_ptr<reading::Page>(new PdfiumPage(h, no));
     }
+
+    void drop_read_pages() override { (void)doc_->reopen(); }
 
 private:
     std::unique_lock<std::mutex> lock_;  // released last, after the document is closed
