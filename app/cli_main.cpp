@@ -20,6 +20,7 @@
 #include "commands/dispatcher.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/database/migrations.hpp"
+#include "store/records/call_sink.hpp"
 
 using namespace telka_desktop_lib;
 
@@ -205,6 +206,11 @@ int main(int argc, char** argv) {
     // PDFium is searched first in the resource folder beside the program.
     if (auto res = store::pdfium::bundled_resource_dir()) store::pdfium::set_resource_dir(*res);
     auto state = lib::start_backend();
+    // Destroyed after the dispatcher and before `state`: the call-log sink lets go
+    // of the business connection, so it closes as the program ends.
+    struct ReleaseSinkAtExit {
+        ~ReleaseSinkAtExit() { lib::shutdown_call_sink(); }
+    } release_sink;
     if (std::strcmp(argv[1], "store-check") == 0) return store_check(*state);
     // Several pairs run in this one process, in order, sharing the back end's
     // state (the update steps need that); every pair runs, and the exit code

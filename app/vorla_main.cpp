@@ -13,6 +13,7 @@
 #include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/records/call_sink.hpp"
 #include "store/typeset/system_fonts.hpp"
 
 using namespace telka_desktop_lib;
@@ -48,5 +49,8 @@ int main(int argc, char** argv) {
     opts.dispatch = desktop::link_dispatcher(backend);
     int code = desktop::run_shell(argc, argv, opts);
     backend.wait();
+    // The call-log sink lets go of the business connection, so the database can
+    // close (its write-ahead log folded in) once nothing else holds it.
+    lib::shutdown_call_sink();
     return code;
 }

@@ -82,6 +82,32 @@ TEST(Startup, StoreCheckCreatesTheDatabaseInAnEmptyDataHome) {
     EXPECT_TRUE(names_with_prefix(db.parent_path(), "vorla.db.premigrate-").empty());
 }
 
+TEST(Startup, TheDatabaseIsClosedAtExitWithItsLogFoldedIn) {
+    TempHome home;
+    const std::vector<std::string> env{"HOME=" + home.home().string(),
+                                       "XDG_DATA_HOME=" + home.data_home().string(),
+                                       "VORLA_CREDENTIAL_STORE=none"};
+    fs::path db = home.data_home() / "com.pelvanor.vorla" / "vorla.db";
+    auto wal_bytes = [&] {
+        std::error_code ec;
+        auto n = fs::file_size(fs::path(db.string() + "-wal"), ec);
+        return ec ? 0 : n;
+    };
+    // A start that only migrates, then one that writes a project.
+    ASSERT_EQ(store_check(home).code, 0);
+    EXPECT_EQ(wal_bytes(), 0u);
+    auto made = vorla_test::run_program(
+        {VORLA_CLI_PATH, "tender_create_project", R"({"input":{"name":"关库测试","code":"","category":"","deadline":null,"owner":"","stage":"","status":"","budget":null,"remark":""}})"}, env);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(wal_bytes(), 0u);
+    // The main file alone holds the project (no log beside it to read).
+    auto copy = home.home() / "copy.db";
+    fs::copy_file(db, copy);
+    auto c = Conn::open(copy.string());
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->query_i64("SELECT COUNT(*) FROM tender_project WHERE name='关库测试'")->value_or(0), 1);
+}
+
 TEST(Startup, GarbageDatabaseGivesTheBlockedStateWithItsRecord) {
     TempHome home;
     fs::path dir = home.data_home() / "com.pelvanor.vorla";

@@ -125,6 +125,16 @@ std::shared_ptr<LlmCallSink> call_sink() {
     return g_slot;
 }
 
+void shutdown_call_sink() {
+    std::shared_ptr<LlmCallSink> sink;
+    {
+        std::lock_guard lk(g_slot_mu);
+        sink = std::move(g_slot);
+        g_slot.reset();
+    }
+    if (sink) sink->flush();
+}
+
 void log_call_entry(const LlmCallLogEntry& e) {
     if (auto s = call_sink()) (*s)(e);
 }

@@ -63,6 +63,10 @@ private:
 // The process-wide slot, filled once at start-up; later installs are dropped.
 void install_call_sink(std::shared_ptr<LlmCallSink> sink);
 std::shared_ptr<LlmCallSink> call_sink();
+// At program exit: writes what the sink still holds, stops its writer and empties
+// the slot, so the sink no longer keeps the business connection open and the
+// database is closed (its write-ahead log folded in) when the program lets go of it.
+void shutdown_call_sink();
 
 // What the model client calls after each call: nothing happens before the sink is installed.
 void log_call_entry(const LlmCallLogEntry& e);
