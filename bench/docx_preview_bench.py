@@ -108,7 +108,7 @@ def main():
         mem_after = web_process_memory(d.proc.pid)
         with open("/proc/loadavg") as f:
             load = f.read().split()[:3]
-        print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"),
+        print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"), "phases_ms": r.get("phases"),
                           "engine_pages": r.get("pages"), "atoms": r.get("atoms"), "wall_s_incl_transfer": wall,
                           "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages,
                           "scroll": scroll, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,

@@ -1,11 +1,15 @@
 // A scrolling, zooming paged view that draws only the pages near the visible
 // band (plus two on each side); every other page keeps its reserved height.
+// Pages are drawn a block at a time within a few milliseconds a frame, visible
+// pages first, so scrolling never waits for a whole page to be built.
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from "react";
 import type { FontRegistry } from "./fonts";
 import type { Page } from "./paginate";
-import { renderPages } from "./render";
+import { pageStepper } from "./render";
 
 const PX = 96 / 72;
+// Script time a frame may spend drawing pages; the browser's style and layout of what was added follow.
+const FRAME_BUDGET_MS = 4;
 
 export interface HighlightRect {
   pageIndex: number;
@@ -77,35 +81,77 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
     [highlights],
   );
 
+  // Pages mounted but not yet fully drawn, each with its next step; the visible band in page indexes.
+  const pending = useRef(new Map<number, () => boolean>());
+  const visible = useRef<[number, number]>([0, -1]);
+  const drainFrame = useRef(0);
+
+  const finish = useCallback(
+    (i: number, s: HTMLElement) => {
+      const pg = s.querySelector(".sd-page") as HTMLElement | null;
+      if (pg) pg.style.marginBottom = "0";
+      drawHighlights(i, s);
+    },
+    [drawHighlights],
+  );
+
+  // Draws pending pages, those in view first, until the frame's budget is spent; the rest next frame.
+  const drain = useCallback(() => {
+    const box = inner.current;
+    if (!box) return;
+    const start = performance.now();
+    const [va, vb] = visible.current;
+    const dist = (i: number) => (i < va ? va - i : i > vb ? i - vb : 0);
+    const order = [...pending.current.keys()].sort((x, y) => dist(x) - dist(y) || x - y);
+    for (const i of order) {
+      const step = pending.current.get(i)!;
+      let more = step();
+      while (more && performance.now() - start < FRAME_BUDGET_MS) more = step();
+      if (more) break;
+      pending.current.delete(i);
+      finish(i, box.children[i] as HTMLElement);
+      if (performance.now() - start >= FRAME_BUDGET_MS) break;
+    }
+    if (pending.current.size && !drainFrame.current)
+      drainFrame.current = requestAnimationFrame(() => {
+        drainFrame.current = 0;
+        drain();
+      });
+  }, [finish]);
+
   const update = useCallback(() => {
     const sc = scroller.current;
     const box = inner.current;
     if (!sc || !box) return;
-    const [a, b] = visibleRange(heights, sc.scrollTop / zoom, (sc.scrollTop + sc.clientHeight) / zoom);
+    const top = sc.scrollTop / zoom;
+    const bottom = (sc.scrollTop + sc.clientHeight) / zoom;
+    const [a, b] = visibleRange(heights, top, bottom);
+    visible.current = visibleRange(heights, top, bottom, 0);
     const slots = box.children;
     for (const i of [...mounted.current]) {
       if (i < a || i > b) {
         const s = slots[i] as HTMLElement | undefined;
         if (s) s.replaceChildren();
         mounted.current.delete(i);
+        pending.current.delete(i);
       }
     }
     for (let i = a; i <= b; i++) {
       if (mounted.current.has(i)) continue;
       const s = slots[i] as HTMLElement | undefined;
       if (!s) continue;
-      if (paint) paint(s, i);
-      else {
+      if (paint) {
+        paint(s, i);
+        drawHighlights(i, s);
+      } else {
         const holder = document.createElement("div");
         s.replaceChildren(holder);
-        renderPages([pages[i] as Page], holder, { zoom: 1, dpi: 96, registry });
-        const pg = holder.querySelector(".sd-page") as HTMLElement | null;
-        if (pg) pg.style.marginBottom = "0";
+        pending.current.set(i, pageStepper(pages[i] as Page, holder, { zoom: 1, dpi: 96, registry }));
       }
-      drawHighlights(i, s);
       mounted.current.add(i);
     }
-  }, [heights, zoom, pages, paint, registry, drawHighlights]);
+    drain();
+  }, [heights, zoom, pages, paint, registry, drawHighlights, drain]);
 
   useEffect(() => {
     const sc = scroller.current;
@@ -118,8 +164,17 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
   useEffect(() => {
     for (const i of mounted.current) (inner.current?.children[i] as HTMLElement | undefined)?.replaceChildren();
     mounted.current.clear();
+    pending.current.clear();
     if (scroller.current) scroller.current.scrollTop = 0;
   }, [pages]);
+
+  useEffect(
+    () => () => {
+      if (drainFrame.current) cancelAnimationFrame(drainFrame.current);
+      drainFrame.current = 0;
+    },
+    [],
+  );
 
   useEffect(() => {
     update();
@@ -128,7 +183,7 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
   useEffect(() => {
     const box = inner.current;
     if (!box) return;
-    for (const i of mounted.current) drawHighlights(i, box.children[i] as HTMLElement);
+    for (const i of mounted.current) if (!pending.current.has(i)) drawHighlights(i, box.children[i] as HTMLElement);
   }, [drawHighlights]);
 
   const onScroll = () => {

@@ -136,25 +136,38 @@ function hasEmptyContents(blocks: Block[]): boolean {
 
 export const EMPTY_TOC_NOTE = "目录在导出时生成，预览不含目录页";
 
-export async function layoutDocx(bytes: Uint8Array, fonts: FontSet, opts: { splitRowsInPage?: boolean } = {}): Promise<DocxLayout> {
+// `phases`, when given, gets the milliseconds each step took (benchmarks).
+export async function layoutDocx(bytes: Uint8Array, fonts: FontSet, opts: { splitRowsInPage?: boolean; phases?: Record<string, number> } = {}): Promise<DocxLayout> {
+  let mark = performance.now();
+  const phase = (name: string) => {
+    const now = performance.now();
+    if (opts.phases) opts.phases[name] = now - mark;
+    mark = now;
+  };
   const read = await readDocx(bytes);
+  phase("read");
   if (read.bodyFailed) {
     const why = `文件内容无法读取（${read.dropped.length ? read.dropped.join("、") : read.bodyFailed}）`;
     throw new Error(read.unzipError ? `${why}：${read.unzipError}` : why);
   }
   const doc = resolveDocument(read.doc);
   const d = documentDefaults(doc);
+  phase("resolve");
   const pages = paginate(doc, { registry: fonts.registry, defaultSizePt: d.sizePt, defaultFontFamily: d.fontFamily, media: doc.media, splitRowsInPage: opts.splitRowsInPage });
+  phase("paginate");
   const paragraphs: Paragraph[] = [];
   const cells = new Set<Cell>();
   for (const s of doc.body) collectParagraphs(s.blocks, paragraphs, cells);
   const expanded = expandEditableCells(pages, cells).pages;
   const nav = buildNavigation(expanded, paragraphs);
   const paraTexts = nav.flats.map((f) => f.text);
+  phase("navigation");
   const dropped = [...read.dropped];
   const hasEmptyToc = doc.body.some((s) => hasEmptyContents(s.blocks));
   if (hasEmptyToc) dropped.push(EMPTY_TOC_NOTE);
-  return { kind: "docx", pages, fonts, dropped, expanded, paragraphs, nav, paraTexts, sourceIndex: buildSourceIndex(paraTexts), hasEmptyToc };
+  const sourceIndex = buildSourceIndex(paraTexts);
+  phase("textIndex");
+  return { kind: "docx", pages, fonts, dropped, expanded, paragraphs, nav, paraTexts, sourceIndex, hasEmptyToc };
 }
 
 function childrenText(cs: Paragraph["children"]): string {

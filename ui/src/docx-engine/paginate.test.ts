@@ -70,6 +70,33 @@ describe("pagination", () => {
     expect(pages.map(texts)).toEqual([["a", "b"], ["c", "d"], [""]]);
   });
 
+  const brk = (text = ""): Paragraph => p(text, {}, [{ kind: "break", type: "page" }]);
+  const chapter = (text: string) => p(text, { pageBreakBefore: true });
+  // Page texts, and the top of each page's first block (SMALL's content starts at 50 pt).
+  it.each<[string, Block[], string[][], number[]]>([
+    ["a break, then a chapter heading: no blank page, the heading at the top", [p("a"), brk(), chapter("h"), p("b")], [["a", ""], ["h", "b"]], [50, 50]],
+    ["a break after text, then a chapter heading", [brk("a"), chapter("h")], [["a"], ["h"]], [50, 50]],
+    ["two breaks (a blank page meant), then a chapter heading", [p("a"), brk(), brk(), chapter("h")], [["a"], ["", ""], ["h"]], [50, 50, 50]],
+    ["a break, then a plain paragraph below its empty line", [p("a"), brk(), p("b")], [["a"], ["", "b"]], [50, 50]],
+    ["a break, text, then a chapter heading on a new page", [p("a"), brk(), p("b"), chapter("h")], [["a"], ["", "b"], ["h"]], [50, 50, 50]],
+    ["a chapter heading alone", [p("a"), chapter("h")], [["a"], ["h"]], [50, 50]],
+    ["a chapter heading first in the document", [chapter("h"), p("b")], [["h", "b"]], [50]],
+  ])("page breaks and page-break-before: %s", (_, blocks, want, tops) => {
+    const pages = paginate(doc(blocks), OPTS);
+    expect(pages.map(texts)).toEqual(want);
+    expect(pages.map((pg) => pg.blocks[0].kind === "paragraph" && pg.blocks[0].lines[0].yPt)).toEqual(tops);
+  });
+
+  it("keeps the empty line a break carried over below the page's last line when it goes back", () => {
+    const pages = paginate(doc([p(words(8)), brk(), chapter("h")]), OPTS); // two lines, then the break
+    const [text, mark] = pages[0].blocks;
+    if (text.kind !== "paragraph" || mark.kind !== "paragraph") throw new Error("kinds");
+    expect(mark.lines.map((l) => l.yPt)).toEqual([70]);
+    expect(mark.lines[0].line.breakBefore).toBe("page");
+    const [h] = pages[1].blocks;
+    expect(h.kind === "paragraph" && h.lines[0].yPt).toBe(50);
+  });
+
   it("numbers pages from the section start and picks even headers", () => {
     const hdr = (t: string) => ({ content: [p(t)] });
     const sect: SectProps = { ...SMALL, pageNumbering: { start: 5 }, headerRefs: { default: "d", even: "e" } };

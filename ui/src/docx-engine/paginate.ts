@@ -345,6 +345,33 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
     y = blockBottom(page.blocks[page.blocks.length - 1]);
   };
 
+  // A page (or first column) holding nothing but the empty line that a page break at the end of the previous
+  // page's last paragraph carried over. It counts as empty for page-break-before: Word and LibreOffice keep
+  // such a paragraph mark on the break's line, so a chapter heading after the break starts on this page.
+  const onlyCarriedBreak = () =>
+    colIdx === 0 &&
+    pages.length > 1 &&
+    !page.shapeLayer?.length &&
+    !page.wrapRects?.length &&
+    !pageFootnotes.get(page)?.length &&
+    page.blocks.every((b) => b.kind === "paragraph" && !b.picture && b.lines[0]?.line.breakBefore === "page" && b.lines.every((l) => !l.line.atoms.length));
+
+  // The carried-over empty lines go back to the end of the previous page, beside the break, and this page
+  // starts at its top again.
+  const returnCarriedBreak = () => {
+    const prev = pages[pages.length - 2];
+    for (const b of page.blocks) {
+      if (b.kind !== "paragraph") continue;
+      const last = prev.blocks[prev.blocks.length - 1];
+      const at = last ? blockBottom(last) : prev.geometry.contentTopPt;
+      const lines = b.lines.map((l) => ({ line: l.line, yPt: at + l.yPt - b.lines[0].yPt }));
+      if (last && last.kind === "paragraph" && last.source === b.source) last.lines.push(...lines);
+      else prev.blocks.push({ ...b, lines, colLeftPt: last?.kind === "paragraph" ? last.colLeftPt : b.colLeftPt });
+    }
+    page.blocks = [];
+    y = geom.contentTopPt;
+  };
+
   // Text-box content: laid out in its own width, else the page's content width.
   const boxFlow = (blocks: Block[], width: number) => layoutFlow(blocks, { ...sectionCtx(), columnWidthPt: geom.contentWidthPt }, width > 1 ? width : geom.contentWidthPt);
 
@@ -362,7 +389,10 @@ export function paginate(doc: Doc, opts: PaginateOptions): Page[] {
     const boxHeights = measureInlineBoxes(p, boxFlow, isInlineVmlBox);
     if (boxHeights) paraCtx.inlineBoxHeights = boxHeights;
     let pl: ParagraphLayout = layoutParagraph(p, paraCtx);
-    if (p.pPr.pageBreakBefore && page.blocks.length) newPage();
+    if (p.pPr.pageBreakBefore && page.blocks.length) {
+      if (onlyCarriedBreak()) returnCarriedBreak();
+      else newPage();
+    }
     const reducedBefore = () => Math.max(0, pl.spaceBeforePt - prevAfter);
     y += reducedBefore();
     if (page.wrapRects?.length || pl.floats.length) {

@@ -31,8 +31,9 @@ export async function benchDocx(bytes: unknown) {
   try {
     const b = asBytes(bytes);
     await loadSystemFonts();
+    const phases: Record<string, number> = {};
     const t0 = performance.now();
-    const l = await layoutDocx(b, await loadSystemFonts(), { splitRowsInPage: true });
+    const l = await layoutDocx(b, await loadSystemFonts(), { splitRowsInPage: true, phases });
     const t1 = performance.now();
     const box = document.createElement("div");
     document.body.appendChild(box);
@@ -40,7 +41,7 @@ export async function benchDocx(bytes: unknown) {
     void box.getBoundingClientRect();
     const t2 = performance.now();
     box.remove();
-    return { layoutMs: t1 - t0, firstPageMs: t2 - t1, pages: l.pages.length, atoms: l.nav.flats.reduce((a, f) => a + f.atoms.length, 0) };
+    return { layoutMs: t1 - t0, firstPageMs: t2 - t1, phases, pages: l.pages.length, atoms: l.nav.flats.reduce((a, f) => a + f.atoms.length, 0) };
   } catch (e) {
     return { error: e instanceof Error ? e.message : String(e) };
   }

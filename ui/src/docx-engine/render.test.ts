@@ -3,7 +3,7 @@ import { FontRegistry } from "./fonts";
 import { setEngineHost } from "./host";
 import { paginate } from "./paginate";
 import { readDocx } from "./read";
-import { renderPages } from "./render";
+import { pageStepper, renderPages } from "./render";
 import { resolveDocument } from "./resolve";
 import { docxOf, FakeEl, nodeHost } from "./test-support";
 
@@ -11,9 +11,13 @@ beforeAll(() => setEngineHost(nodeHost()));
 
 const fakeDoc = { createElement: (t: string) => new FakeEl(t) } as unknown as Document;
 
-async function draw(body: string) {
+async function pagesOf(body: string) {
   const r = await readDocx(docxOf(body));
-  const pages = paginate(resolveDocument(r.doc), { registry: new FontRegistry(), defaultSizePt: 12, defaultFontFamily: "宋体" });
+  return paginate(resolveDocument(r.doc), { registry: new FontRegistry(), defaultSizePt: 12, defaultFontFamily: "宋体" });
+}
+
+async function draw(body: string) {
+  const pages = await pagesOf(body);
   const root = new FakeEl("div");
   renderPages(pages, root as unknown as HTMLElement, { doc: fakeDoc });
   return root.all();
@@ -50,5 +54,27 @@ describe("drawing pages", () => {
   it("draws an underline across an inner blank but not a trailing one", async () => {
     const els = await draw(`<w:p><w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">ab cd </w:t></w:r></w:p>`);
     expect(els.filter((e) => e.className === "sd-space")).toHaveLength(1);
+  });
+
+  it("draws a page a block per step: its frame first, then the same elements as drawing it whole", async () => {
+    const body = `<w:p><w:r><w:t>一</w:t></w:r></w:p><w:p><w:r><w:t>二</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>三</w:t></w:r></w:p>`;
+    const [page] = await pagesOf(body);
+    const whole = new FakeEl("div");
+    renderPages([page], whole as unknown as HTMLElement, { doc: fakeDoc });
+    const root = new FakeEl("div");
+    const step = pageStepper(page, root as unknown as HTMLElement, { doc: fakeDoc });
+    const seen: string[][] = [];
+    let more = true;
+    while (more) {
+      more = step();
+      seen.push(root.all().filter((e) => e.className === "sd-atom").map((e) => e.textContent ?? ""));
+    }
+    expect(root.children.map((e) => e.className)).toEqual(["sd-page"]);
+    expect(seen[0]).toEqual([]);
+    expect(seen).toHaveLength(page.blocks.length + 1);
+    expect(seen[seen.length - 1]).toEqual(["一", "二", "格", "三"]);
+    const shape = (e: FakeEl) => e.all().map((x) => [x.tagName, x.className, x.textContent, JSON.stringify(x.style)]);
+    expect(shape(root)).toEqual(shape(whole));
+    expect(step()).toBe(false);
   });
 });

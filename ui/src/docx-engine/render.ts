@@ -53,6 +53,15 @@ class Painter {
   }
 
   page(p: Page, root: HTMLElement): HTMLElement {
+    const steps = this.pageSteps(p, root);
+    let r = steps.next();
+    while (!r.done) r = steps.next();
+    return r.value;
+  }
+
+  // The page drawn a piece at a time: its frame first, then one block per step, so a scrolling view can
+  // spread a page over several frames.
+  *pageSteps(p: Page, root: HTMLElement): Generator<void, HTMLElement> {
     const g = p.geometry;
     const el = this.el(
       "div",
@@ -89,10 +98,11 @@ class Painter {
     for (const b of p.headerBlocks ?? []) this.block(b, p, el);
     const skins = p.shapeLayer ?? [];
     const skinsAt = (i: number) => skins.filter((s) => s.zSeq === i).sort((a, b) => a.zKey - b.zKey);
-    p.blocks.forEach((b, i) => {
+    for (let i = 0; i < p.blocks.length; i++) {
+      yield;
       if (skins.length) for (const s of skinsAt(i)) this.skin(s, p, el);
-      this.block(b, p, el);
-    });
+      this.block(p.blocks[i], p, el);
+    }
     if (skins.length) for (const s of skinsAt(p.blocks.length)) this.skin(s, p, el);
     for (const b of p.footnoteBlocks ?? []) this.block(b, p, el);
     for (const b of p.footerBlocks ?? []) this.block(b, p, el);
@@ -298,6 +308,18 @@ class Painter {
       }
     }
   }
+}
+
+// One page drawn into `container` a piece per call of the answer, which says whether more is left.
+export function pageStepper(page: Page, container: HTMLElement, options: RenderOptions = {}): () => boolean {
+  container.className = container.className.includes("sd-v2-root") ? container.className : (container.className + " sd-v2-root").trim();
+  while (container.firstChild) container.removeChild(container.firstChild);
+  const steps = new Painter(options).pageSteps(page, container);
+  let done = false;
+  return () => {
+    if (!done) done = !!steps.next().done;
+    return !done;
+  };
 }
 
 export function renderPages(pages: Page[], container: HTMLElement, options: RenderOptions = {}): void {

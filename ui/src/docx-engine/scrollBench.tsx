@@ -4,6 +4,9 @@
 import { createRoot } from "react-dom/client";
 import { asBytes, loadDocxLayout } from "./docxLayout";
 import { PagedDocument } from "./PagedDocument";
+import { renderPages } from "./render";
+import type { FontRegistry } from "./fonts";
+import type { Page } from "./paginate";
 
 const nextFrame = () => new Promise<number>((r) => requestAnimationFrame(r));
 
@@ -11,6 +14,12 @@ function quantile(xs: number[], q: number): number | null {
   if (!xs.length) return null;
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+}
+
+function countElements(page: Page, registry: FontRegistry): number {
+  const box = document.createElement("div");
+  renderPages([page], box, { registry });
+  return box.querySelectorAll("*").length;
 }
 
 export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
@@ -40,7 +49,27 @@ export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
       last = t;
       maxMounted = Math.max(maxMounted, host.querySelectorAll(".sd-page").length);
     }
+    // What one page costs, apart from scrolling: building its elements (script), then their style and layout.
+    const build: number[] = [];
+    const place: number[] = [];
+    const probe = document.createElement("div");
+    Object.assign(probe.style, { position: "absolute", left: "0", top: "0" });
+    host.appendChild(probe);
+    for (let i = 0; i < l.pages.length; i += Math.max(1, Math.floor(l.pages.length / 40))) {
+      const box = document.createElement("div");
+      const t0 = performance.now();
+      renderPages([l.pages[i]], box, { registry: l.fonts.registry });
+      const t1 = performance.now();
+      probe.replaceChildren(box);
+      void box.getBoundingClientRect().height;
+      build.push(t1 - t0);
+      place.push(performance.now() - t1);
+    }
+    probe.remove();
     return {
+      pageBuildP50Ms: quantile(build, 0.5),
+      pageLayoutP50Ms: quantile(place, 0.5),
+      pageElements: l.pages.length ? Math.round(countElements(l.pages[Math.floor(l.pages.length / 2)], l.fonts.registry)) : 0,
       pages: l.pages.length,
       frames: frames.length,
       totalMs: last - start,
