@@ -28,6 +28,7 @@ Result<std::vector<uint8_t>> page_thumbnail_jpeg(const fs::path& path, uint32_t 
 inline constexpr uint32_t kAheadPages = 24;
 inline constexpr uint32_t kAheadThreads = 3;
 inline constexpr size_t kAheadKeptFiles = 4;
+inline constexpr size_t kAheadKeptBytes = size_t{32} << 20;
 
 // The same thumbnail, for a page picker that asks the pages of a file in order:
 // once page `n` is asked at a width, the pages after it (up to kAheadPages past
@@ -35,7 +36,8 @@ inline constexpr size_t kAheadKeptFiles = 4;
 // kAheadThreads threads of the blocking pool, so the loaders mostly find their
 // page made. A page is handed out once (asked again, it is made again); files
 // are told apart by path, inode, size and change time, so a file written again
-// is read afresh; what the last kAheadKeptFiles files left unasked is kept.
+// is read afresh; what the last kAheadKeptFiles files left unasked is kept, and
+// nothing more is made ahead while that holds over kAheadKeptBytes.
 Result<std::vector<uint8_t>> thumbnail_read_ahead(const fs::path& path, uint32_t n, uint32_t width);
 
 // The width the company page picker asks its thumbnails at.

@@ -37,6 +37,7 @@ struct Store {
     std::mutex mu;
     std::condition_variable changed;
     std::list<Run> runs;  // most recently used first
+    size_t kept_bytes = 0;  // pictures made ahead and not yet handed out, over all runs
     AheadCounts counts;
 };
 
@@ -71,6 +72,7 @@ void trim(Store& s) {
     for (auto it = s.runs.end(); kept > kAheadKeptFiles && it != s.runs.begin();) {
         --it;
         if (it->users > 0) continue;
+        for (const auto& [page, slot] : it->slots) s.kept_bytes -= slot.jpeg ? slot.jpeg->size() : 0;
         it = s.runs.erase(it);
         --kept;
     }
@@ -135,14 +137,18 @@ Result<std::vector<uint8_t>> make(const fs::path& path, uint32_t n, uint32_t wid
 void help(Run* run) {
     auto& s = store();
     std::unique_lock<std::mutex> lk(s.mu);
-    for (uint32_t p; (p = next_ahead(*run)) != 0;) {
+    // Very tall pages make large pictures: past the bound nothing more is made ahead.
+    for (uint32_t p; s.kept_bytes <= kAheadKeptBytes && (p = next_ahead(*run)) != 0;) {
         run->slots[p];  // claimed
         lk.unlock();
         auto made = make(run->path, p, run->width);
         lk.lock();
         auto& slot = run->slots[p];
         slot.ready = true;
-        if (made.ok()) slot.jpeg = std::move(made).value();
+        if (made.ok()) {
+            slot.jpeg = std::move(made).value();
+            s.kept_bytes += slot.jpeg->size();
+        }
         ++s.counts.made;
         s.changed.notify_all();
     }
@@ -195,7 +201,11 @@ Result<std::vector<uint8_t>> thumbnail_read_ahead(const fs::path& path, uint32_t
     ++it->second.waiters;
     s.changed.wait(lk, [&] { return it->second.ready; });
     std::optional<std::vector<uint8_t>> jpeg = it->second.jpeg;
-    if (--it->second.waiters == 0) run.slots.erase(it);  // handed out: asked again, it is made again
+    if (--it->second.waiters == 0) {
+        // Handed out: asked again, it is made again.
+        s.kept_bytes -= jpeg ? jpeg->size() : 0;
+        run.slots.erase(it);
+    }
     --run.users;
     lk.unlock();
     if (jpeg) return std::move(*jpeg);
