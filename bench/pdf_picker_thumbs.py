@@ -11,9 +11,11 @@ bytes carried to the page and shown. Peer: `pdftoppm` writing the same thumbnail
 as JPEG files. One run each (goal: within 1.5x of the peer and under 5 s).
 
 --profile adds, in the same window after the picker run, where the time goes: the
-same 100 requests with three loaders straight through the bridge (the command's
+page list alone, then the same 100 requests with three loaders straight through the bridge (the command's
 answer: render, encode, hand-over), then fetching every one-shot address, then
-decoding every picture, each stage timed on its own.
+decoding every picture, each stage timed on its own; and the page's own clock
+during the picker run (cards, first, half and all thumbnails shown, and how long
+the page's thread was held).
 
 Environment: VORLA_BINARY (default build/vorla)."""
 import json
@@ -48,6 +50,33 @@ def make_pdf(out, pages):
     return pdf
 
 
+TIMELINE_JS = """
+const pages = arguments[0];
+const t = {};
+window.__thumbTimeline = t;
+document.addEventListener('click', () => {
+  const t0 = performance.now();
+  // Time the page's own thread was held past a tick (gaps over 20 ms): how busy the page was.
+  let last = t0;
+  t.held_ms = 0;
+  const tick = () => {
+    const at = performance.now();
+    if (at - last > 20) t.held_ms += Math.round(at - last - 5);
+    last = at;
+    const now = Math.round(at - t0);
+    const cards = document.querySelectorAll('[data-page]').length;
+    const shown = [...document.querySelectorAll('[data-page] img')].filter(i => i.complete && i.naturalWidth > 0).length;
+    if (t.modal_ms === undefined && document.querySelector('.ant-modal')) t.modal_ms = now;
+    if (cards === pages && t.cards_ms === undefined) t.cards_ms = now;
+    if (shown > 0 && t.first_thumb_ms === undefined) t.first_thumb_ms = now;
+    if (shown >= pages / 2 && t.half_thumbs_ms === undefined) t.half_thumbs_ms = now;
+    if (shown === pages) { t.all_thumbs_ms = now; return; }
+    if (now < 120000) setTimeout(tick, 5);
+  };
+  tick();
+}, {capture: true, once: true});
+"""
+
 PROFILE_JS = """
 const [path, pages, done] = arguments;
 const b = window.__VORLA__;
@@ -61,6 +90,9 @@ async function pool(fn) {
 }
 (async () => {
   let t = performance.now();
+  await b.invoke('company_pdf_pages', {path});
+  const pagesMs = Math.round(performance.now() - t);
+  t = performance.now();
   const answers = [], fetches = [];
   // The shell keeps a few one-shot answers only: each is fetched as soon as it arrives, as the picker does.
   const blobs = await pool(async (page) => {
@@ -87,7 +119,7 @@ async function pool(fn) {
   const decode = performance.now() - t;
   const med = (xs) => Math.round(xs.sort((a, b) => a - b)[xs.length >> 1]);
   const sum = (xs) => Math.round(xs.reduce((n, x) => n + x, 0));
-  done({answer_and_fetch_ms: Math.round(carried), answer_ms_median: med(answers), answer_ms_sum: sum(answers),
+  done({pages_ms: pagesMs, answer_and_fetch_ms: Math.round(carried), answer_ms_median: med(answers), answer_ms_sum: sum(answers),
         fetch_ms_median: med(fetches), fetch_ms_sum: sum(fetches), decode_ms: Math.round(decode), jpeg_bytes: bytes});
 })().catch(e => done({error: String(e)}));
 """
@@ -121,6 +153,10 @@ def main():
             wait_until(lambda: d.js("return !!document.querySelector(\"[data-doc='cert-import-pdf']\");"), 30, what="page")
             d.js_async("const done = arguments[arguments.length - 1];"
                        "window.__VORLA__.shell('test.queueDialogAnswer', {answer: arguments[0]}).then(done, done);", pdf)
+            if profile:
+                # The page's own clock beside the driver's polling: when the cards, the first and the last
+                # thumbnail appear, from the click.
+                d.js(TIMELINE_JS, pages)
             t0 = time.perf_counter()
             d.js("document.querySelector(\"[data-doc='cert-import-pdf']\").click();")
             wait_until(lambda: d.js("return document.querySelectorAll('[data-page]').length;") == pages, 120, interval=0.02,
@@ -134,6 +170,7 @@ def main():
             stages = None
             if profile:
                 stages_list = round(listed, 3)
+                timeline = d.js("return window.__thumbTimeline;")
                 d.js("document.querySelector('.ant-modal-footer .ant-btn:not(.ant-btn-primary)').click();")
                 stages = d.js_async(PROFILE_JS, pdf, pages)
         finally:
@@ -143,7 +180,7 @@ def main():
         out = {"pages": pages, "ours_s": round(ours, 3), "pdftoppm_s": round(peer, 3), "ratio": round(ours / peer, 2),
                "goal": "ratio <= 1.5 and ours < 5 s", "load": os.getloadavg()[0]}
         if stages is not None:
-            out["stages"] = {"cards_shown_s": stages_list, **stages}
+            out["stages"] = {"cards_shown_s": stages_list, **stages, "in_page": timeline}
         print(json.dumps(out))
     finally:
         shutil.rmtree(out, ignore_errors=True)

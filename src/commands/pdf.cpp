@@ -205,6 +205,8 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(std::string path, c.arg<std::string>("path"));
         VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
         VORLA_TRY(auto pages, on_worker<std::vector<pc::CompanyPage>>("读取 PDF 失败: ", [&] { return pc::company_pages(p); }));
+        // The picker asks for the thumbnails next: the first ones are made while the list travels.
+        store::pdf_thumb::read_ahead_from_start(p, store::pdf_thumb::kPickerWidth, static_cast<uint32_t>(pages.size()));
         return reply(pages);
     });
     reg.add("company_pdf_page_image", [](Ctx& c) -> Reply {
@@ -213,7 +215,7 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(uint32_t width, c.arg<uint32_t>("width"));
         VORLA_TRY(auto p, misc::pathguard::guard_read_file(path, {"pdf"}, "企业资料识别"));
         VORLA_TRY(auto jpeg, on_worker<std::vector<uint8_t>>("渲染 PDF 失败: ",
-                                                            [&] { return store::pdf_thumb::page_thumbnail_jpeg(p, page, width); }));
+                                                            [&] { return store::pdf_thumb::thumbnail_read_ahead(p, page, width); }));
         return c.bytes(jpeg);
     });
 }

@@ -24,6 +24,36 @@ inline constexpr int kThumbQuality = 80;
 // its height following the page's shape.
 Result<std::vector<uint8_t>> page_thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width);
 
+// How far the pages of a picker are made ahead of its loaders.
+inline constexpr uint32_t kAheadPages = 24;
+inline constexpr uint32_t kAheadThreads = 3;
+inline constexpr size_t kAheadKeptFiles = 4;
+inline constexpr size_t kAheadKeptBytes = size_t{32} << 20;
+
+// The same thumbnail, for a page picker that asks the pages of a file in order:
+// once page `n` is asked at a width, the pages after it (up to kAheadPages past
+// the furthest asked, within the file) are made at that width on up to
+// kAheadThreads threads of the blocking pool, so the loaders mostly find their
+// page made. A page is handed out once (asked again, it is made again); files
+// are told apart by path, inode, size and change time, so a file written again
+// is read afresh; what the last kAheadKeptFiles files left unasked is kept, and
+// nothing more is made ahead while that holds over kAheadKeptBytes.
+Result<std::vector<uint8_t>> thumbnail_read_ahead(const fs::path& path, uint32_t n, uint32_t width);
+
+// The width the company page picker asks its thumbnails at.
+inline constexpr uint32_t kPickerWidth = 220;
+
+// Starts making pages 1 … kAheadPages of a file of `pages` pages at `width`, for
+// a picker that has just read the page list and is about to ask for them.
+void read_ahead_from_start(const fs::path& path, uint32_t width, uint32_t pages);
+
+// Since the process started: pages made ahead, and requests that found their page made or being made.
+struct AheadCounts {
+    uint64_t made = 0;
+    uint64_t found = 0;
+};
+AheadCounts ahead_counts();
+
 struct PageScan {
     std::string jpeg;
     float widthPt = 0;
