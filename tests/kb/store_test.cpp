@@ -112,13 +112,15 @@ TEST(KbVectors, MatrixSkipsCountsAndScoresSeveralQueriesInOnePass) {
 // Several queries scored together give each query the very scores and order
 // of its own scan, and every score is the bits of the plain cosine: lengths
 // with and without a tail, an odd row count, a matrix large enough to be split
-// over threads, and query counts around the block size.
+// over threads, and query counts around the block size (full blocks of six,
+// short blocks, a pair or one query left over).
 TEST(KbVectors, ScoresOfQueriesTogetherAreTheBitsOfSingleScans) {
     struct Case {
         uint32_t dim;
         size_t rows, queries, keep;
     };
-    const std::vector<Case> cases = {{37, 11, 1, 11}, {64, 9, 7, 4}, {1000, 301, 13, 7}, {1000, 2101, 8, 5}};
+    const std::vector<Case> cases = {{37, 11, 1, 11}, {64, 9, 7, 4},    {1000, 301, 13, 7}, {1000, 2101, 8, 5},
+                                     {45, 20, 5, 3},  {96, 57, 4, 6}, {1024, 33, 6, 9},  {1000, 2101, 3, 4}};
     std::mt19937 rng(7);
     std::normal_distribution<float> nd(0.f, 1.f);
     for (const auto& cs : cases) {

@@ -104,6 +104,67 @@ __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_pai
     *out_c = sc;
 }
 
+// Two rows against six queries. Each (row, query) sum keeps dot_kernel's four
+// accumulators, their order and its tail, so every score is the bits of a
+// single call; the work is ordered by accumulator instead (one pass over the
+// rows per accumulator) so twelve sums fit in registers, and each query load
+// serves both rows: a third of the pair kernel's loads per multiply-add.
+constexpr size_t kBlockQueries = 6;
+
+__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_block_kernel(
+    const float* r0, const float* r1, const float* const* q, size_t n, float* out) {
+    constexpr size_t Q = kBlockQueries;
+    v8f part[4][2][Q];
+    const float *q0 = q[0], *q1 = q[1], *q2 = q[2], *q3 = q[3], *q4 = q[4], *q5 = q[5];
+    for (size_t j = 0; j < 4; ++j) {
+        // Written out: twelve named sums stay in registers.
+        v8f a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {};
+        v8f b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {}, b5 = {};
+        v8f x0, x1, y;
+        for (size_t i = 8 * j; i + 32 - 8 * j <= n; i += 32) {
+            std::memcpy(&x0, r0 + i, 32);
+            std::memcpy(&x1, r1 + i, 32);
+#define VORLA_BLOCK_STEP(k)              \
+    std::memcpy(&y, q##k + i, 32);       \
+    a##k += x0 * y;                      \
+    b##k += x1 * y;
+            VORLA_BLOCK_STEP(0)
+            VORLA_BLOCK_STEP(1)
+            VORLA_BLOCK_STEP(2)
+            VORLA_BLOCK_STEP(3)
+            VORLA_BLOCK_STEP(4)
+            VORLA_BLOCK_STEP(5)
+#undef VORLA_BLOCK_STEP
+        }
+        part[j][0][0] = a0, part[j][0][1] = a1, part[j][0][2] = a2, part[j][0][3] = a3, part[j][0][4] = a4,
+        part[j][0][5] = a5;
+        part[j][1][0] = b0, part[j][1][1] = b1, part[j][1][2] = b2, part[j][1][3] = b3, part[j][1][4] = b4,
+        part[j][1][5] = b5;
+    }
+    const size_t main_end = n / 32 * 32;
+    size_t i = main_end;
+    for (; i + 8 <= n; i += 8) {
+        v8f x0, x1, y;
+        std::memcpy(&x0, r0 + i, 32);
+        std::memcpy(&x1, r1 + i, 32);
+        for (size_t k = 0; k < Q; ++k) {
+            std::memcpy(&y, q[k] + i, 32);
+            part[0][0][k] += x0 * y;
+            part[0][1][k] += x1 * y;
+        }
+    }
+    for (size_t r = 0; r < 2; ++r) {
+        const float* row = r ? r1 : r0;
+        for (size_t k = 0; k < Q; ++k) {
+            v8f s0 = (part[0][r][k] + part[1][r][k]) + (part[2][r][k] + part[3][r][k]);
+            float s = 0;
+            for (int l = 0; l < 8; ++l) s += s0[l];
+            for (size_t t = i; t < n; ++t) s += row[t] * q[k][t];
+            out[r * Q + k] = s;
+        }
+    }
+}
+
 float norm_of(const float* a, size_t n) { return std::sqrt(dot_kernel(a, a, n)); }
 
 bool passes(const std::optional<int64_t>& row_company, const std::optional<int64_t>& filter) {
@@ -132,35 +193,65 @@ void push_keep(std::vector<ScoredRow>& heap, ScoredRow s, size_t keep) {
 void scan_range(const VectorMatrix& m, const std::vector<std::vector<float>>& qs, const std::vector<float>& qnorms,
                 const std::vector<bool>& qok, size_t begin, size_t end, size_t keep,
                 const std::optional<int64_t>& company, std::vector<std::vector<ScoredRow>>& heaps) {
-    const size_t nq = qs.size();
+    std::vector<size_t> usable;
+    for (size_t q = 0; q < qs.size(); ++q)
+        if (qok[q]) usable.push_back(q);
+    const size_t nu = usable.size();
+    auto finish = [&](size_t r, size_t q, float dot) {
+        const float rn = m.norms[r];
+        float score = 0;
+        if (rn != 0 && qnorms[q] != 0) {
+            score = dot / (qnorms[q] * rn);
+            if (!std::isfinite(score)) score = 0;
+        }
+        push_keep(heaps[q], {r, score}, keep);
+    };
+    // Queries go in blocks of six while at least three are left (a short
+    // block repeats its last query and drops those sums), then a pair, then
+    // one alone.
+    const size_t blocked = nu < 3 ? 0 : nu - (nu % kBlockQueries < 3 ? nu % kBlockQueries : 0);
+    // Rows `a` and `b` (b == a when `a` has no partner): every usable query.
+    auto score_rows = [&](size_t a, size_t b) {
+        for (size_t g = 0; g < blocked; g += kBlockQueries) {
+            const size_t cnt = std::min(kBlockQueries, blocked - g);
+            const float* qp[kBlockQueries];
+            for (size_t k = 0; k < kBlockQueries; ++k) qp[k] = qs[usable[g + std::min(k, cnt - 1)]].data();
+            float out[2 * kBlockQueries];
+            dot_block_kernel(m.row(a), m.row(b), qp, m.dim, out);
+            for (size_t k = 0; k < cnt; ++k) finish(a, usable[g + k], out[k]);
+            if (b != a)
+                for (size_t k = 0; k < cnt; ++k) finish(b, usable[g + k], out[kBlockQueries + k]);
+        }
+        const size_t rows_n = b == a ? 1 : 2;
+        for (size_t ri = 0; ri < rows_n; ++ri) {
+            const size_t r = ri ? b : a;
+            const float* row = m.row(r);
+            size_t q = blocked;
+            for (; q + 2 <= nu; q += 2) {
+                float da = 0, db = 0;
+                dot_pair_kernel(row, qs[usable[q]].data(), qs[usable[q + 1]].data(), m.dim, &da, &db);
+                finish(r, usable[q], da);
+                finish(r, usable[q + 1], db);
+            }
+            if (q < nu) finish(r, usable[q], dot_kernel(row, qs[usable[q]].data(), m.dim));
+        }
+    };
+    if (nu == 0) return;
+    size_t pending = end;  // a passing row waiting for its partner
     for (size_t r = begin; r < end; ++r) {
         if (!passes(m.rows[r].company_id, company)) continue;
-        const float* row = m.row(r);
-        const float rn = m.norms[r];
-        auto finish = [&](size_t q, float dot) {
-            float score = 0;
-            if (rn != 0 && qnorms[q] != 0) {
-                score = dot / (qnorms[q] * rn);
-                if (!std::isfinite(score)) score = 0;
-            }
-            push_keep(heaps[q], {r, score}, keep);
-        };
-        // Usable queries two at a time, so each row is read once per pair.
-        size_t pending = nq;
-        for (size_t q = 0; q < nq; ++q) {
-            if (!qok[q]) continue;
-            if (pending == nq) {
-                pending = q;
-                continue;
-            }
-            float da = 0, db = 0;
-            dot_pair_kernel(row, qs[pending].data(), qs[q].data(), m.dim, &da, &db);
-            finish(pending, da);
-            finish(q, db);
-            pending = nq;
+        if (blocked == 0) {
+            score_rows(r, r);
+            continue;
         }
-        if (pending != nq) finish(pending, dot_kernel(row, qs[pending].data(), m.dim));
+        if (pending == end) {
+            pending = r;
+            continue;
+        }
+        score_rows(pending, r);
+        pending = end;
     }
+    if (pending != end) score_rows(pending, pending);
 }
 
 struct Cache {
