@@ -21,7 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-bool ieq(std::string_view a, std::string_view b) { return util::lower_ascii(a) == util::lower_ascii(b); }
 
 std::string strip_hashes(std::string s) {
     while (!s.empty() && s.back() == '#') s.pop_back();
@@ -108,11 +107,11 @@ ojson anthropic_body(const std::string& model, const std::vector<ChatMessage>& m
     std::vector<std::string> system;
     ojson msgs = ojson::array();
     for (const auto& m : messages) {
-        if (ieq(m.role, "system")) {
+        if (util::iequals_ascii(m.role, "system")) {
             system.push_back(m.content);
             continue;
         }
-        msgs.push_back(ojson{{"role", ieq(m.role, "assistant") ? "assistant" : "user"}, {"content", m.content}});
+        msgs.push_back(ojson{{"role", util::iequals_ascii(m.role, "assistant") ? "assistant" : "user"}, {"content", m.content}});
     }
     if (!msgs.empty() && msgs[0]["role"] == "assistant")
         msgs.insert(msgs.begin(), ojson{{"role", "user"}, {"content", "请继续。"}});
@@ -298,7 +297,7 @@ Result<ChatReply> chat(const CallCtx& ctx, const LlmConfig& cfg, const std::vect
 Result<ChatReply> chat_untruncated(const CallCtx& ctx, const LlmConfig& cfg, const std::vector<ChatMessage>& messages,
                                    const ChatRequest& req) {
     VORLA_TRY(ChatReply r, chat(ctx, cfg, messages, req));
-    if (ieq(r.finish_reason, "length")) return err(truncation_text(util::utf8_length(r.content)));
+    if (util::iequals_ascii(r.finish_reason, "length")) return err(truncation_text(util::utf8_length(r.content)));
     return r;
 }
 

@@ -13,16 +13,6 @@ namespace telka_desktop_lib::llm {
 
 namespace {
 
-bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 void global_init() {
     static std::once_flag once;
@@ -150,7 +140,7 @@ std::string url_origin(std::string_view address) {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& h : headers)
-        if (ieq(h.name, name)) return h.value;
+        if (util::iequals_ascii(h.name, name)) return h.value;
     return std::nullopt;
 }
 

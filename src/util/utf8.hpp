@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace telka_desktop_lib::util {
 
@@ -52,5 +54,15 @@ std::string lower_ascii(std::string_view s);
 std::string extension_of(std::string_view name);
 // Every occurrence of `from` (non-empty) replaced by `to`, left to right.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+// The parts with `sep` between them.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+inline bool contains_any(std::string_view s, std::initializer_list<std::string_view> parts) {
+    for (auto p : parts)
+        if (contains(s, p)) return true;
+    return false;
+}
+// Equal when ASCII letters are compared without case (other bytes as they are).
+bool iequals_ascii(std::string_view a, std::string_view b);
 
 }  // namespace telka_desktop_lib::util

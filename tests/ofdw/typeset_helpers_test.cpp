@@ -7,6 +7,7 @@
 #include "store/typeset/contents.hpp"
 #include "store/typeset/font.hpp"
 #include "store/typeset/system_fonts.hpp"
+#include "store/typeset/typeset.hpp"
 
 namespace {
 
@@ -87,21 +88,29 @@ TEST(GlyphOutline, WalksAFontGlyphWithCloses) {
 }
 
 TEST(ContentsLines, LevelsPagesAndFonts) {
-    std::vector<ts::RecordedHeading> hs{{"总则", "", 0, 0}, {"范围", "黑体", 4, 1}, {"细则", "", 5, 2}};
-    ts::RunStyle st;
-    st.font_east_asia = "宋体";
-    auto lines = ts::contents_lines(hs, 1, 2, st, 2);
+    std::vector<ts::TsHeadingRef> hs{{"总则", "", 0, 0}, {"范围", "黑体", 4, 1}, {"细则", "", 5, 2}};
+    ts::docx_in::RunProps base;
+    base.font_east_asia = "宋体";
+    auto lines = ts::toc_paragraphs(hs, 1, 2, base, 2);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].indent_left, 0);
-    EXPECT_EQ(lines[1].indent_left, 10.5);
-    EXPECT_EQ(lines[0].space_after, 5);
-    EXPECT_TRUE(lines[0].right_tab && lines[0].widow_control);
-    EXPECT_FALSE(lines[0].outline_level);
-    ASSERT_EQ(lines[1].runs.size(), 3u);
-    EXPECT_EQ(std::get<ts::TextItem>(lines[1].runs[2].item).text, "6");
-    EXPECT_TRUE(std::holds_alternative<ts::TabItem>(lines[1].runs[1].item));
-    for (const auto& r : lines[1].runs) EXPECT_EQ(r.style.font_east_asia, "黑体");
-    for (const auto& r : lines[0].runs) EXPECT_EQ(r.style.font_east_asia, "宋体");
+    EXPECT_EQ(lines[0].props.indent_left, 0);
+    EXPECT_EQ(lines[1].props.indent_left, 10.5);
+    EXPECT_EQ(lines[0].props.space_after, 5);
+    EXPECT_EQ(lines[0].props.space_before, 0);
+    EXPECT_TRUE(lines[0].props.right_tab && lines[0].props.widow_control);
+    EXPECT_FALSE(lines[0].props.keep_next || lines[0].props.page_break_before);
+    EXPECT_FALSE(lines[0].props.outline_level);
+    ASSERT_EQ(lines[1].items.size(), 3u);
+    EXPECT_EQ(std::get<ts::docx_in::InText>(lines[1].items[0]).text, "范围");
+    EXPECT_TRUE(std::holds_alternative<ts::docx_in::InTab>(lines[1].items[1]));
+    EXPECT_EQ(std::get<ts::docx_in::InText>(lines[1].items[2]).text, "6");
+    EXPECT_EQ(std::get<ts::docx_in::InText>(lines[1].items[2]).props.font_east_asia, "黑体");
+    EXPECT_EQ(lines[1].mark.font_east_asia, "黑体");
+    EXPECT_EQ(std::get<ts::docx_in::InText>(lines[0].items[0]).props.font_east_asia, "宋体");
+    // Levels outside the range give no line; a start past 2^32 pages is not cut.
+    EXPECT_TRUE(ts::toc_paragraphs(hs, 4, 5, base, 1).empty());
+    auto far = ts::toc_paragraphs({{"末", "", UINT32_MAX, 0}}, 1, 1, base, UINT32_MAX);
+    EXPECT_EQ(std::get<ts::docx_in::InText>(far[0].items[2]).text, "8589934590");
 }
 
 TEST(HeaderFooterRefs, TypesIdsAndOthers) {

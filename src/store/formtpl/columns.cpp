@@ -11,24 +11,7 @@ namespace telka_desktop_lib::store::formtpl {
 
 namespace {
 
-bool has(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
-bool has_any(std::string_view s, std::initializer_list<std::string_view> ps) {
-    for (auto p : ps)
-        if (has(s, p)) return true;
-    return false;
-}
 bool is_cjk(char32_t cp) { return cp >= 0x4E00 && cp <= 0x9FFF; }
-
-std::string without_white_space(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t st = i;
-        char32_t cp = util::utf8_next(s, i);
-        if (!util::is_white_space(cp)) out.append(s, st, i - st);
-    }
-    return out;
-}
 
 std::vector<std::string> normalized(const std::vector<std::string>& row) {
     std::vector<std::string> out;
@@ -150,7 +133,7 @@ std::string fill_one_table(std::string_view table, const std::vector<DeviationCe
             if (cols->has_page) targets.push_back(cols->page_col);
             for (size_t col : targets) {
                 const HtmlCell& cell = row[col];
-                if (without_white_space(placed[col]) == cell.text) continue;
+                if (util::remove_white_space(placed[col]) == cell.text) continue;
                 std::string_view inner = table.substr(cell.inner_start, cell.inner_end - cell.inner_start);
                 std::string rep = util::escape_text(placed[col]);
                 if (util::trim_ws(inner).substr(0, 2) == "<p") rep = "<p>" + rep + "</p>";
@@ -202,13 +185,13 @@ std::string normalize_header_cell(std::string_view text) {
 }
 
 ColumnKind column_kind(std::string_view t) {
-    if (has_any(t, {"序号", "项号", "编号", "项次"})) return ColumnKind::Index;
-    if (has(t, "偏离")) return ColumnKind::Deviation;
-    if (has_any(t, {"页码", "证明", "所在页"})) return ColumnKind::PageRef;
-    if (has_any(t, {"响应", "承诺", "应答", "所投", "投标", "投报"})) return ColumnKind::Response;
-    if (has_any(t, {"需求", "要求"})) return ColumnKind::Requirement;
-    if (has_any(t, {"条款", "招标", "采购", "磋商", "参数", "指标"})) return ColumnKind::Requirement;
-    if (has_any(t, {"备注", "说明"})) return ColumnKind::Remark;
+    if (util::contains_any(t, {"序号", "项号", "编号", "项次"})) return ColumnKind::Index;
+    if (util::contains(t, "偏离")) return ColumnKind::Deviation;
+    if (util::contains_any(t, {"页码", "证明", "所在页"})) return ColumnKind::PageRef;
+    if (util::contains_any(t, {"响应", "承诺", "应答", "所投", "投标", "投报"})) return ColumnKind::Response;
+    if (util::contains_any(t, {"需求", "要求"})) return ColumnKind::Requirement;
+    if (util::contains_any(t, {"条款", "招标", "采购", "磋商", "参数", "指标"})) return ColumnKind::Requirement;
+    if (util::contains_any(t, {"备注", "说明"})) return ColumnKind::Remark;
     return ColumnKind::Other;
 }
 
@@ -292,10 +275,10 @@ std::vector<std::string> place_deviation_cells(const DeviationColumns& cols, con
 }
 
 std::string fill_deviation_tables(std::string_view html, const std::vector<DeviationCells>& records) {
-    if (records.empty() || !has(html, "<table")) return std::string(html);
+    if (records.empty() || !util::contains(html, "<table")) return std::string(html);
     std::vector<std::string> clause_keys;
     clause_keys.reserve(records.size());
-    for (const auto& r : records) clause_keys.push_back(without_white_space(r[1]));
+    for (const auto& r : records) clause_keys.push_back(util::remove_white_space(r[1]));
     std::string out;
     out.reserve(html.size() + 256);
     size_t pos = 0;

@@ -13,35 +13,16 @@ constexpr std::string_view kTenBlanks = "__________";
 constexpr std::string_view kSixBlanks = "______";
 constexpr std::string_view kWideSpace = "\u3000\u3000";
 
-bool has(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
-bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
-bool has_any(std::string_view s, std::initializer_list<std::string_view> ps) {
-    for (auto p : ps)
-        if (has(s, p)) return true;
-    return false;
-}
 
-bool ends_with_colon(std::string_view s) { return ends(s, ":") || ends(s, "："); }
-bool begins_with_bracket(std::string_view s) { return begins(s, "(") || begins(s, "（"); }
+bool ends_with_colon(std::string_view s) { return s.ends_with(":") || s.ends_with("："); }
+bool begins_with_bracket(std::string_view s) { return s.starts_with("(") || s.starts_with("（"); }
 
 std::string_view drop_trailing_colons(std::string_view s) {
     for (;;) {
-        if (ends(s, ":")) s.remove_suffix(1);
-        else if (ends(s, "：")) s.remove_suffix(std::string_view("：").size());
+        if (s.ends_with(":")) s.remove_suffix(1);
+        else if (s.ends_with("：")) s.remove_suffix(std::string_view("：").size());
         else return s;
     }
-}
-
-std::string without_white_space(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t st = i;
-        char32_t cp = util::utf8_next(s, i);
-        if (!util::is_white_space(cp)) out.append(s, st, i - st);
-    }
-    return out;
 }
 
 // The company's field, trimmed, or the placeholder when it is missing.
@@ -52,12 +33,12 @@ std::string company_field(const FormContext& ctx, std::string company::CompanyPr
 }
 
 bool names_company(std::string_view key) {
-    if (has(key, "名称") && has_any(key, {"供应商", "单位", "企业", "投标人", "响应人", "竞标人", "磋商人"})) return true;
-    return has(key, "单位全称") || key == "授权单位";
+    if (util::contains(key, "名称") && util::contains_any(key, {"供应商", "单位", "企业", "投标人", "响应人", "竞标人", "磋商人"})) return true;
+    return util::contains(key, "单位全称") || key == "授权单位";
 }
 
 // Punctuation that marks a neighbour as running text rather than a short token.
-bool has_text_mark(std::string_view s) { return has_any(s, {"）", "，", "；", "、", "。", ")"}); }
+bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
 
 std::vector<std::string> split_segments(std::string_view text) {
     std::vector<std::string> out;
@@ -88,30 +69,30 @@ std::vector<std::string> merge_spaced_labels(std::vector<std::string> segs) {
 }  // namespace
 
 std::optional<std::string> field_value(const FormContext& ctx, std::string_view label) {
-    const std::string bare = without_white_space(label);
+    const std::string bare = util::remove_white_space(label);
     if (bare.empty()) return std::nullopt;
     const std::string key = patterns::formtpl::paren_note().remove_all(bare);
     const bool company_label = names_company(key);
     // Signatures are the bidder's own; a company name with a seal note is still filled.
-    if (has(key, "签")) return std::nullopt;
-    if (has(bare, "签") && !company_label) return std::nullopt;
+    if (util::contains(key, "签")) return std::nullopt;
+    if (util::contains(bare, "签") && !company_label) return std::nullopt;
 
-    if (has(bare, "项目名称")) {
+    if (util::contains(bare, "项目名称")) {
         auto v = util::trim_ws(ctx.project_name);
         if (v.empty()) return std::nullopt;
         return std::string(v);
     }
-    if (has_any(bare, {"采购编号", "项目编号", "招标编号"})) {
+    if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号"})) {
         auto v = util::trim_ws(ctx.project_code);
         if (v.empty()) return std::nullopt;
         return std::string(v);
     }
-    if (has(bare, "统一社会信用代码")) return company_field(ctx, &company::CompanyProfile::credit_code);
-    if (has_any(bare, {"法定代表人", "法人代表"})) {
-        if (has(bare, "授权")) return std::nullopt;
+    if (util::contains(bare, "统一社会信用代码")) return company_field(ctx, &company::CompanyProfile::credit_code);
+    if (util::contains_any(bare, {"法定代表人", "法人代表"})) {
+        if (util::contains(bare, "授权")) return std::nullopt;
         return company_field(ctx, &company::CompanyProfile::legal_person);
     }
-    if (has(bare, "地址")) return company_field(ctx, &company::CompanyProfile::address);
+    if (util::contains(bare, "地址")) return company_field(ctx, &company::CompanyProfile::address);
     if (company_label) return company_field(ctx, &company::CompanyProfile::name);
     return std::nullopt;
 }
@@ -142,7 +123,7 @@ std::string fill_line(const FormContext& ctx, std::string_view line) {
     std::string name = company_field(ctx, &company::CompanyProfile::name);
     std::string text = patterns::formtpl::bidder_name_placeholder().replace_all_with(
         line, [&](const util::RegexMatch&) { return name; });
-    if (has(text, "的法定代表人")) {
+    if (util::contains(text, "的法定代表人")) {
         std::string person = company_field(ctx, &company::CompanyProfile::legal_person);
         text = patterns::formtpl::person_name_placeholder().replace_all_with(
             text, [&](const util::RegexMatch&) { return person; });
@@ -171,9 +152,9 @@ std::string fill_line(const FormContext& ctx, std::string_view line) {
                 out += *value;
             } else {
                 std::string_view before = drop_trailing_colons(seg);
-                bool introduces = has_any(before, {"，", "。", "《"});
+                bool introduces = util::contains_any(before, {"，", "。", "《"});
                 for (std::string_view w : {"如下", "以下", "承诺", "注明", "附件", "条件", "说明", "内容"})
-                    if (ends(label, w)) introduces = true;
+                    if (label.ends_with(w)) introduces = true;
                 if (!introduces) out += kTenBlanks;
             }
         } else if (next) {
@@ -215,7 +196,7 @@ std::string fill_table_row(const FormContext& ctx, const std::vector<std::string
 
 std::string form_cell_html(std::string_view text) {
     std::string html = "<td>" + util::escape_text(text);
-    if (has(text, "粘贴处") || has(text, "放置处")) html += "<br><br><br><br><br><br><br><br>";
+    if (util::contains(text, "粘贴处") || util::contains(text, "放置处")) html += "<br><br><br><br><br><br><br><br>";
     return html + "</td>";
 }
 

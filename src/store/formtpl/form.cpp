@@ -14,21 +14,18 @@ namespace telka_desktop_lib::store::formtpl {
 
 namespace {
 
-bool has(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
-bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 
 constexpr std::string_view kNotesOpeners[] = {"注：", "注:", "填表须知", "填报要求", "填表说明", "填写说明", "说明：", "说明:"};
 constexpr std::string_view kSignWords[] = {"签字", "签章", "盖章", "签名", "日期", "日 期"};
 
 bool opens_notes(std::string_view line) {
     for (;;) {
-        if (begins(line, "(")) line.remove_prefix(1);
-        else if (begins(line, "（")) line.remove_prefix(std::string_view("（").size());
+        if (line.starts_with("(")) line.remove_prefix(1);
+        else if (line.starts_with("（")) line.remove_prefix(std::string_view("（").size());
         else break;
     }
     for (auto o : kNotesOpeners)
-        if (begins(line, o)) return true;
+        if (line.starts_with(o)) return true;
     return false;
 }
 
@@ -73,7 +70,7 @@ bool filler_only(const std::vector<std::string>& cells) {
     return true;
 }
 
-bool is_deviation_form(std::string_view title) { return has(title, "偏离") && (has(title, "商务") || has(title, "技术")); }
+bool is_deviation_form(std::string_view title) { return util::contains(title, "偏离") && (util::contains(title, "商务") || util::contains(title, "技术")); }
 
 std::string escape_cells_row(std::string_view cell_tag, const std::vector<std::string>& cells) {
     std::string html = "<tr>";
@@ -88,10 +85,10 @@ std::string escape_cells_row(std::string_view cell_tag, const std::vector<std::s
 bool is_fillable_form(const std::vector<std::string>& lines) {
     for (const auto& l : lines)
         for (std::string_view w : {"格式自定", "格式不限", "自行编制", "自拟"})
-            if (has(l, w)) return false;
+            if (util::contains(l, w)) return false;
     size_t blanks = 0;
     for (const auto& l : lines) {
-        if (begins(l, "|")) return true;
+        if (l.starts_with("|")) return true;
         if (patterns::formtpl::fill_label_end().test(l)) ++blanks;
     }
     return blanks > 1;
@@ -134,7 +131,7 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
     };
     for (const auto& raw : lines) {
         const std::string_view line = util::trim_ws(raw);
-        if (begins(line, "|")) {
+        if (line.starts_with("|")) {
             auto cells = table_cells(line);
             if (!is_separator_row(cells)) pending.push_back(std::move(cells));
             continue;
@@ -143,7 +140,7 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
         if (auto m = patterns::formtpl::two_level_number().find(line)) {
             std::string rest = util::trim_ws_copy(m->str(line, 2));
             rest = util::trim_ws_copy(patterns::formtpl::paren_note().remove_first(rest));
-            if (is_title_like(rest) && !has(rest, ":") && !has(rest, "：")) {
+            if (is_title_like(rest) && !util::contains(rest, ":") && !util::contains(rest, "：")) {
                 out += "<h3 data-keep-no=\"1\">" + std::string(m->str(line, 1)) + " " + util::escape_text(rest) +
                        "</h3>";
                 notes = false;
@@ -156,11 +153,11 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
         }
         if (notes) {
             bool sign = util::utf8_length(line) <= 20 &&
-                        std::any_of(std::begin(kSignWords), std::end(kSignWords), [&](auto w) { return has(line, w); });
+                        std::any_of(std::begin(kSignWords), std::end(kSignWords), [&](auto w) { return util::contains(line, w); });
             if (!patterns::formtpl::fill_label_end().test(line) && !sign) continue;
             notes = false;
         }
-        if (begins(line, "【") && ends(line, "】")) {
+        if (line.starts_with("【") && line.ends_with("】")) {
             notes = false;
             continue;
         }
@@ -182,7 +179,7 @@ const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::strin
         const size_t pk_len = util::utf8_length(pk);
         const std::string& shorter = pk_len <= key_len ? pk : key;
         const std::string& longer = pk_len <= key_len ? key : pk;
-        if (std::min(pk_len, key_len) >= 4 && has(longer, shorter)) return &p;
+        if (std::min(pk_len, key_len) >= 4 && util::contains(longer, shorter)) return &p;
     }
     return nullptr;
 }
@@ -204,10 +201,10 @@ Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id
     VORLA_TRY(auto project, tender::get_project(c, project_id));
     VORLA_TRY(auto company, company::project_company(c, project_id));
     std::vector<deviation::Deviation> records;
-    if (has(form->title, "偏离")) {
+    if (util::contains(form->title, "偏离")) {
         std::optional<std::string_view> type;
-        if (has(form->title, "商务")) type = "business";
-        else if (has(form->title, "技术")) type = "technical";
+        if (util::contains(form->title, "商务")) type = "business";
+        else if (util::contains(form->title, "技术")) type = "technical";
         if (type) {
             VORLA_TRY(records, deviation::list(c, project_id, type));
         }

@@ -62,8 +62,6 @@ Clip intersect(const Clip& a, const Clip& b) {
                     std::min((*a)[3], (*b)[3])};
 }
 
-uint8_t clamp_alpha(double v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
-
 // PDFium's UTF-16LE text without its NULs, trimmed.
 std::string utf16le_text(const std::string& bytes) {
     std::string out;

@@ -2,7 +2,9 @@
 // image objects of a loaded page. Called only with the PDFium lock held.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "store/ofd/from_pdf.hpp"
@@ -20,6 +22,9 @@ std::array<double, 6> object_matrix(pdfium::FPDF_PAGEOBJECT obj);
 // The key of a text object from its matrix and rotated box; nullopt when the box
 // (or, with `strict`, the matrix) cannot be read.
 std::optional<TextKey> object_text_key(pdfium::FPDF_PAGEOBJECT obj, bool strict);
+
+// An opacity 0–255 from a value in that range, rounded and clamped.
+inline uint8_t clamp_alpha(double v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 // One image object, with its combined matrix (PDF points), as an OFD image draw.
 ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pdfium::FPDF_PAGEOBJECT obj,

@@ -69,8 +69,6 @@ void filter_row(const uint8_t* row, const uint8_t* prior, size_t len, std::vecto
     }
 }
 
-uint8_t clamp_alpha(double v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
-
 std::string read_filter(pdfium::FPDF_PAGEOBJECT obj, int index) {
     const auto& a = api();
     unsigned long need = a.FPDFImageObj_GetImageFilter(obj, index, nullptr, 0);

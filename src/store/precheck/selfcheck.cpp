@@ -72,15 +72,6 @@ std::string num(std::uint64_t v) { return std::to_string(v); }
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::string num(std::size_t v, int) { return std::to_string(v); }
 
-std::string join(const std::vector<std::string>& v, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (i) out += sep;
-        out += v[i];
-    }
-    return out;
-}
-
 bool answered(std::string_view result) { return result == "none" || result == "positive" || result == "negative"; }
 
 constexpr std::string_view kGroupKeys[] = {"body", "deviation", "coverage", "factcheck", "dedup", "compliance"};
@@ -229,7 +220,7 @@ Result<SelfCheckReport> run_self_check(Conn& c, std::int64_t project_id, std::st
             std::vector<std::string> items;
             for (const auto& m : drawparams::extract(*drawing, plain))
                 items.push_back(m.name + "：正文写「" + m.body_value + "」（…" + m.excerpt + "…），图纸为 " +
-                                join(m.drawing_values, "、") + "（" + join(m.drawing_sources, "、") + "）");
+                                util::join(m.drawing_values, "、") + "（" + util::join(m.drawing_sources, "、") + "）");
             if (!items.empty()) f.add("body.drawing_mismatch", {num(items.size(), 0)}, cap_lines(items));
         }
     }

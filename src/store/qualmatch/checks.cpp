@@ -18,15 +18,6 @@ namespace {
 constexpr const char* kSourceDefinition = "招标文件对类似工程的定义";
 constexpr const char* kSourceScope = "项目名称和招标范围";
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
 const util::Regex& re_definition() {
     static const util::Regex re = util::Regex::compile(R"(类似(?:工程|项目|业绩)\S{0,4}?(?:是指|系指|指))").value();
     return re;
@@ -39,7 +30,6 @@ const util::Regex& re_expiry() {
     static const util::Regex re = util::Regex::compile(R"(有效期至\s*(\d{4}-\d{2}-\d{2}))").value();
     return re;
 }
-constexpr std::string_view kRecentYears = R"(近\s*(\d+|[一二两三四五六七八九十])\s*年)";
 
 Result<std::optional<SimilarDef>> definition_checked(Conn& c, std::int64_t project_id) {
     VORLA_TRY(auto project, tender::get_project(c, project_id));
@@ -63,7 +53,7 @@ std::optional<SimilarDef> similar_definition_of(std::string_view project_name, c
     std::string text;
     SimilarDef def;
     if (!defs.empty()) {
-        text = join(defs, "\n");
+        text = util::join(defs, "\n");
         def.source = kSourceDefinition;
     } else {
         static constexpr std::string_view scope_words[] = {"招标范围", "工程内容", "建设内容", "承包范围"};
@@ -75,7 +65,7 @@ std::optional<SimilarDef> similar_definition_of(std::string_view project_name, c
                             [&](std::string_view w) { return l.find(w) != std::string::npos; }))
                 scope.push_back(l);
         }
-        text = std::string(project_name) + "\n" + join(scope, "\n");
+        text = std::string(project_name) + "\n" + util::join(scope, "\n");
         def.source = kSourceScope;
     }
     auto hits = project_class_hits(text);
@@ -97,12 +87,12 @@ std::optional<std::string> similar_record_issue(const SimilarDef& def, const com
     auto hits = project_class_hits(record.name + " " + record.category);
     for (const auto& [name, n] : hits)
         if (std::find(def.classes.begin(), def.classes.end(), name) != def.classes.end()) return std::nullopt;
-    std::string required = join(def.classes, "、");
+    std::string required = util::join(def.classes, "、");
     if (hits.empty())
         return "「" + record.name + "」名称看不出工程类别（本项目按" + def.source + "属「" + required + "」类）";
     std::vector<std::string> own;
     for (const auto& [name, n] : hits) own.push_back(name);
-    return "「" + record.name + "」看名称是「" + join(own, "、") + "」类，本项目按" + def.source + "属「" + required +
+    return "「" + record.name + "」看名称是「" + util::join(own, "、") + "」类，本项目按" + def.source + "属「" + required +
            "」类";
 }
 

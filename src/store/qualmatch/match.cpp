@@ -19,15 +19,6 @@ bool has_any(std::string_view text, const Words& words) {
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return text.find(w) != std::string_view::npos; });
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
 int severity(std::string_view s) {
     if (s == "missing") return 3;
     if (s == "expired") return 2;
@@ -53,7 +44,6 @@ const util::Regex& fixed(const char* pattern) {
 
 constexpr const char* kCountPeople = R"((?:不少于|至少|不低于)\s*(\d+|[一二两三四五六七八九十])\s*[人名])";
 constexpr const char* kCountItems = R"((?:不少于|至少|不低于)\s*(\d+|[一二两三四五六七八九十])\s*[项个份])";
-constexpr const char* kRecentYears = R"(近\s*(\d+|[一二两三四五六七八九十])\s*年)";
 constexpr const char* kBuilderA = "(一|二|壹|贰)级(?:及以上)?(?:注册)?建造师";
 constexpr const char* kBuilderB = "建造师(?:证)?[（(](一|二|壹|贰)级";
 constexpr const char* kSafetyClass = R"(([ABC])\s*(?:类|证))";
@@ -87,26 +77,26 @@ QualFinding personnel_check(std::string_view text, const QualContext& ctx) {
     std::size_t m = got.evidence.size(), a = got.expired.size(), b = got.specialty_notes.size(),
                 c = got.grade_unknown.size();
     std::string extra;
-    if (a > 0) extra += "（" + join(got.expired, "、") + " 的证书在 " + ctx.check_date + " 前已到期，续期后到人员库更新有效期）";
+    if (a > 0) extra += "（" + util::join(got.expired, "、") + " 的证书在 " + ctx.check_date + " 前已到期，续期后到人员库更新有效期）";
     if (demand.specialty && b > 0)
-        extra += "（" + join(got.specialty_notes, "、") + " 的建造师专业与招标要求的" + *demand.specialty + "不符）";
-    std::string label = join(labels, "、");
-    if (m >= count) return finding("matched", extra, join(got.evidence, "；"));
+        extra += "（" + util::join(got.specialty_notes, "、") + " 的建造师专业与招标要求的" + *demand.specialty + "不符）";
+    std::string label = util::join(labels, "、");
+    if (m >= count) return finding("matched", extra, util::join(got.evidence, "；"));
     if (m == 0 && c == 0 && a > 0)
         return finding("expired", "需要 " + std::to_string(count) + " 人持有" + label + "，现有的都已过期" + extra,
-                       join(got.expired, "、"));
+                       util::join(got.expired, "、"));
     if (m + c >= count) {
         std::vector<std::string> ev = got.evidence;
         for (const auto& n : got.grade_unknown) ev.push_back(n + "（证书未写等级）");
         return finding("manual",
-                       join(got.grade_unknown, "、") + " 持有" + label +
+                       util::join(got.grade_unknown, "、") + " 持有" + label +
                            "，但证书信息里没写等级，请核对是否满足招标要求，并在人员库的证书「等级」栏补上",
-                       join(ev, "；"));
+                       util::join(ev, "；"));
     }
     return finding("missing",
                    "需要 " + std::to_string(count) + " 人持有" + label + "，人员库里有 " + std::to_string(m) + " 人" +
                        extra,
-                   join(got.evidence, "；"));
+                   util::join(got.evidence, "；"));
 }
 
 std::optional<double> min_amount(std::string_view text) {
@@ -130,7 +120,7 @@ QualFinding performance_check(std::string_view text, const QualContext& ctx) {
     auto kept = window_performances(ctx.performances, start, min_amount(text), undated);
     std::vector<std::string> names;
     for (std::size_t i = 0; i < kept.size() && i < 8; ++i) names.push_back(kept[i]->name);
-    std::string evidence = join(names, "；");
+    std::string evidence = util::join(names, "；");
     if (kept.size() < count) {
         std::string note = "需要 " + std::to_string(count) + " 项，业绩库里符合时间和金额的有 " +
                            std::to_string(kept.size()) + " 项";
@@ -147,10 +137,10 @@ QualFinding performance_check(std::string_view text, const QualContext& ctx) {
     for (std::size_t i = 0; i < count; ++i)
         if (auto issue = similar_record_issue(*ctx.similar, *kept[i])) issues.push_back(std::move(*issue));
     if (!issues.empty())
-        return finding("manual", join(issues, "；") + "。请核对是否算类似项目，或在业绩库的「类别」栏写明工程类别", evidence,
+        return finding("manual", util::join(issues, "；") + "。请核对是否算类似项目，或在业绩库的「类别」栏写明工程类别", evidence,
                        keys);
     return finding("matched",
-                   "名称看得出是「" + join(ctx.similar->classes, "、") + "」类（按" + ctx.similar->source +
+                   "名称看得出是「" + util::join(ctx.similar->classes, "、") + "」类（按" + ctx.similar->source +
                        "判断），是否算「类似项目」仍请人工核对",
                    evidence, keys);
 }
@@ -186,12 +176,12 @@ QualFinding finance_check(std::string_view text, const QualContext& ctx) {
             shortfall = std::string(k.label) + "需要 " + std::to_string(years) + " 年，企业库里有 " +
                         std::to_string(ys.size()) + " 年";
         } else {
-            parts.push_back(std::string(k.label) + "：" + join(ys, "、"));
+            parts.push_back(std::string(k.label) + "：" + util::join(ys, "、"));
             for (const auto* f : recs) keys.push_back("finance:" + std::to_string(f->id));
         }
     }
     if (shortfall) return finding("missing", *shortfall);
-    return finding("matched", "", join(parts, "；"), keys);
+    return finding("matched", "", util::join(parts, "；"), keys);
 }
 
 // Clauses of a demand, split at line feeds and , ; 。 ， ；
@@ -283,8 +273,8 @@ QualFinding match_requirement(std::string_view text, const QualContext& ctx) {
         if (!f.note.empty()) notes.push_back(f.note);
         for (auto& k : f.proof_keys) out.proof_keys.push_back(std::move(k));
     }
-    out.evidence = join(evidence, "；");
-    out.note = join(notes, "；");
+    out.evidence = util::join(evidence, "；");
+    out.note = util::join(notes, "；");
     return out;
 }
 

@@ -36,6 +36,8 @@ std::optional<std::uint8_t> grade_in_text(std::string_view text);
 std::optional<std::uint8_t> grade_by_patterns(const util::Regex& a, const util::Regex& b, std::string_view text);
 // Group 1 of the first match: ASCII digits or one Chinese numeral.
 std::optional<std::uint32_t> captured_number(std::string_view pattern, std::string_view text);
+// "近 N 年" in a demand; group 1 is N.
+inline constexpr std::string_view kRecentYears = R"(近\s*(\d+|[一二两三四五六七八九十])\s*年)";
 // The demand without its grade phrase and boilerplate words.
 std::string requirement_core(std::string_view text);
 // A staff member's cert_info split into entries at "；" and ";".

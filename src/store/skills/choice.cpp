@@ -32,15 +32,6 @@ std::string_view chars_before(std::string_view text, size_t at, size_t n) {
     return text.substr(b, at - b);
 }
 
-std::string join(const std::vector<std::string>& xs, std::string_view sep) {
-    std::string out;
-    for (size_t i = 0; i < xs.size(); ++i) {
-        if (i) out += sep;
-        out += xs[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string setting_key(std::int64_t project_id) { return "bid.skill." + std::to_string(project_id); }
@@ -149,9 +140,9 @@ std::optional<SkillRecommendation> recommend_skill(const std::vector<Skill>& cat
     if (!best->matched.empty()) {
         std::vector<std::string> six(best->matched.begin(),
                                      best->matched.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(6, best->matched.size())));
-        parts.push_back("招标文件里有「" + join(six, "、") + "」");
+        parts.push_back("招标文件里有「" + util::join(six, "、") + "」");
     }
-    return SkillRecommendation{best->skill->id, join(parts, "；")};
+    return SkillRecommendation{best->skill->id, util::join(parts, "；")};
 }
 
 std::optional<Skill> effective_skill(Conn& c, std::int64_t project_id) {
@@ -211,7 +202,7 @@ std::string must_names(const std::vector<SkillItem>& must, const std::vector<siz
         bool in = std::find(idx.begin(), idx.end(), i) != idx.end();
         if (in == keep) names.push_back(must[i].name);
     }
-    return join(names, "、");
+    return util::join(names, "、");
 }
 
 std::string must_write_block(const Skill& s, std::string_view doc_type, std::optional<std::string_view> chapter) {
@@ -273,7 +264,7 @@ std::string guidance_block_for(const Skill& s, std::string_view doc_type, const 
         if (hit) figures.push_back(f.name);
     }
     if (!figures.empty())
-        out += "本节宜附的图：" + join(figures, "、") +
+        out += "本节宜附的图：" + util::join(figures, "、") +
                "。图由投标人绘制后插入，你不要用文字描画图面；写到相关内容时用一句话指明「详见附图：图名」。\n";
     if (!s.pitfalls.empty()) {
         out += "评标常见失分点，务必避免：\n";
