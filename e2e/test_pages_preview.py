@@ -4,7 +4,6 @@ import io
 import os
 import struct
 import sys
-import time
 import tempfile
 import unittest
 import zipfile
@@ -60,9 +59,6 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.d.js("location.hash = '#/bid/editor'; location.reload();")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    60, what="an editable body")
-        # The editor's first passes after a load can still move the caret in its first seconds (open
-        # under the editor work); let them finish before placing it.
-        time.sleep(3)
         self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
             const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
             const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")

@@ -4,6 +4,7 @@ import {
   TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined,
 } from "@ant-design/icons";
 import type { Editor as TEditor } from "@tiptap/core";
+import type { EditorView } from "@tiptap/pm/view";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { Alert, App, Button, Card, Col, Dropdown, Modal, Progress, Row, Select, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
@@ -23,6 +24,7 @@ import { FindReplace } from "./editor/FindReplace";
 import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
+import { CaretBlock } from "./editor/caretBlock";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -172,36 +174,48 @@ export default function EditorPage() {
     arm();
   }, [arm]);
 
-  const editor = useEditor({
-    extensions: bidExtensions(),
-    editable: false,
-    content: "<p></p>",
-    immediatelyRender: true,
-    shouldRerenderOnTransaction: false,
-    editorProps: {
-      attributes: { class: "vorla-prose", "data-testid": "bid-body" },
-      handleDOMEvents: { click: (_v, e) => stopLinks(e) },
-      handlePaste: (view, event) => {
-        const items = [...(event.clipboardData?.items ?? [])].filter((i) => i.kind === "file" && i.type.startsWith("image/"));
-        let files = items.map((i) => i.getAsFile()).filter((f): f is File => !!f);
-        if (files.length === 0) files = [...(event.clipboardData?.files ?? [])].filter((f) => f.type.startsWith("image/"));
-        if (files.length === 0) return false;
-        event.preventDefault();
-        if (!isDesktop()) {
-          message.info("请在桌面端粘贴图片（浏览器预览不支持）");
-          return true;
-        }
-        pasteImages(view.state.selection.from, files);
-        return true;
+  // The options keep their identity across renders: the editor compares them on every render of
+  // this page and, on any difference, sets its view's props and state again; such a pass between a
+  // click and the editor reading the selection wrote the old caret back over the one just placed.
+  const pasteRef = useRef<(view: EditorView, event: ClipboardEvent) => boolean>(() => false);
+  const updateRef = useRef(() => {});
+  const editorOptions = useMemo(
+    () => ({
+      extensions: [...bidExtensions(), CaretBlock],
+      content: "<p></p>",
+      immediatelyRender: true,
+      shouldRerenderOnTransaction: false,
+      // Read-only until a body is loaded; set before the view exists.
+      onBeforeCreate: ({ editor: ed }: { editor: TEditor }) => ed.setOptions({ editable: false }),
+      editorProps: {
+        attributes: { class: "vorla-prose", "data-testid": "bid-body" },
+        handleDOMEvents: { click: (_v: EditorView, e: MouseEvent) => stopLinks(e) },
+        handlePaste: (view: EditorView, event: ClipboardEvent) => pasteRef.current(view, event),
       },
-    },
-    onUpdate: () => {
-      // Counted once the writer pauses, not between keys.
-      derivedTimer.current?.();
-      derivedTimer.current = whenQuiet(refresh, 300);
-      if (!genRef.current) markDirty();
-    },
-  });
+      onUpdate: () => updateRef.current(),
+    }),
+    [],
+  );
+  updateRef.current = () => {
+    // Counted once the writer pauses, not between keys.
+    derivedTimer.current?.();
+    derivedTimer.current = whenQuiet(refresh, 300);
+    if (!genRef.current) markDirty();
+  };
+  pasteRef.current = (view, event) => {
+    const items = [...(event.clipboardData?.items ?? [])].filter((i) => i.kind === "file" && i.type.startsWith("image/"));
+    let files = items.map((i) => i.getAsFile()).filter((f): f is File => !!f);
+    if (files.length === 0) files = [...(event.clipboardData?.files ?? [])].filter((f) => f.type.startsWith("image/"));
+    if (files.length === 0) return false;
+    event.preventDefault();
+    if (!isDesktop()) {
+      message.info("请在桌面端粘贴图片（浏览器预览不支持）");
+      return true;
+    }
+    pasteImages(view.state.selection.from, files);
+    return true;
+  };
+  const editor = useEditor(editorOptions);
   editorRef.current = editor;
 
   const pasteImages = async (start: number, files: File[]) => {
@@ -387,7 +401,10 @@ export default function EditorPage() {
   const [oneShot, setOneShot] = useState<{ open: boolean; auto?: boolean; chained?: boolean }>({ open: false });
   useEffect(() => {
     if (!editor || !docRef.current) return;
-    editor.setEditable(!genRunning && !long.running && !pipelineWriting, false);
+    // Only a real change: setting it again redraws the view, which would draw the editor's last
+    // known caret over one the writer has just placed.
+    const editable = !genRunning && !long.running && !pipelineWriting;
+    if (editor.isEditable !== editable) editor.setEditable(editable, false);
   }, [editor, genRunning, long.running, pipelineWriting]);
   const figuresQuietly = useCallback(() => {
     const asked = keyRef.current;

@@ -8,6 +8,7 @@ import StarterKit from "@tiptap/starter-kit";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type NodeView, type EditorView } from "@tiptap/pm/view";
+import { withDomSelection } from "./caretBlock";
 import { whenQuiet } from "./idle";
 import { allowedImageSrc, autoSpaceOffsets, columnWidths, safeHref, scaledWidth, type CellInfo } from "./model";
 
@@ -450,7 +451,7 @@ export const DocAutoSpace = Extension.create({
             stop = whenQuiet(() => {
               stop = null;
               if (view.isDestroyed || autoSpaceKey.getState(view.state)?.rest == null) return;
-              view.dispatch(view.state.tr.setMeta(autoSpaceKey, "fill").setMeta("addToHistory", false));
+              view.dispatch(withDomSelection(view, view.state.tr.setMeta(autoSpaceKey, "fill").setMeta("addToHistory", false)));
             }, 1000);
           };
           schedule();

@@ -1,0 +1,128 @@
+"""Typing into the bid editor the moment it opens a body: the editor's own work on a freshly loaded
+body (page marks, display gaps, counters, the HTML prepared for saving) never moves the caret the
+writer placed, so every character lands where it was typed and is stored there."""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+
+def paragraph(i):
+    # Latin letters and digits beside Chinese ones: every paragraph carries display gaps.
+    return f"第{i}段：本项目采用BIM技术进行深化设计，工期为180日历天，质量目标为合格。"
+
+
+def body_of(n):
+    """`n` paragraphs; a long body also has chapter headings and a table every 60 paragraphs."""
+    if n <= 60:
+        return "".join(f"<p>{paragraph(i)}</p>" for i in range(n))
+    parts = []
+    for i in range(n):
+        if i % 40 == 0:
+            parts.append(f"<h2>第{i // 40 + 1}章 施工方案</h2>")
+        parts.append(f"<p>{paragraph(i)}</p>")
+        if i % 60 == 59:
+            parts.append("<table><tr><td><p>序号</p></td><td><p>名称abc</p></td></tr>"
+                         "<tr><td><p>1</p></td><td><p>钢筋HRB400</p></td></tr></table>")
+    parts.append("<p>全篇完。</p>")
+    return "".join(parts)
+
+
+# (name, paragraphs in the body, paragraph typed into, characters before the caret or None for its end,
+#  whether it is scrolled into view first, keys typed in one go, then keys typed one at a time after pauses)
+CASES = [
+    ("long body, end of a visible paragraph", 600, 2, None, True, "立即输入", "再写三字"),
+    ("long body, inside a visible paragraph", 600, 1, 3, True, "中间", "插入文字"),
+    # Placed from a script (as find, the outline and located passages do) far below the view.
+    ("long body, inside a far paragraph", 600, 450, 5, False, "远处", "输入"),
+    ("short body, end of the last paragraph", 60, 59, None, False, "预览前新写的一句", "尾"),
+]
+
+
+class EditorCaret(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.project = cls.create_project("光标测试项目", "C-1", category="货物")
+        cls.d.js("location.reload();")
+        cls.d.wait_frame(60, what="the frame after reload")
+
+    def open_with(self, body):
+        """Stores `body` and opens the editor on it; returns once the body is editable and holds it."""
+        d = self.bid(self.project)
+        self.save_bid(d["id"], body, d["version"])
+        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js(
+            "if (window.__stale) return false;"
+            "const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');"
+            "return !!b && b.textContent.includes('质量目标为合格');"), 60, interval=0.01, what="the opened body")
+        return d
+
+    def place(self, index, offset, scroll):
+        """The caret into the `index`-th paragraph of the body, after `offset` characters of its text
+        (at its end when None), into the text node itself; `scroll` brings the paragraph into view."""
+        ok = self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]');
+            const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
+            if (!p) return false;
+            if (arguments[2]) p.scrollIntoView({block: 'center'});
+            el.focus();
+            const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT,
+                {acceptNode: n => n.parentElement.closest('.doc-autospace') ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT});
+            let left = arguments[1], node = null, at = 0, last = null;
+            while ((node = walker.nextNode())) {
+                last = node;
+                if (left !== null && left <= node.data.length) { at = left; break; }
+                if (left !== null) left -= node.data.length;
+            }
+            if (!node) { node = last; at = last.data.length; }
+            const r = document.createRange(); r.setStart(node, at); r.collapse(true);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);
+            return true;""", f"第{index}段", offset, scroll)
+        self.assertTrue(ok, f"paragraph {index}")
+
+    def stored(self, doc_id):
+        with self.db() as c:
+            return c.execute("select content, version from bid_document where id = ?", (doc_id,)).fetchone()
+
+    def keys(self, text):
+        el = self.d.find("[data-testid=bid-body]")
+        self.d.cmd("POST", f"/element/{el}/value", {"text": text})
+
+    def test_typed_text_lands_where_the_caret_was_placed(self):
+        for name, count, index, offset, scroll, burst, slow in CASES:
+            with self.subTest(name):
+                body = body_of(count)
+                d = self.open_with(body)
+                t0 = time.monotonic()
+                self.place(index, offset, scroll)
+                self.keys(burst)
+                # Then a key after each pause long enough for the editor's background passes to start.
+                for ch in slow:
+                    time.sleep(0.7)
+                    self.keys(ch)
+                self.assertLess(time.monotonic() - t0, 30)
+                typed = burst + slow
+                text = paragraph(index)
+                cut = len(text) if offset is None else offset
+                want = text[:cut] + typed + text[cut:]
+                wait_until(lambda: typed in self.d.js(
+                    "const k = document.querySelector('[data-testid=bid-body]').cloneNode(true);"
+                    "k.querySelectorAll('.doc-autospace').forEach(e => e.remove()); return k.textContent;"),
+                    10, what="the typed text in the body")
+                self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+                wait_until(lambda: self.stored(d["id"])[1] > d["version"] + 1, 20, what="the save")
+                stored = self.stored(d["id"])[0]
+                # The paragraphs holding a typed character: only the one typed into, as typed.
+                chars = "[" + re.escape(typed) + "]"
+                self.assertEqual(re.findall(f"<p>[^<]*{chars}[^<]*</p>", stored), [f"<p>{want}</p>"])
+                # No typed character went anywhere else (headings and cells included).
+                self.assertEqual(len(re.findall(chars, stored)), len(re.findall(chars, body)) + len(typed))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,129 @@
+// Far blocks of a long body are skipped by the browser until they are needed (content-visibility).
+// WebKit does not lay out a skipped block just because the selection is inside it, and a key typed
+// into a block that was not laid out is inserted at the block's start; its own editing position also
+// goes stale when blocks around it are skipped or laid out again (page marks, scrolling), with the
+// same result. So the blocks holding the ends of the selection are always laid out: a style rule of
+// their own, kept out of the document's DOM so the editor does not take its change for an edit,
+// follows the selection, and a block it adds is laid out at once. Before each key reaches the
+// browser the rule is brought up to date and the selection is set again as it stands, so the browser
+// takes its editing position afresh from blocks that are laid out.
+import { Extension } from "@tiptap/core";
+import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
+import type { EditorView } from "@tiptap/pm/view";
+
+/**
+ * The selection the browser shows in the view when the editor has not read it yet (it reads it on
+ * the browser's selectionchange event, which comes later than a script or a quick click can place
+ * it); null when there is none or it is the editor's own. Only over a text selection of the editor:
+ * node and cell selections are drawn by the editor itself.
+ */
+export function pendingDomSelection(view: EditorView): PMSelection | null {
+  const state = view.state;
+  if (!(state.selection instanceof TextSelection) || !view.hasFocus()) return null;
+  const sel = view.dom.ownerDocument.getSelection();
+  if (!sel || sel.rangeCount === 0 || !sel.anchorNode || !sel.focusNode) return null;
+  if (!view.dom.contains(sel.anchorNode) || !view.dom.contains(sel.focusNode)) return null;
+  let anchor: number;
+  let head: number;
+  try {
+    anchor = view.posAtDOM(sel.anchorNode, sel.anchorOffset);
+    head = view.posAtDOM(sel.focusNode, sel.focusOffset);
+  } catch {
+    return null;
+  }
+  const size = state.doc.content.size;
+  if (!(anchor >= 0 && head >= 0 && anchor <= size && head <= size)) return null;
+  if (anchor === state.selection.anchor && head === state.selection.head) return null;
+  return TextSelection.between(state.doc.resolve(anchor), state.doc.resolve(head));
+}
+
+/**
+ * `tr` carrying the selection the writer placed, when the editor has not read it yet. The editor
+ * draws its own selection after every transaction, so a background pass dispatched in that moment
+ * would otherwise move the caret back to where the editor last knew it.
+ */
+export function withDomSelection(view: EditorView, tr: Transaction): Transaction {
+  const pending = tr.docChanged ? null : pendingDomSelection(view);
+  return pending ? tr.setSelection(pending) : tr;
+}
+
+/** Reads a pending selection of the writer into the editor now (before the view is updated another way). */
+export function adoptDomSelection(view: EditorView) {
+  const pending = pendingDomSelection(view);
+  if (pending) view.dispatch(view.state.tr.setSelection(pending));
+}
+
+/** Indexes (from 0) of the surface's top-level elements holding the ends of the DOM selection. */
+export function selectedBlocks(surface: HTMLElement, sel: Selection | null): number[] {
+  if (!sel || sel.rangeCount === 0) return [];
+  const out: number[] = [];
+  for (const node of [sel.anchorNode, sel.focusNode]) {
+    let n: Node | null = node;
+    while (n && n.parentNode !== surface) n = n.parentNode;
+    if (!n) continue;
+    const i = Array.prototype.indexOf.call(surface.children, n);
+    if (i >= 0 && !out.includes(i)) out.push(i);
+  }
+  return out.sort((a, b) => a - b);
+}
+
+/** The rule that keeps those elements laid out; empty when there are none. */
+export function liveRule(surfaceClass: string, blocks: number[]): string {
+  if (blocks.length === 0) return "";
+  const sel = blocks.map((i) => `.${surfaceClass} > :nth-child(${i + 1})`).join(", ");
+  return `${sel} { content-visibility: visible !important; }`;
+}
+
+const MODIFIERS = new Set(["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph"]);
+
+class CaretBlockView {
+  private style: HTMLStyleElement;
+  private current = "";
+  private readonly onEvent = () => this.follow();
+  constructor(private view: EditorView) {
+    this.style = document.createElement("style");
+    document.head.appendChild(this.style);
+    document.addEventListener("selectionchange", this.onEvent);
+    view.dom.addEventListener("keydown", this.onKey, true);
+    view.dom.addEventListener("compositionstart", this.onEvent, true);
+    this.follow();
+  }
+  private readonly onKey = (e: KeyboardEvent) => {
+    // Not inside an input method's composition (setting the selection would end it), nor for a lone modifier.
+    if (e.isComposing || MODIFIERS.has(e.key)) return;
+    this.follow();
+    const sel = this.view.dom.ownerDocument.getSelection();
+    if (!sel || sel.rangeCount === 0 || !sel.anchorNode || !sel.focusNode || !this.view.dom.contains(sel.anchorNode)) return;
+    const { anchorNode, anchorOffset, focusNode, focusOffset } = sel;
+    // Cleared first: the same selection set again may be taken as no change.
+    sel.removeAllRanges();
+    sel.setBaseAndExtent(anchorNode, anchorOffset, focusNode, focusOffset);
+  };
+  private follow() {
+    const dom = this.view.dom as HTMLElement;
+    const cls = dom.classList.contains("vorla-prose") ? "vorla-prose" : "ProseMirror";
+    const sel = dom.ownerDocument.getSelection();
+    // Only a selection inside this editor moves the rule; elsewhere the last one stays.
+    if (!sel || !sel.anchorNode || !dom.contains(sel.anchorNode)) return;
+    const blocks = selectedBlocks(dom, sel);
+    const rule = liveRule(cls, blocks);
+    if (rule === this.current) return;
+    this.current = rule;
+    this.style.textContent = rule;
+    // Laid out now, not at the next frame: the key being handled is inserted right after this.
+    for (const i of blocks) dom.children[i]?.getBoundingClientRect();
+  }
+  destroy() {
+    document.removeEventListener("selectionchange", this.onEvent);
+    this.view.dom.removeEventListener("keydown", this.onKey, true);
+    this.view.dom.removeEventListener("compositionstart", this.onEvent, true);
+    this.style.remove();
+  }
+}
+
+export const CaretBlock = Extension.create({
+  name: "caretBlock",
+  addProseMirrorPlugins() {
+    return [new Plugin({ key: new PluginKey("caretBlock"), view: (view) => new CaretBlockView(view) })];
+  },
+});
