@@ -10,7 +10,8 @@ namespace {
 
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// The C library's white space (isspace in the C locale).
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::array<std::string_view, 14> kVoid = {"br",   "hr",   "img",  "col",   "wbr",   "meta",  "link",
@@ -39,7 +40,7 @@ std::string tag_name(std::string_view tag, bool first_pass) {
     std::size_t i = 0;
     while (i < tag.size() && tag[i] == '<') ++i;
     if (first_pass) {
-        while (i < tag.size() && is_space(tag[i])) ++i;
+        while (i < tag.size() && is_c_space(tag[i])) ++i;
         if (i < tag.size() && (tag[i] == '!' || tag[i] == '/' || tag[i] == '?')) return {};
     } else {
         while (i < tag.size() && tag[i] == '/') ++i;
@@ -51,7 +52,7 @@ std::string tag_name(std::string_view tag, bool first_pass) {
 
 std::string_view without_closers(std::string_view tag) {
     while (!tag.empty() && tag.back() == '>') tag.remove_suffix(1);
-    while (!tag.empty() && is_space(tag.back())) tag.remove_suffix(1);
+    while (!tag.empty() && is_c_space(tag.back())) tag.remove_suffix(1);
     return tag;
 }
 
