@@ -12,7 +12,6 @@ void rstrip(std::string& s, char c) {
     while (!s.empty() && s.back() == c) s.pop_back();
 }
 
-bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
 }  // namespace
 
@@ -73,8 +72,8 @@ bool is_context_overflow(long status, std::string_view body) {
     if (status == 413) return true;
     if (status != 400 && status != 422) return false;
     std::string b = util::lower_ascii(body);
-    if (contains(b, "max_tokens") || contains(b, "max_completion_tokens")) {
-        if (!contains(b, "context") && !contains(b, "prompt") && !contains(b, "input")) return false;
+    if (util::contains(b, "max_tokens") || util::contains(b, "max_completion_tokens")) {
+        if (!util::contains(b, "context") && !util::contains(b, "prompt") && !util::contains(b, "input")) return false;
     }
     static const char* kPhrases[] = {"context_length_exceeded",
                                      "maximum context length",
@@ -95,7 +94,7 @@ bool is_context_overflow(long status, std::string_view body) {
                                      "上下文长度",
                                      "超出模型"};
     for (const char* p : kPhrases)
-        if (contains(b, p)) return true;
+        if (util::contains(b, p)) return true;
     return false;
 }
 
@@ -104,14 +103,14 @@ bool rejects_sampling_params(long status, std::string_view body) {
     if (is_context_overflow(status, body)) return false;
     std::string b = util::lower_ascii(body);
     for (const char* k : {"temperature", "top_p", "presence_penalty", "frequency_penalty"})
-        if (contains(b, k)) return true;
+        if (util::contains(b, k)) return true;
     return false;
 }
 
 bool rejects_stream_options(long status, std::string_view body) {
     if (status != 400 && status != 422) return false;
     std::string b = util::lower_ascii(body);
-    return contains(b, "stream_options") || contains(b, "include_usage");
+    return util::contains(b, "stream_options") || util::contains(b, "include_usage");
 }
 
 }  // namespace telka_desktop_lib::client

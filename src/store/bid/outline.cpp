@@ -144,7 +144,6 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 bool ends_with(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
-bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
 std::string clean_line(std::string_view t) {
     auto s = util::trim_ws(t);
@@ -197,12 +196,12 @@ bool is_title_like(std::string_view text) {
     size_t n = util::utf8_length(text);
     if (n < 1 || n > 24) return false;
     for (std::string_view bad : {",", ";", "。", "，", "；"})
-        if (contains(text, bad)) return false;
+        if (util::contains(text, bad)) return false;
     return true;
 }
 
 bool is_toc_line(std::string_view text) {
-    if (contains(text, "\t") || contains(text, "……")) return true;
+    if (util::contains(text, "\t") || util::contains(text, "……")) return true;
     auto t = util::trim_ws(text);
     if (t.empty()) return false;
     char last = t.back();
@@ -228,7 +227,7 @@ std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_vie
     std::string title = outline::strip_format_suffix(m->str(line, 1));
     if (title.empty() || util::utf8_length(title) >= 25) return std::nullopt;
     for (std::string_view bad : {",", ";", "。", "，", "；"})
-        if (contains(title, bad)) return std::nullopt;
+        if (util::contains(title, bad)) return std::nullopt;
     return std::make_pair(*num, title);
 }
 
@@ -275,12 +274,12 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
 
     // Way A: the business-part list.
     for (size_t i = rb; i < re; ++i) {
-        if (!(contains(lines[i], "商务部分") && util::utf8_length(lines[i]) < 17)) continue;
+        if (!(util::contains(lines[i], "商务部分") && util::utf8_length(lines[i]) < 17)) continue;
         std::vector<ResponsePart> parts;
         int expect = 1;
         for (size_t j = i + 1; j < re; ++j) {
             const auto& l = lines[j];
-            if (contains(l, "部分·正本") || contains(l, "部分・正本")) break;
+            if (util::contains(l, "部分·正本") || util::contains(l, "部分・正本")) break;
             if (starts_with(l, "|")) {
                 if (!parts.empty()) parts.back().lines.push_back(l);
                 continue;
@@ -289,7 +288,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
                 if (auto m = patterns::formtpl::numbered_line().find(l)) {
                     int num = std::stoi(std::string(m->str(l, 1)));
                     std::string title = outline::strip_format_suffix(strip_ru_you(std::string(m->str(l, 2))));
-                    if (num == expect && is_title_like(title) && !contains(title, ":") && !contains(title, "：")) {
+                    if (num == expect && is_title_like(title) && !util::contains(title, ":") && !util::contains(title, "：")) {
                         parts.push_back({title, {}, "商务部分"});
                         ++expect;
                         continue;
@@ -312,7 +311,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
             const auto& l = lines[i];
             if (auto m = patterns::formtpl::paren_numeral_item().find(l)) {
                 auto cap = util::trim_ws(m->str(l, 1));
-                if (contains(cap, "响应文件") || contains(cap, "部分")) {
+                if (util::contains(cap, "响应文件") || util::contains(cap, "部分")) {
                     section = std::string(m->str(l, 1));
                     continue;
                 }
@@ -365,7 +364,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
                         int n = std::stoi(std::string(m->str(l, 1)));
                         if (is_title_like(title) && n == last + 1) {
                             last = n;
-                            if (contains(title, "封面") || ends_with(title, "目录")) {
+                            if (util::contains(title, "封面") || ends_with(title, "目录")) {
                                 skip = true;
                             } else {
                                 parts.push_back({title, {}, *section});
@@ -382,7 +381,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
                     size_t n = util::utf8_length(pt);
                     bool ok = n >= 2 && n <= 20 && !(pt[0] >= '0' && pt[0] <= '9');
                     for (std::string_view bad : {",", ":", ";", "，", "：", "；", "、", "。"})
-                        if (contains(pt, bad)) ok = false;
+                        if (util::contains(pt, bad)) ok = false;
                     ok = ok && (ends_with(pt, "函") || ends_with(pt, "书") || ends_with(pt, "表") ||
                                 ends_with(pt, "声明") || ends_with(util::trim_ws(l), "格式"));
                     if (ok) {
@@ -438,14 +437,8 @@ VORLA_JSON_DEFINE_WRITE(Suggestion, "Suggestion", json::req("technical", &Sugges
                         json::req("technicalIds", &Suggestion::technical_ids))
 
 namespace {
-bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 bool ends_with(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
-    for (auto w : words)
-        if (contains(s, w)) return true;
-    return false;
 }
 std::string strip_ru_you_suffixes(std::string t) {
     while (ends_with(t, "（如有）")) t.resize(t.size() - std::string_view("（如有）").size());
@@ -488,9 +481,9 @@ std::vector<std::string> business_index_rows(const std::vector<std::string>& lin
     std::vector<std::string> out;
     std::optional<size_t> header;
     for (size_t i = 0; i < lines.size() && !header; ++i) {
-        if (!contains(lines[i], "商务部分") || util::utf8_length(lines[i]) > 16) continue;
+        if (!util::contains(lines[i], "商务部分") || util::utf8_length(lines[i]) > 16) continue;
         for (size_t j = i + 1; j < lines.size() && j <= i + 8; ++j)
-            if (contains(lines[j], "目录索引表") || lines[j] == "目录") {
+            if (util::contains(lines[j], "目录索引表") || lines[j] == "目录") {
                 header = j;
                 break;
             }
@@ -513,7 +506,7 @@ std::vector<std::string> business_index_rows(const std::vector<std::string>& lin
         }
         if (!matched_any && examined >= 5) break;
         matched_any = true;
-        if (contains(m->str(l, 1), ".")) continue;
+        if (util::contains(m->str(l, 1), ".")) continue;
         std::string name = strip_format_suffix(strip_ru_you_suffixes(std::string(m->str(l, 2))));
         if (!name.empty()) out.push_back(name);
     }
@@ -540,7 +533,7 @@ std::vector<std::string> composition_entries(const std::vector<std::string>& lin
     const auto& re = patterns::outline::composition_item();
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& l = lines[i];
-        if (!((contains(l, "文件构成") || contains(l, "文件组成")) && (contains(l, "响应") || contains(l, "投标"))))
+        if (!((util::contains(l, "文件构成") || util::contains(l, "文件组成")) && (util::contains(l, "响应") || util::contains(l, "投标"))))
             continue;
         size_t j = i + 1;
         while (j < lines.size() && !re.test(lines[j])) ++j;
@@ -558,7 +551,7 @@ std::vector<std::string> composition_entries(const std::vector<std::string>& lin
         }
         bool ok = entries.size() >= 2;
         for (const auto& e : entries)
-            if (util::utf8_length(e) > 24 || contains_any(e, {",", "，", "。"})) ok = false;
+            if (util::utf8_length(e) > 24 || util::contains_any(e, {",", "，", "。"})) ok = false;
         if (ok) return entries;
     }
     return {};
@@ -570,7 +563,7 @@ std::vector<std::string> business_outline(const std::vector<std::string>& lines,
                                           const std::vector<formtpl::ResponsePart>& parts) {
     std::vector<std::string> sealed;
     for (const auto& l : lines)
-        if (contains_any(l, {"单独密封", "另行密封", "单独封装", "单独装订"}) && contains(l, "报价")) sealed.push_back(l);
+        if (util::contains_any(l, {"单独密封", "另行密封", "单独封装", "单独装订"}) && util::contains(l, "报价")) sealed.push_back(l);
     auto index = business_index_rows(lines);
     bool index_test = !index.empty();
     std::vector<std::string> cand;
@@ -579,17 +572,17 @@ std::vector<std::string> business_outline(const std::vector<std::string>& lines,
     if (cand.size() < 2) {
         cand.clear();
         for (const auto& p : parts)
-            if (!contains(p.section, "报价") && (!contains(p.section, "技术") || contains(p.section, "商务")))
+            if (!util::contains(p.section, "报价") && (!util::contains(p.section, "技术") || util::contains(p.section, "商务")))
                 cand.push_back(p.title);
     }
     if (cand.size() < 2) cand = composition_entries(lines);
     if (cand.size() < 2) cand.clear();
     std::vector<std::string> kept;
     for (const auto& t : cand) {
-        if (!index_test && contains_any(t, {"技术", "服务方案", "实施方案"})) continue;
-        if (contains_any(t, {"报价", "开标一览表"})) continue;
-        if (std::any_of(sealed.begin(), sealed.end(), [&](const std::string& s) { return contains(s, t); })) continue;
-        if (contains_any(t, {"质疑", "投诉"})) continue;
+        if (!index_test && util::contains_any(t, {"技术", "服务方案", "实施方案"})) continue;
+        if (util::contains_any(t, {"报价", "开标一览表"})) continue;
+        if (std::any_of(sealed.begin(), sealed.end(), [&](const std::string& s) { return util::contains(s, t); })) continue;
+        if (util::contains_any(t, {"质疑", "投诉"})) continue;
         kept.push_back(t);
     }
     if (kept.size() < 2) return {};
@@ -599,7 +592,7 @@ std::vector<std::string> business_outline(const std::vector<std::string>& lines,
 bool is_technical_item(const gen::PlanItem& item) {
     auto range = parse::parse_score_text(item.score);
     if (!range.max || !(*range.max > 0)) return false;
-    return !contains_any(item.title, {"价格", "报价", "商务", "业绩", "信誉", "财务", "资质", "保证金", "付款"});
+    return !util::contains_any(item.title, {"价格", "报价", "商务", "业绩", "信誉", "财务", "资质", "保证金", "付款"});
 }
 
 Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::vector<gen::PlanItem>& items) {
@@ -617,9 +610,9 @@ Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::ve
     std::vector<std::string> tech_parts;
     for (const auto& p : parts) {
         if (!formtpl::is_fillable_form(p.lines)) continue;
-        if (contains(p.section, "报价") || contains_any(p.title, {"质疑", "投诉"})) continue;
-        if (!(contains_any(p.title, {"技术", "服务方案", "实施方案"}) ||
-              (contains(p.section, "技术") && !contains(p.section, "商务"))))
+        if (util::contains(p.section, "报价") || util::contains_any(p.title, {"质疑", "投诉"})) continue;
+        if (!(util::contains_any(p.title, {"技术", "服务方案", "实施方案"}) ||
+              (util::contains(p.section, "技术") && !util::contains(p.section, "商务"))))
             continue;
         std::string t = strip_format_suffix(p.title);
         if (t.empty() || business_names.count(t)) continue;
@@ -646,7 +639,7 @@ Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::ve
 
     std::vector<std::string> qual;
     for (const auto& p : parts)
-        if (contains(p.section, "资格") && !contains_any(p.title, {"质疑", "投诉"})) qual.push_back(p.title);
+        if (util::contains(p.section, "资格") && !util::contains_any(p.title, {"质疑", "投诉"})) qual.push_back(p.title);
     if (qual.size() < 2) {
         qual.clear();
         auto re = util::Regex::compile(R"(^\|\s*(\d+)(\.\d+)?\s*\|\s*([^|]+?)\s*\|)");
@@ -658,7 +651,7 @@ Suggestion suggest(const std::vector<clauses::TenderLine>& tender, const std::ve
                 std::string main(m->str(l, 1));
                 if (!m->has(2)) {
                     if (open) break;
-                    if (contains(m->str(l, 3), "资格")) open = main;
+                    if (util::contains(m->str(l, 3), "资格")) open = main;
                     continue;
                 }
                 if (open && main == *open) {

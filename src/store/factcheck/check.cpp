@@ -47,7 +47,6 @@ std::string shortest(double v) {
     return std::string(buf, r.ptr);
 }
 
-bool contains(std::string_view a, std::string_view b) { return a.find(b) != std::string_view::npos; }
 
 std::vector<std::string> alnum_runs(std::string_view s) {
     std::vector<std::string> out;
@@ -67,9 +66,9 @@ std::vector<std::string> alnum_runs(std::string_view s) {
 // A certificate key bears out a claimed qualification key: one holds the
 // other, or nearly all of the claim's ideograph pairs stand in the certificate.
 bool cert_matches(const std::string& claim, const std::string& cert) {
-    if (contains(claim, cert) || contains(cert, claim)) return true;
+    if (util::contains(claim, cert) || util::contains(cert, claim)) return true;
     for (const auto& run : alnum_runs(claim))
-        if (!contains(cert, run)) return false;
+        if (!util::contains(cert, run)) return false;
     std::vector<std::string> ideo;
     for (std::size_t i = 0; i < claim.size();) {
         const std::size_t from = i;
@@ -79,7 +78,7 @@ bool cert_matches(const std::string& claim, const std::string& cert) {
     if (ideo.size() < 4) return false;
     std::size_t pairs = ideo.size() - 1, hits = 0;
     for (std::size_t i = 0; i + 1 < ideo.size(); ++i)
-        if (contains(cert, ideo[i] + ideo[i + 1])) ++hits;
+        if (util::contains(cert, ideo[i] + ideo[i + 1])) ++hits;
     return hits * 5 >= pairs * 4;
 }
 
@@ -203,7 +202,7 @@ Result<FactCheckReport> check_text(Conn& c, std::int64_t project_id, std::string
         FactCheckItem item{f.key, std::move(f.claim), f.value, std::nullopt, false};
         if (const auto* entries = known.find(f.key)) {
             for (const auto& [norm, stored] : *entries) {
-                const bool hit = row->name_like ? (contains(norm, f.value) || contains(f.value, norm)) : norm == f.value;
+                const bool hit = row->name_like ? (util::contains(norm, f.value) || util::contains(f.value, norm)) : norm == f.value;
                 if (hit) {
                     item.matched = std::string(row->display) + "：" + stored;
                     item.verified = true;

@@ -60,10 +60,9 @@ const std::vector<KindRow> kStaffKinds{
     {{"业绩", "合同", "竣工", "验收"}, "个人业绩证明"},
 };
 
-bool has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 bool has_any(std::string_view text, const std::vector<std::string_view>& words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return has(text, w); });
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return util::contains(text, w); });
 }
 
 const util::Regex& copy_suffix_re() {
@@ -170,9 +169,9 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
             return;
         }
         bool staff_folder = std::any_of(segs.begin(), segs.end(), [](const std::string& s) {
-            return has(s, "人员") || has_any(s, kRoleWords);
+            return util::contains(s, "人员") || has_any(s, kRoleWords);
         });
-        bool staff_doc = has_any(file_name, kStaffDocWords) && !has(file_name, "社保缴纳");
+        bool staff_doc = has_any(file_name, kStaffDocWords) && !util::contains(file_name, "社保缴纳");
         if (staff_folder || staff_doc) {
             std::optional<std::string> person;
             for (auto s = segs.rbegin(); s != segs.rend() && !person; ++s) person = guess_person(*s);
@@ -182,7 +181,7 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
                 it.person = *person;
                 for (auto s = segs.rbegin(); s != segs.rend() && it.role.empty(); ++s)
                     for (auto w : kRoleWords)
-                        if (has(*s, w)) {
+                        if (util::contains(*s, w)) {
                             it.role = std::string(w);
                             break;
                         }
@@ -192,7 +191,7 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
                 return;
             }
         }
-        if (has(file_name, "审计报告")) {
+        if (util::contains(file_name, "审计报告")) {
             it.target = "finance";
             it.report_type = "audit";
             it.year = find_year(file_name);
@@ -200,7 +199,7 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
             it.checked = true;
             return;
         }
-        if (has_any(file_name, kTaxWords) && !has(file_name, "纳税人")) {
+        if (has_any(file_name, kTaxWords) && !util::contains(file_name, "纳税人")) {
             it.target = "finance";
             it.report_type = "tax";
             it.year = find_year(file_name);
@@ -214,7 +213,7 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
             it.checked = true;
             return;
         }
-        if (has(file_name, "营业执照")) {
+        if (util::contains(file_name, "营业执照")) {
             it.target = "license";
             it.checked = true;
             return;
@@ -225,7 +224,7 @@ CompanyScanItem classify_company_file(const ScannedFile& f,
             return;
         }
         bool perf_folder =
-            std::any_of(segs.begin(), segs.end(), [](const std::string& s) { return has(s, "业绩"); });
+            std::any_of(segs.begin(), segs.end(), [](const std::string& s) { return util::contains(s, "业绩"); });
         if (perf_folder || has_any(file_name, kPerfFileWords)) {
             it.target = "perf";
             it.checked = true;

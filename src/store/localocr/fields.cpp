@@ -159,7 +159,6 @@ std::string row_text(const TextRow& r, size_t from, size_t to) {
     return out;
 }
 
-bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
 }  // namespace
 
@@ -406,9 +405,9 @@ CertFields cert_fields(const std::vector<OcrItem>& items) {
     static const char* kTitleWords[] = {"证书", "许可证", "执照", "证明", "认证"};
     for (const auto& it : items) {
         if (it.y1 >= half) continue;
-        if (contains(it.text, ":") || contains(it.text, "：")) continue;
+        if (util::contains(it.text, ":") || util::contains(it.text, "：")) continue;
         bool word = false;
-        for (const char* w : kTitleWords) word = word || contains(it.text, w);
+        for (const char* w : kTitleWords) word = word || util::contains(it.text, w);
         if (!word) continue;
         if (!title || item_height(it) >= item_height(*title)) title = &it;
     }
@@ -438,9 +437,9 @@ CertFields cert_fields(const std::vector<OcrItem>& items) {
     if (f.grade.empty()) {
         std::string all;
         for (const auto& it : items) all += it.text;
-        if (contains(all, "一级建造师") || contains(all, "一级注册建造师"))
+        if (util::contains(all, "一级建造师") || util::contains(all, "一级注册建造师"))
             f.grade = "一级";
-        else if (contains(all, "二级建造师") || contains(all, "二级注册建造师"))
+        else if (util::contains(all, "二级建造师") || util::contains(all, "二级注册建造师"))
             f.grade = "二级";
     }
     f.major = inline_value(items, {"注册专业", "专业类别", "资格专业", "专业名称", "专业"}, 12);

@@ -24,13 +24,12 @@ constexpr std::size_t kMaxSectionsShown = 12;
 constexpr std::size_t kMaxSectionChars = 20;
 
 
-bool has(std::string_view s, std::string_view w) { return s.find(w) != std::string_view::npos; }
 
 // The trade of a bill sheet: the bracketed tail of its name ("…（建筑工程）" -> 建筑工程).
 std::string sheet_trade(std::string_view name) {
     static const std::vector<std::string_view> opening{"(", "[", "（", "【"};
     static const std::vector<std::string_view> closing{")", "]", "）", "】"};
-    if (!has(name, "分部分项")) return {};
+    if (!util::contains(name, "分部分项")) return {};
     size_t best = std::string_view::npos, best_len = 0;
     for (auto o : opening) {
         size_t p = name.rfind(o);
@@ -179,7 +178,7 @@ std::string workbook_digest(const std::vector<SheetRows>& sheets) {
             const auto& row = sheet.rows[r];
             if (name_col >= row.size()) continue;
             const std::string name = util::trim_ws_copy(row[name_col]);
-            if (name.empty() || has(name, "小计") || has(name, "合计") || name == "项目名称") continue;
+            if (name.empty() || util::contains(name, "小计") || util::contains(name, "合计") || name == "项目名称") continue;
             double qty = 0;
             if (qty_col < row.size() && positive_quantity(row[qty_col], qty) && unit_col < row.size()) {
                 std::string unit = util::remove_white_space(row[unit_col]);
@@ -266,7 +265,7 @@ std::string drawing_text_lines(std::string_view text) {
             continue;
         }
         bool keyword = std::any_of(drawing_keywords().begin(), drawing_keywords().end(),
-                                   [&](std::string_view k) { return has(line, k); });
+                                   [&](std::string_view k) { return util::contains(line, k); });
         if (!keyword || seen.count(std::string(line))) continue;
         std::string header = current != previous ? "【" + current + "】" : std::string();
         std::size_t add = util::utf8_length(header) + util::utf8_length(line);

@@ -97,14 +97,12 @@ Result<PsResult> read_ps_result(std::string_view bytes) {
 std::uint64_t pdf_page_count(const fs::path& pdf) {
     if (!util::utf8_valid(pdf.string())) return 0;
     if (pdfium::ensure_bound() != pdfium::PdfiumStatus::Bound) return 0;
-    std::lock_guard lock(pdfium::PDFIUM_LOCK);
-    auto doc = pdfium::open_document_file(pdf);
-    if (!doc.ok()) {
-        spdlog::warn("转换后的 PDF 页数读取失败：{}", doc.error());
+    auto n = pdfium::file_page_count(pdf);
+    if (!n.ok()) {
+        spdlog::warn("转换后的 PDF 页数读取失败：{}", n.error());
         return 0;
     }
-    int n = pdfium::api().FPDF_GetPageCount((*doc)->handle());
-    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    return *n;
 }
 
 Result<OfdCheck> check_ofd_output(const fs::path& ofd, const std::string& converter) {

@@ -17,7 +17,6 @@ namespace telka_desktop_lib::store::proofbook {
 
 namespace {
 
-bool has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 // The person part of a staff title: up to the first blank or "（".
 std::string person_of(std::string_view title) {
@@ -46,7 +45,7 @@ Result<AutoSelection> auto_select(Conn& c, std::int64_t project_id, std::string_
     AutoSelection out;
     for (auto& cand : list) {
         if (!cand.available) continue;
-        if (cand.kind == "cert" && has(cand.note, "已到期")) {
+        if (cand.kind == "cert" && util::contains(cand.note, "已到期")) {
             out.warnings.push_back(cand.title + "：" + cand.note);
             continue;
         }
@@ -58,7 +57,7 @@ Result<AutoSelection> auto_select(Conn& c, std::int64_t project_id, std::string_
             if (!in_team && !is_legal) {
                 // A name in the body may be part of another word (高强 in 高强螺栓):
                 // never a reason on its own to put someone's papers into a bid.
-                if (has(body_text, name))
+                if (util::contains(body_text, name))
                     out.warnings.push_back(cand.title + "：正文提到此人，但不在已保存的项目班子里，未自动插入");
                 continue;
             }
@@ -90,21 +89,21 @@ std::vector<std::string> heading_keywords(const ProofCandidate& cand) {
     if (cand.kind == "license") {
         k = {"营业执照"};
     } else if (cand.kind == "cert") {
-        if (has(t, "安全生产许可")) k = {"安全生产许可证"};
-        else if (has(t, "资质") || has(t, "总承包") || has(t, "专业承包")) k = {"资质"};
-        else if (has(t, "开户")) k = {"开户许可证", "基本账户", "投标保证金"};
-        else if (has(t, "纳税人")) k = {"纳税", "税收"};
-        else if (has(t, "ISO") || has(t, "认证") || has(t, "体系")) k = {"认证", "体系"};
+        if (util::contains(t, "安全生产许可")) k = {"安全生产许可证"};
+        else if (util::contains(t, "资质") || util::contains(t, "总承包") || util::contains(t, "专业承包")) k = {"资质"};
+        else if (util::contains(t, "开户")) k = {"开户许可证", "基本账户", "投标保证金"};
+        else if (util::contains(t, "纳税人")) k = {"纳税", "税收"};
+        else if (util::contains(t, "ISO") || util::contains(t, "认证") || util::contains(t, "体系")) k = {"认证", "体系"};
     } else if (cand.kind == "perf") {
         k = {"类似项目业绩", "类似工程业绩", "业绩"};
     } else if (cand.kind == "finance") {
-        if (has(t, "税")) k = {"税收", "纳税"};
-        else if (has(t, "社保")) k = {"社会保障", "社保"};
+        if (util::contains(t, "税")) k = {"税收", "纳税"};
+        else if (util::contains(t, "社保")) k = {"社会保障", "社保"};
         else k = {"审计报告", "财务"};
     } else if (cand.kind == "staff") {
-        if (has(t, "项目经理") || has(t, "项目负责人")) k = {"项目经理", "项目负责人"};
-        else if (has(t, "安全员")) k = {"专职安全", "安全生产管理人员", "安全员"};
-        else if (has(t, "法定代表人") || cand.note == "legal") k = {"法定代表人"};
+        if (util::contains(t, "项目经理") || util::contains(t, "项目负责人")) k = {"项目经理", "项目负责人"};
+        else if (util::contains(t, "安全员")) k = {"专职安全", "安全生产管理人员", "安全员"};
+        else if (util::contains(t, "法定代表人") || cand.note == "legal") k = {"法定代表人"};
         else k = {"项目管理机构", "主要人员"};
     }
     k.emplace_back("资格证明文件");
@@ -132,7 +131,7 @@ Result<ProofPlacement> place_proof_blocks(Conn& c, std::string_view html, const 
         std::optional<std::size_t> found;
         for (const auto& kw : heading_keywords(chosen[i])) {
             for (std::size_t j = 0; j < heads.size() && !found; ++j)
-                if (has(heads[j].text, kw)) found = j;
+                if (util::contains(heads[j].text, kw)) found = j;
             if (found) break;
         }
         if (found) {

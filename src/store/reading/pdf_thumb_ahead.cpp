@@ -57,15 +57,6 @@ std::optional<std::string> identity(const fs::path& path, uint32_t width) {
            std::to_string(st.st_ctim.tv_nsec) + ':' + std::to_string(width);
 }
 
-uint32_t page_count(const fs::path& path) {
-    if (pdfium::ensure_bound() != pdfium::PdfiumStatus::Bound) return 0;
-    std::lock_guard<std::mutex> lock(pdfium::PDFIUM_LOCK);
-    auto doc = pdfium::open_document_file(path);
-    if (!doc.ok()) return 0;
-    int n = pdfium::api().FPDF_GetPageCount(doc.value()->handle());
-    return n > 0 ? static_cast<uint32_t>(n) : 0;
-}
-
 // Drops the least recently used files nobody holds while more are kept than allowed.
 void trim(Store& s) {
     size_t kept = s.runs.size();
@@ -93,7 +84,7 @@ Run& hold_run(Store& s, std::unique_lock<std::mutex>& lk, const std::string& key
     Run* run = find();
     if (!run) {
         lk.unlock();
-        uint32_t pages = known_pages > 0 ? known_pages : page_count(path);
+        uint32_t pages = known_pages > 0 ? known_pages : pdfium::file_page_count(path).value_or(0);
         lk.lock();
         run = find();
         if (!run) {

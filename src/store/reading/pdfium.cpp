@@ -358,6 +358,14 @@ Result<std::unique_ptr<RawDocumentHandle>> open_document_file(const fs::path& pa
     return std::unique_ptr<RawDocumentHandle>(new OpenedDocument(std::move(raw)));
 }
 
+Result<uint32_t> file_page_count(const fs::path& path) {
+    if (ensure_bound() != PdfiumStatus::Bound) return err("PDF 渲染引擎（pdfium）未就绪");
+    std::lock_guard<std::mutex> lock(PDFIUM_LOCK);
+    VORLA_TRY(auto doc, open_document_file(path));
+    int n = api().FPDF_GetPageCount(doc->handle());
+    return n > 0 ? static_cast<uint32_t>(n) : 0u;
+}
+
 namespace {
 
 // Scoped page, text page and bitmap handles.

@@ -211,6 +211,10 @@ public:
 // Needs a bound library; the error is the file system's or PDFium's cause.
 Result<std::unique_ptr<RawDocumentHandle>> open_document_file(const fs::path& path);
 
+// The page count of a PDF file (0 for a file without pages), under PDFIUM_LOCK;
+// the errors of open_document_file.
+Result<uint32_t> file_page_count(const fs::path& path);
+
 // The PDFium reading engine. Opening binds the library first (an unbound
 // library answers every open with "PDF 渲染引擎（pdfium）未就绪"); an open
 // document holds PDFIUM_LOCK until it is closed.

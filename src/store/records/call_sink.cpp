@@ -129,8 +129,7 @@ void shutdown_call_sink() {
     std::shared_ptr<LlmCallSink> sink;
     {
         std::lock_guard lk(g_slot_mu);
-        sink = std::move(g_slot);
-        g_slot.reset();
+        sink = std::move(g_slot);  // leaves the slot empty
     }
     if (sink) sink->flush();
 }
