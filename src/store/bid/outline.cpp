@@ -140,11 +140,6 @@ namespace formtpl {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
 std::string clean_line(std::string_view t) {
     auto s = util::trim_ws(t);
     while (!s.empty() && s.front() == '#') s.remove_prefix(1);
@@ -184,7 +179,7 @@ std::optional<int> numeral_value(std::string_view text) {
 
 std::string strip_ru_you(std::string t) {
     for (std::string_view suf : {"如有", "（如有）", "(如有)"})
-        while (ends_with(t, suf)) t.resize(t.size() - suf.size());
+        while (t.ends_with(suf)) t.resize(t.size() - suf.size());
     return t;
 }
 
@@ -209,7 +204,7 @@ bool is_toc_line(std::string_view text) {
 }
 
 std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line) {
-    if (starts_with(line, "|") || is_toc_line(line)) return std::nullopt;
+    if (line.starts_with("|") || is_toc_line(line)) return std::nullopt;
     auto m = patterns::formtpl::attachment_heading().find(line);
     if (!m) return std::nullopt;
     int num = std::stoi(std::string(m->str(line, 1)));
@@ -219,7 +214,7 @@ std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_
 }
 
 std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line) {
-    if (starts_with(line, "|") || is_toc_line(line)) return std::nullopt;
+    if (line.starts_with("|") || is_toc_line(line)) return std::nullopt;
     auto m = patterns::outline::format_item().find(line);
     if (!m) return std::nullopt;
     auto num = numeral_value(line);
@@ -280,7 +275,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
         for (size_t j = i + 1; j < re; ++j) {
             const auto& l = lines[j];
             if (util::contains(l, "部分·正本") || util::contains(l, "部分・正本")) break;
-            if (starts_with(l, "|")) {
+            if (l.starts_with("|")) {
                 if (!parts.empty()) parts.back().lines.push_back(l);
                 continue;
             }
@@ -328,7 +323,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
     // Way C: format sections.
     size_t format_sections = 0;
     for (size_t i = rb; i < re; ++i)
-        if (auto h = parse_numeral_heading(lines[i]); h && ends_with(h->second, "文件格式")) ++format_sections;
+        if (auto h = parse_numeral_heading(lines[i]); h && h->second.ends_with("文件格式")) ++format_sections;
     if (format_sections >= 2) {
         std::vector<ResponsePart> parts;
         std::optional<std::string> section;
@@ -339,9 +334,9 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
             std::string compact = squeeze(l);
             auto nh = parse_numeral_heading(l);
             std::optional<std::string> starts;
-            if (nh && ends_with(nh->second, "文件格式"))
+            if (nh && nh->second.ends_with("文件格式"))
                 starts = nh->second;
-            else if (ends_with(compact, "文件格式") && util::utf8_length(compact) <= 20 &&
+            else if (compact.ends_with("文件格式") && util::utf8_length(compact) <= 20 &&
                      !(compact[0] >= '0' && compact[0] <= '9'))
                 starts = compact;
             if (starts) {
@@ -354,17 +349,17 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
             if (!section) continue;
             {
                 bool used = false;
-                if (!starts_with(l, "|") && !is_toc_line(l) && !unnumbered) {
+                if (!l.starts_with("|") && !is_toc_line(l) && !unnumbered) {
                     bool bad_end = false;
                     for (std::string_view e : {"。", "，", "；", ",", ";"})
-                        if (ends_with(l, e)) bad_end = true;
+                        if (l.ends_with(e)) bad_end = true;
                     auto m = bad_end ? std::nullopt : patterns::formtpl::digit_item().find(l);
                     if (m) {
                         std::string title = outline::strip_format_suffix(m->str(l, 2));
                         int n = std::stoi(std::string(m->str(l, 1)));
                         if (is_title_like(title) && n == last + 1) {
                             last = n;
-                            if (util::contains(title, "封面") || ends_with(title, "目录")) {
+                            if (util::contains(title, "封面") || title.ends_with("目录")) {
                                 skip = true;
                             } else {
                                 parts.push_back({title, {}, *section});
@@ -375,15 +370,15 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
                     }
                 }
                 if (used) continue;
-                if (last != 0 && page_first[i] && !starts_with(l, "|") && !is_toc_line(l)) {
+                if (last != 0 && page_first[i] && !l.starts_with("|") && !is_toc_line(l)) {
                     std::string pt = squeeze(outline::strip_format_suffix(l));
-                    while (ends_with(pt, "格式")) pt.resize(pt.size() - std::string_view("格式").size());
+                    while (pt.ends_with("格式")) pt.resize(pt.size() - std::string_view("格式").size());
                     size_t n = util::utf8_length(pt);
                     bool ok = n >= 2 && n <= 20 && !(pt[0] >= '0' && pt[0] <= '9');
                     for (std::string_view bad : {",", ":", ";", "，", "：", "；", "、", "。"})
                         if (util::contains(pt, bad)) ok = false;
-                    ok = ok && (ends_with(pt, "函") || ends_with(pt, "书") || ends_with(pt, "表") ||
-                                ends_with(pt, "声明") || ends_with(util::trim_ws(l), "格式"));
+                    ok = ok && (pt.ends_with("函") || pt.ends_with("书") || pt.ends_with("表") ||
+                                pt.ends_with("声明") || util::trim_ws(l).ends_with("格式"));
                     if (ok) {
                         bool same = !parts.empty() && parts.back().section == *section &&
                                     form_key(parts.back().title) == form_key(pt);
@@ -437,12 +432,9 @@ VORLA_JSON_DEFINE_WRITE(Suggestion, "Suggestion", json::req("technical", &Sugges
                         json::req("technicalIds", &Suggestion::technical_ids))
 
 namespace {
-bool ends_with(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 std::string strip_ru_you_suffixes(std::string t) {
-    while (ends_with(t, "（如有）")) t.resize(t.size() - std::string_view("（如有）").size());
-    while (ends_with(t, "(如有)")) t.resize(t.size() - std::string_view("(如有)").size());
+    while (t.ends_with("（如有）")) t.resize(t.size() - std::string_view("（如有）").size());
+    while (t.ends_with("(如有)")) t.resize(t.size() - std::string_view("(如有)").size());
     return t;
 }
 const std::vector<std::string>& standard_qualification() {
@@ -460,7 +452,7 @@ std::string strip_format_suffix(std::string_view title) {
     while (true) {
         bool cut = false;
         for (std::string_view e : {":", ";", "。", "：", "；"})
-            if (ends_with(t, e)) {
+            if (t.ends_with(e)) {
                 t.resize(t.size() - e.size());
                 cut = true;
             }
