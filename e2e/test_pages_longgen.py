@@ -88,7 +88,9 @@ class LongGenPages(WindowTest, unittest.TestCase):
         wait_until(ready, 30, what="the editor page")
 
     def click_text(self, text, css="button"):
-        super().click_text(text, css, exact=True, enabled=True)
+        # The editor's body shows a document a render before the toolbar enables its buttons: wait for
+        # the button to be enabled instead of clicking a disabled one.
+        super().click_text(text, css, exact=True, enabled=True, timeout=10)
 
     def dialog_text(self):
         return self.d.js("const m = document.querySelector('.ant-modal-wrap:not([style*=\"display: none\"]) .ant-modal');"

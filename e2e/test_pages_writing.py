@@ -90,7 +90,9 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.d.cmd("POST", f"/element/{el}/value", {"text": text})
 
     def click_text(self, text, css="button"):
-        super().click_text(text, css, exact=True)
+        # The editor's body shows a document a render before the toolbar enables its buttons: wait for
+        # the button to be enabled instead of clicking a disabled one.
+        super().click_text(text, css, exact=True, enabled=True, timeout=10)
 
     def stored(self, doc_id):
         with self.db() as c:
@@ -336,9 +338,7 @@ class WritingPages(WindowTest, unittest.TestCase):
                                             .find(e => e.innerText.includes('资格标'));
                                          if (!o) return false; o.click(); return true;"""), 15, what="the 资格标 option")
         self.d.wait_text("第 2 稿", 40)
-        # The body shows the new text a render before the toolbar learns of the document, and a
-        # click on the still-disabled button does nothing.
-        super().click_text("版本历史", "button", exact=True, enabled=True, timeout=10)
+        self.click_text("版本历史")
         self.d.wait_text(f"当前 v{v}")
         rows = self.d.js("return [...document.querySelectorAll('[data-testid=version-list] .version-row')].map(e => e.innerText);")
         self.assertEqual(len(rows), 3, rows)
