@@ -158,6 +158,20 @@ Result<OfdDoc> load_document(const fs::path& path, uint32_t max_pages) {
     return d;
 }
 
+Result<OfdDoc> reopen_document(const fs::path& path, const OfdDoc& d) {
+    OfdDoc r;
+    VORLA_TRY(r.package, pkg::open_package(path));
+    if (r.package.by_name != d.package.by_name) return err("OFD 文件已变化");
+    r.doc_root_path = d.doc_root_path;
+    r.pages = d.pages;
+    r.creator = d.creator;
+    r.signatures_path = d.signatures_path;
+    r.resources = d.resources;
+    r.annotations = d.annotations;
+    r.document_root = d.document_root;
+    return r;
+}
+
 const OfdResource* find_resource(const OfdDoc& d, std::string_view id) {
     auto it = d.resources.find(std::string(util::trim_ws(id)));
     return it == d.resources.end() ? nullptr : &it->second;
