@@ -18,6 +18,7 @@
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/ofd_sign.hpp"
+#include "util/parallel.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -1126,10 +1127,7 @@ Result<PdfPagesReport> write_pdf_pages_parallel(const fs::path& path, doc::OfdDo
                 c.failure = e.what();
             }
         };
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < chunks.size(); ++k) threads.emplace_back([&, k] { guarded(chunks[k]); });
-        guarded(chunks[0]);
-        for (auto& t : threads) t.join();
+        util::parallel_for(chunks.size(), static_cast<unsigned>(chunks.size()), [&](size_t k) { guarded(chunks[k]); });
     };
     // Each painter reads parts through its own handle: a package is not shared between threads.
     run_all([&](Chunk& c) {
