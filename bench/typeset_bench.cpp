@@ -5,6 +5,8 @@
 //   typeset_bench                       Google Benchmark run (300-page bid)
 //   typeset_bench --make N out.docx     writes a bid .docx with N chapters
 //   typeset_bench --pdf in.docx out.pdf typesets one file (for hyperfine beside soffice)
+//   typeset_bench --ofd in.docx out.ofd the typeset OFD alone (to time or inspect its PDF step)
+//   typeset_bench --ofd-pdf in.ofd out.pdf that OFD's PDF alone
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -99,6 +101,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--pdf") return to_pdf(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--ofd") {
+        std::ifstream f(argv[2], std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        auto r = ts::typeset_docx(ss.str(), argv[3]);
+        if (!r) std::cerr << r.error() << "\n";
+        return r ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--ofd-pdf") {
+        auto p = telka_desktop_lib::store::ofd::to_pdf::ofd_to_pdf(argv[2], argv[3]);
+        if (!p) std::cerr << p.error() << "\n";
+        return p ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -166,3 +166,43 @@ TEST(OfdPageText, LinesAndBlanks) {
                {"A", 10, 150, 4, 2}, {"B", 14, 150, 4, 2}, {"中", 10, 200, 4, 4}, {"文", 14, 200, 4, 4}};
     EXPECT_EQ(content_text(c), "甲乙\n丙\nA B\n中文\n");
 }
+
+// The document model reads a page's area, templates and resources from the
+// part ahead of its content; odd shapes are read whole, with the same answer.
+TEST(OfdPageContent, AreaWhereverThePageDescribesIt) {
+    const std::string text = R"(<ofd:TextObject ID="5" Boundary="0 0 50 10"><ofd:TextCode X="0" Y="3">正文Content></ofd:TextCode></ofd:TextObject>)";
+    auto content = [&](const std::string& p) { return "<" + p + "Content><" + p + "Layer ID=\"2\">" + (p.empty() ? "" : text) + "</" + p + "Layer></" + p + "Content>"; };
+    auto area = [](const std::string& p, const std::string& box) { return "<" + p + "Area><" + p + "PhysicalBox>" + box + "</" + p + "PhysicalBox></" + p + "Area>"; };
+    const std::string open = R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Page xmlns:ofd="http://www.ofdspec.org/2016">)";
+    struct Case {
+        const char* name;
+        std::string page;
+        double width, height;
+    } cases[] = {
+        {"area first", open + area("ofd:", "0 0 100 50") + content("ofd:") + "</ofd:Page>", 100, 50},
+        {"area after the content", open + content("ofd:") + area("ofd:", "0 0 120 60") + "</ofd:Page>", 120, 60},
+        {"no prefix", R"(<Page xmlns="http://www.ofdspec.org/2016">)" + area("", "0 0 80 40") + content("") + "</Page>", 80, 40},
+        {"other prefix", R"(<o:Page xmlns:o="http://www.ofdspec.org/2016">)" + area("o:", "0 0 90 45") + content("o:") + "</o:Page>", 90, 45},
+        {"a comment naming the content", open + "<!-- <ofd:Content> -->" + area("ofd:", "0 0 70 35") + content("ofd:") + "</ofd:Page>", 70, 35},
+        {"no content", open + area("ofd:", "0 0 60 30") + "</ofd:Page>", 60, 30},
+        {"a look-alike element first", open + "<ofd:ContentX/>" + area("ofd:", "0 0 50 25") + content("ofd:") + "</ofd:Page>", 50, 25},
+        {"no area", open + content("ofd:") + "</ofd:Page>", 210, 297},
+    };
+    PageDir d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Part> parts{{"OFD.xml", ofd_xml()}, {"Doc_0/Document.xml", document_xml(1)},
+                                {"Doc_0/Pages/Page_0/Content.xml", c.page}};
+        write_zip(d.dir / "a.ofd", parts);
+        auto doc = doc::load_document(d.dir / "a.ofd", 10);
+        ASSERT_TRUE(doc.ok()) << doc.error();
+        ASSERT_EQ(doc->pages.size(), 1u);
+        EXPECT_DOUBLE_EQ(doc->pages[0].area.width, c.width);
+        EXPECT_DOUBLE_EQ(doc->pages[0].area.height, c.height);
+        // The content is still there when the page is drawn.
+        auto got = page::load_page(*doc, doc->pages[0]);
+        ASSERT_TRUE(got.ok()) << got.error();
+        bool with_text = c.page.find("正文") != std::string::npos;
+        EXPECT_EQ(got->texts.size(), with_text ? 10u : 0u);
+    }
+}

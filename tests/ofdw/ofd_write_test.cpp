@@ -369,7 +369,8 @@ TEST(OfdWritePackage, FontBytesHeldInMemoryAreEmbeddedWithoutRereading) {
         auto wr = w::new_writer("墨衡文枢");
         wr.embed_fonts_enabled = true;
         wr.font_index = &index;
-        if (c.held) wr.font_files[index[0].font_path.string()] = bytes;
+        // A view of the bytes in memory (they outlive the writer).
+        if (c.held) wr.font_files[index[0].font_path.string()] = std::make_shared<const std::string_view>(*bytes);
         w::begin_page(wr, 210, 297);
         auto t = text_run(U"中文", {{20, 30}, {25, 30}}, 5);
         t.family = "Test Song";

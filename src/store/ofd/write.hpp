@@ -146,7 +146,7 @@ struct OfdWriter {
     const fontembed::SystemFontIndex* font_index = nullptr;
     // Font files the caller already holds in memory, by path: embedding takes
     // its subsets from these instead of reading the files again.
-    std::map<std::string, std::shared_ptr<const std::string>> font_files;
+    std::map<std::string, std::shared_ptr<const std::string_view>> font_files;
 };
 
 OfdWriter new_writer(std::string creator);

@@ -15,6 +15,7 @@
 #include "store/ofd/write.hpp"
 #include "store/ofd/zip_writer.hpp"
 #include "util/markup.hpp"
+#include "util/parallel.hpp"
 #include "util/uuid.hpp"
 
 namespace telka_desktop_lib::store::ofd::write {
@@ -25,6 +26,7 @@ constexpr const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 constexpr const char* kNs = " xmlns:ofd=\"http://www.ofdspec.org/2016\"";
 constexpr uint32_t kOutlineDepth = 32;
 constexpr uint32_t kOutlineBudget = 10000;
+constexpr unsigned kPackThreads = 8;
 
 struct FaceGroup {
     fontembed::FontFace face;
@@ -268,8 +270,26 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
     if (st.ok()) st = entry("Doc_0/Document.xml", document_xml(w));
     if (st.ok()) st = entry("Doc_0/PublicRes.xml", public_res(w, emb));
     if (st.ok()) st = entry("Doc_0/DocumentRes.xml", document_res(w));
-    for (size_t i = 0; st.ok() && i < w.pages.size(); ++i)
-        st = entry("Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", page_xml(w.pages[i], w.pages));
+    // Pages are written out and deflated a batch at a time on several threads,
+    // then stored in order: the same bytes as one by one.
+    constexpr size_t kPageBatch = 32;
+    std::vector<Result<PackedEntry>> packed;
+    for (size_t from = 0; st.ok() && from < w.pages.size(); from += kPageBatch) {
+        size_t n = std::min(kPageBatch, w.pages.size() - from);
+        packed.assign(n, Result<PackedEntry>(err("")));
+        util::parallel_for(n, kPackThreads, [&](size_t k) {
+            try {
+                packed[k] = pack_entry(page_xml(w.pages[from + k], w.pages));
+            } catch (const std::exception& e) {
+                packed[k] = err(e.what());
+            }
+        });
+        for (size_t k = 0; st.ok() && k < n; ++k) {
+            std::string name = "Doc_0/Pages/Page_" + std::to_string(from + k) + "/Content.xml";
+            st = packed[k].ok() ? zip.add_packed(name, *packed[k]) : Status(err(packed[k].error()));
+            if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
+        }
+    }
     for (size_t i = 0; st.ok() && i < w.images.size(); ++i)
         st = entry("Doc_0/Res/image_" + std::to_string(w.images[i].id) + "." + w.images[i].ext, w.images[i].bytes);
     for (size_t i = 0; st.ok() && i < emb.files.size(); ++i) st = entry("Doc_0/Res/" + emb.files[i].first, emb.files[i].second);

@@ -66,9 +66,24 @@ Status ZipWriter::put(std::string_view b) {
     return {};
 }
 
+Result<PackedEntry> pack_entry(std::string_view bytes) {
+    if (bytes.size() > 0xFFFFFFF0u) return err("条目过大");
+    PackedEntry p;
+    VORLA_TRY(p.packed, deflate_raw(bytes));
+    p.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    p.usize = bytes.size();
+    return p;
+}
+
 Status ZipWriter::add(std::string_view name, std::string_view bytes) {
     if (bytes.size() > 0xFFFFFFF0u || name.size() > 0xFFFF) return err("条目过大");
-    VORLA_TRY(std::string packed, deflate_raw(bytes));
+    VORLA_TRY(PackedEntry p, pack_entry(bytes));
+    return add_packed(name, p);
+}
+
+Status ZipWriter::add_packed(std::string_view name, const PackedEntry& p) {
+    if (p.usize > 0xFFFFFFF0u || name.size() > 0xFFFF) return err("条目过大");
+    const std::string& packed = p.packed;
     StoredEntry e;
     e.name = std::string(name);
     e.made_by = 0x031E;  // Unix, 3.0
@@ -76,9 +91,9 @@ Status ZipWriter::add(std::string_view name, std::string_view bytes) {
     e.method = 8;
     e.time = kDosTime;
     e.date = kDosDate;
-    e.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    e.crc = p.crc;
     e.csize = packed.size();
-    e.usize = bytes.size();
+    e.usize = p.usize;
     e.external_attrs = 0100644u << 16;
     VORLA_CHECK(local_header(e));
     VORLA_CHECK(put(packed));

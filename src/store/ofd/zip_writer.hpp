@@ -28,11 +28,21 @@ struct StoredEntry {
 // every field is checked against the file's size.
 Result<std::vector<StoredEntry>> read_zip_directory(int fd, uint64_t file_size, size_t max_entries);
 
+// An entry's bytes deflated, with their checksum and size: made apart from the
+// writer (on any thread) and added in order with ZipWriter::add_packed.
+struct PackedEntry {
+    std::string packed;
+    uint32_t crc = 0;
+    uint64_t usize = 0;
+};
+Result<PackedEntry> pack_entry(std::string_view bytes);
+
 class ZipWriter {
 public:
     explicit ZipWriter(int fd) : fd_(fd) {}
     // Adds one entry (the name as UTF-8); failures name the cause.
     Status add(std::string_view name, std::string_view bytes);
+    Status add_packed(std::string_view name, const PackedEntry& p);
     // Adds an entry exactly as stored in another archive, its compressed data
     // read from `src_fd`.
     Status add_copied(const StoredEntry& e, int src_fd);

@@ -14,6 +14,58 @@ namespace {
 
 bool ieq_ascii(std::string_view a, std::string_view b) { return util::lower_ascii(a) == util::lower_ascii(b); }
 
+bool name_end(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
+
+// Where the start tag of the page's Content element begins (any prefix), or npos.
+size_t content_tag(std::string_view x) {
+    for (size_t at = x.find('<'); at != std::string_view::npos; at = x.find('<', at + 1)) {
+        size_t n = at + 1;
+        while (n < x.size() && !name_end(x[n]) && x[n] != ':') ++n;
+        size_t local = n < x.size() && x[n] == ':' ? n + 1 : at + 1;
+        if (x.compare(local, 7, "Content") == 0 && local + 7 < x.size() && name_end(x[local + 7])) return at;
+    }
+    return std::string_view::npos;
+}
+
+// The page description without its content: all the document model takes
+// from a page (templates, resources, area) precedes the content, whose tree
+// is built only when the page is drawn. The whole part is read when its
+// shape is unusual (markup that could hide a tag, those elements after the
+// content, no content at all).
+Result<XmlPtr> parse_page_head(pkg::OfdPackage& package, const std::string& path) {
+    VORLA_TRY(auto bytes, pkg::read_part(package, path));
+    if (!bytes) return XmlPtr{};
+    std::string_view x = *bytes;
+    size_t content = content_tag(x);
+    size_t root = x.find('<');
+    while (root != std::string_view::npos && root + 1 < x.size() && (x[root + 1] == '?' || x[root + 1] == '!'))
+        root = x.find('<', root + 1);
+    auto after = x.substr(content == std::string_view::npos ? 0 : content);
+    size_t content_end = after.rfind("Content>");
+    std::string_view tail = content_end == std::string_view::npos ? std::string_view{} : after.substr(content_end);
+    bool plain = content != std::string_view::npos && root != std::string_view::npos && root < content &&
+                 x.substr(0, content).find("<!") == std::string_view::npos && content_end != std::string_view::npos &&
+                 tail.find("Area") == std::string_view::npos && tail.find("Template") == std::string_view::npos &&
+                 tail.find("PageRes") == std::string_view::npos;
+    if (plain) {
+        size_t n = root + 1;
+        while (n < x.size() && !name_end(x[n])) ++n;
+        std::string head(x.substr(0, content));
+        head += "</";
+        head += x.substr(root + 1, n - root - 1);
+        head += '>';
+        size_t skipped = 0;
+        auto parsed = pkg::parse_xml(head, &skipped);
+        if (skipped > 0) spdlog::warn("OFD 部件 {} 中有 {} 个格式错误的属性，已跳过", path, skipped);
+        if (parsed.ok() && *parsed) return parsed;
+    }
+    size_t skipped = 0;
+    auto whole = pkg::parse_xml(x, &skipped);
+    if (skipped > 0) spdlog::warn("OFD 部件 {} 中有 {} 个格式错误的属性，已跳过", path, skipped);
+    if (!whole.ok()) return err(path + ": " + whole.error());
+    return whole;
+}
+
 void load_resource_file(OfdDoc& d, const std::string& part) {
     auto root = pkg::load_xml(d.package, part);
     if (!root.ok() || !*root) {
@@ -121,7 +173,7 @@ Result<OfdDoc> load_document(const fs::path& path, uint32_t max_pages) {
         page.id = pkg::attr(*pe, "ID").value_or("");
         if (auto loc = pkg::attr(*pe, "BaseLoc")) page.path = pkg::resolve_ref(d.doc_root_path, *loc);
         page.area = default_area;
-        Result<XmlPtr> desc = page.path.empty() ? Result<XmlPtr>(XmlPtr{}) : pkg::parse_part(d.package, page.path);
+        Result<XmlPtr> desc = page.path.empty() ? Result<XmlPtr>(XmlPtr{}) : parse_page_head(d.package, page.path);
         if (!desc.ok() || !*desc) {
             spdlog::warn("OFD 页描述 {} 缺失或损坏，该页按空白页占位", page.path);
             page.area = default_area;
@@ -156,6 +208,20 @@ Result<OfdDoc> load_document(const fs::path& path, uint32_t max_pages) {
     }
     load_annotations(d);
     return d;
+}
+
+Result<OfdDoc> reopen_document(const fs::path& path, const OfdDoc& d) {
+    OfdDoc r;
+    VORLA_TRY(r.package, pkg::open_package(path));
+    if (r.package.by_name != d.package.by_name) return err("OFD 文件已变化");
+    r.doc_root_path = d.doc_root_path;
+    r.pages = d.pages;
+    r.creator = d.creator;
+    r.signatures_path = d.signatures_path;
+    r.resources = d.resources;
+    r.annotations = d.annotations;
+    r.document_root = d.document_root;
+    return r;
 }
 
 const OfdResource* find_resource(const OfdDoc& d, std::string_view id) {

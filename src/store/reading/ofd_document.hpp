@@ -62,6 +62,10 @@ struct OfdDoc {
 };
 
 Result<OfdDoc> load_document(const fs::path& path, uint32_t max_pages);
+// `d` (loaded from `path`) over a handle of its own on the file, for another
+// thread: the pages, resources and annotations already read are shared, not read
+// again; parts are read through the new handle.
+Result<OfdDoc> reopen_document(const fs::path& path, const OfdDoc& d);
 const OfdResource* find_resource(const OfdDoc& d, std::string_view id);
 const std::vector<pkg::XmlPtr>& page_annotations(const OfdDoc& d, const std::string& page_id);
 std::vector<OfdAttachment> list_attachments(OfdDoc& d);

@@ -6,14 +6,19 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/reading/ofd_pdf_join.hpp"
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/ofd_sign.hpp"
+#include "util/parallel.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -77,6 +82,29 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 struct PdfFaces {
     std::unordered_map<const void*, cairo_font_face_t*> map;
     std::vector<std::string> names;
+};
+
+// A glyph as a text object asks for it: the font resource, the character
+// text and the glyph the text carries. The same use picks the same face and
+// glyph in any painter of the same document.
+struct GlyphUse {
+    std::string font_id;
+    std::string text;
+    std::optional<uint16_t> carried;
+};
+
+// The distinct glyph uses of some pages, in first-use order.
+struct GlyphLog {
+    std::vector<GlyphUse> uses;
+    std::unordered_set<std::string> seen;
+    void add(const std::string& font_id, const std::string& text, std::optional<uint16_t> carried) {
+        std::string key = font_id;
+        key += '\x1f';
+        key += text;
+        key += '\x1f';
+        if (carried) key += std::to_string(*carried);
+        if (seen.insert(std::move(key)).second) uses.push_back({font_id, text, carried});
+    }
 };
 
 class Renderer {
@@ -166,10 +194,15 @@ private:
                 if (!expanding_.insert(content).second) continue;
                 auto [M, T] = page::object_matrix(e, m);
                 cairo_save(cr_);
-                apply_clips(e, T);
+                if (!glyph_log_) apply_clips(e, T);
                 draw_objects(*content, M, inherited, depth + 1);
                 cairo_restore(cr_);
                 expanding_.erase(content);
+            } else if (glyph_log_) {
+                // Only the text's glyphs count while collecting.
+                if (e.name != "TextObject") continue;
+                ++objects_;
+                draw_text(e, page::object_matrix(e, m).first, inherited);
             } else if (e.name == "PathObject" || e.name == "ImageObject" || e.name == "TextObject") {
                 ++objects_;
                 auto [M, T] = page::object_matrix(e, m);
@@ -463,6 +496,11 @@ private:
             bool synth_italic = want_italic && !FontBook::italic(choice->face);
             int mode = fill ? (synth_bold || stroke ? 2 : 0) : (synth_bold || stroke ? 1 : 3);
             if (mode == 3) continue;
+            if (glyph_log_) {
+                if (ft_faces_ && (mode == 0 || mode == 2)) glyph_log_->add(font_id, ch.text, ch.glyph);
+                ++stats.glyphs;
+                continue;
+            }
             double slant = synth_italic ? 0.2126 * size : 0;
             Matrix tm{hscale * size * cos_t, hscale * size * sin_t, slant * cos_t + size * sin_t,
                       slant * sin_t - size * cos_t, ch.x, ch.y};
@@ -511,6 +549,37 @@ public:
     // Text is set as glyphs of the faces themselves (a PDF keeps it as text);
     // the cairo faces made for them live in `faces`.
     void use_font_faces(PdfFaces* faces) { ft_faces_ = faces; }
+    // Pages are read for the glyphs their text would set, into `log`, and
+    // nothing is drawn.
+    void collect_glyphs(GlyphLog* log) { glyph_log_ = log; }
+
+    // Every glyph of `uses` set once, in order, across the page: a PDF painter
+    // that starts with this page has all its font subsets made up front, the
+    // same in every painter given the same uses.
+    void draw_glyph_uses(const std::vector<GlyphUse>& uses, double page_w, double page_h) {
+        constexpr double kCell = 8;
+        const int cols = std::max(1, static_cast<int>(page_w / kCell) - 1);
+        const int rows = std::max(1, static_cast<int>(page_h / kCell) - 1);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        const Rgba black{};
+        GlyphBatch batch;
+        size_t n = 0;
+        for (const auto& u : uses) {
+            size_t at = 0;
+            char32_t c = util::utf8_next(u.text, at);
+            auto choice = fonts_.choose(fonts_.candidates(d_, u.font_id), c, u.carried);
+            if (!choice) continue;
+            int cell = static_cast<int>(n++ % static_cast<size_t>(cols * rows));
+            double x = kCell * (1 + cell % cols), y = kCell * (1 + cell / cols);
+            Matrix tm{kCell * 0.8, 0, 0, -kCell * 0.8, x, y};
+            if (batch.add(choice->face, choice->glyph, tm, u.text)) continue;
+            flush_glyphs(batch, identity, black, 1);
+            if (!batch.add(choice->face, choice->glyph, tm, u.text))
+                show_glyph(choice->face, choice->glyph, tm, identity, u.text, black, 1);
+        }
+        flush_glyphs(batch, identity, black, 1);
+    }
 
 private:
     // One glyph shown with its face; false when the face cannot be used so.
@@ -609,6 +678,7 @@ private:
     cairo_t* cr_;
     FontBook& fonts_;
     PdfFaces* ft_faces_ = nullptr;
+    GlyphLog* glyph_log_ = nullptr;
     std::unordered_set<const XmlElement*> expanding_;
     std::unordered_set<cairo_surface_t*> page_surfaces_;
     const RenderLimits& lim_;
@@ -841,26 +911,73 @@ Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uin
     return img;
 }
 
-Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closure, const RenderLimits& limits) {
-    constexpr double kPointsPerMm = 72.0 / 25.4;
-    PdfPagesReport rep;
-    // The faces must outlive the surface: the PDF takes their glyphs when it is finished.
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kA4W = 595.2755905511812, kA4H = 841.8897637795277;
+
+// A page's size in points, within what a PDF viewer takes.
+std::pair<double, double> pdf_page_size(const doc::OfdPage& page) {
+    double h = page.area.height > 0 ? page.area.height * kPointsPerMm : kA4H;
+    double w = page.area.width > 0 ? page.area.width * kPointsPerMm : kA4W;
+    if (!std::isfinite(w) || !std::isfinite(h) || w > 14400 || h > 14400) {
+        w = std::min(std::isfinite(w) ? w : 14400.0, 14400.0);
+        h = std::min(std::isfinite(h) ? h : 14400.0, 14400.0);
+    }
+    return {w, h};
+}
+
+void add_stats(RenderStats& into, const RenderStats& s) {
+    into.paths += s.paths;
+    into.images += s.images;
+    into.glyphs += s.glyphs;
+    into.failed_images += s.failed_images;
+    into.missing_chars += s.missing_chars;
+    into.skipped += s.skipped;
+    for (char32_t c : s.missing_set) {
+        if (into.missing_set.size() >= 4096) break;
+        into.missing_set.insert(c);
+    }
+}
+
+// One PDF written by cairo: its surface, context and the faces its text is set in.
+// The faces must outlive the surface: the PDF takes their glyphs when it is finished.
+struct PdfPainter {
     FontBook fonts;
     PdfFaces faces;
-    PdfSinkBox box{sink, closure};
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(pdf_sink_write, &box, 595.2755905511812,
-                                                                   841.8897637795277);
-    cairo_t* cr = cairo_create(surface);
-    std::string failure;
-    auto started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < d.pages.size() && failure.empty(); ++i) {
+    PdfSinkBox box;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+
+    PdfPainter(PdfSink sink, void* closure) : box{sink, closure} {
+        surface = cairo_pdf_surface_create_for_stream(pdf_sink_write, &box, kA4W, kA4H);
+        cr = cairo_create(surface);
+    }
+    PdfPainter(const PdfPainter&) = delete;
+    PdfPainter& operator=(const PdfPainter&) = delete;
+    ~PdfPainter() { finish(); }
+
+    // Ends the document; the error text, empty on success.
+    std::string finish() {
+        if (!surface) return {};
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_status_t st = cairo_surface_status(surface);
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+        for (auto& [key, face] : faces.map) if (face) cairo_font_face_destroy(face);
+        faces.map.clear();
+        if (box.failed) return "写入中断";
+        if (st != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(st);
+        return {};
+    }
+
+    // Page `i` of `d` as the next PDF page; false with `failure` set when the
+    // document cannot go on.
+    bool paint(doc::OfdDoc& d, size_t i, const RenderLimits& limits, std::chrono::steady_clock::time_point started,
+               PdfPagesReport& rep, std::string& failure) {
         const doc::OfdPage& page = d.pages[i];
-        double h = page.area.height > 0 ? page.area.height * kPointsPerMm : 841.8897637795277;
-        double w = page.area.width > 0 ? page.area.width * kPointsPerMm : 595.2755905511812;
-        if (!std::isfinite(w) || !std::isfinite(h) || w > 14400 || h > 14400) {
-            w = std::min(std::isfinite(w) ? w : 14400.0, 14400.0);
-            h = std::min(std::isfinite(h) ? h : 14400.0, 14400.0);
-        }
+        auto [w, h] = pdf_page_size(page);
         cairo_pdf_surface_set_size(surface, w, h);
         RenderLimits lim = limits;
         // The deadline is per page, counted from the page's start.
@@ -873,35 +990,210 @@ Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closu
         cairo_restore(cr);
         if (lim.cancel && lim.cancel->load()) {
             failure = "已取消";
-            break;
+            return false;
         }
         if (!r.stopped.empty()) rep.notes.push_back("第 " + std::to_string(i + 1) + " 页未画完（" + r.stopped + "）");
         cairo_save(cr);
         rep.seals += draw_seals(d, i, cr, r, lim, device, &rep.notes);
         cairo_restore(cr);
         cairo_show_page(cr);
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) failure = cairo_status_to_string(cairo_status(cr));
-        rep.stats.paths += r.stats.paths;
-        rep.stats.images += r.stats.images;
-        rep.stats.glyphs += r.stats.glyphs;
-        rep.stats.failed_images += r.stats.failed_images;
-        rep.stats.missing_chars += r.stats.missing_chars;
-        rep.stats.skipped += r.stats.skipped;
-        for (char32_t c : r.stats.missing_set) {
-            if (rep.stats.missing_set.size() >= 4096) break;
-            rep.stats.missing_set.insert(c);
-        }
+        add_stats(rep.stats, r.stats);
         ++rep.pages;
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            failure = cairo_status_to_string(cairo_status(cr));
+            return false;
+        }
+        return true;
+    }
+};
+
+// The shares are held in memory until they are joined; past this many bytes
+// in all the document is painted in one go, straight to its file.
+constexpr uint64_t kMaxSharesBytes = uint64_t{512} << 20;
+
+// One share of the pages, painted into a PDF of its own behind a first page
+// that sets every glyph of the whole document.
+struct Chunk {
+    size_t from = 0, to = 0;
+    doc::OfdDoc* d = nullptr;
+    std::optional<doc::OfdDoc> own;
+    std::string load_error;
+    GlyphLog log;
+    std::string pdf;
+    std::atomic<uint64_t>* held = nullptr;  // bytes of all shares so far
+    bool too_big = false;
+    std::unique_ptr<PdfPainter> painter;
+    PdfPagesReport rep;
+    std::string failure;
+
+    static bool write(void* closure, const unsigned char* data, size_t size) {
+        auto* c = static_cast<Chunk*>(closure);
+        if (c->held->fetch_add(size) + size > kMaxSharesBytes) {
+            c->too_big = true;
+            return false;
+        }
+        c->pdf.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+};
+
+// The glyph uses of the chunk's pages, with a font book of its own: the
+// painting book then opens its faces in the same order in every painter.
+void collect_chunk(Chunk& c, const RenderLimits& limits, std::chrono::steady_clock::time_point started) {
+    SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    cairo_t* cr = cairo_create(scratch.get());
+    FontBook fonts;
+    PdfFaces no_faces;
+    for (size_t i = c.from; i < c.to; ++i) {
+        if (limits.cancel && limits.cancel->load()) break;
+        RenderLimits lim = limits;
+        lim.deadline = std::chrono::steady_clock::now() + (limits.deadline - started);
+        Renderer r(*c.d, cr, fonts, lim, Matrix{kPointsPerMm, 0, 0, kPointsPerMm, 0, 0});
+        r.use_font_faces(&no_faces);
+        r.collect_glyphs(&c.log);
+        r.draw_page(c.d->pages[i]);
     }
     cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_status_t st = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    for (auto& [key, face] : faces.map) if (face) cairo_font_face_destroy(face);
-    rep.fonts = std::move(faces.names);
+}
+
+void paint_chunk(Chunk& c, const std::vector<GlyphUse>& uses, const RenderLimits& limits,
+                 std::chrono::steady_clock::time_point started) {
+    c.painter = std::make_unique<PdfPainter>(&Chunk::write, &c);
+    PdfPainter& p = *c.painter;
+    {
+        auto [w, h] = pdf_page_size(c.d->pages[c.from]);
+        cairo_pdf_surface_set_size(p.surface, w, h);
+        Renderer r(*c.d, p.cr, p.fonts, limits, Matrix{kPointsPerMm, 0, 0, kPointsPerMm, 0, 0});
+        r.use_font_faces(&p.faces);
+        r.draw_glyph_uses(uses, w, h);
+        cairo_show_page(p.cr);
+    }
+    for (size_t i = c.from; i < c.to && c.failure.empty(); ++i) {
+        if (!p.paint(*c.d, i, limits, started, c.rep, c.failure)) break;
+    }
+    c.rep.fonts = p.faces.names;
+    std::string end = p.finish();
+    if (c.failure.empty()) c.failure = end;
+}
+
+}  // namespace
+
+Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closure, const RenderLimits& limits) {
+    PdfPagesReport rep;
+    PdfPainter p(sink, closure);
+    std::string failure;
+    auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < d.pages.size(); ++i) {
+        if (!p.paint(d, i, limits, started, rep, failure)) break;
+    }
+    rep.fonts = p.faces.names;
+    std::string end = p.finish();
     if (!failure.empty()) return err(failure);
-    if (box.failed) return err("写入中断");
-    if (st != CAIRO_STATUS_SUCCESS) return err(cairo_status_to_string(st));
+    if (!end.empty()) return err(end);
+    return rep;
+}
+
+uint32_t pdf_painters_for(size_t pages) {
+    if (const char* env = std::getenv("VORLA_OFD_PDF_PAINTERS")) {
+        char* endp = nullptr;
+        unsigned long v = std::strtoul(env, &endp, 10);
+        if (endp != env && *endp == '\0') return static_cast<uint32_t>(std::clamp<unsigned long>(v, 1, kMaxPdfPainters));
+    }
+    if (pages < kParallelPdfFromPages) return 1;
+    uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
+    uint64_t by_pages = pages / kMinPdfPagesPerPainter;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(std::min<uint64_t>(hw, by_pages), 1, kMaxPdfPainters));
+}
+
+Result<PdfPagesReport> write_pdf_pages_parallel(const fs::path& path, doc::OfdDoc& d, PdfSink sink, void* closure,
+                                                const RenderLimits& limits, uint32_t painters) {
+    size_t n = d.pages.size();
+    painters = static_cast<uint32_t>(std::min<size_t>(painters, n));
+    if (painters <= 1) return write_pdf_pages(d, sink, closure, limits);
+    auto started = std::chrono::steady_clock::now();
+    std::atomic<uint64_t> held{0};
+    std::vector<Chunk> chunks(painters);
+    for (size_t k = 0; k < painters; ++k) {
+        chunks[k].from = n * k / painters;
+        chunks[k].to = n * (k + 1) / painters;
+        chunks[k].held = &held;
+    }
+    chunks[0].d = &d;
+    auto run_all = [&](auto&& work) {
+        auto guarded = [&](Chunk& c) {
+            try {
+                work(c);
+            } catch (const std::exception& e) {
+                c.failure = e.what();
+            }
+        };
+        util::parallel_for(chunks.size(), static_cast<unsigned>(chunks.size()), [&](size_t k) { guarded(chunks[k]); });
+    };
+    // Each painter reads parts through its own handle: a package is not shared between threads.
+    run_all([&](Chunk& c) {
+        if (!c.d) {
+            auto own = doc::reopen_document(path, d);
+            if (!own.ok()) {
+                c.load_error = own.error();
+                return;
+            }
+            c.own = std::move(*own);
+            c.d = &*c.own;
+        }
+        collect_chunk(c, limits, started);
+    });
+    for (const auto& c : chunks) {
+        if (!c.load_error.empty() || !c.failure.empty()) {
+            spdlog::warn("OFD 转 PDF：分段读取失败（{}），改为逐页绘制", c.load_error + c.failure);
+            chunks.clear();
+            return write_pdf_pages(d, sink, closure, limits);
+        }
+    }
+    if (limits.cancel && limits.cancel->load()) return err("已取消");
+    // The uses of all pages in page order: every painter makes the same subsets.
+    GlyphLog all;
+    for (const auto& c : chunks)
+        for (const auto& u : c.log.uses) all.add(u.font_id, u.text, u.carried);
+    run_all([&](Chunk& c) { paint_chunk(c, all.uses, limits, started); });
+    bool too_big = false;
+    for (const auto& c : chunks) too_big = too_big || c.too_big;
+    if (too_big) {
+        spdlog::info("OFD 转 PDF：分段超过 {} MB，改为逐页绘制", kMaxSharesBytes >> 20);
+        chunks.clear();
+        return write_pdf_pages(d, sink, closure, limits);
+    }
+    for (const auto& c : chunks)
+        if (!c.failure.empty()) return err(c.failure);
+    PdfPagesReport rep;
+    rep.fonts = chunks[0].rep.fonts;
+    rep.painters = painters;
+    for (auto& c : chunks) {
+        add_stats(rep.stats, c.rep.stats);
+        rep.pages += c.rep.pages;
+        rep.seals += c.rep.seals;
+        for (auto& note : c.rep.notes) rep.notes.push_back(std::move(note));
+    }
+    std::vector<std::string_view> pdfs;
+    for (const auto& c : chunks) pdfs.push_back(c.pdf);
+    // A join refused before its first byte leaves the sink untouched, so the
+    // pages can still be painted in one go.
+    struct Counted {
+        PdfSink sink;
+        void* closure;
+        uint64_t bytes = 0;
+        static bool write(void* c, const unsigned char* data, size_t size) {
+            auto* self = static_cast<Counted*>(c);
+            self->bytes += size;
+            return self->sink(self->closure, data, size);
+        }
+    } counted{sink, closure};
+    auto joined = join_chunk_pdfs(pdfs, &Counted::write, &counted);
+    if (!joined.ok()) {
+        if (counted.bytes > 0) return err(joined.error());
+        spdlog::warn("OFD 转 PDF：分段合并失败（{}），改为逐页绘制", joined.error());
+        chunks.clear();
+        return write_pdf_pages(d, sink, closure, limits);
+    }
     return rep;
 }
 

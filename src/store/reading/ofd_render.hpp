@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,6 +94,7 @@ struct PdfPagesReport {
     uint64_t seals = 0;
     std::vector<std::string> notes;  // seal notes, page by page
     std::vector<std::string> fonts;  // the faces the text is set in, in first-use order
+    uint32_t painters = 1;           // the threads whose shares were joined
 };
 
 // Every page of `d` written as a vector PDF page to `sink` (text set in the
@@ -101,5 +103,19 @@ struct PdfPagesReport {
 // order and answers false to stop the write.
 using PdfSink = bool (*)(void* closure, const unsigned char* data, size_t size);
 Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closure, const RenderLimits& limits);
+
+// Painting a long document on several threads: each paints a share of the
+// pages into a PDF of its own (the file at `path` read again for it), behind a
+// first page setting every glyph the document uses, so that all shares make the
+// same font subsets; the shares are then joined into one PDF that keeps one copy
+// of each subset. A join that fails falls back to write_pdf_pages.
+inline constexpr size_t kParallelPdfFromPages = 48;
+inline constexpr size_t kMinPdfPagesPerPainter = 24;
+inline constexpr uint32_t kMaxPdfPainters = 8;
+// How many painters for `pages` pages: VORLA_OFD_PDF_PAINTERS when set, else one
+// per processor (up to kMaxPdfPainters, at least kMinPdfPagesPerPainter pages each).
+uint32_t pdf_painters_for(size_t pages);
+Result<PdfPagesReport> write_pdf_pages_parallel(const std::filesystem::path& path, doc::OfdDoc& d, PdfSink sink,
+                                                void* closure, const RenderLimits& limits, uint32_t painters);
 
 }  // namespace telka_desktop_lib::store::ofd::render

@@ -204,7 +204,8 @@ Result<OfdToPdfReport> ofd_to_pdf(const fs::path& ofd, const fs::path& target) {
     std::setvbuf(out.f, nullptr, _IOFBF, 8192);
     render::RenderLimits limits;
     limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto pages = render::write_pdf_pages(d, drawing_write, &out, limits);
+    auto pages = render::write_pdf_pages_parallel(ofd, d, drawing_write, &out, limits,
+                                                  render::pdf_painters_for(d.pages.size()));
     if (pages.ok() && pass_on(out, true)) append_producer(out);
     std::string werr = !pages.ok() ? (out.error.empty() ? pages.error() : out.error) : out.error;
     if (werr.empty() && std::fflush(out.f) != 0) werr = std::strerror(errno);

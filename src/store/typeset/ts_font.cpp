@@ -5,6 +5,16 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#if __has_include(<sys/mman.h>)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define VORLA_MAP_FONTS 1
+#else
+#define VORLA_MAP_FONTS 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -40,16 +50,47 @@ namespace {
 // Font files larger than this are not real fonts for a bid document.
 constexpr uint64_t kMaxFontFile = 268435456;
 
-std::shared_ptr<const std::string> read_file(const std::string& path) {
+// A font file held for the run. Mapped, not read: the CJK faces are files of
+// tens of megabytes of which measuring and subsetting touch a small part.
+struct HeldFile {
+    std::string_view view;
+#if VORLA_MAP_FONTS
+    void* addr = nullptr;
+    size_t len = 0;
+    ~HeldFile() {
+        if (addr) ::munmap(addr, len);
+    }
+#else
+    std::string bytes;
+#endif
+};
+
+std::shared_ptr<const std::string_view> read_file(const std::string& path) {
+    auto held = std::make_shared<HeldFile>();
+#if VORLA_MAP_FONTS
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    bool fits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                static_cast<uint64_t>(st.st_size) <= kMaxFontFile;
+    void* p = fits ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (p == MAP_FAILED) return nullptr;
+    held->addr = p;
+    held->len = static_cast<size_t>(st.st_size);
+    held->view = std::string_view(static_cast<const char*>(p), held->len);
+#else
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
     if (size <= 0 || static_cast<uint64_t>(size) > kMaxFontFile) return nullptr;
     in.seekg(0);
-    std::string b(static_cast<size_t>(size), '\0');
-    if (!in.read(b.data(), size)) return nullptr;
-    return std::make_shared<const std::string>(std::move(b));
+    held->bytes.assign(static_cast<size_t>(size), '\0');
+    if (!in.read(held->bytes.data(), size)) return nullptr;
+    held->view = held->bytes;
+#endif
+    return std::shared_ptr<const std::string_view>(held, &held->view);
 }
 
 }  // namespace
@@ -96,7 +137,7 @@ std::optional<size_t> load_family_folded(TsFonts& f, std::string_view family, bo
             t.names == face.families)
             return remember(i);
     }
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const std::string_view> bytes;
     if (auto it = f.file_cache.find(path); it != f.file_cache.end()) bytes = it->second;
     else {
         bytes = read_file(path);

@@ -34,7 +34,7 @@ struct TsFont {
     uint32_t face_index = 0;
     uint16_t fs_type = 0;
     bool bold = false, italic = false;
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const std::string_view> bytes;  // the font file, mapped
     double units_per_em = 1;
     double ascent = 0, descent = 0;            // em
     double hhea_ascent = 0, hhea_descent = 0;  // em
@@ -67,7 +67,7 @@ public:
 
     std::vector<std::unique_ptr<TsFont>> faces;
     std::map<std::tuple<std::string, bool, bool>, std::optional<size_t>> family_cache;
-    std::map<std::string, std::shared_ptr<const std::string>> file_cache;
+    std::map<std::string, std::shared_ptr<const std::string_view>> file_cache;
     std::optional<std::vector<size_t>> fallback;
     // The last few answers of load_family by the name exactly as asked: every
     // character asks, nearly always for the family of the one before.
