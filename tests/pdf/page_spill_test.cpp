@@ -98,3 +98,78 @@ TEST(PdfPageSpill, MissingPageIsAnError) {
     ASSERT_FALSE(got.ok());
     EXPECT_NE(got.error().find("第 2 页"), std::string::npos) << got.error();
 }
+
+// With a sink, assembly hands each page over in order instead of keeping it:
+// the pages it took and the rest of the answer are the answer without a sink;
+// a page the sink refuses stops the assembly with the sink's text.
+TEST(PdfPageSpill, PagesGoToTheSinkAsAssembled) {
+    const uint32_t n = 30;
+    auto fill = [&](extract::PageSpill& spill) {
+        for (uint32_t i = 1; i <= n; ++i) ASSERT_TRUE(spill.put(page_spill_test::page(i), {}));
+    };
+    extract::PageSpill plain(n);
+    fill(plain);
+    auto want = extract::assemble_spilled("pdf", n, plain, {});
+    ASSERT_TRUE(want.ok()) << want.error();
+
+    extract::PageSpill spill(n);
+    fill(spill);
+    std::vector<extract::ExtractedPage> taken;
+    extract::PageSink sink{[&](extract::ExtractedPage&& p) -> telka_desktop_lib::Status {
+                               taken.push_back(std::move(p));
+                               return {};
+                           },
+                           [&] { taken.clear(); }};
+    auto got = extract::assemble_spilled("pdf", n, spill, {}, &sink);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_TRUE(got.value().pages.empty());
+    ASSERT_EQ(taken.size(), n);
+    got.value().pages = taken;
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(got.value()), telka_desktop_lib::ipc::json::to_text(want.value()));
+    EXPECT_GT(got.value().layout.dropped_count, 0u);
+
+    extract::PageSpill again(n);
+    fill(again);
+    size_t given = 0;
+    extract::PageSink refusing{[&](extract::ExtractedPage&&) -> telka_desktop_lib::Status {
+                                   if (++given == 3) return telka_desktop_lib::err("磁盘已满");
+                                   return {};
+                               },
+                               nullptr};
+    auto failed = extract::assemble_spilled("pdf", n, again, {}, &refusing);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "磁盘已满");
+    EXPECT_EQ(given, 3u);
+}
+
+// Assembled pages wait in the temporary file with their JSON form and come back
+// as they were; clearing forgets them, and a page past the end is refused.
+TEST(PdfAssembledPages, KeepsEachPageAndItsJson) {
+    const std::vector<extract::ExtractedPage> pages = {
+        {1, "第一页\t\"引号\"\n\\反斜杠", 12}, {2, "", 0}, {3, std::string(100000, 'x') + "末尾", 100002}, {5, "\x01控制", 3}};
+    extract::AssembledPages kept;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        uint64_t json_bytes = 0;
+        for (const auto& p : pages) {
+            ASSERT_TRUE(kept.put(p).ok());
+            json_bytes += telka_desktop_lib::ipc::json::to_text(p).size();
+        }
+        ASSERT_EQ(kept.size(), pages.size());
+        EXPECT_EQ(kept.json_bytes(), json_bytes);
+        // Read back out of order: each record stands alone.
+        for (size_t i : {size_t{3}, size_t{0}, size_t{2}, size_t{1}}) {
+            extract::ExtractedPage back;
+            std::string json;
+            ASSERT_TRUE(kept.get(i, back, json));
+            EXPECT_EQ(back, pages[i]);
+            EXPECT_EQ(json, telka_desktop_lib::ipc::json::to_text(pages[i]));
+        }
+        extract::ExtractedPage none;
+        std::string json;
+        EXPECT_FALSE(kept.get(pages.size(), none, json));
+        kept.clear();
+        EXPECT_EQ(kept.size(), 0u);
+        EXPECT_EQ(kept.json_bytes(), 0u);
+    }
+}
