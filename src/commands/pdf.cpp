@@ -162,7 +162,9 @@ Result<std::string> extract_text_reply(const AppDb& db, int64_t file_id, const e
     VORLA_TRY(auto src, text_source(db, file_id, job));
     if (src.cached) {
         auto a = extract_text_answer(TenderText{std::move(src.row), std::move(*src.cached), true});
-        return written(out, 0, [&](ipc::json::Writer& w) -> Status {
+        size_t expected = 64 * 1024;
+        for (const auto& p : a.doc.pages) expected += p.text.size() + 48;
+        return written(out, expected, [&](ipc::json::Writer& w) -> Status {
             ipc::json::write_value(w, a);
             return {};
         });
