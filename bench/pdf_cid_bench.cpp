@@ -104,11 +104,16 @@
 //           in-process 0.577 (2.65x, 28.9), before 0.417 (1.92x, 31.1); pdftotext 0.217 (11.4)
 //   2000 p: workers auto 1.522 (0.88x, 32.6), before 1.316 (0.76x, 48.7);
 //           in-process 2.843 (1.65x, 32.0), before 2.817 (1.64x, 48.5); pdftotext 1.721 (14.1)
-// Peak memory from 60 to 2,000 pages now grows by 5 MiB (before: 20 MiB); what is
-// left is the reading's own (PDFium's font and object stores between reopenings,
-// one small record a page for assembly). Times move with the load more than with
-// the change (the extra work is writing and reading back about 12 MB of temporary
-// file at 2,000 pages).
+// A second run, load 7.6 to 6.2: 60 p 0.205 / 0.244 s (2.50x / 2.98x, 27.2) beside
+// 0.194 / 0.184 (28.4); 300 p 0.347 / 0.368 (1.74x / 1.84x, 28.7) beside 0.230 /
+// 0.325 (30.6); 2000 p 0.846 / 1.878 (0.73x / 1.63x, 32.6) beside 0.863 / 1.956
+// (49.2); pdftotext 0.082, 0.200, 1.155. Instructions (callgrind, 60 p, in-process,
+// whole process): 571.0 M before, 571.5 M after, so the times move with the load,
+// not with the change.
+// Peak memory from 60 to 2,000 pages now grows by 5 MiB (before: 20 MiB). What is
+// left grows during the reading, in the reading thread's malloc arena (about 2 KB
+// a page, live: malloc_trim at every reopening gave nothing back), the same with
+// the layout rebuild off, with reopening every 100 pages and without the glyph cache.
 // Workers below 100 pages, 60 pages, runs given priority (nice -n -15) so that
 // the load of the other helpers weighs less, median of 11, load 10: in-process
 // 0.198 s, 2 workers 0.216 s, 3 workers 0.233 s, 4 workers 0.268 s, pdftotext
