@@ -1,6 +1,9 @@
 // Pages kept in a temporary file until assembly give the answer assembly gives
 // from memory, whatever order they arrive in.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
@@ -171,5 +174,44 @@ TEST(PdfAssembledPages, KeepsEachPageAndItsJson) {
         kept.clear();
         EXPECT_EQ(kept.size(), 0u);
         EXPECT_EQ(kept.json_bytes(), 0u);
+    }
+}
+
+// No room on the temporary disk (a file size limit here, met in the middle of a
+// page): the pages kept so far and the rest go to memory and all come back as
+// they were.
+TEST(PdfAssembledPages, FullDiskKeepsThePagesInMemory) {
+    struct Limit {
+        rlimit old{};
+        void (*old_signal)(int) = nullptr;
+        Limit(rlim_t bytes) {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            old_signal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+            rlimit lim = old;
+            lim.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        ~Limit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, old_signal);
+        }
+    };
+    std::vector<extract::ExtractedPage> pages;
+    for (uint32_t i = 1; i <= 12; ++i)
+        pages.push_back({i, "第" + std::to_string(i) + "页" + std::string(3000, static_cast<char>('a' + i)), 3003});
+    extract::AssembledPages kept;
+    std::vector<bool> put_ok;
+    {
+        Limit limit(20000);  // three pages of about 6 KB fit
+        for (const auto& p : pages) put_ok.push_back(kept.put(p).ok());
+    }
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(put_ok[i]) << i;
+    ASSERT_EQ(kept.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        extract::ExtractedPage back;
+        std::string json;
+        ASSERT_TRUE(kept.get(i, back, json)) << i;
+        EXPECT_EQ(back, pages[i]);
+        EXPECT_EQ(json, telka_desktop_lib::ipc::json::to_text(pages[i]));
     }
 }

@@ -1,7 +1,9 @@
 #include "store/reading/page_spill.hpp"
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "json/json_write.hpp"
@@ -89,13 +91,21 @@ Status AssembledPages::put(const ExtractedPage& page) {
     ipc::json::write_value(w, page);
     buf_ += w.text();
     const uint64_t json_len = buf_.size() - json_at;
+    // Flushed at once, so that a record that went in is in the file whatever happens to the next.
     const bool written = file_ && ::fseeko(file_, static_cast<off_t>(end_), SEEK_SET) == 0 &&
-                         std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size();
+                         std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size() && std::fflush(file_) == 0;
     if (!written && file_) {
         // No room on the temporary disk: the records kept so far and the rest go to memory
-        // (records lie end to end from the start in either place).
+        // (records lie end to end from the start in either place). They are read past the
+        // stream, whose buffer still holds the bytes it could not write.
         memory_.resize(end_);
-        bool back = end_ == 0 || (::fseeko(file_, 0, SEEK_SET) == 0 && std::fread(memory_.data(), 1, end_, file_) == end_);
+        bool back = true;
+        for (uint64_t got = 0; back && got < end_;) {
+            ssize_t n = ::pread(::fileno(file_), memory_.data() + got, end_ - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            back = n > 0;
+            if (back) got += static_cast<uint64_t>(n);
+        }
         std::fclose(file_);
         file_ = nullptr;
         if (!back) return err("暂存第 " + std::to_string(page.page) + " 页的抽取结果失败");
