@@ -112,8 +112,10 @@
 // not with the change.
 // Peak memory from 60 to 2,000 pages now grows by 5 MiB (before: 20 MiB). What is
 // left grows during the reading, in the reading thread's malloc arena (about 2 KB
-// a page, live: malloc_trim at every reopening gave nothing back), the same with
-// the layout rebuild off, with reopening every 100 pages and without the glyph cache.
+// a page), the same with the layout rebuild off, with reopening every 100 pages and
+// without the glyph cache. The live heap stays flat (massif, 600 pages: at most
+// 5.7 MB, saw-toothed by the reopenings): fragmentation, which malloc_trim at every
+// reopening did not give back.
 // Workers below 100 pages, 60 pages, runs given priority (nice -n -15) so that
 // the load of the other helpers weighs less, median of 11, load 10: in-process
 // 0.198 s, 2 workers 0.216 s, 3 workers 0.233 s, 4 workers 0.268 s, pdftotext
