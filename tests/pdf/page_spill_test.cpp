@@ -145,14 +145,20 @@ TEST(PdfPageSpill, PagesGoToTheSinkAsAssembled) {
     EXPECT_EQ(given, 3u);
 }
 
-// Assembled pages wait in the temporary file with their JSON form and come back
-// as they were; clearing forgets them, and a page past the end is refused.
+// Assembled pages wait with their JSON form (in memory, in the temporary file at
+// once, or moved there past the first page) and come back as they were; clearing
+// forgets them, and a page past the end is refused.
 TEST(PdfAssembledPages, KeepsEachPageAndItsJson) {
     const std::vector<extract::ExtractedPage> pages = {
         {1, "第一页\t\"引号\"\n\\反斜杠", 12}, {2, "", 0}, {3, std::string(100000, 'x') + "末尾", 100002}, {5, "\x01控制", 3}};
-    extract::AssembledPages kept;
+    for (size_t in_memory : {size_t{1} << 20, size_t{0}, size_t{100}})
     for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+        SCOPED_TRACE(std::to_string(in_memory) + " bytes in memory, round " + std::to_string(round));
+        extract::AssembledPages kept(in_memory);
+        if (round == 1) {  // pages put before are forgotten
+            ASSERT_TRUE(kept.put(pages[2]).ok());
+            kept.clear();
+        }
         uint64_t json_bytes = 0;
         for (const auto& p : pages) {
             ASSERT_TRUE(kept.put(p).ok());
@@ -199,7 +205,7 @@ TEST(PdfAssembledPages, FullDiskKeepsThePagesInMemory) {
     std::vector<extract::ExtractedPage> pages;
     for (uint32_t i = 1; i <= 12; ++i)
         pages.push_back({i, "第" + std::to_string(i) + "页" + std::string(3000, static_cast<char>('a' + i)), 3003});
-    extract::AssembledPages kept;
+    extract::AssembledPages kept(8000);  // two pages in memory, then the file
     std::vector<bool> put_ok;
     {
         Limit limit(20000);  // three pages of about 6 KB fit

@@ -64,7 +64,7 @@ bool PageSpill::get(size_t i, PageOutcome& out) {
     return ok;
 }
 
-AssembledPages::AssembledPages() : file_(std::tmpfile()) {}
+AssembledPages::AssembledPages(size_t in_memory_bytes) : in_memory_bytes_(in_memory_bytes) {}
 
 AssembledPages::~AssembledPages() {
     if (file_) std::fclose(file_);
@@ -77,7 +77,42 @@ void put_num(std::string& out, T v) {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
+// Writes at the end offset and flushes at once, so that what went in is in the
+// file whatever happens to the next write.
+bool write_at(std::FILE* f, uint64_t at, std::string_view data) {
+    return ::fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+}
+
 }  // namespace
+
+bool AssembledPages::to_file() {
+    file_ = std::tmpfile();
+    if (file_ && write_at(file_, 0, memory_)) {
+        std::string().swap(memory_);
+        return true;
+    }
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    no_file_ = true;
+    return false;
+}
+
+bool AssembledPages::to_memory() {
+    // Read past the stream, whose buffer may still hold bytes it could not write.
+    memory_.resize(end_);
+    bool back = true;
+    for (uint64_t got = 0; back && got < end_;) {
+        ssize_t n = ::pread(::fileno(file_), memory_.data() + got, end_ - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        back = n > 0;
+        if (back) got += static_cast<uint64_t>(n);
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    no_file_ = true;
+    return back;
+}
 
 // A record: page, character count, text length and text, then the JSON form (the rest).
 Status AssembledPages::put(const ExtractedPage& page) {
@@ -91,26 +126,14 @@ Status AssembledPages::put(const ExtractedPage& page) {
     ipc::json::write_value(w, page);
     buf_ += w.text();
     const uint64_t json_len = buf_.size() - json_at;
-    // Flushed at once, so that a record that went in is in the file whatever happens to the next.
-    const bool written = file_ && ::fseeko(file_, static_cast<off_t>(end_), SEEK_SET) == 0 &&
-                         std::fwrite(buf_.data(), 1, buf_.size(), file_) == buf_.size() && std::fflush(file_) == 0;
-    if (!written && file_) {
-        // No room on the temporary disk: the records kept so far and the rest go to memory
-        // (records lie end to end from the start in either place). They are read past the
-        // stream, whose buffer still holds the bytes it could not write.
-        memory_.resize(end_);
-        bool back = true;
-        for (uint64_t got = 0; back && got < end_;) {
-            ssize_t n = ::pread(::fileno(file_), memory_.data() + got, end_ - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            back = n > 0;
-            if (back) got += static_cast<uint64_t>(n);
-        }
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!back) return err("暂存第 " + std::to_string(page.page) + " 页的抽取结果失败");
+    if (file_ && !write_at(file_, end_, buf_)) {
+        // No room on the temporary disk: the records kept so far and the rest go to memory.
+        if (!to_memory()) return err("暂存第 " + std::to_string(page.page) + " 页的抽取结果失败");
     }
-    if (!written) memory_ += buf_;
+    if (!file_) {
+        memory_ += buf_;
+        if (!no_file_ && memory_.size() > in_memory_bytes_) (void)to_file();
+    }
     offset_.push_back(end_);
     end_ += buf_.size();
     length_.push_back(buf_.size());

@@ -63,12 +63,14 @@ private:
     std::string buf_;
 };
 
-// Assembled pages (text and the page's JSON form) kept in an unnamed temporary
-// file until the text cache and the answer are written from them, so that a long
-// document's text is never held whole; in memory when no file can be made.
+// Assembled pages (text and the page's JSON form) kept until the text cache and
+// the answer are written from them, so that a long document's text is never held
+// whole: in memory up to `in_memory_bytes` of records (a short document costs no
+// file), then in an unnamed temporary file; in memory again when no file can be
+// made or written.
 class AssembledPages {
 public:
-    AssembledPages();
+    explicit AssembledPages(size_t in_memory_bytes = size_t{1} << 20);
     ~AssembledPages();
     AssembledPages(const AssembledPages&) = delete;
     AssembledPages& operator=(const AssembledPages&) = delete;
@@ -83,12 +85,19 @@ public:
     bool get(size_t i, ExtractedPage& page, std::string& json);
 
 private:
+    // Moves the records from memory to a new temporary file; false (and nothing moved) when it cannot.
+    bool to_file();
+    // Moves the records from the file back to memory; false when they cannot be read.
+    bool to_memory();
+
+    size_t in_memory_bytes_;
     std::FILE* file_ = nullptr;
-    uint64_t end_ = 0;
+    bool no_file_ = false;  // a file could not be made or written: memory from then on
+    uint64_t end_ = 0;      // records lie end to end from 0 in whichever place holds them
     uint64_t json_bytes_ = 0;
     std::vector<uint64_t> offset_;
     std::vector<uint64_t> length_;
-    std::string memory_;  // the records when there is no file
+    std::string memory_;
     std::string buf_;
 };
 
