@@ -110,6 +110,11 @@
 // (49.2); pdftotext 0.082, 0.200, 1.155. Instructions (callgrind, 60 p, in-process,
 // whole process): 571.0 M before, 571.5 M after, so the times move with the load,
 // not with the change.
+// With the pages of a short document kept in memory (up to 1 MiB), load 6.8 to 5.4,
+// workers auto / in-process beside before: 60 p 0.183 / 0.175 (2.44x / 2.34x, 27.2)
+// beside 0.161 / 0.182 (28.4); 300 p 0.292 / 0.449 (1.29x / 1.99x, 28.7) beside
+// 0.269 / 0.380 (31.3); 2000 p 0.928 / 1.809 (0.76x / 1.49x, 33.0) beside 0.886 /
+// 1.854 (49.7); pdftotext 0.075, 0.226, 1.217.
 // Peak memory from 60 to 2,000 pages now grows by 5 MiB (before: 20 MiB). What is
 // left grows during the reading, in the reading thread's malloc arena (about 2 KB
 // a page), the same with the layout rebuild off, with reopening every 100 pages and
