@@ -81,7 +81,9 @@ int print_command_table() {
 // One named command through the dispatcher: the answer's JSON on standard
 // output (exit 0) or the rejection text on standard error (exit 1); progress
 // messages as one JSON line each on standard error.
-int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args_text) {
+// A call of its own (`stream`) may write a long answer to standard output in
+// pieces as it is made; calls started side by side print theirs whole.
+int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args_text, bool stream) {
     auto args = ipc::Args::from_json_text(args_text);
     if (!args.ok()) {
         std::fprintf(stderr, "%s\n", ipc::invalid_json_args_text(args.error()).c_str());
@@ -92,7 +94,24 @@ int call_command(ipc::Dispatcher& dispatcher, const char* name, const char* args
         std::fflush(stderr);
         return {};
     });
-    auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page);
+    bool sent = false;
+    ipc::json::Writer::Sink body_out;
+    if (stream) {
+        body_out = [&sent](std::string_view piece) {
+            sent = true;
+            return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+        };
+    }
+    auto out = ipc::call_and_wait(dispatcher, name, std::move(args).value(), page, std::move(body_out));
+    if (sent) {
+        // The answer went out in pieces; a failed call still reports on standard error.
+        if (!out.ok) {
+            std::fprintf(stderr, "%s\n", out.body.c_str());
+            return 1;
+        }
+        std::fputc('\n', stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (out.ok && std::string_view(name) == "read_font_bytes") {
         // A font file's bytes go out as they are, not as JSON.
         auto bytes = nlohmann::json::parse(out.body, nullptr, false);
@@ -242,10 +261,10 @@ int main(int argc, char** argv) {
             continue;
         }
         if (name[0] == '&') {
-            started.emplace_back([&dispatcher, &note_rc, name, args] { note_rc(call_command(dispatcher, name + 1, args)); });
+            started.emplace_back([&dispatcher, &note_rc, name, args] { note_rc(call_command(dispatcher, name + 1, args, false)); });
             continue;
         }
-        note_rc(call_command(dispatcher, name, args));
+        note_rc(call_command(dispatcher, name, args, started.empty()));
     }
     for (auto& t : started) t.join();
     return first_rc;

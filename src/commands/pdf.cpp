@@ -1,11 +1,13 @@
 #include "commands/pdf.hpp"
 
 #include <exception>
+#include <functional>
 
 #include "ipc/dispatch.hpp"
 #include "jobs/pools.hpp"
 #include "misc/pathguard.hpp"
 #include "store/reading/layout.hpp"
+#include "store/reading/page_spill.hpp"
 #include "store/reading/pdf_thumb.hpp"
 #include "store/reading/pdf_view.hpp"
 #include "util/utf8.hpp"
@@ -46,7 +48,17 @@ void strip_ws_into(std::string_view text, std::string& out) {
 
 }  // namespace
 
-Result<TenderText> load_tender_text(const AppDb& db, int64_t file_id, const extract::Job& job) {
+namespace {
+
+// A tender file's row, its content hash (computed and written back when the row
+// lacks it) and its cached text when that was extracted from the same content.
+struct TextSource {
+    tender::TenderFile row;
+    std::string hash;
+    std::optional<extract::ExtractedDoc> cached;
+};
+
+Result<TextSource> text_source(const AppDb& db, int64_t file_id, const extract::Job& job) {
     VORLA_TRY(auto row, read_row(db, file_id));
     if (row.file_path.empty()) return err(kNoCopy);
     std::string hash = row.sha256;
@@ -60,24 +72,128 @@ Result<TenderText> load_tender_text(const AppDb& db, int64_t file_id, const extr
         auto r = st->run();
         if (!r.ok()) return err("回填文件哈希失败: " + r.error());
     }
-    {
-        VORLA_TRY(auto guard, db.conn());
-        VORLA_TRY(auto cached, tender::load_text_cache(guard.get(), file_id, hash));
-        if (cached) {
-            uint32_t n = cached->page_count;
-            job::emit_progress(job, job::StepProgress::make("extract", n, n, "原文已就绪（读自本地缓存）", 35));
-            return TenderText{row, std::move(*cached), true};
-        }
-        if (row.text_page_count >= 1 && row.text_sha256 != hash) VORLA_CHECK(tender::clear_text_cache(guard.get(), file_id));
+    VORLA_TRY(auto guard, db.conn());
+    VORLA_TRY(auto cached, tender::load_text_cache(guard.get(), file_id, hash));
+    if (cached) {
+        uint32_t n = cached->page_count;
+        job::emit_progress(job, job::StepProgress::make("extract", n, n, "原文已就绪（读自本地缓存）", 35));
+        return TextSource{std::move(row), std::move(hash), std::move(cached)};
     }
-    fs::path path = row.file_path;
+    if (row.text_page_count >= 1 && row.text_sha256 != hash) VORLA_CHECK(tender::clear_text_cache(guard.get(), file_id));
+    return TextSource{std::move(row), std::move(hash), std::nullopt};
+}
+
+// The answer of a text extraction written through `w`, each page as its already
+// written JSON text: the same text as the answer record (`ExtractTextAnswer`)
+// holding those pages. False when a page cannot be had.
+bool write_extract_answer(ipc::json::Writer& w, const extract::ExtractedDoc& doc, const tender::ScanSummary& scan,
+                          bool from_cache, size_t count, const std::function<const std::string*(size_t)>& page_json) {
+    using ipc::json::write_value;
+    w.begin_object();
+    w.key("doc");
+    w.begin_object();
+    w.key("kind");
+    write_value(w, doc.kind);
+    w.key("pageCount");
+    write_value(w, doc.page_count);
+    w.key("charCount");
+    write_value(w, doc.char_count);
+    w.key("pages");
+    w.begin_array();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string* text = page_json(i);
+        if (!text) return false;
+        w.raw(*text);
+    }
+    w.end_array();
+    w.key("ocrPages");
+    write_value(w, doc.ocr_pages);
+    w.key("ocrRecoveredPages");
+    write_value(w, doc.ocr_recovered);
+    w.key("layout");
+    write_value(w, doc.layout);
+    w.end_object();
+    w.key("scan");
+    write_value(w, scan);
+    w.key("fromCache");
+    write_value(w, from_cache);
+    w.end_object();
+    return true;
+}
+
+// An answer written by `write` through a Writer: in pieces to `out` when the
+// caller takes them (the answer is then empty), else as one text.
+Result<std::string> written(const ipc::json::Writer::Sink* out, size_t expected_bytes,
+                            const std::function<Status(ipc::json::Writer&)>& write) {
+    if (out) {
+        ipc::json::Writer w(*out);
+        VORLA_CHECK(write(w));
+        if (!w.finish()) return err("写出抽取结果失败");
+        return std::string();
+    }
+    std::string text;
+    text.reserve(expected_bytes);
+    ipc::json::Writer w([&](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    VORLA_CHECK(write(w));
+    w.finish();
+    return text;
+}
+
+}  // namespace
+
+Result<TenderText> load_tender_text(const AppDb& db, int64_t file_id, const extract::Job& job) {
+    VORLA_TRY(auto src, text_source(db, file_id, job));
+    if (src.cached) return TenderText{std::move(src.row), std::move(*src.cached), true};
+    fs::path path = src.row.file_path;
     VORLA_TRY(auto doc, blocking<extract::ExtractedDoc>("抽取任务异常: ",
                                                         [&] { return extract::extract_document_cancellable(path, job); }));
     {
         VORLA_TRY(auto guard, db.conn());
-        VORLA_CHECK(tender::save_text_cache(guard.get(), file_id, hash, doc));
+        VORLA_CHECK(tender::save_text_cache(guard.get(), file_id, src.hash, doc));
     }
-    return TenderText{row, std::move(doc), false};
+    return TenderText{std::move(src.row), std::move(doc), false};
+}
+
+Result<std::string> extract_text_reply(const AppDb& db, int64_t file_id, const extract::Job& job,
+                                       const ipc::json::Writer::Sink* out) {
+    VORLA_TRY(auto src, text_source(db, file_id, job));
+    if (src.cached) {
+        auto a = extract_text_answer(TenderText{std::move(src.row), std::move(*src.cached), true});
+        size_t expected = 64 * 1024;
+        for (const auto& p : a.doc.pages) expected += p.text.size() + 48;
+        return written(out, expected, [&](ipc::json::Writer& w) -> Status {
+            ipc::json::write_value(w, a);
+            return {};
+        });
+    }
+    // Each page goes to a temporary file as it is assembled; the cache rows and
+    // the answer are then written from there one page at a time.
+    extract::AssembledPages pages;
+    extract::PageSink sink{[&](extract::ExtractedPage&& p) { return pages.put(p); }, [&] { pages.clear(); }};
+    fs::path path = src.row.file_path;
+    VORLA_TRY(auto doc, blocking<extract::ExtractedDoc>("抽取任务异常: ", [&] {
+                  return extract::extract_document_cancellable(path, job, &sink);
+              }));
+    extract::ExtractedPage page;
+    std::string page_json;
+    auto read_back = [&](size_t i) { return pages.get(i, page, page_json); };
+    {
+        VORLA_TRY(auto guard, db.conn());
+        VORLA_CHECK(tender::save_text_cache_pages(guard.get(), file_id, src.hash, doc, pages.size(),
+                                                  [&](size_t i) { return read_back(i) ? &page : nullptr; }));
+    }
+    auto scan = tender::scan_summary(doc);
+    // Room for the pages and what surrounds them (page lists, header samples).
+    size_t expected = pages.json_bytes() + 64 * 1024;
+    return written(out, expected, [&](ipc::json::Writer& w) -> Status {
+        bool ok = write_extract_answer(w, doc, scan, false, pages.size(),
+                                       [&](size_t i) { return read_back(i) ? &page_json : nullptr; });
+        if (!ok) return err("读回抽取结果失败");
+        return {};
+    });
 }
 
 Result<std::optional<fs::path>> load_tender_file(const AppDb& db, int64_t file_id) {
@@ -164,8 +280,7 @@ void register_pdf_handlers(Registry& reg) {
         VORLA_TRY(int64_t id, c.arg<int64_t>("fileId"));
         store::extract::Job job;
         job.cancel = std::make_shared<std::atomic<bool>>(false);
-        VORLA_TRY(auto t, pc::load_tender_text(*db, id, job));
-        return reply(pc::extract_text_answer(std::move(t)));
+        return pc::extract_text_reply(*db, id, job, c.body_out());
     });
     reg.add("tender_pdf_outline", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json_read.hpp"
+#include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
@@ -45,6 +46,12 @@ struct ExtractTextAnswer {
 };
 VORLA_JSON_DECLARE_WRITE(ExtractTextAnswer)
 ExtractTextAnswer extract_text_answer(TenderText t);
+// The JSON text of `extract_text_answer(load_tender_text(...))`, byte for byte, made
+// without holding the document's text whole: a fresh extraction's pages wait in a
+// temporary file while the cache rows and the answer are written from it. With
+// `out` the answer goes there in pieces and the text answered is empty.
+Result<std::string> extract_text_reply(const AppDb& db, int64_t file_id, const extract::Job& job,
+                                       const ipc::json::Writer::Sink* out);
 
 // One page of the outline: its shown size in points and its text.
 struct OutlinePage {

@@ -272,7 +272,8 @@ bool Dispatcher::dispatch(Call call) {
     return true;
 }
 
-Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_ptr<Page> page) {
+Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_ptr<Page> page,
+                      json::Writer::Sink body_out) {
     struct Wait {
         std::mutex mu;
         std::condition_variable cv;
@@ -284,6 +285,7 @@ Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_pt
     call.name = name;
     call.args = std::move(args);
     call.page = std::move(page);
+    call.body_out = std::move(body_out);
     call.responder = Responder([w](bool ok, std::string body) {
         std::lock_guard lk(w->mu);
         w->out = {ok, std::move(body)};

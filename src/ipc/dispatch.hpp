@@ -88,6 +88,11 @@ struct Call {
     // The caller takes a byte answer as the bytes themselves (the window's byte
     // requests); every other caller gets the JSON list of byte values.
     bool raw_bytes = false;
+    // Set when the caller can take the answer's JSON text in pieces as it is
+    // written (vorla-cli writes them to standard output): a handler with a long
+    // answer may send it there instead of holding it whole, and then answers an
+    // empty body. Pieces are sent only once the answer is sure to succeed.
+    json::Writer::Sink body_out;
 };
 
 // A handler's answer: the success value's JSON text, or one message text.
@@ -161,6 +166,9 @@ public:
     Result<Channel> channel(std::string_view key = "onProgress");
     // The calling page (the application handle); no key.
     std::shared_ptr<Page> page() const { return call_.page; }
+
+    // Where the answer may be written in pieces (see `Call::body_out`), or nullptr.
+    const json::Writer::Sink* body_out() const { return call_.body_out ? &call_.body_out : nullptr; }
 
     // A byte answer: the bytes as they are for a caller that takes raw bytes
     // (no multi-megabyte text detour), the JSON list of byte values otherwise.
@@ -243,7 +251,9 @@ struct Outcome {
     bool ok = false;
     std::string body;  // ok: the answer's JSON text; else the rejection message text
 };
-Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_ptr<Page> page = nullptr);
+// With `body_out`, an answer the handler wrote in pieces went there and `body` is empty.
+Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_ptr<Page> page = nullptr,
+                      json::Writer::Sink body_out = {});
 
 // The answer as the window's page receives it, encoded once:
 //   {"ok":true,"body":<the answer's JSON text, as it is>}

@@ -126,6 +126,16 @@ std::string number_text(double v) {
     return format_f64(v);
 }
 
+void Writer::send() {
+    if (!refused_ && !out_.empty() && !sink_(out_)) refused_ = true;
+    out_.clear();
+}
+
+bool Writer::finish() {
+    if (sink_) send();
+    return !refused_;
+}
+
 void Writer::value(double v) {
     sep();
     out_ += number_text(v);

@@ -9,9 +9,16 @@
 //
 // or, for anything with a Write<T> (records declared with VORLA_JSON_RECORD, vectors,
 // optionals, strings, numbers, nlohmann values): json::to_text(value).
+//
+// A long answer can be written in pieces instead of held whole:
+//
+//   json::Writer w([&](std::string_view piece) { return send(piece); });
+//   write_value(w, answer);
+//   bool sent = w.finish();
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,12 +39,21 @@ void append_escaped(std::string& out, std::string_view s);
 
 class Writer {
 public:
+    // Takes each piece of a text written in pieces; false refuses it (and every later one).
+    using Sink = std::function<bool(std::string_view)>;
+
     Writer() { out_.reserve(128); }
+    // The text goes to `sink` in pieces of at least `chunk` bytes as values end,
+    // the rest at finish(); text() and take() hold only what was not sent yet.
+    // The pieces together are exactly the text an unstreamed Writer would hold.
+    explicit Writer(Sink sink, size_t chunk = 64 * 1024) : sink_(std::move(sink)), chunk_(chunk) { out_.reserve(128); }
+    // Sends what is left; false when the sink refused a piece.
+    bool finish();
 
     void begin_object() { sep(); out_ += '{'; first_ = true; }
-    void end_object() { out_ += '}'; first_ = false; }
+    void end_object() { out_ += '}'; first_ = false; piece_end(); }
     void begin_array() { sep(); out_ += '['; first_ = true; }
-    void end_array() { out_ += ']'; first_ = false; }
+    void end_array() { out_ += ']'; first_ = false; piece_end(); }
     void key(std::string_view k) {
         sep();
         append_escaped(out_, k);
@@ -54,13 +70,13 @@ public:
     void value(long long v) { value(int64_t(v)); }
     void value(unsigned long long v) { value(uint64_t(v)); }
     void value(double v);
-    void value(std::string_view s) { sep(); append_escaped(out_, s); }
+    void value(std::string_view s) { sep(); append_escaped(out_, s); piece_end(); }
     void value(const char* s) { value(std::string_view(s)); }
     void value(const std::string& s) { value(std::string_view(s)); }
     void value(const nlohmann::json& j);
     void value(const nlohmann::ordered_json& j);
     // Inserts an already written JSON text as one value.
-    void raw(std::string_view json_text) { sep(); out_ += json_text; }
+    void raw(std::string_view json_text) { sep(); out_ += json_text; piece_end(); }
 
     const std::string& text() const { return out_; }
     std::string take() && { return std::move(out_); }
@@ -76,10 +92,17 @@ private:
     }
     template <class J>
     void write_nl(const J& j);
+    void piece_end() {
+        if (sink_ && out_.size() >= chunk_) send();
+    }
+    void send();
 
     std::string out_;
     bool first_ = true;
     bool after_key_ = false;
+    Sink sink_;
+    size_t chunk_ = 0;
+    bool refused_ = false;
 };
 
 // A compact text as written by Writer, laid out with `step` spaces per level:

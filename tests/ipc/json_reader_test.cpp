@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 
 #include "json/json_read.hpp"
@@ -323,4 +324,37 @@ TEST(JsonWriter, RecordsInDeclaredOrderAndRoundTrip) {
     std::vector<std::optional<int64_t>> v{1, std::nullopt, -3};
     EXPECT_EQ(json::to_text(v), "[1,null,-3]");
     EXPECT_EQ(json::to_text(rt::Policy::UseTheirs), "\"useTheirs\"");
+}
+
+// A text written in pieces: the pieces joined are the text written whole, each
+// piece but the last is at least the chunk long, and a sink that refuses a piece
+// gets no later one and makes finish() fail.
+TEST(JsonWriter, PiecesJoinToTheWholeText) {
+    std::map<std::string, std::vector<std::string>> value;
+    for (int i = 0; i < 40; ++i) value["k" + std::to_string(i)] = {"第" + std::to_string(i) + "页\n\"引号\"", std::string(i * 7, 'x')};
+    const std::string whole = json::to_text(value);
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{100}, size_t{4096}, size_t{1} << 20}) {
+        std::vector<std::string> pieces;
+        json::Writer w([&](std::string_view p) {
+            pieces.emplace_back(p);
+            return true;
+        }, chunk);
+        json::write_value(w, value);
+        ASSERT_TRUE(w.finish()) << chunk;
+        std::string joined;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (i + 1 < pieces.size()) {
+                EXPECT_GE(pieces[i].size(), chunk) << chunk;
+            }
+            joined += pieces[i];
+        }
+        EXPECT_EQ(joined, whole) << chunk;
+        EXPECT_EQ(pieces.size() > 1, chunk < whole.size()) << chunk;
+        EXPECT_TRUE(w.text().empty());
+    }
+    int calls = 0;
+    json::Writer refusing([&](std::string_view) { return ++calls > 1 ? true : false; }, 16);
+    json::write_value(refusing, value);
+    EXPECT_FALSE(refusing.finish());
+    EXPECT_EQ(calls, 1);
 }

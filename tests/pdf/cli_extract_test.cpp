@@ -59,3 +59,36 @@ TEST(CliExtract, StandardOutputIsExactlyOneJsonValue) {
     ASSERT_TRUE(dir.ok());
     EXPECT_NE(vorla_test::read_file(*dir / "logs" / "vorla.log").find("版面重建"), std::string::npos);
 }
+
+// A long answer goes to standard output in pieces as it is written: the text is
+// the one the window gets for the same file, fresh and from the cache.
+TEST(CliExtract, LongAnswerInPiecesIsTheWindowsText) {
+    using namespace telka_desktop_lib::store;
+    ::unsetenv("VORLA_PDF_LAYOUT");
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    // About 140 KB of answer: three pieces of 64 KiB.
+    std::vector<vorla_test::PdfPage> pages(40);
+    for (int i = 0; i < 40; ++i) {
+        for (int k = 0; k < 40; ++k)
+            pages[i].texts.push_back({40, 800.0 - 19 * k, 9, "第" + std::to_string(i + 1) + "页第" + std::to_string(k) +
+                                                              "行：投标人应按招标文件的要求编制投标文件并\"签章\"", true});
+    }
+    vorla_test::CommandEnv env;
+    auto src = env.root() / "long.pdf";
+    vorla_test::write_file(src, vorla_test::make_pdf(pages));
+    int64_t cli_id = env.add_tender_file(src), window_id = env.add_tender_file(src);
+    std::vector<std::string> vars = {std::string("HOME=") + std::getenv("HOME"),
+                                     std::string("XDG_DATA_HOME=") + std::getenv("XDG_DATA_HOME")};
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "from the cache" : "fresh");
+        auto r = vorla_test::run_program(
+            {VORLA_CLI_PATH, "tender_extract_text", "{\"fileId\":" + std::to_string(cli_id) + "}"}, vars);
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto window = env.call("tender_extract_text", "{\"fileId\":" + std::to_string(window_id) + "}");
+        ASSERT_TRUE(window.ok) << window.body;
+        EXPECT_GT(window.body.size(), 2u * 64 * 1024);
+        EXPECT_EQ(nlohmann::json::parse(window.body)["fromCache"].get<bool>(), cached);
+        EXPECT_EQ(r.out, window.body + "\n");
+    }
+}

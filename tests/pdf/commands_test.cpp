@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "commands/pdf.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
@@ -81,6 +82,59 @@ TEST_F(PdfCommands, ExtractTextCachesAndAnswersInOrder) {
     auto missing = env_.call("tender_extract_text", {{"fileId", 999}});
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.body.rfind("文件不存在: ", 0), 0u) << missing.body;
+}
+
+// The answer written in pieces (as vorla-cli takes it) and the answer made whole
+// are the text of the answer record made from the loaded document, for a fresh
+// extraction and from the cache, layout on and off, for a PDF and an OFD; the
+// cache rows written from the pieces' temporary file are the rows of a whole one.
+TEST_F(PdfCommands, AnswerInPiecesIsTheRecordText) {
+    namespace pc = telka_desktop_lib::store::pdf_commands;
+    namespace tj = telka_desktop_lib::ipc::json;
+    struct Case {
+        const char* name;
+        fs::path file;
+        const char* layout;
+    };
+    const fs::path ofd = fs::path(VORLA_FIXTURES_DIR) / "ofd" / "reader-helloworld.ofd";
+    for (const auto& c : {Case{"pdf", src_, nullptr}, Case{"pdf, layout off", src_, "off"}, Case{"ofd", ofd, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        if (c.layout) ::setenv("VORLA_PDF_LAYOUT", c.layout, 1);
+        else ::unsetenv("VORLA_PDF_LAYOUT");
+        extract::Job job;
+        job.cancel = std::make_shared<std::atomic<bool>>(false);
+        // Three rows of the same file: each first call extracts.
+        int64_t loaded_id = env_.add_tender_file(c.file), pieces_id = env_.add_tender_file(c.file),
+                whole_id = env_.add_tender_file(c.file);
+        std::string pieces;
+        tj::Writer::Sink out = [&](std::string_view p) {
+            pieces.append(p);
+            return true;
+        };
+        for (bool cached : {false, true}) {
+            SCOPED_TRACE(cached ? "from the cache" : "fresh");
+            auto loaded = pc::load_tender_text(env_.db(), loaded_id, job);
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
+            ASSERT_EQ(loaded.value().from_cache, cached);
+            const std::string want = tj::to_text(pc::extract_text_answer(std::move(loaded).value()));
+            pieces.clear();
+            auto sent = pc::extract_text_reply(env_.db(), pieces_id, job, &out);
+            ASSERT_TRUE(sent.ok()) << sent.error();
+            EXPECT_TRUE(sent.value().empty());
+            EXPECT_EQ(pieces, want);
+            auto whole = pc::extract_text_reply(env_.db(), whole_id, job, nullptr);
+            ASSERT_TRUE(whole.ok()) << whole.error();
+            EXPECT_EQ(whole.value(), want);
+        }
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g.ok());
+        auto a = tender::load_text_cache(g->get(), loaded_id, tender::get_file(g->get(), loaded_id).value().sha256);
+        auto b = tender::load_text_cache(g->get(), pieces_id, tender::get_file(g->get(), pieces_id).value().sha256);
+        ASSERT_TRUE(a.ok() && b.ok() && a.value() && b.value());
+        EXPECT_FALSE(b.value()->pages.empty());
+        EXPECT_EQ(*a.value(), *b.value());
+    }
+    ::unsetenv("VORLA_PDF_LAYOUT");
 }
 
 TEST_F(PdfCommands, StaleCacheIsRebuiltAndNoCopyRefused) {

@@ -1,6 +1,9 @@
 // Pages kept in a temporary file until assembly give the answer assembly gives
 // from memory, whatever order they arrive in.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
@@ -97,4 +100,124 @@ TEST(PdfPageSpill, MissingPageIsAnError) {
     auto got = extract::assemble_spilled("pdf", 3, spill, {});
     ASSERT_FALSE(got.ok());
     EXPECT_NE(got.error().find("第 2 页"), std::string::npos) << got.error();
+}
+
+// With a sink, assembly hands each page over in order instead of keeping it:
+// the pages it took and the rest of the answer are the answer without a sink;
+// a page the sink refuses stops the assembly with the sink's text.
+TEST(PdfPageSpill, PagesGoToTheSinkAsAssembled) {
+    const uint32_t n = 30;
+    auto fill = [&](extract::PageSpill& spill) {
+        for (uint32_t i = 1; i <= n; ++i) ASSERT_TRUE(spill.put(page_spill_test::page(i), {}));
+    };
+    extract::PageSpill plain(n);
+    fill(plain);
+    auto want = extract::assemble_spilled("pdf", n, plain, {});
+    ASSERT_TRUE(want.ok()) << want.error();
+
+    extract::PageSpill spill(n);
+    fill(spill);
+    std::vector<extract::ExtractedPage> taken;
+    extract::PageSink sink{[&](extract::ExtractedPage&& p) -> telka_desktop_lib::Status {
+                               taken.push_back(std::move(p));
+                               return {};
+                           },
+                           [&] { taken.clear(); }};
+    auto got = extract::assemble_spilled("pdf", n, spill, {}, &sink);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_TRUE(got.value().pages.empty());
+    ASSERT_EQ(taken.size(), n);
+    got.value().pages = taken;
+    EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(got.value()), telka_desktop_lib::ipc::json::to_text(want.value()));
+    EXPECT_GT(got.value().layout.dropped_count, 0u);
+
+    extract::PageSpill again(n);
+    fill(again);
+    size_t given = 0;
+    extract::PageSink refusing{[&](extract::ExtractedPage&&) -> telka_desktop_lib::Status {
+                                   if (++given == 3) return telka_desktop_lib::err("磁盘已满");
+                                   return {};
+                               },
+                               nullptr};
+    auto failed = extract::assemble_spilled("pdf", n, again, {}, &refusing);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "磁盘已满");
+    EXPECT_EQ(given, 3u);
+}
+
+// Assembled pages wait with their JSON form (in memory, in the temporary file at
+// once, or moved there past the first page) and come back as they were; clearing
+// forgets them, and a page past the end is refused.
+TEST(PdfAssembledPages, KeepsEachPageAndItsJson) {
+    const std::vector<extract::ExtractedPage> pages = {
+        {1, "第一页\t\"引号\"\n\\反斜杠", 12}, {2, "", 0}, {3, std::string(100000, 'x') + "末尾", 100002}, {5, "\x01控制", 3}};
+    for (size_t in_memory : {size_t{1} << 20, size_t{0}, size_t{100}})
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(std::to_string(in_memory) + " bytes in memory, round " + std::to_string(round));
+        extract::AssembledPages kept(in_memory);
+        if (round == 1) {  // pages put before are forgotten
+            ASSERT_TRUE(kept.put(pages[2]).ok());
+            kept.clear();
+        }
+        uint64_t json_bytes = 0;
+        for (const auto& p : pages) {
+            ASSERT_TRUE(kept.put(p).ok());
+            json_bytes += telka_desktop_lib::ipc::json::to_text(p).size();
+        }
+        ASSERT_EQ(kept.size(), pages.size());
+        EXPECT_EQ(kept.json_bytes(), json_bytes);
+        // Read back out of order: each record stands alone.
+        for (size_t i : {size_t{3}, size_t{0}, size_t{2}, size_t{1}}) {
+            extract::ExtractedPage back;
+            std::string json;
+            ASSERT_TRUE(kept.get(i, back, json));
+            EXPECT_EQ(back, pages[i]);
+            EXPECT_EQ(json, telka_desktop_lib::ipc::json::to_text(pages[i]));
+        }
+        extract::ExtractedPage none;
+        std::string json;
+        EXPECT_FALSE(kept.get(pages.size(), none, json));
+        kept.clear();
+        EXPECT_EQ(kept.size(), 0u);
+        EXPECT_EQ(kept.json_bytes(), 0u);
+    }
+}
+
+// No room on the temporary disk (a file size limit here, met in the middle of a
+// page): the pages kept so far and the rest go to memory and all come back as
+// they were.
+TEST(PdfAssembledPages, FullDiskKeepsThePagesInMemory) {
+    struct Limit {
+        rlimit old{};
+        void (*old_signal)(int) = nullptr;
+        Limit(rlim_t bytes) {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            old_signal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+            rlimit lim = old;
+            lim.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        ~Limit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, old_signal);
+        }
+    };
+    std::vector<extract::ExtractedPage> pages;
+    for (uint32_t i = 1; i <= 12; ++i)
+        pages.push_back({i, "第" + std::to_string(i) + "页" + std::string(3000, static_cast<char>('a' + i)), 3003});
+    extract::AssembledPages kept(8000);  // two pages in memory, then the file
+    std::vector<bool> put_ok;
+    {
+        Limit limit(20000);  // three pages of about 6 KB fit
+        for (const auto& p : pages) put_ok.push_back(kept.put(p).ok());
+    }
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(put_ok[i]) << i;
+    ASSERT_EQ(kept.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        extract::ExtractedPage back;
+        std::string json;
+        ASSERT_TRUE(kept.get(i, back, json)) << i;
+        EXPECT_EQ(back, pages[i]);
+        EXPECT_EQ(json, telka_desktop_lib::ipc::json::to_text(pages[i]));
+    }
 }

@@ -239,14 +239,14 @@ namespace {
 
 // Page assembly over pages given one at a time (see `PageFetch`).
 Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, const std::vector<PageMeta>& metas,
-                              const layout::LayoutOptions& sw, const PageFetch& fetch) {
+                              const layout::LayoutOptions& sw, const PageFetch& fetch, const PageSink* sink) {
     ExtractedDoc doc;
     doc.kind = kind;
     doc.page_count = page_count;
     for (const auto& m : metas) {
         if (m.ocr) doc.ocr_pages.push_back(m.page);
     }
-    doc.pages.reserve(metas.size());
+    if (!sink) doc.pages.reserve(metas.size());
     size_t nL = 0;
     for (const auto& m : metas) {
         if (m.has_layout) {
@@ -346,7 +346,8 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
         }
         page.char_count = page_char_count(page.text);
         doc.char_count += page.char_count;
-        doc.pages.push_back(std::move(page));
+        if (sink) VORLA_CHECK(sink->put(std::move(page)));
+        else doc.pages.push_back(std::move(page));
     }
     doc.layout.tables = static_cast<uint32_t>(std::min<uint64_t>(tables_total, UINT32_MAX));
     if (doc.layout.dropped_count > 0) {
@@ -389,8 +390,8 @@ PageMeta page_meta(const RawPage& raw, const layout::PageLayout* layout, const l
 }
 
 Result<ExtractedDoc> assemble_pages_from(const std::string& kind, uint32_t page_count, const std::vector<PageMeta>& metas,
-                                         const layout::LayoutOptions& sw, const PageFetch& fetch) {
-    return assemble(kind, page_count, metas, sw, fetch);
+                                         const layout::LayoutOptions& sw, const PageFetch& fetch, const PageSink* sink) {
+    return assemble(kind, page_count, metas, sw, fetch, sink);
 }
 
 ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const std::vector<RawPage>& raw,
@@ -401,7 +402,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
         L = (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
         if (!L) text = raw[i].text;
         return true;
-    });
+    }, nullptr);
     return std::move(doc).value();
 }
 
@@ -418,7 +419,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::v
         L = (i < layouts.size() && layouts[i]) ? &*layouts[i] : nullptr;
         if (!L) text = std::move(raw[i].text);
         return true;
-    });
+    }, nullptr);
     raw = {};
     layouts = {};
     return std::move(doc).value();
@@ -427,7 +428,7 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::v
 // ---- reading through an engine ----
 
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
-                              const layout::LayoutOptions& sw) {
+                              const layout::LayoutOptions& sw, const PageSink* sink) {
     ReadDeadline dl;
     auto opened = engine.open(path);
     if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
@@ -443,7 +444,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
             VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(),
                                           [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
             opened.value().reset();  // the document's memory is not needed for assembly
-            return assemble_spilled("pdf", n, spill, sw);
+            return assemble_spilled("pdf", n, spill, sw, sink);
         }
     }
     const uint32_t per_open = reading::pages_per_open();
@@ -464,12 +465,13 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         if (per_open && i % per_open == 0 && i < n) doc.drop_read_pages();
     }
     opened.value().reset();
-    return assemble_spilled("pdf", n, spill, sw);
+    return assemble_spilled("pdf", n, spill, sw, sink);
 }
 
-Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw) {
+Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw,
+                                          const PageSink* sink) {
     if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
-    auto doc = read_pdf(pdfium::engine(), path, job, sw);
+    auto doc = read_pdf(pdfium::engine(), path, job, sw, sink);
     // PDFium's per-document memory was freed in this thread's malloc arena, where
     // the answer, written on other threads, cannot reuse it: hand it back now.
     ::malloc_trim(0);
@@ -478,14 +480,30 @@ Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, 
 
 // The fall-back reader's character positions are estimates: its pages keep the
 // reader's own line text, without the layout rebuild.
-Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job) {
+Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job, const PageSink* sink) {
     if (job.cancelled()) return err(kCancelled);
-    return read_pdf(pdf_fallback::engine(), path, job, layout::LayoutOptions::all_off());
+    return read_pdf(pdf_fallback::engine(), path, job, layout::LayoutOptions::all_off(), sink);
 }
 
 // ---- dispatcher ----
 
-Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job) {
+namespace {
+
+// A document read whole handed to the sink page by page (kinds read in one piece).
+Result<ExtractedDoc> to_sink(Result<ExtractedDoc> r, const PageSink* sink) {
+    if (!sink || !r.ok()) return r;
+    auto pages = std::move(r.value().pages);
+    r.value().pages = {};
+    for (auto& p : pages) {
+        VORLA_CHECK(sink->put(std::move(p)));
+        p = ExtractedPage{};  // each page's text is let go once the sink has it
+    }
+    return r;
+}
+
+}  // namespace
+
+Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job, const PageSink* sink) {
     std::string ext = file_extension(path);
     if (ext == "xls" || ext == "xlsx" || ext == "csv") {
         return err("表格文件（." + ext + "）本版本仅作附件保存，不参与要点抽取；请上传 PDF / OFD / DOCX 版招标文件");
@@ -494,19 +512,20 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
         return err("暂不支持的文件类型: ." + ext + "（支持 PDF / OFD / DOCX / DOC）");
     }
     VORLA_CHECK(limits::check_file_size(path, "该文件"));
-    if (ext == "docx") return read_docx(path, job);
-    if (ext == "doc") return read_legacy_doc(path, job);
+    if (ext == "docx") return to_sink(read_docx(path, job), sink);
+    if (ext == "doc") return to_sink(read_legacy_doc(path, job), sink);
     if (job.cancelled()) return err(kCancelled);
     auto sw = layout::options_from_env();
     if (ext == "ofd") {
-        return read_ofd(path, job, sw);
+        return to_sink(read_ofd(path, job, sw), sink);
     }
-    if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job);
-    auto r = read_pdf_with_pdfium(path, job, sw);
+    if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job, sink);
+    auto r = read_pdf_with_pdfium(path, job, sw, sink);
     if (r.ok()) return r;
     if (job::is_cancelled_error(r.error())) return r;
     spdlog::warn("pdfium 读取 PDF 失败（{}），改用备用读取器再试一次", r.error());
-    auto fb = read_pdf_fallback(path, job);
+    if (sink && sink->restart) sink->restart();
+    auto fb = read_pdf_fallback(path, job, sink);
     if (fb.ok()) return fb;
     if (job::is_cancelled_error(fb.error())) return fb;
     return r;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,18 @@ PageOutcome read_page_content(reading::Page& page, uint32_t page_no, const layou
 std::string time_cap_text(const char* label);
 void page_progress(const Job& job, uint32_t i, uint32_t n);
 
-Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job);
+// Takes the assembled pages one at a time, in page order, instead of the answer
+// keeping them all: a long tender's text then never sits whole in memory. A
+// failure stops the reading with its text; `restart` forgets the pages taken so
+// far (the reading starts over with the other PDF reader).
+struct PageSink {
+    std::function<Status(ExtractedPage&&)> put;
+    std::function<void()> restart;
+};
+
+// With a sink, the pages go to it as they are assembled and the answer's `pages`
+// stay empty (every other member as without one).
+Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Job& job, const PageSink* sink = nullptr);
 Result<ExtractedDoc> extract_document(const fs::path& path);
 
 uint32_t max_page(const ExtractedDoc& doc);
@@ -72,9 +84,10 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::v
 
 // The page texts of a PDF read through one engine (the layout rebuild as `sw` says).
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
-                              const layout::LayoutOptions& sw);
-Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw);
-Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job);
+                              const layout::LayoutOptions& sw, const PageSink* sink = nullptr);
+Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw,
+                                          const PageSink* sink = nullptr);
+Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job, const PageSink* sink = nullptr);
 
 // Characters of a page text as counted everywhere: scalar values after trimming white space.
 uint64_t page_char_count(std::string_view text);

@@ -1,7 +1,12 @@
 #include "store/reading/page_spill.hpp"
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "json/json_write.hpp"
 #include "store/reading/page_workers.hpp"
 
 namespace telka_desktop_lib::store::extract {
@@ -59,8 +64,119 @@ bool PageSpill::get(size_t i, PageOutcome& out) {
     return ok;
 }
 
+AssembledPages::AssembledPages(size_t in_memory_bytes) : in_memory_bytes_(in_memory_bytes) {}
+
+AssembledPages::~AssembledPages() {
+    if (file_) std::fclose(file_);
+}
+
+namespace {
+
+template <class T>
+void put_num(std::string& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Writes at the end offset and flushes at once, so that what went in is in the
+// file whatever happens to the next write.
+bool write_at(std::FILE* f, uint64_t at, std::string_view data) {
+    return ::fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+}
+
+}  // namespace
+
+bool AssembledPages::to_file() {
+    file_ = std::tmpfile();
+    if (file_ && write_at(file_, 0, memory_)) {
+        std::string().swap(memory_);
+        return true;
+    }
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    no_file_ = true;
+    return false;
+}
+
+bool AssembledPages::to_memory() {
+    // Read past the stream, whose buffer may still hold bytes it could not write.
+    memory_.resize(end_);
+    bool back = true;
+    for (uint64_t got = 0; back && got < end_;) {
+        ssize_t n = ::pread(::fileno(file_), memory_.data() + got, end_ - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        back = n > 0;
+        if (back) got += static_cast<uint64_t>(n);
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    no_file_ = true;
+    return back;
+}
+
+// A record: page, character count, text length and text, then the JSON form (the rest).
+Status AssembledPages::put(const ExtractedPage& page) {
+    buf_.clear();
+    put_num<uint32_t>(buf_, page.page);
+    put_num<uint64_t>(buf_, page.char_count);
+    put_num<uint64_t>(buf_, page.text.size());
+    buf_ += page.text;
+    const size_t json_at = buf_.size();
+    ipc::json::Writer w;
+    ipc::json::write_value(w, page);
+    buf_ += w.text();
+    const uint64_t json_len = buf_.size() - json_at;
+    if (file_ && !write_at(file_, end_, buf_)) {
+        // No room on the temporary disk: the records kept so far and the rest go to memory.
+        if (!to_memory()) return err("暂存第 " + std::to_string(page.page) + " 页的抽取结果失败");
+    }
+    if (!file_) {
+        memory_ += buf_;
+        if (!no_file_ && memory_.size() > in_memory_bytes_) (void)to_file();
+    }
+    offset_.push_back(end_);
+    end_ += buf_.size();
+    length_.push_back(buf_.size());
+    json_bytes_ += json_len;
+    if (buf_.capacity() > (1u << 20)) std::string().swap(buf_);
+    return {};
+}
+
+void AssembledPages::clear() {
+    offset_.clear();
+    length_.clear();
+    std::string().swap(memory_);
+    end_ = 0;
+    json_bytes_ = 0;
+}
+
+bool AssembledPages::get(size_t i, ExtractedPage& page, std::string& json) {
+    if (i >= offset_.size()) return false;
+    std::string_view rec;
+    if (file_) {
+        buf_.resize(length_[i]);
+        if (::fseeko(file_, static_cast<off_t>(offset_[i]), SEEK_SET) != 0) return false;
+        if (std::fread(buf_.data(), 1, buf_.size(), file_) != buf_.size()) return false;
+        rec = buf_;
+    } else {
+        if (offset_[i] + length_[i] > memory_.size()) return false;
+        rec = std::string_view(memory_).substr(offset_[i], length_[i]);
+    }
+    constexpr size_t head = sizeof(uint32_t) + 2 * sizeof(uint64_t);
+    if (rec.size() < head) return false;
+    uint64_t text_len = 0;
+    std::memcpy(&page.page, rec.data(), sizeof(uint32_t));
+    std::memcpy(&page.char_count, rec.data() + sizeof(uint32_t), sizeof(uint64_t));
+    std::memcpy(&text_len, rec.data() + sizeof(uint32_t) + sizeof(uint64_t), sizeof(uint64_t));
+    if (text_len > rec.size() - head) return false;
+    page.text.assign(rec.substr(head, text_len));
+    json.assign(rec.substr(head + text_len));
+    if (buf_.capacity() > (1u << 20)) std::string().swap(buf_);
+    return true;
+}
+
 Result<ExtractedDoc> assemble_spilled(const std::string& kind, uint32_t page_count, PageSpill& spill,
-                                      const layout::LayoutOptions& sw) {
+                                      const layout::LayoutOptions& sw, const PageSink* sink) {
     PageOutcome cur;
     return assemble_pages_from(kind, page_count, spill.metas(), sw,
                                [&](size_t i, std::string& text, const layout::PageLayout*& L) {
@@ -68,7 +184,8 @@ Result<ExtractedDoc> assemble_spilled(const std::string& kind, uint32_t page_cou
                                    L = cur.layout ? &*cur.layout : nullptr;
                                    if (!L) text = std::move(cur.raw.text);
                                    return true;
-                               });
+                               },
+                               sink);
 }
 
 }  // namespace telka_desktop_lib::store::extract

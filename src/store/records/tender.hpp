@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -147,6 +148,12 @@ struct ScanSummary {
 Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64_t file_id, std::string_view hash);
 // Replaces the file's cache whole in one transaction; an empty hash is refused.
 Status save_text_cache(Conn& c, std::int64_t file_id, std::string_view hash, const extract::ExtractedDoc& doc);
+// The same with the pages given one at a time (page i from 0 of `count`, valid
+// until the next call; null when it cannot be had) and the rest of the document
+// from `doc`, whose own pages are not read.
+using CachePageSource = std::function<const extract::ExtractedPage*(std::size_t i)>;
+Status save_text_cache_pages(Conn& c, std::int64_t file_id, std::string_view hash, const extract::ExtractedDoc& doc,
+                             std::size_t count, const CachePageSource& page);
 Status clear_text_cache(Conn& c, std::int64_t file_id);
 ScanSummary scan_summary(const extract::ExtractedDoc& doc);
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s);

@@ -142,6 +142,12 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
 }
 
 Status save_text_cache(Conn& c, std::int64_t file_id, std::string_view hash, const extract::ExtractedDoc& doc) {
+    return save_text_cache_pages(c, file_id, hash, doc, doc.pages.size(),
+                                 [&](std::size_t i) { return &doc.pages[i]; });
+}
+
+Status save_text_cache_pages(Conn& c, std::int64_t file_id, std::string_view hash, const extract::ExtractedDoc& doc,
+                             std::size_t count, const CachePageSource& page) {
     if (hash.empty()) return err("文件内容哈希为空，不能写抽取缓存");
     VORLA_TRY(Tx tx, Tx::begin(c));
     {
@@ -152,7 +158,10 @@ Status save_text_cache(Conn& c, std::int64_t file_id, std::string_view hash, con
     }
     {
         VORLA_TRY(Stmt st, c.prepare("INSERT INTO tender_file_text(file_id,page,text,char_count) VALUES(?,?,?,?)"));
-        for (const auto& p : doc.pages) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const extract::ExtractedPage* pp = page(i);
+            if (!pp) return err("写抽取文本失败: 读回第 " + std::to_string(i + 1) + " 页失败");
+            const auto& p = *pp;
             st.reset();
             st.bind(1, file_id).bind(2, static_cast<std::int64_t>(p.page)).bind(3, p.text);
             st.bind(4, static_cast<std::int64_t>(p.char_count));
