@@ -2,6 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState } from "react";
 import { whenQuiet } from "./idle";
+import { point, timed } from "./perfProbe";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
 const px = (v: string) => {
@@ -196,7 +197,9 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       }
       const origin = host.getBoundingClientRect().top;
       const unmeasured: number[] = [];
-      const next = pageStarts(measureBlocks(surface, origin, zoom, layout, cache, unmeasured), pageHeightPx(layout));
+      const kept = cache;
+      point("marks.first");
+      const next = timed("marks.compute", () => pageStarts(measureBlocks(surface, origin, zoom, layout, kept, unmeasured), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
       // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
