@@ -593,7 +593,7 @@ export default function EditorPage() {
     ed.chain().focus().setTextSelection(hit).scrollIntoView().run();
   }
 
-  const saveOutline = async (list: OutlineEntry[]) => {
+  const saveOutline = useCallback(async (list: OutlineEntry[]) => {
     setOutline(list);
     const d = docRef.current;
     if (!d) return;
@@ -602,7 +602,19 @@ export default function EditorPage() {
     } catch (e) {
       message.error(`保存大纲失败：${msg(e)}`);
     }
-  };
+  }, [message]);
+  // Stable callbacks for the outline pane and the side column, so a render of the page alone
+  // (a save, the unsaved flag) does not draw them again.
+  const regenerateRef = useRef<(i: number) => void>(() => {});
+  regenerateRef.current = (i) =>
+    gen.run({
+      onlySections: [i],
+      beforeStart: async () => {
+        if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+      },
+    });
+  const onRegenerate = useCallback((i: number) => regenerateRef.current(i), []);
+  const saveIfDirty = useCallback(async () => !dirtyRef.current || (await saveRef.current("manual")), []);
 
   const openVersions = async () => {
     const d = docRef.current;
@@ -774,14 +786,7 @@ export default function EditorPage() {
               genRunning={genRunning}
               saveOutline={saveOutline}
               refresh={refresh}
-              onRegenerate={(i) =>
-                gen.run({
-                  onlySections: [i],
-                  beforeStart: async () => {
-                    if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
-                  },
-                })
-              }
+              onRegenerate={onRegenerate}
             />
           </Col>
         )}
@@ -915,7 +920,7 @@ export default function EditorPage() {
               projectId={projectId}
               company={company}
               sources={sources}
-              saveIfDirty={async () => !dirtyRef.current || (await saveRef.current("manual"))}
+              saveIfDirty={saveIfDirty}
             />
           </Col>
         )}

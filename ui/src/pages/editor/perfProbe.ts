@@ -102,6 +102,13 @@ export function instrument(editor: Editor) {
   const view = editor.view;
   wrap(view, "updateState", "view.updateState");
   wrap(view, "dispatch", "view.dispatch");
+  // The parts of a view update: the DOM of the changed blocks, the DOM selection, plugin views, scrolling.
+  const inner = view as unknown as { docView: object; domSel: object; scrollToSelection: Fn; updatePluginViews: Fn };
+  wrap(inner.docView as { update: Fn }, "update", "view.docUpdate");
+  wrap(inner.docView as { matchesNode: Fn }, "matchesNode", "view.matches");
+  wrap(inner.domSel as { sync: Fn }, "sync", "view.selSync");
+  wrap(inner, "scrollToSelection", "view.scroll");
+  wrap(inner, "updatePluginViews", "view.pluginViews");
   // Each event's listeners together, by event.
   const ed = editor as unknown as { emit: (event: string, ...a: unknown[]) => unknown };
   const emit = ed.emit;
