@@ -134,7 +134,8 @@ class WritingTools(WindowTest, unittest.TestCase):
         wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", sel), 30, what="the editor body")
 
     def click_text(self, text, css="button"):
-        super().click_text(text, css, exact=True, enabled=True)
+        # Buttons that follow the body (集中填写 needs the placeholders counted) come a moment after it.
+        super().click_text(text, css, exact=True, enabled=True, timeout=15)
 
     def enabled(self, text, selector="button"):
         return self.d.js("""const want = arguments[0].replace(/\\s+/g, '');

@@ -71,6 +71,7 @@ const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.g
 export default function EditorPage() {
   const renderStart = probing() ? performance.now() : 0;
   rendered("EditorPage");
+  point("page.render");
   const { message } = App.useApp();
   const location = useLocation();
   const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
@@ -664,6 +665,7 @@ export default function EditorPage() {
   // The page and everything it drew again, when the bench asks.
   useLayoutEffect(() => {
     if (renderStart) span("render.EditorPage", performance.now() - renderStart);
+    point("page.committed");
   });
 
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
