@@ -180,7 +180,9 @@ const at = {};
 for (const k in p.points) at[k] = Math.round((p.points[k] - t0) * 10) / 10;
 const spans = {};
 for (const k in p.spans) spans[k] = p.spans[k].map(v => Math.round(v * 10) / 10).slice(0, 12);
-return {at_ms: at, spans_ms: spans, renders: p.renders};
+const totals = {};
+for (const k in p.spans) totals[k] = [p.spans[k].length, Math.round(p.spans[k].reduce((a, b) => a + b, 0))];
+return {at_ms: at, spans_ms: spans, count_and_sum_ms: totals, renders: p.renders};
 """
 
 
