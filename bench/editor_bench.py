@@ -11,7 +11,14 @@ assets). Measured in the window with performance.now():
 Goals: load under 1.5 s and not slower than LibreOffice, keystroke p95 under 30 ms, save under
 300 ms. Load averages of the machine are printed beside the figures.
 
-Usage: VORLA_BINARY=build/vorla python3 bench/editor_bench.py [keys]"""
+With --stages the page also times its own steps (window.__vorlaPerfProbe): the load's points
+from the route change (chunk evaluated, document read, body set, first paint after it) and spans
+(HTML and schema parses, setContent, counters, page marks), each keystroke's share per step (each
+plugin's apply, decorations, view.updateState, event listeners, React renders of the page, the
+frame after it) and the save's serialisation and round trip. The wrappers cost a little, so the
+headline figures are best taken without it.
+
+Usage: VORLA_BINARY=build/vorla python3 bench/editor_bench.py [keys] [--stages]"""
 import base64
 import hashlib
 import json
@@ -77,7 +84,9 @@ def synthetic_body(pictures):
 
 LOAD_JS = """
 const done = arguments[arguments.length - 1];
+if (arguments[0]) window.__vorlaPerfProbe = true;
 const t0 = performance.now();
+window.__loadT0 = t0;
 location.hash = '#/bid/editor';
 const tick = () => {
   const b = document.querySelector('[data-testid=bid-body]');
@@ -97,9 +106,41 @@ try {
 } catch (e) { window.__longTasks = null; }
 if (!window.__keyHook) {
   window.__keyHook = true;
+  window.__keyStages = [];
+  const counts = () => { const p = window.__vorlaPerf; const o = {}; if (p) for (const k in p.spans) o[k] = p.spans[k].length; return o; };
+  const seen = {};
+  for (const ev of ['beforeinput', 'input']) document.addEventListener(ev, () => { if (seen.t !== undefined && seen[ev] === undefined) seen[ev] = performance.now(); }, true);
+  window.addEventListener('input', () => { if (seen.t !== undefined) seen.inputEnd = performance.now(); }, false);
   document.addEventListener('keydown', (e) => {
     const t = performance.now();
-    requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => window.__keyLat.push(performance.now() - t); c.port2.postMessage(0); });
+    for (const k in seen) delete seen[k];
+    seen.t = t;
+    const before = counts();
+    requestAnimationFrame(() => {
+      const tf = performance.now();
+      const c = new MessageChannel();
+      c.port1.onmessage = () => {
+        const end = performance.now();
+        window.__keyLat.push(end - t);
+        const p = window.__vorlaPerf;
+        if (!p) return;
+        // This key's share of each step: the spans taken since its keydown.
+        const row = {total: end - t, toFrame: tf - t, frame: end - tf};
+        // Where the time before the frame went: keydown handlers, the browser's own insertion,
+        // the editor reading it (from the end of the input event to the end of its dispatch).
+        if (seen.beforeinput !== undefined) row['gap.keydown'] = seen.beforeinput - t;
+        if (seen.input !== undefined && seen.beforeinput !== undefined) row['gap.insert'] = seen.input - seen.beforeinput;
+        const last = p.last['view.dispatch'];
+        if (last && last[0] >= t && seen.input !== undefined) row['gap.toDispatchEnd'] = last[1] - seen.input;
+        if (last && last[0] >= t) row['gap.afterDispatch'] = tf - last[1];
+        for (const k in p.spans) {
+          const xs = p.spans[k].slice(before[k] || 0);
+          if (xs.length) row[k] = xs.reduce((a, b) => a + b, 0);
+        }
+        window.__keyStages.push(row);
+      };
+      c.port2.postMessage(0);
+    });
   }, true);
 }
 const el = document.querySelector('[data-testid=bid-body]');
@@ -126,9 +167,33 @@ def js_slow(d, script):
     return d.cmd("POST", "/execute/sync", {"script": script, "args": []}, timeout=900)
 
 
-def run_async(d, script):
+def run_async(d, script, args=()):
     """A script that may run for minutes on a loaded machine."""
-    return d.cmd("POST", "/execute/async", {"script": script, "args": []}, timeout=900)
+    return d.cmd("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=900)
+
+
+LOAD_STAGES_JS = """
+const p = window.__vorlaPerf;
+if (!p) return null;
+const t0 = window.__loadT0;
+const at = {};
+for (const k in p.points) at[k] = Math.round((p.points[k] - t0) * 10) / 10;
+const spans = {};
+for (const k in p.spans) spans[k] = p.spans[k].map(v => Math.round(v * 10) / 10).slice(0, 12);
+const totals = {};
+for (const k in p.spans) totals[k] = [p.spans[k].length, Math.round(p.spans[k].reduce((a, b) => a + b, 0))];
+return {at_ms: at, spans_ms: spans, count_and_sum_ms: totals, renders: p.renders};
+"""
+
+
+def per_stage(rows):
+    """p50, p95 and mean of each step's share of a keystroke, the costliest first."""
+    names = sorted({k for r in rows for k in r})
+    out = {}
+    for k in names:
+        xs = [r.get(k, 0.0) for r in rows]
+        out[k] = {"p50": pct(xs, 50), "p95": pct(xs, 95), "mean": round(sum(xs) / len(xs), 2)}
+    return dict(sorted(out.items(), key=lambda kv: -kv[1]["mean"]))
 
 
 def pct(xs, p):
@@ -140,7 +205,9 @@ def pct(xs, p):
 
 
 def main():
-    keys = int(sys.argv[1]) if len(sys.argv) > 1 else 60
+    argv = [a for a in sys.argv[1:] if not a.startswith("--")]
+    stages = "--stages" in sys.argv[1:]
+    keys = int(argv[0]) if argv else 60
     binary = os.environ["VORLA_BINARY"]
     cli_bin = os.path.join(os.path.dirname(binary), "vorla-cli")
     load_before = os.getloadavg()
@@ -181,11 +248,12 @@ def main():
         d.js("location.hash = '#/dashboard'; location.reload();")
         time.sleep(3)
         wait_until(lambda: "工作台" in d.body_text(), 60, what="the dashboard")
-        load_ms = round(run_async(d, LOAD_JS), 1)
+        load_ms = round(run_async(d, LOAD_JS, [stages]), 1)
         print("load ms", load_ms, file=sys.stderr, flush=True)
         wait_until(lambda: js_slow(d, "const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');"
                                    "return !!b && b.textContent.includes('全文结束标记段落');"), 600, what="the editable body")
         time.sleep(1.0)
+        load_stages = js_slow(d, LOAD_STAGES_JS) if stages else None
         js_slow(d, ARM_KEYS_JS)
         el = next(iter(d.cmd("POST", "/element", {"using": "css selector", "value": "[data-testid=bid-body]"}, timeout=900).values()))
         text = "施工进度计划安排abc"
@@ -194,12 +262,14 @@ def main():
         time.sleep(0.5)
         lat = js_slow(d, "return window.__keyLat;")
         long_tasks = js_slow(d, "return window.__longTasks;")
+        key_stages = js_slow(d, "return window.__keyStages;") if stages else None
         time.sleep(1.0)
         saves = []
         for k in range(3):
             d.cmd("POST", f"/element/{el}/value", {"text": "存"}, timeout=900)
             time.sleep(0.3)
             saves.append(round(run_async(d, SAVE_JS), 1))
+        save_stages = js_slow(d, "const p = window.__vorlaPerf; return p ? {serialise: p.spans['save.serialise'], ipc: p.spans['save.ipc']} : null;") if stages else None
         stored_len = sqlite3.connect(os.path.join(env.app_dir, "vorla.db")).execute(
             "select length(content) from bid_document where id = ?", (doc["id"],)).fetchone()[0]
 
@@ -227,6 +297,8 @@ def main():
             "loadavg_before": [round(v, 2) for v in load_before],
             "loadavg_after": [round(v, 2) for v in os.getloadavg()],
         }
+        if stages:
+            result["stages"] = {"load": load_stages, "keystroke": per_stage(key_stages or []), "save": save_stages}
         print(json.dumps(result, ensure_ascii=False, indent=1))
     finally:
         d.close()

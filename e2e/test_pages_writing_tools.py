@@ -134,9 +134,9 @@ class WritingTools(WindowTest, unittest.TestCase):
         wait_until(lambda: self.d.js("return !!document.querySelector(arguments[0]);", sel), 30, what="the editor body")
 
     def click_text(self, text, css="button"):
-        # The editor's body shows a document a render before the toolbar enables its buttons: wait for
-        # the button to be enabled instead of clicking a disabled one.
-        super().click_text(text, css, exact=True, enabled=True, timeout=10)
+        # Buttons that follow the body come a moment after it: the toolbar enables them a render after
+        # the body shows the document, and 集中填写 needs the placeholders counted.
+        super().click_text(text, css, exact=True, enabled=True, timeout=15)
 
     def enabled(self, text, selector="button"):
         return self.d.js("""const want = arguments[0].replace(/\\s+/g, '');

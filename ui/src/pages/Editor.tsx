@@ -7,7 +7,7 @@ import type { Editor as TEditor } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { Alert, App, Button, Card, Col, Dropdown, Modal, Progress, Row, Select, Space, Tooltip, Typography } from "antd";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
 import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
 import { registerCloseHandler, registerRescueSource } from "../frame/rescue";
@@ -34,6 +34,7 @@ import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
 import { whenQuiet } from "./editor/idle";
+import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
 import { InsertMenus } from "./editor/InsertMenus";
@@ -62,10 +63,15 @@ interface BidDoc {
 }
 type Pending = { kind: "type"; value: string } | { kind: "project"; id: number | null } | { kind: "route" } | { kind: "close" } | null;
 
+point("editor.module");
+
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
 
 export default function EditorPage() {
+  const renderStart = probing() ? performance.now() : 0;
+  rendered("EditorPage");
+  point("page.render");
   const { message } = App.useApp();
   const location = useLocation();
   const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
@@ -138,7 +144,7 @@ export default function EditorPage() {
     if (!ed) return;
     // Per-block figures: after an edit only the edited blocks are read again. Unchanged figures
     // keep their old objects so the outline and the side column are not drawn again.
-    const f = bodyFacts(ed.state.doc);
+    const f = timed("counters", () => bodyFacts(ed.state.doc));
     setHeadings((prev) => (sameHeadings(prev, f.headings) ? prev : f.headings));
     setChars(f.chars);
     setPlaceholders(f.placeholders);
@@ -217,6 +223,9 @@ export default function EditorPage() {
   };
   const editor = useEditor(editorOptions);
   editorRef.current = editor;
+  useEffect(() => {
+    if (editor) instrument(editor);
+  }, [editor]);
 
   const pasteImages = async (start: number, files: File[]) => {
     const ed = editorRef.current;
@@ -264,7 +273,12 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run();
+      timed("load.setContent", () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run());
+      if (probing()) {
+        point("load.set");
+        requestAnimationFrame(() => point("load.frame"));
+        afterPaint(() => point("load.painted"));
+      }
       warmStop.current?.();
       warmStop.current = warmBodyHtml(ed);
       // The counters of a new body are read after it has been painted.
@@ -281,9 +295,11 @@ export default function EditorPage() {
       if (!d || !ed) return false;
       const startKey = keyRef.current;
       const seq = changeSeq.current;
-      const html = bodyHtml(ed);
+      const html = timed("save.serialise", () => bodyHtml(ed));
       try {
+        const sent = probing() ? performance.now() : 0;
         const version = (await bidApi.saveContent(d.id, html, d.version, reason)) as number;
+        if (sent) span("save.ipc", performance.now() - sent);
         if (keyRef.current !== startKey || !mounted.current) return false;
         const next = { ...d, version, content: html };
         docRef.current = next;
@@ -362,9 +378,11 @@ export default function EditorPage() {
     editor.setEditable(false, false);
     editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
+    point("load.fetch");
     bidApi
       .getOrCreate(projectId, docType)
       .then((raw) => {
+        point("load.fetched");
         const d = raw as BidDoc;
         if (!mounted.current || keyRef.current !== startKey || d.projectId !== projectId || d.docType !== docType) return;
         docRef.current = d;
@@ -576,7 +594,7 @@ export default function EditorPage() {
     ed.chain().focus().setTextSelection(hit).scrollIntoView().run();
   }
 
-  const saveOutline = async (list: OutlineEntry[]) => {
+  const saveOutline = useCallback(async (list: OutlineEntry[]) => {
     setOutline(list);
     const d = docRef.current;
     if (!d) return;
@@ -585,7 +603,19 @@ export default function EditorPage() {
     } catch (e) {
       message.error(`保存大纲失败：${msg(e)}`);
     }
-  };
+  }, [message]);
+  // Stable callbacks for the outline pane and the side column, so a render of the page alone
+  // (a save, the unsaved flag) does not draw them again.
+  const regenerateRef = useRef<(i: number) => void>(() => {});
+  regenerateRef.current = (i) =>
+    gen.run({
+      onlySections: [i],
+      beforeStart: async () => {
+        if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
+      },
+    });
+  const onRegenerate = useCallback((i: number) => regenerateRef.current(i), []);
+  const saveIfDirty = useCallback(async () => !dirtyRef.current || (await saveRef.current("manual")), []);
 
   const openVersions = async () => {
     const d = docRef.current;
@@ -631,6 +661,12 @@ export default function EditorPage() {
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
   const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, dirty, save: () => save("manual") });
+
+  // The page and everything it drew again, when the bench asks.
+  useLayoutEffect(() => {
+    if (renderStart) span("render.EditorPage", performance.now() - renderStart);
+    point("page.committed");
+  });
 
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
@@ -752,14 +788,7 @@ export default function EditorPage() {
               genRunning={genRunning}
               saveOutline={saveOutline}
               refresh={refresh}
-              onRegenerate={(i) =>
-                gen.run({
-                  onlySections: [i],
-                  beforeStart: async () => {
-                    if (dirtyRef.current && !(await saveRef.current("manual"))) throw new Error("正文没能先保存");
-                  },
-                })
-              }
+              onRegenerate={onRegenerate}
             />
           </Col>
         )}
@@ -893,7 +922,7 @@ export default function EditorPage() {
               projectId={projectId}
               company={company}
               sources={sources}
-              saveIfDirty={async () => !dirtyRef.current || (await saveRef.current("manual"))}
+              saveIfDirty={saveIfDirty}
             />
           </Col>
         )}

@@ -3,7 +3,7 @@
 import { PlusOutlined, ReloadOutlined } from "@ant-design/icons";
 import type { Editor } from "@tiptap/core";
 import { App, Button, Card, Input, Segmented, Tooltip, Typography } from "antd";
-import { useState } from "react";
+import { memo, useState } from "react";
 import type { HeadingEntry } from "./docOps";
 
 export interface OutlineEntry {
@@ -37,7 +37,8 @@ interface Props {
   onRegenerate: (index: number) => void;
 }
 
-export function OutlinePane({ editor: ed, outline, headings, matches, genRunning, saveOutline, refresh, onRegenerate }: Props) {
+// Drawn again only when its own inputs change: a save or a flag of the page leaves its rows alone.
+export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, headings, matches, genRunning, saveOutline, refresh, onRegenerate }: Props) {
   const { message, modal } = App.useApp();
   const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
   const [newTitle, setNewTitle] = useState("");
@@ -177,4 +178,4 @@ export function OutlinePane({ editor: ed, outline, headings, matches, genRunning
       )}
     </Card>
   );
-}
+});

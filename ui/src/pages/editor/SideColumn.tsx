@@ -2,7 +2,7 @@
 // company data already cited, business auto-fill and the commercial-terms reminders.
 import type { Editor } from "@tiptap/core";
 import { App, Button, Card, Progress, Tag, Tooltip, Typography } from "antd";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { bidApi, kbApi, refusalText, tenderApi } from "../../api";
 import { coverageState, isUnsettled } from "../../shared/coverage";
@@ -43,7 +43,8 @@ function cursorSource(editor: Editor): { src: GenSource; has: boolean } {
   return { src: parseGenSource(raw), has: raw !== "" };
 }
 
-export function SideColumn({ editor, projectId, company, sources, saveIfDirty }: Props) {
+// Drawn again only when its own inputs change, not on every render of the page.
+export const SideColumn = memo(function SideColumn({ editor, projectId, company, sources, saveIfDirty }: Props) {
   const { message } = App.useApp();
   const navigate = useNavigate();
   const [scoring, setScoring] = useState<Map<number, string>>(new Map());
@@ -229,4 +230,4 @@ export function SideColumn({ editor, projectId, company, sources, saveIfDirty }:
       </Card>
     </div>
   );
-}
+});

@@ -4,6 +4,7 @@
 import type { Editor } from "@tiptap/core";
 import { DOMSerializer, type Node as PMNode, type Schema } from "@tiptap/pm/model";
 import { whenQuiet } from "./idle";
+import { timed } from "./perfProbe";
 
 const kept = new WeakMap<PMNode, string>();
 const serializers = new WeakMap<Schema, DOMSerializer>();
@@ -54,7 +55,9 @@ export function warmBodyHtml(editor: Editor, slice = 100): () => void {
     const scratch = document.implementation.createHTMLDocument();
     const box = scratch.createElement("div");
     const end = Math.min(doc.childCount, index + slice);
-    for (; index < end; index++) blockHtml(doc.child(index), serializer, scratch, box);
+    timed("warm.slice", () => {
+      for (; index < end; index++) blockHtml(doc.child(index), serializer, scratch, box);
+    });
     if (index < doc.childCount) stop = whenQuiet(step, 300);
   };
   stop = whenQuiet(step, 1000);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { liveRule, selectedBlocks } from "./caretBlock";
+import { RUN_MS, liveRule, needsReselect, selectedBlocks } from "./caretBlock";
 
 // A surface of five top-level elements, each with a text child and, for the third, a nested one.
 type Fake = { parentNode: Fake | null; children?: Fake[]; name: string };
@@ -39,5 +39,18 @@ describe("the rule keeping them laid out", () => {
     [[2, 40], ".vorla-prose > :nth-child(3), .vorla-prose > :nth-child(41) { content-visibility: visible !important; }"],
   ])("%j", (b, want) => {
     expect(liveRule("vorla-prose", b as number[])).toBe(want);
+  });
+});
+
+describe("when a key sets the selection again", () => {
+  it.each([
+    ["the first key (no key before)", Infinity, false, true],
+    ["a key in a quick run over an unchanged layout", 40, false, false],
+    ["a key in a quick run after a scroll or a skipped block", 40, true, true],
+    ["a key just inside the run's limit", RUN_MS - 1, false, false],
+    ["a key at the run's limit", RUN_MS, false, true],
+    ["a key after a pause (background passes may have run)", 1200, false, true],
+  ])("%s", (_n, since, stale, want) => {
+    expect(needsReselect(since, stale)).toBe(want);
   });
 });

@@ -6,7 +6,10 @@
 // their own, kept out of the document's DOM so the editor does not take its change for an edit,
 // follows the selection, and a block it adds is laid out at once. Before each key reaches the
 // browser the rule is brought up to date and the selection is set again as it stands, so the browser
-// takes its editing position afresh from blocks that are laid out.
+// takes its editing position afresh from blocks that are laid out. Within a quick run of keys in a
+// block already laid out, with nothing scrolled or skipped meanwhile, the position cannot have gone
+// stale, and setting the selection again is left out: on a long body it makes the browser look at
+// every skipped block once more, which costs more than the rest of the keydown.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
@@ -75,23 +78,46 @@ export function liveRule(surfaceClass: string, blocks: number[]): string {
 }
 
 const MODIFIERS = new Set(["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph"]);
+// Keys closer together than this form a run. The editor's background passes (gap slices, page-mark
+// slices) wait for longer pauses than this, so none of them falls between two keys of a run.
+export const RUN_MS = 250;
+
+/** Whether a key must set the selection again: not inside a run of keys over an unchanged layout. */
+export function needsReselect(sinceLastKey: number, stale: boolean): boolean {
+  return stale || !(sinceLastKey < RUN_MS);
+}
 
 class CaretBlockView {
   private style: HTMLStyleElement;
   private current = "";
+  private lastKey = -Infinity;
+  /** Something may have moved the browser's editing position since the selection was last set. */
+  private stale = true;
   private readonly onEvent = () => this.follow();
+  private readonly onShift = () => {
+    this.stale = true;
+  };
   constructor(private view: EditorView) {
     this.style = document.createElement("style");
     document.head.appendChild(this.style);
     document.addEventListener("selectionchange", this.onEvent);
     view.dom.addEventListener("keydown", this.onKey, true);
     view.dom.addEventListener("compositionstart", this.onEvent, true);
+    // Blocks skipped or laid out by the browser, any scrolling, a pointer placing the caret.
+    view.dom.addEventListener("contentvisibilityautostatechange", this.onShift, true);
+    document.addEventListener("scroll", this.onShift, true);
+    view.dom.addEventListener("pointerdown", this.onShift, true);
     this.follow();
   }
   private readonly onKey = (e: KeyboardEvent) => {
     // Not inside an input method's composition (setting the selection would end it), nor for a lone modifier.
     if (e.isComposing || MODIFIERS.has(e.key)) return;
+    const now = performance.now();
+    const since = now - this.lastKey;
+    this.lastKey = now;
     this.follow();
+    if (!needsReselect(since, this.stale)) return;
+    this.stale = false;
     const sel = this.view.dom.ownerDocument.getSelection();
     if (!sel || sel.rangeCount === 0 || !sel.anchorNode || !sel.focusNode || !this.view.dom.contains(sel.anchorNode)) return;
     const { anchorNode, anchorOffset, focusNode, focusOffset } = sel;
@@ -109,6 +135,7 @@ class CaretBlockView {
     const rule = liveRule(cls, blocks);
     if (rule === this.current) return;
     this.current = rule;
+    this.stale = true;
     this.style.textContent = rule;
     // Laid out now, not at the next frame: the key being handled is inserted right after this.
     for (const i of blocks) dom.children[i]?.getBoundingClientRect();
@@ -117,6 +144,9 @@ class CaretBlockView {
     document.removeEventListener("selectionchange", this.onEvent);
     this.view.dom.removeEventListener("keydown", this.onKey, true);
     this.view.dom.removeEventListener("compositionstart", this.onEvent, true);
+    this.view.dom.removeEventListener("contentvisibilityautostatechange", this.onShift, true);
+    document.removeEventListener("scroll", this.onShift, true);
+    this.view.dom.removeEventListener("pointerdown", this.onShift, true);
     this.style.remove();
   }
 }

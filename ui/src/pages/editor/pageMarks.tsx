@@ -2,6 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState } from "react";
 import { whenQuiet } from "./idle";
+import { point, timed } from "./perfProbe";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
 const px = (v: string) => {
@@ -128,7 +129,7 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
     if (r.height <= 0 && !(el.tagName === "HR" && el.hasAttribute("data-page-break"))) continue;
     let m = cache?.get(el, r.height);
     if (!m) {
-      m = measureElement(el, origin, zoom, layout);
+      m = timed("marks.element", () => measureElement(el, origin, zoom, layout));
       // A skipped element is kept as a placeholder until its height changes (it was laid out),
       // so later runs do not read it again.
       if (m.unlaid) m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
@@ -196,7 +197,9 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       }
       const origin = host.getBoundingClientRect().top;
       const unmeasured: number[] = [];
-      const next = pageStarts(measureBlocks(surface, origin, zoom, layout, cache, unmeasured), pageHeightPx(layout));
+      const kept = cache;
+      point("marks.first");
+      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
       // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
