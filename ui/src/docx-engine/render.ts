@@ -26,6 +26,10 @@ export function quotedFamily(name: string): string {
   return `"${name.replace(/["\\<>;{}]/g, "")}"`;
 }
 
+// A hard edge, not a blurred shadow: a scrolled view repaints every visible page's frame on every frame,
+// and a blur the size of a page costs more than the text on it.
+const PAGE_EDGE = "1px solid #d6d6d6";
+
 const SAFE_IMG = /^data:image\/(png|jpeg|gif|bmp|svg\+xml);base64,[A-Za-z0-9+/=]*$/;
 
 class Painter {
@@ -66,7 +70,7 @@ class Painter {
     const el = this.el(
       "div",
       "sd-page",
-      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", boxShadow: "0 1px 6px rgba(0,0,0,.15)", overflow: "hidden" },
+      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", outline: PAGE_EDGE, overflow: "hidden" },
       root,
     );
     el.setAttribute("data-page", p.displayNumber || String(p.pageNumber));
