@@ -26,10 +26,6 @@ export function quotedFamily(name: string): string {
   return `"${name.replace(/["\\<>;{}]/g, "")}"`;
 }
 
-// A hard edge, not a blurred shadow: a scrolled view repaints every visible page's frame on every frame,
-// and a blur the size of a page costs more than the text on it.
-const PAGE_EDGE = "1px solid #d6d6d6";
-
 const SAFE_IMG = /^data:image\/(png|jpeg|gif|bmp|svg\+xml);base64,[A-Za-z0-9+/=]*$/;
 
 class Painter {
@@ -65,12 +61,14 @@ class Painter {
 
   // The page drawn a piece at a time: its frame first, then one block per step, so a scrolling view can
   // spread a page over several frames.
+  // No shadow or outline around the page: a scrolled view repaints every visible page's frame on every
+  // frame, and a page-sized blur cost more than the text on it; the view's grey sets the page apart.
   *pageSteps(p: Page, root: HTMLElement): Generator<void, HTMLElement> {
     const g = p.geometry;
     const el = this.el(
       "div",
       "sd-page",
-      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", outline: PAGE_EDGE, overflow: "hidden" },
+      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", overflow: "hidden" },
       root,
     );
     el.setAttribute("data-page", p.displayNumber || String(p.pageNumber));
