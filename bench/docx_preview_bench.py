@@ -3,6 +3,10 @@ real window (fonts already loaded) beside LibreOffice converting the same file
 to PDF; then the paged preview of the same file scrolled from top to bottom,
 one step a frame (frame intervals, most pages mounted at once) and the web
 process's memory (WebKitGTK does not expose the JS heap to the page).
+scroll.blankP50Ms/blankP95Ms: the same scroller with nothing in it, scrolled the
+same way. Under Xvfb the window paints on the CPU without compositing, so every
+scrolled frame repaints the whole scroller; that figure is the floor no page
+drawing can go under, and the pages' own cost is the difference.
 Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
 import json
 import os

@@ -215,8 +215,8 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
   };
 
   return (
-    <div ref={scroller} className="paged-doc" style={{ height, overflow: "auto", background: "#f0f0f0" }} onScroll={onScroll} onMouseUp={mouseUp}>
-      <div ref={inner} style={{ transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: 12 }}>
+    <div ref={scroller} className="paged-doc" style={{ height, overflow: "auto", background: "#e4e4e4" }} onScroll={onScroll} onMouseUp={mouseUp}>
+      <div ref={inner} style={zoom === 1 ? { paddingTop: 12 } : { transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: 12 }}>
         {pages.map((p, i) => (
           <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative" }} />
         ))}

@@ -60,7 +60,7 @@ export async function showDocxPage(bytes: unknown, index: number) {
     document.body.appendChild(box);
     renderPages([page], box, { registry: l.fonts.registry });
     const el = box.querySelector<HTMLElement>(".sd-page");
-    if (el) Object.assign(el.style, { margin: "0", boxShadow: "none" });
+    if (el) el.style.margin = "0";
     return { pages: l.pages.length };
   } catch (e) {
     return { error: e instanceof Error ? e.message : String(e) };

@@ -48,7 +48,40 @@ describe("drawing pages", () => {
     const [sup, plain] = els.filter((e) => e.className === "sd-atom");
     const px = (v: string) => parseFloat(v) * 0.75;
     expect(px(sup.style.fontSize)).toBeCloseTo(12 * 0.65);
-    expect(px(plain.style.top) - px(sup.style.top)).toBeCloseTo(0.8 * 12 * 0.65 + 0.33 * 12 - 0.8 * 12);
+    expect(px(plain.style.marginTop) - px(sup.style.marginTop)).toBeCloseTo(0.8 * 12 * 0.65 + 0.33 * 12 - 0.8 * 12);
+  });
+
+  it.each([
+    ["CJK with punctuation", `<w:p><w:r><w:t>本项目的实施方案说明，包括组织、进度、质量与安全保障措施（Quality 与 Safety）。</w:t></w:r></w:p>`],
+    ["Latin words and an underlined blank", `<w:p><w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">alpha beta gamma delta</w:t></w:r></w:p>`],
+    ["a superscript mid-line", `<w:p><w:r><w:t>甲乙</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>2</w:t></w:r><w:r><w:t>丙丁</w:t></w:r></w:p>`],
+  ])("places each atom of a line at its own x, within 1/64 px, whatever came before it (%s)", async (_n, body) => {
+    const pages = await pagesOf(body);
+    const root = new FakeEl("div");
+    renderPages(pages, root as unknown as HTMLElement, { doc: fakeDoc });
+    const lines = root.all().filter((e) => e.className === "sd-line");
+    const laid = pages[0].blocks.flatMap((b) => (b.kind === "paragraph" ? b.lines.map((l) => l.line) : []));
+    expect(lines).toHaveLength(laid.length);
+    let checked = 0;
+    lines.forEach((el, k) => {
+      expect(el.style.position).toBe("absolute");
+      const drawn = laid[k].atoms.filter((a) => !a.image && (a.space ? el.children.some((c) => c.className === "sd-space") : !!a.text));
+      let cursor = 0;
+      const xs = el.children.map((c) => {
+        expect(c.style.position).toBeUndefined();
+        const x = cursor + parseFloat(c.style.marginLeft);
+        cursor = x + parseFloat(c.style.width);
+        return x;
+      });
+      const ink = drawn.filter((a) => !a.space);
+      const inkXs = xs.filter((_x, j) => el.children[j].className === "sd-atom");
+      expect(inkXs).toHaveLength(ink.length);
+      ink.forEach((a, j) => {
+        expect(Math.abs(inkXs[j] - ((a.xPt - (a.shiftLeftPt ?? 0)) * 96) / 72)).toBeLessThanOrEqual(1 / 128 + 1e-9);
+        checked++;
+      });
+    });
+    expect(checked).toBeGreaterThan(3);
   });
 
   it("draws an underline across an inner blank but not a trailing one", async () => {

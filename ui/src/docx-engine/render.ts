@@ -61,12 +61,14 @@ class Painter {
 
   // The page drawn a piece at a time: its frame first, then one block per step, so a scrolling view can
   // spread a page over several frames.
+  // No shadow or outline around the page: a scrolled view repaints every visible page's frame on every
+  // frame, and a page-sized blur cost more than the text on it; the view's grey sets the page apart.
   *pageSteps(p: Page, root: HTMLElement): Generator<void, HTMLElement> {
     const g = p.geometry;
     const el = this.el(
       "div",
       "sd-page",
-      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", boxShadow: "0 1px 6px rgba(0,0,0,.15)", overflow: "hidden" },
+      { position: "relative", width: this.px(g.pageWidthPt), height: this.px(g.pageHeightPt), margin: "0 auto 24px", background: "#fff", overflow: "hidden" },
       root,
     );
     el.setAttribute("data-page", p.displayNumber || String(p.pageNumber));
@@ -138,24 +140,41 @@ class Painter {
     for (const l of b.lines) this.line(l.line, left, l.yPt, parent);
   }
 
+  // A line is the only positioned element: its atoms flow inside it as inline blocks of their measured
+  // width, each placed by its margins. A positioned element per atom costs the browser a layer of its own
+  // to lay out and to paint on every scrolled frame.
   line(line: Line, left: number, top: number, parent: HTMLElement): void {
-    const el = this.el("div", "sd-line", { position: "absolute", left: this.px(left + line.startXPt), top: this.px(top), height: this.px(line.metrics.heightPt), whiteSpace: "pre" }, parent);
+    const el = this.el(
+      "div",
+      "sd-line",
+      { position: "absolute", left: this.px(left + line.startXPt), top: this.px(top), height: this.px(line.metrics.heightPt), whiteSpace: "pre", fontSize: "0", lineHeight: "0" },
+      parent,
+    );
     const base = line.metrics.baselinePt;
     const atoms = line.atoms;
     const lastInk = atoms.reduce((k, a, i) => (!a.space && (a.text || a.image) ? i : k), -1);
+    let cursor = 0;
+    // Margins and widths in 1/64 px, the browser's own unit, so that no rounding adds up along the line.
+    const flow = (xPt: number, widthPt: number): Styles => {
+      const x = Math.round(xPt * this.s * 64) / 64;
+      const w = Math.round(Math.max(0, widthPt) * this.s * 64) / 64;
+      const at = x - cursor;
+      cursor = x + w;
+      return { display: "inline-block", verticalAlign: "top", marginLeft: `${+at.toFixed(6)}px`, width: `${+w.toFixed(6)}px` };
+    };
     atoms.forEach((a, i) => {
       if (a.image) return this.image(a, base, el);
       if (a.space) {
         const f = a.fmt;
         if (i < lastInk && f && ((f.underline && !f.underline.wordsOnly) || f.strike)) {
-          const sp = this.el("span", "sd-space", { position: "absolute", left: this.px(a.xPt), top: this.px(base - 0.8 * a.sizePt), fontSize: this.px(a.sizePt), lineHeight: "1", display: "inline-block", width: this.px(a.widthPt) }, el);
+          const sp = this.el("span", "sd-space", { ...flow(a.xPt, a.widthPt), marginTop: this.px(base - 0.8 * a.sizePt), fontSize: this.px(a.sizePt), lineHeight: "1" }, el);
           this.decorate(sp, a);
           sp.textContent = " ";
         }
         return;
       }
       if (!a.text) return;
-      this.atom(a, base, el);
+      this.atom(a, base, el, flow);
     });
   }
 
@@ -178,7 +197,7 @@ class Painter {
     if (deco.length) st.textDecorationLine = deco.join(" ");
   }
 
-  atom(a: Atom, base: number, parent: HTMLElement): void {
+  atom(a: Atom, base: number, parent: HTMLElement, flow: (xPt: number, widthPt: number) => Styles): void {
     const f = a.fmt ?? {};
     const m = f.vertAlign ? a.sizePt * 0.65 : a.sizePt;
     let top = base - 0.8 * m;
@@ -189,7 +208,7 @@ class Painter {
     const sp = this.el(
       "span",
       "sd-atom",
-      { position: "absolute", left: this.px(a.xPt - (a.shiftLeftPt ?? 0)), top: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
+      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
       parent,
     );
     const st = sp.style;

@@ -1,6 +1,7 @@
 // Automation only (benchmarks): mounts the paged view of a .docx over the
 // window and scrolls it from top to bottom, one step a frame; answers the
-// intervals between frames and the most pages mounted at once.
+// intervals between frames and the most pages mounted at once, beside the same
+// scroller scrolled empty.
 import { createRoot } from "react-dom/client";
 import { asBytes, loadDocxLayout } from "./docxLayout";
 import { PagedDocument } from "./PagedDocument";
@@ -66,7 +67,27 @@ export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
       place.push(performance.now() - t1);
     }
     probe.remove();
+    // The same scroller with nothing in it, scrolled the same way: what the browser's repaint of the area
+    // costs by itself, so that the figures above read against it.
+    root.render(<div className="scroll-bench-blank" style={{ height: "100vh", overflow: "auto", background: "#f0f0f0" }}><div style={{ height: sc.scrollHeight }} /></div>);
+    let blank: HTMLElement | null = null;
+    for (let i = 0; i < 200 && !blank; i++) {
+      await nextFrame();
+      blank = host.querySelector<HTMLElement>(".scroll-bench-blank");
+    }
+    const blankFrames: number[] = [];
+    if (blank) {
+      let prev = await nextFrame();
+      while (blank.scrollTop + blank.clientHeight < blank.scrollHeight - 1 && blankFrames.length < Math.min(frames.length, 600)) {
+        blank.scrollTop += stepPx;
+        const t = await nextFrame();
+        blankFrames.push(t - prev);
+        prev = t;
+      }
+    }
     return {
+      blankP50Ms: quantile(blankFrames, 0.5),
+      blankP95Ms: quantile(blankFrames, 0.95),
       pageBuildP50Ms: quantile(build, 0.5),
       pageLayoutP50Ms: quantile(place, 0.5),
       pageElements: l.pages.length ? Math.round(countElements(l.pages[Math.floor(l.pages.length / 2)], l.fonts.registry)) : 0,
