@@ -4,13 +4,12 @@
 
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
 #include "ofd/ofd_maker.hpp"
+#include "support/pdf_maker.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_pdf_join.hpp"
 #include "store/reading/ofd_render.hpp"
@@ -22,14 +21,11 @@ namespace render = telka_desktop_lib::store::ofd::render;
 namespace doc = telka_desktop_lib::store::ofd::doc;
 using ofd_test::Part;
 
+// Exit status and output (both streams) of a shell command.
 std::pair<int, std::string> run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return {-1, ""};
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    return {::pclose(p), out};
+    int st = 0;
+    std::string out = vorla_test::run_cmd(cmd + " 2>&1", &st);
+    return {st, out};
 }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
