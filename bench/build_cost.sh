@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Build cost of two revisions, measured in one run on this machine:
 #   bench/build_cost.sh BEFORE AFTER [JOBS...]     (default JOBS: 2 8)
+# BEFORE_CMAKE_ARGS and AFTER_CMAKE_ARGS add configure options per side, so one
+# revision can be measured in two ways of building; bench/build_cost_legacy.sh
+# compares the current way with the earlier one (precompiled headers, no unity
+# batches, static test programs) on the same code.
 # For each revision and each -j: a clean configure and build of everything
 # (programs, tests, benchmarks) without ccache; prints the summed job time of
 # the compile steps from .ninja_log and the wall time. Then, at the last -j,
@@ -39,8 +43,10 @@ for name in before after; do
   (cd "$src/ui" && npm ci --no-audit --no-fund >/dev/null 2>&1 && npm run build >/dev/null 2>&1) || true
   for j in "${jobs[@]}"; do
     rm -rf "$src/build"
+    extra_var=${name^^}_CMAKE_ARGS
+    read -r -a extra <<< "${!extra_var:-}"
     cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLA_CCACHE=OFF \
-      -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
+      -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= "${extra[@]}" >/dev/null
     # Wall time and the CPU time of every compiler and linker the build ran
     # (the CPU figure holds up on a busy machine; the wall time does not).
     read -r wall cpu < <(CCACHE_DISABLE=1 python3 - "$src/build" "$j" <<'PY'
