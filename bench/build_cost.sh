@@ -11,6 +11,7 @@
 # the wall time to rebuild after touching one store .cpp, and of the whole
 # test run (browser tests included).
 # The front end is built once per revision (npm) before the timing starts.
+# BUILD_COST_TESTS=0 leaves out the test run and the one-file rebuild.
 set -euo pipefail
 before=${1:?usage: build_cost.sh BEFORE AFTER [JOBS...]}
 after=${2:?usage: build_cost.sh BEFORE AFTER [JOBS...]}
@@ -59,7 +60,7 @@ PY
 )
     touchw="-"
     testw="-"
-    if [ "$j" = "${jobs[-1]}" ]; then
+    if [ "$j" = "${jobs[-1]}" ] && [ "${BUILD_COST_TESTS:-1}" != 0 ]; then
       bash "$src/scripts/fetch-pdfium.sh" "$src/build/resources" >/dev/null 2>&1 || true
       t0=$(date +%s.%N)
       ctest --test-dir "$src/build" -j"$j" --timeout 600 >/dev/null 2>&1 || true

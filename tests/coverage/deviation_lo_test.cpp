@@ -2,6 +2,7 @@
 // business terms with ★, a service table demanding a 2-hour response, parse
 // rows seeded by sqlite3 and a bid body promising 4 hours and 1 hour.
 #include "cov_fixture.hpp"
+#include "support/word_maker.hpp"
 
 #include <filesystem>
 #include <fstream>
