@@ -58,17 +58,25 @@ LineMetrics line_metrics(const DocParagraph& p, font::TsFonts& fonts, const std:
     double asc = 0, desc = 0, nat = 0;
     bool any = false;
     double img = 0;
+    // Items of one run share their style: its metrics are looked up once per stretch.
+    const RunProps* last_style = nullptr;
+    bool last_cjk = false;
+    Metrics m;
     for (const TsItem* it : kept) {
         if (it->kind == TsItemKind::Image) img = std::max(img, it->image_height);
         if (it->kind != TsItemKind::Glyph && it->kind != TsItemKind::Space && it->kind != TsItemKind::Field) continue;
-        Metrics m = metrics_for(fonts, *it->style, it->used_cjk_family);
+        if (it->style.get() != last_style || it->used_cjk_family != last_cjk) {
+            m = metrics_for(fonts, *it->style, it->used_cjk_family);
+            last_style = it->style.get();
+            last_cjk = it->used_cjk_family;
+        }
         asc = any ? std::max(asc, m.ascent) : m.ascent;
         desc = any ? std::max(desc, m.descent) : m.descent;
         nat = any ? std::max(nat, m.natural) : m.natural;
         any = true;
     }
     if (!any) {
-        Metrics m = metrics_for(fonts, p.mark, false);
+        m = metrics_for(fonts, p.mark, false);
         asc = m.ascent;
         desc = m.descent;
         nat = m.natural;
