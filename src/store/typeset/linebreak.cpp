@@ -137,11 +137,19 @@ bool is_cjk(char32_t c) {
 
 bool is_wide(char32_t c) { return is_cjk(c) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x2E80 && c <= 0x2FDF); }
 
+// Asked for every pair of neighbouring characters: the ideographs and letters
+// that make up nearly all text are in neither list and answered at once.
 bool line_start_forbidden(char32_t c) {
+    if (is_cjk(c) || (c < 0x80 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))))
+        return false;
     return in_string(c, U"!%),.:;?]}¢°·’”†‡›℃∶、。〃〆〉》」』】〕〗〞﹚﹜！＂％＇），．：；？］｝～…‰′″—");
 }
 
-bool line_end_forbidden(char32_t c) { return in_string(c, U"$(£¥‘“〈《「『【〔〖〝﹙﹛＄（［｛￡￥"); }
+bool line_end_forbidden(char32_t c) {
+    if (is_cjk(c) || (c < 0x80 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))))
+        return false;
+    return in_string(c, U"$(£¥‘“〈《「『【〔〖〝﹙﹛＄（［｛￡￥");
+}
 
 void push_text_items(std::vector<TsItem>& items, std::string_view text, const StylePtr& style, font::TsFonts& fonts,
                      bool is_label) {
@@ -190,6 +198,11 @@ TsParaLines break_paragraph(const DocParagraph& p, double width, double tab_inte
                             FieldDigits digits) {
     TsParaLines out;
     std::vector<TsItem> items;
+    size_t bytes = p.label ? p.label->text.size() + 1 : 0;
+    for (const auto& in : p.items)
+        if (auto* t = std::get_if<docx_in::InText>(&in)) bytes += t->text.size();
+        else ++bytes;
+    items.reserve(bytes / 2 + 4);  // UTF-8 Chinese takes three bytes a character, ASCII one
     auto mark = std::make_shared<const RunProps>(p.mark);
     if (p.label) {
         auto ls = std::make_shared<const RunProps>(p.label->props);
