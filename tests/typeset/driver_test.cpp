@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <set>
 #include <regex>
 
 #include "store/reading/ofd_document.hpp"
@@ -196,3 +198,73 @@ TEST(Typesetter, BoundedInputsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StrokePath {
+    std::string width, color;
+    std::vector<std::array<std::string, 4>> segments;  // x1 y1 x2 y2 as written
+};
+
+std::vector<StrokePath> stroke_paths(const std::string& content) {
+    static const std::regex path(
+        "<ofd:PathObject[^>]*LineWidth=\"([^\"]+)\"[^>]*><ofd:StrokeColor Value=\"([^\"]+)\"/>"
+        "<ofd:AbbreviatedData>([^<]*)</ofd:AbbreviatedData>");
+    static const std::regex seg("M (\\S+) (\\S+) L (\\S+) (\\S+)");
+    std::vector<StrokePath> out;
+    for (std::sregex_iterator it(content.begin(), content.end(), path), end; it != end; ++it) {
+        StrokePath p{(*it)[1], (*it)[2], {}};
+        std::string data = (*it)[3];
+        for (std::sregex_iterator s(data.begin(), data.end(), seg); s != end; ++s)
+            p.segments.push_back({(*s)[1], (*s)[2], (*s)[3], (*s)[4]});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Typesetter, TableBordersOnePathPerStroke) {
+    TempDir d;
+    auto cell = [](const std::string& text, const std::string& tcpr = "") {
+        return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + tcpr + "</w:tcPr>" + p(text) + "</w:tc>";
+    };
+    std::string rows;
+    for (int r = 1; r <= 90; ++r)
+        rows += "<w:tr>" + cell(std::to_string(r)) +
+                cell("检查记录", r == 2 ? "<w:tcBorders><w:right w:val=\"single\" w:sz=\"16\" w:color=\"FF0000\"/></w:tcBorders>" : "") +
+                cell("张工") + "</w:tr>";
+    std::string b = "<w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" w:sz=\"4\"/>"
+                    "<w:right w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>";
+    std::string body = "<w:tbl><w:tblPr><w:tblBorders>" + b + "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+                       "<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" + rows + "</w:tbl>";
+    auto r = ts::typeset_docx(docx(body), d.path / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_GE(r->pages, 2u);
+    size_t red = 0;
+    for (uint64_t i = 0; i < r->pages; ++i) {
+        std::string content = run_capture("unzip -p " + (d.path / "out.ofd").string() + " Doc_0/Pages/Page_" +
+                                          std::to_string(i) + "/Content.xml");
+        auto paths = stroke_paths(content);
+        std::set<std::pair<std::string, std::string>> strokes;
+        for (const auto& p : paths) {
+            EXPECT_TRUE(strokes.insert({p.width, p.color}).second) << "page " << i << ": two paths of one stroke";
+            if (p.color == "255 0 0") red += p.segments.size();
+            if (p.color != "0 0 0") continue;
+            // Every edge once: a full row of three cells has three top edges and
+            // four sides, and the table's last line closes the slice.
+            std::set<std::array<std::string, 4>> unique(p.segments.begin(), p.segments.end());
+            EXPECT_EQ(unique.size(), p.segments.size()) << "page " << i;
+            std::set<std::string> ys;
+            size_t vertical = 0;
+            for (const auto& s : p.segments)
+                if (s[1] == s[3]) ys.insert(s[1]);
+                else ++vertical;
+            ASSERT_GE(ys.size(), 2u) << "page " << i;
+            EXPECT_EQ(p.segments.size() - vertical, 3 * ys.size()) << "page " << i;
+            EXPECT_EQ(vertical, 4 * (ys.size() - 1)) << "page " << i;
+        }
+    }
+    // The red side is drawn by its own cell; the next cell's black left side stays.
+    EXPECT_EQ(red, 1u);
+}

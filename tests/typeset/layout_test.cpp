@@ -76,6 +76,26 @@ TEST(LineBreak, ChineseLineRules) {
     }
 }
 
+TEST(LineBreak, KinsokuSets) {
+    // The two sets in full; ideographs, kana, letters and digits are in neither.
+    const std::u32string start = U"!%),.:;?]}¢°·’”†‡›℃∶、。〃〆〉》」』】〕〗〞﹚﹜！＂％＇），．：；？］｝～…‰′″—";
+    const std::u32string end = U"$(£¥‘“〈《「『【〔〖〝﹙﹛＄（［｛￡￥";
+    ASSERT_EQ(start.size(), 52u);
+    ASSERT_EQ(end.size(), 22u);
+    for (char32_t c : start) {
+        EXPECT_TRUE(lb::line_start_forbidden(c)) << static_cast<uint32_t>(c);
+        EXPECT_FALSE(lb::line_end_forbidden(c)) << static_cast<uint32_t>(c);
+    }
+    for (char32_t c : end) {
+        EXPECT_TRUE(lb::line_end_forbidden(c)) << static_cast<uint32_t>(c);
+        EXPECT_FALSE(lb::line_start_forbidden(c)) << static_cast<uint32_t>(c);
+    }
+    for (char32_t c : std::u32string(U"一中龥㐀あア가0aZ-'\" ")) {
+        EXPECT_FALSE(lb::line_start_forbidden(c)) << static_cast<uint32_t>(c);
+        EXPECT_FALSE(lb::line_end_forbidden(c)) << static_cast<uint32_t>(c);
+    }
+}
+
 TEST(LineBreak, SpacesAndGapsBesideChinese) {
     tf::TsFonts fonts;
     di::RunProps rp = song();

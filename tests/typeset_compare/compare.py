@@ -12,6 +12,12 @@ project's fontconfig alias file), then scores:
   contents_equal     share of contents entries found in both with the same number
 Scores are points (0..100). With --baseline the run fails when a score is more
 than 5 points below the file's; --update writes the scores into that file.
+
+Every document that stands apart from LibreOffice (page count, page starts or
+contents numbers) is listed in known_differences.json with the rule of ours
+that makes the difference; with --known the run fails on a difference that is
+new, changed or gone. --update also refreshes the measured fields of that file
+(a new document is added with an empty rule, which fails until one is written).
 """
 import argparse
 import difflib
@@ -379,10 +385,59 @@ def score(tool, work, docs):
     return rows, {k: round(v, 1) for k, v in scores.items()}
 
 
+def differences(rows):
+    """What sets each document apart from LibreOffice's PDF of it."""
+    found = {}
+    for r in rows:
+        d = {}
+        if r["ours_pages"] != r["lo_pages"]:
+            d["pages"] = "%d vs %d" % (r["ours_pages"], r["lo_pages"])
+        if r["starts"] < 1.0 - 1e-9:
+            d["starts"] = True
+        if r["contents_equal"] < r["contents_common"]:
+            d["contents"] = "%d/%d equal" % (r["contents_equal"], r["contents_common"])
+        if d:
+            found[r["doc"]] = d
+    return found
+
+
+MEASURED = ("pages", "starts", "contents")
+
+
+def check_known(found, known):
+    """Messages for each difference not listed as it stands, each listed one that
+    no longer occurs, and each listed one without its rule."""
+    out = []
+    for doc, d in sorted(found.items()):
+        k = known.get(doc)
+        if k is None:
+            out.append("%s: new difference %s: list it with its rule" % (doc, json.dumps(d, ensure_ascii=False)))
+            continue
+        for f in MEASURED:
+            if d.get(f) != k.get(f):
+                out.append("%s: %s is %s, listed %s" % (doc, f, json.dumps(d.get(f)), json.dumps(k.get(f))))
+    for doc in sorted(set(known) - set(found)):
+        out.append("%s: listed difference no longer occurs: remove it" % doc)
+    for doc, k in sorted(known.items()):
+        if doc in found and not str(k.get("rule", "")).strip():
+            out.append("%s: a listed difference names its rule" % doc)
+    return out
+
+
+def updated_known(found, known):
+    out = {}
+    for doc, d in sorted(found.items()):
+        entry = {"rule": known.get(doc, {}).get("rule", "")}
+        entry.update(d)
+        out[doc] = entry
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
     ap.add_argument("--baseline")
+    ap.add_argument("--known", help="the listed differences (known_differences.json)")
     ap.add_argument("--update", action="store_true")
     ap.add_argument("--keep", help="keep the documents and PDFs in this folder")
     args = ap.parse_args()
@@ -406,18 +461,32 @@ def main():
         print("%-18s %8d %8d %7.2f %5d/%-3d" % (r["doc"], r["lo_pages"], r["ours_pages"], r["starts"],
                                                r["contents_equal"], r["contents_common"]))
     print(json.dumps({"documents": len(rows), "scores": scores}, ensure_ascii=False))
-    if not args.baseline:
-        return 0
+    found = differences(rows)
+    known = {}
+    if args.known:
+        with open(args.known, encoding="utf-8") as f:
+            known = json.load(f)
     if args.update:
-        with open(args.baseline, "w", encoding="utf-8") as f:
-            json.dump({"documents": len(rows), "scores": scores}, f, ensure_ascii=False, indent=2)
-            f.write("\n")
+        if args.baseline:
+            with open(args.baseline, "w", encoding="utf-8") as f:
+                json.dump({"documents": len(rows), "scores": scores}, f, ensure_ascii=False, indent=2)
+                f.write("\n")
+        if args.known:
+            with open(args.known, "w", encoding="utf-8") as f:
+                json.dump(updated_known(found, known), f, ensure_ascii=False, indent=2)
+                f.write("\n")
         return 0
-    with open(args.baseline, encoding="utf-8") as f:
-        base = json.load(f)["scores"]
-    failed = [k for k, v in base.items() if scores.get(k, 0.0) < v - ALLOWED_DROP]
-    for k in failed:
-        print("score dropped: %s %.1f (baseline %.1f)" % (k, scores.get(k, 0.0), base[k]))
+    failed = []
+    if args.baseline:
+        with open(args.baseline, encoding="utf-8") as f:
+            base = json.load(f)["scores"]
+        for k, v in base.items():
+            if scores.get(k, 0.0) < v - ALLOWED_DROP:
+                failed.append("score dropped: %s %.1f (baseline %.1f)" % (k, scores.get(k, 0.0), v))
+    if args.known:
+        failed += check_known(found, known)
+    for msg in failed:
+        print(msg)
     return 1 if failed else 0
 
 

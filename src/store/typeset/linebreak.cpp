@@ -58,17 +58,25 @@ LineMetrics line_metrics(const DocParagraph& p, font::TsFonts& fonts, const std:
     double asc = 0, desc = 0, nat = 0;
     bool any = false;
     double img = 0;
+    // Items of one run share their style: its metrics are looked up once per stretch.
+    const RunProps* last_style = nullptr;
+    bool last_cjk = false;
+    Metrics m;
     for (const TsItem* it : kept) {
         if (it->kind == TsItemKind::Image) img = std::max(img, it->image_height);
         if (it->kind != TsItemKind::Glyph && it->kind != TsItemKind::Space && it->kind != TsItemKind::Field) continue;
-        Metrics m = metrics_for(fonts, *it->style, it->used_cjk_family);
+        if (it->style.get() != last_style || it->used_cjk_family != last_cjk) {
+            m = metrics_for(fonts, *it->style, it->used_cjk_family);
+            last_style = it->style.get();
+            last_cjk = it->used_cjk_family;
+        }
         asc = any ? std::max(asc, m.ascent) : m.ascent;
         desc = any ? std::max(desc, m.descent) : m.descent;
         nat = any ? std::max(nat, m.natural) : m.natural;
         any = true;
     }
     if (!any) {
-        Metrics m = metrics_for(fonts, p.mark, false);
+        m = metrics_for(fonts, p.mark, false);
         asc = m.ascent;
         desc = m.descent;
         nat = m.natural;
@@ -129,11 +137,19 @@ bool is_cjk(char32_t c) {
 
 bool is_wide(char32_t c) { return is_cjk(c) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x2E80 && c <= 0x2FDF); }
 
+// Asked for every pair of neighbouring characters: the ideographs and letters
+// that make up nearly all text are in neither list and answered at once.
 bool line_start_forbidden(char32_t c) {
+    if (is_cjk(c) || (c < 0x80 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))))
+        return false;
     return in_string(c, U"!%),.:;?]}¢°·’”†‡›℃∶、。〃〆〉》」』】〕〗〞﹚﹜！＂％＇），．：；？］｝～…‰′″—");
 }
 
-bool line_end_forbidden(char32_t c) { return in_string(c, U"$(£¥‘“〈《「『【〔〖〝﹙﹛＄（［｛￡￥"); }
+bool line_end_forbidden(char32_t c) {
+    if (is_cjk(c) || (c < 0x80 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))))
+        return false;
+    return in_string(c, U"$(£¥‘“〈《「『【〔〖〝﹙﹛＄（［｛￡￥");
+}
 
 void push_text_items(std::vector<TsItem>& items, std::string_view text, const StylePtr& style, font::TsFonts& fonts,
                      bool is_label) {
@@ -182,6 +198,11 @@ TsParaLines break_paragraph(const DocParagraph& p, double width, double tab_inte
                             FieldDigits digits) {
     TsParaLines out;
     std::vector<TsItem> items;
+    size_t bytes = p.label ? p.label->text.size() + 1 : 0;
+    for (const auto& in : p.items)
+        if (auto* t = std::get_if<docx_in::InText>(&in)) bytes += t->text.size();
+        else ++bytes;
+    items.reserve(bytes / 2 + 4);  // UTF-8 Chinese takes three bytes a character, ASCII one
     auto mark = std::make_shared<const RunProps>(p.mark);
     if (p.label) {
         auto ls = std::make_shared<const RunProps>(p.label->props);

@@ -1,6 +1,7 @@
 #include "store/typeset/paint.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -33,6 +34,52 @@ struct PendingRun {
     linebreak::StylePtr style;
     size_t face = 0;
     double x_start = 0, x_end = 0;
+};
+
+// A page's table borders, drawn over everything else on the page as one path
+// per stroke (colour and width): adjacent cells name their shared edge twice
+// and a long table gives thousands of two-point paths, each of which every
+// reader of the file would otherwise parse and stroke on its own.
+class PageBorders {
+public:
+    void add(const paginate::TsSegment& s) {
+        double w = std::max(s.width * kK, 0.05);
+        Group* g = nullptr;
+        for (auto& e : groups_)
+            if (e.color == s.color && e.width == w) g = &e;
+        if (!g) g = &groups_.emplace_back(Group{s.color, w, {}});
+        // The same edge in either direction is drawn once; ends are put on a
+        // 1e-4 pt grid so that sums of column widths taken in another order meet.
+        auto q = [](double v) { return std::round(v * 1e4) / 1e4; };
+        std::array<double, 4> k{q(s.x1), q(s.y1), q(s.x2), q(s.y2)};
+        if (std::tie(k[2], k[3]) < std::tie(k[0], k[1])) k = {k[2], k[3], k[0], k[1]};
+        g->segments.push_back(k);
+    }
+
+    void paint(ow::OfdWriter& w) {
+        for (auto& g : groups_) {
+            std::sort(g.segments.begin(), g.segments.end());
+            g.segments.erase(std::unique(g.segments.begin(), g.segments.end()), g.segments.end());
+            ow::PathDraw d;
+            d.stroke = std::make_pair(ow::Rgb{g.color.r, g.color.g, g.color.b}, g.width);
+            d.cap = 2;
+            d.elements.reserve(2 * g.segments.size());
+            for (const auto& s : g.segments) {
+                d.elements.push_back(ow::MoveTo{s[0] * kK, s[1] * kK});
+                d.elements.push_back(ow::LineTo{s[2] * kK, s[3] * kK});
+            }
+            ow::add_path(w, d);
+        }
+        groups_.clear();
+    }
+
+private:
+    struct Group {
+        docx_in::Rgb color;
+        double width = 0;
+        std::vector<std::array<double, 4>> segments;
+    };
+    std::vector<Group> groups_;
 };
 
 class Painter {
@@ -318,6 +365,7 @@ Result<PaintOutcome> paint_document(const docx_in::DocModel& m, const std::vecto
     std::optional<std::optional<std::vector<ow::PathElement>>> wm_default, wm_first;
     const auto& pg = m.page;
     double width = pg.width - pg.margin_left - pg.margin_right;
+    PageBorders borders;
     for (uint64_t i = 0; i < n; ++i) {
         ow::begin_page(p.writer(), pg.width * kK, pg.height * kK);
         p.page_number = m.page_number_start + i;
@@ -349,13 +397,10 @@ Result<PaintOutcome> paint_document(const docx_in::DocModel& m, const std::vecto
                 d.fill_color = {f->color.r, f->color.g, f->color.b};
                 ow::add_path(p.writer(), d);
             } else if (auto* s = std::get_if<paginate::TsSegment>(&item)) {
-                ow::PathDraw d;
-                d.stroke = std::make_pair(ow::Rgb{s->color.r, s->color.g, s->color.b}, std::max(s->width * kK, 0.05));
-                d.elements = {ow::MoveTo{s->x1 * kK, s->y1 * kK}, ow::LineTo{s->x2 * kK, s->y2 * kK}};
-                d.cap = 2;
-                ow::add_path(p.writer(), d);
+                borders.add(*s);
             }
         }
+        borders.paint(p.writer());
     }
     if (!headings.empty()) {
         uint8_t level = 255;
