@@ -50,9 +50,6 @@ Status ensure_store_additions(Conn& c) {
         "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id);"
         "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id);"
         "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"
-        // The project list's order, so its rows come out sorted instead of going
-        // through a sorter that holds every whole row.
-        "CREATE INDEX IF NOT EXISTS idx_project_list_order ON tender_project((deadline IS NULL), deadline, id DESC);"
         // Every start looks for files left "parsing" by a crash: answered from this
         // (normally empty) index instead of a walk over every file.
         "CREATE INDEX IF NOT EXISTS idx_file_parsing ON tender_file(status) WHERE status='parsing';"));
