@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "commands/stats.hpp"
 #include "ipc/dispatch.hpp"
@@ -363,6 +364,42 @@ TEST_F(StatsTest, NearDeadlineEqualsTheDayTestsForEveryStoredForm) {
         ASSERT_TRUE(d.ok());
         EXPECT_EQ(d->nearDeadline, want) << k.today << " + " << k.warn_days;
         EXPECT_GT(want, 0) << k.today;
+    }
+}
+
+// Every count of the dashboard is answered from an index: none walks a table's
+// rows (bid texts, parse items and deviation clauses sit in front of the
+// counted columns, so a walk reads every long text's pages).
+TEST_F(StatsTest, DashboardCountsNeverWalkATable) {
+    std::vector<std::string> sql;
+    auto g = db_->conn();
+    ASSERT_TRUE(g.ok());
+    sqlite3* raw = g->get().raw();
+    sqlite3_trace_v2(
+        raw, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+            if (const char* s = sqlite3_sql(static_cast<sqlite3_stmt*>(p)))
+                static_cast<std::vector<std::string>*>(ctx)->push_back(s);
+            return 0;
+        },
+        &sql);
+    g = Result<store::ConnGuard>(err("released"));
+    ASSERT_TRUE(store::dashboard::compute(*db_, "2025-03-07").ok());
+    g = db_->conn();
+    ASSERT_TRUE(g.ok());
+    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+    ASSERT_GE(sql.size(), 10u);
+    for (const auto& s : sql) {
+        if (s.find("COUNT(*)") == std::string::npos) continue;  // the setting look-up
+        auto st = g->get().prepare("EXPLAIN QUERY PLAN " + s);
+        ASSERT_TRUE(st.ok()) << st.error() << "\n" << s;
+        for (;;) {
+            auto row = st->step();
+            ASSERT_TRUE(row.ok()) << row.error();
+            if (!*row) break;
+            std::string detail = st->text_opt(3).value_or("");
+            EXPECT_NE(detail.find("COVERING INDEX"), std::string::npos) << s << "\n" << detail;
+        }
     }
 }
 
