@@ -1,5 +1,6 @@
 // Statistics by period, the CSV export, the dashboard counters and vorla-cli.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdlib.h>
 #include <time.h>
 
@@ -388,7 +389,11 @@ TEST_F(StatsTest, DashboardCountsNeverWalkATable) {
     g = db_->conn();
     ASSERT_TRUE(g.ok());
     sqlite3_trace_v2(raw, 0, nullptr, nullptr);
-    ASSERT_GE(sql.size(), 10u);
+    // The trace saw the counts of every table the dashboard reads.
+    for (const char* table : {"tender_project", "tender_file", "bid_document", "cert", "parse_result", "deviation"})
+        EXPECT_TRUE(std::any_of(sql.begin(), sql.end(),
+                                [&](const std::string& s) { return s.find(std::string("FROM ") + table) != s.npos; }))
+            << table;
     for (const auto& s : sql) {
         if (s.find("COUNT(*)") == std::string::npos) continue;  // the setting look-up
         auto st = g->get().prepare("EXPLAIN QUERY PLAN " + s);
