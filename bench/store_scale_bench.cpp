@@ -283,7 +283,10 @@ std::vector<std::string> traced_sql(Backend& b, const char* name) {
     return out;
 }
 
-void run_command(benchmark::State& state, const char* name) {
+// `reps` calls of `name` per turn, beside the same statements run `reps` times on
+// one line by the tool (its timer counts whole milliseconds, so a short answer
+// is timed over several runs on both sides and divided).
+void run_command(benchmark::State& state, const char* name, int reps) {
     auto& b = backend();
     if (!b.ok) return state.SkipWithError("no store");
     auto sql = traced_sql(b, name);
@@ -291,8 +294,10 @@ void run_command(benchmark::State& state, const char* name) {
     // One line: the tool times a line's statements together, so an answer made of
     // several short counts is one reading of its millisecond timer, not a sum of
     // rounded ones.
+    std::string line;
+    for (const auto& s : sql) line += s + "; ";
     std::string tool_script = ".mode list\n";
-    for (const auto& s : sql) tool_script += s + "; ";
+    for (int i = 0; i < reps; ++i) tool_script += line;
     // The command and the tool take turns, so a change in the machine's load
     // falls on both sides alike. Each turn the tool runs the SQL twice in a fresh
     // process and its second, warm run counts (the command's connection is warm too).
@@ -300,16 +305,18 @@ void run_command(benchmark::State& state, const char* name) {
     size_t bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (!r.ok) return state.SkipWithError(r.body.c_str());
-        bytes = r.body.size();
+        for (int i = 0; i < reps; ++i) {
+            auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
+            if (!r.ok) return state.SkipWithError(r.body.c_str());
+            bytes = r.body.size();
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps);
         state.PauseTiming();
         auto runs = sqlite_tool_runs_ms(b.db, tool_script, 1, 2);
         state.ResumeTiming();
         if (runs.size() != 2) return state.SkipWithError("sqlite3 tool failed");
-        tool.push_back(runs[1]);
-        if (runs[1] > 0) ratios.push_back(ms.back() / runs[1]);
+        tool.push_back(runs[1] / reps);
+        if (runs[1] > 0) ratios.push_back(ms.back() / tool.back());
     }
     double tool_ms = median(tool);
     state.counters["cmd_p50_ms"] = median(ms);
@@ -319,17 +326,69 @@ void run_command(benchmark::State& state, const char* name) {
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
+// Wall time of one child process, its output thrown away; -1 when it fails.
+double process_ms(const std::string& cmd) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system((cmd + " > /dev/null 2>&1").c_str());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return rc == 0 ? ms : -1;
+}
+
+// Whole processes, as a shell script would use either: `vorla-cli NAME '{}'`
+// (start-up, opening the store, the command, the answer) beside `sqlite3` on
+// the same file with the statements the command ran, turn by turn.
+void run_whole_process(benchmark::State& state, const char* name) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no store");
+    fs::path cli = fs::read_symlink("/proc/self/exe").parent_path() / "vorla-cli";
+    if (!fs::exists(cli)) return state.SkipWithError("no vorla-cli beside the bench");
+    auto sql = traced_sql(b, name);
+    if (sql.empty()) return state.SkipWithError("no statement traced");
+    fs::path script = bench_home() / "whole.sql";
+    {
+        std::ofstream f(script);
+        for (const auto& s : sql) f << s << ";\n";
+    }
+    std::string ours = "'" + cli.string() + "' " + name + " '{}'";
+    std::string peer = "/usr/bin/sqlite3 '" + b.db.string() + "' < '" + script.string() + "'";
+    std::vector<double> ms, tool, ratios;
+    for (auto _ : state) {
+        double a = process_ms(ours);
+        state.PauseTiming();
+        double t = process_ms(peer);
+        state.ResumeTiming();
+        if (a < 0 || t < 0) return state.SkipWithError("a process failed");
+        ms.push_back(a);
+        tool.push_back(t);
+        ratios.push_back(a / t);
+    }
+    state.counters["cli_p50_ms"] = median(ms);
+    state.counters["sqlite3_p50_ms"] = median(tool);
+    state.counters["ratio"] = median(ms) / median(tool);
+    state.counters["turn_ratio_p50"] = median(ratios);
+}
+
 }  // namespace
 
 static void BM_TenderListProjects(benchmark::State& state) {
-    run_command(state, "tender_list_projects");
+    run_command(state, "tender_list_projects", 1);
 }
 BENCHMARK(BM_TenderListProjects)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 static void BM_DashboardStats(benchmark::State& state) {
-    run_command(state, "dashboard_stats");
+    run_command(state, "dashboard_stats", 10);
 }
 BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+static void BM_TenderListProjectsWholeProcess(benchmark::State& state) {
+    run_whole_process(state, "tender_list_projects");
+}
+BENCHMARK(BM_TenderListProjectsWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+static void BM_DashboardStatsWholeProcess(benchmark::State& state) {
+    run_whole_process(state, "dashboard_stats");
+}
+BENCHMARK(BM_DashboardStatsWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 // Parse results with a coverage mark and a self-check mark each, across the
 // store's projects: what a delete's foreign-key checks walk (kept once made).
