@@ -54,6 +54,26 @@
 // 7.5 ms beside 15, 13, 9 ms (0.58x, 0.80x, 0.83x; per turn 0.67x, 1.37x,
 // 0.98x). What is left of the list beyond SQLite is escaping (27 M) and the
 // strict column reads with their UTF-8 check (18 M).
+// 2026-12-19, 15-core shared machine. Before, load average 18 to 25: list 98 to
+// 128 ms beside 83 to 117 ms (1.01x to 1.24x), dashboard 10.0 to 11.9 ms beside
+// 8 to 10 ms (1.07x to 1.32x, the tool's whole milliseconds). The dashboard now
+// counts pairs in one walk and bounds the near-deadline count on its index;
+// instructions (callgrind, one vorla-cli call): dashboard 39.3 M -> 30.8 M,
+// list 305.8 M -> 237.4 M with the list-order index, which was dropped again
+// (its rows read in deadline order cost more page reads than the sort; wall
+// time in the tool rose 15 to 20 %). The dashboard is now timed over ten calls
+// beside ten runs on one tool line. After, load average 13 to 14, three runs:
+// list 106, 105, 104 ms beside 110, 102, 108 ms (0.97x, 1.03x, 0.97x);
+// dashboard 10.4, 9.5, 10.2 ms beside 7.9, 8.1, 7.0 ms (1.32x, 1.17x, 1.46x).
+// Of the dashboard's gap, the hop to the blocking pool itself is 0.15 ms; the
+// same counts run 1.3 to 1.7 ms slower on the pool's thread than on the
+// calling one (a woken thread on a cold core). Whole processes, same runs:
+// vorla-cli list 161, 156, 147 ms beside sqlite3 107, 109, 104 ms (1.50x,
+// 1.44x, 1.40x); dashboard 53, 56, 47 ms beside 20, 19, 18 ms (2.7x, 2.9x,
+// 2.6x): about 30 ms of each vorla-cli run is its start-up, where a profile
+// puts 30 % of the process in the dynamic loader's symbol binding (62 shared
+// libraries, libcrypto, qpdf, sqlite3 and spdlog bound at load) and 40 % in
+// the kernel mapping and unmapping them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
