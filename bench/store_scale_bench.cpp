@@ -57,12 +57,14 @@
 // 2026-12-19, 15-core shared machine. Before, load average 18 to 25: list 98 to
 // 128 ms beside 83 to 117 ms (1.01x to 1.24x), dashboard 10.0 to 11.9 ms beside
 // 8 to 10 ms (1.07x to 1.32x, the tool's whole milliseconds). The dashboard now
-// counts pairs in one walk and bounds the near-deadline count on its index;
-// instructions (callgrind, one vorla-cli call): dashboard 39.3 M -> 30.8 M,
-// list 305.8 M -> 237.4 M with the list-order index, which was dropped again
-// (its rows read in deadline order cost more page reads than the sort; wall
-// time in the tool rose 15 to 20 %). The dashboard is now timed over ten calls
-// beside ten runs on one tool line. After, load average 13 to 14, three runs:
+// bounds the near-deadline count on its index; instructions (callgrind, one
+// vorla-cli call): dashboard 39.3 M -> 30.8 M; list 305.8 M -> 303.1 M (its
+// keys appended without a length scan), 237.4 M with a list-order index, which
+// was dropped again (its rows read in deadline order cost more page reads than
+// the sort; wall time in the tool rose 15 to 20 %). The dashboard is now timed
+// over ten calls beside ten runs on one tool line. After (the dashboard's
+// counts then paired in single statements, since undone: no faster), load
+// average 13 to 14, three runs:
 // list 106, 105, 104 ms beside 110, 102, 108 ms (0.97x, 1.03x, 0.97x);
 // dashboard 10.4, 9.5, 10.2 ms beside 7.9, 8.1, 7.0 ms (1.32x, 1.17x, 1.46x).
 // Of the dashboard's gap, the hop to the blocking pool itself is 0.15 ms; the

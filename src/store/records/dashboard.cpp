@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <ctime>
-#include <tuple>
-#include <utility>
 
 #include "store/records/setting.hpp"
 #include "util/time.hpp"
@@ -42,20 +40,6 @@ int64_t count_near_deadline(Conn& c, const std::string& from, const std::string&
     return count(c, (std::string("SELECT COUNT(*) FROM tender_project WHERE deadline >= ?1 AND deadline < ?3 AND ") +
                      kDays).c_str(),
                  from, to, past);
-}
-
-// The two counts of one statement, {0, 0} when any step fails.
-template <class... A>
-std::pair<int64_t, int64_t> count2(Conn& c, const char* sql, const A&... params) {
-    auto st = c.prepare(sql);
-    if (!st.ok()) return {0, 0};
-    st->bind_all(params...);
-    auto row = st->step();
-    if (!row.ok() || !*row) return {0, 0};
-    auto a = st->i64(0);
-    auto b = st->i64(1);
-    if (!a.ok() || !b.ok()) return {0, 0};
-    return {*a, *b};
 }
 
 }  // namespace
@@ -127,15 +111,12 @@ Result<DashboardStats> compute(const AppDb& db, const std::string& today) {
     d.expiringCerts = count(
         c, "SELECT COUNT(*) FROM cert WHERE expire_date IS NOT NULL AND expire_date != '' AND expire_date <= ?",
         cert_horizon);
-    // Counts over the same index entries are taken in one walk each.
-    std::tie(d.totalProjects, d.activeProjects) =
-        count2(c, "SELECT COUNT(*), COUNT(*) FILTER (WHERE status NOT IN ('已中标','已流标')) FROM tender_project");
-    std::tie(d.totalFiles, d.parsedFiles) = count2(
-        c, "SELECT COUNT(*), COUNT(*) FILTER (WHERE status='parsed') FROM tender_file WHERE file_kind='tender'");
-    std::tie(d.pendingConfirm, d.pendingDoubt) =
-        count2(c,
-               "SELECT COUNT(*), COUNT(*) FILTER (WHERE confirm_status='doubt') FROM parse_result "
-               "WHERE confirm_status IN ('ai','doubt')");
+    d.totalProjects = count(c, "SELECT COUNT(*) FROM tender_project");
+    d.activeProjects = count(c, "SELECT COUNT(*) FROM tender_project WHERE status NOT IN ('已中标','已流标')");
+    d.parsedFiles = count(c, "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender' AND status='parsed'");
+    d.totalFiles = count(c, "SELECT COUNT(*) FROM tender_file WHERE file_kind='tender'");
+    d.pendingConfirm = count(c, "SELECT COUNT(*) FROM parse_result WHERE confirm_status IN ('ai','doubt')");
+    d.pendingDoubt = count(c, "SELECT COUNT(*) FROM parse_result WHERE confirm_status='doubt'");
     d.starNegatives = count(c, "SELECT COUNT(*) FROM deviation WHERE is_star=1 AND result='negative'");
     return d;
 }
