@@ -76,6 +76,12 @@
 // puts 30 % of the process in the dynamic loader's symbol binding (62 shared
 // libraries, libcrypto, qpdf, sqlite3 and spdlog bound at load) and 40 % in
 // the kernel mapping and unmapping them.
+// With the dashboard's counts one statement each again, load average 14 to 15,
+// three runs: list 104, 106, 103 ms beside 113, 108, 94 ms (0.92x, 0.98x,
+// 1.09x); dashboard 10.4, 9.7, 8.6 ms beside 6.9, 7.0, 6.9 ms (1.50x, 1.39x,
+// 1.25x; per turn 1.53x, 1.44x, 1.30x); whole processes: list 151, 146, 153 ms
+// beside 103, 104, 105 ms (1.46x, 1.40x, 1.45x), dashboard 53, 48, 55 ms beside
+// 19, 19, 23 ms (2.7x, 2.5x, 2.4x).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
