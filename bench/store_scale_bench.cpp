@@ -54,6 +54,34 @@
 // 7.5 ms beside 15, 13, 9 ms (0.58x, 0.80x, 0.83x; per turn 0.67x, 1.37x,
 // 0.98x). What is left of the list beyond SQLite is escaping (27 M) and the
 // strict column reads with their UTF-8 check (18 M).
+// 2026-12-19, 15-core shared machine. Before, load average 18 to 25: list 98 to
+// 128 ms beside 83 to 117 ms (1.01x to 1.24x), dashboard 10.0 to 11.9 ms beside
+// 8 to 10 ms (1.07x to 1.32x, the tool's whole milliseconds). The dashboard now
+// bounds the near-deadline count on its index; instructions (callgrind, one
+// vorla-cli call): dashboard 39.3 M -> 30.8 M; list 305.8 M -> 303.1 M (its
+// keys appended without a length scan), 237.4 M with a list-order index, which
+// was dropped again (its rows read in deadline order cost more page reads than
+// the sort; wall time in the tool rose 15 to 20 %). The dashboard is now timed
+// over ten calls beside ten runs on one tool line. After (the dashboard's
+// counts then paired in single statements, since undone: no faster), load
+// average 13 to 14, three runs:
+// list 106, 105, 104 ms beside 110, 102, 108 ms (0.97x, 1.03x, 0.97x);
+// dashboard 10.4, 9.5, 10.2 ms beside 7.9, 8.1, 7.0 ms (1.32x, 1.17x, 1.46x).
+// Of the dashboard's gap, the hop to the blocking pool itself is 0.15 ms; the
+// same counts run 1.3 to 1.7 ms slower on the pool's thread than on the
+// calling one (a woken thread on a cold core). Whole processes, same runs:
+// vorla-cli list 161, 156, 147 ms beside sqlite3 107, 109, 104 ms (1.50x,
+// 1.44x, 1.40x); dashboard 53, 56, 47 ms beside 20, 19, 18 ms (2.7x, 2.9x,
+// 2.6x): about 30 ms of each vorla-cli run is its start-up, where a profile
+// puts 30 % of the process in the dynamic loader's symbol binding (62 shared
+// libraries, libcrypto, qpdf, sqlite3 and spdlog bound at load) and 40 % in
+// the kernel mapping and unmapping them.
+// With the dashboard's counts one statement each again, load average 14 to 15,
+// three runs: list 104, 106, 103 ms beside 113, 108, 94 ms (0.92x, 0.98x,
+// 1.09x); dashboard 10.4, 9.7, 8.6 ms beside 6.9, 7.0, 6.9 ms (1.50x, 1.39x,
+// 1.25x; per turn 1.53x, 1.44x, 1.30x); whole processes: list 151, 146, 153 ms
+// beside 103, 104, 105 ms (1.46x, 1.40x, 1.45x), dashboard 53, 48, 55 ms beside
+// 19, 19, 23 ms (2.7x, 2.5x, 2.4x).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -283,7 +311,10 @@ std::vector<std::string> traced_sql(Backend& b, const char* name) {
     return out;
 }
 
-void run_command(benchmark::State& state, const char* name) {
+// `reps` calls of `name` per turn, beside the same statements run `reps` times on
+// one line by the tool (its timer counts whole milliseconds, so a short answer
+// is timed over several runs on both sides and divided).
+void run_command(benchmark::State& state, const char* name, int reps) {
     auto& b = backend();
     if (!b.ok) return state.SkipWithError("no store");
     auto sql = traced_sql(b, name);
@@ -291,8 +322,10 @@ void run_command(benchmark::State& state, const char* name) {
     // One line: the tool times a line's statements together, so an answer made of
     // several short counts is one reading of its millisecond timer, not a sum of
     // rounded ones.
+    std::string line;
+    for (const auto& s : sql) line += s + "; ";
     std::string tool_script = ".mode list\n";
-    for (const auto& s : sql) tool_script += s + "; ";
+    for (int i = 0; i < reps; ++i) tool_script += line;
     // The command and the tool take turns, so a change in the machine's load
     // falls on both sides alike. Each turn the tool runs the SQL twice in a fresh
     // process and its second, warm run counts (the command's connection is warm too).
@@ -300,16 +333,18 @@ void run_command(benchmark::State& state, const char* name) {
     size_t bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        if (!r.ok) return state.SkipWithError(r.body.c_str());
-        bytes = r.body.size();
+        for (int i = 0; i < reps; ++i) {
+            auto r = ipc::call_and_wait(*b.d, name, ipc::Args::from_json(nlohmann::json::object()));
+            if (!r.ok) return state.SkipWithError(r.body.c_str());
+            bytes = r.body.size();
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps);
         state.PauseTiming();
         auto runs = sqlite_tool_runs_ms(b.db, tool_script, 1, 2);
         state.ResumeTiming();
         if (runs.size() != 2) return state.SkipWithError("sqlite3 tool failed");
-        tool.push_back(runs[1]);
-        if (runs[1] > 0) ratios.push_back(ms.back() / runs[1]);
+        tool.push_back(runs[1] / reps);
+        if (runs[1] > 0) ratios.push_back(ms.back() / tool.back());
     }
     double tool_ms = median(tool);
     state.counters["cmd_p50_ms"] = median(ms);
@@ -319,17 +354,69 @@ void run_command(benchmark::State& state, const char* name) {
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
+// Wall time of one child process, its output thrown away; -1 when it fails.
+double process_ms(const std::string& cmd) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system((cmd + " > /dev/null 2>&1").c_str());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return rc == 0 ? ms : -1;
+}
+
+// Whole processes, as a shell script would use either: `vorla-cli NAME '{}'`
+// (start-up, opening the store, the command, the answer) beside `sqlite3` on
+// the same file with the statements the command ran, turn by turn.
+void run_whole_process(benchmark::State& state, const char* name) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no store");
+    fs::path cli = fs::read_symlink("/proc/self/exe").parent_path() / "vorla-cli";
+    if (!fs::exists(cli)) return state.SkipWithError("no vorla-cli beside the bench");
+    auto sql = traced_sql(b, name);
+    if (sql.empty()) return state.SkipWithError("no statement traced");
+    fs::path script = bench_home() / "whole.sql";
+    {
+        std::ofstream f(script);
+        for (const auto& s : sql) f << s << ";\n";
+    }
+    std::string ours = "'" + cli.string() + "' " + name + " '{}'";
+    std::string peer = "/usr/bin/sqlite3 '" + b.db.string() + "' < '" + script.string() + "'";
+    std::vector<double> ms, tool, ratios;
+    for (auto _ : state) {
+        double a = process_ms(ours);
+        state.PauseTiming();
+        double t = process_ms(peer);
+        state.ResumeTiming();
+        if (a < 0 || t < 0) return state.SkipWithError("a process failed");
+        ms.push_back(a);
+        tool.push_back(t);
+        ratios.push_back(a / t);
+    }
+    state.counters["cli_p50_ms"] = median(ms);
+    state.counters["sqlite3_p50_ms"] = median(tool);
+    state.counters["ratio"] = median(ms) / median(tool);
+    state.counters["turn_ratio_p50"] = median(ratios);
+}
+
 }  // namespace
 
 static void BM_TenderListProjects(benchmark::State& state) {
-    run_command(state, "tender_list_projects");
+    run_command(state, "tender_list_projects", 1);
 }
 BENCHMARK(BM_TenderListProjects)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 static void BM_DashboardStats(benchmark::State& state) {
-    run_command(state, "dashboard_stats");
+    run_command(state, "dashboard_stats", 10);
 }
 BENCHMARK(BM_DashboardStats)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+static void BM_TenderListProjectsWholeProcess(benchmark::State& state) {
+    run_whole_process(state, "tender_list_projects");
+}
+BENCHMARK(BM_TenderListProjectsWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(11);
+
+static void BM_DashboardStatsWholeProcess(benchmark::State& state) {
+    run_whole_process(state, "dashboard_stats");
+}
+BENCHMARK(BM_DashboardStatsWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 // Parse results with a coverage mark and a self-check mark each, across the
 // store's projects: what a delete's foreign-key checks walk (kept once made).

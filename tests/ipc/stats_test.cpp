@@ -1,9 +1,11 @@
 // Statistics by period, the CSV export, the dashboard counters and vorla-cli.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdlib.h>
 #include <time.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "commands/stats.hpp"
 #include "ipc/dispatch.hpp"
@@ -321,6 +323,89 @@ TEST_F(StatsTest, DashboardCounters) {
     EXPECT_EQ(d->monthBids, 2);
     auto o = call("dashboard_stats", nlohmann::json::object());
     EXPECT_TRUE(o.ok) << o.body;
+}
+
+// The near-deadline count answers from a range of the deadline index; it must
+// count exactly what the day tests alone count, whatever the stored text.
+TEST_F(StatsTest, NearDeadlineEqualsTheDayTestsForEveryStoredForm) {
+    const char* deadlines[] = {"2025-03-06",  "2025-03-06T23:59:59", "2025-03-07",   "2025-03-07T00:00:00",
+                               "2025-03-09",  "2025-03-09T12:00",    "2025-03-09Z",  "2025-03-0:",
+                               "2025-03-10",  "2025-03-10T17:30:00", "2025-03-101",  "2025-03-11",
+                               "2025-03-1",   "2025-03",             "2025-03-08 ",  " 2025-03-08",
+                               "2025-03-0８", "２０２５-03-08",      "2025-04-01",   "2025-04-01T08:00+08:00",
+                               "2025-03-31",  "2026-01-01",          "2024-12-31",   "x"};
+    for (const char* dl : deadlines) project("2025-01-01T00:00:00+00:00", "", "active", dl);
+    project("2025-01-01T00:00:00+00:00", "", "active", "");
+    project("2025-01-01T00:00:00+00:00", "", "active");
+    exec("INSERT INTO tender_project(name, status, deadline) VALUES('blob','active',X'323032352D30332D3038')");
+    struct Case {
+        const char* today;
+        const char* warn_days;
+    };
+    // Windows ending on a 9, a 0 and a month's or a year's turn.
+    for (Case k : {Case{"2025-03-06", "3"}, Case{"2025-03-07", "3"}, Case{"2025-03-07", "1"},
+                   Case{"2025-03-29", "3"}, Case{"2025-12-30", "2"}, Case{"2025-03-01", "30"}}) {
+        {
+            auto g = db_->conn();
+            ASSERT_TRUE(store::setting::set(g->get(), "param.deadlineWarnDays", k.warn_days, false).ok());
+        }
+        std::string to = store::dashboard::add_days(k.today, std::stoi(k.warn_days));
+        int64_t want = -1;
+        {
+            auto g = db_->conn();
+            auto st = g->get().prepare(
+                "SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND deadline != '' AND "
+                "substr(deadline,1,10) >= ? AND substr(deadline,1,10) <= ?");
+            ASSERT_TRUE(st.ok());
+            st->bind(1, std::string(k.today)).bind(2, to);
+            ASSERT_TRUE(st->step().ok());
+            want = *st->i64(0);
+        }
+        auto d = store::dashboard::compute(*db_, k.today);
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d->nearDeadline, want) << k.today << " + " << k.warn_days;
+        EXPECT_GT(want, 0) << k.today;
+    }
+}
+
+// Every count of the dashboard is answered from an index: none walks a table's
+// rows (bid texts, parse items and deviation clauses sit in front of the
+// counted columns, so a walk reads every long text's pages).
+TEST_F(StatsTest, DashboardCountsNeverWalkATable) {
+    std::vector<std::string> sql;
+    auto g = db_->conn();
+    ASSERT_TRUE(g.ok());
+    sqlite3* raw = g->get().raw();
+    sqlite3_trace_v2(
+        raw, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+            if (const char* s = sqlite3_sql(static_cast<sqlite3_stmt*>(p)))
+                static_cast<std::vector<std::string>*>(ctx)->push_back(s);
+            return 0;
+        },
+        &sql);
+    g = Result<store::ConnGuard>(err("released"));
+    ASSERT_TRUE(store::dashboard::compute(*db_, "2025-03-07").ok());
+    g = db_->conn();
+    ASSERT_TRUE(g.ok());
+    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+    // The trace saw the counts of every table the dashboard reads.
+    for (const char* table : {"tender_project", "tender_file", "bid_document", "cert", "parse_result", "deviation"})
+        EXPECT_TRUE(std::any_of(sql.begin(), sql.end(),
+                                [&](const std::string& s) { return s.find(std::string("FROM ") + table) != s.npos; }))
+            << table;
+    for (const auto& s : sql) {
+        if (s.find("COUNT(*)") == std::string::npos) continue;  // the setting look-up
+        auto st = g->get().prepare("EXPLAIN QUERY PLAN " + s);
+        ASSERT_TRUE(st.ok()) << st.error() << "\n" << s;
+        for (;;) {
+            auto row = st->step();
+            ASSERT_TRUE(row.ok()) << row.error();
+            if (!*row) break;
+            std::string detail = st->text_opt(3).value_or("");
+            EXPECT_NE(detail.find("COVERING INDEX"), std::string::npos) << s << "\n" << detail;
+        }
+    }
 }
 
 TEST(Cli, CallsCommandsThroughTheDispatcher) {

@@ -482,6 +482,8 @@ TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
         {"SELECT id FROM practice_doc WHERE company_id=1", "idx_practice_doc_company"},
         {"SELECT id FROM op_log WHERE project_id=1 ORDER BY id DESC", "idx_oplog_project"},
         {"SELECT id FROM tender_file WHERE status='parsing'", "idx_file_parsing"},
+        {"SELECT COUNT(*) FROM parse_result WHERE confirm_status IN ('ai','doubt')", "idx_parse_confirm"},
+        {"SELECT COUNT(*) FROM deviation WHERE is_star=1 AND result='negative'", "idx_deviation_star_result"},
     };
     for (const auto& p : plans) {
         auto st = c->prepare(std::string("EXPLAIN QUERY PLAN ") + p.sql);

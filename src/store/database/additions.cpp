@@ -50,6 +50,11 @@ Status ensure_store_additions(Conn& c) {
         "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id);"
         "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id);"
         "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"
+        // The dashboard's counts of items to confirm and of starred negative
+        // deviations: the columns sit behind long texts, so without these each
+        // count walks every row's overflow pages.
+        "CREATE INDEX IF NOT EXISTS idx_parse_confirm ON parse_result(confirm_status);"
+        "CREATE INDEX IF NOT EXISTS idx_deviation_star_result ON deviation(is_star, result);"
         // Every start looks for files left "parsing" by a crash: answered from this
         // (normally empty) index instead of a walk over every file.
         "CREATE INDEX IF NOT EXISTS idx_file_parsing ON tender_file(status) WHERE status='parsing';"));

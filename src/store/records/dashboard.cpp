@@ -24,6 +24,24 @@ int64_t count(Conn& c, const char* sql, const A&... params) {
     return v.ok() ? *v : 0;
 }
 
+bool is_day(const std::string& s) { return s.size() == 10 && s[4] == '-' && s[7] == '-'; }
+
+// Projects whose deadline day lies in [from, to]. The day tests alone walk every
+// dated project; for two day texts they imply deadline >= from and
+// deadline < `to` with its last byte raised, which the deadline index answers.
+int64_t count_near_deadline(Conn& c, const std::string& from, const std::string& to) {
+    constexpr const char* kDays = "substr(deadline,1,10) >= ?1 AND substr(deadline,1,10) <= ?2";
+    if (!is_day(from) || !is_day(to))
+        return count(c, (std::string("SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND "
+                                     "deadline != '' AND ") + kDays).c_str(),
+                     from, to);
+    std::string past = to;
+    past.back() = static_cast<char>(past.back() + 1);
+    return count(c, (std::string("SELECT COUNT(*) FROM tender_project WHERE deadline >= ?1 AND deadline < ?3 AND ") +
+                     kDays).c_str(),
+                 from, to, past);
+}
+
 }  // namespace
 
 int64_t warn_days_from(const std::optional<std::string>& setting) {
@@ -84,10 +102,7 @@ Result<DashboardStats> compute(const AppDb& db, const std::string& today) {
     std::string cert_horizon = add_days(today, 30);
     std::string month = today.substr(0, 7);
 
-    d.nearDeadline = count(c,
-                           "SELECT COUNT(*) FROM tender_project WHERE deadline IS NOT NULL AND deadline != '' AND "
-                           "substr(deadline,1,10) >= ? AND substr(deadline,1,10) <= ?",
-                           today, warn_end);
+    d.nearDeadline = count_near_deadline(c, today, warn_end);
     // updated_at is stored as UTC text: compare its local month with the local month.
     d.monthBids = count(c,
                         "SELECT COUNT(*) FROM bid_document WHERE "

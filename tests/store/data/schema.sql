@@ -356,4 +356,6 @@ CREATE INDEX idx_coverage_mark_scoring ON coverage_mark(scoring_id);
 CREATE INDEX idx_precheck_mark_scoring ON precheck_mark(scoring_id);
 CREATE INDEX idx_practice_doc_company ON practice_doc(company_id);
 CREATE INDEX idx_oplog_project ON op_log(project_id, id);
+CREATE INDEX idx_parse_confirm ON parse_result(confirm_status);
+CREATE INDEX idx_deviation_star_result ON deviation(is_star, result);
 CREATE INDEX idx_file_parsing ON tender_file(status) WHERE status='parsing';
