@@ -162,8 +162,12 @@ class Painter {
       cursor = x + w;
       return { display: "inline-block", verticalAlign: "top", marginLeft: `${+at.toFixed(6)}px`, width: `${+w.toFixed(6)}px` };
     };
-    atoms.forEach((a, i) => {
-      if (a.image) return this.image(a, base, el);
+    for (let i = 0; i < atoms.length; i++) {
+      const a = atoms[i];
+      if (a.image) {
+        this.image(a, base, el);
+        continue;
+      }
       if (a.space) {
         const f = a.fmt;
         if (i < lastInk && f && ((f.underline && !f.underline.wordsOnly) || f.strike)) {
@@ -171,11 +175,67 @@ class Painter {
           this.decorate(sp, a);
           sp.textContent = " ";
         }
-        return;
+        continue;
       }
-      if (!a.text) return;
-      this.atom(a, base, el, flow);
-    });
+      if (!a.text) continue;
+      const run = this.run(atoms, i);
+      this.atom(a, base, el, flow, run);
+      i = run.end - 1;
+    }
+  }
+
+  // Following atoms that the browser itself would place where the layout put them: one face drawing every
+  // character, the same formatting, each starting where the one before ends, and every widening (justified
+  // CJK lines) the same after each character, so that one span with that letter spacing draws them all.
+  // A page of CJK text is then a few spans a line instead of one per character, which is most of what
+  // building and laying out a scrolled-in page costs. Bold is left out: a face without a bold one is
+  // emboldened by the browser, which widens every character.
+  run(atoms: Atom[], i: number): { end: number; text: string; widthPt: number; spreadPt: number } {
+    const a = atoms[i];
+    const one = { end: i + 1, text: a.text, widthPt: a.widthPt, spreadPt: 0 };
+    const reg = this.o.registry;
+    const f = a.fmt;
+    if (!reg || a.shiftLeftPt || a.box || (f && (f.bold || f.vertAlign || f.scaleX || f.letterSpacingPt || f.caps || f.smallCaps || f.positionPt))) return one;
+    const face = reg.cssFamily(a.fontFamily, a.text);
+    // The atom's width beyond its characters' own advances, or undefined when another face would draw one of them.
+    const extra = (x: Atom): number | undefined => {
+      let w = 0;
+      for (const ch of x.text) {
+        const cp = ch.codePointAt(0)!;
+        const n = reg.resolveNameForCodepoint(x.fontFamily, cp);
+        const m = n === undefined ? undefined : reg.byName.get(n);
+        if (!m || (reg.displayName.get(n!) ?? n) !== face) return undefined;
+        w += m.advanceWidthPt(cp, x.sizePt);
+      }
+      return x.widthPt - w;
+    };
+    const single = (x: Atom) => x.text.length === 1 || (x.text.length === 2 && x.text.codePointAt(0)! > 0xffff);
+    const EPS = 1e-4;
+    let spread: number | undefined;
+    let lastExtra = extra(a);
+    if (lastExtra === undefined) return one;
+    let end = i + 1;
+    let text = a.text;
+    let right = a.xPt + a.widthPt;
+    for (; end < atoms.length; end++) {
+      const b = atoms[end];
+      if (b.space || b.image || b.box || !b.text || b.shiftLeftPt || b.fmt !== f || b.sizePt !== a.sizePt || b.fontFamily !== a.fontFamily) break;
+      if (Math.abs(b.xPt - right) > EPS) break;
+      const prev = atoms[end - 1];
+      // The atom before becomes an inner one: its widening must be the run's letter spacing.
+      const inner = single(prev) ? lastExtra : Math.abs(lastExtra) < EPS ? 0 : undefined;
+      if (inner === undefined || (spread !== undefined && Math.abs(inner - spread) > EPS)) break;
+      const e = extra(b);
+      if (e === undefined) break;
+      const s = spread ?? inner;
+      // A word of several characters takes no letter spacing inside it.
+      if ((!single(b) || !single(prev)) && Math.abs(s) > EPS) break;
+      spread = s;
+      lastExtra = e;
+      text += b.text;
+      right = b.xPt + b.widthPt;
+    }
+    return { end, text, widthPt: right - a.xPt, spreadPt: spread ?? 0 };
   }
 
   decorate(sp: HTMLElement, a: Atom): void {
@@ -197,7 +257,7 @@ class Painter {
     if (deco.length) st.textDecorationLine = deco.join(" ");
   }
 
-  atom(a: Atom, base: number, parent: HTMLElement, flow: (xPt: number, widthPt: number) => Styles): void {
+  atom(a: Atom, base: number, parent: HTMLElement, flow: (xPt: number, widthPt: number) => Styles, run?: { text: string; widthPt: number; spreadPt: number }): void {
     const f = a.fmt ?? {};
     const m = f.vertAlign ? a.sizePt * 0.65 : a.sizePt;
     let top = base - 0.8 * m;
@@ -208,7 +268,7 @@ class Painter {
     const sp = this.el(
       "span",
       "sd-atom",
-      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
+      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), run?.widthPt ?? a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
       parent,
     );
     const st = sp.style;
@@ -221,6 +281,13 @@ class Painter {
     if (f.caps) st.textTransform = "uppercase";
     if (f.smallCaps) st.fontVariant = "small-caps";
     if (f.letterSpacingPt) st.letterSpacing = this.px(f.letterSpacingPt);
+    else if (run && Math.abs(run.spreadPt) > 1e-4) st.letterSpacing = this.px(run.spreadPt);
+    if (run && run.text !== a.text) {
+      // Inside a span of several atoms the browser must not move characters on its own.
+      st.fontKerning = "none";
+      (st as unknown as Record<string, string>).textAutospace = "no-autospace";
+      (st as unknown as Record<string, string>).textSpacingTrim = "space-all";
+    }
     const shadow = f.shadow ? hex(f.shadow.color) : undefined;
     if (shadow && f.shadow) st.textShadow = `${this.px(f.shadow.dxPt)} ${this.px(f.shadow.dyPt)} 0 ${shadow}`;
     if (f.scaleX) {
@@ -228,10 +295,11 @@ class Painter {
       st.transformOrigin = "left bottom";
     }
     this.decorate(sp, a);
+    const text = run?.text ?? a.text;
     if (f.underline && f.strike) {
       const inner = this.el("span", null, { textDecorationLine: "line-through" }, sp);
-      inner.textContent = a.text;
-    } else sp.textContent = a.text;
+      inner.textContent = text;
+    } else sp.textContent = text;
   }
 
   image(a: Atom, base: number, parent: HTMLElement): void {
