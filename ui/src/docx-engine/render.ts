@@ -1,5 +1,5 @@
-// Drawing pages as positioned elements: one element per line, text atom,
-// picture, cell and border. Document text only ever goes in as textContent;
+// Drawing pages as positioned elements: one element per line, run of text
+// atoms the browser places alike, picture, cell and border. Document text only ever goes in as textContent;
 // colours only as checked hex digits, pictures only as data addresses.
 import type { FontRegistry } from "./fonts";
 import type { Atom, Line } from "./layout";
