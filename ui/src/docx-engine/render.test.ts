@@ -1,7 +1,7 @@
 /// <reference types="node" />
 import { existsSync, readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
-import { FontMetrics, FontRegistry } from "./fonts";
+import { FontMetrics, FontRegistry, isEastAsianScript } from "./fonts";
 import { setEngineHost } from "./host";
 import { paginate } from "./paginate";
 import { readDocx } from "./read";
@@ -103,7 +103,7 @@ describe("drawing pages", () => {
   it.skipIf(!existsSync(UMING) || !existsSync(SERIF)).each<[string, string, number]>([
     ["a justified CJK paragraph", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t>${LONG}</w:t></w:r></w:p>`, 8],
     ["punctuation compressed in pairs", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:rPr><w:kern w:val="2"/></w:rPr><w:t>${"甲乙丙，（丁）。".repeat(12)}</w:t></w:r></w:p>`, 1.5],
-    ["mixed CJK and Latin with spaces", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t xml:space="preserve">${"实施方案 Quality 与 Safety 保障，".repeat(6)}</w:t></w:r></w:p>`, 1],
+    ["mixed CJK and Latin with spaces", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t xml:space="preserve">${"实施方案 Quality 与 Safety 保障，GB/T 22239-2019。实施".repeat(6)}</w:t></w:r></w:p>`, 1],
     ["bold, superscript and coloured runs", `<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>粗体文字</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>上标</w:t></w:r><w:r><w:rPr><w:color w:val="1F3864"/></w:rPr><w:t>蓝色文字</w:t></w:r><w:r><w:t>普通文字</w:t></w:r></w:p>`, 1],
   ])("joins atoms into spans that draw every character where the layout put it (%s)", async (_n, body, fewer) => {
     const reg = debianFonts();
@@ -136,6 +136,10 @@ describe("drawing pages", () => {
       }
       atoms += ink.length;
       expect(got.map((g) => g.ch).join("")).toBe(want.map((w) => w.ch).join(""));
+      // Only CJK characters share a span: a Latin word is drawn alone, whatever face the browser takes for it.
+      const words = new Set(ink.map((a) => a.text));
+      for (const c of el.children.filter((c) => c.className === "sd-atom"))
+        expect(words.has(c.textContent ?? "") || [...(c.textContent ?? "")].every((ch) => isEastAsianScript(ch.codePointAt(0)!))).toBe(true);
       want.forEach((w, j) => {
         if (w.x !== undefined) expect(Math.abs(got[j].x - w.x)).toBeLessThanOrEqual(1 / 64 + 1e-6);
       });

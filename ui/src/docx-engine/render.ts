@@ -1,7 +1,7 @@
 // Drawing pages as positioned elements: one element per line, run of text
 // atoms the browser places alike, picture, cell and border. Document text only ever goes in as textContent;
 // colours only as checked hex digits, pictures only as data addresses.
-import type { FontRegistry } from "./fonts";
+import { isEastAsianScript, type FontRegistry } from "./fonts";
 import type { Atom, Line } from "./layout";
 import type { Border } from "./model";
 import type { Page, PlacedBlock } from "./paginate";
@@ -31,6 +31,8 @@ const SAFE_IMG = /^data:image\/(png|jpeg|gif|bmp|svg\+xml);base64,[A-Za-z0-9+/=]
 class Painter {
   s: number;
   d: Document;
+  // Whether a character is a full em wide in the face the layout took for it, per family.
+  fullEm = new Map<string, boolean>();
   constructor(readonly o: RenderOptions) {
     this.s = ((o.dpi ?? 96) / 72) * (o.zoom ?? 1);
     this.d = o.doc ?? document;
@@ -184,53 +186,48 @@ class Painter {
     }
   }
 
-  // Following atoms that the browser itself would place where the layout put them: one face drawing every
-  // character, the same formatting, each starting where the one before ends, and every widening (justified
-  // CJK lines) the same after each character, so that one span with that letter spacing draws them all.
-  // A page of CJK text is then a few spans a line instead of one per character, which is most of what
-  // building and laying out a scrolled-in page costs. Bold is left out: a face without a bold one is
-  // emboldened by the browser, which widens every character.
+  // Following CJK characters go into one span when the browser would place each where the layout did: the
+  // same formatting, each a single character a full em wide in the layout's face (as in any CJK face the
+  // browser may take for it), each starting where the one before ends, and every widening (a justified line)
+  // the same, which becomes the span's letter spacing. Latin words keep spans of their own, so a browser
+  // face of other widths cannot move what follows them. A page of CJK text is then a few spans a line
+  // instead of one per character, which is most of what building and laying out a scrolled-in page costs.
+  // Bold is left out: a face without a bold one is emboldened by the browser, which widens every character.
   run(atoms: Atom[], i: number): { end: number; text: string; widthPt: number; spreadPt: number } {
     const a = atoms[i];
     const one = { end: i + 1, text: a.text, widthPt: a.widthPt, spreadPt: 0 };
     const reg = this.o.registry;
     const f = a.fmt;
-    if (!reg || a.shiftLeftPt || a.box || (f && (f.bold || f.vertAlign || f.scaleX || f.letterSpacingPt || f.caps || f.smallCaps || f.positionPt))) return one;
-    const face = reg.cssFamily(a.fontFamily, a.text);
-    // The atom's width beyond its characters' own advances, or undefined when another face would draw one of them.
-    const extra = (x: Atom): number | undefined => {
-      let w = 0;
-      for (const ch of x.text) {
-        const cp = ch.codePointAt(0)!;
-        const n = reg.resolveNameForCodepoint(x.fontFamily, cp);
-        const m = n === undefined ? undefined : reg.byName.get(n);
-        if (!m || (reg.displayName.get(n!) ?? n) !== face) return undefined;
-        w += m.advanceWidthPt(cp, x.sizePt);
-      }
-      return x.widthPt - w;
-    };
-    const single = (x: Atom) => x.text.length === 1 || (x.text.length === 2 && x.text.codePointAt(0)! > 0xffff);
+    if (!reg || (f && (f.bold || f.vertAlign || f.scaleX || f.letterSpacingPt || f.caps || f.smallCaps || f.positionPt))) return one;
     const EPS = 1e-4;
-    let spread: number | undefined;
+    // The atom's widening beyond a full em, or undefined when it may not join.
+    const extra = (x: Atom): number | undefined => {
+      if (x.space || x.image || x.box || x.shiftLeftPt || !x.text || x.fmt !== f || x.sizePt !== a.sizePt || x.fontFamily !== a.fontFamily) return undefined;
+      const cp = x.text.codePointAt(0)!;
+      if (x.text.length !== (cp > 0xffff ? 2 : 1) || !isEastAsianScript(cp)) return undefined;
+      const k = x.fontFamily + "\u0001" + cp;
+      let em = this.fullEm.get(k);
+      if (em === undefined) {
+        const m = reg.resolveForCodepoint(x.fontFamily, cp);
+        em = !!m && Math.abs(m.advanceWidthPt(cp, 1000) - 1000) < 1e-3;
+        this.fullEm.set(k, em);
+      }
+      return em ? x.widthPt - x.sizePt : undefined;
+    };
     let lastExtra = extra(a);
     if (lastExtra === undefined) return one;
+    let spread: number | undefined;
     let end = i + 1;
     let text = a.text;
     let right = a.xPt + a.widthPt;
     for (; end < atoms.length; end++) {
       const b = atoms[end];
-      if (b.space || b.image || b.box || !b.text || b.shiftLeftPt || b.fmt !== f || b.sizePt !== a.sizePt || b.fontFamily !== a.fontFamily) break;
-      if (Math.abs(b.xPt - right) > EPS) break;
-      const prev = atoms[end - 1];
-      // The atom before becomes an inner one: its widening must be the run's letter spacing.
-      const inner = single(prev) ? lastExtra : Math.abs(lastExtra) < EPS ? 0 : undefined;
-      if (inner === undefined || (spread !== undefined && Math.abs(inner - spread) > EPS)) break;
       const e = extra(b);
-      if (e === undefined) break;
-      const s = spread ?? inner;
-      // A word of several characters takes no letter spacing inside it.
-      if ((!single(b) || !single(prev)) && Math.abs(s) > EPS) break;
-      spread = s;
+      if (e === undefined || Math.abs(b.xPt - right) > EPS) break;
+      // The atom before becomes an inner one: its widening must be the run's letter spacing. The last one's
+      // only moves what follows the span, which has a place of its own.
+      if (spread !== undefined && Math.abs(lastExtra - spread) > EPS) break;
+      spread = spread ?? lastExtra;
       lastExtra = e;
       text += b.text;
       right = b.xPt + b.widthPt;
