@@ -1,6 +1,7 @@
-// Drawing pages as positioned elements: one element per line, run of text
-// atoms the browser places alike, picture, cell and border. Document text only ever goes in as textContent;
-// colours only as checked hex digits, pictures only as data addresses.
+// Drawing pages as positioned elements: one element per line, text atom (or
+// run of CJK atoms the browser places alike), picture, cell and border.
+// Document text only ever goes in as textContent; colours only as checked hex
+// digits, pictures only as data addresses.
 import { isEastAsianScript, type FontRegistry } from "./fonts";
 import type { Atom, Line } from "./layout";
 import type { Border } from "./model";
