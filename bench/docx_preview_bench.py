@@ -7,9 +7,12 @@ scroll.blankP50Ms/blankP95Ms: the same scroller with nothing in it, scrolled the
 same way. Under Xvfb the window paints on the CPU without compositing, so every
 scrolled frame repaints the whole scroller; that figure is the floor no page
 drawing can go under, and the pages' own cost is the difference.
+scroll.drawnP50Ms/drawnP95Ms: twelve pages drawn beforehand, scrolled the same
+way: the repaint of the pages' text alone, without building any while scrolling.
 Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -65,6 +68,7 @@ def main():
     cli_bin = os.path.join(os.path.dirname(binary), "vorla-cli")
     x, env = Xvfb(), Env()
     d = Driver(binary, env, x.display)
+    tmp = tempfile.mkdtemp()
     try:
         d.start()
         wait_until(lambda: "工作台" in d.body_text(), 60, what="the frame")
@@ -87,7 +91,6 @@ def main():
         frame = bytes(cli("bid_preview_docx", {"projectId": pid, "docType": "technical"}))
         n = int.from_bytes(frame[:4], "little")
         docx = frame[4 + n:]
-        tmp = tempfile.mkdtemp()
         path = os.path.join(tmp, "bid.docx")
         with open(path, "wb") as f:
             f.write(docx)
@@ -121,6 +124,7 @@ def main():
         d.close()
         x.close()
         env.close()
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -76,7 +76,7 @@ def main():
                             "(", lo, "-colorspace", "gray", "-resize", "794x1123!", "-colorspace", "sRGB", "+level-colors", "blue,white", ")",
                             "-compose", "multiply", "-composite", "-quality", "70",
                             os.path.join(OUT, n + ".jpg")], check=True)
-            print(n, r)
+            print(n, {"pages": r.get("pages")})
     finally:
         d.close()
         x.close()

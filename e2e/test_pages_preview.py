@@ -121,6 +121,52 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.assertNotIn("img", r["drawn"]["tags"])
         self.assertIsNone(self.d.js("return window.__pwned;"))
 
+    def test_4_characters_drawn_where_the_layout_put_them(self):
+        # Justified CJK lines, compressed punctuation pairs, Latin words among CJK, bold and coloured runs: the
+        # drawing joins atoms into spans, and the browser must still put every atom where the layout did.
+        line = "本项目的实施方案说明包括组织进度质量与安全保障措施"
+        body = (f'<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t>{line * 5}</w:t></w:r></w:p>'
+                f'<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:rPr><w:kern w:val="2"/></w:rPr><w:t>{"甲乙丙，（丁）。" * 12}</w:t></w:r></w:p>'
+                f'<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t xml:space="preserve">{"实施方案 Quality 与 Safety 保障，GB/T 22239-2019。" * 5}</w:t></w:r></w:p>'
+                '<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>粗体文字</w:t></w:r><w:r><w:rPr><w:color w:val="1F3864"/></w:rPr><w:t>蓝色文字</w:t></w:r>'
+                f'<w:r><w:t>{line}</w:t></w:r></w:p>')
+        data = docx(body)
+        shown = self.d.js_async("const done = arguments[arguments.length - 1];"
+                                "window.__vorlaDocxShowPage(arguments[0], 0).then(done, e => done({error: String(e)}));", list(data))
+        try:
+            self.assertNotIn("error", shown, shown)
+            drawn = self.d.js("""
+                const page = document.querySelector('#vorla-page-shot .sd-page');
+                const pr = page.getBoundingClientRect();
+                const out = [];
+                const spans = page.querySelectorAll('.sd-atom');
+                for (const sp of spans) {
+                  const w = document.createTreeWalker(sp, NodeFilter.SHOW_TEXT);
+                  for (let n; (n = w.nextNode());) {
+                    let off = 0;
+                    for (const ch of n.textContent) {
+                      const r = document.createRange();
+                      r.setStart(n, off);
+                      r.setEnd(n, off + ch.length);
+                      out.push([ch, r.getBoundingClientRect().left - pr.left]);
+                      off += ch.length;
+                    }
+                  }
+                }
+                return {chars: out, spans: spans.length};""")
+        finally:
+            self.d.js("document.getElementById('vorla-page-shot')?.remove();")
+        atoms = shown["atoms"]
+        chars = drawn["chars"]
+        self.assertEqual("".join(c for c, _ in chars), "".join(a["text"] for a in atoms))
+        k, worst = 0, 0.0
+        for a in atoms:
+            worst = max(worst, abs(chars[k][1] - a["x"]))
+            k += len(a["text"])
+        # Within a pixel: the browser answers some character boxes in whole pixels.
+        self.assertLess(worst, 1.0, "a character drawn away from where the layout put it")
+        self.assertGreater(len(atoms), 3 * drawn["spans"], "the drawing joined hardly any atoms")
+
 
 class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
     """The window started with its font folders set to an empty test folder."""

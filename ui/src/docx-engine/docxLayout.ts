@@ -222,9 +222,17 @@ export interface Range {
 
 const DROP = /[\s|\u200b\ufeff\ufffc]/u;
 
+// Per character, remembered: a long document repeats a few thousand characters, and a test and a
+// normalization per character was a tenth of the whole layout.
+const normCache = new Map<string, string>();
+
 function normChars(ch: string): string {
-  if (DROP.test(ch)) return "";
-  return ch.normalize("NFKC").replace(/\s/gu, "");
+  let v = normCache.get(ch);
+  if (v === undefined) {
+    v = DROP.test(ch) ? "" : ch.normalize("NFKC").replace(/\s/gu, "");
+    if (normCache.size < 65_536) normCache.set(ch, v);
+  }
+  return v;
 }
 
 export function buildSourceIndex(texts: string[]): SourceIndex {

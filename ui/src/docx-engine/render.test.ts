@@ -1,19 +1,32 @@
+/// <reference types="node" />
+import { existsSync, readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
-import { FontRegistry } from "./fonts";
+import { FontMetrics, FontRegistry, isEastAsianScript } from "./fonts";
 import { setEngineHost } from "./host";
 import { paginate } from "./paginate";
 import { readDocx } from "./read";
 import { pageStepper, renderPages } from "./render";
 import { resolveDocument } from "./resolve";
+import { parseSfnt } from "./sfnt";
 import { docxOf, FakeEl, nodeHost } from "./test-support";
 
 beforeAll(() => setEngineHost(nodeHost()));
 
 const fakeDoc = { createElement: (t: string) => new FakeEl(t) } as unknown as Document;
 
-async function pagesOf(body: string) {
+async function pagesOf(body: string, registry = new FontRegistry()) {
   const r = await readDocx(docxOf(body));
-  return paginate(resolveDocument(r.doc), { registry: new FontRegistry(), defaultSizePt: 12, defaultFontFamily: "宋体" });
+  return paginate(resolveDocument(r.doc), { registry, defaultSizePt: 12, defaultFontFamily: "宋体" });
+}
+
+const UMING = "/usr/share/fonts/truetype/arphic/uming.ttc";
+const SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+
+function debianFonts(): FontRegistry {
+  const r = new FontRegistry();
+  r.register("SimSun", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(UMING)))), { aliases: ["宋体"], fallbackFor: "cjk" });
+  r.register("Times New Roman", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(SERIF)))), { fallbackFor: "latin" });
+  return r;
 }
 
 async function draw(body: string) {
@@ -82,6 +95,63 @@ describe("drawing pages", () => {
       });
     });
     expect(checked).toBeGreaterThan(3);
+  });
+
+  const LONG = "本项目的实施方案说明包括组织进度质量与安全保障措施".repeat(4);
+  // Where the browser puts each character of a span: its start, then each character's own advance plus the
+  // span's letter spacing (kerning, autospace and punctuation trimming are switched off on joined spans).
+  it.skipIf(!existsSync(UMING) || !existsSync(SERIF)).each<[string, string, number]>([
+    ["a justified CJK paragraph", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t>${LONG}</w:t></w:r></w:p>`, 8],
+    ["punctuation compressed in pairs", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:rPr><w:kern w:val="2"/></w:rPr><w:t>${"甲乙丙，（丁）。".repeat(12)}</w:t></w:r></w:p>`, 1.5],
+    ["mixed CJK and Latin with spaces", `<w:p><w:pPr><w:jc w:val="both"/></w:pPr><w:r><w:t xml:space="preserve">${"实施方案 Quality 与 Safety 保障，GB/T 22239-2019。实施".repeat(6)}</w:t></w:r></w:p>`, 1],
+    ["bold, superscript and coloured runs", `<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>粗体文字</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>上标</w:t></w:r><w:r><w:rPr><w:color w:val="1F3864"/></w:rPr><w:t>蓝色文字</w:t></w:r><w:r><w:t>普通文字</w:t></w:r></w:p>`, 1],
+  ])("joins atoms into spans that draw every character where the layout put it (%s)", async (_n, body, fewer) => {
+    const reg = debianFonts();
+    const pages = await pagesOf(body, reg);
+    const root = new FakeEl("div");
+    renderPages(pages, root as unknown as HTMLElement, { doc: fakeDoc, registry: reg });
+    const lines = root.all().filter((e) => e.className === "sd-line");
+    const laid = pages[0].blocks.flatMap((b) => (b.kind === "paragraph" ? b.lines.map((l) => l.line) : []));
+    expect(lines).toHaveLength(laid.length);
+    let atoms = 0;
+    let spans = 0;
+    lines.forEach((el, k) => {
+      const ink = laid[k].atoms.filter((a) => !a.space && !a.image && a.text);
+      const want = ink.flatMap((a) => [...a.text].map((ch, j) => ({ ch, x: j ? undefined : ((a.xPt - (a.shiftLeftPt ?? 0)) * 96) / 72 })));
+      const got: { ch: string; x: number }[] = [];
+      let cursor = 0;
+      for (const c of el.children.filter((c) => c.className === "sd-atom" || c.className === "sd-space")) {
+        const x0 = cursor + parseFloat(c.style.marginLeft);
+        cursor = x0 + parseFloat(c.style.width);
+        if (c.className !== "sd-atom") continue;
+        spans++;
+        const ls = parseFloat(c.style.letterSpacing ?? "0") || 0;
+        const size = parseFloat(c.style.fontSize) * 0.75;
+        let x = x0;
+        for (const ch of c.textContent ?? "") {
+          got.push({ ch, x });
+          const m = reg.resolveForCodepoint(c.style.fontFamily.replace(/"/g, ""), ch.codePointAt(0)!)!;
+          x += (m.advanceWidthPt(ch.codePointAt(0)!, size) * 96) / 72 + ls;
+        }
+      }
+      atoms += ink.length;
+      expect(got.map((g) => g.ch).join("")).toBe(want.map((w) => w.ch).join(""));
+      // Only CJK characters share a span: a Latin word is drawn alone, whatever face the browser takes for it.
+      const words = new Set(ink.map((a) => a.text));
+      for (const c of el.children.filter((c) => c.className === "sd-atom"))
+        expect(words.has(c.textContent ?? "") || [...(c.textContent ?? "")].every((ch) => isEastAsianScript(ch.codePointAt(0)!))).toBe(true);
+      want.forEach((w, j) => {
+        if (w.x !== undefined) expect(Math.abs(got[j].x - w.x)).toBeLessThanOrEqual(1 / 64 + 1e-6);
+      });
+    });
+    // Joined where the browser draws the same: far fewer spans than atoms on plain CJK lines.
+    expect(spans * fewer).toBeLessThanOrEqual(atoms);
+    expect(atoms).toBeGreaterThan(10);
+  });
+
+  it("joins nothing without the fonts' metrics", async () => {
+    const els = await draw(`<w:p><w:r><w:t>${LONG}</w:t></w:r></w:p>`);
+    expect(els.filter((e) => e.className === "sd-atom").map((e) => e.textContent)).toEqual([...LONG]);
   });
 
   it("draws an underline across an inner blank but not a trailing one", async () => {

@@ -1,7 +1,8 @@
-// Drawing pages as positioned elements: one element per line, text atom,
-// picture, cell and border. Document text only ever goes in as textContent;
-// colours only as checked hex digits, pictures only as data addresses.
-import type { FontRegistry } from "./fonts";
+// Drawing pages as positioned elements: one element per line, text atom (or
+// run of CJK atoms the browser places alike), picture, cell and border.
+// Document text only ever goes in as textContent; colours only as checked hex
+// digits, pictures only as data addresses.
+import { isEastAsianScript, type FontRegistry } from "./fonts";
 import type { Atom, Line } from "./layout";
 import type { Border } from "./model";
 import type { Page, PlacedBlock } from "./paginate";
@@ -31,6 +32,8 @@ const SAFE_IMG = /^data:image\/(png|jpeg|gif|bmp|svg\+xml);base64,[A-Za-z0-9+/=]
 class Painter {
   s: number;
   d: Document;
+  // Whether a character is a full em wide in the face the layout took for it, per family.
+  fullEm = new Map<string, boolean>();
   constructor(readonly o: RenderOptions) {
     this.s = ((o.dpi ?? 96) / 72) * (o.zoom ?? 1);
     this.d = o.doc ?? document;
@@ -162,8 +165,12 @@ class Painter {
       cursor = x + w;
       return { display: "inline-block", verticalAlign: "top", marginLeft: `${+at.toFixed(6)}px`, width: `${+w.toFixed(6)}px` };
     };
-    atoms.forEach((a, i) => {
-      if (a.image) return this.image(a, base, el);
+    for (let i = 0; i < atoms.length; i++) {
+      const a = atoms[i];
+      if (a.image) {
+        this.image(a, base, el);
+        continue;
+      }
       if (a.space) {
         const f = a.fmt;
         if (i < lastInk && f && ((f.underline && !f.underline.wordsOnly) || f.strike)) {
@@ -171,11 +178,62 @@ class Painter {
           this.decorate(sp, a);
           sp.textContent = " ";
         }
-        return;
+        continue;
       }
-      if (!a.text) return;
-      this.atom(a, base, el, flow);
-    });
+      if (!a.text) continue;
+      const run = this.run(atoms, i);
+      this.atom(a, base, el, flow, run);
+      i = run.end - 1;
+    }
+  }
+
+  // Following CJK characters go into one span when the browser would place each where the layout did: the
+  // same formatting, each a single character a full em wide in the layout's face (as in any CJK face the
+  // browser may take for it), each starting where the one before ends, and every widening (a justified line)
+  // the same, which becomes the span's letter spacing. Latin words keep spans of their own, so a browser
+  // face of other widths cannot move what follows them. A page of CJK text is then a few spans a line
+  // instead of one per character, which is most of what building and laying out a scrolled-in page costs.
+  // Bold is left out: a face without a bold one is emboldened by the browser, which widens every character.
+  run(atoms: Atom[], i: number): { end: number; text: string; widthPt: number; spreadPt: number } {
+    const a = atoms[i];
+    const one = { end: i + 1, text: a.text, widthPt: a.widthPt, spreadPt: 0 };
+    const reg = this.o.registry;
+    const f = a.fmt;
+    if (!reg || (f && (f.bold || f.vertAlign || f.scaleX || f.letterSpacingPt || f.caps || f.smallCaps || f.positionPt))) return one;
+    const EPS = 1e-4;
+    // The atom's widening beyond a full em, or undefined when it may not join.
+    const extra = (x: Atom): number | undefined => {
+      if (x.space || x.image || x.box || x.shiftLeftPt || !x.text || x.fmt !== f || x.sizePt !== a.sizePt || x.fontFamily !== a.fontFamily) return undefined;
+      const cp = x.text.codePointAt(0)!;
+      if (x.text.length !== (cp > 0xffff ? 2 : 1) || !isEastAsianScript(cp)) return undefined;
+      const k = x.fontFamily + "\u0001" + cp;
+      let em = this.fullEm.get(k);
+      if (em === undefined) {
+        const m = reg.resolveForCodepoint(x.fontFamily, cp);
+        em = !!m && Math.abs(m.advanceWidthPt(cp, 1000) - 1000) < 1e-3;
+        this.fullEm.set(k, em);
+      }
+      return em ? x.widthPt - x.sizePt : undefined;
+    };
+    let lastExtra = extra(a);
+    if (lastExtra === undefined) return one;
+    let spread: number | undefined;
+    let end = i + 1;
+    let text = a.text;
+    let right = a.xPt + a.widthPt;
+    for (; end < atoms.length; end++) {
+      const b = atoms[end];
+      const e = extra(b);
+      if (e === undefined || Math.abs(b.xPt - right) > EPS) break;
+      // The atom before becomes an inner one: its widening must be the run's letter spacing. The last one's
+      // only moves what follows the span, which has a place of its own.
+      if (spread !== undefined && Math.abs(lastExtra - spread) > EPS) break;
+      spread = spread ?? lastExtra;
+      lastExtra = e;
+      text += b.text;
+      right = b.xPt + b.widthPt;
+    }
+    return { end, text, widthPt: right - a.xPt, spreadPt: spread ?? 0 };
   }
 
   decorate(sp: HTMLElement, a: Atom): void {
@@ -197,7 +255,7 @@ class Painter {
     if (deco.length) st.textDecorationLine = deco.join(" ");
   }
 
-  atom(a: Atom, base: number, parent: HTMLElement, flow: (xPt: number, widthPt: number) => Styles): void {
+  atom(a: Atom, base: number, parent: HTMLElement, flow: (xPt: number, widthPt: number) => Styles, run?: { text: string; widthPt: number; spreadPt: number }): void {
     const f = a.fmt ?? {};
     const m = f.vertAlign ? a.sizePt * 0.65 : a.sizePt;
     let top = base - 0.8 * m;
@@ -208,7 +266,7 @@ class Painter {
     const sp = this.el(
       "span",
       "sd-atom",
-      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
+      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), run?.widthPt ?? a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
       parent,
     );
     const st = sp.style;
@@ -221,6 +279,13 @@ class Painter {
     if (f.caps) st.textTransform = "uppercase";
     if (f.smallCaps) st.fontVariant = "small-caps";
     if (f.letterSpacingPt) st.letterSpacing = this.px(f.letterSpacingPt);
+    else if (run && Math.abs(run.spreadPt) > 1e-4) st.letterSpacing = this.px(run.spreadPt);
+    if (run && run.text !== a.text) {
+      // Inside a span of several atoms the browser must not move characters on its own.
+      st.fontKerning = "none";
+      (st as unknown as Record<string, string>).textAutospace = "no-autospace";
+      (st as unknown as Record<string, string>).textSpacingTrim = "space-all";
+    }
     const shadow = f.shadow ? hex(f.shadow.color) : undefined;
     if (shadow && f.shadow) st.textShadow = `${this.px(f.shadow.dxPt)} ${this.px(f.shadow.dyPt)} 0 ${shadow}`;
     if (f.scaleX) {
@@ -228,10 +293,11 @@ class Painter {
       st.transformOrigin = "left bottom";
     }
     this.decorate(sp, a);
+    const text = run?.text ?? a.text;
     if (f.underline && f.strike) {
       const inner = this.el("span", null, { textDecorationLine: "line-through" }, sp);
-      inner.textContent = a.text;
-    } else sp.textContent = a.text;
+      inner.textContent = text;
+    } else sp.textContent = text;
   }
 
   image(a: Atom, base: number, parent: HTMLElement): void {

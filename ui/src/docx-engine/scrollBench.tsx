@@ -85,7 +85,28 @@ export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
         prev = t;
       }
     }
+    // Twelve pages drawn whole beforehand and scrolled the same way: the repaint of drawn pages alone, with
+    // nothing built or laid out while scrolling.
+    const drawn = document.createElement("div");
+    Object.assign(drawn.style, { position: "fixed", inset: "0", zIndex: "2147483647", overflow: "auto", background: "#e4e4e4" });
+    const mid = Math.max(0, Math.floor(l.pages.length / 2) - 6);
+    renderPages(l.pages.slice(mid, mid + 12), drawn, { registry: l.fonts.registry });
+    document.body.appendChild(drawn);
+    void drawn.getBoundingClientRect();
+    const drawnFrames: number[] = [];
+    {
+      let prev = await nextFrame();
+      while (drawn.scrollTop + drawn.clientHeight < drawn.scrollHeight - 1 && drawnFrames.length < 600) {
+        drawn.scrollTop += stepPx;
+        const t = await nextFrame();
+        drawnFrames.push(t - prev);
+        prev = t;
+      }
+    }
+    drawn.remove();
     return {
+      drawnP50Ms: quantile(drawnFrames, 0.5),
+      drawnP95Ms: quantile(drawnFrames, 0.95),
       blankP50Ms: quantile(blankFrames, 0.5),
       blankP95Ms: quantile(blankFrames, 0.95),
       pageBuildP50Ms: quantile(build, 0.5),
