@@ -29,6 +29,7 @@
 #include "store/database/migrations.hpp"
 #include "store/kb/kb.hpp"
 #include "store/kb/search.hpp"
+#include "store/kb/vectors.hpp"
 #include "support/fake_model_server.hpp"
 
 using namespace telka_desktop_lib;
@@ -213,6 +214,29 @@ static void BM_RagRetrieveSixPoints(benchmark::State& state) {
     state.counters["first_chunks"] = static_cast<double>(first.sources.kb.size());
 }
 BENCHMARK(BM_RagRetrieveSixPoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The vector scan alone over the in-memory matrix: one query against six
+// scored in one pass (what the six-point retrieval adds over one search).
+static void BM_ScoreQueries(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no base");
+    static const auto matrix = [&] {
+        auto c = store::open_conn(*b.state->db);
+        std::optional<store::kb::VectorMatrix> m;
+        if (c.ok() && *c)
+            if (auto r = store::kb::load_vector_matrix(**c, kModel, static_cast<uint32_t>(kDim)); r.ok()) m = std::move(*r);
+        return m;
+    }();
+    if (!matrix) return state.SkipWithError("no matrix");
+    std::mt19937 rng(7);
+    std::normal_distribution<float> nd(0.f, 1.f);
+    std::vector<std::vector<float>> qs(static_cast<size_t>(state.range(0)), std::vector<float>(kDim));
+    for (auto& q : qs)
+        for (auto& x : q) x = nd(rng);
+    for (auto _ : state) benchmark::DoNotOptimize(store::kb::score_queries(*matrix, qs, 10, int64_t{0}));
+}
+BENCHMARK(BM_ScoreQueries)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // kb_list_docs latency while another thread keeps searching.
 static void BM_ListDocsDuringSearch(benchmark::State& state) {
