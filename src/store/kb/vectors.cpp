@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -345,8 +346,11 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
             else ++counts->skipped_invalid;
         }
     }
-    // Large matrices are split over the cores (up to eight; the calling thread
-    // takes the first share); each part keeps its own best rows.
+    // Large matrices are split over the cores (up to eight, the calling thread
+    // among them). The rows go in slices of about four megabytes, each taken by
+    // whichever thread is free: on a busy machine a thread that loses its core
+    // holds up the answer by one slice, not by a fixed share. Each thread keeps
+    // its own best rows; the merge below orders them the same whoever took what.
     const size_t n = m.size();
     size_t threads = 1;
     if (n * m.dim >= (size_t(1) << 21)) {
@@ -354,13 +358,16 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
         threads = std::min(threads, n);
     }
     std::vector<std::vector<std::vector<ScoredRow>>> parts(threads, std::vector<std::vector<ScoredRow>>(nq));
-    const size_t per = (n + threads - 1) / threads;
+    const size_t slice = std::max<size_t>(64, (size_t(1) << 20) / std::max<uint32_t>(m.dim, 1));
+    const size_t slices = (n + slice - 1) / slice;
+    std::atomic<size_t> next{0};
+    auto work = [&](size_t t) {
+        for (size_t s = next.fetch_add(1); s < slices; s = next.fetch_add(1))
+            scan_range(m, qs, qnorms, qok, s * slice, std::min(n, (s + 1) * slice), keep, company, parts[t]);
+    };
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) {
-        size_t b = std::min(n, t * per), e = std::min(n, b + per);
-        pool.emplace_back([&, t, b, e] { scan_range(m, qs, qnorms, qok, b, e, keep, company, parts[t]); });
-    }
-    scan_range(m, qs, qnorms, qok, 0, std::min(n, per), keep, company, parts[0]);
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
     for (auto& th : pool) th.join();
     std::vector<std::vector<ScoredRow>> out(nq);
     for (size_t q = 0; q < nq; ++q) {
