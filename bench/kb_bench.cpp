@@ -215,6 +215,42 @@ static void BM_RagRetrieveSixPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_RagRetrieveSixPoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The goal's comparison in one run: each iteration times one kb_search and one
+// six-point retrieval back to back, so both see the same machine load; the
+// counters are the medians of each and their ratio (goal: ratio within 1.5).
+static void BM_RagAgainstKbSearch(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no base");
+    auto cfg = commands::load_llm_config(*b.state->db);
+    if (!cfg.ok()) return state.SkipWithError(cfg.error().c_str());
+    const std::vector<commands::RagPoint> points = {
+        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
+    llm::CallCtx ctx;
+    (void)run("kb_search", {{"query", kPhrase}, {"topK", 5}});  // loads the matrix
+    std::vector<double> kb_ms, rag_ms;
+    auto since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = run("kb_search", {{"query", kPhrase}, {"topK", 5}});
+        kb_ms.push_back(since(t0));
+        if (!r.ok) return state.SkipWithError(r.body.c_str());
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000));
+        rag_ms.push_back(since(t0));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double kb = median(kb_ms), rag = median(rag_ms);
+    state.counters["kb_search_ms"] = kb;
+    state.counters["rag_ms"] = rag;
+    state.counters["ratio"] = kb > 0 ? rag / kb : 0;
+}
+BENCHMARK(BM_RagAgainstKbSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 // The vector scan alone over the in-memory matrix: one query against six
 // scored in one pass (what the six-point retrieval adds over one search).
 static void BM_ScoreQueries(benchmark::State& state) {
