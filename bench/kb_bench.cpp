@@ -152,8 +152,32 @@ Backend& backend() {
     return b;
 }
 
+
 ipc::Outcome run(const std::string& name, const nlohmann::json& args) {
     return ipc::call_and_wait(*backend().d, name, ipc::Args::from_json(args));
+}
+
+// The model settings of the bench's back end; nothing when it cannot run (the
+// state is told why).
+std::optional<llm::LlmConfig> bench_config(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) {
+        state.SkipWithError("no base");
+        return std::nullopt;
+    }
+    auto cfg = commands::load_llm_config(*b.state->db);
+    if (!cfg.ok()) {
+        state.SkipWithError(cfg.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*cfg);
+}
+
+// Retrieval for generation with the six query points on the bench's base.
+commands::RagContext retrieve_six(const llm::LlmConfig& cfg) {
+    static const std::vector<commands::RagPoint> points = {
+        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
+    return commands::rag_retrieve(llm::CallCtx{}, std::nullopt, *backend().state->db, cfg, points, 2500, 6000);
 }
 
 }  // namespace
@@ -197,17 +221,12 @@ BENCHMARK(BM_KbSearchWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 // Retrieval for generation with six query points, warm: one embedding request,
 // all six vectors scored in one pass over the matrix, six keyword lists.
 static void BM_RagRetrieveSixPoints(benchmark::State& state) {
-    auto& b = backend();
-    if (!b.ok) return state.SkipWithError("no base");
-    auto cfg = commands::load_llm_config(*b.state->db);
-    if (!cfg.ok()) return state.SkipWithError(cfg.error().c_str());
-    const std::vector<commands::RagPoint> points = {
-        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
-    llm::CallCtx ctx;
-    auto first = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);  // loads the matrix
+    auto cfg = bench_config(state);
+    if (!cfg) return;
+    auto first = retrieve_six(*cfg);  // loads the matrix
     size_t chunks = 0;
     for (auto _ : state) {
-        auto r = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);
+        auto r = retrieve_six(*cfg);
         chunks = r.sources.kb.size();
     }
     state.counters["chunks"] = static_cast<double>(chunks);
@@ -219,13 +238,8 @@ BENCHMARK(BM_RagRetrieveSixPoints)->Unit(benchmark::kMillisecond)->Repetitions(5
 // six-point retrieval back to back, so both see the same machine load; the
 // counters are the medians of each and their ratio (goal: ratio within 1.5).
 static void BM_RagAgainstKbSearch(benchmark::State& state) {
-    auto& b = backend();
-    if (!b.ok) return state.SkipWithError("no base");
-    auto cfg = commands::load_llm_config(*b.state->db);
-    if (!cfg.ok()) return state.SkipWithError(cfg.error().c_str());
-    const std::vector<commands::RagPoint> points = {
-        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
-    llm::CallCtx ctx;
+    auto cfg = bench_config(state);
+    if (!cfg) return;
     (void)run("kb_search", {{"query", kPhrase}, {"topK", 5}});  // loads the matrix
     std::vector<double> kb_ms, rag_ms;
     auto since = [](std::chrono::steady_clock::time_point t0) {
@@ -237,7 +251,7 @@ static void BM_RagAgainstKbSearch(benchmark::State& state) {
         kb_ms.push_back(since(t0));
         if (!r.ok) return state.SkipWithError(r.body.c_str());
         t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000));
+        benchmark::DoNotOptimize(retrieve_six(*cfg));
         rag_ms.push_back(since(t0));
     }
     auto median = [](std::vector<double> v) {

@@ -20,7 +20,7 @@ typedef float v8f __attribute__((vector_size(32)));
 
 // One query's scan is bound by memory bandwidth, several queries' by arithmetic:
 // wide registers and fused multiply-add where the CPU has them (every kernel has
-// the same clones, so a pair's scores stay the bits of two single calls).
+// the same clones, so scores of queries taken together stay the bits of single calls).
 // Loads go through memcpy (rows need not be 32-byte aligned).
 __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) float dot_kernel(const float* a, const float* b, size_t n) {
     v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
@@ -50,59 +50,6 @@ __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) float dot_ke
     for (int k = 0; k < 8; ++k) s += s0[k];
     for (; i < n; ++i) s += a[i] * b[i];
     return s;
-}
-
-// Two queries against one row in one pass: the row is loaded once for both.
-// Each query keeps the accumulators and summing order of dot_kernel, so the
-// scores are the same bits as two single calls.
-__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_pair_kernel(const float* a, const float* b, const float* c,
-                                                                       size_t n, float* out_b, float* out_c) {
-    v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
-    v8f t0 = {}, t1 = {}, t2 = {}, t3 = {};
-    v8f x0, x1, x2, x3, y;
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::memcpy(&x0, a + i, 32);
-        std::memcpy(&x1, a + i + 8, 32);
-        std::memcpy(&x2, a + i + 16, 32);
-        std::memcpy(&x3, a + i + 24, 32);
-        std::memcpy(&y, b + i, 32);
-        s0 += x0 * y;
-        std::memcpy(&y, b + i + 8, 32);
-        s1 += x1 * y;
-        std::memcpy(&y, b + i + 16, 32);
-        s2 += x2 * y;
-        std::memcpy(&y, b + i + 24, 32);
-        s3 += x3 * y;
-        std::memcpy(&y, c + i, 32);
-        t0 += x0 * y;
-        std::memcpy(&y, c + i + 8, 32);
-        t1 += x1 * y;
-        std::memcpy(&y, c + i + 16, 32);
-        t2 += x2 * y;
-        std::memcpy(&y, c + i + 24, 32);
-        t3 += x3 * y;
-    }
-    for (; i + 8 <= n; i += 8) {
-        std::memcpy(&x0, a + i, 32);
-        std::memcpy(&y, b + i, 32);
-        s0 += x0 * y;
-        std::memcpy(&y, c + i, 32);
-        t0 += x0 * y;
-    }
-    s0 = (s0 + s1) + (s2 + s3);
-    t0 = (t0 + t1) + (t2 + t3);
-    float sb = 0, sc = 0;
-    for (int k = 0; k < 8; ++k) {
-        sb += s0[k];
-        sc += t0[k];
-    }
-    for (; i < n; ++i) {
-        sb += a[i] * b[i];
-        sc += a[i] * c[i];
-    }
-    *out_b = sb;
-    *out_c = sc;
 }
 
 // One row against three queries, read front to back: twelve sums (three
@@ -221,22 +168,17 @@ void scan_range(const VectorMatrix& m, const std::vector<std::vector<float>>& qs
             for (size_t off = 0; off < row_bytes; off += 64) __builtin_prefetch(next + off);
         }
         // Queries in threes (the row stays in the first-level cache between
-        // them), then a pair, then one alone.
+        // them); two left over go as a three repeating the last (the scan is
+        // bound by reading the row, not by the extra sum), one alone.
         const float* row = m.row(r);
         size_t k = 0;
-        for (; k + 3 <= nu; k += 3) {
+        for (; k + 2 <= nu; k += 3) {
+            const size_t cnt = std::min<size_t>(3, nu - k);
             float out[3];
-            dot_triple_kernel(row, q[k], q[k + 1], q[k + 2], m.dim, out);
-            for (size_t j = 0; j < 3; ++j) finish(r, k + j, out[j]);
+            dot_triple_kernel(row, q[k], q[k + 1], q[k + cnt - 1], m.dim, out);
+            for (size_t j = 0; j < cnt; ++j) finish(r, k + j, out[j]);
         }
-        if (k + 2 <= nu) {
-            float da = 0, db = 0;
-            dot_pair_kernel(row, q[k], q[k + 1], m.dim, &da, &db);
-            finish(r, k, da);
-            finish(r, k + 1, db);
-        } else if (k < nu) {
-            finish(r, k, dot_kernel(row, q[k], m.dim));
-        }
+        if (k < nu) finish(r, k, dot_kernel(row, q[k], m.dim));
     }
 }
 
