@@ -29,6 +29,7 @@
 #include "store/database/migrations.hpp"
 #include "store/kb/kb.hpp"
 #include "store/kb/search.hpp"
+#include "store/kb/vectors.hpp"
 #include "support/fake_model_server.hpp"
 
 using namespace telka_desktop_lib;
@@ -151,8 +152,32 @@ Backend& backend() {
     return b;
 }
 
+
 ipc::Outcome run(const std::string& name, const nlohmann::json& args) {
     return ipc::call_and_wait(*backend().d, name, ipc::Args::from_json(args));
+}
+
+// The model settings of the bench's back end; nothing when it cannot run (the
+// state is told why).
+std::optional<llm::LlmConfig> bench_config(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) {
+        state.SkipWithError("no base");
+        return std::nullopt;
+    }
+    auto cfg = commands::load_llm_config(*b.state->db);
+    if (!cfg.ok()) {
+        state.SkipWithError(cfg.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*cfg);
+}
+
+// Retrieval for generation with the six query points on the bench's base.
+commands::RagContext retrieve_six(const llm::LlmConfig& cfg) {
+    static const std::vector<commands::RagPoint> points = {
+        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
+    return commands::rag_retrieve(llm::CallCtx{}, std::nullopt, *backend().state->db, cfg, points, 2500, 6000);
 }
 
 }  // namespace
@@ -196,23 +221,72 @@ BENCHMARK(BM_KbSearchWarm)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 // Retrieval for generation with six query points, warm: one embedding request,
 // all six vectors scored in one pass over the matrix, six keyword lists.
 static void BM_RagRetrieveSixPoints(benchmark::State& state) {
-    auto& b = backend();
-    if (!b.ok) return state.SkipWithError("no base");
-    auto cfg = commands::load_llm_config(*b.state->db);
-    if (!cfg.ok()) return state.SkipWithError(cfg.error().c_str());
-    const std::vector<commands::RagPoint> points = {
-        {kPhrase, ""}, {"施工组织设计", ""}, {"质量保证措施", ""}, {"安全文明施工", ""}, {"进度计划安排", ""}, {"混凝土浇筑养护", ""}};
-    llm::CallCtx ctx;
-    auto first = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);  // loads the matrix
+    auto cfg = bench_config(state);
+    if (!cfg) return;
+    auto first = retrieve_six(*cfg);  // loads the matrix
     size_t chunks = 0;
     for (auto _ : state) {
-        auto r = commands::rag_retrieve(ctx, std::nullopt, *b.state->db, *cfg, points, 2500, 6000);
+        auto r = retrieve_six(*cfg);
         chunks = r.sources.kb.size();
     }
     state.counters["chunks"] = static_cast<double>(chunks);
     state.counters["first_chunks"] = static_cast<double>(first.sources.kb.size());
 }
 BENCHMARK(BM_RagRetrieveSixPoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The goal's comparison in one run: each iteration times one kb_search and one
+// six-point retrieval back to back, so both see the same machine load; the
+// counters are the medians of each and their ratio (goal: ratio within 1.5).
+static void BM_RagAgainstKbSearch(benchmark::State& state) {
+    auto cfg = bench_config(state);
+    if (!cfg) return;
+    (void)run("kb_search", {{"query", kPhrase}, {"topK", 5}});  // loads the matrix
+    std::vector<double> kb_ms, rag_ms;
+    auto since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = run("kb_search", {{"query", kPhrase}, {"topK", 5}});
+        kb_ms.push_back(since(t0));
+        if (!r.ok) return state.SkipWithError(r.body.c_str());
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(retrieve_six(*cfg));
+        rag_ms.push_back(since(t0));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double kb = median(kb_ms), rag = median(rag_ms);
+    state.counters["kb_search_ms"] = kb;
+    state.counters["rag_ms"] = rag;
+    state.counters["ratio"] = kb > 0 ? rag / kb : 0;
+}
+BENCHMARK(BM_RagAgainstKbSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The vector scan alone over the in-memory matrix: one query against six
+// scored in one pass (what the six-point retrieval adds over one search).
+static void BM_ScoreQueries(benchmark::State& state) {
+    auto& b = backend();
+    if (!b.ok) return state.SkipWithError("no base");
+    static const auto matrix = [&] {
+        auto c = store::open_conn(*b.state->db);
+        std::optional<store::kb::VectorMatrix> m;
+        if (c.ok() && *c)
+            if (auto r = store::kb::load_vector_matrix(**c, kModel, static_cast<uint32_t>(kDim)); r.ok()) m = std::move(*r);
+        return m;
+    }();
+    if (!matrix) return state.SkipWithError("no matrix");
+    std::mt19937 rng(7);
+    std::normal_distribution<float> nd(0.f, 1.f);
+    std::vector<std::vector<float>> qs(static_cast<size_t>(state.range(0)), std::vector<float>(kDim));
+    for (auto& q : qs)
+        for (auto& x : q) x = nd(rng);
+    for (auto _ : state) benchmark::DoNotOptimize(store::kb::score_queries(*matrix, qs, 10, int64_t{0}));
+}
+BENCHMARK(BM_ScoreQueries)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // kb_list_docs latency while another thread keeps searching.
 static void BM_ListDocsDuringSearch(benchmark::State& state) {

@@ -112,8 +112,8 @@ TEST(KbVectors, MatrixSkipsCountsAndScoresSeveralQueriesInOnePass) {
 // Several queries scored together give each query the very scores and order
 // of its own scan, and every score is the bits of the plain cosine: lengths
 // with and without a tail, an odd row count, a matrix large enough to be split
-// over threads, and query counts around the block size (full blocks of six,
-// short blocks, a pair or one query left over).
+// over threads, and query counts around the group size (full threes, two
+// or one query left over).
 TEST(KbVectors, ScoresOfQueriesTogetherAreTheBitsOfSingleScans) {
     struct Case {
         uint32_t dim;

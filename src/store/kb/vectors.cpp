@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,7 +20,7 @@ typedef float v8f __attribute__((vector_size(32)));
 
 // One query's scan is bound by memory bandwidth, several queries' by arithmetic:
 // wide registers and fused multiply-add where the CPU has them (every kernel has
-// the same clones, so a pair's scores stay the bits of two single calls).
+// the same clones, so scores of queries taken together stay the bits of single calls).
 // Loads go through memcpy (rows need not be 32-byte aligned).
 __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) float dot_kernel(const float* a, const float* b, size_t n) {
     v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
@@ -51,13 +52,16 @@ __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) float dot_ke
     return s;
 }
 
-// Two queries against one row in one pass: the row is loaded once for both.
-// Each query keeps the accumulators and summing order of dot_kernel, so the
-// scores are the same bits as two single calls.
-__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_pair_kernel(const float* a, const float* b, const float* c,
-                                                                       size_t n, float* out_b, float* out_c) {
-    v8f s0 = {}, s1 = {}, s2 = {}, s3 = {};
-    v8f t0 = {}, t1 = {}, t2 = {}, t3 = {};
+// One row against three queries, read front to back: twelve sums (three
+// queries by dot_kernel's four accumulators, same order and tail, so the same
+// bits) and the row's four vectors fill the sixteen registers; the queries are
+// read from memory by the multiply-adds. Sequential rows keep the prefetcher
+// ahead, which a scan bound by memory bandwidth needs.
+__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_triple_kernel(
+    const float* a, const float* q0, const float* q1, const float* q2, size_t n, float* out) {
+    v8f a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    v8f b0 = {}, b1 = {}, b2 = {}, b3 = {};
+    v8f c0 = {}, c1 = {}, c2 = {}, c3 = {};
     v8f x0, x1, x2, x3, y;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -65,104 +69,46 @@ __attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_pai
         std::memcpy(&x1, a + i + 8, 32);
         std::memcpy(&x2, a + i + 16, 32);
         std::memcpy(&x3, a + i + 24, 32);
-        std::memcpy(&y, b + i, 32);
-        s0 += x0 * y;
-        std::memcpy(&y, b + i + 8, 32);
-        s1 += x1 * y;
-        std::memcpy(&y, b + i + 16, 32);
-        s2 += x2 * y;
-        std::memcpy(&y, b + i + 24, 32);
-        s3 += x3 * y;
-        std::memcpy(&y, c + i, 32);
-        t0 += x0 * y;
-        std::memcpy(&y, c + i + 8, 32);
-        t1 += x1 * y;
-        std::memcpy(&y, c + i + 16, 32);
-        t2 += x2 * y;
-        std::memcpy(&y, c + i + 24, 32);
-        t3 += x3 * y;
+#define VORLA_TRIPLE_STEP(acc, q)      \
+    std::memcpy(&y, q + i, 32);        \
+    acc##0 += x0 * y;                  \
+    std::memcpy(&y, q + i + 8, 32);    \
+    acc##1 += x1 * y;                  \
+    std::memcpy(&y, q + i + 16, 32);   \
+    acc##2 += x2 * y;                  \
+    std::memcpy(&y, q + i + 24, 32);   \
+    acc##3 += x3 * y;
+        VORLA_TRIPLE_STEP(a, q0)
+        VORLA_TRIPLE_STEP(b, q1)
+        VORLA_TRIPLE_STEP(c, q2)
+#undef VORLA_TRIPLE_STEP
     }
     for (; i + 8 <= n; i += 8) {
         std::memcpy(&x0, a + i, 32);
-        std::memcpy(&y, b + i, 32);
-        s0 += x0 * y;
-        std::memcpy(&y, c + i, 32);
-        t0 += x0 * y;
+        std::memcpy(&y, q0 + i, 32);
+        a0 += x0 * y;
+        std::memcpy(&y, q1 + i, 32);
+        b0 += x0 * y;
+        std::memcpy(&y, q2 + i, 32);
+        c0 += x0 * y;
     }
-    s0 = (s0 + s1) + (s2 + s3);
-    t0 = (t0 + t1) + (t2 + t3);
-    float sb = 0, sc = 0;
+    a0 = (a0 + a1) + (a2 + a3);
+    b0 = (b0 + b1) + (b2 + b3);
+    c0 = (c0 + c1) + (c2 + c3);
+    float sa = 0, sb = 0, sc = 0;
     for (int k = 0; k < 8; ++k) {
-        sb += s0[k];
-        sc += t0[k];
+        sa += a0[k];
+        sb += b0[k];
+        sc += c0[k];
     }
     for (; i < n; ++i) {
-        sb += a[i] * b[i];
-        sc += a[i] * c[i];
+        sa += a[i] * q0[i];
+        sb += a[i] * q1[i];
+        sc += a[i] * q2[i];
     }
-    *out_b = sb;
-    *out_c = sc;
-}
-
-// Two rows against six queries. Each (row, query) sum keeps dot_kernel's four
-// accumulators, their order and its tail, so every score is the bits of a
-// single call; the work is ordered by accumulator instead (one pass over the
-// rows per accumulator) so twelve sums fit in registers, and each query load
-// serves both rows: a third of the pair kernel's loads per multiply-add.
-constexpr size_t kBlockQueries = 6;
-
-__attribute__((target_clones("arch=x86-64-v3", "avx2", "default"))) void dot_block_kernel(
-    const float* r0, const float* r1, const float* const* q, size_t n, float* out) {
-    constexpr size_t Q = kBlockQueries;
-    v8f part[4][2][Q];
-    const float *q0 = q[0], *q1 = q[1], *q2 = q[2], *q3 = q[3], *q4 = q[4], *q5 = q[5];
-    for (size_t j = 0; j < 4; ++j) {
-        // Written out: twelve named sums stay in registers.
-        v8f a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {};
-        v8f b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {}, b5 = {};
-        v8f x0, x1, y;
-        for (size_t i = 8 * j; i + 32 - 8 * j <= n; i += 32) {
-            std::memcpy(&x0, r0 + i, 32);
-            std::memcpy(&x1, r1 + i, 32);
-#define VORLA_BLOCK_STEP(k)              \
-    std::memcpy(&y, q##k + i, 32);       \
-    a##k += x0 * y;                      \
-    b##k += x1 * y;
-            VORLA_BLOCK_STEP(0)
-            VORLA_BLOCK_STEP(1)
-            VORLA_BLOCK_STEP(2)
-            VORLA_BLOCK_STEP(3)
-            VORLA_BLOCK_STEP(4)
-            VORLA_BLOCK_STEP(5)
-#undef VORLA_BLOCK_STEP
-        }
-        part[j][0][0] = a0, part[j][0][1] = a1, part[j][0][2] = a2, part[j][0][3] = a3, part[j][0][4] = a4,
-        part[j][0][5] = a5;
-        part[j][1][0] = b0, part[j][1][1] = b1, part[j][1][2] = b2, part[j][1][3] = b3, part[j][1][4] = b4,
-        part[j][1][5] = b5;
-    }
-    const size_t main_end = n / 32 * 32;
-    size_t i = main_end;
-    for (; i + 8 <= n; i += 8) {
-        v8f x0, x1, y;
-        std::memcpy(&x0, r0 + i, 32);
-        std::memcpy(&x1, r1 + i, 32);
-        for (size_t k = 0; k < Q; ++k) {
-            std::memcpy(&y, q[k] + i, 32);
-            part[0][0][k] += x0 * y;
-            part[0][1][k] += x1 * y;
-        }
-    }
-    for (size_t r = 0; r < 2; ++r) {
-        const float* row = r ? r1 : r0;
-        for (size_t k = 0; k < Q; ++k) {
-            v8f s0 = (part[0][r][k] + part[1][r][k]) + (part[2][r][k] + part[3][r][k]);
-            float s = 0;
-            for (int l = 0; l < 8; ++l) s += s0[l];
-            for (size_t t = i; t < n; ++t) s += row[t] * q[k][t];
-            out[r * Q + k] = s;
-        }
-    }
+    out[0] = sa;
+    out[1] = sb;
+    out[2] = sc;
 }
 
 float norm_of(const float* a, size_t n) { return std::sqrt(dot_kernel(a, a, n)); }
@@ -193,65 +139,47 @@ void push_keep(std::vector<ScoredRow>& heap, ScoredRow s, size_t keep) {
 void scan_range(const VectorMatrix& m, const std::vector<std::vector<float>>& qs, const std::vector<float>& qnorms,
                 const std::vector<bool>& qok, size_t begin, size_t end, size_t keep,
                 const std::optional<int64_t>& company, std::vector<std::vector<ScoredRow>>& heaps) {
+    std::vector<const float*> q;
     std::vector<size_t> usable;
-    for (size_t q = 0; q < qs.size(); ++q)
-        if (qok[q]) usable.push_back(q);
+    for (size_t k = 0; k < qs.size(); ++k)
+        if (qok[k]) {
+            usable.push_back(k);
+            q.push_back(qs[k].data());
+        }
     const size_t nu = usable.size();
-    auto finish = [&](size_t r, size_t q, float dot) {
+    if (nu == 0) return;
+    auto finish = [&](size_t r, size_t k, float dot) {
+        const size_t at = usable[k];
         const float rn = m.norms[r];
         float score = 0;
-        if (rn != 0 && qnorms[q] != 0) {
-            score = dot / (qnorms[q] * rn);
+        if (rn != 0 && qnorms[at] != 0) {
+            score = dot / (qnorms[at] * rn);
             if (!std::isfinite(score)) score = 0;
         }
-        push_keep(heaps[q], {r, score}, keep);
+        push_keep(heaps[at], {r, score}, keep);
     };
-    // Queries go in blocks of six while at least three are left (a short
-    // block repeats its last query and drops those sums), then a pair, then
-    // one alone.
-    const size_t blocked = nu < 3 ? 0 : nu - (nu % kBlockQueries < 3 ? nu % kBlockQueries : 0);
-    // Rows `a` and `b` (b == a when `a` has no partner): every usable query.
-    auto score_rows = [&](size_t a, size_t b) {
-        for (size_t g = 0; g < blocked; g += kBlockQueries) {
-            const size_t cnt = std::min(kBlockQueries, blocked - g);
-            const float* qp[kBlockQueries];
-            for (size_t k = 0; k < kBlockQueries; ++k) qp[k] = qs[usable[g + std::min(k, cnt - 1)]].data();
-            float out[2 * kBlockQueries];
-            dot_block_kernel(m.row(a), m.row(b), qp, m.dim, out);
-            for (size_t k = 0; k < cnt; ++k) finish(a, usable[g + k], out[k]);
-            if (b != a)
-                for (size_t k = 0; k < cnt; ++k) finish(b, usable[g + k], out[kBlockQueries + k]);
-        }
-        const size_t rows_n = b == a ? 1 : 2;
-        for (size_t ri = 0; ri < rows_n; ++ri) {
-            const size_t r = ri ? b : a;
-            const float* row = m.row(r);
-            size_t q = blocked;
-            for (; q + 2 <= nu; q += 2) {
-                float da = 0, db = 0;
-                dot_pair_kernel(row, qs[usable[q]].data(), qs[usable[q + 1]].data(), m.dim, &da, &db);
-                finish(r, usable[q], da);
-                finish(r, usable[q + 1], db);
-            }
-            if (q < nu) finish(r, usable[q], dot_kernel(row, qs[usable[q]].data(), m.dim));
-        }
-    };
-    if (nu == 0) return;
-    size_t pending = end;  // a passing row waiting for its partner
+    const size_t row_bytes = size_t(m.dim) * sizeof(float);
     for (size_t r = begin; r < end; ++r) {
         if (!passes(m.rows[r].company_id, company)) continue;
-        if (blocked == 0) {
-            score_rows(r, r);
-            continue;
+        // The next row is asked for while this one is scored: with several
+        // queries the arithmetic would otherwise leave the memory bus idle.
+        if (nu > 1 && r + 1 < end) {
+            const char* next = reinterpret_cast<const char*>(m.row(r + 1));
+            for (size_t off = 0; off < row_bytes; off += 64) __builtin_prefetch(next + off);
         }
-        if (pending == end) {
-            pending = r;
-            continue;
+        // Queries in threes (the row stays in the first-level cache between
+        // them); two left over go as a three repeating the last (the scan is
+        // bound by reading the row, not by the extra sum), one alone.
+        const float* row = m.row(r);
+        size_t k = 0;
+        for (; k + 2 <= nu; k += 3) {
+            const size_t cnt = std::min<size_t>(3, nu - k);
+            float out[3];
+            dot_triple_kernel(row, q[k], q[k + 1], q[k + cnt - 1], m.dim, out);
+            for (size_t j = 0; j < cnt; ++j) finish(r, k + j, out[j]);
         }
-        score_rows(pending, r);
-        pending = end;
+        if (k < nu) finish(r, k, dot_kernel(row, q[k], m.dim));
     }
-    if (pending != end) score_rows(pending, pending);
 }
 
 struct Cache {
@@ -360,8 +288,11 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
             else ++counts->skipped_invalid;
         }
     }
-    // Large matrices are split over the cores (up to eight; the calling thread
-    // takes the first share); each part keeps its own best rows.
+    // Large matrices are split over the cores (up to eight, the calling thread
+    // among them). The rows go in slices of about four megabytes, each taken by
+    // whichever thread is free: on a busy machine a thread that loses its core
+    // holds up the answer by one slice, not by a fixed share. Each thread keeps
+    // its own best rows; the merge below orders them the same whoever took what.
     const size_t n = m.size();
     size_t threads = 1;
     if (n * m.dim >= (size_t(1) << 21)) {
@@ -369,13 +300,16 @@ std::vector<std::vector<ScoredRow>> score_queries(const VectorMatrix& m, std::sp
         threads = std::min(threads, n);
     }
     std::vector<std::vector<std::vector<ScoredRow>>> parts(threads, std::vector<std::vector<ScoredRow>>(nq));
-    const size_t per = (n + threads - 1) / threads;
+    const size_t slice = std::max<size_t>(64, (size_t(1) << 20) / std::max<uint32_t>(m.dim, 1));
+    const size_t slices = (n + slice - 1) / slice;
+    std::atomic<size_t> next{0};
+    auto work = [&](size_t t) {
+        for (size_t s = next.fetch_add(1); s < slices; s = next.fetch_add(1))
+            scan_range(m, qs, qnorms, qok, s * slice, std::min(n, (s + 1) * slice), keep, company, parts[t]);
+    };
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) {
-        size_t b = std::min(n, t * per), e = std::min(n, b + per);
-        pool.emplace_back([&, t, b, e] { scan_range(m, qs, qnorms, qok, b, e, keep, company, parts[t]); });
-    }
-    scan_range(m, qs, qnorms, qok, 0, std::min(n, per), keep, company, parts[0]);
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
     for (auto& th : pool) th.join();
     std::vector<std::vector<ScoredRow>> out(nq);
     for (size_t q = 0; q < nq; ++q) {
