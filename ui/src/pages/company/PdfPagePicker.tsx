@@ -132,8 +132,9 @@ function PickerBody(props: { path: string; mode: PickMode; selected: number[]; o
   useEffect(() => {
     let gone = false;
     let stop: (() => void) | null = null;
-    // A hundred pages arrive within a second or two: the grid is drawn again a few times, not per page.
-    const batch = thumbBatch((got) => !gone && setThumbs((t) => ({ ...t, ...got })));
+    // A hundred pages arrive within a second or two: the grid is drawn again a few times, not per page
+    // (each drawing costs the page's thread tens of milliseconds on a busy machine; every 150 ms beat 60 ms).
+    const batch = thumbBatch((got) => !gone && setThumbs((t) => ({ ...t, ...got })), 150);
     companyApi
       .pdfPages(path)
       .then((r) => {
