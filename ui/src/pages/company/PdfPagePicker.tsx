@@ -210,6 +210,10 @@ export function PdfPagePicker(props: { open: boolean; path: string | null; mode:
     <Modal
       open={open}
       width={980}
+      // No zoom or fade: drawn without a graphics card, each frame of them repaints the whole dialog
+      // while its hundred cards are first drawn (about a sixth of the time to the last picture).
+      transitionName=""
+      maskTransitionName=""
       title={MODES[mode].title}
       okText={MODES[mode].ok}
       cancelText="取消"
