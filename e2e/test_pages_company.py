@@ -324,8 +324,10 @@ class CompanyPage(WindowTest, unittest.TestCase):
         self.click_text("营业执照 OCR 识别")
         self.d.wait_text("选择营业执照所在的页")
         wait_until(lambda: "共 3 页，已选 1 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="pages")
-        tags = self.d.js("return [...document.querySelectorAll('[data-page]')].map(b => b.querySelector('.ant-tag').innerText);")
-        self.assertEqual(tags, ["营业执照", "扫描页", "扫描页"])
+        tags = self.d.js("return [...document.querySelectorAll('[data-page] [data-tag]')].map(t => [t.innerText, t.dataset.tag]);")
+        self.assertEqual(tags, [["营业执照", "blue"], ["扫描页", "gold"], ["扫描页", "gold"]])
+        # The single picker has no check boxes.
+        self.assertEqual(self.d.js("return document.querySelectorAll('[data-page] [role=checkbox]').length;"), 0)
         self.assertEqual(self.d.js("return document.querySelector('[data-page=\"2\"]').getAttribute('aria-pressed');"), "true")
         srcs = wait_until(lambda: (lambda s: s if len(s) == 3 else None)(
             self.d.js("return [...document.querySelectorAll('[data-page] img')].map(i => i.src);")), 60, what="thumbnails")
@@ -497,8 +499,15 @@ class CompanyPage(WindowTest, unittest.TestCase):
         self.click_text("从 PDF 批量导入")
         self.d.wait_text("选择要识别成证书的页")
         wait_until(lambda: "共 5 页，已选 5 页" in (self.d.text_of("[data-doc='pdf-page-picker']") or ""), 60, what="five scan pages")
-        tags = self.d.js("return [...document.querySelectorAll('[data-page]')].map(b => b.querySelector('.ant-tag').innerText);")
+        tags = self.d.js("return [...document.querySelectorAll('[data-page]')].map(b => b.querySelector('[data-tag]').innerText);")
         self.assertEqual(tags, ["扫描页"] * 5)
+        checks = "return [...document.querySelectorAll('[data-page] [role=checkbox]')].map(c => c.getAttribute('aria-checked'));"
+        self.assertEqual(self.d.js(checks), ["true"] * 5)
+        # A click on a page takes it out, and its check box shows it; a second click puts it back.
+        self.d.js("document.querySelector('[data-page=\"3\"]').click();")
+        wait_until(lambda: self.d.js(checks) == ["true", "true", "false", "true", "true"], 10, what="page 3 taken out")
+        self.d.js("document.querySelector('[data-page=\"3\"]').click();")
+        wait_until(lambda: self.d.js(checks) == ["true"] * 5, 10, what="page 3 back")
         self.click_text("开始识别", ".ant-modal-footer button")
         self.d.wait_text("从 PDF 导入证书")
         self.assertEqual(self.calls("cert_ocr_pdf")[-1]["pages"], [1, 2, 3, 4, 5])

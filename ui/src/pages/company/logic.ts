@@ -223,7 +223,7 @@ export function clickPage(selected: number[], page: number, mode: PickMode): num
   return next.sort((a, b) => a - b);
 }
 
-export function pageTag(p: PdfPage): { label: string; color?: string } {
+export function pageTag(p: PdfPage): { label: string; color?: "blue" | "gold" } {
   if (p.mentionsLicense) return { label: "营业执照", color: "blue" };
   if (p.hasText) return { label: "有文字" };
   return { label: "扫描页", color: "gold" };
@@ -402,6 +402,47 @@ export function extOfPath(p: string): string {
   return i >= 0 ? base.slice(i + 1).toLowerCase() : "";
 }
 
+/**
+ * Loads thumbnails with `workers` loaders taking pages in order; each image
+ * becomes an object URL, all revoked when `stop` is called. `onDone` runs once
+ * the last loader has run out of pages (not after `stop`).
+ */
+export function loadThumbnails(
+  pages: number[],
+  load: (page: number) => Promise<Blob>,
+  onImage: (page: number, url: string) => void,
+  workers = 3,
+  onDone?: () => void,
+): () => void {
+  let stopped = false;
+  const urls: string[] = [];
+  let next = 0;
+  const worker = async () => {
+    while (!stopped && next < pages.length) {
+      const page = pages[next++];
+      try {
+        const blob = await load(page);
+        if (stopped) return;
+        const url = URL.createObjectURL(blob);
+        urls.push(url);
+        onImage(page, url);
+      } catch {
+        // A failed page keeps its spinner.
+      }
+    }
+  };
+  const n = Math.min(workers, pages.length);
+  let running = n;
+  const ended = () => {
+    if (--running === 0 && !stopped) onDone?.();
+  };
+  for (let i = 0; i < n; i++) void worker().then(ended);
+  return () => {
+    stopped = true;
+    for (const u of urls.splice(0)) URL.revokeObjectURL(u);
+  };
+}
+
 /** Collects page images and hands them over together, at most every `ms` milliseconds. */
 export function thumbBatch(flush: (got: Record<number, string>) => void, ms = 60) {
   let pending: Record<number, string> = {};
@@ -418,6 +459,11 @@ export function thumbBatch(flush: (got: Record<number, string>) => void, ms = 60
       if (stopped) return;
       pending[page] = url;
       if (timer === null) timer = setTimeout(run, ms);
+    },
+    /** Hands over what is pending now. */
+    flush() {
+      if (timer !== null) clearTimeout(timer);
+      run();
     },
     stop() {
       stopped = true;
