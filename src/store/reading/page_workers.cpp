@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/mman.h>
@@ -144,24 +145,30 @@ void stop_workers(std::vector<Worker>& ws, bool kill_them) {
 
 }  // namespace
 
+uint32_t worker_count_for(uint32_t pages, uint32_t processors, double load) {
+    if (pages < kParallelFromPages || processors < 2) return 0;
+    uint32_t idle = 0;
+    if (load >= 0 && load + 0.5 < processors) idle = processors - static_cast<uint32_t>(load + 0.5);
+    uint32_t k = std::max(idle, kBusyWorkers);
+    return std::min({k, processors - 1, kMaxWorkers, pages / kPagesPerWorker});
+}
+
 uint32_t worker_count(uint32_t pages) {
     if (const char* v = std::getenv("VORLA_PDF_WORKERS"); v && *v) {
         long k = std::strtol(v, nullptr, 10);
         if (k <= 1) return 0;
         return static_cast<uint32_t>(std::min<long>(k, 8));
     }
-    if (pages < kParallelFromPages) return 0;
-    // One reader per idle processor (the parent reads chunks too): on a machine
-    // already busy, more processes only add their start-up and font loading.
-    uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
-    uint32_t idle = hw;
-    if (double load[1]; ::getloadavg(load, 1) == 1 && load[0] > 0) {
-        double busy = std::min<double>(hw, load[0] + 0.5);
-        idle = hw - static_cast<uint32_t>(busy);
-    }
-    uint32_t k = std::min({kMaxWorkers, hw - 1, std::max(1u, idle)});
-    k = std::min(k, (pages + kChunkPages - 1) / kChunkPages - 1);
-    return k;
+    // The processors this process may run on (a container or taskset may give
+    // fewer than the machine has).
+    uint32_t cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<uint32_t>(CPU_COUNT(&set));
+    if (cpus == 0) cpus = std::max(1u, std::thread::hardware_concurrency());
+    double load[1] = {0};
+    if (::getloadavg(load, 1) != 1) load[0] = 0;
+    return worker_count_for(pages, cpus, load[0]);
 }
 
 void encode_page(const PageOutcome& po, std::string& out) {
