@@ -142,8 +142,9 @@ TEST(PdfWorkers, CountFromProcessorsAndLoad) {
     };
     const Case cases[] = {
         {23, 15, 0, 0},     // below the threshold
-        {24, 15, 0, 3},     // one worker per 8 pages
-        {60, 15, 0, 7},     // the cap
+        {24, 15, 0, 1},     // one worker per 16 pages
+        {60, 15, 0, 3},
+        {112, 15, 0, 7},    // the cap
         {60, 15, 40, 3},    // a busy machine still gets a few
         {2000, 15, 9.6, 5}, // the idle processors
         {300, 4, 1.2, 3},   // one fewer than the processors

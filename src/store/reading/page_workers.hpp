@@ -27,8 +27,9 @@ inline constexpr uint32_t kMaxWorkers = 7;
 // than one (60 pages at load 28 to 45 on 15 processors: 0.46 to 0.54 s
 // in-process, 0.25 to 0.32 s with two workers, 0.27 to 0.29 s with three).
 inline constexpr uint32_t kBusyWorkers = 3;
-// Each worker should get at least this many pages.
-inline constexpr uint32_t kPagesPerWorker = 8;
+// Each worker should get at least this many pages (about 34 ms of reading
+// against its fork and copy-on-write faults).
+inline constexpr uint32_t kPagesPerWorker = 16;
 
 // The automatic count for `pages` pages on `processors` usable processors with
 // `load` runnable tasks on average: one worker per idle processor (the parent
