@@ -133,30 +133,25 @@ TEST(PdfWorkers, TextKeptInLayoutIsNotAnOcrPage) {
     EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(kept), telka_desktop_lib::ipc::json::to_text(moved));
 }
 
-// The automatic count from the page count, the processors and the load.
-TEST(PdfWorkers, CountFromProcessorsAndLoad) {
+// The automatic count from the page count and the processors.
+TEST(PdfWorkers, CountFromPagesAndProcessors) {
     struct Case {
-        uint32_t pages, cpus;
-        double load;
-        uint32_t want;
+        uint32_t pages, cpus, want;
     };
     const Case cases[] = {
-        {23, 15, 0, 0},     // below the threshold
-        {24, 15, 0, 1},     // one worker per 16 pages
-        {60, 15, 0, 3},
-        {112, 15, 0, 7},    // the cap
-        {60, 15, 40, 3},    // a busy machine still gets a few
-        {2000, 15, 9.6, 5}, // the idle processors
-        {300, 4, 1.2, 3},   // one fewer than the processors
-        {2000, 2, 0, 1},    // two processors: the parent and one worker
-        {2000, 2, 6, 1},
-        {2000, 1, 0, 0},    // one processor: in-process
-        {300, 64, 0, 7},
-        {300, 15, -1, 3},   // no load figure
+        {23, 15, 0},    // below the threshold
+        {24, 15, 1},    // one worker per 16 pages
+        {60, 15, 3},
+        {112, 15, 7},   // the cap
+        {2000, 64, 7},
+        {300, 4, 3},    // one fewer than the processors
+        {2000, 2, 1},   // two processors: the parent and one worker
+        {60, 2, 1},
+        {2000, 1, 0},   // one processor: in-process
+        {2000, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(extract::worker_count_for(c.pages, c.cpus, c.load), c.want)
-            << c.pages << " pages, " << c.cpus << " processors, load " << c.load;
+        EXPECT_EQ(extract::worker_count_for(c.pages, c.cpus), c.want) << c.pages << " pages, " << c.cpus << " processors";
     }
 }
 

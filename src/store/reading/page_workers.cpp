@@ -145,12 +145,9 @@ void stop_workers(std::vector<Worker>& ws, bool kill_them) {
 
 }  // namespace
 
-uint32_t worker_count_for(uint32_t pages, uint32_t processors, double load) {
+uint32_t worker_count_for(uint32_t pages, uint32_t processors) {
     if (pages < kParallelFromPages || processors < 2) return 0;
-    uint32_t idle = 0;
-    if (load >= 0 && load + 0.5 < processors) idle = processors - static_cast<uint32_t>(load + 0.5);
-    uint32_t k = std::max(idle, kBusyWorkers);
-    return std::min({k, processors - 1, kMaxWorkers, pages / kPagesPerWorker});
+    return std::min({pages / kPagesPerWorker, processors - 1, kMaxWorkers});
 }
 
 uint32_t worker_count(uint32_t pages) {
@@ -166,9 +163,7 @@ uint32_t worker_count(uint32_t pages) {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<uint32_t>(CPU_COUNT(&set));
     if (cpus == 0) cpus = std::max(1u, std::thread::hardware_concurrency());
-    double load[1] = {0};
-    if (::getloadavg(load, 1) != 1) load[0] = 0;
-    return worker_count_for(pages, cpus, load[0]);
+    return worker_count_for(pages, cpus);
 }
 
 void encode_page(const PageOutcome& po, std::string& out) {

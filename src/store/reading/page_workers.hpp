@@ -22,25 +22,24 @@ namespace telka_desktop_lib::store::extract {
 // faults, exit) against about 2.1 ms a page.
 inline constexpr uint32_t kParallelFromPages = 24;
 inline constexpr uint32_t kMaxWorkers = 7;
-// Workers on a machine with no processor idle: the other programs' processes
-// share the processors with ours, so a few readers still get more of their time
-// than one (60 pages at load 28 to 45 on 15 processors: 0.46 to 0.54 s
-// in-process, 0.25 to 0.32 s with two workers, 0.27 to 0.29 s with three).
-inline constexpr uint32_t kBusyWorkers = 3;
 // Each worker should get at least this many pages (about 34 ms of reading
 // against its fork and copy-on-write faults).
 inline constexpr uint32_t kPagesPerWorker = 16;
 
-// The automatic count for `pages` pages on `processors` usable processors with
-// `load` runnable tasks on average: one worker per idle processor (the parent
-// reads too), at least kBusyWorkers, never more than one fewer than the
-// processors, kMaxWorkers or one per kPagesPerWorker pages; 0 below
-// kParallelFromPages or on a single processor.
-uint32_t worker_count_for(uint32_t pages, uint32_t processors, double load);
+// The automatic count for `pages` pages on `processors` usable processors: one
+// worker per kPagesPerWorker pages, never more than one fewer than the
+// processors (the parent reads too) or kMaxWorkers; 0 below kParallelFromPages
+// or on a single processor. The load of the machine does not lower it: on a
+// busy machine the other programs' processes share the processors with ours,
+// and more readers still get more of their time (60 pages at load 28 to 45 on
+// 15 processors: 0.46 to 0.54 s in-process, 0.25 to 0.32 s with two workers,
+// 0.27 to 0.29 s with three; 300 pages at load 45: 0.86 s with one worker,
+// 0.63 s with five).
+uint32_t worker_count_for(uint32_t pages, uint32_t processors);
 
 // How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
-// else worker_count_for with the processors this process may run on and the
-// load average of the last minute; 0 means read in-process.
+// else worker_count_for with the processors this process may run on; 0 means
+// read in-process.
 uint32_t worker_count(uint32_t pages);
 
 // Reads pages 1..n of `doc` with `workers` forked children and the calling
