@@ -24,6 +24,10 @@ constexpr uint32_t kChunkPages = 4;       // pages a reader claims at a time
 constexpr size_t kFlushBytes = 64 * 1024;  // a worker writes at least this much at once
 constexpr uint32_t kMaxRecord = 512u * 1024 * 1024;
 constexpr int kPipeBytes = 1 << 20;        // room for a worker's pages while the parent reads its own
+// The parent reads a pipe this much at a time and drops a worker's parsed bytes
+// once they pass it: seven workers each holding up to a MiB of parsed records
+// took the parent from 27 to 34 MiB at 2,000 pages.
+constexpr size_t kReadBytes = 64 * 1024;
 
 // The chunk counter the parent and its workers share (anonymous shared memory):
 // each reader claims the next chunk, so a reader slowed by a busy machine takes
@@ -306,7 +310,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
     // The parent claims chunks like its workers and drains their pipes between its
     // own chunks; once no chunk is left it waits for the workers' last pages.
     std::vector<pollfd> pfds;
-    std::vector<char> tmp(256 * 1024);
+    std::vector<char> tmp(kReadBytes);
     PageOutcome po;
     for (;;) {
         pfds.clear();
@@ -351,7 +355,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 if (!decode_page(body, po) || po.raw.page == 0 || po.raw.page > n || got[po.raw.page - 1]) continue;
                 keep(std::move(po));
             }
-            if (w.at > (1u << 20) || w.at == w.buf.size()) {
+            if (w.at >= kReadBytes || w.at == w.buf.size()) {
                 w.buf.erase(0, w.at);
                 w.at = 0;
             }
