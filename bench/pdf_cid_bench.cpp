@@ -144,6 +144,9 @@
 //   60 p:   workers auto 0.153 (1.71x, 27.9), before 0.373 (4.16x, 27.5); pdftotext 0.090, mutool 0.087
 //   300 p:  workers auto 0.386 (1.06x, 28.9), before 0.525 (1.43x, 28.7); pdftotext 0.366, mutool 0.296
 //   2000 p: workers auto 1.782 (0.75x, 33.4), before 2.102 (0.89x, 33.4); pdftotext 2.366, mutool 1.936
+//   load 7 to 6 (this build alone, median of 7): 60 p 0.109 (1.66x, 27.9), in-process 0.168;
+//   300 p 0.182 (0.48x, 28.9), in-process 0.584; 2000 p 0.853 (0.37x, 33.3), in-process 3.835;
+//   pdftotext 0.066 / 0.380 / 2.323, mutool 0.073 / 0.276 / 1.563
 // Pinned to two processors (taskset -c 6,7, load 14 to 18, median of 9): 60 p one
 // worker 0.145 s, in-process 0.195; 300 p 0.578 and 0.679; pdftotext 0.095, 0.392.
 // At 60 pages the reading is about a third of the call: a scheduler trace (load
