@@ -127,6 +127,36 @@
 // 0.091 s; a trivial vorla-cli command takes 0.08 s there, as long as the whole
 // pdftotext. The threshold stays at 100 pages.
 //
+// 2026-12-19, the worker count from the pages and the processors alone (one worker
+// per 16 pages from 24 pages on, at most one fewer than the processors and 7; the
+// idle-processor count gave one worker at any load above the processor count and
+// none below 100 pages), a flat glyph table, line building without sorting what
+// is in order (572 M to 555 M instructions at 60 pages in-process, callgrind).
+// Output byte-identical to the build before on 252 file × mode pairs (the three
+// sizes, a LibreOffice PDF and a turned copy, the 25 OFD fixtures; layout on, off
+// and no-hf; workers automatic, 0 and 3). This build beside the one before in one
+// run, median of 7, seconds (ratio to pdftotext, peak MiB):
+//   load 12 to 14:
+//   60 p:   workers auto 0.109 (1.22x, 27.9), before 0.176 (1.98x, 27.6); in-process 0.167; pdftotext 0.089, mutool 0.081
+//   300 p:  workers auto 0.345 (0.93x, 28.9), before 0.359 (0.96x, 28.7); in-process 0.638; pdftotext 0.373, mutool 0.256
+//   2000 p: workers auto 0.847 (0.36x, 33.8), before 1.640 (0.70x, 32.8); in-process 3.593; pdftotext 2.355, mutool 1.722
+//   load 18 to 21:
+//   60 p:   workers auto 0.153 (1.71x, 27.9), before 0.373 (4.16x, 27.5); pdftotext 0.090, mutool 0.087
+//   300 p:  workers auto 0.386 (1.06x, 28.9), before 0.525 (1.43x, 28.7); pdftotext 0.366, mutool 0.296
+//   2000 p: workers auto 1.782 (0.75x, 33.4), before 2.102 (0.89x, 33.4); pdftotext 2.366, mutool 1.936
+//   load 7 to 6 (this build alone, median of 7): 60 p 0.109 (1.66x, 27.9), in-process 0.168;
+//   300 p 0.182 (0.48x, 28.9), in-process 0.584; 2000 p 0.853 (0.37x, 33.3), in-process 3.835;
+//   pdftotext 0.066 / 0.380 / 2.323, mutool 0.073 / 0.276 / 1.563
+// Pinned to two processors (taskset -c 6,7, load 14 to 18, median of 9): 60 p one
+// worker 0.145 s, in-process 0.195; 300 p 0.578 and 0.679; pdftotext 0.095, 0.392.
+// At 60 pages the reading is about a third of the call: a scheduler trace (load
+// 15) gave 63 ms from the process start to the reading (the loader binding 60
+// libraries, 45 pool threads, the store opened), 47 ms reading, 46 ms after it
+// (the cache rows' commit and the store's close, mostly waiting for the disk).
+// Peak memory still grows by about 6 MiB from 60 to 2,000 pages (pdftotext by
+// 3.4): the anonymous memory of every reader grows while it reads, the same with
+// the layout off, reopening every 25 pages or one malloc arena.
+//
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).
 //   PDF_CID_BENCH_KEEP=dir keeps the generated PDFs there for profiling.

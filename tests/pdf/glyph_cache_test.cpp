@@ -96,3 +96,27 @@ TEST(PdfGlyphCache, OtherCallersGoStraightToFreeType) {
     EXPECT_EQ(FT_Done_Face(face), 0);
     EXPECT_EQ(FT_Done_FreeType(lib), 0);
 }
+
+// The table behind the cache: every key found again after the table has grown,
+// a second insert refused, absent keys not found.
+TEST(PdfGlyphCache, GlyphTableKeepsEveryKeyThroughGrowth) {
+    glyphs::GlyphTable<uint64_t> t;
+    EXPECT_EQ(t.find(7), nullptr);
+    const uint32_t n = 20000;
+    for (uint32_t g = 0; g < n; ++g) {
+        const uint32_t key = g * 2 + (g % 3 == 0);  // glyph index and flag variant, as the cache forms them
+        ASSERT_TRUE(t.insert(key, uint64_t{key} * 10)) << key;
+    }
+    EXPECT_EQ(t.size(), n);
+    for (uint32_t g = 0; g < n; ++g) {
+        const uint32_t key = g * 2 + (g % 3 == 0);
+        const uint64_t* v = t.find(key);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_EQ(*v, uint64_t{key} * 10);
+        EXPECT_FALSE(t.insert(key, 1)) << key;
+        EXPECT_EQ(t.find(key ^ 1u), nullptr) << key;  // the other variant was never kept
+    }
+    EXPECT_EQ(t.size(), n);
+    EXPECT_EQ(t.find(0xFFFFFFFFu), nullptr);
+    EXPECT_FALSE(t.insert(0xFFFFFFFFu, 1));
+}

@@ -86,7 +86,9 @@ TEST(PdfPageSpill, SameAnswerAsAssemblyInMemory) {
         auto got = extract::assemble_spilled("pdf", c.pages, spill, c.sw);
         ASSERT_TRUE(got.ok()) << got.error();
         EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(got.value()), telka_desktop_lib::ipc::json::to_text(want));
-        if (c.pages >= 3 && c.sw.header_footer) EXPECT_GT(got.value().layout.dropped_count, 0u);
+        if (c.pages >= 3 && c.sw.header_footer) {
+            EXPECT_GT(got.value().layout.dropped_count, 0u);
+        }
     }
 }
 

@@ -133,6 +133,28 @@ TEST(PdfWorkers, TextKeptInLayoutIsNotAnOcrPage) {
     EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(kept), telka_desktop_lib::ipc::json::to_text(moved));
 }
 
+// The automatic count from the page count and the processors.
+TEST(PdfWorkers, CountFromPagesAndProcessors) {
+    struct Case {
+        uint32_t pages, cpus, want;
+    };
+    const Case cases[] = {
+        {23, 15, 0},    // below the threshold
+        {24, 15, 1},    // one worker per 16 pages
+        {60, 15, 3},
+        {112, 15, 7},   // the cap
+        {2000, 64, 7},
+        {300, 4, 3},    // one fewer than the processors
+        {2000, 2, 1},   // two processors: the parent and one worker
+        {60, 2, 1},
+        {2000, 1, 0},   // one processor: in-process
+        {2000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extract::worker_count_for(c.pages, c.cpus), c.want) << c.pages << " pages, " << c.cpus << " processors";
+    }
+}
+
 // The automatic worker count: none below the threshold, never more than the
 // chunks leave for workers beside the parent, within the cap.
 TEST(PdfWorkers, AutomaticCountStaysInBounds) {

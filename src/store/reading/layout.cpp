@@ -35,6 +35,13 @@ int32_t total_key(float f) {
 }
 bool total_less(float a, float b) { return total_key(a) < total_key(b); }
 
+// Page text mostly arrives in reading order already: one pass over it costs far
+// less than the sort's copying, and a sorted range is what the sort would leave.
+template <class It, class Less>
+void stable_sort_unless_sorted(It first, It last, Less less) {
+    if (!std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
+}
+
 bool printable(uint32_t cp) { return cp >= 32 && !(cp >= 127 && cp <= 159); }
 
 // Values equal in the total order are the same bits, so the middle element
@@ -50,8 +57,8 @@ float median_of(std::vector<float> v) {
 float centre(const TextLine& l) { return (l.bottom + l.top) / 2; }
 
 void sort_lines_by_centre(std::vector<TextLine>& lines) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const TextLine& a, const TextLine& b) { return total_less(centre(b), centre(a)); });
+    stable_sort_unless_sorted(lines.begin(), lines.end(),
+                              [](const TextLine& a, const TextLine& b) { return total_less(centre(b), centre(a)); });
 }
 
 }  // namespace
@@ -96,8 +103,8 @@ LayoutOptions options_from_env() { return options_from_value(std::getenv("VORLA_
 
 std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
     if (group.empty()) return std::nullopt;
-    std::stable_sort(group.begin(), group.end(),
-                     [](const LayoutChar& a, const LayoutChar& b) { return total_less(a.left, b.left); });
+    stable_sort_unless_sorted(group.begin(), group.end(),
+                              [](const LayoutChar& a, const LayoutChar& b) { return total_less(a.left, b.left); });
     TextLine line;
     line.bottom = group[0].bottom;
     line.top = group[0].top;
@@ -146,7 +153,8 @@ std::vector<TextLine> build_lines(const std::vector<LayoutChar>& chars, float h,
     std::vector<TextLine> out;
     if (cs.empty()) return out;
     auto cc = [](const LayoutChar& c) { return (c.bottom + c.top) / 2; };
-    std::stable_sort(cs.begin(), cs.end(), [&](const LayoutChar& a, const LayoutChar& b) { return total_less(cc(b), cc(a)); });
+    stable_sort_unless_sorted(cs.begin(), cs.end(),
+                              [&](const LayoutChar& a, const LayoutChar& b) { return total_less(cc(b), cc(a)); });
     const float tol = std::max(0.55f * h, 0.5f);
     std::vector<LayoutChar> group;
     float ref = cc(cs[0]);

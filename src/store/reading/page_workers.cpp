@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/mman.h>
@@ -23,6 +24,10 @@ constexpr uint32_t kChunkPages = 4;       // pages a reader claims at a time
 constexpr size_t kFlushBytes = 64 * 1024;  // a worker writes at least this much at once
 constexpr uint32_t kMaxRecord = 512u * 1024 * 1024;
 constexpr int kPipeBytes = 1 << 20;        // room for a worker's pages while the parent reads its own
+// The parent reads a pipe this much at a time and drops a worker's parsed bytes
+// once they pass it: seven workers each holding up to a MiB of parsed records
+// took the parent from 27 to 34 MiB at 2,000 pages.
+constexpr size_t kReadBytes = 64 * 1024;
 
 // The chunk counter the parent and its workers share (anonymous shared memory):
 // each reader claims the next chunk, so a reader slowed by a busy machine takes
@@ -144,24 +149,25 @@ void stop_workers(std::vector<Worker>& ws, bool kill_them) {
 
 }  // namespace
 
+uint32_t worker_count_for(uint32_t pages, uint32_t processors) {
+    if (pages < kParallelFromPages || processors < 2) return 0;
+    return std::min({pages / kPagesPerWorker, processors - 1, kMaxWorkers});
+}
+
 uint32_t worker_count(uint32_t pages) {
     if (const char* v = std::getenv("VORLA_PDF_WORKERS"); v && *v) {
         long k = std::strtol(v, nullptr, 10);
         if (k <= 1) return 0;
         return static_cast<uint32_t>(std::min<long>(k, 8));
     }
-    if (pages < kParallelFromPages) return 0;
-    // One reader per idle processor (the parent reads chunks too): on a machine
-    // already busy, more processes only add their start-up and font loading.
-    uint32_t hw = std::max(1u, std::thread::hardware_concurrency());
-    uint32_t idle = hw;
-    if (double load[1]; ::getloadavg(load, 1) == 1 && load[0] > 0) {
-        double busy = std::min<double>(hw, load[0] + 0.5);
-        idle = hw - static_cast<uint32_t>(busy);
-    }
-    uint32_t k = std::min({kMaxWorkers, hw - 1, std::max(1u, idle)});
-    k = std::min(k, (pages + kChunkPages - 1) / kChunkPages - 1);
-    return k;
+    // The processors this process may run on (a container or taskset may give
+    // fewer than the machine has).
+    uint32_t cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<uint32_t>(CPU_COUNT(&set));
+    if (cpus == 0) cpus = std::max(1u, std::thread::hardware_concurrency());
+    return worker_count_for(pages, cpus);
 }
 
 void encode_page(const PageOutcome& po, std::string& out) {
@@ -304,7 +310,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
     // The parent claims chunks like its workers and drains their pipes between its
     // own chunks; once no chunk is left it waits for the workers' last pages.
     std::vector<pollfd> pfds;
-    std::vector<char> tmp(256 * 1024);
+    std::vector<char> tmp(kReadBytes);
     PageOutcome po;
     for (;;) {
         pfds.clear();
@@ -349,7 +355,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 if (!decode_page(body, po) || po.raw.page == 0 || po.raw.page > n || got[po.raw.page - 1]) continue;
                 keep(std::move(po));
             }
-            if (w.at > (1u << 20) || w.at == w.buf.size()) {
+            if (w.at >= kReadBytes || w.at == w.buf.size()) {
                 w.buf.erase(0, w.at);
                 w.at = 0;
             }

@@ -17,18 +17,29 @@
 
 namespace telka_desktop_lib::store::extract {
 
-// Below this a worker costs more than it saves. Measured on a busy machine (load
-// 13 to 17) with the fonts loaded before the fork: a 60-page CID tender took
-// 0.34 s in-process and 0.40 s with one worker (0.54 s with two), a 300-page one
-// 1.71 s in-process and 1.39 s with one worker: about 0.2 s a worker against
-// about 2.4 ms a page saved.
-inline constexpr uint32_t kParallelFromPages = 100;
+// Below this a worker costs more than it saves: a fork of this process takes
+// about 2.3 ms here and a worker about 7 ms of processor time in all (copy-on-write
+// faults, exit) against about 2.1 ms a page.
+inline constexpr uint32_t kParallelFromPages = 24;
 inline constexpr uint32_t kMaxWorkers = 7;
+// Each worker should get at least this many pages (about 34 ms of reading
+// against its fork and copy-on-write faults).
+inline constexpr uint32_t kPagesPerWorker = 16;
+
+// The automatic count for `pages` pages on `processors` usable processors: one
+// worker per kPagesPerWorker pages, never more than one fewer than the
+// processors (the parent reads too) or kMaxWorkers; 0 below kParallelFromPages
+// or on a single processor. The load of the machine does not lower it: on a
+// busy machine the other programs' processes share the processors with ours,
+// and more readers still get more of their time (60 pages at load 28 to 45 on
+// 15 processors: 0.46 to 0.54 s in-process, 0.25 to 0.32 s with two workers,
+// 0.27 to 0.29 s with three; 300 pages at load 45: 0.86 s with one worker,
+// 0.63 s with five).
+uint32_t worker_count_for(uint32_t pages, uint32_t processors);
 
 // How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
-// else one per processor left idle by the current load (at least one, at most one
-// fewer than the processors since the parent reads too, at most kMaxWorkers, never
-// more than the chunks); 0 means read in-process.
+// else worker_count_for with the processors this process may run on; 0 means
+// read in-process.
 uint32_t worker_count(uint32_t pages);
 
 // Reads pages 1..n of `doc` with `workers` forked children and the calling

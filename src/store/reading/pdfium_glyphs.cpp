@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 namespace telka_desktop_lib::store::pdfium::glyphs {
 
@@ -33,9 +34,35 @@ struct Kept {
 // further loads simply go to FreeType (about 6 MiB at most).
 constexpr size_t kMaxEntries = 65536;
 
+// One face's kept glyphs.
+class FaceTable {
+public:
+    explicit FaceTable(FT_Face face) : face_(face) {}
+    FT_Face face() const { return face_; }
+    GlyphTable<Kept> glyphs;
+
+private:
+    FT_Face face_;
+};
+
+// The two unscaled load flags PDFium uses, as one bit of the key.
+constexpr FT_Int32 kPlainNoScale = FT_LOAD_NO_SCALE;
+constexpr FT_Int32 kNoScaleNoGlobalAdvance = FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+
 std::mutex g_mu;
-std::unordered_map<FT_Face, std::unordered_map<uint64_t, Kept>> g_faces;  // under g_mu
-size_t g_entries = 0;                                                      // under g_mu
+std::vector<std::unique_ptr<FaceTable>> g_faces;  // under g_mu; a document has a few faces
+FaceTable* g_last = nullptr;                      // under g_mu: the face asked for last
+size_t g_entries = 0;                             // under g_mu
+
+FaceTable* table_of(FT_Face face, bool create) {
+    if (g_last && g_last->face() == face) return g_last;
+    for (auto& t : g_faces) {
+        if (t->face() == face) return g_last = t.get();
+    }
+    if (!create) return nullptr;
+    g_faces.push_back(std::make_unique<FaceTable>(face));
+    return g_last = g_faces.back().get();
+}
 std::atomic<uint64_t> g_hits{0}, g_misses{0};
 
 // The executable code of the watched library: only its calls are answered here.
@@ -90,15 +117,17 @@ bool from_watched_code(const void* return_address) {
 
 void forget_face(FT_Face face) {
     std::lock_guard lk(g_mu);
-    auto it = g_faces.find(face);
+    auto it = std::find_if(g_faces.begin(), g_faces.end(), [&](const auto& t) { return t->face() == face; });
     if (it == g_faces.end()) return;
-    g_entries -= it->second.size();
+    g_entries -= (*it)->glyphs.size();
+    if (g_last == it->get()) g_last = nullptr;
     g_faces.erase(it);
 }
 
 void forget_all() {
     std::lock_guard lk(g_mu);
     g_faces.clear();
+    g_last = nullptr;
     g_entries = 0;
 }
 
@@ -163,23 +192,20 @@ extern "C" __attribute__((visibility("default"))) FT_Error FT_Load_Glyph(FT_Face
                                                                           FT_Int32 load_flags) {
     g::LoadFn real = g::real_load();
     if (!real) return FT_Err_Invalid_Library_Handle;
-    const bool cacheable = (load_flags == FT_LOAD_NO_SCALE ||
-                            load_flags == (FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH)) &&
-                           face && face->glyph && !(face->face_flags & FT_FACE_FLAG_MULTIPLE_MASTERS) &&
-                           g::from_watched_code(__builtin_return_address(0)) && g::is_on();
+    const bool cacheable = (load_flags == g::kPlainNoScale || load_flags == g::kNoScaleNoGlobalAdvance) && face &&
+                           face->glyph && !(face->face_flags & FT_FACE_FLAG_MULTIPLE_MASTERS) &&
+                           glyph_index < 0x7FFFFFFFu && g::from_watched_code(__builtin_return_address(0)) && g::is_on();
     if (!cacheable) return real(face, glyph_index, load_flags);
-    const uint64_t key = (static_cast<uint64_t>(glyph_index) << 32) | static_cast<uint32_t>(load_flags);
+    const uint32_t key = (static_cast<uint32_t>(glyph_index) << 1) | (load_flags == g::kPlainNoScale ? 0u : 1u);
     {
         std::lock_guard lk(g::g_mu);
-        auto f = g::g_faces.find(face);
-        if (f != g::g_faces.end()) {
-            auto k = f->second.find(key);
-            if (k != f->second.end()) {
+        if (auto* t = g::table_of(face, false)) {
+            if (const g::Kept* k = t->glyphs.find(key)) {
                 FT_GlyphSlot slot = face->glyph;
-                slot->metrics = k->second.metrics;
-                slot->linearHoriAdvance = k->second.linear_hori;
-                slot->linearVertAdvance = k->second.linear_vert;
-                slot->advance = k->second.advance;
+                slot->metrics = k->metrics;
+                slot->linearHoriAdvance = k->linear_hori;
+                slot->linearVertAdvance = k->linear_vert;
+                slot->advance = k->advance;
 #if FREETYPE_MAJOR > 2 || (FREETYPE_MAJOR == 2 && FREETYPE_MINOR >= 10)
                 slot->glyph_index = glyph_index;
 #endif
@@ -193,8 +219,7 @@ extern "C" __attribute__((visibility("default"))) FT_Error FT_Load_Glyph(FT_Face
     std::lock_guard lk(g::g_mu);
     if (g::g_entries >= g::kMaxEntries) return e;
     const FT_GlyphSlot slot = face->glyph;
-    if (g::g_faces[face].emplace(key, g::Kept{slot->metrics, slot->linearHoriAdvance, slot->linearVertAdvance, slot->advance})
-            .second) {
+    if (g::table_of(face, true)->glyphs.insert(key, g::Kept{slot->metrics, slot->linearHoriAdvance, slot->linearVertAdvance, slot->advance})) {
         ++g::g_entries;
         g::g_misses.fetch_add(1, std::memory_order_relaxed);
     }

@@ -11,7 +11,9 @@
 // the first load; every other call goes straight to FreeType.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace telka_desktop_lib::store::pdfium::glyphs {
 
@@ -30,5 +32,55 @@ Stats stats();
 // this switch (tests comparing both ways). Turning it off drops what is kept.
 void set_enabled(bool on);
 bool enabled();
+
+// The kept glyphs of one face: an open-addressed table from a 32-bit key (glyph
+// index and load-flag variant) to a value kept in insertion order. A hit is one
+// multiply and usually one probe: PDFium asks for every character of a page twice.
+template <class V>
+class GlyphTable {
+public:
+    size_t size() const { return values_.size(); }
+
+    const V* find(uint32_t key) const {
+        if (key == kEmpty || slots_.empty()) return nullptr;
+        for (size_t i = home(key, slots_.size());; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (s.key == key) return &values_[s.at];
+            if (s.key == kEmpty) return nullptr;
+        }
+    }
+    // False when the key was there already (or is the one key never kept).
+    bool insert(uint32_t key, const V& value) {
+        if (key == kEmpty) return false;
+        if ((values_.size() + 1) * 2 > slots_.size()) grow();
+        size_t i = home(key, slots_.size());
+        for (; slots_[i].key != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == key) return false;
+        }
+        slots_[i] = {key, static_cast<uint32_t>(values_.size())};
+        values_.push_back(value);
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    struct Slot {
+        uint32_t key = kEmpty;
+        uint32_t at = 0;  // into values_
+    };
+    static size_t home(uint32_t key, size_t slots) { return static_cast<size_t>((key * 0x9E3779B1u) >> 7) & (slots - 1); }
+    void grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 64 : slots_.size() * 2);
+        for (const auto& s : slots_) {
+            if (s.key == kEmpty) continue;
+            size_t i = home(s.key, bigger.size());
+            while (bigger[i].key != kEmpty) i = (i + 1) & (bigger.size() - 1);
+            bigger[i] = s;
+        }
+        slots_.swap(bigger);
+    }
+    std::vector<Slot> slots_;  // empty or a power of two long, at most half full
+    std::vector<V> values_;
+};
 
 }  // namespace telka_desktop_lib::store::pdfium::glyphs
