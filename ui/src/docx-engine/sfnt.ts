@@ -172,3 +172,48 @@ export function parseSfnt(bytes: Uint8Array, faceIndex = 0): FontRecord {
     },
   };
 }
+
+// The one face `faceIndex` of a collection as a standalone font: its table directory and its tables copied
+// into a new buffer with offsets recomputed (a browser loads only single fonts from bytes). A single font is
+// answered as it is. Throws its text when the directory or a table lies outside the data.
+export function extractFace(bytes: Uint8Array, faceIndex = 0): Uint8Array {
+  const d = new Bytes(bytes);
+  if (bytes.length < 12) throw new Error("sfnt: 数据过短");
+  if (d.tag(0) !== "ttcf") return bytes;
+  const n = d.u32(8);
+  if (n < 1) throw new Error("sfnt: TTC 无字体");
+  // The same face parseSfnt reads for this index.
+  const idx = faceIndex >= 0 && faceIndex < n ? faceIndex : 0;
+  if (!d.ok(12 + idx * 4, 4)) throw new Error("sfnt: TTC 字体偏移表超出文件范围");
+  const base = d.u32(12 + idx * 4);
+  if (!d.ok(base, 12)) throw new Error(`sfnt: TTC 第 ${idx} 款字体超出文件范围`);
+  const numTables = d.u16(base + 4);
+  const dirLen = 12 + numTables * 16;
+  if (numTables === 0 || !d.ok(base, dirLen)) throw new Error(`sfnt: TTC 第 ${idx} 款字体的表目录超出文件范围`);
+  const pad = (v: number) => (v + 3) & ~3;
+  let total = dirLen;
+  for (let i = 0; i < numTables; i++) {
+    const r = base + 12 + i * 16;
+    const offset = d.u32(r + 8);
+    const length = d.u32(r + 12);
+    if (!d.ok(offset, length)) throw new Error(`sfnt: ${d.tag(r)} 表超出文件范围`);
+    total += pad(length);
+    // A face is never larger than the file that holds it (tables named twice would let a small file ask for any size).
+    if (total > bytes.length + dirLen + 4 * numTables) throw new Error("sfnt: 表目录重复引用数据");
+  }
+  const out = new Uint8Array(total);
+  const o = new DataView(out.buffer);
+  out.set(bytes.subarray(base, base + 12), 0);
+  let at = dirLen;
+  for (let i = 0; i < numTables; i++) {
+    const r = base + 12 + i * 16;
+    const offset = d.u32(r + 8);
+    const length = d.u32(r + 12);
+    out.set(bytes.subarray(r, r + 8), 12 + i * 16);
+    o.setUint32(12 + i * 16 + 8, at);
+    o.setUint32(12 + i * 16 + 12, length);
+    out.set(bytes.subarray(offset, offset + length), at);
+    at += pad(length);
+  }
+  return out;
+}
