@@ -124,13 +124,19 @@ describe("a face cut out of a collection", () => {
     const want = metrics(parseSfnt(file, face));
     expect(want.glyphs.filter(([g]) => g !== 0).length).toBeGreaterThan(CPS.length / 2);
     expect(metrics(parseSfnt(cut))).toEqual(want);
-    // Every table of the copy lies inside it, at a four-byte boundary.
+    // Every table of the copy lies inside it, at a four-byte boundary; no embedded bitmaps (drawn in place of
+    // the outlines at some sizes, with widths of their own).
     const v = new DataView(cut.buffer, cut.byteOffset, cut.byteLength);
+    const tags: string[] = [];
     for (let i = 0; i < v.getUint16(4); i++) {
+      tags.push(String.fromCharCode(...cut.subarray(12 + i * 16, 16 + i * 16)));
       const off = v.getUint32(12 + i * 16 + 8);
       expect(off % 4).toBe(0);
       expect(off + v.getUint32(12 + i * 16 + 12)).toBeLessThanOrEqual(cut.length);
     }
+    expect(tags).toEqual(expect.arrayContaining(["cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp"]));
+    expect(tags.filter((t) => ["EBDT", "EBLC", "EBSC", "hdmx"].includes(t))).toEqual([]);
+    expect(v.getUint16(6)).toBe(16 * 2 ** Math.floor(Math.log2(tags.length)));
   }, 60_000);
 
   it.skipIf(!existsSync(ZENHEI))("the two faces of one collection differ where they should", () => {
