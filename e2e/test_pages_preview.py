@@ -167,6 +167,47 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.assertLess(worst, 1.0, "a character drawn away from where the layout put it")
         self.assertGreater(len(atoms), 3 * drawn["spans"], "the drawing joined hardly any atoms")
 
+    # Open: the window now draws with the measured face, but at some sizes (13, 15, 16 px) it lays out glyphs
+    # of AR PL UMing with hinted advances (B and D 7 px instead of 8 at 16 px, the system's UMing alike), so
+    # "ABCD" is 30 px against the layout's 32. Unexpectedly passing fails the run: remove the mark then.
+    @unittest.expectedFailure
+    def test_5_latin_in_cjk_named_runs_drawn_as_wide_as_measured(self):
+        # The window draws with the very face the layout measured: Latin letters in a run named for a CJK face
+        # (which the system's font configuration may not know) take the width the layout gave them.
+        cases = [("SimSun", "ABCD 测试"), ("宋体", "Quality 质量"), ("黑体", "ABCD 测试"), ("Times New Roman", "Safety")]
+        body = "".join(f'<w:p><w:r><w:rPr><w:rFonts w:ascii="{f}" w:hAnsi="{f}" w:eastAsia="{f}"/></w:rPr>'
+                       f'<w:t xml:space="preserve">{t}</w:t></w:r></w:p>' for f, t in cases)
+        shown = self.d.js_async("const done = arguments[arguments.length - 1];"
+                                "window.__vorlaDocxShowPage(arguments[0], 0).then(done, e => done({error: String(e)}));",
+                                list(docx(body)))
+        try:
+            self.assertNotIn("error", shown, shown)
+            # Each drawn span's text as the browser lays it out (the span's own box has the layout's width).
+            spans = self.d.js("""
+                const page = document.querySelector('#vorla-page-shot .sd-page');
+                const pr = page.getBoundingClientRect();
+                return [...page.querySelectorAll('.sd-atom')].map(sp => {
+                  const r = document.createRange(); r.selectNodeContents(sp);
+                  const b = r.getBoundingClientRect();
+                  return [sp.textContent, b.left - pr.left, b.width, getComputedStyle(sp).fontFamily];
+                });""")
+        finally:
+            self.d.js("document.getElementById('vorla-page-shot')?.remove();")
+        atoms = list(shown["atoms"])
+        self.assertEqual("".join(s[0] for s in spans), "".join(a["text"] for a in atoms))
+        checked = []
+        for text, left, width, family in spans:
+            covered = []
+            while "".join(a["text"] for a in covered) != text:
+                covered.append(atoms.pop(0))
+            want = covered[-1]["x"] + covered[-1]["w"] - covered[0]["x"]
+            self.assertLess(abs(width - want), 1.0, f"{text!r} drawn {width:.2f} px wide in {family}, laid out {want:.2f} px")
+            self.assertLess(abs(left - covered[0]["x"]), 1.0, (text, left, covered))
+            self.assertRegex(family.split(",")[0].strip('" '), r"^vorla-face-\d+$", text)
+            checked.append(text)
+        for word in ("ABCD", "Quality", "Safety"):
+            self.assertIn(word, checked)
+
 
 class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
     """The window started with its font folders set to an empty test folder."""

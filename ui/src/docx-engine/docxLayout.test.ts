@@ -3,6 +3,7 @@ import { readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
 import { buildFontSet, buildSourceIndex, EMPTY_TOC_NOTE, layoutDocx, locateQuote, searchAll, unframePreview, describePages, type Invoke } from "./docxLayout";
 import { setEngineHost } from "./host";
+import { parseSfnt } from "./sfnt";
 import { rangeRects } from "./nav";
 import { docxOf, nodeHost } from "./test-support";
 
@@ -114,6 +115,77 @@ describe("the font set", () => {
     const reg = set.registry.byName.get("microsoft yahei")!;
     expect(mono.advanceWidthPt(0x41, 10)).toBeCloseTo(5);
     expect(reg.advanceWidthPt(0x41, 10)).not.toBeCloseTo(5);
+  }, 30_000);
+
+  it("hands the window each face once under a private family, and draws names the window refused as before", async () => {
+    const handed: { family: string; data: Uint8Array }[] = [];
+    const set = await buildFontSet(
+      invoker(
+        {
+          fonts: [
+            { name: "SimHei", path: "/f/zenhei.ttc", aliases: ["黑体"], fallback: "cjk", faceIndex: 1 },
+            { name: "Microsoft YaHei", path: "/f/zenhei.ttc", aliases: ["微软雅黑"], fallback: "cjk" },
+            { name: "DengXian", path: "/f/zenhei.ttc", aliases: ["等线"], fallback: "cjk", faceIndex: 1 },
+            { name: "Times New Roman", path: "/f/serif.ttf", aliases: [], fallback: "latin" },
+          ],
+          dirs: ["/f"],
+          missing: [],
+          hasCjk: true,
+        },
+        [],
+      ),
+      async (family, data) => {
+        handed.push({ family, data });
+        // The window refuses the Latin face.
+        return family !== "vorla-face-3";
+      },
+    );
+    expect(set.loaded).toEqual(["SimHei", "Microsoft YaHei", "DengXian", "Times New Roman"]);
+    expect(handed.map((h) => h.family)).toEqual(["vorla-face-1", "vorla-face-2", "vorla-face-3"]);
+    // Standalone fonts (no collection header); the Mono face is the one with half-width letters.
+    for (const h of handed) expect([...h.data.subarray(0, 4)]).toEqual([0, 1, 0, 0]);
+    const mono = parseSfnt(handed[0].data);
+    expect(mono.advanceWidth(mono.glyphIdForCodepoint(0x41)) * 2).toBe(mono.unitsPerEm);
+    const r = set.registry;
+    expect([...r.face.entries()].sort()).toEqual([
+      ["dengxian", "vorla-face-1"],
+      ["microsoft yahei", "vorla-face-2"],
+      ["simhei", "vorla-face-1"],
+    ]);
+    expect(r.cssFamilies("黑体", "ABC")).toEqual(["vorla-face-1", "SimHei"]);
+    expect(r.cssFamilies("Times New Roman", "Quality")).toEqual(["Times New Roman"]);
+    // A CJK character in a Latin-named run: the face the layout measured it with comes first.
+    expect(r.cssFamilies("Times New Roman", "测试")).toEqual(["vorla-face-1", "Times New Roman"]);
+  }, 30_000);
+
+  it("a face that cannot be cut out or that the window throws on is drawn as before", async () => {
+    // Face 1 with one table said to run far past the end: it still parses (lengths are clipped), but it
+    // cannot be cut out.
+    const cut = new Uint8Array(readFileSync(files["/f/zenhei.ttc"]));
+    const v = new DataView(cut.buffer);
+    const base = v.getUint32(16);
+    v.setUint32(base + 12 + (v.getUint16(base + 4) - 1) * 16 + 12, 0xfffffff0);
+    const list = {
+      fonts: [
+        { name: "SimHei", path: "/f/cut.ttc", aliases: [], fallback: "cjk", faceIndex: 1 },
+        { name: "Times New Roman", path: "/f/serif.ttf", aliases: [], fallback: "latin" },
+      ],
+      dirs: ["/f"],
+      missing: [],
+      hasCjk: true,
+    };
+    const calls: string[] = [];
+    const set = await buildFontSet(
+      async (cmd, args) => (cmd === "list_system_fonts" ? list : args.path === "/f/cut.ttc" ? cut : new Uint8Array(readFileSync(files["/f/serif.ttf"]))),
+      async (family) => {
+        calls.push(family);
+        throw new Error("refused");
+      },
+    );
+    expect(set.failed).toEqual([]);
+    expect(calls).toEqual(["vorla-face-2"]);
+    expect(set.registry.face.size).toBe(0);
+    expect(set.registry.cssFamilies("黑体", "ABC")).toEqual(["SimHei"]);
   }, 30_000);
 
   it.each([

@@ -8,7 +8,7 @@ import { buildNavigation, expandEditableCells, type Navigation } from "./navigat
 import { blockText, paginate, type Page } from "./paginate";
 import { readDocx } from "./read";
 import { documentDefaults, resolveDocument } from "./resolve";
-import { parseSfnt } from "./sfnt";
+import { extractFace, parseSfnt } from "./sfnt";
 
 export interface FontScan {
   fonts: { name: string; path: string; aliases: string[]; fallback: string; faceIndex?: number }[];
@@ -35,8 +35,25 @@ export function asBytes(v: unknown): Uint8Array {
 
 export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
-// Loads every listed font; each file is read once however many names share it.
-export async function buildFontSet(invoke: Invoke): Promise<FontSet> {
+// Hands the window one face's bytes under a private family name; answers whether the window took it.
+export type AddFace = (family: string, data: Uint8Array) => Promise<boolean>;
+
+// The window's own font loader: the face is usable once it has loaded; one it refuses is left out.
+export const addDocumentFace: AddFace = async (family, data) => {
+  if (typeof FontFace === "undefined" || typeof document === "undefined") return false;
+  try {
+    const face = new FontFace(family, data as Uint8Array<ArrayBuffer>);
+    document.fonts.add(face);
+    await face.load();
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Loads every listed font; each file is read once however many names share it. Each face is also handed to
+// the window (`addFace`), so that pages are drawn with the very face they were measured with.
+export async function buildFontSet(invoke: Invoke, addFace: AddFace = addDocumentFace): Promise<FontSet> {
   const registry = new FontRegistry();
   const loaded: string[] = [];
   const failed: string[] = [];
@@ -47,6 +64,9 @@ export async function buildFontSet(invoke: Invoke): Promise<FontSet> {
     failed.push("字体探测失败：" + (e instanceof Error ? e.message : String(e)));
   }
   const files = new Map<string, Promise<Uint8Array>>();
+  // One private family per face (file and face index), shared by every name on it; undefined when the
+  // face could not be cut out or the window refused it, and the name is then drawn as the system knows it.
+  const faces = new Map<string, Promise<string | undefined>>();
   let cjk = 0;
   for (const f of scan.fonts ?? []) {
     try {
@@ -55,8 +75,23 @@ export async function buildFontSet(invoke: Invoke): Promise<FontSet> {
         bytes = invoke("read_font_bytes", { path: f.path }).then(asBytes);
         files.set(f.path, bytes);
       }
-      const rec = parseSfnt(await bytes, f.faceIndex ?? 0);
-      registry.register(f.name, new FontMetrics(rec), { aliases: f.aliases, fallbackFor: f.fallback === "cjk" ? "cjk" : "latin" });
+      const data = await bytes;
+      const rec = parseSfnt(data, f.faceIndex ?? 0);
+      const key = `${f.faceIndex ?? 0}\u0001${f.path}`;
+      let face = faces.get(key);
+      if (!face) {
+        const family = `vorla-face-${faces.size + 1}`;
+        face = (async () => {
+          try {
+            // The cut-out copy lives only until the window has taken it.
+            return (await addFace(family, extractFace(data, f.faceIndex ?? 0))) ? family : undefined;
+          } catch {
+            return undefined;
+          }
+        })();
+        faces.set(key, face);
+      }
+      registry.register(f.name, new FontMetrics(rec), { aliases: f.aliases, fallbackFor: f.fallback === "cjk" ? "cjk" : "latin", face: await face });
       loaded.push(f.name);
       if (f.fallback === "cjk") cjk++;
     } catch {

@@ -128,11 +128,15 @@ export class FontRegistry {
   displayName = new Map<string, string>();
   cjkChain: string[] = [];
   latinChain: string[] = [];
+  // The private family under which the window holds the very face a name was measured with.
+  face = new Map<string, string>();
 
-  register(name: string, metrics: FontMetrics, opts: { aliases?: string[]; fallbackFor?: "cjk" | "latin" | string[] } = {}): void {
+  register(name: string, metrics: FontMetrics, opts: { aliases?: string[]; fallbackFor?: "cjk" | "latin" | string[]; face?: string } = {}): void {
     const n = normalizeFontName(name);
     this.byName.set(n, metrics);
     this.displayName.set(n, name.trim());
+    if (opts.face) this.face.set(n, opts.face);
+    else this.face.delete(n);
     for (const a of opts.aliases ?? []) this.aliases.set(normalizeFontName(a), n);
     const chain = opts.fallbackFor === "cjk" ? this.cjkChain : this.latinChain;
     if (!chain.includes(n)) chain.push(n);
@@ -171,5 +175,21 @@ export class FontRegistry {
       }
     }
     return family;
+  }
+
+  // The families to draw `text` with, first choice first: the face the layout measured its first character
+  // with and the name's own face, as the window holds them, then the name as the system knows it.
+  cssFamilies(family: string, text?: string): string[] {
+    const out: string[] = [];
+    const add = (n: string | undefined) => {
+      const f = n === undefined ? undefined : this.face.get(n);
+      if (f && !out.includes(f)) out.push(f);
+    };
+    const cp = text?.codePointAt(0);
+    if (cp !== undefined) add(this.resolveNameForCodepoint(family, cp));
+    add(this.canonOf(normalizeFontName(family)));
+    const named = this.cssFamily(family, text);
+    if (!out.includes(named)) out.push(named);
+    return out;
   }
 }

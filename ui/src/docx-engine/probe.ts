@@ -61,14 +61,14 @@ export async function showDocxPage(bytes: unknown, index: number) {
     renderPages([page], box, { registry: l.fonts.registry });
     const el = box.querySelector<HTMLElement>(".sd-page");
     if (el) el.style.margin = "0";
-    // Where the layout put each body text atom, in pixels from the page's corner, to hold the drawing against.
-    const atoms: { text: string; x: number }[] = [];
+    // Where the layout put each body text atom and how wide, in pixels from the page's corner, to hold the drawing against.
+    const atoms: { text: string; x: number; w: number }[] = [];
     for (const b of page.blocks) {
       if (b.kind !== "paragraph") continue;
       for (const { line } of b.lines)
         for (const a of line.atoms)
           if (!a.space && !a.image && a.text)
-            atoms.push({ text: a.text, x: ((page.geometry.marginLeftPt + b.colLeftPt + line.startXPt + a.xPt - (a.shiftLeftPt ?? 0)) * 96) / 72 });
+            atoms.push({ text: a.text, x: ((page.geometry.marginLeftPt + b.colLeftPt + line.startXPt + a.xPt - (a.shiftLeftPt ?? 0)) * 96) / 72, w: (a.widthPt * 96) / 72 });
     }
     return { pages: l.pages.length, atoms };
   } catch (e) {

@@ -22,10 +22,10 @@ async function pagesOf(body: string, registry = new FontRegistry()) {
 const UMING = "/usr/share/fonts/truetype/arphic/uming.ttc";
 const SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 
-function debianFonts(): FontRegistry {
+function debianFonts(faces: string[] = []): FontRegistry {
   const r = new FontRegistry();
-  r.register("SimSun", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(UMING)))), { aliases: ["宋体"], fallbackFor: "cjk" });
-  r.register("Times New Roman", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(SERIF)))), { fallbackFor: "latin" });
+  r.register("SimSun", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(UMING)))), { aliases: ["宋体"], fallbackFor: "cjk", face: faces[0] });
+  r.register("Times New Roman", new FontMetrics(parseSfnt(new Uint8Array(readFileSync(SERIF)))), { fallbackFor: "latin", face: faces[1] });
   return r;
 }
 
@@ -147,6 +147,28 @@ describe("drawing pages", () => {
     // Joined where the browser draws the same: far fewer spans than atoms on plain CJK lines.
     expect(spans * fewer).toBeLessThanOrEqual(atoms);
     expect(atoms).toBeGreaterThan(10);
+  });
+
+  it.skipIf(!existsSync(UMING) || !existsSync(SERIF))("draws with the window's copy of the measured face first, the name after it", async () => {
+    const body =
+      `<w:p><w:r><w:rPr><w:rFonts w:ascii="宋体" w:eastAsia="宋体"/></w:rPr><w:t xml:space="preserve">ABCD 测试</w:t></w:r>` +
+      `<w:r><w:rPr><w:rFonts w:ascii="Times New Roman" w:eastAsia="宋体"/></w:rPr><w:t xml:space="preserve"> Word</w:t></w:r>` +
+      `<w:r><w:rPr><w:rFonts w:ascii="Arial&quot;;x" w:eastAsia="宋体"/></w:rPr><w:t xml:space="preserve"> Other</w:t></w:r></w:p>`;
+    const family = async (faces: string[]) => {
+      const reg = debianFonts(faces);
+      const root = new FakeEl("div");
+      renderPages(await pagesOf(body, reg), root as unknown as HTMLElement, { doc: fakeDoc, registry: reg });
+      return Object.fromEntries(root.all().filter((e) => e.className === "sd-atom").map((e) => [e.textContent, e.style.fontFamily]));
+    };
+    expect(await family(["vorla-face-1", "vorla-face-2"])).toEqual({
+      ABCD: '"vorla-face-1", "SimSun"',
+      测试: '"vorla-face-1", "SimSun"',
+      Word: '"vorla-face-2", "Times New Roman"',
+      // An unknown name: the face the layout fell back to, then that face's own name.
+      Other: '"vorla-face-2", "Times New Roman"',
+    });
+    // Faces the window did not take: the names alone, as before.
+    expect(await family([])).toEqual({ ABCD: '"SimSun"', 测试: '"SimSun"', Word: '"Times New Roman"', Other: '"Times New Roman"' });
   });
 
   it("joins nothing without the fonts' metrics", async () => {

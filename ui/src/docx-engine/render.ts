@@ -262,11 +262,11 @@ class Painter {
     if (f.vertAlign === "super") top -= 0.33 * a.sizePt;
     if (f.vertAlign === "sub") top += 0.14 * a.sizePt;
     if (f.positionPt) top -= f.positionPt;
-    const family = this.o.registry ? this.o.registry.cssFamily(a.fontFamily, a.text) : a.fontFamily;
+    const families = this.o.registry ? this.o.registry.cssFamilies(a.fontFamily, a.text) : [a.fontFamily];
     const sp = this.el(
       "span",
       "sd-atom",
-      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), run?.widthPt ?? a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: quotedFamily(family) },
+      { ...flow(a.xPt - (a.shiftLeftPt ?? 0), run?.widthPt ?? a.widthPt), marginTop: this.px(top), fontSize: this.px(m), lineHeight: "1", fontFamily: families.map(quotedFamily).join(", ") },
       parent,
     );
     const st = sp.style;

@@ -172,3 +172,69 @@ export function parseSfnt(bytes: Uint8Array, faceIndex = 0): FontRecord {
     },
   };
 }
+
+// Tables a browser draws from instead of the outlines at some sizes, with advances of their own the layout
+// never reads: embedded bitmaps and hinted device widths.
+const DEVICE_TABLES = new Set(["EBDT", "EBLC", "EBSC", "bdat", "bloc", "CBDT", "CBLC", "sbix", "hdmx", "BDF "]);
+
+// The one face `faceIndex` of a font file as a standalone font for the browser to draw with: its table
+// directory and its tables (less the device tables above) copied into a new buffer with offsets recomputed.
+// A single font without device tables is answered as it is. Throws its text when the directory or a table
+// lies outside the data.
+export function extractFace(bytes: Uint8Array, faceIndex = 0): Uint8Array {
+  const d = new Bytes(bytes);
+  if (bytes.length < 12) throw new Error("sfnt: 数据过短");
+  let base = 0;
+  let idx = 0;
+  const collection = d.tag(0) === "ttcf";
+  if (collection) {
+    const n = d.u32(8);
+    if (n < 1) throw new Error("sfnt: TTC 无字体");
+    // The same face parseSfnt reads for this index.
+    idx = faceIndex >= 0 && faceIndex < n ? faceIndex : 0;
+    if (!d.ok(12 + idx * 4, 4)) throw new Error("sfnt: TTC 字体偏移表超出文件范围");
+    base = d.u32(12 + idx * 4);
+    if (!d.ok(base, 12)) throw new Error(`sfnt: TTC 第 ${idx} 款字体超出文件范围`);
+  }
+  const numTables = d.u16(base + 4);
+  if (numTables === 0 || !d.ok(base, 12 + numTables * 16)) throw new Error(`sfnt: TTC 第 ${idx} 款字体的表目录超出文件范围`);
+  const kept: { rec: number; offset: number; length: number }[] = [];
+  const pad = (v: number) => (v + 3) & ~3;
+  let body = 0;
+  for (let i = 0; i < numTables; i++) {
+    const rec = base + 12 + i * 16;
+    const offset = d.u32(rec + 8);
+    const length = d.u32(rec + 12);
+    if (!d.ok(offset, length)) throw new Error(`sfnt: ${d.tag(rec)} 表超出文件范围`);
+    if (DEVICE_TABLES.has(d.tag(rec))) continue;
+    kept.push({ rec, offset, length });
+    body += pad(length);
+    // A face is never larger than the file that holds it (tables named twice would let a small file ask for any size).
+    if (body > bytes.length + 4 * numTables) throw new Error("sfnt: 表目录重复引用数据");
+  }
+  if (!collection && kept.length === numTables) return bytes;
+  const dirLen = 12 + kept.length * 16;
+  const out = new Uint8Array(dirLen + body);
+  const o = new DataView(out.buffer);
+  out.set(bytes.subarray(base, base + 12), 0);
+  // The directory's search fields follow its new table count.
+  let pow = 1;
+  let log = 0;
+  while (pow * 2 <= kept.length) {
+    pow *= 2;
+    log++;
+  }
+  o.setUint16(4, kept.length);
+  o.setUint16(6, pow * 16);
+  o.setUint16(8, log);
+  o.setUint16(10, kept.length * 16 - pow * 16);
+  let at = dirLen;
+  kept.forEach((t, i) => {
+    out.set(bytes.subarray(t.rec, t.rec + 8), 12 + i * 16);
+    o.setUint32(12 + i * 16 + 8, at);
+    o.setUint32(12 + i * 16 + 12, t.length);
+    out.set(bytes.subarray(t.offset, t.offset + t.length), at);
+    at += pad(t.length);
+  });
+  return out;
+}
