@@ -25,6 +25,7 @@ import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { CaretBlock } from "./editor/caretBlock";
+import { ClickCaret } from "./editor/clickCaret";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -187,7 +188,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
