@@ -35,6 +35,7 @@ import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
 import { whenQuiet } from "./editor/idle";
+import { whileDetached } from "./editor/detached";
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
@@ -274,7 +275,7 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      timed("load.setContent", () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run());
+      timed("load.setContent", () => whileDetached(ed.view, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
       if (probing()) {
         point("load.set");
         requestAnimationFrame(() => point("load.frame"));
@@ -377,7 +378,7 @@ export default function EditorPage() {
     docRef.current = null;
     setDoc(null);
     editor.setEditable(false, false);
-    editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
+    whileDetached(editor.view, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
     const startKey = key;
     point("load.fetch");
     bidApi
