@@ -275,7 +275,7 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      timed("load.setContent", () => whileDetached(ed.view, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
+      timed("load.setContent", () => whileDetached(ed, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
       if (probing()) {
         point("load.set");
         requestAnimationFrame(() => point("load.frame"));
@@ -378,7 +378,7 @@ export default function EditorPage() {
     docRef.current = null;
     setDoc(null);
     editor.setEditable(false, false);
-    whileDetached(editor.view, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
+    whileDetached(editor, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
     const startKey = key;
     point("load.fetch");
     bidApi
