@@ -157,6 +157,8 @@ const soon = (f: () => void) => {
 const sameStarts = (a: number[], b: number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
 // Elements laid out and measured per slice while the body is idle.
 const SLICE = 60;
+// Up to this many top-level elements the first pass measures them all (a few ms each at most).
+const WHOLE = 200;
 
 /**
  * Page starts for the paper: first after the body has been painted, then after an edit, a size
@@ -205,9 +207,11 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       const unmeasured: number[] = [];
       const kept = cache;
       point("marks.first");
-      // Measured: the elements near the view (the browser lays them out anyway) and those laid out on purpose.
+      // A short body is measured whole at once. Of a long one: the elements near the view (the
+      // browser lays them out anyway) and those laid out on purpose.
       const reach = window.innerHeight;
-      const measurable = (i: number, r: DOMRect) => (forced !== null && i >= forced[0] && i <= forced[1]) || (r.bottom > -reach && r.top < 2 * reach);
+      const whole = surface.children.length <= WHOLE;
+      const measurable = (i: number, r: DOMRect) => whole || (forced !== null && i >= forced[0] && i <= forced[1]) || (r.bottom > -reach && r.top < 2 * reach);
       const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
