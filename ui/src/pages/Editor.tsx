@@ -274,7 +274,7 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      timed("load.setContent", () => whileDetached(ed, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
+      timed("load.setContent", () => whileDetached(ed.view, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
       if (probing()) {
         point("load.set");
         requestAnimationFrame(() => point("load.frame"));
@@ -379,7 +379,7 @@ export default function EditorPage() {
     setDoc(null);
     status.set({ version: null });
     editor.setEditable(false, false);
-    whileDetached(editor, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
+    whileDetached(editor.view, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
     const startKey = key;
     point("load.fetch");
     bidApi

@@ -3,23 +3,17 @@
 // there is followed by the page's selection, observers and editing state one at a time. A new
 // body is therefore swapped in with the surface taken out of the page and put back in one step,
 // laid out once; focus and scroll positions are kept.
-import type { Editor } from "@tiptap/core";
+import type { EditorView } from "@tiptap/pm/view";
 
-/** Runs `fn`, a change of the whole body of `editor`, with its surface out of the document. */
-export function whileDetached(editor: Editor, fn: () => void) {
-  let dom: HTMLElement | null = null;
-  try {
-    dom = editor.view.dom;
-  } catch {
-    // Not mounted yet: there is no live surface to spare.
-  }
-  const parent = dom?.parentNode;
-  if (!dom || !parent || !dom.isConnected) {
+/** Runs `fn`, a change of the whole body of `view`, with its surface out of the document. */
+export function whileDetached(view: EditorView, fn: () => void) {
+  const dom = view.dom;
+  const parent = dom.parentNode;
+  if (!parent || !dom.isConnected) {
     fn();
     return;
   }
   const next = dom.nextSibling;
-  const view = editor.view;
   const focused = view.hasFocus();
   // Taking the surface out shortens the page; the scrolled boxes around it get their place back.
   const scrolled: Array<[Element, number]> = [];
