@@ -35,7 +35,6 @@ import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
 import { whenQuiet } from "./editor/idle";
-import { whileDetached } from "./editor/detached";
 import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/saveStatus";
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
@@ -274,7 +273,7 @@ export default function EditorPage() {
     (html: string) => {
       const ed = editorRef.current;
       if (!ed) return;
-      timed("load.setContent", () => whileDetached(ed.view, () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run()));
+      timed("load.setContent", () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run());
       if (probing()) {
         point("load.set");
         requestAnimationFrame(() => point("load.frame"));
@@ -379,7 +378,7 @@ export default function EditorPage() {
     setDoc(null);
     status.set({ version: null });
     editor.setEditable(false, false);
-    whileDetached(editor.view, () => editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run());
+    editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
     point("load.fetch");
     bidApi
