@@ -106,23 +106,76 @@ class EditorCaret(WindowTest, unittest.TestCase):
                     time.sleep(0.7)
                     self.keys(ch)
                 self.assertLess(time.monotonic() - t0, 30)
-                typed = burst + slow
-                text = paragraph(index)
-                cut = len(text) if offset is None else offset
-                want = text[:cut] + typed + text[cut:]
-                wait_until(lambda: typed in self.d.js(
-                    "const k = document.querySelector('[data-testid=bid-body]').cloneNode(true);"
-                    "k.querySelectorAll('.doc-autospace').forEach(e => e.remove()); return k.textContent;"),
-                    10, what="the typed text in the body")
-                self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
-                wait_until(lambda: self.stored(d["id"])[1] > d["version"] + 1, 20, what="the save")
-                stored = self.stored(d["id"])[0]
-                # The paragraphs holding a typed character: only the one typed into, as typed.
-                chars = "[" + re.escape(typed) + "]"
-                self.assertEqual(re.findall(f"<p>[^<]*{chars}[^<]*</p>", stored), [f"<p>{want}</p>"])
-                # No typed character went anywhere else (headings and cells included).
-                self.assertEqual(len(re.findall(chars, stored)), len(re.findall(chars, body)) + len(typed))
+                self.check_stored(d, body, index, offset, burst + slow)
 
+    def check_stored(self, d, body, index, offset, typed):
+        """After a save: `typed` stands in paragraph `index` after `offset` characters (its end when
+        None) and nowhere else."""
+        text = paragraph(index)
+        cut = len(text) if offset is None else offset
+        want = text[:cut] + typed + text[cut:]
+        wait_until(lambda: typed in self.d.js(
+            "const k = document.querySelector('[data-testid=bid-body]').cloneNode(true);"
+            "k.querySelectorAll('.doc-autospace').forEach(e => e.remove()); return k.textContent;"),
+            10, what="the typed text in the body")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        wait_until(lambda: self.stored(d["id"])[1] > d["version"] + 1, 20, what="the save")
+        stored = self.stored(d["id"])[0]
+        # The paragraphs holding a typed character: only the one typed into, as typed.
+        chars = "[" + re.escape(typed) + "]"
+        self.assertEqual(re.findall(f"<p>[^<]*{chars}[^<]*</p>", stored), [f"<p>{want}</p>"])
+        # No typed character went anywhere else (headings and cells included).
+        self.assertEqual(len(re.findall(chars, stored)), len(re.findall(chars, body)) + len(typed))
+
+    def point_in(self, index):
+        """A point on the first line of paragraph `index` (brought into view) well inside its text,
+        and how many of its characters come before the caret the browser's hit test puts there."""
+        return self.d.js("""
+            const el = document.querySelector('[data-testid=bid-body]');
+            const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\u00a0| /g, '').startsWith(arguments[0]));
+            p.scrollIntoView({block: 'center'});
+            for (let y = 0; y < innerHeight; y += 3) for (let x = 0; x < innerWidth; x += 25) {
+                const r = document.caretRangeFromPoint(x, y);
+                if (!r || r.startContainer.nodeType !== 3 || !p.contains(r.startContainer)) continue;
+                if (r.startContainer.parentElement.closest('.doc-autospace')) continue;
+                const before = document.createRange(); before.setStart(p, 0); before.setEnd(r.startContainer, r.startOffset);
+                const k = document.createElement('div'); k.appendChild(before.cloneContents());
+                k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+                const n = k.textContent.length;
+                if (n >= 4 && n <= 10) return [x, y, n];
+            }
+            return null;""", f"第{index}段")
+
+    def click(self, x, y):
+        self.d.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                                     "actions": [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y},
+                                                                 {"type": "pointerDown", "button": 0},
+                                                                 {"type": "pointerUp", "button": 0}]}]})
+        self.d.cmd("DELETE", "/actions")
+
+    def test_typed_text_lands_where_the_mouse_placed_the_caret(self):
+        # The paper is zoomed to fit the window, not at 1: a click must still put the caret on the
+        # character clicked, not at the start of its paragraph.
+        # (name, paragraphs in the body, paragraph clicked, seconds after opening before the click)
+        for name, count, index, wait in [
+            ("long body, at once", 600, 3, 0),
+            ("long body, once settled", 600, 5, 4),
+            ("short body, at once", 60, 2, 0),
+        ]:
+            with self.subTest(name):
+                body = body_of(count)
+                d = self.open_with(body)
+                zoom = float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom"))
+                self.assertLess(zoom, 0.95)
+                time.sleep(wait)
+                at = self.point_in(index)
+                self.assertIsNotNone(at, f"a point in paragraph {index}")
+                x, y, before = at
+                self.click(x, y)
+                self.keys("点")
+                time.sleep(0.7)
+                self.keys("击")
+                self.check_stored(d, body, index, before, "点击")
 
 if __name__ == "__main__":
     unittest.main()

@@ -25,6 +25,7 @@ import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { CaretBlock } from "./editor/caretBlock";
+import { ClickCaret } from "./editor/clickCaret";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -34,6 +35,7 @@ import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
 import { whenQuiet } from "./editor/idle";
+import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/saveStatus";
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
@@ -82,15 +84,13 @@ export default function EditorPage() {
   const [docType, setDocType] = useState<string>(isDocType(routeState.docType) ? routeState.docType : "technical");
   const [doc, setDoc] = useState<BidDoc | null>(null);
   const docRef = useRef<BidDoc | null>(null);
-  const [dirty, setDirtyState] = useState(false);
+  const [status] = useState(createSaveStatus);
   const dirtyRef = useRef(false);
   const changeSeq = useRef(0);
   const [conflict, setConflict] = useState<string | null>(null);
-  const [lastAuto, setLastAuto] = useState<string | null>(null);
   const [intervalSec, setIntervalSec] = useState<number | null>(null);
   const timer = useRef<number | null>(null);
   const firstChange = useRef<number | null>(null);
-  const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<Pending>(null);
   const [switchSaving, setSwitchSaving] = useState(false);
@@ -128,7 +128,7 @@ export default function EditorPage() {
 
   const setDirty = (v: boolean) => {
     dirtyRef.current = v;
-    setDirtyState(v);
+    status.set({ dirty: v });
   };
   const clearTimer = () => {
     if (timer.current !== null) window.clearTimeout(timer.current);
@@ -164,7 +164,7 @@ export default function EditorPage() {
       timer.current = null;
       if (!dirtyRef.current || genRef.current || pipelineWritingRef.current) return;
       const ok = await saveRef.current("auto");
-      if (ok) setLastAuto(hhmm(new Date()));
+      if (ok) status.set({ lastAuto: hhmm(new Date()) });
       else if (dirtyRef.current && !conflictRef.current) {
         firstChange.current = Date.now();
         arm();
@@ -187,7 +187,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
@@ -301,9 +301,9 @@ export default function EditorPage() {
         const version = (await bidApi.saveContent(d.id, html, d.version, reason)) as number;
         if (sent) span("save.ipc", performance.now() - sent);
         if (keyRef.current !== startKey || !mounted.current) return false;
-        const next = { ...d, version, content: html };
-        docRef.current = next;
-        setDoc(next);
+        // The page's own copy of the document is left as it is: only the version shown changes.
+        docRef.current = { ...d, version, content: html };
+        status.set({ version });
         setConflict(null);
         if (changeSeq.current === seq) {
           clearTimer();
@@ -347,6 +347,7 @@ export default function EditorPage() {
       const next = { ...cur, content: d.content, version: d.version };
       docRef.current = next;
       setDoc(next);
+      status.set({ version: d.version });
       applyBody(d.content);
       clearTimer();
       setDirty(false);
@@ -375,6 +376,7 @@ export default function EditorPage() {
     clearTimer();
     docRef.current = null;
     setDoc(null);
+    status.set({ version: null });
     editor.setEditable(false, false);
     editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
@@ -387,12 +389,13 @@ export default function EditorPage() {
         if (!mounted.current || keyRef.current !== startKey || d.projectId !== projectId || d.docType !== docType) return;
         docRef.current = d;
         setDoc(d);
+        status.set({ version: d.version });
         editor.setEditable(!genRef.current, false);
         applyBody(d.content);
         clearTimer();
         changeSeq.current += 1;
         setDirty(false);
-        setLastAuto(null);
+        status.set({ lastAuto: null });
         setConflict(null);
         setOutline(parseOutline(d.outlineJson));
         if (!located.current) {
@@ -513,14 +516,14 @@ export default function EditorPage() {
 
   // Ctrl+S and Ctrl+F for the whole window while the page is open.
   const manualSave = useCallback(async () => {
-    setSaving(true);
+    status.set({ saving: true });
     try {
       if (await save("manual")) {
-        setLastAuto(null);
+        status.set({ lastAuto: null });
         message.success("已保存");
       }
     } finally {
-      setSaving(false);
+      status.set({ saving: false });
     }
   }, [save, message]);
   useEffect(() => {
@@ -573,7 +576,7 @@ export default function EditorPage() {
     try {
       const fresh = (await bidApi.get(d.id)) as BidDoc;
       applyDocument(fresh);
-      setLastAuto(null);
+      status.set({ lastAuto: null });
       message.success(`已刷新到第 ${fresh.version} 版`);
     } catch (e) {
       message.error(`刷新失败：${msg(e)}`);
@@ -660,7 +663,9 @@ export default function EditorPage() {
 
   const matches = useMemo(() => matchOutline(outline.map((o) => o.title), headings.map((h) => h.text)), [outline, headings]);
 
-  const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, dirty, save: () => save("manual") });
+  const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, get dirty() {
+    return dirtyRef.current;
+  }, save: () => save("manual") });
 
   // The page and everything it drew again, when the bench asks.
   useLayoutEffect(() => {
@@ -684,7 +689,7 @@ export default function EditorPage() {
       <Typography.Title level={4} style={{ marginTop: 0 }}>标书编辑器</Typography.Title>
       <Typography.Paragraph type="secondary">
         按章节撰写投标正文，可调用 AI 生成、插入企业资料，完成后导出 Word。字数 {chars}
-        {dirty ? <span style={{ color: "#d48806" }} data-testid="dirty-flag"> · 未保存</span> : lastAuto ? <span style={{ color: "#389e0d" }} data-testid="autosaved"> · 已自动保存 {lastAuto}</span> : null}
+        <SaveFlag store={status} />
       </Typography.Paragraph>
       <Space wrap style={{ marginBottom: 12 }}>
         <Select style={{ width: 200 }} placeholder="项目" value={projectId ?? undefined} onChange={(v) => selectProject(v)} options={projects.map((p) => ({ value: p.id, label: p.name }))} />
@@ -696,9 +701,15 @@ export default function EditorPage() {
           options={DOC_TYPES.map((d) => ({ value: d.value, label: <Tooltip title={d.hint}>{d.label}</Tooltip> }))}
         />
         <Tooltip title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}>
-          <Button type="primary" data-doc="editor-save" loading={saving} disabled={!doc} onClick={manualSave}>
-            {`保存${doc ? ` · v${doc.version}` : ""}`}
-          </Button>
+          <span>
+            <WithSaving store={status}>
+              {(saving) => (
+                <Button type="primary" data-doc="editor-save" loading={saving} disabled={!doc} onClick={manualSave}>
+                  <WithVersion store={status}>{(v) => `保存${doc && v !== null ? ` · v${v}` : ""}`}</WithVersion>
+                </Button>
+              )}
+            </WithSaving>
+          </span>
         </Tooltip>
         {placeholders > 0 && (
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
@@ -736,7 +747,7 @@ export default function EditorPage() {
           busy={genRunning}
           chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
           autoStart={oneShot.auto}
-          dirty={dirty}
+          dirty={dirtyRef.current}
           save={() => save("manual")}
           reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
           onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
@@ -935,15 +946,19 @@ export default function EditorPage() {
           refresh();
         }}
       />
-      <VersionDrawer
-        open={versionsOpen}
-        rows={versionRows}
-        doc={doc ? { id: doc.id, version: doc.version, docType: doc.docType } : null}
-        onClose={() => setVersionsOpen(false)}
-        setRows={setVersionRows}
-        saveThenReread={saveThenReread}
-        applyDocument={applyDocument}
-      />
+      <WithVersion store={status}>
+        {(v) => (
+          <VersionDrawer
+            open={versionsOpen}
+            rows={versionRows}
+            doc={doc ? { id: doc.id, version: v ?? doc.version, docType: doc.docType } : null}
+            onClose={() => setVersionsOpen(false)}
+            setRows={setVersionRows}
+            saveThenReread={saveThenReread}
+            applyDocument={applyDocument}
+          />
+        )}
+      </WithVersion>
       <FillDialog open={tool === "fill"} onClose={() => setTool(null)} editor={editor} projectId={projectId} onApplied={refresh} />
       <FigureDialog open={tool === "figure"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />
       <ProofDialog open={tool === "proof"} onClose={() => setTool(null)} editor={editor} projectId={projectId} />

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BlockCache } from "./pageMarks";
+import { BlockCache, measureBlocks } from "./pageMarks";
 
 const el = () => ({}) as unknown as Element;
 const measured = (h: number) => ({ h, blocks: [{ top: 0, bottom: h, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" as const }] });
@@ -24,5 +24,35 @@ describe("kept block measurements", () => {
     c.set(a, measured(30));
     expect(c.get(b, 30)).toBeUndefined();
     expect(c.get(a, 30)?.blocks.map((b) => [b.top, b.bottom])).toEqual([[0, 30]]);
+  });
+});
+
+describe("elements far from the view", () => {
+  // A surface of four elements 100 px high, one under the other; reading anything of an element
+  // beyond its box (its tag, children or lines) throws, as that would lay out skipped content.
+  const box = (top: number) => ({ top, bottom: top + 100, height: 100 }) as DOMRect;
+  const sealed = (top: number) =>
+    new Proxy({ getBoundingClientRect: () => box(top) }, {
+      get(t, k) {
+        if (k === "getBoundingClientRect") return t.getBoundingClientRect;
+        throw new Error(`read ${String(k)}`);
+      },
+    }) as unknown as Element;
+  const layout = { lineSpacing: 1 } as unknown as Parameters<typeof measureBlocks>[3];
+
+  it.each([
+    ["none measured yet", [], [0, 1, 2, 3]],
+    ["two kept from an earlier run", [1, 3], [0, 2]],
+  ])("%s: placeholders, left for later, never read", (_n, keptIdx, want) => {
+    const children = [0, 100, 200, 300].map(sealed);
+    const surface = { children } as unknown as HTMLElement;
+    const cache = new BlockCache(1, 800);
+    for (const i of keptIdx as number[]) cache.set(children[i], { h: 100, blocks: [{ top: 0, bottom: 100, splits: [50], slack: 0, drop: 0, repeat: 0, must: "no" }] });
+    const unmeasured: number[] = [];
+    const blocks = measureBlocks(surface, 0, 1, layout, cache, unmeasured, () => false);
+    expect(unmeasured).toEqual(want);
+    expect(blocks.map((b) => [b.top, b.bottom, b.splits.length])).toEqual(
+      [0, 1, 2, 3].map((i) => [i * 100, i * 100 + 100, (keptIdx as number[]).includes(i) ? 1 : 0]),
+    );
   });
 });

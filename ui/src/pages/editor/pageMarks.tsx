@@ -119,7 +119,7 @@ function measureElement(el: Element, origin: number, zoom: number, layout: Paper
  * Elements the browser skipped (off screen, never laid out) count as one block of their
  * placeholder height; their indexes go to `unmeasured` so they can be laid out and measured later.
  */
-export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache, unmeasured?: number[]): Block[] {
+export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache, unmeasured?: number[], measurable?: (index: number, box: DOMRect) => boolean): Block[] {
   const blocks: Block[] = [];
   let forceNext = false;
   const children = surface.children;
@@ -128,7 +128,11 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
     const r = el.getBoundingClientRect();
     if (r.height <= 0 && !(el.tagName === "HR" && el.hasAttribute("data-page-break"))) continue;
     let m = cache?.get(el, r.height);
-    if (!m) {
+    if (!m && measurable && !measurable(i, r)) {
+      // Reading the lines of an element whose content the browser skips lays it out on the spot:
+      // it stands in with its placeholder height until it is laid out on purpose.
+      m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
+    } else if (!m) {
       m = timed("marks.element", () => measureElement(el, origin, zoom, layout));
       // A skipped element is kept as a placeholder until its height changes (it was laid out),
       // so later runs do not read it again.
@@ -153,6 +157,8 @@ const soon = (f: () => void) => {
 const sameStarts = (a: number[], b: number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
 // Elements laid out and measured per slice while the body is idle.
 const SLICE = 60;
+// Up to this many top-level elements the first pass measures them all (a few ms each at most).
+const WHOLE = 200;
 
 /**
  * Page starts for the paper: first after the body has been painted, then after an edit, a size
@@ -177,6 +183,8 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     // A pending slice (its canceller).
     let slice: (() => void) | null = null;
     let tried = new WeakSet<Element>();
+    // The indexes the rule lays out, first and last.
+    let forced: [number, number] | null = null;
     // Edited elements are measured again; the rest keep their line boxes.
     const mo = new MutationObserver((records) => {
       if (!cache) return;
@@ -199,7 +207,12 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       const unmeasured: number[] = [];
       const kept = cache;
       point("marks.first");
-      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured)), pageHeightPx(layout)));
+      // A short body is measured whole at once. Of a long one: the elements near the view (the
+      // browser lays them out anyway) and those laid out on purpose.
+      const reach = window.innerHeight;
+      const whole = surface.children.length <= WHOLE;
+      const measurable = (i: number, r: DOMRect) => whole || (forced !== null && i >= forced[0] && i <= forced[1]) || (r.bottom > -reach && r.top < 2 * reach);
+      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
       // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
@@ -220,9 +233,14 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
         const rule = `.vorla-prose > :nth-child(n+${queue[0] + 1}):nth-child(-n+${queue[queue.length - 1] + 1}) { content-visibility: visible !important; }`;
         afterFrame(() => {
           force.textContent = rule;
+          forced = [queue[0], queue[queue.length - 1]];
           if (pending.current === null) pending.current = soon(compute);
         });
-      } else if (force.textContent) afterFrame(() => (force.textContent = ""));
+      } else if (force.textContent)
+        afterFrame(() => {
+          force.textContent = "";
+          forced = null;
+        });
     };
     const later = () => {
       // Not while the writer types: the estimate follows 400 ms after the last key.

@@ -1,0 +1,100 @@
+// The paper is scaled with CSS zoom (fit to the window, or the writer's own zoom). Under a zoom
+// other than 1 WebKit places the caret of a mouse click at the start of the clicked paragraph, on
+// any point of its lines, so the first keys typed after a click land there. Its point hit test
+// (caretRangeFromPoint) finds the right place, so after a plain click, or a drag or shift-click
+// ending in the body, the selection is set from the points the pointer went down and up at.
+import { Extension } from "@tiptap/core";
+import { Plugin, PluginKey, TextSelection } from "@tiptap/pm/state";
+import type { EditorView } from "@tiptap/pm/view";
+
+export interface Spot {
+  node: Node;
+  offset: number;
+}
+
+/** The first element from `node` up to (not including) `root` that is not editable, if any. */
+function fixedAncestor(node: Node, root: HTMLElement): HTMLElement | null {
+  let found: HTMLElement | null = null;
+  for (let n: Node | null = node; n && n !== root; n = n.parentNode) {
+    if (n.nodeType === 1 && (n as HTMLElement).getAttribute("contenteditable") === "false") found = n as HTMLElement;
+  }
+  return found;
+}
+
+/**
+ * Where a click at (x, y) puts the caret inside `root`: the browser's point hit test, moved out of
+ * a non-editable piece (a display gap, an image view) to its nearer side; null outside the
+ * editable text, where the editor's own handling stays.
+ */
+export function spotAt(root: HTMLElement, x: number, y: number): Spot | null {
+  const doc = root.ownerDocument;
+  const r = doc.caretRangeFromPoint?.(x, y);
+  if (!r || !root.contains(r.startContainer) || r.startContainer === root) return null;
+  const fixed = fixedAncestor(r.startContainer, root);
+  if (!fixed) return r.startContainer.nodeType === 3 ? { node: r.startContainer, offset: r.startOffset } : null;
+  // Only a small inline piece inside text: an image or table view handles its own clicks.
+  if (fixed.tagName !== "SPAN" || !fixed.parentNode || fixed.parentNode === root) return null;
+  const box = fixed.getBoundingClientRect();
+  const parent = fixed.parentNode;
+  const at = Array.prototype.indexOf.call(parent.childNodes, fixed);
+  return { node: parent, offset: x < (box.left + box.right) / 2 ? at : at + 1 };
+}
+
+/** Whether the selection already stands at `anchor` … `focus`. */
+export function sameSpots(sel: Selection, anchor: Spot, focus: Spot): boolean {
+  return sel.anchorNode === anchor.node && sel.anchorOffset === anchor.offset && sel.focusNode === focus.node && sel.focusOffset === focus.offset;
+}
+
+class ClickCaretView {
+  private down: { x: number; y: number; shift: boolean; anchor: Spot } | null = null;
+  constructor(private view: EditorView) {
+    view.dom.addEventListener("mousedown", this.onDown, true);
+    view.dom.ownerDocument.addEventListener("mouseup", this.onUp, true);
+  }
+  private readonly onDown = (e: MouseEvent) => {
+    this.down = null;
+    // A plain press of the main button: double and triple clicks select words and lines themselves.
+    if (e.button !== 0 || e.detail > 1 || e.ctrlKey || e.metaKey || e.altKey || !this.view.editable) return;
+    const dom = this.view.dom as HTMLElement;
+    const sel = dom.ownerDocument.getSelection();
+    // A shift-click extends from the selection's own anchor.
+    const anchor = e.shiftKey
+      ? sel && sel.anchorNode && dom.contains(sel.anchorNode) ? { node: sel.anchorNode, offset: sel.anchorOffset } : null
+      : spotAt(dom, e.clientX, e.clientY);
+    if (!anchor) return;
+    this.down = { x: e.clientX, y: e.clientY, shift: e.shiftKey, anchor };
+  };
+  private readonly onUp = (e: MouseEvent) => {
+    const down = this.down;
+    this.down = null;
+    if (!down || e.button !== 0) return;
+    const dom = this.view.dom as HTMLElement;
+    const x = e.clientX;
+    const y = e.clientY;
+    const anchor = down.anchor;
+    // After the browser and the editor have handled the release; the editor reads the result on
+    // the selection change that follows.
+    window.setTimeout(() => {
+      if (this.view.isDestroyed || !anchor.node.isConnected) return;
+      const focus = Math.abs(x - down.x) <= 4 && Math.abs(y - down.y) <= 4 && !down.shift ? anchor : spotAt(dom, x, y);
+      if (!focus) return;
+      const sel = dom.ownerDocument.getSelection();
+      if (!sel || (sel.anchorNode && !dom.contains(sel.anchorNode))) return;
+      // A node or cell selection the editor made of its own is left alone.
+      if (!(this.view.state.selection instanceof TextSelection)) return;
+      if (sameSpots(sel, anchor, focus)) return;
+      sel.setBaseAndExtent(anchor.node, anchor.offset, focus.node, focus.offset);
+    }, 0);
+  };
+  destroy() {
+    this.view.dom.removeEventListener("mousedown", this.onDown, true);
+    this.view.dom.ownerDocument.removeEventListener("mouseup", this.onUp, true);
+  }
+}
+
+export const ClickCaret = Extension.create({
+  name: "clickCaret",
+  addProseMirrorPlugins() {
+    return [new Plugin({ key: new PluginKey("clickCaret"), view: (view) => new ClickCaretView(view) })];
+  },
+});
