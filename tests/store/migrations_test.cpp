@@ -504,3 +504,21 @@ TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(i64(*again, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'trg_bid_has_text_%'"), 2);
 }
+
+TEST(Migrations, AMissingTableSkipsItsIndexInsteadOfFailingTheStart) {
+    // A table renamed away by hand (or lost) fails the commands that read it;
+    // the start itself, and the indexes of the other tables, go on.
+    TempHome home;
+    fs::path db = home.root() / "v25-no-deviation.db";
+    build_fixture(db, 25);
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("ALTER TABLE deviation RENAME TO deviation_away").ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='idx_parse_confirm'"), 1);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND tbl_name='deviation'"), 0);
+    auto gone = c->prepare("SELECT COUNT(*) FROM deviation");
+    EXPECT_FALSE(gone.ok());
+}

@@ -38,26 +38,41 @@ Status ensure_store_additions(Conn& c) {
                        body));
     VORLA_CHECK(c.exec("CREATE TRIGGER IF NOT EXISTS trg_bid_has_text_update AFTER UPDATE OF content, has_text ON "
                        "bid_document" + when + body));
-    VORLA_CHECK(c.exec(
-        "CREATE INDEX IF NOT EXISTS idx_bid_project_text ON bid_document(project_id, has_text);"
-        "CREATE INDEX IF NOT EXISTS idx_bid_created ON bid_document(created_at);"
-        "CREATE INDEX IF NOT EXISTS idx_bid_updated ON bid_document(updated_at);"
-        "CREATE INDEX IF NOT EXISTS idx_file_path ON tender_file(file_path);"
-        "CREATE INDEX IF NOT EXISTS idx_file_kind_status ON tender_file(file_kind, status);"
-        "CREATE INDEX IF NOT EXISTS idx_file_project_status ON tender_file(project_id, status);"
-        "CREATE INDEX IF NOT EXISTS idx_parse_file ON parse_result(file_id);"
-        "CREATE INDEX IF NOT EXISTS idx_coverage_mark_scoring ON coverage_mark(scoring_id);"
-        "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id);"
-        "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id);"
-        "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id);"
+    // Each index is made only while its table is there: SQLite looks the table up
+    // before it looks at IF NOT EXISTS, and a table missing from a damaged or
+    // hand-edited file should fail the commands that read it, not every start.
+    struct Index {
+        const char* table;
+        const char* sql;
+    };
+    static constexpr Index kIndexes[] = {
+        {"bid_document", "CREATE INDEX IF NOT EXISTS idx_bid_project_text ON bid_document(project_id, has_text)"},
+        {"bid_document", "CREATE INDEX IF NOT EXISTS idx_bid_created ON bid_document(created_at)"},
+        {"bid_document", "CREATE INDEX IF NOT EXISTS idx_bid_updated ON bid_document(updated_at)"},
+        {"tender_file", "CREATE INDEX IF NOT EXISTS idx_file_path ON tender_file(file_path)"},
+        {"tender_file", "CREATE INDEX IF NOT EXISTS idx_file_kind_status ON tender_file(file_kind, status)"},
+        {"tender_file", "CREATE INDEX IF NOT EXISTS idx_file_project_status ON tender_file(project_id, status)"},
+        {"parse_result", "CREATE INDEX IF NOT EXISTS idx_parse_file ON parse_result(file_id)"},
+        {"coverage_mark", "CREATE INDEX IF NOT EXISTS idx_coverage_mark_scoring ON coverage_mark(scoring_id)"},
+        {"precheck_mark", "CREATE INDEX IF NOT EXISTS idx_precheck_mark_scoring ON precheck_mark(scoring_id)"},
+        {"practice_doc", "CREATE INDEX IF NOT EXISTS idx_practice_doc_company ON practice_doc(company_id)"},
+        {"op_log", "CREATE INDEX IF NOT EXISTS idx_oplog_project ON op_log(project_id, id)"},
         // The dashboard's counts of items to confirm and of starred negative
         // deviations: the columns sit behind long texts, so without these each
         // count walks every row's overflow pages.
-        "CREATE INDEX IF NOT EXISTS idx_parse_confirm ON parse_result(confirm_status);"
-        "CREATE INDEX IF NOT EXISTS idx_deviation_star_result ON deviation(is_star, result);"
+        {"parse_result", "CREATE INDEX IF NOT EXISTS idx_parse_confirm ON parse_result(confirm_status)"},
+        {"deviation", "CREATE INDEX IF NOT EXISTS idx_deviation_star_result ON deviation(is_star, result)"},
         // Every start looks for files left "parsing" by a crash: answered from this
         // (normally empty) index instead of a walk over every file.
-        "CREATE INDEX IF NOT EXISTS idx_file_parsing ON tender_file(status) WHERE status='parsing';"));
+        {"tender_file", "CREATE INDEX IF NOT EXISTS idx_file_parsing ON tender_file(status) WHERE status='parsing'"},
+    };
+    VORLA_TRY(Stmt has_table, c.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
+    for (const auto& ix : kIndexes) {
+        has_table.reset();
+        has_table.bind(1, ix.table);
+        VORLA_TRY(bool present, has_table.step());
+        if (present) VORLA_CHECK(c.exec(ix.sql));
+    }
     VORLA_CHECK(tx.commit());
     return {};
 }
