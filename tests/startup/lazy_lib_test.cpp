@@ -51,15 +51,20 @@ TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
     EXPECT_EQ(v[0], '1');  // zlib 1.x
 }
 
-// The tool's own start must not bind the HTTP and keyring libraries: they are
-// opened by the commands that use them.
-TEST(LazyLib, CliStartsWithoutHttpAndKeyringLibraries) {
+// The tool's own start must not bind the HTTP, keyring and drawing libraries:
+// they are opened by the commands that use them. The loaded list (ldd) also
+// catches one brought in by another library.
+TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     int st = 0;
     std::string needed = vorla_test::run_cmd("readelf -d '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
     ASSERT_EQ(st, 0) << needed;
     ASSERT_NE(needed.find("libsqlite3"), std::string::npos) << needed;
-    for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject"}) {
+    std::string loaded = vorla_test::run_cmd("ldd '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
+    ASSERT_EQ(st, 0) << loaded;
+    ASSERT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
+    for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
+        EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }
 }
 
