@@ -19,11 +19,6 @@ telka_desktop_lib::lib::LazyLib& cairo_lib() {
     return lib;
 }
 
-template <class F>
-F cairo_fn(const char* name) {
-    return telka_desktop_lib::lib::lazy_fn<F>(cairo_lib(), name);
-}
-
 // Any failure other than success reads as "unusable" to the callers.
 constexpr cairo_status_t kUnavailable = CAIRO_STATUS_NULL_POINTER;
 
@@ -34,7 +29,8 @@ const char* unavailable_text() {
 
 }  // namespace
 
-#define VORLA_CAIRO_REAL(fn) static const auto real = cairo_fn<decltype(&::fn)>(#fn)
+#define VORLA_CAIRO_REAL(fn) \
+    static const auto real = telka_desktop_lib::lib::lazy_fn<decltype(&::fn)>(cairo_lib(), #fn)
 
 extern "C" {
 
