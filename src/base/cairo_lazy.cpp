@@ -4,13 +4,16 @@
 // forwards to the library's own. When the library cannot be opened, creators
 // answer null, status calls a failure whose text names the library, getters 0,
 // and drawing calls do nothing; the drawing code already checks those statuses.
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <string>
 
 #include "base/lazy_lib.hpp"
+
+// Hidden: in the desktop program GTK links cairo itself, and exported
+// forwarders would stand in front of the library for GTK's calls too.
+#pragma GCC visibility push(hidden)
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 namespace {
 
@@ -315,3 +318,4 @@ cairo_status_t (cairo_surface_status)(cairo_surface_t *surface) {
 }
 
 }  // extern "C"
+#pragma GCC visibility pop
