@@ -1,0 +1,196 @@
+// The qpdf entry points this program calls, opened on the first call: qpdf
+// serves the fall-back PDF reader and the joining of OFD pages into one PDF,
+// and with GnuTLS and the libraries it brings it is the largest share of every
+// start's symbol binding. qpdf is a C++ library, so its functions are
+// forwarded by address: each name below is a stub that jumps to the
+// library's own function, found by name on its first call, with the caller's
+// registers and stack untouched (any signature, `this` included). The stubs
+// are hidden, so qpdf's calls of its own functions never reach them. When the
+// library cannot be opened, the call throws std::runtime_error naming it,
+// which the callers handle as any qpdf failure.
+//
+// Calling another qpdf function means adding its symbol here (the link fails
+// with an undefined reference until then). The two helper base classes have
+// their destructors, and with them their vtables and type data, defined here
+// from qpdf's own headers, since a program cannot take those from a library
+// it has not loaded yet.
+#include <qpdf/QPDFDocumentHelper.hh>
+#include <qpdf/QPDFObjectHelper.hh>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "base/lazy_lib.hpp"
+
+QPDFObjectHelper::~QPDFObjectHelper() {}  // NOLINT(modernize-use-equals-default): the key function
+QPDFDocumentHelper::~QPDFDocumentHelper() {}  // NOLINT(modernize-use-equals-default)
+
+// X(index, mangled name)
+#define VORLA_QPDF_FUNCTIONS(X) \
+    X(0, _ZN10QPDFWriter14setDecodeLevelE26qpdf_stream_decode_level_e) /* QPDFWriter::setDecodeLevel(qpdf_stream_decode_level_e) */ \
+    X(1, _ZN10QPDFWriter17setOutputPipelineEP8Pipeline) /* QPDFWriter::setOutputPipeline(Pipeline*) */ \
+    X(2, _ZN10QPDFWriter18setCompressStreamsEb) /* QPDFWriter::setCompressStreams(bool) */ \
+    X(3, _ZN10QPDFWriter19setObjectStreamModeE20qpdf_object_stream_e) /* QPDFWriter::setObjectStreamMode(qpdf_object_stream_e) */ \
+    X(4, _ZN10QPDFWriter5writeEv) /* QPDFWriter::write() */ \
+    X(5, _ZN10QPDFWriterC1ER4QPDF) /* QPDFWriter::QPDFWriter(QPDF&) */ \
+    X(6, _ZN16QPDFObjectHandle10replaceKeyERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKS_) /* QPDFObjectHandle::replaceKey(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&, QPDFObjectHandle const&) */ \
+    X(7, _ZN16QPDFObjectHandle11getIntValueEv) /* QPDFObjectHandle::getIntValue() */ \
+    X(8, _ZN16QPDFObjectHandle12getArrayItemEi) /* QPDFObjectHandle::getArrayItem(int) */ \
+    X(9, _ZN16QPDFObjectHandle12getRealValueB5cxx11Ev) /* QPDFObjectHandle::getRealValue[abi:cxx11]() */ \
+    X(10, _ZN16QPDFObjectHandle12isDictionaryEv) /* QPDFObjectHandle::isDictionary() */ \
+    X(11, _ZN16QPDFObjectHandle14getArrayNItemsEv) /* QPDFObjectHandle::getArrayNItems() */ \
+    X(12, _ZN16QPDFObjectHandle14pipeStreamDataEP8PipelinePbi26qpdf_stream_decode_level_ebb) /* QPDFObjectHandle::pipeStreamData(Pipeline*, bool*, int, qpdf_stream_decode_level_e, bool, bool) */ \
+    X(13, _ZN16QPDFObjectHandle15getNumericValueEv) /* QPDFObjectHandle::getNumericValue() */ \
+    X(14, _ZN16QPDFObjectHandle15isNameAndEqualsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE) /* QPDFObjectHandle::isNameAndEquals(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&) */ \
+    X(15, _ZN16QPDFObjectHandle15unparseResolvedB5cxx11Ev) /* QPDFObjectHandle::unparseResolved[abi:cxx11]() */ \
+    X(16, _ZN16QPDFObjectHandle16getRawStreamDataEv) /* QPDFObjectHandle::getRawStreamData() */ \
+    X(17, _ZN16QPDFObjectHandle6getKeyERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE) /* QPDFObjectHandle::getKey(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&) */ \
+    X(18, _ZN16QPDFObjectHandle6hasKeyERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE) /* QPDFObjectHandle::hasKey(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&) */ \
+    X(19, _ZN16QPDFObjectHandle6isNameEv) /* QPDFObjectHandle::isName() */ \
+    X(20, _ZN16QPDFObjectHandle6isNullEv) /* QPDFObjectHandle::isNull() */ \
+    X(21, _ZN16QPDFObjectHandle6isRealEv) /* QPDFObjectHandle::isReal() */ \
+    X(22, _ZN16QPDFObjectHandle7getDictEv) /* QPDFObjectHandle::getDict() */ \
+    X(23, _ZN16QPDFObjectHandle7getKeysB5cxx11Ev) /* QPDFObjectHandle::getKeys[abi:cxx11]() */ \
+    X(24, _ZN16QPDFObjectHandle7getNameB5cxx11Ev) /* QPDFObjectHandle::getName[abi:cxx11]() */ \
+    X(25, _ZN16QPDFObjectHandle7isArrayEv) /* QPDFObjectHandle::isArray() */ \
+    X(26, _ZN16QPDFObjectHandle7unparseB5cxx11Ev) /* QPDFObjectHandle::unparse[abi:cxx11]() */ \
+    X(27, _ZN16QPDFObjectHandle8isNumberEv) /* QPDFObjectHandle::isNumber() */ \
+    X(28, _ZN16QPDFObjectHandle8isStreamEv) /* QPDFObjectHandle::isStream() */ \
+    X(29, _ZN16QPDFObjectHandle9isIntegerEv) /* QPDFObjectHandle::isInteger() */ \
+    X(30, _ZN16QPDFObjectHandle9removeKeyERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE) /* QPDFObjectHandle::removeKey(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&) */ \
+    X(31, _ZN20QPDFPageObjectHelper12getAttributeERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEb) /* QPDFPageObjectHelper::getAttribute(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&, bool) */ \
+    X(32, _ZN22QPDFPageDocumentHelper10removePageE20QPDFPageObjectHelper) /* QPDFPageDocumentHelper::removePage(QPDFPageObjectHelper) */ \
+    X(33, _ZN22QPDFPageDocumentHelper11getAllPagesEv) /* QPDFPageDocumentHelper::getAllPages() */ \
+    X(34, _ZN22QPDFPageDocumentHelper7addPageE20QPDFPageObjectHelperb) /* QPDFPageDocumentHelper::addPage(QPDFPageObjectHelper, bool) */ \
+    X(35, _ZN22QPDFPageDocumentHelperC1ER4QPDF) /* QPDFPageDocumentHelper::QPDFPageDocumentHelper(QPDF&) */ \
+    X(36, _ZN4QPDF10getTrailerEv) /* QPDF::getTrailer() */ \
+    X(37, _ZN4QPDF11getAllPagesEv) /* QPDF::getAllPages() */ \
+    X(38, _ZN4QPDF17processMemoryFileEPKcS1_mS1_) /* QPDF::processMemoryFile(char const*, char const*, unsigned long, char const*) */ \
+    X(39, _ZN4QPDF19setSuppressWarningsEb) /* QPDF::setSuppressWarnings(bool) */ \
+    X(40, _ZN4QPDF29pushInheritedAttributesToPageEv) /* QPDF::pushInheritedAttributesToPage() */ \
+    X(41, _ZN4QPDFC1Ev) /* QPDF::QPDF() */ \
+    X(42, _ZN4QPDFD1Ev) /* QPDF::~QPDF() */ \
+    X(43, _ZN6Buffer9getBufferEv) /* Buffer::getBuffer() */ \
+    X(44, _ZN8PipelineC2EPKcPS_) /* Pipeline::Pipeline(char const*, Pipeline*) */ \
+    X(45, _ZNK10QPDFObjGen7unparseB5cxx11Ec) /* QPDFObjGen::unparse[abi:cxx11](char) const */ \
+    X(46, _ZNK16QPDFObjectHandle9getObjGenEv) /* QPDFObjectHandle::getObjGen() const */ \
+    X(47, _ZNK6Buffer7getSizeEv) /* Buffer::getSize() const */ \
+    /* end */
+
+namespace {
+
+#define VORLA_QPDF_NAME(i, sym) #sym,
+const char* const kNames[] = {VORLA_QPDF_FUNCTIONS(VORLA_QPDF_NAME)};
+#undef VORLA_QPDF_NAME
+constexpr unsigned kCount = sizeof(kNames) / sizeof(kNames[0]);
+
+telka_desktop_lib::lib::LazyLib& qpdf_lib() {
+    static telka_desktop_lib::lib::LazyLib lib("libqpdf.so.29");
+    return lib;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The resolved addresses, read by the stubs (null until the first call).
+__attribute__((visibility("hidden"))) void* vorla_qpdf_slots[kCount];
+
+// Called by a stub on its first call: the function's address, or a throw.
+__attribute__((visibility("hidden"))) void* vorla_qpdf_resolve(std::uintptr_t i) {
+    void* p = i < kCount ? qpdf_lib().symbol(kNames[i]) : nullptr;
+    if (!p) throw std::runtime_error(qpdf_lib().error());
+    __atomic_store_n(&vorla_qpdf_slots[i], p, __ATOMIC_RELEASE);
+    return p;
+}
+
+}  // extern "C"
+
+// The first call of a stub pushes its index and comes here: the argument
+// registers are kept around the look-up, then the stub's frame is left as the
+// caller made it and the real function is entered. The call frame information
+// lets an exception from the look-up reach the caller.
+asm(R"(
+    .text
+    .p2align 4
+    .type vorla_qpdf_slow, @function
+vorla_qpdf_slow:
+    .cfi_startproc
+    .cfi_adjust_cfa_offset 8
+    push %rdi
+    .cfi_adjust_cfa_offset 8
+    push %rsi
+    .cfi_adjust_cfa_offset 8
+    push %rdx
+    .cfi_adjust_cfa_offset 8
+    push %rcx
+    .cfi_adjust_cfa_offset 8
+    push %r8
+    .cfi_adjust_cfa_offset 8
+    push %r9
+    .cfi_adjust_cfa_offset 8
+    push %rax
+    .cfi_adjust_cfa_offset 8
+    sub $136, %rsp
+    .cfi_adjust_cfa_offset 136
+    movdqu %xmm0, 0(%rsp)
+    movdqu %xmm1, 16(%rsp)
+    movdqu %xmm2, 32(%rsp)
+    movdqu %xmm3, 48(%rsp)
+    movdqu %xmm4, 64(%rsp)
+    movdqu %xmm5, 80(%rsp)
+    movdqu %xmm6, 96(%rsp)
+    movdqu %xmm7, 112(%rsp)
+    mov 192(%rsp), %rdi
+    call vorla_qpdf_resolve
+    mov %rax, %r11
+    movdqu 0(%rsp), %xmm0
+    movdqu 16(%rsp), %xmm1
+    movdqu 32(%rsp), %xmm2
+    movdqu 48(%rsp), %xmm3
+    movdqu 64(%rsp), %xmm4
+    movdqu 80(%rsp), %xmm5
+    movdqu 96(%rsp), %xmm6
+    movdqu 112(%rsp), %xmm7
+    add $136, %rsp
+    .cfi_adjust_cfa_offset -136
+    pop %rax
+    .cfi_adjust_cfa_offset -8
+    pop %r9
+    .cfi_adjust_cfa_offset -8
+    pop %r8
+    .cfi_adjust_cfa_offset -8
+    pop %rcx
+    .cfi_adjust_cfa_offset -8
+    pop %rdx
+    .cfi_adjust_cfa_offset -8
+    pop %rsi
+    .cfi_adjust_cfa_offset -8
+    pop %rdi
+    .cfi_adjust_cfa_offset -8
+    add $8, %rsp
+    .cfi_adjust_cfa_offset -8
+    jmp *%r11
+    .cfi_endproc
+    .size vorla_qpdf_slow, .-vorla_qpdf_slow
+)");
+
+#define VORLA_QPDF_STUB_TEXT(i, sym)                                      \
+    "    .globl " #sym "\n"                                               \
+    "    .hidden " #sym "\n"                                              \
+    "    .type " #sym ", @function\n"                                     \
+    "    .p2align 4\n" #sym ":\n"                                         \
+    "    .cfi_startproc\n"                                                \
+    "    mov vorla_qpdf_slots+8*" #i "(%rip), %r11\n"                     \
+    "    test %r11, %r11\n"                                               \
+    "    jz 1f\n"                                                         \
+    "    jmp *%r11\n"                                                     \
+    "1:  push $" #i "\n"                                                  \
+    "    .cfi_adjust_cfa_offset 8\n"                                      \
+    "    jmp vorla_qpdf_slow\n"                                           \
+    "    .cfi_endproc\n"                                                  \
+    "    .size " #sym ", .-" #sym "\n"
+
+asm("    .text\n" VORLA_QPDF_FUNCTIONS(VORLA_QPDF_STUB_TEXT));
+#undef VORLA_QPDF_STUB_TEXT
