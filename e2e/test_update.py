@@ -106,9 +106,12 @@ def pill_text(d):
     return d.text_of("[data-testid=update-pill]") or ""
 
 
-def click_text(d, selector, text):
+def click_text(d, selector, text, deferred=False):
+    # A click that quits the program is made after the script has answered: otherwise the window can be gone
+    # before the driver hears back, and the driver reports an error for a click that worked.
+    click = "setTimeout(() => e.click(), 50);" if deferred else "e.click();"
     return d.js("for (const e of document.querySelectorAll(arguments[0])) if (e.innerText.includes(arguments[1])) "
-                "{ e.click(); return true; } return false;", selector, text)
+                "{ " + click + " return true; } return false;", selector, text)
 
 
 @unittest.skipUnless(BINARY, "VORLA_BINARY is not set")
@@ -145,7 +148,7 @@ class UpdateFromStart(unittest.TestCase):
             self.assertIn("当前 v0.2.8 → 新版本 v0.2.9（发布于 2024-06-01）", body)
             self.assertIn("修复目录页码", body)
             self.assertIn("应用会关闭并自动重新打开，请先确认正在编辑的标书已保存。", body)
-            self.assertTrue(click_text(d, ".ant-modal button", "立即重启"))
+            self.assertTrue(click_text(d, ".ant-modal button", "立即重启", deferred=True))
             wait_until(lambda: os.path.exists(w.marker), 20, what="the new version's start")
             self.assertEqual(w.current(), "versions/0.2.9")
             time.sleep(1)
