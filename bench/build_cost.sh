@@ -12,6 +12,10 @@
 # test run (browser tests included).
 # The front end is built once per revision (npm) before the timing starts.
 # BUILD_COST_TESTS=0 leaves out the test run and the one-file rebuild.
+# BUILD_COST_SIDE=before|after measures one side only, so the two sides can run
+# at the same time on their own processors and share the machine's conditions:
+#   BUILD_COST_SIDE=before taskset -c 0-1 bench/build_cost_legacy.sh HEAD 2 &
+#   BUILD_COST_SIDE=after  taskset -c 2-3 bench/build_cost_legacy.sh HEAD 2
 set -euo pipefail
 before=${1:?usage: build_cost.sh BEFORE AFTER [JOBS...]}
 after=${2:?usage: build_cost.sh BEFORE AFTER [JOBS...]}
@@ -37,7 +41,9 @@ PY
 }
 
 printf '%-8s %-10s %4s %14s %8s %10s %16s %12s\n' revision commit jobs "compile-sum/s" "cpu/s" "wall/s" "touch-rebuild/s" "tests/s"
-for name in before after; do
+sides=(before after)
+[ -n "${BUILD_COST_SIDE:-}" ] && sides=("$BUILD_COST_SIDE")
+for name in "${sides[@]}"; do
   rev=${!name}
   git -C "$repo" worktree add -q --detach "$work/$name" "$rev"
   src="$work/$name"
