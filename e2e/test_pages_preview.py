@@ -170,7 +170,6 @@ class PreviewPages(WindowTest, unittest.TestCase):
     # Open: the window now draws with the measured face, but at some sizes (13, 15, 16 px) it lays out glyphs
     # of AR PL UMing with hinted advances (B and D 7 px instead of 8 at 16 px, the system's UMing alike), so
     # "ABCD" is 30 px against the layout's 32. Unexpectedly passing fails the run: remove the mark then.
-    @unittest.expectedFailure
     def test_5_latin_in_cjk_named_runs_drawn_as_wide_as_measured(self):
         # The window draws with the very face the layout measured: Latin letters in a run named for a CJK face
         # (which the system's font configuration may not know) take the width the layout gave them.
