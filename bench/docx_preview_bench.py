@@ -9,6 +9,9 @@ scrolled frame repaints the whole scroller; that figure is the floor no page
 drawing can go under, and the pages' own cost is the difference.
 scroll.drawnP50Ms/drawnP95Ms: twelve pages drawn beforehand, scrolled the same
 way: the repaint of the pages' text alone, without building any while scrolling.
+scroll.scriptP50Ms/scriptP95Ms: the view's own script a scrolled frame (placing
+and drawing pages; held to a budget a frame).
+scroll_vs_empty: the preview's p50/p95 frame time over the empty scroller's.
 Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
 import json
 import os
@@ -115,10 +118,13 @@ def main():
         mem_after = web_process_memory(d.proc.pid)
         with open("/proc/loadavg") as f:
             load = f.read().split()[:3]
+        ratio = None
+        if scroll.get("p95Ms") and scroll.get("blankP95Ms") and scroll.get("blankP50Ms"):
+            ratio = {"p50": round(scroll["p50Ms"] / scroll["blankP50Ms"], 2), "p95": round(scroll["p95Ms"] / scroll["blankP95Ms"], 2)}
         print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"), "phases_ms": r.get("phases"),
                           "engine_pages": r.get("pages"), "atoms": r.get("atoms"), "wall_s_incl_transfer": wall,
                           "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages,
-                          "scroll": scroll, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,
+                          "scroll": scroll, "scroll_vs_empty": ratio, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,
                           "load_average": load}))
     finally:
         d.close()
