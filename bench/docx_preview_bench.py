@@ -1,8 +1,9 @@
 """One run: a long bid from the Word export laid out by the page's engine in the
 real window (fonts already loaded) beside LibreOffice converting the same file
-to PDF; then the paged preview of the same file scrolled from top to bottom,
-one step a frame (frame intervals, most pages mounted at once) and the web
-process's memory (WebKitGTK does not expose the JS heap to the page).
+to PDF (with the same faces, in a profile a first conversion set up); then the
+paged preview of the same file scrolled from top to bottom, one step a frame
+(frame intervals, most pages mounted at once) and the web process's memory
+(WebKitGTK does not expose the JS heap to the page).
 scroll.blankP50Ms/blankP95Ms: the same scroller with nothing in it, scrolled the
 same way. Under Xvfb the window paints on the CPU without compositing, so every
 scrolled frame repaints the whole scroller; that figure is the floor no page
@@ -23,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+from test_preview_vs_libreoffice import alias_fonts_conf, soffice  # noqa: E402
 
 
 def descendants(root):
@@ -104,8 +106,13 @@ def main():
                        "window.__vorlaDocxBench(arguments[0]).then(r => done(Object.assign(r, {"
                        " heap: (performance.memory || {}).usedJSHeapSize || null})));", list(docx))
         wall = time.monotonic() - t0
+        # LibreOffice measures with the faces the engine read (the alias table's fontconfig file), in a profile
+        # of its own that a first conversion has already set up.
+        with open(os.path.join(tmp, "fonts.conf"), "w") as f:
+            f.write(alias_fonts_conf(cli("list_system_fonts", {})))
+        soffice(tmp, "pdf", [path])
         t1 = time.monotonic()
-        subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tmp, path], capture_output=True, timeout=900)
+        soffice(tmp, "pdf", [path])
         lo = time.monotonic() - t1
         info = subprocess.run(["pdfinfo", os.path.join(tmp, "bid.pdf")], capture_output=True, text=True).stdout
         lo_pages = next((int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:")), None)
