@@ -1,14 +1,18 @@
 """One run: a long bid from the Word export laid out by the page's engine in the
 real window (fonts already loaded) beside LibreOffice converting the same file
-to PDF; then the paged preview of the same file scrolled from top to bottom,
-one step a frame (frame intervals, most pages mounted at once) and the web
-process's memory (WebKitGTK does not expose the JS heap to the page).
+to PDF (with the same faces, in a profile a first conversion set up); then the
+paged preview of the same file scrolled from top to bottom, one step a frame
+(frame intervals, most pages mounted at once) and the web process's memory
+(WebKitGTK does not expose the JS heap to the page).
 scroll.blankP50Ms/blankP95Ms: the same scroller with nothing in it, scrolled the
 same way. Under Xvfb the window paints on the CPU without compositing, so every
 scrolled frame repaints the whole scroller; that figure is the floor no page
 drawing can go under, and the pages' own cost is the difference.
 scroll.drawnP50Ms/drawnP95Ms: twelve pages drawn beforehand, scrolled the same
 way: the repaint of the pages' text alone, without building any while scrolling.
+scroll.scriptP50Ms/scriptP95Ms: the view's own script a scrolled frame (placing
+and drawing pages; held to a budget a frame).
+scroll_vs_empty: the preview's p50/p95 frame time over the empty scroller's.
 Usage: VORLA_BINARY=build/vorla python3 bench/docx_preview_bench.py [paragraphs]"""
 import json
 import os
@@ -20,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Driver, Env, Xvfb, wait_until  # noqa: E402
+from test_preview_vs_libreoffice import alias_fonts_conf, soffice  # noqa: E402
 
 
 def descendants(root):
@@ -101,8 +106,13 @@ def main():
                        "window.__vorlaDocxBench(arguments[0]).then(r => done(Object.assign(r, {"
                        " heap: (performance.memory || {}).usedJSHeapSize || null})));", list(docx))
         wall = time.monotonic() - t0
+        # LibreOffice measures with the faces the engine read (the alias table's fontconfig file), in a profile
+        # of its own that a first conversion has already set up.
+        with open(os.path.join(tmp, "fonts.conf"), "w") as f:
+            f.write(alias_fonts_conf(cli("list_system_fonts", {})))
+        soffice(tmp, "pdf", [path])
         t1 = time.monotonic()
-        subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tmp, path], capture_output=True, timeout=900)
+        soffice(tmp, "pdf", [path])
         lo = time.monotonic() - t1
         info = subprocess.run(["pdfinfo", os.path.join(tmp, "bid.pdf")], capture_output=True, text=True).stdout
         lo_pages = next((int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:")), None)
@@ -115,10 +125,13 @@ def main():
         mem_after = web_process_memory(d.proc.pid)
         with open("/proc/loadavg") as f:
             load = f.read().split()[:3]
+        ratio = None
+        if scroll.get("p95Ms") and scroll.get("blankP95Ms") and scroll.get("blankP50Ms"):
+            ratio = {"p50": round(scroll["p50Ms"] / scroll["blankP50Ms"], 2), "p95": round(scroll["p95Ms"] / scroll["blankP95Ms"], 2)}
         print(json.dumps({"warm": warm, "engine_layout_ms": r.get("layoutMs"), "first_page_ms": r.get("firstPageMs"), "phases_ms": r.get("phases"),
                           "engine_pages": r.get("pages"), "atoms": r.get("atoms"), "wall_s_incl_transfer": wall,
                           "heap": r.get("heap"), "error": r.get("error"), "libreoffice_s": lo, "libreoffice_pages": lo_pages,
-                          "scroll": scroll, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,
+                          "scroll": scroll, "scroll_vs_empty": ratio, "web_process_before_scroll": mem_before, "web_process_after_scroll": mem_after,
                           "load_average": load}))
     finally:
         d.close()

@@ -170,13 +170,15 @@ class PreviewPages(WindowTest, unittest.TestCase):
     # Open: the window now draws with the measured face, but at some sizes (13, 15, 16 px) it lays out glyphs
     # of AR PL UMing with hinted advances (B and D 7 px instead of 8 at 16 px, the system's UMing alike), so
     # "ABCD" is 30 px against the layout's 32. Unexpectedly passing fails the run: remove the mark then.
-    @unittest.expectedFailure
     def test_5_latin_in_cjk_named_runs_drawn_as_wide_as_measured(self):
         # The window draws with the very face the layout measured: Latin letters in a run named for a CJK face
         # (which the system's font configuration may not know) take the width the layout gave them.
+        # Sizes in half points: the default, then 13⅓, 16 and 21⅓ px, where whole-pixel (hinted) advances differ
+        # from the faces' own.
         cases = [("SimSun", "ABCD 测试"), ("宋体", "Quality 质量"), ("黑体", "ABCD 测试"), ("Times New Roman", "Safety")]
-        body = "".join(f'<w:p><w:r><w:rPr><w:rFonts w:ascii="{f}" w:hAnsi="{f}" w:eastAsia="{f}"/></w:rPr>'
-                       f'<w:t xml:space="preserve">{t}</w:t></w:r></w:p>' for f, t in cases)
+        sizes = ["", '<w:sz w:val="20"/>', '<w:sz w:val="24"/>', '<w:sz w:val="32"/>']
+        body = "".join(f'<w:p><w:r><w:rPr><w:rFonts w:ascii="{f}" w:hAnsi="{f}" w:eastAsia="{f}"/>{sz}</w:rPr>'
+                       f'<w:t xml:space="preserve">{t}</w:t></w:r></w:p>' for sz in sizes for f, t in cases)
         shown = self.d.js_async("const done = arguments[arguments.length - 1];"
                                 "window.__vorlaDocxShowPage(arguments[0], 0).then(done, e => done({error: String(e)}));",
                                 list(docx(body)))
@@ -201,7 +203,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
             while "".join(a["text"] for a in covered) != text:
                 covered.append(atoms.pop(0))
             want = covered[-1]["x"] + covered[-1]["w"] - covered[0]["x"]
-            self.assertLess(abs(width - want), 1.0, f"{text!r} drawn {width:.2f} px wide in {family}, laid out {want:.2f} px")
+            self.assertLess(abs(width - want), 0.25, f"{text!r} drawn {width:.2f} px wide in {family}, laid out {want:.2f} px")
             self.assertLess(abs(left - covered[0]["x"]), 1.0, (text, left, covered))
             self.assertRegex(family.split(",")[0].strip('" '), r"^vorla-face-\d+$", text)
             checked.append(text)

@@ -232,6 +232,11 @@ void hook_file_drops(Shell& sh) {
 }
 
 void build_window(GtkApplication* app, Shell& sh) {
+    // The web process takes its glyph hinting from these settings when it starts. Without a desktop's value
+    // WebKit hints fully, which rounds each glyph's advance to a whole pixel, so the document preview's text
+    // (laid out with the faces' own advances) drew narrower or wider than placed, up to half a pixel a glyph.
+    // Slight hinting keeps text crisp vertically and the advances as designed, whatever the desktop says.
+    g_object_set(gtk_settings_get_default(), "gtk-xft-hinting", 1, "gtk-xft-hintstyle", "hintslight", nullptr);
     WebKitWebContext* ctx = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(ctx, shell::kScheme, on_scheme, nullptr, nullptr);
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(ctx);

@@ -95,63 +95,78 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
     [drawHighlights],
   );
 
-  // Draws pending pages, those in view first, until the frame's budget is spent; the rest next frame.
-  const drain = useCallback(() => {
-    const box = inner.current;
-    if (!box) return;
-    const start = performance.now();
-    const [va, vb] = visible.current;
-    const dist = (i: number) => (i < va ? va - i : i > vb ? i - vb : 0);
-    const order = [...pending.current.keys()].sort((x, y) => dist(x) - dist(y) || x - y);
-    for (const i of order) {
-      const step = pending.current.get(i)!;
-      let more = step();
-      while (more && performance.now() - start < FRAME_BUDGET_MS) more = step();
-      if (more) break;
-      pending.current.delete(i);
-      finish(i, box.children[i] as HTMLElement);
-      if (performance.now() - start >= FRAME_BUDGET_MS) break;
-    }
-    if (pending.current.size && !drainFrame.current)
-      drainFrame.current = requestAnimationFrame(() => {
-        drainFrame.current = 0;
-        drain();
-      });
-  }, [finish]);
+  // Script time already spent drawing in the frame of the given time: the view's own frame callback and the
+  // scroll's both draw, and together they keep to one budget.
+  const spent = useRef({ frame: -1, ms: 0 });
 
-  const update = useCallback(() => {
-    const sc = scroller.current;
-    const box = inner.current;
-    if (!sc || !box) return;
-    const top = sc.scrollTop / zoom;
-    const bottom = (sc.scrollTop + sc.clientHeight) / zoom;
-    const [a, b] = visibleRange(heights, top, bottom);
-    visible.current = visibleRange(heights, top, bottom, 0);
-    const slots = box.children;
-    for (const i of [...mounted.current]) {
-      if (i < a || i > b) {
-        const s = slots[i] as HTMLElement | undefined;
-        if (s) s.replaceChildren();
-        mounted.current.delete(i);
+  // Draws pending pages, those in view first, until the frame's budget is spent; the rest next frame.
+  const drain = useCallback(
+    (frameTime?: number) => {
+      const box = inner.current;
+      if (!box) return;
+      const start = performance.now();
+      const used = frameTime !== undefined && spent.current.frame === frameTime ? spent.current.ms : 0;
+      const over = () => used + performance.now() - start >= FRAME_BUDGET_MS;
+      const [va, vb] = visible.current;
+      const dist = (i: number) => (i < va ? va - i : i > vb ? i - vb : 0);
+      const order = [...pending.current.keys()].sort((x, y) => dist(x) - dist(y) || x - y);
+      for (const i of order) {
+        if (over()) break;
+        const step = pending.current.get(i)!;
+        let more = step();
+        while (more && !over()) more = step();
+        if (more) break;
         pending.current.delete(i);
+        finish(i, box.children[i] as HTMLElement);
       }
-    }
-    for (let i = a; i <= b; i++) {
-      if (mounted.current.has(i)) continue;
-      const s = slots[i] as HTMLElement | undefined;
-      if (!s) continue;
-      if (paint) {
-        paint(s, i);
-        drawHighlights(i, s);
-      } else {
-        const holder = document.createElement("div");
-        s.replaceChildren(holder);
-        pending.current.set(i, pageStepper(pages[i] as Page, holder, { zoom: 1, dpi: 96, registry }));
+      if (frameTime !== undefined) spent.current = { frame: frameTime, ms: used + performance.now() - start };
+      if (pending.current.size && !drainFrame.current)
+        drainFrame.current = requestAnimationFrame((t) => {
+          drainFrame.current = 0;
+          // A scroll this frame draws after placing its pages; drawing first would make it wait for a layout.
+          if (frame.current) return;
+          drain(t);
+        });
+    },
+    [finish],
+  );
+
+  const update = useCallback(
+    (frameTime?: number) => {
+      const sc = scroller.current;
+      const box = inner.current;
+      if (!sc || !box) return;
+      const top = sc.scrollTop / zoom;
+      const bottom = (sc.scrollTop + sc.clientHeight) / zoom;
+      const [a, b] = visibleRange(heights, top, bottom);
+      visible.current = visibleRange(heights, top, bottom, 0);
+      const slots = box.children;
+      for (const i of [...mounted.current]) {
+        if (i < a || i > b) {
+          const s = slots[i] as HTMLElement | undefined;
+          if (s) s.replaceChildren();
+          mounted.current.delete(i);
+          pending.current.delete(i);
+        }
       }
-      mounted.current.add(i);
-    }
-    drain();
-  }, [heights, zoom, pages, paint, registry, drawHighlights, drain]);
+      for (let i = a; i <= b; i++) {
+        if (mounted.current.has(i)) continue;
+        const s = slots[i] as HTMLElement | undefined;
+        if (!s) continue;
+        if (paint) {
+          paint(s, i);
+          drawHighlights(i, s);
+        } else {
+          const holder = document.createElement("div");
+          s.replaceChildren(holder);
+          pending.current.set(i, pageStepper(pages[i] as Page, holder, { zoom: 1, dpi: 96, registry }));
+        }
+        mounted.current.add(i);
+      }
+      drain(frameTime);
+    },
+    [heights, zoom, pages, paint, registry, drawHighlights, drain],
+  );
 
   useEffect(() => {
     const sc = scroller.current;
@@ -188,9 +203,9 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
 
   const onScroll = () => {
     if (frame.current) return;
-    frame.current = requestAnimationFrame(() => {
+    frame.current = requestAnimationFrame((t) => {
       frame.current = 0;
-      update();
+      update(t);
     });
   };
 

@@ -1,7 +1,7 @@
 // Automation only (benchmarks): mounts the paged view of a .docx over the
 // window and scrolls it from top to bottom, one step a frame; answers the
-// intervals between frames and the most pages mounted at once, beside the same
-// scroller scrolled empty.
+// intervals between frames, the view's own script a frame and the most pages
+// mounted at once, beside the same scroller scrolled empty.
 import { createRoot } from "react-dom/client";
 import { asBytes, loadDocxLayout } from "./docxLayout";
 import { PagedDocument } from "./PagedDocument";
@@ -39,16 +39,33 @@ export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
     if (!sc) return { error: "the paged view did not mount" };
     for (let i = 0; i < 5; i++) await nextFrame();
     const frames: number[] = [];
+    // The view's own script a frame: its frame callbacks (mounting pages, drawing them a block at a time),
+    // summed per frame time.
+    const script = new Map<number, number>();
+    const raf = window.requestAnimationFrame;
+    window.requestAnimationFrame = (cb) =>
+      raf.call(window, (t) => {
+        const t0 = performance.now();
+        try {
+          cb(t);
+        } finally {
+          script.set(t, (script.get(t) ?? 0) + performance.now() - t0);
+        }
+      });
     let maxMounted = 0;
     let last = await nextFrame();
     const start = last;
-    // Bounded: a view that never reaches its end still stops.
-    while (sc.scrollTop + sc.clientHeight < sc.scrollHeight - 1 && frames.length < 50_000) {
-      sc.scrollTop += stepPx;
-      const t = await nextFrame();
-      frames.push(t - last);
-      last = t;
-      maxMounted = Math.max(maxMounted, host.querySelectorAll(".sd-page").length);
+    try {
+      // Bounded: a view that never reaches its end still stops.
+      while (sc.scrollTop + sc.clientHeight < sc.scrollHeight - 1 && frames.length < 50_000) {
+        sc.scrollTop += stepPx;
+        const t = await nextFrame();
+        frames.push(t - last);
+        last = t;
+        maxMounted = Math.max(maxMounted, host.querySelectorAll(".sd-page").length);
+      }
+    } finally {
+      window.requestAnimationFrame = raf;
     }
     // What one page costs, apart from scrolling: building its elements (script), then their style and layout.
     const build: number[] = [];
@@ -117,6 +134,8 @@ export async function scrollBenchDocx(bytes: unknown, stepPx = 500) {
       totalMs: last - start,
       p50Ms: quantile(frames, 0.5),
       p95Ms: quantile(frames, 0.95),
+      scriptP50Ms: quantile([...script.values()], 0.5),
+      scriptP95Ms: quantile([...script.values()], 0.95),
       maxMs: frames.length ? Math.max(...frames) : null,
       over25Ms: frames.filter((f) => f > 25).length,
       maxMountedPages: maxMounted,
