@@ -1,6 +1,7 @@
 // Libraries opened on first use: found symbols, a missing library or symbol
-// named in the error, and the command-line tool starting without the HTTP and
-// keyring stacks.
+// named in the error, the command-line tool starting without the HTTP, keyring,
+// drawing, TIFF and archive stacks, and each lazily opened library working on
+// its first call with its failures reaching the caller.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app_update/install.hpp"
 #include "base/lazy_lib.hpp"
 #include "store/reading/ofd_pdf_join.hpp"
+#include "store/word/image.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/temp_home.hpp"
 
 namespace tdl = telka_desktop_lib;
 
@@ -69,18 +73,21 @@ TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     ASSERT_EQ(st, 0) << loaded;
     ASSERT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
     for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb",
-                            "libqpdf", "libgnutls"}) {
+                            "libqpdf", "libgnutls", "libtiff", "libLerc", "libjbig.", "libdeflate", "libarchive",
+                            "libxml2", "libacl", "libnettle"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
         EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }
 }
 
-bool qpdf_loaded() {
+bool loaded(const char* lib) {
     std::ifstream maps("/proc/self/maps");
     std::stringstream all;
     all << maps.rdbuf();
-    return all.str().find("libqpdf") != std::string::npos;
+    return all.str().find(lib) != std::string::npos;
 }
+
+bool qpdf_loaded() { return loaded("libqpdf"); }
 
 bool append(void* out, const unsigned char* data, size_t size) {
     static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), size);
@@ -116,6 +123,89 @@ int join_through_stubs() {
 TEST(LazyLibDeathTest, QpdfOpensOnFirstUseAndItsExceptionsPassThrough) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(join_through_stubs()), testing::ExitedWithCode(0), "");
+}
+
+// A baseline TIFF: little-endian, uncompressed 8-bit RGB in one strip.
+std::string tiff_rgb(uint16_t w, uint16_t h) {
+    std::string out;
+    auto u16 = [&](uint32_t v) { out.push_back(char(v & 0xFF)), out.push_back(char(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t entries = 9, bits_at = 8 + 2 + entries * 12 + 4, pixels_at = bits_at + 6;
+    out += "II";
+    u16(42);
+    u32(8);
+    u16(entries);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        u16(tag), u16(type), u32(count);
+        if (type == 3 && count == 1) u16(value), u16(0);
+        else u32(value);
+    };
+    entry(256, 3, 1, w);                      // width
+    entry(257, 3, 1, h);                      // length
+    entry(258, 3, 3, bits_at);                // bits per sample: 8, 8, 8
+    entry(259, 3, 1, 1);                      // no compression
+    entry(262, 3, 1, 2);                      // RGB
+    entry(273, 4, 1, pixels_at);              // the strip
+    entry(277, 3, 1, 3);                      // samples per pixel
+    entry(278, 3, 1, h);                      // rows per strip
+    entry(279, 4, 1, uint32_t(w) * h * 3);    // strip bytes
+    u32(0);
+    u16(8), u16(8), u16(8);
+    for (uint32_t i = 0; i < uint32_t(w) * h; ++i) out += std::string("\xC0\x20\x10", 3);
+    return out;
+}
+
+// 0 when libtiff was not loaded before the first picture, a TIFF decoded to its
+// size through the forwarders, a broken one failed as a value, and the library
+// was loaded by then.
+int tiff_through_forwarders() {
+    if (loaded("libtiff")) return 3;
+    namespace word = telka_desktop_lib::store::word;
+    const struct {
+        std::string bytes;
+        bool ok;
+        uint32_t w, h;
+    } cases[] = {{tiff_rgb(7, 5), true, 7, 5}, {std::string("II*\0\xff\xff\xff\x7f", 8), false, 0, 0},
+                 {tiff_rgb(3, 2), true, 3, 2}};
+    for (const auto& c : cases) {
+        auto r = word::normalize_image(c.bytes);
+        if (r.ok() != c.ok) return 4;
+        if (c.ok && (r->width != c.w || r->height != c.h || r->mime != "image/jpeg")) return 5;
+        if (!c.ok && r.error().find("TIFF") == std::string::npos) return 6;
+    }
+    return loaded("libtiff") ? 0 : 7;
+}
+
+// 0 when libarchive was not loaded before the first package, a package made by
+// tar unpacked through the forwarders, a broken one refused with libarchive's
+// own message, and the library was loaded by then.
+int archive_through_forwarders() {
+    if (loaded("libarchive")) return 3;
+    auto dir = vorla_test::make_temp_dir("vorla-lazy-tar");
+    auto made = vorla_test::run_program({"/bin/sh", "-c", "cd '" + dir.string() +
+                                                              "' && mkdir -p in/vorla-0.2.9/bin && echo run > "
+                                                              "in/vorla-0.2.9/bin/vorla && tar -czf a.tgz -C in vorla-0.2.9"});
+    if (made.code != 0) return 4;
+    std::filesystem::create_directories(dir / "out");
+    auto st = telka_desktop_lib::app_update::extract_package(vorla_test::read_file(dir / "a.tgz"), dir / "out",
+                                                             "vorla-0.2.9");
+    if (!st.ok() || vorla_test::read_file(dir / "out" / "bin" / "vorla") != "run\n") return 5;
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directories(dir / "out");
+    auto bad = telka_desktop_lib::app_update::extract_package(std::string(2000, '\0'), dir / "out", "vorla-0.2.9");
+    if (bad.ok() || bad.error().rfind("更新包", 0) != 0 || bad.error().size() <= std::string("更新包无法打开：").size())
+        return 6;
+    std::filesystem::remove_all(dir);
+    return loaded("libarchive") ? 0 : 7;
+}
+
+// libtiff and libarchive reached through the forwarders that open them, each in
+// a fresh process: not loaded before, working on the first call, failures
+// answered as values.
+TEST(LazyLibDeathTest, TiffAndArchiveOpenOnFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(tiff_through_forwarders()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(archive_through_forwarders()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace lazy_lib_test
