@@ -14,12 +14,22 @@
 
 #include "app_update/install.hpp"
 #include "base/lazy_lib.hpp"
+#include "base/lazy_stubs.hpp"
+#include "base/limits.hpp"
+#include "store/localocr/install.hpp"
+#include "store/pkg/crypto.hpp"
+#include "store/pkg/import.hpp"
 #include "store/reading/ofd_pdf_join.hpp"
 #include "store/word/image.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/temp_home.hpp"
 
 namespace tdl = telka_desktop_lib;
+
+// Jump stubs into a library that does not exist: every call throws, naming it.
+extern "C" int vorla_missing_test_fn(int);
+#define VORLA_MISSING_TEST_FUNCTIONS(X) X(0, vorla_missing_test_fn)
+VORLA_LAZY_JUMP_STUBS("libvorla-missing-test.so.9", VORLA_MISSING_TEST_FUNCTIONS);
 
 namespace lazy_lib_test {
 
@@ -51,6 +61,17 @@ TEST(LazyLib, ResolvesOrNamesWhatIsMissing) {
     }
 }
 
+TEST(LazyLib, StubOfAMissingLibraryThrowsNamingIt) {
+    for (int i = 0; i < 2; ++i) {
+        try {
+            (void)vorla_missing_test_fn(i);
+            ADD_FAILURE() << "no throw";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("libvorla-missing-test.so.9"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
     tdl::lib::LazyLib lib("libz.so.1");
     using Version = const char* (*)();
@@ -61,8 +82,9 @@ TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
     EXPECT_EQ(v[0], '1');  // zlib 1.x
 }
 
-// The tool's own start must not bind the HTTP, keyring and drawing libraries:
-// they are opened by the commands that use them. The loaded list (ldd) also
+// The tool's own start must not bind the HTTP, keyring, drawing, TIFF, archive,
+// OpenSSL and zip libraries: they are opened by the commands that use them
+// (spdlog and fmt are compiled in). The loaded list (ldd) also
 // catches one brought in by another library.
 TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     int st = 0;
@@ -74,7 +96,8 @@ TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     ASSERT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
     for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb",
                             "libqpdf", "libgnutls", "libtiff", "libLerc", "libjbig.", "libdeflate", "libarchive",
-                            "libxml2", "libacl", "libnettle"}) {
+                            "libxml2", "libacl", "libnettle", "libcrypto", "libzip", "libbz2", "libspdlog",
+                            "libfmt"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
         EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }
@@ -206,6 +229,65 @@ TEST(LazyLibDeathTest, TiffAndArchiveOpenOnFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(tiff_through_forwarders()), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(archive_through_forwarders()), testing::ExitedWithCode(0), "");
+}
+
+// 0 when libcrypto was not loaded before the first digest, a digest and a
+// sealing round trip went through the stubs, OpenSSL's refusal of a wrong
+// passphrase came back as a failure, and the library was loaded by then.
+int crypto_through_stubs() {
+    if (loaded("libcrypto")) return 3;
+    namespace install = telka_desktop_lib::store::localocr::install;
+    namespace pc = telka_desktop_lib::store::pkg::crypto;
+    const struct {
+        std::string_view in, hex;
+    } digests[] = {{"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+                   {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}};
+    for (const auto& d : digests)
+        if (install::sha256_bytes(d.in) != d.hex) return 4;
+    auto sealed = pc::seal_text("投标报价 1,234 元", "correct horse 12");
+    if (!sealed.ok()) return 5;
+    auto back = pc::open_text(*sealed, "correct horse 12");
+    if (!back.ok() || *back != "投标报价 1,234 元") return 6;
+    if (pc::open_text(*sealed, "wrong horse 123").ok()) return 7;
+    return loaded("libcrypto") ? 0 : 8;
+}
+
+// 0 when libzip was not loaded before the first package, an entry was read from
+// a zip made by Python, a file that is no zip was refused with libzip's own
+// text, and the library was loaded by then.
+int zip_through_stubs() {
+    if (loaded("libzip")) return 3;
+    namespace imp = telka_desktop_lib::store::pkg::import;
+    auto dir = vorla_test::make_temp_dir("vorla-lazy-zip");
+    auto made = vorla_test::run_program(
+        {"/usr/bin/python3", "-c",
+         "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
+         "z.writestr('data/a.txt','第一章 总则\\n'*50); z.close()",
+         (dir / "a.zip").string()});
+    if (made.code != 0) return 4;
+    auto pkg = imp::open_package(dir / "a.zip");
+    if (!pkg.ok()) return 5;
+    telka_desktop_lib::store::limits::UnpackBudget budget{1 << 20};
+    auto text = imp::read_entry(*pkg, "data/a.txt", 1 << 20, budget);
+    std::string want;
+    for (int i = 0; i < 50; ++i) want += "第一章 总则\n";
+    if (!text.ok() || *text != want) return 6;
+    {
+        std::ofstream(dir / "b.zip") << std::string(300, 'x');
+    }
+    auto bad = imp::open_package(dir / "b.zip");
+    if (bad.ok() || bad.error().rfind("非法 zip 包: ", 0) != 0 || bad.error().size() <= std::string("非法 zip 包: ").size())
+        return 7;
+    std::filesystem::remove_all(dir);
+    return loaded("libzip") ? 0 : 8;
+}
+
+// libcrypto and libzip reached through their jump stubs, each in a fresh
+// process: not loaded before, results and failures as the library gives them.
+TEST(LazyLibDeathTest, CryptoAndZipOpenOnFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(crypto_through_stubs()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(zip_through_stubs()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace lazy_lib_test
