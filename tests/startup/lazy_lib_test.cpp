@@ -84,20 +84,20 @@ TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
 
 // The tool's own start must not bind the HTTP, keyring, drawing, TIFF, archive,
 // OpenSSL and zip libraries: they are opened by the commands that use them
-// (spdlog and fmt are compiled in). The loaded list (ldd) also
-// catches one brought in by another library.
+// (spdlog, fmt and, from its static archive, SQLite are compiled in). The
+// loaded list (ldd) also catches one brought in by another library.
 TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     int st = 0;
     std::string needed = vorla_test::run_cmd("readelf -d '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
     ASSERT_EQ(st, 0) << needed;
-    ASSERT_NE(needed.find("libsqlite3"), std::string::npos) << needed;
+    ASSERT_NE(needed.find("libstdc++"), std::string::npos) << needed;
     std::string loaded = vorla_test::run_cmd("ldd '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
     ASSERT_EQ(st, 0) << loaded;
-    ASSERT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
+    ASSERT_NE(loaded.find("libstdc++"), std::string::npos) << loaded;
     for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb",
                             "libqpdf", "libgnutls", "libtiff", "libLerc", "libjbig.", "libdeflate", "libarchive",
                             "libxml2", "libacl", "libnettle", "libcrypto", "libzip", "libbz2", "libspdlog",
-                            "libfmt"}) {
+                            "libfmt", "libsqlite3"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
         EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }
