@@ -47,20 +47,19 @@ FMT_END_NAMESPACE
 
 template SPDLOG_API spdlog::logger::logger(std::string name, sinks_init_list::iterator begin,
                                            sinks_init_list::iterator end);
+// A sink template for both of the console's lock kinds.
+#define VORLA_SPDLOG_CONSOLE_SINK(tmpl)                                         \
+    template class SPDLOG_API spdlog::sinks::tmpl<spdlog::details::console_mutex>; \
+    template class SPDLOG_API spdlog::sinks::tmpl<spdlog::details::console_nullmutex>
+
 template class SPDLOG_API spdlog::sinks::base_sink<std::mutex>;
 template class SPDLOG_API spdlog::sinks::base_sink<spdlog::details::null_mutex>;
 template class SPDLOG_API spdlog::sinks::rotating_file_sink<std::mutex>;
 template class SPDLOG_API spdlog::sinks::rotating_file_sink<spdlog::details::null_mutex>;
-template class SPDLOG_API spdlog::sinks::stdout_sink_base<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::stdout_sink_base<spdlog::details::console_nullmutex>;
-template class SPDLOG_API spdlog::sinks::stdout_sink<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::stdout_sink<spdlog::details::console_nullmutex>;
-template class SPDLOG_API spdlog::sinks::stderr_sink<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::stderr_sink<spdlog::details::console_nullmutex>;
+VORLA_SPDLOG_CONSOLE_SINK(stdout_sink_base);
+VORLA_SPDLOG_CONSOLE_SINK(stdout_sink);
+VORLA_SPDLOG_CONSOLE_SINK(stderr_sink);
 // The registry's default logger writes through the coloured console sink.
-template class SPDLOG_API spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::ansicolor_sink<spdlog::details::console_nullmutex>;
-template class SPDLOG_API spdlog::sinks::ansicolor_stdout_sink<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::ansicolor_stdout_sink<spdlog::details::console_nullmutex>;
-template class SPDLOG_API spdlog::sinks::ansicolor_stderr_sink<spdlog::details::console_mutex>;
-template class SPDLOG_API spdlog::sinks::ansicolor_stderr_sink<spdlog::details::console_nullmutex>;
+VORLA_SPDLOG_CONSOLE_SINK(ansicolor_sink);
+VORLA_SPDLOG_CONSOLE_SINK(ansicolor_stdout_sink);
+VORLA_SPDLOG_CONSOLE_SINK(ansicolor_stderr_sink);

@@ -46,25 +46,19 @@ void(TIFFClose)(TIFF* tif) {
     if (real) real(tif);
 }
 
-int(TIFFGetField)(TIFF* tif, uint32_t tag, ...) {
-    VORLA_TIFF_REAL(TIFFVGetField);
-    if (!real) return 0;
-    va_list ap;
-    va_start(ap, tag);
-    int r = real(tif, tag, ap);
-    va_end(ap);
-    return r;
-}
+// A field getter's pointers go on through its va_list form `vfn`.
+#define VORLA_TIFF_FORWARD_FIELD(vfn) \
+    VORLA_TIFF_REAL(vfn);             \
+    if (!real) return 0;              \
+    va_list ap;                       \
+    va_start(ap, tag);                \
+    int r = real(tif, tag, ap);       \
+    va_end(ap);                       \
+    return r
 
-int(TIFFGetFieldDefaulted)(TIFF* tif, uint32_t tag, ...) {
-    VORLA_TIFF_REAL(TIFFVGetFieldDefaulted);
-    if (!real) return 0;
-    va_list ap;
-    va_start(ap, tag);
-    int r = real(tif, tag, ap);
-    va_end(ap);
-    return r;
-}
+int(TIFFGetField)(TIFF* tif, uint32_t tag, ...) { VORLA_TIFF_FORWARD_FIELD(TIFFVGetField); }
+
+int(TIFFGetFieldDefaulted)(TIFF* tif, uint32_t tag, ...) { VORLA_TIFF_FORWARD_FIELD(TIFFVGetFieldDefaulted); }
 
 int(TIFFReadRGBAImageOriented)(TIFF* tif, uint32_t w, uint32_t h, uint32_t* raster, int orientation, int stop) {
     VORLA_TIFF_REAL(TIFFReadRGBAImageOriented);
