@@ -23,6 +23,7 @@
 #include "store/word/image.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/temp_home.hpp"
+#include "util/utf8.hpp"
 
 namespace tdl = telka_desktop_lib;
 
@@ -83,7 +84,7 @@ TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
 }
 
 // The tool's own start must not bind the HTTP, keyring, drawing, TIFF, archive,
-// OpenSSL and zip libraries: they are opened by the commands that use them
+// OpenSSL, zip and ICU libraries: they are opened by the commands that use them
 // (spdlog, fmt and, from its static archive, SQLite are compiled in). The
 // loaded list (ldd) also catches one brought in by another library.
 TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
@@ -97,7 +98,7 @@ TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb",
                             "libqpdf", "libgnutls", "libtiff", "libLerc", "libjbig.", "libdeflate", "libarchive",
                             "libxml2", "libacl", "libnettle", "libcrypto", "libzip", "libbz2", "libspdlog",
-                            "libfmt", "libsqlite3"}) {
+                            "libfmt", "libsqlite3", "libicuuc", "libicudata"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
         EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }
@@ -280,6 +281,17 @@ int zip_through_stubs() {
         return 7;
     std::filesystem::remove_all(dir);
     return loaded("libzip") ? 0 : 8;
+}
+
+// ICU through its stubs (the test program itself links ICU, so only the tool's
+// start shows it unloaded): a GBK text decoded, and an invalid sequence stopped
+// by ICU's own stop callback, handed over by the stub's address, so the text
+// falls back to the lossy reading.
+TEST(LazyLib, IcuConvertersGoThroughTheStubs) {
+    const struct {
+        std::string in, out;
+    } cases[] = {{"\xC4\xE3\xBA\xC3", "你好"}, {"\xB1\xEA\xCA\xE9 A1", "标书 A1"}, {"\x81\x20", "\xEF\xBF\xBD "}};
+    for (const auto& c : cases) EXPECT_EQ(tdl::util::outside_text(c.in), c.out);
 }
 
 // libcrypto and libzip reached through their jump stubs, each in a fresh
