@@ -156,6 +156,23 @@
 // Peak memory still grows by about 6 MiB from 60 to 2,000 pages (pdftotext by
 // 3.4): the anonymous memory of every reader grows while it reads, the same with
 // the layout off, reopening every 25 pages or one malloc arena.
+// 2026-12-19, later: the process's fixed cost (libtiff, libarchive, libcrypto, libzip
+// and ICU opened on first use, spdlog and fmt compiled in, SQLite from its static
+// archive: 20 lines of ldd instead of 39). Output byte-identical to the build
+// before (the three sizes; workers automatic, 0 and 3; layout on and off; the log
+// lines too). This build beside the one before in one run, median of 7, load 8 to 5,
+// seconds (ratio to pdftotext, peak MiB):
+//   60 p:   workers auto 0.060 (0.69x, 18.5), before 0.081 (0.93x, 22.6); in-process 0.122 (1.42x),
+//           before 0.132; pdftotext 0.087 (10.7), mutool 0.071 (10.7)
+//   300 p:  workers auto 0.133 (0.40x, 19.8), before 0.132 (0.40x, 23.6); in-process 0.515,
+//           before 0.546; pdftotext 0.329 (11.4), mutool 0.255 (11.1)
+//   2000 p: workers auto 0.666 (0.38x, 24.0), before 0.653 (0.37x, 28.0); in-process 3.111,
+//           before 2.882; pdftotext 1.755 (14.2), mutool 1.244 (13.4)
+// An earlier run of the same pair (load 8, without ICU opened lazily): 60 p 0.074
+// (0.79x, 19.2) beside 0.077 (0.82x, 22.7), pdftotext 0.094. Peak memory is 4 MiB
+// lower at every size (the libraries not mapped); from 60 to 2,000 pages it still
+// grows by 5.5 MiB (pdftotext by 3.5). At 60 pages the workers pay at this load:
+// 0.060 s against 0.122 s in-process.
 //
 //   build/pdf_cid_bench [pages…]      (default 60 300 2000)
 //   PDF_CID_BENCH_RUNS=n runs each reader n times (default 3, median shown).

@@ -82,6 +82,15 @@
 // 1.25x; per turn 1.53x, 1.44x, 1.30x); whole processes: list 151, 146, 153 ms
 // beside 103, 104, 105 ms (1.46x, 1.40x, 1.45x), dashboard 53, 48, 55 ms beside
 // 19, 19, 23 ms (2.7x, 2.5x, 2.4x).
+// 2026-12-19, later: libtiff, libarchive, libcrypto, libzip and ICU opened on first
+// use, spdlog and fmt compiled in, SQLite linked from its static archive into
+// vorla-cli (20 lines of ldd instead of 39). Whole processes, dashboard before:
+// 35.2 ms beside 17.8 ms (1.98x), list 132.7 ms beside 100.6 ms (1.32x), load 7.
+// After, load 8 to 9, three runs: dashboard 19.6, 20.9, 22.4 ms beside 13.2, 14.9,
+// 14.7 ms (1.48x, 1.41x, 1.53x; per turn 1.48x, 1.50x, 1.59x); list 73.5, 93.0,
+// 88.9 ms beside 67.4, 81.7, 92.2 ms (1.09x, 1.14x, 0.96x). In process: list
+// 83.6 ms beside 92 ms (0.91x), dashboard 6.3 ms beside 5.1 ms (1.24x; per turn
+// 1.32x).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
