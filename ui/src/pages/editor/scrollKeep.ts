@@ -4,8 +4,9 @@
 // block of the editor, then reads the layout again right after the update. On a long body that is
 // tens of milliseconds per transaction, and a whole new body is laid out at once when it is loaded.
 // So the surface's style carries an `overflowAnchor` of its own, which makes ProseMirror leave the
-// scroll alone. For the updates that change content without scrolling (idle passes, tools writing
-// into far blocks) the first block in view is found by halving and the scroll corrected afterwards.
+// scroll alone. For the updates that may change content without scrolling (idle passes drawing
+// gaps, tools writing into far blocks) the first block in view is found by halving and the scroll
+// corrected afterwards.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
@@ -45,7 +46,7 @@ interface Anchor {
   box: HTMLElement;
 }
 
-function anchorOf(view: EditorView): Anchor | null {
+function anchorOf(view: EditorView, tr: Transaction): Anchor | null {
   const surface = view.dom as HTMLElement;
   const box = scroller(surface);
   if (!box) return null;
@@ -53,10 +54,21 @@ function anchorOf(view: EditorView): Anchor | null {
   const line = box === box.ownerDocument.scrollingElement ? 0 : box.getBoundingClientRect().top;
   const i = firstBelow(kids.length, (k) => kids[k].getBoundingClientRect(), line);
   if (i >= kids.length) return null;
+  // A block the change removes (a whole new body) anchors nothing; its element may even be reused
+  // for the new content, and reading it back would lay the whole new body out at once.
+  let pos: number;
+  try {
+    pos = view.posAtDOM(kids[i], 0);
+  } catch {
+    return null;
+  }
+  if (tr.mapping.mapResult(pos, 1).deletedAfter) return null;
   return { el: kids[i], top: kids[i].getBoundingClientRect().top, box };
 }
 
-const needsAnchor = (tr: Transaction) => tr.docChanged && !tr.scrolledIntoView;
+// Content or decorations may change above the view: any update but a selection move or one that
+// scrolls to the selection anyway.
+const needsAnchor = (tr: Transaction) => !tr.scrolledIntoView && (tr.docChanged || !tr.selectionSet);
 
 class ScrollKeepView {
   constructor(private view: EditorView) {
@@ -88,7 +100,7 @@ export const ScrollKeep = Extension.create({
         filterTransaction: (tr) => {
           const view = current;
           if (view && !view.isDestroyed && needsAnchor(tr) && !pending.has(view) && view.dom.isConnected) {
-            const a = anchorOf(view);
+            const a = anchorOf(view, tr);
             if (a) pending.set(view, a);
           }
           return true;
