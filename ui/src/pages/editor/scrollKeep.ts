@@ -3,10 +3,11 @@
 // included: it probes the window with elementFromPoint every 5 px from the window's top down to a
 // block of the editor, then reads the layout again right after the update. On a long body that is
 // tens of milliseconds per transaction, and a whole new body is laid out at once when it is loaded.
-// So the surface's style carries an `overflowAnchor` of its own, which makes ProseMirror leave the
-// scroll alone. For the updates that may change content without scrolling (idle passes drawing
-// gaps, tools writing into far blocks) the first block in view is found by halving and the scroll
-// corrected afterwards.
+// So while the body is long the surface's style carries an `overflowAnchor` of its own, which makes
+// ProseMirror leave the scroll alone. For the updates that may change content without scrolling
+// (idle passes drawing gaps, tools writing into far blocks) the first block in view is then found
+// by halving and the scroll corrected afterwards. A short body keeps ProseMirror's own way: cheap
+// there, and its layout read back in place keeps the first page-mark estimate exact.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
@@ -70,9 +71,23 @@ function anchorOf(view: EditorView, tr: Transaction): Anchor | null {
 // scrolls to the selection anyway.
 const needsAnchor = (tr: Transaction) => !tr.scrolledIntoView && (tr.docChanged || !tr.selectionSet);
 
+// Top-level blocks from which a body counts as long.
+export const LONG_BODY = 200;
+
+type AnchorStyle = Omit<CSSStyleDeclaration, "overflowAnchor"> & { overflowAnchor?: string };
+/** Whether the browser has scroll anchoring of its own (then nothing here is needed). */
+let hasNative: boolean | undefined;
+const native = (view: EditorView) => (hasNative ??= "overflowAnchor" in view.dom.ownerDocument.createElement("div").style);
+
+function ownScroll(view: EditorView, on: boolean) {
+  const st = view.dom.style as unknown as AnchorStyle;
+  if (on) st.overflowAnchor = "auto";
+  else delete st.overflowAnchor;
+}
+
 class ScrollKeepView {
   constructor(private view: EditorView) {
-    (view.dom.style as CSSStyleDeclaration & { overflowAnchor?: string }).overflowAnchor ??= "auto";
+    if (!native(view)) ownScroll(view, view.state.doc.childCount > LONG_BODY);
   }
   update() {
     const a = pending.get(this.view);
@@ -99,7 +114,11 @@ export const ScrollKeep = Extension.create({
         // Read before the state is applied, while the old layout still stands.
         filterTransaction: (tr) => {
           const view = current;
-          if (view && !view.isDestroyed && needsAnchor(tr) && !pending.has(view) && view.dom.isConnected) {
+          if (!view || view.isDestroyed || native(view)) return true;
+          // Decided on the body this transaction leaves, before the view is updated with it.
+          const long = tr.doc.childCount > LONG_BODY;
+          ownScroll(view, long);
+          if (long && needsAnchor(tr) && !pending.has(view) && view.dom.isConnected) {
             const a = anchorOf(view, tr);
             if (a) pending.set(view, a);
           }
