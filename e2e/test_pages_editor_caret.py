@@ -177,5 +177,28 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 self.keys("击")
                 self.check_stored(d, body, index, before, "点击")
 
+    def test_double_click_selects_the_word_under_the_pointer(self):
+        # Under the paper's zoom WebKit's own double click selects nothing; the word at the point
+        # pressed is selected instead, in the browser and in the editor alike.
+        self.open_with(body_of(60))
+        at = self.point_in(2)
+        self.assertIsNotNone(at, "a point in paragraph 2")
+        x, y, _ = at
+        press = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.d.cmd("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                                     "actions": [{"type": "pointerMove", "origin": "viewport", "x": x, "y": y}] + press + press}]})
+        self.d.cmd("DELETE", "/actions")
+        shown, held, para = wait_until(lambda: (lambda r: r if r[0] and r[0] == r[1] else None)(self.d.js("""
+            const s = getSelection();
+            const el = document.querySelector('[data-testid=bid-body]');
+            const ed = el.editor;
+            const {from, to} = ed.state.selection;
+            const p = s.anchorNode && s.anchorNode.parentElement.closest('p');
+            return [s.toString(), ed.state.doc.textBetween(from, to), p ? p.textContent : null];""")), 10, what="a word selected")
+        self.assertRegex(shown, r"^[\u4e00-\u9fffA-Za-z0-9]+$")
+        self.assertIn(shown, para)
+        self.assertTrue(para.replace("\u00a0", "").replace(" ", "").startswith("第2段"))
+
+
 if __name__ == "__main__":
     unittest.main()

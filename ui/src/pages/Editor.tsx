@@ -26,6 +26,7 @@ import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { CaretBlock } from "./editor/caretBlock";
 import { ClickCaret } from "./editor/clickCaret";
+import { ScrollKeep } from "./editor/scrollKeep";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -187,7 +188,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock, ClickCaret],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,

@@ -48,3 +48,22 @@ describe("gaps of a long body drawn in slices", () => {
     expect(gaps(fillAll(s))).toBe(expected(s));
   });
 });
+
+describe("gaps redrawn after an edit", () => {
+  // The view keeps a widget's element when the new widget equals the old one.
+  type Widget = { type: { eq: (o: unknown) => boolean } };
+  const widgets = (s: EditorState, from: number, to: number) => (plugin.getState(s) as { set: DecorationSet }).set.find(from, to) as unknown as Widget[];
+  it.each([
+    ["typing into the block", (s: EditorState) => s.tr.insertText("字", 3)],
+    ["typing Latin into a Latin run", (s: EditorState) => s.tr.insertText("x", 7)],
+    ["deleting a character away from the gaps", (s: EditorState) => s.tr.delete(8, 9)],
+  ])("%s keeps gaps equal to the ones before", (_n, edit) => {
+    const s0 = stateOf(3);
+    const before = widgets(s0, 0, s0.doc.child(0).nodeSize);
+    const s1 = s0.apply(edit(s0));
+    const after = widgets(s1, 0, s1.doc.child(0).nodeSize);
+    expect(after.length).toBe(before.length);
+    expect(after.length).toBeGreaterThan(0);
+    after.forEach((w, i) => expect(w.type.eq(before[i].type)).toBe(true));
+  });
+});

@@ -2,7 +2,9 @@
 // other than 1 WebKit places the caret of a mouse click at the start of the clicked paragraph, on
 // any point of its lines, so the first keys typed after a click land there. Its point hit test
 // (caretRangeFromPoint) finds the right place, so after a plain click, or a drag or shift-click
-// ending in the body, the selection is set from the points the pointer went down and up at.
+// ending in the body, the selection is set from the points the pointer went down and up at. A
+// double click selects nothing there either, so the word at the pressed point is selected from the
+// same hit test (words of Chinese text as the browser's segmenter finds them).
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
@@ -40,6 +42,28 @@ export function spotAt(root: HTMLElement, x: number, y: number): Spot | null {
   return { node: parent, offset: x < (box.left + box.right) / 2 ? at : at + 1 };
 }
 
+type Segmenter = { segment(t: string): { containing(i: number): { index: number; segment: string; isWordLike?: boolean } | undefined } };
+let words: Segmenter | null | undefined;
+
+/**
+ * The word of `text` at `offset` as [start, end): the one the offset falls in, or else the one
+ * ending at it; null on spaces and punctuation, or where the browser has no word segmenter.
+ */
+export function wordAround(text: string, offset: number): [number, number] | null {
+  if (words === undefined) {
+    const S = (Intl as unknown as { Segmenter?: new (l: string, o: { granularity: string }) => Segmenter }).Segmenter;
+    words = S ? new S("zh", { granularity: "word" }) : null;
+  }
+  if (!words || text.length === 0) return null;
+  const seg = words.segment(text);
+  for (const i of [offset, offset - 1]) {
+    if (i < 0 || i >= text.length) continue;
+    const w = seg.containing(i);
+    if (w && w.isWordLike) return [w.index, w.index + w.segment.length];
+  }
+  return null;
+}
+
 /** Whether the selection already stands at `anchor` … `focus`. */
 export function sameSpots(sel: Selection, anchor: Spot, focus: Spot): boolean {
   return sel.anchorNode === anchor.node && sel.anchorOffset === anchor.offset && sel.focusNode === focus.node && sel.focusOffset === focus.offset;
@@ -47,15 +71,24 @@ export function sameSpots(sel: Selection, anchor: Spot, focus: Spot): boolean {
 
 class ClickCaretView {
   private down: { x: number; y: number; shift: boolean; anchor: Spot } | null = null;
+  /** The point of a double click's second press, while the browser handles it. */
+  private word: Spot | null = null;
   constructor(private view: EditorView) {
     view.dom.addEventListener("mousedown", this.onDown, true);
     view.dom.ownerDocument.addEventListener("mouseup", this.onUp, true);
   }
   private readonly onDown = (e: MouseEvent) => {
     this.down = null;
-    // A plain press of the main button: double and triple clicks select words and lines themselves.
-    if (e.button !== 0 || e.detail > 1 || e.ctrlKey || e.metaKey || e.altKey || !this.view.editable) return;
+    this.word = null;
+    if (e.button !== 0 || e.ctrlKey || e.metaKey || e.altKey || !this.view.editable) return;
     const dom = this.view.dom as HTMLElement;
+    if (e.detail === 2 && !e.shiftKey) {
+      const at = spotAt(dom, e.clientX, e.clientY);
+      this.word = at && at.node.nodeType === 3 ? at : null;
+      return;
+    }
+    // A plain press: triple clicks select lines themselves.
+    if (e.detail > 1) return;
     const sel = dom.ownerDocument.getSelection();
     // A shift-click extends from the selection's own anchor.
     const anchor = e.shiftKey
@@ -66,9 +99,15 @@ class ClickCaretView {
   };
   private readonly onUp = (e: MouseEvent) => {
     const down = this.down;
+    const word = this.word;
     this.down = null;
-    if (!down || e.button !== 0) return;
+    this.word = null;
     const dom = this.view.dom as HTMLElement;
+    if (word && e.button === 0) {
+      window.setTimeout(() => this.selectWord(word), 0);
+      return;
+    }
+    if (!down || e.button !== 0) return;
     const x = e.clientX;
     const y = e.clientY;
     const anchor = down.anchor;
@@ -86,6 +125,16 @@ class ClickCaretView {
       sel.setBaseAndExtent(anchor.node, anchor.offset, focus.node, focus.offset);
     }, 0);
   };
+  /** After the browser's own double click: the word at the pressed point, unless it selected one itself. */
+  private selectWord(at: Spot) {
+    if (this.view.isDestroyed || !at.node.isConnected) return;
+    const dom = this.view.dom as HTMLElement;
+    const sel = dom.ownerDocument.getSelection();
+    if (!sel || (sel.anchorNode && !dom.contains(sel.anchorNode)) || !sel.isCollapsed) return;
+    if (!(this.view.state.selection instanceof TextSelection)) return;
+    const w = wordAround((at.node as Text).data, at.offset);
+    if (w) sel.setBaseAndExtent(at.node, w[0], at.node, w[1]);
+  }
   destroy() {
     this.view.dom.removeEventListener("mousedown", this.onDown, true);
     this.view.dom.ownerDocument.removeEventListener("mouseup", this.onUp, true);

@@ -334,17 +334,18 @@ function blockDecorations(block: PMNode, start: number, out: Decoration[]) {
   flush();
 }
 
+// One drawing function and one spec for every gap: widgets compare equal by them, so when an edit
+// redraws a block's gaps the view keeps the gap elements already there instead of replacing each.
+const gapDom = () => {
+  const s = document.createElement("span");
+  s.className = "doc-autospace";
+  s.textContent = " ";
+  return s;
+};
+const GAP_SPEC = { side: -1, marks: [], ignoreSelection: true };
+
 function gap(pos: number) {
-  return Decoration.widget(
-    pos,
-    () => {
-      const s = document.createElement("span");
-      s.className = "doc-autospace";
-      s.textContent = " ";
-      return s;
-    },
-    { side: -1, marks: [], ignoreSelection: true },
-  );
+  return Decoration.widget(pos, gapDom, GAP_SPEC);
 }
 
 function decorateRange(doc: PMNode, from: number, to: number, out: Decoration[], blocks: Array<[number, number]>) {

@@ -1,0 +1,38 @@
+import { describe, expect, it } from "vitest";
+import { firstBelow } from "./scrollKeep";
+
+// Boxes down the page: heights 10, 0 (a collapsed one), 20, 5, 30.
+const heights = [10, 0, 20, 5, 30];
+const boxes = heights.map((h, i) => {
+  const top = heights.slice(0, i).reduce((a, b) => a + b, 0);
+  return { top, bottom: top + h };
+});
+const box = (i: number) => boxes[i];
+
+describe("first box below a line", () => {
+  it.each([
+    ["above every box", -5, 0],
+    ["on the first box's top", 0, 0],
+    ["inside the first box", 9, 0],
+    ["on the first box's bottom: the next one that reaches below", 10, 2],
+    ["inside the third box", 25, 2],
+    ["on the boundary of the third and fourth", 30, 3],
+    ["inside the last box", 40, 4],
+    ["on the last bottom", 65, 5],
+    ["below everything", 1000, 5],
+  ])("%s", (_n, line, want) => {
+    expect(firstBelow(boxes.length, box, line)).toBe(want);
+  });
+  it("no boxes", () => {
+    expect(firstBelow(0, box, 0)).toBe(0);
+  });
+  it("reads only a few boxes of a long run", () => {
+    let reads = 0;
+    const long = (i: number) => {
+      reads += 1;
+      return { top: i * 10, bottom: i * 10 + 10 };
+    };
+    expect(firstBelow(3000, long, 12345)).toBe(1234);
+    expect(reads).toBeLessThanOrEqual(13);
+  });
+});
