@@ -80,6 +80,8 @@ PY
       t1=$(date +%s.%N)
       touchw=$(python3 -c "print(f'{$t1 - $t0:.1f}')")
     fi
+    # Kept for a look at where the time went (slowest units first: sort -k2 on the log's durations).
+    cp "$src/build/.ninja_log" "/tmp/build_cost.$name.j$j.ninja_log"
     printf '%-8s %-10s %4s %14s %8s %10s %16s %12s\n' "$name" "$(git -C "$src" rev-parse --short HEAD)" "$j" \
       "$(summed "$src/build/.ninja_log")" "$cpu" "$wall" "$touchw" "$testw"
   done
