@@ -583,3 +583,34 @@ TEST(Migrations, AStartOnACompleteStoreWaitsForNoWriter) {
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(i64(*again, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='idx_file_path'"), 1);
 }
+
+TEST(Migrations, OneUuidLostInAnyListedTableIsFilledAtTheNextStart) {
+    // A single row without a uuid, in whichever listed table, is found at the next start.
+    TempHome home;
+    fs::path db = home.root() / "uuid-lost.db";
+    {
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << c.error();
+        ASSERT_TRUE(c->exec("INSERT INTO tender_project(name) VALUES ('p');"
+                            "INSERT INTO company_profile(name) VALUES ('c');"
+                            "INSERT INTO kb_doc(name) VALUES ('d');"
+                            "INSERT INTO kb_chunk(doc_id, content) VALUES (1, 'abc');"
+                            "INSERT INTO staff(company_id, name) VALUES (1, 's');")
+                        .ok());
+    }
+    struct Case {
+        const char* table;
+        const char* lost;  // what the row's uuid becomes
+    };
+    const Case cases[] = {{"tender_project", "NULL"}, {"company_profile", "''"}, {"staff", "NULL"},
+                          {"kb_doc", "''"},           {"kb_chunk", "NULL"}};
+    for (const auto& k : cases) {
+        {
+            Conn c = open_raw(db);
+            ASSERT_TRUE(c.exec(std::string("UPDATE ") + k.table + " SET uuid = " + k.lost).ok()) << k.table;
+        }
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << k.table << ": " << c.error();
+        EXPECT_TRUE(is_uuid_v7(text(*c, std::string("SELECT uuid FROM ") + k.table))) << k.table;
+    }
+}
