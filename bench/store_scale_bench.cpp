@@ -91,6 +91,14 @@
 // 88.9 ms beside 67.4, 81.7, 92.2 ms (1.09x, 1.14x, 0.96x). In process: list
 // 83.6 ms beside 92 ms (0.91x), dashboard 6.3 ms beside 5.1 ms (1.24x; per turn
 // 1.32x).
+// Later again: start-up indexes skipped when all are there (no write lock), the
+// counts on the calling thread, the call-log writer started when needed, 8 more
+// libraries opened on first use (ldd: 11 lines, 20 before). Load 6 to 7, this build and the
+// one before taking turns on the same store, three runs: dashboard before 23.2,
+// 24.1, 23.8 ms beside 15.7, 15.3, 16.8 ms (1.48x, 1.57x, 1.41x); after 20.4,
+// 18.8, 19.9 ms beside 16.2, 15.8, 14.9 ms (1.26x, 1.19x, 1.33x; per turn 1.33x,
+// 1.26x, 1.36x); list after 101.6, 93.0, 103.2 ms beside 90.6, 93.8, 101.4 ms
+// (1.12x, 0.99x, 1.02x).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -249,6 +249,12 @@ void run_handler(const CommandSpec& spec, const Handler& h, const std::shared_pt
 
 Reply Ctx::answer_from_blocking_pool(std::function<Reply()> fn) {
     answered_later_ = true;
+    // A caller that only waits for the answer lends its own thread: no thread to
+    // start and no hand-over to a cold core, and the window's thread never waits here.
+    if (call_.waiter == std::this_thread::get_id()) {
+        answer(call_.responder, guarded(fn));
+        return std::string();
+    }
     // The shared state stays alive until the answer is given.
     spawn_blocking([fn = std::move(fn), responder = call_.responder, keep = app_] { answer(responder, guarded(fn)); });
     return std::string();
@@ -286,6 +292,7 @@ Outcome call_and_wait(Dispatcher& d, std::string name, Args args, std::shared_pt
     call.args = std::move(args);
     call.page = std::move(page);
     call.body_out = std::move(body_out);
+    call.waiter = std::this_thread::get_id();
     call.responder = Responder([w](bool ok, std::string body) {
         std::lock_guard lk(w->mu);
         w->out = {ok, std::move(body)};

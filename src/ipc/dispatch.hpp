@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ipc/command_table.hpp"
@@ -93,6 +94,9 @@ struct Call {
     // answer may send it there instead of holding it whole, and then answers an
     // empty body. Pieces are sent only once the answer is sure to succeed.
     json::Writer::Sink body_out;
+    // The thread that blocks until the answer (call_and_wait): blocking work of a
+    // handler running on it is done there instead of on a pool thread.
+    std::thread::id waiter;
 };
 
 // A handler's answer: the success value's JSON text, or one message text.

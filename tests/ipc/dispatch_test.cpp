@@ -423,6 +423,13 @@ TEST_F(IpcFixture, SynchronousCommandCanAnswerFromTheBlockingPool) {
     EXPECT_EQ(o.body, "查询失败: week");
     o = call_and_wait(d, "stats_query", args(R"({"granularity":1})"));
     EXPECT_EQ(o.body, "invalid args `granularity` for command `stats_query`: invalid type: integer `1`, expected a string");
+
+    // A caller that only waits for the answer lends its own thread to the deferred work.
+    answered_on_caller = false;
+    o = call_and_wait(d, "dashboard_stats", args("{}"));
+    EXPECT_TRUE(o.ok) << o.body;
+    EXPECT_EQ(o.body, "\"late\"");
+    EXPECT_TRUE(answered_on_caller.load());
 }
 
 TEST(ByteListJson, EveryValueWrittenAsItsNumber) {

@@ -84,9 +84,10 @@ TEST(LazyLib, ResolvedFunctionIsTheLibrarysOwn) {
 }
 
 // The tool's own start must not bind the HTTP, keyring, drawing, TIFF, archive,
-// OpenSSL, zip and ICU libraries: they are opened by the commands that use them
-// (spdlog, fmt and, from its static archive, SQLite are compiled in). The
-// loaded list (ldd) also catches one brought in by another library.
+// OpenSSL, zip, ICU, JPEG, JBIG2, WebP, .xls, Argon2, PCRE2, fontconfig and
+// pugixml libraries: they are opened by the commands that use them (spdlog, fmt
+// and, from its static archive, SQLite are compiled in). The loaded list (ldd)
+// also catches one brought in by another library.
 TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     int st = 0;
     std::string needed = vorla_test::run_cmd("readelf -d '" + std::string(VORLA_CLI_PATH) + "' 2>&1", &st);
@@ -98,7 +99,8 @@ TEST(LazyLib, CliStartsWithoutHttpKeyringAndDrawingLibraries) {
     for (const char* lib : {"libcurl", "libsecret", "libgio", "libgobject", "libcairo", "libpixman", "libX11", "libxcb",
                             "libqpdf", "libgnutls", "libtiff", "libLerc", "libjbig.", "libdeflate", "libarchive",
                             "libxml2", "libacl", "libnettle", "libcrypto", "libzip", "libbz2", "libspdlog",
-                            "libfmt", "libsqlite3", "libicuuc", "libicudata"}) {
+                            "libfmt", "libsqlite3", "libicuuc", "libicudata", "libjbig2dec", "libjpeg", "libfreexl",
+                            "libwebp", "libargon2", "libpcre2", "libfontconfig", "libexpat", "libpugixml"}) {
         EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " is linked at start:\n" << needed;
         EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " is loaded at start:\n" << loaded;
     }

@@ -522,3 +522,95 @@ TEST(Migrations, AMissingTableSkipsItsIndexInsteadOfFailingTheStart) {
     auto gone = c->prepare("SELECT COUNT(*) FROM deviation");
     EXPECT_FALSE(gone.ok());
 }
+
+TEST(Migrations, EachStartUpIndexOrTriggerDroppedIsMadeAgainAtTheNextStart) {
+    // A start finding every addition in place skips them all; one missing, by
+    // whatever way, must still be made.
+    TempHome home;
+    fs::path db = home.root() / "additions.db";
+    ASSERT_TRUE(open_and_migrate_at(db).ok());
+    struct Case {
+        const char* type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"index", "idx_bid_project_text"},      {"index", "idx_bid_created"},
+        {"index", "idx_bid_updated"},           {"index", "idx_file_path"},
+        {"index", "idx_file_kind_status"},      {"index", "idx_file_project_status"},
+        {"index", "idx_parse_file"},            {"index", "idx_coverage_mark_scoring"},
+        {"index", "idx_precheck_mark_scoring"}, {"index", "idx_practice_doc_company"},
+        {"index", "idx_oplog_project"},         {"index", "idx_parse_confirm"},
+        {"index", "idx_deviation_star_result"}, {"index", "idx_file_parsing"},
+        {"trigger", "trg_bid_has_text_insert"}, {"trigger", "trg_bid_has_text_update"},
+    };
+    const std::string all = "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'idx_%' OR name LIKE 'trg_bid_%'";
+    int64_t total = 0;
+    {
+        Conn c = open_raw(db);
+        total = i64(c, all);
+    }
+    for (const auto& k : cases) {
+        const std::string count = std::string("SELECT COUNT(*) FROM sqlite_master WHERE type='") + k.type +
+                                  "' AND name='" + k.name + "'";
+        {
+            Conn c = open_raw(db);
+            ASSERT_EQ(i64(c, count), 1) << k.name;
+            ASSERT_TRUE(c.exec(std::string("DROP ") + k.type + " " + k.name).ok()) << k.name;
+            ASSERT_EQ(i64(c, count), 0) << k.name;
+        }
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << k.name << ": " << c.error();
+        EXPECT_EQ(i64(*c, count), 1) << k.name;
+        EXPECT_EQ(i64(*c, all), total) << k.name;
+    }
+}
+
+TEST(Migrations, AStartOnACompleteStoreWaitsForNoWriter) {
+    // Everything in place: the start only reads, so a writer holding the store
+    // (another program mid-save) does not hold it up.
+    TempHome home;
+    fs::path db = home.root() / "held.db";
+    ASSERT_TRUE(open_and_migrate_at(db).ok());
+    Conn writer = open_raw(db);
+    ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE").ok());
+    // (Were it to ask for the lock, it would fail after the busy timeout.)
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    ASSERT_TRUE(writer.exec("ROLLBACK").ok());
+    // A missing index still needs the write lock, and gets it once the writer is done.
+    ASSERT_TRUE(c->exec("DROP INDEX idx_file_path").ok());
+    auto again = open_and_migrate_at(db);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(i64(*again, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name='idx_file_path'"), 1);
+}
+
+TEST(Migrations, OneUuidLostInAnyListedTableIsFilledAtTheNextStart) {
+    // A single row without a uuid, in whichever listed table, is found at the next start.
+    TempHome home;
+    fs::path db = home.root() / "uuid-lost.db";
+    {
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << c.error();
+        ASSERT_TRUE(c->exec("INSERT INTO tender_project(name) VALUES ('p');"
+                            "INSERT INTO company_profile(name) VALUES ('c');"
+                            "INSERT INTO kb_doc(name) VALUES ('d');"
+                            "INSERT INTO kb_chunk(doc_id, content) VALUES (1, 'abc');"
+                            "INSERT INTO staff(company_id, name) VALUES (1, 's');")
+                        .ok());
+    }
+    struct Case {
+        const char* table;
+        const char* lost;  // what the row's uuid becomes
+    };
+    const Case cases[] = {{"tender_project", "NULL"}, {"company_profile", "''"}, {"staff", "NULL"},
+                          {"kb_doc", "''"},           {"kb_chunk", "NULL"}};
+    for (const auto& k : cases) {
+        {
+            Conn c = open_raw(db);
+            ASSERT_TRUE(c.exec(std::string("UPDATE ") + k.table + " SET uuid = " + k.lost).ok()) << k.table;
+        }
+        auto c = open_and_migrate_at(db);
+        ASSERT_TRUE(c.ok()) << k.table << ": " << c.error();
+        EXPECT_TRUE(is_uuid_v7(text(*c, std::string("SELECT uuid FROM ") + k.table))) << k.table;
+    }
+}

@@ -107,8 +107,11 @@ Status run_migrations(Conn& c, int up_to) {
 Status backfill_uuids(Conn& c) {
     for (const char* table : kUuidTables) {
         const std::string t = table;
-        bool has_uuid = false;
-        {
+        // Answered from the schema already read, without a statement; a table not
+        // found there (or a view) is asked the slow way.
+        bool has_uuid = sqlite3_table_column_metadata(c.raw(), "main", table, "uuid", nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr) == SQLITE_OK;
+        if (!has_uuid) {
             VORLA_TRY(Stmt info, c.prepare("PRAGMA table_info(" + t + ")"));
             while (true) {
                 VORLA_TRY(bool row, info.step());

@@ -17,9 +17,7 @@ std::shared_ptr<LlmCallSink>& g_slot = *new std::shared_ptr<LlmCallSink>();
 }  // namespace
 
 LlmCallSink::LlmCallSink(std::shared_ptr<store::SharedConn> conn, size_t capacity)
-    : conn_(std::move(conn)), capacity_(capacity == 0 ? 1 : capacity) {
-    writer_ = std::thread([this] { writer_loop(); });
-}
+    : conn_(std::move(conn)), capacity_(capacity == 0 ? 1 : capacity) {}
 
 LlmCallSink::~LlmCallSink() {
     {
@@ -27,6 +25,7 @@ LlmCallSink::~LlmCallSink() {
         stop_ = true;
     }
     qcv_.notify_all();
+    std::lock_guard start_lk(writer_mu_);
     if (writer_.joinable()) writer_.join();
 }
 
@@ -55,7 +54,15 @@ void LlmCallSink::operator()(const LlmCallLogEntry& e) {
         return;
     }
     lk = {};
+    start_writer();
     qcv_.notify_one();
+}
+
+void LlmCallSink::start_writer() {
+    // Started by the first row that finds the connection busy: most runs write
+    // every row at once and never need it.
+    std::lock_guard lk(writer_mu_);
+    if (!writer_.joinable()) writer_ = std::thread([this] { writer_loop(); });
 }
 
 void LlmCallSink::drain_locked(store::Conn& c) {

@@ -47,6 +47,7 @@ private:
     // Writes the queued rows; the connection lock is held by the caller.
     void drain_locked(store::Conn& c);
     void writer_loop();
+    void start_writer();
 
     std::shared_ptr<store::SharedConn> conn_;
     const size_t capacity_;
@@ -57,6 +58,7 @@ private:
     uint64_t dropped_ = 0;
     size_t in_flight_ = 0;  // rows taken from the queue but not yet written
     bool stop_ = false;
+    std::mutex writer_mu_;  // guards starting and joining the writer
     std::thread writer_;
 };
 
