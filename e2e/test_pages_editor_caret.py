@@ -177,6 +177,45 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 self.keys("击")
                 self.check_stored(d, body, index, before, "点击")
 
+    def test_long_body_is_laid_out_near_the_view_only(self):
+        # The blocks of a long body far from the view are skipped; those in view are laid out, and
+        # scrolling far lays out the new view's blocks, where a click and typing work as anywhere.
+        body = body_of(600)
+        d = self.open_with(body)
+        state = """
+            const el = document.querySelector('[data-testid=bid-body]');
+            const kids = [...el.children];
+            const inView = kids.filter(k => { const r = k.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; });
+            const p = kids.find(e => e.tagName === 'P' && e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
+            return {
+              inView: inView.map(k => getComputedStyle(k).contentVisibility),
+              target: getComputedStyle(p).contentVisibility,
+              skipped: kids.filter(k => getComputedStyle(k).contentVisibility === 'hidden').length,
+              count: kids.length,
+            };"""
+        s = wait_until(lambda: (lambda r: r if r["skipped"] > 0 else None)(self.d.js(state, "第500段")), 20, what="far blocks skipped")
+        self.assertEqual(set(s["inView"]), {"visible"})
+        self.assertEqual(s["target"], "hidden")
+        self.assertGreater(s["skipped"], s["count"] // 2)
+        jump = """
+            const el = document.querySelector('[data-testid=bid-body]');
+            [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0])).scrollIntoView({block: 'center'});"""
+
+        def settled():
+            # Blocks laid out for the first time take their real heights and move what is below them
+            # (a jump made before that can land elsewhere), so the jump is repeated until it holds.
+            self.d.js(jump, "第500段")
+            time.sleep(0.3)
+            r = self.d.js(state, "第500段")
+            return r["target"] == "visible" and r["inView"] and set(r["inView"]) == {"visible"}
+        wait_until(settled, 20, what="the view's blocks laid out after a jump")
+        at = self.point_in(500)
+        self.assertIsNotNone(at, "a point in paragraph 500")
+        x, y, before = at
+        self.click(x, y)
+        self.keys("远")
+        self.check_stored(d, body, 500, before, "远")
+
     def test_double_click_selects_the_word_under_the_pointer(self):
         # Under the paper's zoom WebKit's own double click selects nothing; the word at the point
         # pressed is selected instead, in the browser and in the editor alike.

@@ -27,6 +27,7 @@ import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { CaretBlock } from "./editor/caretBlock";
 import { ClickCaret } from "./editor/clickCaret";
 import { ScrollKeep } from "./editor/scrollKeep";
+import { NearBlocks } from "./editor/nearBlocks";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -188,7 +189,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep, NearBlocks],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,

@@ -13,6 +13,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
+import { BLOCKS_SHIFTED } from "./nearBlocks";
 
 /**
  * The selection the browser shows in the view when the editor has not read it yet (it reads it on
@@ -105,6 +106,7 @@ class CaretBlockView {
     view.dom.addEventListener("compositionstart", this.onEvent, true);
     // Blocks skipped or laid out by the browser, any scrolling, a pointer placing the caret.
     view.dom.addEventListener("contentvisibilityautostatechange", this.onShift, true);
+    view.dom.addEventListener(BLOCKS_SHIFTED, this.onShift);
     document.addEventListener("scroll", this.onShift, true);
     view.dom.addEventListener("pointerdown", this.onShift, true);
     this.follow();
@@ -145,6 +147,7 @@ class CaretBlockView {
     this.view.dom.removeEventListener("keydown", this.onKey, true);
     this.view.dom.removeEventListener("compositionstart", this.onEvent, true);
     this.view.dom.removeEventListener("contentvisibilityautostatechange", this.onShift, true);
+    this.view.dom.removeEventListener(BLOCKS_SHIFTED, this.onShift);
     document.removeEventListener("scroll", this.onShift, true);
     this.view.dom.removeEventListener("pointerdown", this.onShift, true);
     this.style.remove();
