@@ -28,6 +28,7 @@ import { CaretBlock } from "./editor/caretBlock";
 import { ClickCaret } from "./editor/clickCaret";
 import { ScrollKeep } from "./editor/scrollKeep";
 import { NearBlocks } from "./editor/nearBlocks";
+import { TypedText } from "./editor/typing";
 import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
@@ -189,7 +190,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep, NearBlocks],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep, NearBlocks, TypedText],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,

@@ -2,8 +2,9 @@
 // WebKit does not lay out a skipped block just because the selection is inside it, and a key typed
 // into a block that was not laid out is inserted at the block's start; its own editing position also
 // goes stale when blocks around it are skipped or laid out again (page marks, scrolling), with the
-// same result. So the blocks holding the ends of the selection are always laid out: a style rule of
-// their own, kept out of the document's DOM so the editor does not take its change for an edit,
+// same result. So the blocks holding the ends of the selection are always laid out: a class of the
+// window near the view (editor/nearBlocks.ts) set unseen by the editor, or where there is none a
+// style rule of their own, kept out of the document's DOM so the editor does not take it for an edit,
 // follows the selection, and a block it adds is laid out at once. Before each key reaches the
 // browser the rule is brought up to date and the selection is set again as it stands, so the browser
 // takes its editing position afresh from blocks that are laid out. Within a quick run of keys in a
@@ -13,7 +14,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
-import { BLOCKS_SHIFTED } from "./nearBlocks";
+import { BLOCKS_SHIFTED, keepBlocks } from "./nearBlocks";
 
 /**
  * The selection the browser shows in the view when the editor has not read it yet (it reads it on
@@ -134,11 +135,13 @@ class CaretBlockView {
     // Only a selection inside this editor moves the rule; elsewhere the last one stays.
     if (!sel || !sel.anchorNode || !dom.contains(sel.anchorNode)) return;
     const blocks = selectedBlocks(dom, sel);
-    const rule = liveRule(cls, blocks);
-    if (rule === this.current) return;
-    this.current = rule;
+    const now = blocks.join(",");
+    if (now === this.current) return;
+    this.current = now;
     this.stale = true;
-    this.style.textContent = rule;
+    // A class on the blocks where the editor keeps a window of them; a changed style sheet (the
+    // fallback) restyles the whole body, half a second and more on a long one.
+    if (!keepBlocks(this.view, blocks)) this.style.textContent = liveRule(cls, blocks);
     // Laid out now, not at the next frame: the key being handled is inserted right after this.
     for (const i of blocks) dom.children[i]?.getBoundingClientRect();
   }

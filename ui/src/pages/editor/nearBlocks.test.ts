@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nearRange, nextWindow, windowRule, type Span } from "./nearBlocks";
+import { laidOut, NEAR_CLASS, nearRange, nextWindow, onlyNearChanged, type Span } from "./nearBlocks";
 
 // Blocks down the page: heights 10, 0 (a collapsed one), 20, 5, 30 from 0 to 65.
 const heights = [10, 0, 20, 5, 30];
@@ -49,13 +49,31 @@ describe("the window laid out", () => {
   });
 });
 
-describe("the rules", () => {
-  it("skip the body's blocks and lay out the window's, 1-based", () => {
-    const rule = windowRule("vorla-prose", [4, 9]);
-    expect(rule).toContain(".vorla-prose > :where(p, h1, h2, h3, h4, h5, ul, ol, blockquote, .tableWrapper) { content-visibility: hidden !important; }");
-    expect(rule).toContain(".vorla-prose > :nth-child(n+5):nth-child(-n+10) { content-visibility: visible !important; }");
+describe("the blocks laid out", () => {
+  it.each<[string, number, Span | null, Span | null, number[]]>([
+    ["the window", 100, [10, 14], null, [10, 11, 12, 13, 14]],
+    ["the window and a slice apart", 100, [10, 12], [50, 51], [10, 11, 12, 50, 51]],
+    ["overlapping: each block once, in order", 100, [10, 13], [12, 15], [10, 11, 12, 13, 14, 15]],
+    ["a slice alone", 100, null, [98, 99], [98, 99]],
+    ["clipped to the body", 12, [8, 20], null, [8, 9, 10, 11]],
+    ["nothing", 100, null, null, []],
+  ])("%s", (_n, count, win, forced, want) => {
+    expect(laidOut(count, win, forced)).toEqual(want);
   });
-  it("no window, no rule", () => {
-    expect(windowRule("vorla-prose", null)).toBe("");
+  it("the caret's blocks join them, once each, those past the body left out", () => {
+    expect(laidOut(100, [10, 12], null, [11, 40, 3, 100])).toEqual([3, 10, 11, 12, 40]);
+    expect(laidOut(100, null, null, [7])).toEqual([7]);
+  });
+});
+
+describe("a class change that is only the window's", () => {
+  it.each<[string, string | null, string | null, boolean]>([
+    ["added", null, NEAR_CLASS, true],
+    ["removed beside another class", `x ${NEAR_CLASS}`, "x", true],
+    ["another class changed too", `x ${NEAR_CLASS}`, "y", false],
+    ["another class only", "x", "x y", false],
+    ["nothing changed", "x", "x", false],
+  ])("%s", (_n, before, after, want) => {
+    expect(onlyNearChanged(before, after)).toBe(want);
   });
 });

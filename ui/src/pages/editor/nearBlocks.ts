@@ -2,9 +2,12 @@
 // (`content-visibility: hidden`) except a window of them around what is shown, which follows the
 // scrolling. The stylesheet's `content-visibility: auto` would do the same by itself, but WebKit
 // decides anew for every skipped block whether it is relevant at each selection change and each
-// layout after an edit: on a 600-page body that made every key cost two layouts of 30-50 ms. Blocks
-// skipped this way keep the size they had when last laid out (`contain-intrinsic-block-size: auto`),
-// and the rules that lay out the caret's blocks and the page marks' slices still override it.
+// layout after an edit: on a 600-page body that made every key cost two layouts of 30-50 ms. The
+// window is a class on its blocks, kept on them after each update of the view: a changed style sheet
+// would make WebKit restyle the whole body (0.5 s and more on that body), and the editor's own
+// decorations for it cost several milliseconds a key. Blocks skipped keep the
+// size they had when last laid out (`contain-intrinsic-block-size: auto`), and the rules that lay
+// out the caret's blocks and the page marks' slices still override it.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
@@ -34,23 +37,28 @@ export function nextWindow(current: Span | null, need: Span, count: number, pad:
   return [Math.max(0, need[0] - pad), Math.min(count - 1, need[1] + pad)];
 }
 
-/** Sent on the surface when the window changes. */
+/** Sent on the surface when blocks were laid out or skipped on purpose. */
 export const BLOCKS_SHIFTED = "vorlablocksshifted";
 
-const BLOCKS = ":where(p, h1, h2, h3, h4, h5, ul, ol, blockquote, .tableWrapper)";
+/** The surface's class while the body is long, and the class of the blocks laid out. */
+export const LONG_CLASS = "vorla-long";
+export const NEAR_CLASS = "vorla-near";
+
+/** Whether a class attribute changed from `before` to `after` only by the window's class. */
+export function onlyNearChanged(before: string | null, after: string | null): boolean {
+  const rest = (v: string | null) => (v ?? "").split(/\s+/).filter((c) => c && c !== NEAR_CLASS).sort().join(" ");
+  return before !== after && rest(before) === rest(after);
+}
 
 /**
- * The style rules for a window of a long body's surface (class `surfaceClass`). The skipping rule
- * has the lowest weight of them all, so the caret's and the page marks' rules (an nth-child each)
- * keep their blocks laid out.
+ * Indexes of the blocks laid out among `count`, in order: those of the window, those laid out on
+ * purpose and `extra` ones (the caret's).
  */
-export function windowRule(surfaceClass: string, win: Span | null): string {
-  if (!win) return "";
-  const s = `.${surfaceClass}`;
-  return (
-    `${s} > ${BLOCKS} { content-visibility: hidden !important; }\n` +
-    `${s} > :nth-child(n+${win[0] + 1}):nth-child(-n+${win[1] + 1}) { content-visibility: visible !important; }`
-  );
+export function laidOut(count: number, win: Span | null, forced: Span | null, extra: readonly number[] = []): number[] {
+  const out = new Set<number>();
+  for (const s of [win, forced]) if (s) for (let i = Math.max(0, s[0]); i <= Math.min(s[1], count - 1); i++) out.add(i);
+  for (const i of extra) if (i >= 0 && i < count) out.add(i);
+  return [...out].sort((x, y) => x - y);
 }
 
 // Blocks laid out beyond the view each way, in view heights, and the extra blocks of a new window.
@@ -61,33 +69,75 @@ const FIRST = 60;
 
 const isLong = (state: EditorState) => state.doc.childCount > LONG_BODY;
 
+interface Observed {
+  domObserver?: { stop(): void; start(): void };
+}
+/** Runs `fn`, which changes only the window's class, unseen by the editor (it would take it for an edit). */
+function unseen(view: EditorView, fn: () => void) {
+  const o = (view as unknown as Observed).domObserver;
+  o?.stop();
+  try {
+    fn();
+  } finally {
+    o?.start();
+  }
+}
+
+const views = new WeakMap<EditorView, NearBlocksView>();
+
 class NearBlocksView {
-  private style: HTMLStyleElement;
-  private win: Span | null = null;
   private frame = 0;
+  private win: Span | null = null;
+  private forced: Span | null = null;
+  private caret: readonly number[] = [];
+  private marked = new Set<Element>();
   private readonly onMove = () => this.schedule();
   // The body's height changes when blocks are laid out on purpose (the page marks' slices) or take
   // their real heights: what is in view then changes with no scroll event.
   private readonly sized = new ResizeObserver(this.onMove);
   constructor(private view: EditorView) {
-    this.style = document.createElement("style");
-    document.head.appendChild(this.style);
+    views.set(view, this);
     document.addEventListener("scroll", this.onMove, true);
     window.addEventListener("resize", this.onMove);
     this.sized.observe(view.dom);
-    if (isLong(view.state)) this.set([0, Math.min(view.state.doc.childCount - 1, FIRST)]);
-    this.schedule();
+    this.update();
   }
-  update(view: EditorView, prev: EditorState) {
-    // Typing inside a block keeps every index: nothing to do. A block added or removed shifts the window.
-    if (view.state.doc.childCount === prev.doc.childCount) return;
+  /** After each update of the view: the window's blocks keep their class (an element redrawn by the editor comes without it). */
+  update() {
+    const view = this.view;
+    const long = isLong(view.state);
+    if (!long) this.win = null;
     // A body that has just become long is skipped at once, before anything lays it out under the
-    // stylesheet's rule, with a first guess of the window (the top, or the last one) until the frame places it.
-    if (!this.win && isLong(view.state)) this.set([0, Math.min(view.state.doc.childCount - 1, FIRST)]);
+    // stylesheet's rule, with a first guess of the window until the next frame places it.
+    else if (!this.win) this.win = [0, Math.min(view.state.doc.childCount - 1, FIRST)];
+    this.mark();
+  }
+  setForced(span: Span | null) {
+    this.forced = span;
+    this.mark();
+  }
+  setCaret(blocks: readonly number[]) {
+    this.caret = blocks;
+    this.mark();
+  }
+  private mark() {
+    const kids = this.view.dom.children;
+    const want = new Set<Element>();
+    for (const i of laidOut(kids.length, this.win, this.forced, this.caret)) want.add(kids[i]);
+    const add = [...want].filter((e) => !e.classList.contains(NEAR_CLASS));
+    const drop = [...this.marked].filter((e) => !want.has(e));
+    this.marked = want;
+    if (add.length === 0 && drop.length === 0) return;
+    unseen(this.view, () => {
+      for (const e of add) e.classList.add(NEAR_CLASS);
+      for (const e of drop) e.classList.remove(NEAR_CLASS);
+    });
+    // Blocks laid out or skipped anew move the browser's own editing position (see caretBlock).
+    this.view.dom.dispatchEvent(new Event(BLOCKS_SHIFTED));
     this.schedule();
   }
   private schedule() {
-    if (this.frame) return;
+    if (this.frame || !isLong(this.view.state)) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
       this.place();
@@ -95,38 +145,45 @@ class NearBlocksView {
   }
   private place() {
     const view = this.view;
-    if (view.isDestroyed) return;
-    const dom = view.dom as HTMLElement;
-    let next: Span | null = null;
-    if (isLong(view.state) && dom.isConnected) {
-      const kids = dom.children;
-      const h = window.innerHeight;
-      const need = nearRange(kids.length, (i) => kids[i].getBoundingClientRect(), -REACH * h, (1 + REACH) * h);
-      next = need ? nextWindow(this.win, need, kids.length, PAD) : null;
-    }
+    if (view.isDestroyed || !view.dom.isConnected || !isLong(view.state)) return;
+    const kids = view.dom.children;
+    const h = window.innerHeight;
+    const need = nearRange(kids.length, (i) => kids[i].getBoundingClientRect(), -REACH * h, (1 + REACH) * h);
+    const next = need ? nextWindow(this.win, need, kids.length, PAD) : null;
     if (next === this.win) return;
-    this.set(next);
-  }
-  private set(win: Span | null) {
-    this.win = win;
-    const dom = this.view.dom as HTMLElement;
-    const cls = dom.classList.contains("vorla-prose") ? "vorla-prose" : "ProseMirror";
-    this.style.textContent = windowRule(cls, win);
-    // Blocks laid out or skipped anew move the browser's own editing position (see caretBlock).
-    dom.dispatchEvent(new Event(BLOCKS_SHIFTED));
+    this.win = next;
+    this.mark();
   }
   destroy() {
     if (this.frame) cancelAnimationFrame(this.frame);
     document.removeEventListener("scroll", this.onMove, true);
     window.removeEventListener("resize", this.onMove);
     this.sized.disconnect();
-    this.style.remove();
+    views.delete(this.view);
   }
+}
+
+/** Lays out the top-level blocks `span[0]`..`span[1]` besides the window, until called with null. */
+export function layOutBlocks(view: EditorView, span: Span | null) {
+  views.get(view)?.setForced(span);
+}
+
+/** Keeps the top-level blocks `blocks` laid out, short body or long; false when the editor has no window. */
+export function keepBlocks(view: EditorView, blocks: readonly number[]): boolean {
+  const v = views.get(view);
+  v?.setCaret(blocks);
+  return v !== undefined;
 }
 
 export const NearBlocks = Extension.create({
   name: "nearBlocks",
   addProseMirrorPlugins() {
-    return [new Plugin({ key: new PluginKey("nearBlocks"), view: (view) => new NearBlocksView(view) })];
+    return [
+      new Plugin({
+        key: new PluginKey("nearBlocks"),
+        view: (view) => new NearBlocksView(view),
+        props: { attributes: (state): Record<string, string> => (isLong(state) ? { class: LONG_CLASS } : {}) },
+      }),
+    ];
   },
 });

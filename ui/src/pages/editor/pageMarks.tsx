@@ -2,6 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState } from "react";
 import { whenQuiet } from "./idle";
+import { layOutBlocks, onlyNearChanged } from "./nearBlocks";
 import { point, timed } from "./perfProbe";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
@@ -177,23 +178,23 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     }
     const surface = editor.view.dom as HTMLElement;
     let cache: BlockCache | null = null;
-    // A rule that lays out a range of otherwise skipped elements so they can be measured.
-    const force = document.createElement("style");
-    document.head.appendChild(force);
+    // A range of otherwise skipped elements is laid out on purpose so they can be measured.
     // A pending slice (its canceller).
     let slice: (() => void) | null = null;
     let tried = new WeakSet<Element>();
-    // The indexes the rule lays out, first and last.
+    // The indexes laid out on purpose, first and last.
     let forced: [number, number] | null = null;
     // Edited elements are measured again; the rest keep their line boxes.
     const mo = new MutationObserver((records) => {
       if (!cache) return;
       for (const r of records) {
+        // A block merely laid out or skipped (the window near the view) keeps its measurement.
+        if (r.type === "attributes" && r.attributeName === "class" && r.target instanceof Element && onlyNearChanged(r.oldValue, r.target.getAttribute("class"))) continue;
         const el = topLevelOf(r.target, surface);
         if (el) cache.forget(el);
       }
     });
-    mo.observe(surface, { subtree: true, childList: true, characterData: true, attributes: true });
+    mo.observe(surface, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true });
     const compute = () => {
       pending.current = null;
       const host = layer.current;
@@ -230,15 +231,15 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       };
       if (queue.length > 0) {
         for (const i of queue) tried.add(surface.children[i]);
-        const rule = `.vorla-prose > :nth-child(n+${queue[0] + 1}):nth-child(-n+${queue[queue.length - 1] + 1}) { content-visibility: visible !important; }`;
+        const span: [number, number] = [queue[0], queue[queue.length - 1]];
         afterFrame(() => {
-          force.textContent = rule;
-          forced = [queue[0], queue[queue.length - 1]];
+          layOutBlocks(editor.view, span);
+          forced = span;
           if (pending.current === null) pending.current = soon(compute);
         });
-      } else if (force.textContent)
+      } else if (forced !== null)
         afterFrame(() => {
-          force.textContent = "";
+          layOutBlocks(editor.view, null);
           forced = null;
         });
     };
@@ -264,7 +265,7 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       pending.current?.();
       slice?.();
       pending.current = null;
-      force.remove();
+      if (forced !== null) layOutBlocks(editor.view, null);
     };
   }, [editor, layer, layout, zoom, active]);
   return starts;
