@@ -213,6 +213,30 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.keys("远")
         self.check_stored(d, body, 500, 5, "远")
 
+    def test_backspace_and_delete_remove_one_character_and_undo_restores_them(self):
+        for name, count in [("long body", 600), ("short body", 60)]:
+            with self.subTest(name):
+                self.open_with(body_of(count))
+                text = paragraph(2)
+                read = """
+                    const el = document.querySelector('[data-testid=bid-body]');
+                    const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
+                    const k = p.cloneNode(true); k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+                    let doc = null;
+                    el.editor.state.doc.forEach(n => { if (n.textContent.startsWith(arguments[0])) doc = n.textContent; });
+                    return [k.textContent, doc];"""
+                self.place(2, 5, True)
+                # Backspace, then Delete: the character before the caret, then the one after it.
+                self.keys("\ue003")
+                self.keys("\ue017")
+                want = text[:4] + text[6:]
+                wait_until(lambda: self.d.js(read, "第2段") == [want, want], 10, what="both characters removed")
+                self.keys("施")
+                wait_until(lambda: self.d.js(read, "第2段")[1] == text[:4] + "施" + text[6:], 10, what="the typed character")
+                # One undo step takes back the run of edits, in the page and in the document alike.
+                self.keys("\ue009z\ue000")
+                wait_until(lambda: self.d.js(read, "第2段") == [text, text], 10, what="the undo")
+
     def test_double_click_selects_the_word_under_the_pointer(self):
         # Under the paper's zoom WebKit's own double click selects nothing; the word at the point
         # pressed is selected instead, in the browser and in the editor alike.
