@@ -165,8 +165,9 @@ class EditorCaret(WindowTest, unittest.TestCase):
             with self.subTest(name):
                 body = body_of(count)
                 d = self.open_with(body)
-                zoom = float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom"))
-                self.assertLess(zoom, 0.95)
+                # The fit zoom follows the paper's first layout (a size observer), a frame or so after the body opens.
+                wait_until(lambda: float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom")) < 0.95,
+                           10, interval=0.01, what="the fit zoom")
                 time.sleep(wait)
                 at = self.point_in(index)
                 self.assertIsNotNone(at, f"a point in paragraph {index}")
