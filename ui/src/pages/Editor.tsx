@@ -656,11 +656,8 @@ export default function EditorPage() {
     }
   };
 
-  useLayoutEffect(() => {
+  useEffect(() => {
     if (!canvasEl) return;
-    // The fit is known before the first paint: a body laid out at 1 first would be laid out again, and
-    // its page marks measured again, once the size observer reported.
-    setFit(fitZoom(canvasEl.clientWidth));
     const ro = new ResizeObserver(() => setFit(fitZoom(canvasEl.clientWidth)));
     ro.observe(canvasEl);
     return () => ro.disconnect();
