@@ -177,6 +177,9 @@ class PackagePages(WindowTest, unittest.TestCase):
         self.click_text("导入", ".ant-modal-footer button")
         self.wait_toast("已导入 0 条，跳过")
         self.assertTrue(self.toast_has("条（已存在）"))
+        # The closing dialog stays in the page for its animation: its text and buttons are not the next one's.
+        wait_until(lambda: not self.d.js("return [...document.querySelectorAll('.ant-modal-wrap')].some(w => getComputedStyle(w).display !== 'none');"),
+                   10, what="the dialog closed")
         # Without the passphrase the back end's text reaches the user.
         self.queue_dialog(target)
         self.click_text("导入资产包", "[data-doc=collab-import]")
