@@ -187,6 +187,17 @@ TEST_F(DedupStore, ReportsPairsInsideTheBidAndItsShape) {
     EXPECT_LT(text.find("\"externalTruncated\""), text.find("\"practiceCount\""));
     EXPECT_EQ(dedup_call(R"({"projectId":1,"threshold":30})")["threshold"], 50);
     EXPECT_EQ(dedup_call(R"({"projectId":1,"threshold":99})")["threshold"], 95);
+    // The guide's count of pairs inside the bid, taken without building them, agrees.
+    {
+        auto g = env.db().conn();
+        for (std::int64_t t : {30, 75, 99}) {
+            auto full = dedup::check_project(g.value().get(), 1, t, false);
+            auto count = dedup::pair_count(g.value().get(), 1, t);
+            ASSERT_TRUE(full.ok() && count.ok()) << t;
+            EXPECT_EQ(*count, full->pairs_count) << t;
+            EXPECT_EQ(*count, 2u) << t;
+        }
+    }
     auto empty = dedup_call(R"({"projectId":4})");
     EXPECT_FALSE(empty["hasBid"]);
     EXPECT_EQ(empty["paragraphs"], 0);

@@ -136,5 +136,8 @@ Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t t
 // The `rival_count` of check_project(threshold, external on), without the
 // paragraph self-join or the practice, knowledge-base and material texts.
 Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, std::int64_t threshold);
+// The `pairs_count` of check_project(threshold, external off), without building
+// the pairs: a bid of repeated boilerplate has millions of them.
+Result<std::uint64_t> pair_count(Conn& c, std::int64_t project_id, std::int64_t threshold);
 
 }  // namespace telka_desktop_lib::store::dedup

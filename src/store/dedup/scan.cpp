@@ -301,6 +301,12 @@ Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t t
     return scan_paragraphs(c, project_id, project_paragraphs(docs), threshold, external);
 }
 
+Result<std::uint64_t> pair_count(Conn& c, std::int64_t project_id, std::int64_t threshold) {
+    VORLA_TRY(auto docs, bid::list_by_project(c, project_id));
+    return static_cast<std::uint64_t>(
+        similar_pairs(paragraph_sets(project_paragraphs(docs)), clamp_threshold(threshold)).size());
+}
+
 Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, std::int64_t threshold) {
     VORLA_TRY(Gathered g, gather_rivals(c, project_id));
     if (g.items.empty()) return std::uint64_t{0};

@@ -120,8 +120,8 @@ Result<OnboardingProgress> progress(Conn& c, std::optional<int64_t> project_id) 
             p.uncovered = cov.planned + cov.unanswered;
             VORLA_TRY(auto facts, factcheck::check_project(c, id));
             p.suspect = static_cast<int64_t>(facts.suspect);
-            VORLA_TRY(auto dup, dedup::check_project(c, id, kDupThreshold, false));
-            p.dupPairs = static_cast<int64_t>(dup.pairs_count);
+            VORLA_TRY(auto dup_pairs, dedup::pair_count(c, id, kDupThreshold));
+            p.dupPairs = static_cast<int64_t>(dup_pairs);
             p.healthEvaluated = true;
             p.stepHealth = star.has_value() && p.starNegatives == 0 && p.uncovered == 0 && p.suspect == 0 &&
                            p.dupPairs == 0;
