@@ -15,6 +15,7 @@ import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { BLOCKS_SHIFTED, keepBlocks } from "./nearBlocks";
+import { settle } from "./settle";
 
 /**
  * The selection the browser shows in the view when the editor has not read it yet (it reads it on
@@ -143,6 +144,7 @@ class CaretBlockView {
     // fallback) restyles the whole body, half a second and more on a long one.
     if (!keepBlocks(this.view, blocks)) this.style.textContent = liveRule(cls, blocks);
     // Laid out now, not at the next frame: the key being handled is inserted right after this.
+    settle(dom);
     for (const i of blocks) dom.children[i]?.getBoundingClientRect();
   }
   destroy() {

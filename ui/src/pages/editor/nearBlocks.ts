@@ -12,6 +12,7 @@ import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { firstBelow, LONG_BODY } from "./scrollKeep";
+import { blockBoxes } from "./settle";
 
 type Box = { top: number; bottom: number };
 export type Span = readonly [number, number];
@@ -146,10 +147,10 @@ class NearBlocksView {
   private place() {
     const view = this.view;
     if (view.isDestroyed || !view.dom.isConnected || !isLong(view.state)) return;
-    const kids = view.dom.children;
+    const count = view.dom.children.length;
     const h = window.innerHeight;
-    const need = nearRange(kids.length, (i) => kids[i].getBoundingClientRect(), -REACH * h, (1 + REACH) * h);
-    const next = need ? nextWindow(this.win, need, kids.length, PAD) : null;
+    const need = nearRange(count, blockBoxes(view.dom), -REACH * h, (1 + REACH) * h);
+    const next = need ? nextWindow(this.win, need, count, PAD) : null;
     if (next === this.win) return;
     this.win = next;
     this.mark();

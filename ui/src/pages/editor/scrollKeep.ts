@@ -11,6 +11,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
+import { blockBoxes, settle } from "./settle";
 
 interface Box {
   top: number;
@@ -52,8 +53,9 @@ function anchorOf(view: EditorView, tr: Transaction): Anchor | null {
   const box = scroller(surface);
   if (!box) return null;
   const kids = surface.children;
+  const boxes = blockBoxes(surface);
   const line = box === box.ownerDocument.scrollingElement ? 0 : box.getBoundingClientRect().top;
-  const i = firstBelow(kids.length, (k) => kids[k].getBoundingClientRect(), line);
+  const i = firstBelow(kids.length, boxes, line);
   if (i >= kids.length) return null;
   // A block the change removes (a whole new body) anchors nothing; its element may even be reused
   // for the new content, and reading it back would lay the whole new body out at once.
@@ -93,6 +95,7 @@ class ScrollKeepView {
     const a = pending.get(this.view);
     pending.delete(this.view);
     if (!a || !a.el.isConnected) return;
+    settle(this.view.dom);
     const d = a.el.getBoundingClientRect().top - a.top;
     if (Math.abs(d) >= 0.5) a.box.scrollTop += d;
   }
