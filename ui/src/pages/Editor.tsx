@@ -37,7 +37,8 @@ import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
-import { whenQuiet } from "./editor/idle";
+import { holdBackground, whenQuiet } from "./editor/idle";
+import { Gate } from "./editor/gate";
 import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/saveStatus";
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
@@ -70,6 +71,8 @@ type Pending = { kind: "type"; value: string } | { kind: "project"; id: number |
 
 point("editor.module");
 
+// The longest a body waits for the paper's layout and zoom.
+const PAPER_WAIT_MS = 2000;
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hhmm = (d: Date) => `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
 
@@ -112,6 +115,11 @@ export default function EditorPage() {
   const [layout, setLayout] = useState<PaperLayout | null>(null);
   const [canvasEl, setCanvasEl] = useState<HTMLDivElement | null>(null);
   const [fit, setFit] = useState(1);
+  const [fitTaken, setFitTaken] = useState(false);
+  const [layoutAsked, setLayoutAsked] = useState(false);
+  // A body goes in once the paper has its fonts and zoom: either one changing afterwards restyles
+  // every element of the body, half a second and more on a long one.
+  const [paperReady] = useState(() => new Gate());
   const marksRef = useRef<HTMLDivElement | null>(null);
   const located = useRef(false);
   const keyRef = useRef("");
@@ -277,6 +285,8 @@ export default function EditorPage() {
       const ed = editorRef.current;
       if (!ed) return;
       timed("load.setContent", () => ed.chain().setMeta("addToHistory", false).setContent(html || "<p></p>", { emitUpdate: false }).run());
+      // The passes over the whole new body wait until it has been shown and the writer pauses.
+      holdBackground();
       if (probing()) {
         point("load.set");
         requestAnimationFrame(() => point("load.frame"));
@@ -284,9 +294,18 @@ export default function EditorPage() {
       }
       warmStop.current?.();
       warmStop.current = warmBodyHtml(ed);
-      // The counters of a new body are read after it has been painted.
+      // The counters of a new body are read after it has been painted: drawing the outline and the
+      // side column again takes a long body's first paint 150 ms further off otherwise.
       derivedTimer.current?.();
-      derivedTimer.current = whenQuiet(refresh, 50);
+      let stop: (() => void) | null = null;
+      let live = true;
+      afterPaint(() => {
+        if (live) stop = whenQuiet(refresh, 50);
+      });
+      derivedTimer.current = () => {
+        live = false;
+        stop?.();
+      };
     },
     [refresh],
   );
@@ -365,7 +384,8 @@ export default function EditorPage() {
     setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
     systemApi.docLayoutGet()
       .then((l) => mounted.current && setLayout(readLayout(l)))
-      .catch((e) => message.error(`操作失败：${msg(e)}`));
+      .catch((e) => message.error(`操作失败：${msg(e)}`))
+      .finally(() => mounted.current && setLayoutAsked(true));
     return () => setAssetResolver(null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -384,9 +404,8 @@ export default function EditorPage() {
     editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
     point("load.fetch");
-    bidApi
-      .getOrCreate(projectId, docType)
-      .then((raw) => {
+    Promise.all([bidApi.getOrCreate(projectId, docType), paperReady.wait(PAPER_WAIT_MS)])
+      .then(([raw]) => {
         point("load.fetched");
         const d = raw as BidDoc;
         if (!mounted.current || keyRef.current !== startKey || d.projectId !== projectId || d.docType !== docType) return;
@@ -658,7 +677,10 @@ export default function EditorPage() {
 
   useEffect(() => {
     if (!canvasEl) return;
-    const ro = new ResizeObserver(() => setFit(fitZoom(canvasEl.clientWidth)));
+    const ro = new ResizeObserver(() => {
+      setFit(fitZoom(canvasEl.clientWidth));
+      setFitTaken(true);
+    });
     ro.observe(canvasEl);
     return () => ro.disconnect();
   }, [canvasEl]);
@@ -669,6 +691,10 @@ export default function EditorPage() {
   const exportsUi = useBidExports({ projectId, projectName: projects.find((p) => p.id === projectId)?.name, docType, hasDoc: !!doc, get dirty() {
     return dirtyRef.current;
   }, save: () => save("manual") });
+
+  useLayoutEffect(() => {
+    if (fitTaken && layoutAsked) paperReady.open();
+  }, [fitTaken, layoutAsked, paperReady]);
 
   // The page and everything it drew again, when the bench asks.
   useLayoutEffect(() => {

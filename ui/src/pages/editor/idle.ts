@@ -9,6 +9,15 @@ if (typeof window !== "undefined") {
   for (const t of ["keydown", "beforeinput", "pointerdown", "wheel"]) window.addEventListener(t, seen, { capture: true, passive: true });
 }
 
+/**
+ * Counts from now as input: a body just loaded is about to be read and worked on, and the passes
+ * over all of it (gaps of the tail, page-mark slices, its HTML) wait until the window has shown it
+ * and the writer has paused, as after a key.
+ */
+export function holdBackground() {
+  lastInput = performance.now();
+}
+
 type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number; cancelIdleCallback?: (id: number) => void };
 
 /** Runs `fn` once there has been no input for `quiet` ms (in the browser's idle time where it has one); returns a canceller. */
