@@ -42,8 +42,7 @@ export function spotAt(root: HTMLElement, x: number, y: number): Spot | null {
   return { node: parent, offset: x < (box.left + box.right) / 2 ? at : at + 1 };
 }
 
-type Segmenter = { segment(t: string): { containing(i: number): { index: number; segment: string; isWordLike?: boolean } | undefined } };
-let words: Segmenter | null | undefined;
+let words: Intl.Segmenter | null | undefined;
 
 /**
  * The word of `text` at `offset` as [start, end): the one the offset falls in, or else the one
@@ -51,8 +50,7 @@ let words: Segmenter | null | undefined;
  */
 export function wordAround(text: string, offset: number): [number, number] | null {
   if (words === undefined) {
-    const S = (Intl as unknown as { Segmenter?: new (l: string, o: { granularity: string }) => Segmenter }).Segmenter;
-    words = S ? new S("zh", { granularity: "word" }) : null;
+    words = typeof Intl.Segmenter === "function" ? new Intl.Segmenter("zh", { granularity: "word" }) : null;
   }
   if (!words || text.length === 0) return null;
   const seg = words.segment(text);

@@ -10,11 +10,8 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 
-interface Graphemes {
-  segment(text: string): Iterable<{ segment: string }>;
-}
-const Segmenter = (Intl as unknown as { Segmenter?: new (l: undefined, o: { granularity: string }) => Graphemes }).Segmenter;
-const graphemes: Graphemes | null = Segmenter ? new Segmenter(undefined, { granularity: "grapheme" }) : null;
+// Where the browser has no segmenter, Backspace and Delete stay its own.
+const graphemes = typeof Intl.Segmenter === "function" ? new Intl.Segmenter(undefined, { granularity: "grapheme" }) : null;
 
 /** Whether typed `text` over the selection can be put in by a transaction (else: the browser's). */
 export function takesText(state: EditorState, text: string | null): text is string {
