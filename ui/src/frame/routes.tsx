@@ -7,6 +7,8 @@ import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
 
 type Page = ComponentType | LazyExoticComponent<ComponentType>;
 
+const loadEditor = () => import("../pages/Editor");
+
 // Every page, the first one included, is its own chunk: the frame and its menu paint
 // from the entry script alone, and the page's components arrive right after.
 const PAGES: Record<string, Page> = {
@@ -15,7 +17,7 @@ const PAGES: Record<string, Page> = {
   "tender-upload": lazy(() => import("../pages/UploadPage")),
   "tender-parse": lazy(() => import("../pages/ParseResult")),
   "bid-generate": lazy(() => import("../pages/GenerateWizard")),
-  "bid-editor": lazy(() => import("../pages/Editor")),
+  "bid-editor": lazy(loadEditor),
   "bid-precheck": lazy(() => import("../pages/Precheck")),
   "company-profile": lazy(() => import("../pages/CompanyProfile")),
   "company-knowledge": lazy(() => import("../pages/Knowledge")),
@@ -24,6 +26,20 @@ const PAGES: Record<string, Page> = {
   stats: lazy(() => import("../pages/Statistics")),
   settings: lazy(() => import("../pages/Settings")),
 };
+
+// The editor's code (the page, the editor and its schema) is read in the first idle time after
+// start, where writers spend their hours: its first opening then waits for no chunk.
+type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number };
+if (typeof window !== "undefined") {
+  const read = () => void loadEditor().catch(() => undefined);
+  const whenIdle = () => {
+    const w = window as IdleWindow;
+    if (w.requestIdleCallback) w.requestIdleCallback(read, { timeout: 5000 });
+    else window.setTimeout(read, 2000);
+  };
+  if (document.readyState === "complete") whenIdle();
+  else window.addEventListener("load", whenIdle, { once: true });
+}
 
 const Placeholder = lazy(() => import("./Placeholder").then((m) => ({ default: m.Placeholder })));
 const NotFound = lazy(() => import("./Placeholder").then((m) => ({ default: m.NotFound })));
