@@ -125,6 +125,19 @@ export default function EditorPage() {
   const keyRef = useRef("");
   const key = `${projectId ?? ""}:${docType}`;
   keyRef.current = key;
+  // The body is asked for while the page is first drawn, not once it has been: the loading below
+  // takes that answer when it is for the same document.
+  const early = useRef<{ key: string; answer: Promise<unknown> } | null>(null);
+  const drawn = useRef(false);
+  if (!drawn.current) {
+    drawn.current = true;
+    if (projectId !== null) {
+      const answer = bidApi.getOrCreate(projectId, docType);
+      // Its failure is reported where it is taken.
+      answer.catch(() => undefined);
+      early.current = { key, answer };
+    }
+  }
 
   const gen = useGenJob(projectId, docType);
   const genRunning = gen.state.running;
@@ -404,7 +417,10 @@ export default function EditorPage() {
     editor.chain().setMeta("addToHistory", false).setContent("<p></p>", { emitUpdate: false }).run();
     const startKey = key;
     point("load.fetch");
-    Promise.all([bidApi.getOrCreate(projectId, docType), paperReady.wait(PAPER_WAIT_MS)])
+    const pre = early.current;
+    early.current = null;
+    const answer = pre && pre.key === startKey ? pre.answer : bidApi.getOrCreate(projectId, docType);
+    Promise.all([answer, paperReady.wait(PAPER_WAIT_MS)])
       .then(([raw]) => {
         point("load.fetched");
         const d = raw as BidDoc;
