@@ -242,12 +242,21 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         self.assertFalse(self.d.js("return !!document.querySelector('[data-doc=material-owner]');"))
 
     def pick_option(self, select_css, title):
-        """Opens an antd select (it opens on mousedown) and chooses the option with this title."""
-        self.d.js("document.querySelector(arguments[0]).dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));",
-                  select_css + " .ant-select-selector")
+        """Opens an antd select (it opens on mousedown) and chooses the option with this title, until the select
+        shows it: on a busy machine a click that lands while the list is still opening can be lost."""
         css = f".ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option[title='{title}']"
-        self.wait_css(css)
-        self.d.js("document.querySelector(arguments[0]).click();", css)
+        shown = f"{select_css} .ant-select-selection-item[title='{title}']"
+        for attempt in range(3):
+            self.d.js("document.querySelector(arguments[0]).dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));",
+                      select_css + " .ant-select-selector")
+            self.wait_css(css)
+            self.d.js("document.querySelector(arguments[0]).click();", css)
+            try:
+                self.wait_css(shown, 5)
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def test_8_practice_import_and_chapters(self):
         folder = tempfile.mkdtemp(prefix="vorla-e2e-practice-")
