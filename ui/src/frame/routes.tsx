@@ -1,4 +1,4 @@
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
+import { lazy, Suspense, useState, type ComponentType, type LazyExoticComponent } from "react";
 import { createHashRouter, Navigate, type RouteObject } from "react-router-dom";
 import { AppFrame } from "./AppFrame";
 import { KitGate, PlainSpin } from "./kitGate";
@@ -7,7 +7,28 @@ import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
 
 type Page = ComponentType | LazyExoticComponent<ComponentType>;
 
-const loadEditor = () => import("../pages/Editor");
+/**
+ * A page chunk that can be read ahead. Once read, the page is drawn in the navigation's own render
+ * instead of suspending first: a suspended page is drawn again in a render that other updates
+ * interrupt and restart, two to four times over on the editor's first opening.
+ */
+function readAhead(load: () => Promise<{ default: ComponentType }>) {
+  let loaded: ComponentType | null = null;
+  const read = () =>
+    load().then((m) => {
+      loaded = m.default;
+      return m;
+    });
+  const Lazy = lazy(read);
+  function Page() {
+    // Chosen once per mount: turning from the lazy form to the loaded one would mount the page anew.
+    const [Direct] = useState<ComponentType | null>(() => loaded);
+    return Direct ? <Direct /> : <Lazy />;
+  }
+  return { Page, read: () => void read().catch(() => undefined) };
+}
+
+const editorPage = readAhead(() => import("../pages/Editor"));
 
 // Every page, the first one included, is its own chunk: the frame and its menu paint
 // from the entry script alone, and the page's components arrive right after.
@@ -17,7 +38,7 @@ const PAGES: Record<string, Page> = {
   "tender-upload": lazy(() => import("../pages/UploadPage")),
   "tender-parse": lazy(() => import("../pages/ParseResult")),
   "bid-generate": lazy(() => import("../pages/GenerateWizard")),
-  "bid-editor": lazy(loadEditor),
+  "bid-editor": editorPage.Page,
   "bid-precheck": lazy(() => import("../pages/Precheck")),
   "company-profile": lazy(() => import("../pages/CompanyProfile")),
   "company-knowledge": lazy(() => import("../pages/Knowledge")),
@@ -31,11 +52,10 @@ const PAGES: Record<string, Page> = {
 // start, where writers spend their hours: its first opening then waits for no chunk.
 type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number };
 if (typeof window !== "undefined") {
-  const read = () => void loadEditor().catch(() => undefined);
   const whenIdle = () => {
     const w = window as IdleWindow;
-    if (w.requestIdleCallback) w.requestIdleCallback(read, { timeout: 5000 });
-    else window.setTimeout(read, 2000);
+    if (w.requestIdleCallback) w.requestIdleCallback(editorPage.read, { timeout: 5000 });
+    else window.setTimeout(editorPage.read, 2000);
   };
   if (document.readyState === "complete") whenIdle();
   else window.addEventListener("load", whenIdle, { once: true });
