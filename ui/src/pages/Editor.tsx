@@ -128,9 +128,13 @@ export default function EditorPage() {
   // The body is asked for while the page is first drawn, not once it has been: the loading below
   // takes that answer when it is for the same document.
   const early = useRef<{ key: string; answer: Promise<unknown> } | null>(null);
+  const earlyLayout = useRef<Promise<unknown> | null>(null);
   const drawn = useRef(false);
   if (!drawn.current) {
     drawn.current = true;
+    // So is the paper's layout, which the body waits for.
+    earlyLayout.current = systemApi.docLayoutGet();
+    earlyLayout.current.catch(() => undefined);
     if (projectId !== null) {
       const answer = bidApi.getOrCreate(projectId, docType);
       // Its failure is reported where it is taken.
@@ -395,7 +399,9 @@ export default function EditorPage() {
   useEffect(() => {
     readLocalParam("param.autosaveSec").then((s) => mounted.current && setIntervalSec(s));
     setAssetResolver((hash) => bidApi.assetDataUri(hash) as Promise<string | null>);
-    systemApi.docLayoutGet()
+    const asked = earlyLayout.current ?? systemApi.docLayoutGet();
+    earlyLayout.current = null;
+    asked
       .then((l) => mounted.current && setLayout(readLayout(l)))
       .catch((e) => message.error(`操作失败：${msg(e)}`))
       .finally(() => mounted.current && setLayoutAsked(true));
