@@ -1,32 +1,12 @@
-import { lazy, Suspense, useState, type ComponentType, type LazyExoticComponent } from "react";
+import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
 import { createHashRouter, Navigate, type RouteObject } from "react-router-dom";
 import { AppFrame } from "./AppFrame";
 import { KitGate, PlainSpin } from "./kitGate";
 import { PageErrorBoundary } from "./errors";
 import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
+import { readAhead } from "./readAhead";
 
 type Page = ComponentType | LazyExoticComponent<ComponentType>;
-
-/**
- * A page chunk that can be read ahead. Once read, the page is drawn in the navigation's own render
- * instead of suspending first: a suspended page is drawn again in a render that other updates
- * interrupt and restart, two to four times over on the editor's first opening.
- */
-function readAhead(load: () => Promise<{ default: ComponentType }>) {
-  let loaded: ComponentType | null = null;
-  const read = () =>
-    load().then((m) => {
-      loaded = m.default;
-      return m;
-    });
-  const Lazy = lazy(read);
-  function Page() {
-    // Chosen once per mount: turning from the lazy form to the loaded one would mount the page anew.
-    const [Direct] = useState<ComponentType | null>(() => loaded);
-    return Direct ? <Direct /> : <Lazy />;
-  }
-  return { Page, read: () => void read().catch(() => undefined) };
-}
 
 const editorPage = readAhead(() => import("../pages/Editor"));
 
