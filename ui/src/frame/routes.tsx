@@ -5,6 +5,7 @@ import { KitGate, PlainSpin } from "./kitGate";
 import { PageErrorBoundary } from "./errors";
 import { NAV_ITEMS, OLD_CHECK_REDIRECTS } from "./nav";
 import { readAhead } from "./readAhead";
+import type { IdleWindow } from "../pages/editor/idle";
 
 type Page = ComponentType | LazyExoticComponent<ComponentType>;
 
@@ -30,7 +31,6 @@ const PAGES: Record<string, Page> = {
 
 // The editor's code (the page, the editor and its schema) is read in the first idle time after
 // start, where writers spend their hours: its first opening then waits for no chunk.
-type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number };
 if (typeof window !== "undefined") {
   const whenIdle = () => {
     const w = window as IdleWindow;

@@ -18,7 +18,7 @@ export function holdBackground() {
   lastInput = performance.now();
 }
 
-type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number; cancelIdleCallback?: (id: number) => void };
+export type IdleWindow = Window & { requestIdleCallback?: (f: () => void, o?: { timeout: number }) => number; cancelIdleCallback?: (id: number) => void };
 
 /** Runs `fn` once there has been no input for `quiet` ms (in the browser's idle time where it has one); returns a canceller. */
 export function whenQuiet(fn: () => void, quiet = 400): () => void {

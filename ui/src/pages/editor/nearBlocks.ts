@@ -6,12 +6,13 @@
 // window is a class on its blocks, kept on them after each update of the view: a changed style sheet
 // would make WebKit restyle the whole body (0.5 s and more on that body), and the editor's own
 // decorations for it cost several milliseconds a key. Blocks skipped keep the
-// size they had when last laid out (`contain-intrinsic-block-size: auto`), and the rules that lay
-// out the caret's blocks and the page marks' slices still override it.
+// size they had when last laid out (`contain-intrinsic-block-size: auto`); the caret's blocks and the
+// page marks' slices are laid out by the same class.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { firstBelow, LONG_BODY } from "./scrollKeep";
+import { domObserverOf } from "./domObserver";
 import { blockBoxes } from "./settle";
 
 type Box = { top: number; bottom: number };
@@ -70,12 +71,9 @@ const FIRST = 60;
 
 const isLong = (state: EditorState) => state.doc.childCount > LONG_BODY;
 
-interface Observed {
-  domObserver?: { stop(): void; start(): void };
-}
 /** Runs `fn`, which changes only the window's class, unseen by the editor (it would take it for an edit). */
 function unseen(view: EditorView, fn: () => void) {
-  const o = (view as unknown as Observed).domObserver;
+  const o = domObserverOf(view);
   o?.stop();
   try {
     fn();

@@ -9,6 +9,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
+import { domObserverOf } from "./domObserver";
 
 // Where the browser has no segmenter, Backspace and Delete stay its own.
 const graphemes = typeof Intl.Segmenter === "function" ? new Intl.Segmenter(undefined, { granularity: "grapheme" }) : null;
@@ -65,17 +66,13 @@ function typeText(view: EditorView, text: string) {
   if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
 }
 
-interface Flushable {
-  domObserver?: { flush(): void };
-}
-
 function onBeforeInput(view: EditorView, event: Event): boolean {
   const e = event as InputEvent;
   if (!e.cancelable || e.isComposing || view.composing || !view.editable) return false;
   const kind = e.inputType;
   if (kind !== "insertText" && kind !== "deleteContentBackward" && kind !== "deleteContentForward") return false;
   // A selection the browser moved but the editor has not read yet is read first.
-  (view as unknown as Flushable).domObserver?.flush();
+  domObserverOf(view)?.flush();
   if (kind === "insertText") {
     if (!takesText(view.state, e.data)) return false;
     e.preventDefault();
