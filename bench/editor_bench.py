@@ -89,9 +89,11 @@ const t0 = performance.now();
 window.__loadT0 = t0;
 location.hash = '#/bid/editor';
 const tick = () => {
+  // In: the editor holds the body to its last paragraph and every block has its place in the page
+  // (far ones as placeholders of their height).
   const b = document.querySelector('[data-testid=bid-body]');
-  const tail = b ? [b.lastElementChild, b.lastElementChild && b.lastElementChild.previousElementSibling] : [];
-  if (tail.some(e => e && e.textContent.includes('全文结束标记段落'))) {
+  const doc = b && b.editor && b.editor.state.doc;
+  if (doc && doc.lastChild && doc.lastChild.textContent.includes('全文结束标记段落') && b.children.length === doc.childCount) {
     requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => done(performance.now() - t0); c.port2.postMessage(0); });
   } else setTimeout(tick, 2);
 };
@@ -251,7 +253,7 @@ def main():
         load_ms = round(run_async(d, LOAD_JS, [stages]), 1)
         print("load ms", load_ms, file=sys.stderr, flush=True)
         wait_until(lambda: js_slow(d, "const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');"
-                                   "return !!b && b.textContent.includes('全文结束标记段落');"), 600, what="the editable body")
+                                   "return !!b && !!b.editor && b.editor.state.doc.lastChild.textContent.includes('全文结束标记段落');"), 600, what="the editable body")
         time.sleep(1.0)
         load_stages = js_slow(d, LOAD_STAGES_JS) if stages else None
         js_slow(d, ARM_KEYS_JS)

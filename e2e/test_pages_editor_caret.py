@@ -64,11 +64,21 @@ class EditorCaret(WindowTest, unittest.TestCase):
 
     def place(self, index, offset, scroll):
         """The caret into the `index`-th paragraph of the body, after `offset` characters of its text
-        (at its end when None), into the text node itself; `scroll` brings the paragraph into view."""
+        (at its end when None), into the text node itself; `scroll` brings the paragraph into view.
+        A far paragraph of a long body is not in the page (a placeholder stands for it): the caret
+        goes there through the editor, as find, the outline and located passages put it."""
         ok = self.d.js("""
             const el = document.querySelector('[data-testid=bid-body]');
             const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
-            if (!p) return false;
+            if (!p) {
+                if (arguments[2]) return false;
+                const ed = el.editor;
+                let at = null;
+                ed.state.doc.forEach((n, off) => { if (at === null && n.type.name === 'paragraph' && n.textContent.startsWith(arguments[0])) at = off + 1 + (arguments[1] === null ? n.content.size : arguments[1]); });
+                if (at === null) return false;
+                ed.chain().focus().setTextSelection(at).run();
+                return 'editor';
+            }
             if (arguments[2]) p.scrollIntoView({block: 'center'});
             el.focus();
             const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT,
@@ -178,38 +188,46 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 self.keys("击")
                 self.check_stored(d, body, index, before, "点击")
 
-    def test_long_body_is_laid_out_near_the_view_only(self):
-        # The blocks of a long body far from the view are skipped; those in view are laid out, and
-        # scrolling far lays out the new view's blocks, where typing works as anywhere.
+    def test_long_body_is_drawn_near_the_view_only(self):
+        # The blocks of a long body far from the view stand in as placeholders of their height;
+        # those in view are drawn, and scrolling far draws the new view's blocks, where typing
+        # works as anywhere.
         body = body_of(600)
         d = self.open_with(body)
         state = """
             const el = document.querySelector('[data-testid=bid-body]');
             const kids = [...el.children];
             const inView = kids.filter(k => { const r = k.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; });
-            const p = kids.find(e => e.tagName === 'P' && e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
+            const stub = k => k.classList.contains('vorla-stub');
             return {
-              inView: inView.map(k => getComputedStyle(k).contentVisibility),
-              target: getComputedStyle(p).contentVisibility,
-              skipped: kids.filter(k => getComputedStyle(k).contentVisibility === 'hidden').length,
+              inViewStubs: inView.filter(stub).length,
+              inView: inView.length,
+              target: el.textContent.replace(/\\u00a0| /g, '').includes(arguments[0]),
+              stubs: kids.filter(stub).length,
               count: kids.length,
+              blocks: el.editor.state.doc.childCount,
             };"""
-        s = wait_until(lambda: (lambda r: r if r["skipped"] > 0 else None)(self.d.js(state, "第500段")), 20, what="far blocks skipped")
-        self.assertEqual(set(s["inView"]), {"visible"}, s)
-        self.assertEqual(s["target"], "hidden")
-        self.assertGreater(s["skipped"], s["count"] // 2)
+        s = wait_until(lambda: (lambda r: r if r["stubs"] > 0 else None)(self.d.js(state, "第500段")), 20, what="far blocks as placeholders")
+        self.assertGreater(s["inView"], 0, s)
+        self.assertEqual(s["inViewStubs"], 0, s)
+        self.assertFalse(s["target"], s)
+        self.assertGreater(s["stubs"], s["count"] // 2)
+        # Every block keeps its place in the page.
+        self.assertEqual(s["count"], s["blocks"])
         jump = """
-            const el = document.querySelector('[data-testid=bid-body]');
-            [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0])).scrollIntoView({block: 'center'});"""
+            const ed = document.querySelector('[data-testid=bid-body]').editor;
+            let at = null;
+            ed.state.doc.forEach((n, off) => { if (at === null && n.textContent.startsWith(arguments[0])) at = off; });
+            ed.view.nodeDOM(at).scrollIntoView({block: 'center'});"""
 
         def settled():
-            # Blocks laid out for the first time take their real heights and move what is below them
+            # Blocks drawn for the first time take their real heights and move what is below them
             # (a jump made before that can land elsewhere), so the jump is repeated until it holds.
             self.d.js(jump, "第500段")
             time.sleep(0.3)
             r = self.d.js(state, "第500段")
-            return r["target"] == "visible" and r["inView"] and set(r["inView"]) == {"visible"}
-        wait_until(settled, 20, what="the view's blocks laid out after a jump")
+            return r["target"] and r["inView"] > 0 and r["inViewStubs"] == 0
+        wait_until(settled, 20, what="the view's blocks drawn after a jump")
         self.place(500, 5, True)
         self.keys("远")
         self.check_stored(d, body, 500, 5, "远")

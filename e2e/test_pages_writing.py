@@ -145,21 +145,23 @@ class WritingPages(WindowTest, unittest.TestCase):
                      s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
         time.sleep(0.3)
         self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
-        # From textContent: blocks far off screen are not rendered, so they are not in innerText.
-        wait_until(lambda: "第449段" in self.body_plain(), 30, what="the long body")
+        # From the editor's document: far blocks of a long body are placeholders in the page.
+        wait_until(lambda: self.d.js("const b = document.querySelector('[data-testid=bid-body]');"
+                                     "return !!b && !!b.editor && b.editor.state.doc.textContent.includes('第449段');"),
+                   30, what="the long body")
         time.sleep(2.0)  # the blocks' HTML is prepared while idle
         kept, full = self.d.js("return window.__vorlaEditorHtml();")
         self.assertEqual(kept, full)
         self.type_at_end("结尾新增")
         # Into the middle: a paragraph far from the end, then a selection over three blocks replaced.
         for start, end, text in ((200, 200, "中间插入"), (300, 302, "跨段替换")):
+            # Through the editor: far paragraphs of a long body are placeholders in the page.
             self.d.js("""
-                const ps = document.querySelectorAll('[data-testid=bid-body] > p');
-                const a = ps[arguments[0]], b = ps[arguments[1]];
-                a.scrollIntoView({block: 'center'});
-                const r = document.createRange(); r.setStart(a.firstChild, 1);
-                if (arguments[0] === arguments[1]) r.collapse(true); else r.setEnd(b.lastChild, 1);
-                const s = getSelection(); s.removeAllRanges(); s.addRange(r);""", start, end)
+                const ed = document.querySelector('[data-testid=bid-body]').editor;
+                const ps = [];
+                ed.state.doc.forEach((n, off) => { if (n.type.name === 'paragraph') ps.push(off); });
+                const from = ps[arguments[0]] + 2, to = ps[arguments[1]] + 2;
+                ed.chain().focus().setTextSelection({from, to}).scrollIntoView().run();""", start, end)
             time.sleep(0.2)
             el = self.d.find("[data-testid=bid-body]")
             self.d.cmd("POST", f"/element/{el}/value", {"text": text})

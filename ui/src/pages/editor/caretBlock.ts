@@ -1,16 +1,17 @@
-// Far blocks of a long body are skipped by the browser until they are needed (content-visibility).
+// Blocks of a body away from the view are skipped by the browser until they are needed
+// (content-visibility, a short body) or not in the page at all (a long one: editor/nearBlocks.ts).
 // WebKit does not lay out a skipped block just because the selection is inside it, and a key typed
 // into a block that was not laid out is inserted at the block's start; its own editing position also
-// goes stale when blocks around it are skipped or laid out again (page marks, scrolling), with the
-// same result. So the blocks holding the ends of the selection are always laid out: a class of the
-// window near the view (editor/nearBlocks.ts) set unseen by the editor, or where there is none a
-// style rule of their own, kept out of the document's DOM so the editor does not take it for an edit,
-// follows the selection, and a block it adds is laid out at once. Before each key reaches the
-// browser the rule is brought up to date and the selection is set again as it stands, so the browser
-// takes its editing position afresh from blocks that are laid out. Within a quick run of keys in a
-// block already laid out, with nothing scrolled or skipped meanwhile, the position cannot have gone
-// stale, and setting the selection again is left out: on a long body it makes the browser look at
-// every skipped block once more, which costs more than the rest of the keydown.
+// goes stale when blocks around it are skipped, laid out or drawn anew (page marks, scrolling), with
+// the same result. So the blocks holding the ends of the selection are always laid out: a long body
+// always draws the selection's blocks, and elsewhere a style rule of their own, kept out of the
+// document's DOM so the editor does not take it for an edit, follows the selection, and a block it
+// adds is laid out at once. Before each key reaches the browser the rule is brought up to date and
+// the selection is set again as it stands, so the browser takes its editing position afresh from
+// blocks that are laid out. Within a quick run of keys in a block already laid out, with nothing
+// scrolled or skipped meanwhile, the position cannot have gone stale, and setting the selection
+// again is left out: on a long body it makes the browser look at every skipped block once more,
+// which costs more than the rest of the keydown.
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";

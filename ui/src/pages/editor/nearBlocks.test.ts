@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { laidOut, NEAR_CLASS, nearRange, nextWindow, onlyNearChanged, type Span } from "./nearBlocks";
+import { DEFAULT_GAUGE, estimateHeight, laidOut, nearRange, nextWindow, selectionBlocks, tuneGauge, type Span } from "./nearBlocks";
 
 // Blocks down the page: heights 10, 0 (a collapsed one), 20, 5, 30 from 0 to 65.
 const heights = [10, 0, 20, 5, 30];
@@ -66,14 +66,44 @@ describe("the blocks laid out", () => {
   });
 });
 
-describe("a class change that is only the window's", () => {
-  it.each<[string, string | null, string | null, boolean]>([
-    ["added", null, NEAR_CLASS, true],
-    ["removed beside another class", `x ${NEAR_CLASS}`, "x", true],
-    ["another class changed too", `x ${NEAR_CLASS}`, "y", false],
-    ["another class only", "x", "x y", false],
-    ["nothing changed", "x", "x", false],
-  ])("%s", (_n, before, after, want) => {
-    expect(onlyNearChanged(before, after)).toBe(want);
+
+describe("the top-level blocks of a selection", () => {
+  // Positions as the editor resolves them: depth 0 between blocks, else inside block `index`.
+  const at = (index: number, depth: number) => ({ index: () => index, depth }) as unknown as Parameters<typeof selectionBlocks>[0]["$from"];
+  it.each<[string, ReturnType<typeof at>, ReturnType<typeof at>, number, number[]]>([
+    ["a caret inside a block", at(7, 1), at(7, 1), 100, [7]],
+    ["a range over two blocks", at(3, 2), at(9, 1), 100, [3, 9]],
+    ["a block selected whole: the range ends before the next", at(4, 0), at(5, 0), 100, [4]],
+    ["the whole body", at(0, 0), at(100, 0), 100, [0, 99]],
+    ["clipped to the body", at(120, 1), at(120, 1), 100, [99]],
+  ])("%s", (_n, from, to, count, want) => {
+    expect(selectionBlocks({ $from: from, $to: to }, count)).toEqual(want);
+  });
+  it("an empty body has none", () => {
+    expect(selectionBlocks({ $from: at(0, 0), $to: at(0, 0) }, 0)).toEqual([]);
+  });
+});
+
+describe("a placeholder's height", () => {
+  const block = (name: string, text: number, children = 1, textblock = true) =>
+    ({ isTextblock: textblock, textContent: "字".repeat(text), childCount: children, type: { name } }) as unknown as Parameters<typeof estimateHeight>[0];
+  it("one line at least, then as much as its text takes", () => {
+    const g = { line: 30, perChar: 0.8 };
+    expect(estimateHeight(block("paragraph", 0), g)).toBe(30);
+    expect(estimateHeight(block("paragraph", 500), g)).toBe(400);
+    // A table of 6 short rows: a line a row.
+    expect(estimateHeight(block("table", 40, 6, false), g)).toBe(180);
+    expect(estimateHeight(block("bulletList", 1000, 3, false), g)).toBe(800);
+  });
+  it("the guesses follow what drawn blocks show", () => {
+    let g = DEFAULT_GAUGE;
+    for (let i = 0; i < 30; i++) g = tuneGauge(g, 200, 100);
+    expect(g.perChar).toBeCloseTo(0.5, 2);
+    expect(g.line).toBe(DEFAULT_GAUGE.line);
+    for (let i = 0; i < 30; i++) g = tuneGauge(g, 10, 24);
+    expect(g.line).toBeCloseTo(24, 1);
+    // Nothing learnt from a block with no height (not laid out) or of middling length.
+    expect(tuneGauge(g, 200, 0)).toBe(g);
+    expect(tuneGauge(g, 40, 50)).toBe(g);
   });
 });

@@ -1,18 +1,21 @@
-// A long body is laid out and painted only near the view: its top-level blocks are skipped
-// (`content-visibility: hidden`) except a window of them around what is shown, which follows the
-// scrolling. The stylesheet's `content-visibility: auto` would do the same by itself, but WebKit
-// decides anew for every skipped block whether it is relevant at each selection change and each
-// layout after an edit: on a 600-page body that made every key cost two layouts of 30-50 ms. The
-// window is a class on its blocks, kept on them after each update of the view: a changed style sheet
-// would make WebKit restyle the whole body (0.5 s and more on that body), and the editor's own
-// decorations for it cost several milliseconds a key. Blocks skipped keep the
-// size they had when last laid out (`contain-intrinsic-block-size: auto`); the caret's blocks and the
-// page marks' slices are laid out by the same class.
+// A long body is drawn in full only near the view: every other top-level block stands in the page
+// as an empty placeholder of its height, and the window of blocks drawn follows the scrolling. WebKit
+// spends time on every key in proportion to the editable content of the page (measured on the
+// 600-page bench body: 31-35 ms a key for a plain editable element holding it, 10-15 ms with only the
+// blocks near the caret editable), and skipped content (`content-visibility`) costs it more still, so
+// far blocks are neither left in the page nor hidden there. The document itself is whole: saving,
+// search, checks and export read the editor's document, never the page.
+//
+// Which blocks are drawn is a node decoration of the editor (the window, the blocks of the selection
+// and those measured on purpose by the page marks), so that a block changing sides is drawn anew by
+// the editor itself; the node views below draw a block in full or as its placeholder accordingly. A
+// placeholder is as tall as its block was when last drawn, or an estimate from its text until then.
 import { Extension } from "@tiptap/core";
-import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
-import type { EditorView } from "@tiptap/pm/view";
+import { DOMSerializer, type Node as PMNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey, TextSelection, type EditorState, type Selection, type Transaction } from "@tiptap/pm/state";
+import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
+import { withDomSelection } from "./caretBlock";
 import { firstBelow, LONG_BODY } from "./scrollKeep";
-import { domObserverOf } from "./domObserver";
 import { blockBoxes } from "./settle";
 
 type Box = { top: number; bottom: number };
@@ -31,30 +34,24 @@ export function nearRange(count: number, box: (i: number) => Box, top: number, b
 }
 
 /**
- * The window to lay out: the current one while it still holds `need`, else `need` widened by `pad`
- * blocks each way, so that scrolling a little does not change the rule (and restyle the body) each time.
+ * The window to draw: the current one while it still holds `need`, else `need` widened by `pad`
+ * blocks each way, so that scrolling a little does not redraw blocks each time.
  */
 export function nextWindow(current: Span | null, need: Span, count: number, pad: number): Span {
   if (current && current[0] <= need[0] && current[1] >= need[1] && current[1] < count) return current;
   return [Math.max(0, need[0] - pad), Math.min(count - 1, need[1] + pad)];
 }
 
-/** Sent on the surface when blocks were laid out or skipped on purpose. */
+/** Sent on the surface when blocks were drawn in full or put back as placeholders. */
 export const BLOCKS_SHIFTED = "vorlablocksshifted";
 
-/** The surface's class while the body is long, and the class of the blocks laid out. */
+/** The surface's class while the body is long, and the class of a far block's placeholder. */
 export const LONG_CLASS = "vorla-long";
-export const NEAR_CLASS = "vorla-near";
-
-/** Whether a class attribute changed from `before` to `after` only by the window's class. */
-export function onlyNearChanged(before: string | null, after: string | null): boolean {
-  const rest = (v: string | null) => (v ?? "").split(/\s+/).filter((c) => c && c !== NEAR_CLASS).sort().join(" ");
-  return before !== after && rest(before) === rest(after);
-}
+export const STUB_CLASS = "vorla-stub";
 
 /**
- * Indexes of the blocks laid out among `count`, in order: those of the window, those laid out on
- * purpose and `extra` ones (the caret's).
+ * Indexes of the blocks drawn among `count`, in order: those of the window, those measured on
+ * purpose and `extra` ones (the selection's).
  */
 export function laidOut(count: number, win: Span | null, forced: Span | null, extra: readonly number[] = []): number[] {
   const out = new Set<number>();
@@ -63,7 +60,44 @@ export function laidOut(count: number, win: Span | null, forced: Span | null, ex
   return [...out].sort((x, y) => x - y);
 }
 
-// Blocks laid out beyond the view each way, in view heights, and the extra blocks of a new window.
+/** Indexes of the top-level blocks holding the ends of `sel` (a selection between blocks counts the block after it, or the last). */
+export function selectionBlocks(sel: Pick<Selection, "$from" | "$to">, count: number): number[] {
+  if (count === 0) return [];
+  const at = (p: Selection["$from"], end: boolean) => {
+    const i = p.index(0);
+    // At the top level the index is of the block after the position; a range ending there ends in the one before.
+    return Math.min(count - 1, p.depth === 0 && end && i > 0 ? i - 1 : i);
+  };
+  const a = at(sel.$from, false);
+  const b = at(sel.$to, true);
+  return a === b ? [a] : [a, b];
+}
+
+/** What a placeholder's height is guessed from until its block has been drawn: one line, and height per character of text. */
+export interface Gauge {
+  line: number;
+  perChar: number;
+}
+export const DEFAULT_GAUGE: Gauge = { line: 28, perChar: 0.76 };
+
+/** A block's height from its text, as a run of lines of the gauge's width (tables: at least a line a row). */
+export function estimateHeight(node: Pick<PMNode, "isTextblock" | "textContent" | "childCount" | "type">, g: Gauge): number {
+  const text = node.textContent.length;
+  if (node.isTextblock) return Math.max(g.line, text * g.perChar);
+  if (node.type.name === "table") return Math.max(g.line * node.childCount, text * g.perChar);
+  return Math.max(g.line, text * g.perChar);
+}
+
+/** The gauge moved a little towards what a drawn block of `chars` characters and height `h` shows. */
+export function tuneGauge(g: Gauge, chars: number, h: number): Gauge {
+  if (!(h > 0)) return g;
+  const mix = (a: number, b: number) => a * 0.8 + b * 0.2;
+  if (chars >= 60) return { line: g.line, perChar: mix(g.perChar, h / chars) };
+  if (chars > 0 && chars < 20) return { line: mix(g.line, h), perChar: g.perChar };
+  return g;
+}
+
+// Blocks drawn beyond the view each way, in view heights, and the extra blocks of a new window.
 const REACH = 1;
 const PAD = 20;
 // The guess for a body that has just become long: its first blocks.
@@ -71,72 +105,196 @@ const FIRST = 60;
 
 const isLong = (state: EditorState) => state.doc.childCount > LONG_BODY;
 
-/** Runs `fn`, which changes only the window's class, unseen by the editor (it would take it for an edit). */
-function unseen(view: EditorView, fn: () => void) {
-  const o = domObserverOf(view);
-  o?.stop();
-  try {
-    fn();
-  } finally {
-    o?.start();
+interface NearState {
+  long: boolean;
+  win: Span | null;
+  forced: Span | null;
+  /** The indexes drawn, in order. */
+  drawn: readonly number[];
+  decos: DecorationSet;
+}
+type NearMeta = { win?: Span | null; forced?: Span | null };
+
+const key = new PluginKey<NearState>("nearBlocks");
+// The one spec every window decoration carries: what the node views look for.
+const DRAWN = { nearBlock: true };
+const isDrawn = (decos: readonly Decoration[]) => decos.some((d) => d.spec === DRAWN);
+
+function decorate(doc: PMNode, drawn: readonly number[]): DecorationSet {
+  if (drawn.length === 0) return DecorationSet.empty;
+  const out: Decoration[] = [];
+  let k = 0;
+  doc.forEach((child, offset, index) => {
+    if (k < drawn.length && drawn[k] === index) {
+      out.push(Decoration.node(offset, offset + child.nodeSize, {}, DRAWN));
+      k++;
+    }
+  });
+  return DecorationSet.create(doc, out);
+}
+
+const same = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | undefined, tr: Transaction | null): NearState {
+  const long = isLong(state);
+  const count = state.doc.childCount;
+  let win = meta && "win" in meta ? (meta.win ?? null) : (prev?.win ?? null);
+  const forced = meta && "forced" in meta ? (meta.forced ?? null) : (prev?.forced ?? null);
+  // A body that has just become long is drawn from its start until the first frame places the window.
+  if (!long) win = null;
+  else if (!win) win = [0, Math.min(count - 1, FIRST)];
+  const drawn = long ? laidOut(count, win, forced, selectionBlocks(state.selection, count)) : [];
+  if (prev && same(prev.drawn, drawn)) {
+    if (!tr?.docChanged) return { long, win, forced, drawn, decos: prev.decos };
+    // An edit inside the blocks drawn (typing): the same decorations, moved; a new set would make
+    // the editor compare every block's anew.
+    if (prev.long && long && tr.before.childCount === state.doc.childCount) return { long, win, forced, drawn, decos: prev.decos.map(tr.mapping, state.doc) };
   }
+  return { long, win, forced, drawn, decos: long ? decorate(state.doc, drawn) : DecorationSet.empty };
+}
+
+/** Whether the blocks of this view are drawn by window: the body is long and the window's plugin is on. */
+function windowed(view: EditorView): boolean {
+  return key.getState(view.state)?.long === true;
+}
+
+function topLevel(view: EditorView, getPos: () => number | undefined): boolean {
+  const p = getPos();
+  return typeof p === "number" && p >= 0 && p < view.state.doc.content.size && view.state.doc.resolve(p).depth === 0;
+}
+
+// Heights of blocks as last drawn (CSS pixels of the surface), by node: an unchanged block keeps
+// its node from one state to the next, and an edited one is a new node, measured anew.
+const heights = new WeakMap<PMNode, number>();
+const gauges = new WeakMap<EditorView, Gauge>();
+
+/** The height a far block stands in with: as last drawn, else estimated. */
+export function placeholderHeight(view: EditorView, node: PMNode): number {
+  return heights.get(node) ?? estimateHeight(node, gauges.get(view) ?? DEFAULT_GAUGE);
+}
+
+function placeholder(node: PMNode, view: EditorView, getPos: () => number | undefined): NodeView {
+  const dom = document.createElement("div");
+  dom.className = STUB_CLASS;
+  dom.style.height = `${placeholderHeight(view, node)}px`;
+  let current = node;
+  // A pointer on a placeholder (seen only while a quick scroll outruns the window) puts the caret
+  // at its block's start, which draws the block; the editor would select the block whole.
+  dom.addEventListener("mousedown", (e) => {
+    const p = getPos();
+    if (typeof p !== "number") return;
+    e.preventDefault();
+    view.dispatch(view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(p + 1))).scrollIntoView());
+    view.focus();
+  });
+  return {
+    dom,
+    update(next, decos) {
+      if (next.type !== current.type || isDrawn(decos) || !windowed(view)) return false;
+      current = next;
+      dom.style.height = `${placeholderHeight(view, next)}px`;
+      return true;
+    },
+    stopEvent: (e) => e.type.startsWith("mouse") || e.type.startsWith("pointer"),
+    ignoreMutation: () => true,
+  };
+}
+
+/** A block drawn in full: as `inner` draws it (its own node view) or from the schema, until it leaves the window. */
+function drawnView(node: PMNode, view: EditorView, inner: NodeView | null): NodeView {
+  if (!inner) {
+    const spec = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+    let current = node;
+    return {
+      dom: spec.dom,
+      contentDOM: spec.contentDOM,
+      update(next, decos) {
+        if (!next.sameMarkup(current) || (!isDrawn(decos) && windowed(view))) return false;
+        current = next;
+        return true;
+      },
+    };
+  }
+  const out: NodeView = {
+    dom: inner.dom,
+    contentDOM: inner.contentDOM,
+    update: (next, decos, innerDecos) => (!isDrawn(decos) && windowed(view) ? false : inner.update ? inner.update(next, decos, innerDecos) : false),
+  };
+  // Only what the inner view has: the editor's own handling stands where it has none.
+  if (inner.ignoreMutation) out.ignoreMutation = (m) => inner.ignoreMutation!(m);
+  if (inner.stopEvent) out.stopEvent = (e) => inner.stopEvent!(e);
+  if (inner.selectNode) out.selectNode = () => inner.selectNode!();
+  if (inner.deselectNode) out.deselectNode = () => inner.deselectNode!();
+  if (inner.setSelection) out.setSelection = (a, h, r) => inner.setSelection!(a, h, r);
+  if (inner.destroy) out.destroy = () => inner.destroy!();
+  return out;
+}
+
+type PlainConstructor = (node: PMNode, view: EditorView, getPos: () => number | undefined, decos: readonly Decoration[], inner: Parameters<NodeViewConstructor>[4]) => NodeView | null;
+
+/**
+ * A node view constructor drawing top-level blocks of a long body by window; `base` is the type's
+ * own node view, if it has one. Elsewhere (nested, a short body, another editor) it draws as `base`
+ * or as the editor would.
+ */
+export function windowedView(base: PlainConstructor | null): NodeViewConstructor {
+  const make: PlainConstructor = (node, view, getPos, decos, inner) => {
+    if (!windowed(view) || !topLevel(view, getPos)) return base ? base(node, view, getPos, decos, inner) : null;
+    if (!isDrawn(decos)) return placeholder(node, view, getPos);
+    return drawnView(node, view, base ? base(node, view, getPos, decos, inner) : null);
+  };
+  // The editor draws a node itself where its constructor gives no view.
+  return make as unknown as NodeViewConstructor;
 }
 
 const views = new WeakMap<EditorView, NearBlocksView>();
 
 class NearBlocksView {
   private frame = 0;
-  private win: Span | null = null;
-  private forced: Span | null = null;
-  private caret: readonly number[] = [];
-  private marked = new Set<Element>();
   private readonly onMove = () => this.schedule();
-  // The body's height changes when blocks are laid out on purpose (the page marks' slices) or take
-  // their real heights: what is in view then changes with no scroll event.
+  // Blocks drawn anew take their real heights: what is in view then changes with no scroll event.
   private readonly sized = new ResizeObserver(this.onMove);
   constructor(private view: EditorView) {
     views.set(view, this);
     document.addEventListener("scroll", this.onMove, true);
     window.addEventListener("resize", this.onMove);
     this.sized.observe(view.dom);
-    this.update();
-  }
-  /** After each update of the view: the window's blocks keep their class (an element redrawn by the editor comes without it). */
-  update() {
-    const view = this.view;
-    const long = isLong(view.state);
-    if (!long) this.win = null;
-    // A body that has just become long is skipped at once, before anything lays it out under the
-    // stylesheet's rule, with a first guess of the window until the next frame places it.
-    else if (!this.win) this.win = [0, Math.min(view.state.doc.childCount - 1, FIRST)];
-    this.mark();
-  }
-  setForced(span: Span | null) {
-    this.forced = span;
-    this.mark();
-  }
-  setCaret(blocks: readonly number[]) {
-    this.caret = blocks;
-    this.mark();
-  }
-  private mark() {
-    const kids = this.view.dom.children;
-    const want = new Set<Element>();
-    for (const i of laidOut(kids.length, this.win, this.forced, this.caret)) want.add(kids[i]);
-    const add = [...want].filter((e) => !e.classList.contains(NEAR_CLASS));
-    const drop = [...this.marked].filter((e) => !want.has(e));
-    this.marked = want;
-    if (add.length === 0 && drop.length === 0) return;
-    unseen(this.view, () => {
-      for (const e of add) e.classList.add(NEAR_CLASS);
-      for (const e of drop) e.classList.remove(NEAR_CLASS);
-    });
-    // Blocks laid out or skipped anew move the browser's own editing position (see caretBlock).
-    this.view.dom.dispatchEvent(new Event(BLOCKS_SHIFTED));
     this.schedule();
   }
+  update(view: EditorView, prev: EditorState) {
+    const a = key.getState(prev);
+    const b = key.getState(view.state);
+    if (a && b && a.drawn !== b.drawn && !same(a.drawn, b.drawn)) {
+      // Blocks drawn anew or put back move the browser's own editing position (see caretBlock).
+      view.dom.dispatchEvent(new Event(BLOCKS_SHIFTED));
+      this.schedule();
+    }
+  }
+  /** Keeps the heights of the blocks drawn now, and the gauge of the guesses, from their layout. */
+  measure() {
+    const view = this.view;
+    const kids = view.dom.children;
+    const doc = view.state.doc;
+    if (kids.length !== doc.childCount) return;
+    let g = gauges.get(view) ?? DEFAULT_GAUGE;
+    for (const i of key.getState(view.state)?.drawn ?? []) {
+      const el = kids[i] as HTMLElement | undefined;
+      if (!el || el.classList.contains(STUB_CLASS)) continue;
+      const h = el.offsetHeight;
+      const node = doc.child(i);
+      heights.set(node, h);
+      if (node.isTextblock) g = tuneGauge(g, node.textContent.length, h);
+    }
+    gauges.set(view, g);
+  }
+  set(meta: NearMeta) {
+    const view = this.view;
+    if (view.isDestroyed) return;
+    this.measure();
+    view.dispatch(withDomSelection(view, view.state.tr.setMeta(key, meta).setMeta("addToHistory", false)));
+  }
   private schedule() {
-    if (this.frame || !isLong(this.view.state)) return;
+    if (this.frame || !windowed(this.view)) return;
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
       this.place();
@@ -144,14 +302,14 @@ class NearBlocksView {
   }
   private place() {
     const view = this.view;
-    if (view.isDestroyed || !view.dom.isConnected || !isLong(view.state)) return;
+    const st = key.getState(view.state);
+    if (view.isDestroyed || !view.dom.isConnected || !st?.long) return;
     const count = view.dom.children.length;
     const h = window.innerHeight;
     const need = nearRange(count, blockBoxes(view.dom), -REACH * h, (1 + REACH) * h);
-    const next = need ? nextWindow(this.win, need, count, PAD) : null;
-    if (next === this.win) return;
-    this.win = next;
-    this.mark();
+    const next = need ? nextWindow(st.win, need, count, PAD) : null;
+    if (next === st.win) return;
+    this.set({ win: next });
   }
   destroy() {
     if (this.frame) cancelAnimationFrame(this.frame);
@@ -162,27 +320,55 @@ class NearBlocksView {
   }
 }
 
-/** Lays out the top-level blocks `span[0]`..`span[1]` besides the window, until called with null. */
+/** Draws the top-level blocks `span[0]`..`span[1]` besides the window, until called with null. */
 export function layOutBlocks(view: EditorView, span: Span | null) {
-  views.get(view)?.setForced(span);
+  views.get(view)?.set({ forced: span });
 }
 
-/** Keeps the top-level blocks `blocks` laid out, short body or long; false when the editor has no window. */
-export function keepBlocks(view: EditorView, blocks: readonly number[]): boolean {
-  const v = views.get(view);
-  v?.setCaret(blocks);
-  return v !== undefined;
+/**
+ * Whether this editor draws its blocks by window (a long body). The blocks of the selection are
+ * then always drawn (the decorations follow the editor's selection), so a caller keeping them needs
+ * nothing else; a short body leaves it to the caller.
+ */
+export function keepBlocks(view: EditorView, _blocks: readonly number[]): boolean {
+  return views.has(view) && windowed(view);
 }
+
+/** Whether a top-level element of the surface is a far block's placeholder. */
+export const isPlaceholder = (el: Element) => el.classList.contains(STUB_CLASS);
 
 export const NearBlocks = Extension.create({
   name: "nearBlocks",
   addProseMirrorPlugins() {
+    const types = ["paragraph", "heading", "blockquote", "bulletList", "orderedList", "codeBlock", "horizontalRule", "pageBreak"];
+    const nodeViews: Record<string, NodeViewConstructor> = {};
+    for (const t of types) if (this.editor.schema.nodes[t]) nodeViews[t] = windowedView(null);
     return [
-      new Plugin({
-        key: new PluginKey("nearBlocks"),
+      new Plugin<NearState>({
+        key,
+        state: {
+          init: (_c, state) => nextState(null, state, undefined, null),
+          apply: (tr, prev, _old, state) => {
+            const meta = tr.getMeta(key) as NearMeta | undefined;
+            if (!meta && !tr.docChanged && !tr.selectionSet) return prev;
+            return nextState(prev, state, meta, tr);
+          },
+        },
         view: (view) => new NearBlocksView(view),
-        props: { attributes: (state): Record<string, string> => (isLong(state) ? { class: LONG_CLASS } : {}) },
+        props: {
+          attributes: (state): Record<string, string> => (isLong(state) ? { class: LONG_CLASS } : {}),
+          decorations: (state) => key.getState(state)?.decos ?? null,
+          nodeViews,
+        },
       }),
     ];
   },
 });
+
+/** The same for a node view of the editor's extensions (`addNodeView`), whose renderer takes one record. */
+export function windowedRenderer<P extends { node: PMNode; view: EditorView; getPos: () => number | undefined; decorations: readonly Decoration[] }>(base: (props: P) => NodeView): (props: P) => NodeView {
+  return (props) => {
+    const make = windowedView(() => base(props)) as unknown as PlainConstructor;
+    return make(props.node, props.view, props.getPos, props.decorations, undefined as unknown as Parameters<NodeViewConstructor>[4]) ?? base(props);
+  };
+}

@@ -2,7 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState } from "react";
 import { whenQuiet } from "./idle";
-import { layOutBlocks, onlyNearChanged } from "./nearBlocks";
+import { isPlaceholder, layOutBlocks } from "./nearBlocks";
 import { point, timed } from "./perfProbe";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
@@ -28,33 +28,28 @@ interface Measured {
   unlaid?: boolean;
 }
 /**
- * Measurements of the body's top-level elements kept between runs. Reading line boxes is the
- * costly part on a long body; an element is measured again only when its content changed
- * (`forget`) or its height did. A new zoom or surface width starts a new cache.
+ * Measurements of the body's top-level blocks kept between runs, by block (the editor's node, which
+ * an edit replaces, or the element). Reading line boxes is the costly part on a long body; a block
+ * is measured again only when it changed or its height did. A new zoom or surface width starts a
+ * new cache.
  */
 export class BlockCache {
-  private map = new WeakMap<Element, Measured>();
+  private map = new WeakMap<object, Measured>();
   constructor(
     readonly zoom: number,
     readonly width: number,
   ) {}
-  get(el: Element, h: number): Measured | undefined {
-    const m = this.map.get(el);
-    return m && m.h === h ? m : undefined;
+  get(key: object, h: number): Measured | undefined {
+    const m = this.map.get(key);
+    // A placeholder stands in with its block's height rounded to the layout's own units.
+    return m && Math.abs(m.h - h) < 0.5 ? m : undefined;
   }
-  set(el: Element, m: Measured) {
-    this.map.set(el, m);
+  set(key: object, m: Measured) {
+    this.map.set(key, m);
   }
-  forget(el: Element) {
-    this.map.delete(el);
+  forget(key: object) {
+    this.map.delete(key);
   }
-}
-
-/** The top-level element of the surface holding a changed node, if any. */
-function topLevelOf(node: globalThis.Node | null, surface: HTMLElement): Element | null {
-  let n: globalThis.Node | null = node;
-  while (n && n.parentNode !== surface) n = n.parentNode;
-  return n && n.nodeType === 1 ? (n as Element) : null;
 }
 
 /** One top-level element measured from its layout: its blocks relative to its top. */
@@ -120,7 +115,7 @@ function measureElement(el: Element, origin: number, zoom: number, layout: Paper
  * Elements the browser skipped (off screen, never laid out) count as one block of their
  * placeholder height; their indexes go to `unmeasured` so they can be laid out and measured later.
  */
-export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache, unmeasured?: number[], measurable?: (index: number, box: DOMRect) => boolean): Block[] {
+export function measureBlocks(surface: HTMLElement, origin: number, zoom: number, layout: PaperLayout, cache?: BlockCache, unmeasured?: number[], measurable?: (index: number, box: DOMRect) => boolean, keyOf?: (index: number, el: Element) => object): Block[] {
   const blocks: Block[] = [];
   let forceNext = false;
   const children = surface.children;
@@ -128,17 +123,18 @@ export function measureBlocks(surface: HTMLElement, origin: number, zoom: number
     const el = children[i];
     const r = el.getBoundingClientRect();
     if (r.height <= 0 && !(el.tagName === "HR" && el.hasAttribute("data-page-break"))) continue;
-    let m = cache?.get(el, r.height);
-    if (!m && measurable && !measurable(i, r)) {
-      // Reading the lines of an element whose content the browser skips lays it out on the spot:
-      // it stands in with its placeholder height until it is laid out on purpose.
+    const key = keyOf ? keyOf(i, el) : el;
+    let m = cache?.get(key, r.height);
+    if (!m && ((measurable && !measurable(i, r)) || isPlaceholder(el))) {
+      // A far block's placeholder, or an element whose lines would cost a layout now: it stands in
+      // with its height until it is drawn and measured on purpose.
       m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
     } else if (!m) {
       m = timed("marks.element", () => measureElement(el, origin, zoom, layout));
       // A skipped element is kept as a placeholder until its height changes (it was laid out),
       // so later runs do not read it again.
       if (m.unlaid) m = { h: r.height, unlaid: true, blocks: [{ top: 0, bottom: r.height / zoom, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" }] };
-      cache?.set(el, m);
+      cache?.set(key, m);
     }
     if (m.unlaid) unmeasured?.push(i);
     const top = (r.top - origin) / zoom;
@@ -181,20 +177,15 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     // A range of otherwise skipped elements is laid out on purpose so they can be measured.
     // A pending slice (its canceller).
     let slice: (() => void) | null = null;
-    let tried = new WeakSet<Element>();
-    // The indexes laid out on purpose, first and last.
+    let tried = new WeakSet<object>();
+    // The indexes drawn on purpose, first and last.
     let forced: [number, number] | null = null;
-    // Edited elements are measured again; the rest keep their line boxes.
-    const mo = new MutationObserver((records) => {
-      if (!cache) return;
-      for (const r of records) {
-        // A block merely laid out or skipped (the window near the view) keeps its measurement.
-        if (r.type === "attributes" && r.attributeName === "class" && r.target instanceof Element && onlyNearChanged(r.oldValue, r.target.getAttribute("class"))) continue;
-        const el = topLevelOf(r.target, surface);
-        if (el) cache.forget(el);
-      }
-    });
-    mo.observe(surface, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true });
+    // Blocks are known by the editor's nodes (an edited block is a new node and is measured again;
+    // a far block drawn anew keeps its measurement); by element while the page and the document differ.
+    const keyOf = (i: number, el: Element): object => {
+      const doc = editor.state.doc;
+      return doc.childCount === surface.children.length ? doc.child(i) : el;
+    };
     const compute = () => {
       pending.current = null;
       const host = layer.current;
@@ -213,11 +204,11 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       const reach = window.innerHeight;
       const whole = surface.children.length <= WHOLE;
       const measurable = (i: number, r: DOMRect) => whole || (forced !== null && i >= forced[0] && i <= forced[1]) || (r.bottom > -reach && r.top < 2 * reach);
-      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable)), pageHeightPx(layout)));
+      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable, keyOf)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
       // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
-      const queue = unmeasured.filter((i) => !tried.has(surface.children[i])).slice(0, SLICE);
+      const queue = unmeasured.filter((i) => !tried.has(keyOf(i, surface.children[i]))).slice(0, SLICE);
       // The rule stays until a frame has been drawn with it, so the browser keeps the laid-out
       // sizes; the next slice waits for a pause in typing.
       const afterFrame = (fn: () => void) => {
@@ -230,7 +221,7 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
         slice = () => cancelAnimationFrame(frame);
       };
       if (queue.length > 0) {
-        for (const i of queue) tried.add(surface.children[i]);
+        for (const i of queue) tried.add(keyOf(i, surface.children[i]));
         const span: [number, number] = [queue[0], queue[queue.length - 1]];
         afterFrame(() => {
           layOutBlocks(editor.view, span);
@@ -259,7 +250,6 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
     return () => {
       live = false;
       cancelAnimationFrame(first);
-      mo.disconnect();
       editor.off("update", later);
       ro.disconnect();
       pending.current?.();

@@ -9,6 +9,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type NodeView, type EditorView } from "@tiptap/pm/view";
 import { withDomSelection } from "./caretBlock";
+import { windowedRenderer } from "./nearBlocks";
 import { whenQuiet } from "./idle";
 import { allowedImageSrc, autoSpaceOffsets, columnWidths, safeHref, scaledWidth, type CellInfo } from "./model";
 
@@ -315,6 +316,14 @@ class BidTableView extends TableView {
   }
 }
 
+// A long body's far tables stand in as placeholders like its other blocks (editor/nearBlocks.ts).
+const BidTable = Table.extend({
+  addNodeView() {
+    const base = this.parent?.();
+    return base ? windowedRenderer(base as unknown as Parameters<typeof windowedRenderer>[0]) : null;
+  },
+});
+
 const autoSpaceKey = new PluginKey<AutoSpaceState>("docAutoSpace");
 
 function blockDecorations(block: PMNode, start: number, out: Decoration[]) {
@@ -485,7 +494,7 @@ export function bidExtensions(): Extensions {
     TextAlign.configure({ types: ["heading", "paragraph"] }),
     BidImage,
     PageBreak,
-    Table.configure({ resizable: false, View: BidTableView as unknown as typeof TableView }),
+    BidTable.configure({ resizable: false, View: BidTableView as unknown as typeof TableView }),
     TableRow,
     BidTableHeader,
     BidTableCell,

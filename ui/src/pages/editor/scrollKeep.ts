@@ -43,7 +43,8 @@ function scroller(el: HTMLElement): HTMLElement | null {
 }
 
 interface Anchor {
-  el: Element;
+  /** The anchoring block's start in the document the transaction makes. */
+  pos: number;
   top: number;
   box: HTMLElement;
 }
@@ -53,20 +54,19 @@ function anchorOf(view: EditorView, tr: Transaction): Anchor | null {
   const box = scroller(surface);
   if (!box) return null;
   const kids = surface.children;
+  const doc = view.state.doc;
+  if (kids.length !== doc.childCount) return null;
   const boxes = blockBoxes(surface);
   const line = box === box.ownerDocument.scrollingElement ? 0 : box.getBoundingClientRect().top;
   const i = firstBelow(kids.length, boxes, line);
   if (i >= kids.length) return null;
-  // A block the change removes (a whole new body) anchors nothing; its element may even be reused
-  // for the new content, and reading it back would lay the whole new body out at once.
-  let pos: number;
-  try {
-    pos = view.posAtDOM(kids[i], 0);
-  } catch {
-    return null;
-  }
-  if (tr.mapping.mapResult(pos, 1).deletedAfter) return null;
-  return { el: kids[i], top: kids[i].getBoundingClientRect().top, box };
+  // Known by position: a far block drawn anew (or put back as a placeholder) is a new element.
+  let start = 0;
+  for (let j = 0; j < i; j++) start += doc.child(j).nodeSize;
+  // A block the change removes (a whole new body) anchors nothing.
+  const mapped = tr.mapping.mapResult(start, 1);
+  if (mapped.deletedAfter) return null;
+  return { pos: mapped.pos, top: kids[i].getBoundingClientRect().top, box };
 }
 
 // Content or decorations may change above the view: any update but a selection move or one that
@@ -94,9 +94,16 @@ class ScrollKeepView {
   update() {
     const a = pending.get(this.view);
     pending.delete(this.view);
-    if (!a || !a.el.isConnected) return;
+    if (!a) return;
+    let el: globalThis.Node | null = null;
+    try {
+      el = this.view.nodeDOM(a.pos);
+    } catch {
+      return;
+    }
+    if (!(el instanceof Element) || !el.isConnected) return;
     settle(this.view.dom);
-    const d = a.el.getBoundingClientRect().top - a.top;
+    const d = el.getBoundingClientRect().top - a.top;
     if (Math.abs(d) >= 0.5) a.box.scrollTop += d;
   }
 }
