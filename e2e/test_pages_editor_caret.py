@@ -232,6 +232,24 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.keys("远")
         self.check_stored(d, body, 500, 5, "远")
 
+    def test_ctrl_end_and_home_reach_the_ends_of_a_long_body(self):
+        # The far blocks are placeholders, which the browser's own caret moves cannot enter.
+        body = body_of(600)
+        d = self.open_with(body)
+        self.place(2, None, True)
+        self.keys("\ue009\ue010\ue000")
+        self.keys("末尾")
+        self.keys("\ue009\ue011\ue000")
+        self.keys("开头")
+        wait_until(lambda: self.d.js("const t = document.querySelector('[data-testid=bid-body]').editor.state.doc;"
+                                     "return t.lastChild.textContent === '全篇完。末尾' && t.firstChild.textContent.startsWith('开头');"),
+                   10, what="the keys at both ends")
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        wait_until(lambda: self.stored(d["id"])[1] > d["version"] + 1, 20, what="the save")
+        stored = self.stored(d["id"])[0]
+        self.assertTrue(stored.endswith("<p>全篇完。末尾</p>"), stored[-80:])
+        self.assertTrue(stored.startswith("<h2>开头第1章"), stored[:80])
+
     def test_backspace_and_delete_remove_one_character_and_undo_restores_them(self):
         for name, count in [("long body", 600), ("short body", 60)]:
             with self.subTest(name):

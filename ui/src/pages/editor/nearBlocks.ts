@@ -12,7 +12,7 @@
 // placeholder is as tall as its block was when last drawn, or an estimate from its text until then.
 import { Extension } from "@tiptap/core";
 import { DOMSerializer, type Node as PMNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, TextSelection, type EditorState, type Selection, type Transaction } from "@tiptap/pm/state";
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { withDomSelection } from "./caretBlock";
 import { firstBelow, LONG_BODY } from "./scrollKeep";
@@ -99,7 +99,7 @@ export function tuneGauge(g: Gauge, chars: number, h: number): Gauge {
 
 // Blocks drawn beyond the view each way, in view heights, and the extra blocks of a new window.
 const REACH = 1;
-const PAD = 20;
+const PAD = 10;
 // The guess for a body that has just become long: its first blocks.
 const FIRST = 60;
 
@@ -337,8 +337,27 @@ export function keepBlocks(view: EditorView, _blocks: readonly number[]): boolea
 /** Whether a top-level element of the surface is a far block's placeholder. */
 export const isPlaceholder = (el: Element) => el.classList.contains(STUB_CLASS);
 
+/**
+ * The selection moved to the body's start or end (`dir` -1 or 1), extended from its anchor when
+ * `extend`. The browser's own move stops at the last block drawn (placeholders are not editable).
+ */
+export function toBodyEdge(state: EditorState, dir: -1 | 1, extend: boolean): Transaction {
+  const edge = dir < 0 ? Selection.atStart(state.doc) : Selection.atEnd(state.doc);
+  const sel = extend ? TextSelection.between(state.selection.$anchor, edge.$head) : edge;
+  return state.tr.setSelection(sel).scrollIntoView();
+}
+
 export const NearBlocks = Extension.create({
   name: "nearBlocks",
+  addKeyboardShortcuts() {
+    const edge = (dir: -1 | 1, extend: boolean) => () => {
+      const view = this.editor.view;
+      if (!windowed(view)) return false;
+      view.dispatch(toBodyEdge(view.state, dir, extend));
+      return true;
+    };
+    return { "Mod-Home": edge(-1, false), "Mod-End": edge(1, false), "Mod-Shift-Home": edge(-1, true), "Mod-Shift-End": edge(1, true) };
+  },
   addProseMirrorPlugins() {
     const types = ["paragraph", "heading", "blockquote", "bulletList", "orderedList", "codeBlock", "horizontalRule", "pageBreak"];
     const nodeViews: Record<string, NodeViewConstructor> = {};

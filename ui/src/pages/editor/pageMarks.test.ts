@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BlockCache, measureBlocks } from "./pageMarks";
+import { BlockCache, markBand, measureBlocks } from "./pageMarks";
 
 const el = () => ({}) as unknown as Element;
 const measured = (h: number) => ({ h, blocks: [{ top: 0, bottom: h, splits: [], slack: 0, drop: 0, repeat: 0, must: "no" as const }] });
@@ -54,5 +54,19 @@ describe("elements far from the view", () => {
     expect(blocks.map((b) => [b.top, b.bottom, b.splits.length])).toEqual(
       [0, 1, 2, 3].map((i) => [i * 100, i * 100 + 100, (keptIdx as number[]).includes(i) ? 1 : 0]),
     );
+  });
+});
+
+describe("the band of marks drawn", () => {
+  it("the view and a view each way, widened a view more", () => {
+    // The layer's top 1000 px above the window's top, an 800 px window, at zoom 1.
+    expect(markBand(null, -1000, 800, 1)).toEqual([-600, 3400]);
+    // Scaled: the layer's pixels are the paper's own.
+    expect(markBand(null, -1000, 800, 0.5)).toEqual([-1200, 6800]);
+  });
+  it("kept while it still covers what is needed, moved when it does not", () => {
+    const b = markBand(null, -1000, 800, 1);
+    expect(markBand(b, -1500, 800, 1)).toBe(b);
+    expect(markBand(b, -3000, 800, 1)).toEqual([1400, 5400]);
   });
 });

@@ -261,16 +261,60 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
   return starts;
 }
 
+// From this many marks on, only those near the view are in the page: each mark is a layer of its
+// own to the browser, and hundreds of them cost every frame of a long body several milliseconds.
+const MANY_MARKS = 40;
+
+/** The band of the layer (unscaled pixels from its top) worth drawing marks in: the view and a view's height each way, widened so small scrolls keep it. */
+export function markBand(current: readonly [number, number] | null, layerTop: number, viewHeight: number, zoom: number): [number, number] {
+  const h = viewHeight / zoom;
+  const top = -layerTop / zoom - h;
+  const bottom = top + 3 * h;
+  if (current && current[0] <= top && current[1] >= bottom) return current as [number, number];
+  return [top - h, bottom + h];
+}
+
+function useMarkBand(layer: React.RefObject<HTMLDivElement | null>, zoom: number, on: boolean): readonly [number, number] | null {
+  const [band, setBand] = useState<readonly [number, number] | null>(null);
+  useEffect(() => {
+    if (!on) {
+      setBand(null);
+      return;
+    }
+    let frame = 0;
+    const read = () => {
+      frame = 0;
+      const el = layer.current;
+      if (el) setBand((prev) => markBand(prev, el.getBoundingClientRect().top, window.innerHeight, zoom));
+    };
+    const moved = () => {
+      if (!frame) frame = requestAnimationFrame(read);
+    };
+    read();
+    document.addEventListener("scroll", moved, true);
+    window.addEventListener("resize", moved);
+    return () => {
+      if (frame) cancelAnimationFrame(frame);
+      document.removeEventListener("scroll", moved, true);
+      window.removeEventListener("resize", moved);
+    };
+  }, [layer, zoom, on]);
+  return band;
+}
+
 /** The marks drawn over the paper; their own state, so a new estimate redraws only them. */
 export function PageMarks({ editor, layer, layout, zoom, active }: { editor: Editor | null; layer: React.RefObject<HTMLDivElement | null>; layout: PaperLayout | null; zoom: number; active: boolean }) {
   const starts = usePageStarts(editor, layer, layout, zoom, active);
+  const band = useMarkBand(layer, zoom, starts.length > MANY_MARKS);
   return (
     <>
-      {starts.map((y, i) => (
-        <div key={i} className="doc-page-mark" style={{ top: y }} data-page={i + 1}>
-          <span>{`正文第 ${i + 1} 页`}</span>
-        </div>
-      ))}
+      {starts.map((y, i) =>
+        band && (y < band[0] || y > band[1]) ? null : (
+          <div key={i} className="doc-page-mark" style={{ top: y }} data-page={i + 1}>
+            <span>{`正文第 ${i + 1} 页`}</span>
+          </div>
+        ),
+      )}
     </>
   );
 }
