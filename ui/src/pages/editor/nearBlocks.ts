@@ -163,7 +163,7 @@ function topLevel(view: EditorView, getPos: () => number | undefined): boolean {
   return typeof p === "number" && p >= 0 && p < view.state.doc.content.size && view.state.doc.resolve(p).depth === 0;
 }
 
-// Heights of blocks as last drawn (CSS pixels of the surface), by node: an unchanged block keeps
+// Heights of blocks as last drawn (the surface's own pixels), by node: an unchanged block keeps
 // its node from one state to the next, and an edited one is a new node, measured anew.
 const heights = new WeakMap<PMNode, number>();
 const gauges = new WeakMap<EditorView, Gauge>();
@@ -280,7 +280,8 @@ class NearBlocksView {
     for (const i of key.getState(view.state)?.drawn ?? []) {
       const el = kids[i] as HTMLElement | undefined;
       if (!el || el.classList.contains(STUB_CLASS)) continue;
-      const h = el.offsetHeight;
+      // Fractional, as the page marks read it back from the placeholder.
+      const h = el.getBoundingClientRect().height;
       const node = doc.child(i);
       heights.set(node, h);
       if (node.isTextblock) g = tuneGauge(g, node.textContent.length, h);
