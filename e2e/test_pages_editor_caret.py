@@ -232,6 +232,21 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.keys("远")
         self.check_stored(d, body, 500, 5, "远")
 
+    def test_a_long_body_cut_short_is_drawn_whole(self):
+        # Cutting a long body down to a short one draws its far blocks in full again.
+        body = body_of(600)
+        self.open_with(body)
+        wait_until(lambda: self.d.js("return document.querySelectorAll('[data-testid=bid-body] > .vorla-stub').length;") > 0,
+                   20, what="far blocks as placeholders")
+        self.d.js("""const ed = document.querySelector('[data-testid=bid-body]').editor;
+                     let from = 0; ed.state.doc.forEach((n, off, i) => { if (i === 150) from = off; });
+                     ed.chain().deleteRange({from, to: ed.state.doc.content.size}).run();""")
+        r = self.d.js("""const b = document.querySelector('[data-testid=bid-body]');
+                         return [b.querySelectorAll(':scope > .vorla-stub').length, b.children.length, b.editor.state.doc.childCount,
+                                 b.lastElementChild.textContent.length > 0];""")
+        self.assertEqual(r, [0, r[2], r[2], True])
+        self.assertLessEqual(r[2], 200)
+
     def test_ctrl_end_and_home_reach_the_ends_of_a_long_body(self):
         # The far blocks are placeholders, which the browser's own caret moves cannot enter.
         body = body_of(600)

@@ -120,13 +120,16 @@ const key = new PluginKey<NearState>("nearBlocks");
 const DRAWN = { nearBlock: true };
 const isDrawn = (decos: readonly Decoration[]) => decos.some((d) => d.spec === DRAWN);
 
-function decorate(doc: PMNode, drawn: readonly number[]): DecorationSet {
+// Marks the blocks of a body that has just become short, for one update.
+const SHORTENED = { nearBlocksShortened: true };
+
+function decorate(doc: PMNode, drawn: readonly number[], spec: object = DRAWN): DecorationSet {
   if (drawn.length === 0) return DecorationSet.empty;
   const out: Decoration[] = [];
   let k = 0;
   doc.forEach((child, offset, index) => {
     if (k < drawn.length && drawn[k] === index) {
-      out.push(Decoration.node(offset, offset + child.nodeSize, {}, DRAWN));
+      out.push(Decoration.node(offset, offset + child.nodeSize, {}, spec));
       k++;
     }
   });
@@ -144,12 +147,18 @@ function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | 
   if (!long) win = null;
   else if (!win) win = [0, Math.min(count - 1, FIRST)];
   const drawn = long ? laidOut(count, win, forced, selectionBlocks(state.selection, count)) : [];
-  if (prev && same(prev.drawn, drawn)) {
+  if (prev?.long && long && same(prev.drawn, drawn)) {
     if (!tr?.docChanged) return { long, win, forced, drawn, decos: prev.decos };
     // An edit inside the blocks drawn (typing): the same decorations, moved; a new set would make
     // the editor compare every block's anew.
-    if (prev.long && long && tr.before.childCount === state.doc.childCount) return { long, win, forced, drawn, decos: prev.decos.map(tr.mapping, state.doc) };
+    if (tr.before.childCount === state.doc.childCount) {
+      const decos = prev.decos.map(tr.mapping, state.doc);
+      // A block replaced whole loses its decoration in the move: drawn afresh then.
+      if (decos.find().length === drawn.length) return { long, win, forced, drawn, decos };
+    }
   }
+  // A body just become short: every block is marked once, so the placeholders are drawn in full.
+  if (prev?.long && !long) return { long, win, forced, drawn, decos: decorate(state.doc, [...Array(count).keys()], SHORTENED) };
   return { long, win, forced, drawn, decos: long ? decorate(state.doc, drawn) : DecorationSet.empty };
 }
 
@@ -370,7 +379,7 @@ export const NearBlocks = Extension.create({
           init: (_c, state) => nextState(null, state, undefined, null),
           apply: (tr, prev, _old, state) => {
             const meta = tr.getMeta(key) as NearMeta | undefined;
-            if (!meta && !tr.docChanged && !tr.selectionSet) return prev;
+            if (!meta && !tr.docChanged && !tr.selectionSet && (prev.long || prev.decos === DecorationSet.empty)) return prev;
             return nextState(prev, state, meta, tr);
           },
         },
