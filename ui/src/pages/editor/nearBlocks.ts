@@ -167,9 +167,21 @@ function windowed(view: EditorView): boolean {
   return key.getState(view.state)?.long === true;
 }
 
+// Where each body's top-level blocks start, found once per body when a view is first made in it
+// (resolving every block's position on its own walks the body from its start each time).
+const starts = new WeakMap<PMNode, Set<number>>();
+
 function topLevel(view: EditorView, getPos: () => number | undefined): boolean {
   const p = getPos();
-  return typeof p === "number" && p >= 0 && p < view.state.doc.content.size && view.state.doc.resolve(p).depth === 0;
+  if (typeof p !== "number") return false;
+  const doc = view.state.doc;
+  let set = starts.get(doc);
+  if (!set) {
+    const found = new Set<number>();
+    doc.forEach((_n, offset) => found.add(offset));
+    starts.set(doc, (set = found));
+  }
+  return set.has(p);
 }
 
 // Heights of blocks as last drawn (the surface's own pixels), by node: an unchanged block keeps
