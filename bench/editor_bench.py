@@ -3,8 +3,9 @@ converting the same HTML to ODT.
 
 The body: about 600 pages (480,000 characters of text, 150 tables, 40 pictures stored as
 assets). Measured in the window with performance.now():
-  - load: from the route change to the editor until the body's last paragraph is in the DOM and
-    a frame has been painted after it;
+  - load: from the route change to the editor until the editor holds the body to its last
+    paragraph, every block has its place in the page (far ones of a long body as placeholders of
+    their height) and a frame has been painted after it;
   - keystroke to paint: from each key's keydown until after the next frame (rAF, then a task);
   - save: from Ctrl+S until the unsaved flag is gone (serialisation, assets, the bid_save round
     trip and the stored row).
