@@ -15,7 +15,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, TextSelection, type Selection as PMSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
-import { BLOCKS_SHIFTED, keepBlocks } from "./nearBlocks";
+import { BLOCKS_SHIFTED, drawsSelectionBlocks } from "./nearBlocks";
 import { settle } from "./settle";
 
 /**
@@ -141,9 +141,9 @@ class CaretBlockView {
     if (now === this.current) return;
     this.current = now;
     this.stale = true;
-    // A class on the blocks where the editor keeps a window of them; a changed style sheet (the
-    // fallback) restyles the whole body, half a second and more on a long one.
-    if (!keepBlocks(this.view, blocks)) this.style.textContent = liveRule(cls, blocks);
+    // A long body draws the selection's blocks by itself; the style sheet here (for a short body)
+    // restyles the whole body when it changes, so it changes only with the caret's blocks.
+    if (!drawsSelectionBlocks(this.view)) this.style.textContent = liveRule(cls, blocks);
     // Laid out now, not at the next frame: the key being handled is inserted right after this.
     settle(dom);
     for (const i of blocks) dom.children[i]?.getBoundingClientRect();

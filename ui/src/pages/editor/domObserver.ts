@@ -2,8 +2,6 @@ import type { EditorView } from "@tiptap/pm/view";
 
 /** The editor view's DOM observer: not in ProseMirror's typings, but what the view itself uses to read the page. */
 interface DomObserver {
-  stop(): void;
-  start(): void;
   flush(): void;
 }
 

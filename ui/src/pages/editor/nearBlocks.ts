@@ -81,11 +81,9 @@ export interface Gauge {
 export const DEFAULT_GAUGE: Gauge = { line: 28, perChar: 0.76 };
 
 /** A block's height from its text, as a run of lines of the gauge's width (tables: at least a line a row). */
-export function estimateHeight(node: Pick<PMNode, "isTextblock" | "textContent" | "childCount" | "type">, g: Gauge): number {
-  const text = node.textContent.length;
-  if (node.isTextblock) return Math.max(g.line, text * g.perChar);
-  if (node.type.name === "table") return Math.max(g.line * node.childCount, text * g.perChar);
-  return Math.max(g.line, text * g.perChar);
+export function estimateHeight(node: Pick<PMNode, "textContent" | "childCount" | "type">, g: Gauge): number {
+  const lines = node.type.name === "table" ? node.childCount : 1;
+  return Math.max(g.line * lines, node.textContent.length * g.perChar);
 }
 
 /** The gauge moved a little towards what a drawn block of `chars` characters and height `h` shows. */
@@ -189,6 +187,9 @@ function topLevel(view: EditorView, getPos: () => number | undefined): boolean {
 const heights = new WeakMap<PMNode, number>();
 const gauges = new WeakMap<EditorView, Gauge>();
 
+/** Whether a top-level element of the surface is a far block's placeholder. */
+export const isPlaceholder = (el: Element) => el.classList.contains(STUB_CLASS);
+
 /** The height a far block stands in with: as last drawn, else estimated. */
 export function placeholderHeight(view: EditorView, node: PMNode): number {
   return heights.get(node) ?? estimateHeight(node, gauges.get(view) ?? DEFAULT_GAUGE);
@@ -253,17 +254,20 @@ function drawnView(node: PMNode, view: EditorView, inner: NodeView | null): Node
 
 type PlainConstructor = (node: PMNode, view: EditorView, getPos: () => number | undefined, decos: readonly Decoration[], inner: Parameters<NodeViewConstructor>[4]) => NodeView | null;
 
+/** The view of `node`: by window at the top level of a long body, else `base`'s (null: the editor's own). */
+function windowedViewOf(node: PMNode, view: EditorView, getPos: () => number | undefined, decos: readonly Decoration[], base: () => NodeView | null): NodeView | null {
+  if (!windowed(view) || !topLevel(view, getPos)) return base();
+  if (!isDrawn(decos)) return placeholder(node, view, getPos);
+  return drawnView(node, view, base());
+}
+
 /**
  * A node view constructor drawing top-level blocks of a long body by window; `base` is the type's
  * own node view, if it has one. Elsewhere (nested, a short body, another editor) it draws as `base`
  * or as the editor would.
  */
 export function windowedView(base: PlainConstructor | null): NodeViewConstructor {
-  const make: PlainConstructor = (node, view, getPos, decos, inner) => {
-    if (!windowed(view) || !topLevel(view, getPos)) return base ? base(node, view, getPos, decos, inner) : null;
-    if (!isDrawn(decos)) return placeholder(node, view, getPos);
-    return drawnView(node, view, base ? base(node, view, getPos, decos, inner) : null);
-  };
+  const make: PlainConstructor = (node, view, getPos, decos, inner) => windowedViewOf(node, view, getPos, decos, () => (base ? base(node, view, getPos, decos, inner) : null));
   // The editor draws a node itself where its constructor gives no view.
   return make as unknown as NodeViewConstructor;
 }
@@ -300,7 +304,7 @@ class NearBlocksView {
     let g = gauges.get(view) ?? DEFAULT_GAUGE;
     for (const i of key.getState(view.state)?.drawn ?? []) {
       const el = kids[i] as HTMLElement | undefined;
-      if (!el || el.classList.contains(STUB_CLASS)) continue;
+      if (!el || isPlaceholder(el)) continue;
       // Fractional, as the page marks read it back from the placeholder.
       const h = el.getBoundingClientRect().height;
       const node = doc.child(i);
@@ -352,12 +356,9 @@ export function layOutBlocks(view: EditorView, span: Span | null) {
  * then always drawn (the decorations follow the editor's selection), so a caller keeping them needs
  * nothing else; a short body leaves it to the caller.
  */
-export function keepBlocks(view: EditorView, _blocks: readonly number[]): boolean {
+export function drawsSelectionBlocks(view: EditorView): boolean {
   return views.has(view) && windowed(view);
 }
-
-/** Whether a top-level element of the surface is a far block's placeholder. */
-export const isPlaceholder = (el: Element) => el.classList.contains(STUB_CLASS);
 
 /**
  * The selection moved to the body's start or end (`dir` -1 or 1), extended from its anchor when
@@ -408,8 +409,5 @@ export const NearBlocks = Extension.create({
 
 /** The same for a node view of the editor's extensions (`addNodeView`), whose renderer takes one record. */
 export function windowedRenderer<P extends { node: PMNode; view: EditorView; getPos: () => number | undefined; decorations: readonly Decoration[] }>(base: (props: P) => NodeView): (props: P) => NodeView {
-  return (props) => {
-    const make = windowedView(() => base(props)) as unknown as PlainConstructor;
-    return make(props.node, props.view, props.getPos, props.decorations, undefined as unknown as Parameters<NodeViewConstructor>[4]) ?? base(props);
-  };
+  return (props) => windowedViewOf(props.node, props.view, props.getPos, props.decorations, () => base(props)) ?? base(props);
 }

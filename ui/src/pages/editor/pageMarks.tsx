@@ -207,10 +207,10 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
       const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable, keyOf)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
-      // Each element is laid out on purpose once; one the browser still skips afterwards keeps its placeholder.
+      // Each block is laid out on purpose once; one still unmeasured afterwards keeps its placeholder height.
       const queue = unmeasured.filter((i) => !tried.has(keyOf(i, surface.children[i]))).slice(0, SLICE);
-      // The rule stays until a frame has been drawn with it, so the browser keeps the laid-out
-      // sizes; the next slice waits for a pause in typing.
+      // A slice stays drawn until a frame has been drawn with it, so its sizes are kept; the next
+      // slice waits for a pause in typing.
       const afterFrame = (fn: () => void) => {
         const frame = requestAnimationFrame(() => {
           slice = whenQuiet(() => {
