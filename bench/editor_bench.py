@@ -6,9 +6,13 @@ assets). Measured in the window with performance.now():
   - load: from the route change to the editor until the editor holds the body to its last
     paragraph, every block has its place in the page (far ones of a long body as placeholders of
     their height) and a frame has been painted after it;
-  - keystroke to paint: from each key's keydown until after the next frame (rAF, then a task);
+  - keystroke to paint: from each key's keydown until after the next frame (rAF, then a task),
+    typing at the end of the body's middle paragraph right after it opened;
   - save: from Ctrl+S until the unsaved flag is gone (serialisation, assets, the bid_save round
-    trip and the stored row).
+    trip and the stored row);
+  - after opening: the body opened again and left alone, how long the editor's background passes
+    take (display gaps, measuring every block for the page marks) and the longest the window went
+    without a frame meanwhile.
 Goals: load under 1.5 s and not slower than LibreOffice, keystroke p95 under 30 ms, save under
 300 ms. Load averages of the machine are printed beside the figures.
 
@@ -146,12 +150,44 @@ if (!window.__keyHook) {
     });
   }, true);
 }
-const el = document.querySelector('[data-testid=bid-body]');
-el.focus();
-const last = el.querySelectorAll('p')[Math.floor(el.querySelectorAll('p').length / 2)];
-const r = document.createRange(); r.selectNodeContents(last); r.collapse(false);
-const s = getSelection(); s.removeAllRanges(); s.addRange(r);
-last.scrollIntoView({block: 'center'});
+// The caret at the end of the body's middle paragraph, placed through the editor: a long body's
+// far blocks are not in the page until the caret or the view reaches them.
+const ed = document.querySelector('[data-testid=bid-body]').editor;
+const doc = ed.state.doc;
+let at = null;
+doc.forEach((n, off, i) => { if (at === null && i >= doc.childCount / 2 && n.type.name === 'paragraph' && n.textContent.length > 20) at = off + 1 + n.content.size; });
+ed.chain().focus().setTextSelection(at).scrollIntoView().run();
+"""
+
+# After opening the body: until the editor's background passes are done (display gaps drawn for the
+# whole body, every block measured once for the page marks) and three seconds have passed without
+# one, the longest gap between two frames, i.e. the longest the window stood still for the writer.
+SETTLE_JS = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+location.hash = '#/bid/editor';
+let last = performance.now(), worst = 0, over100 = 0, quietSince = null;
+const plugin = (ed, name) => ed.state.plugins.find(p => p.key.startsWith(name));
+const busy = () => {
+  const b = document.querySelector('[data-testid=bid-body][contenteditable=true]');
+  const ed = b && b.editor;
+  if (!ed || !ed.state.doc.lastChild || !ed.state.doc.lastChild.textContent.includes('全文结束标记段落')) return true;
+  const gaps = plugin(ed, 'docAutoSpace'), near = plugin(ed, 'nearBlocks');
+  return (gaps && gaps.getState(ed.state).rest !== null) || (near && near.getState(ed.state).forced !== null);
+};
+const tick = () => {
+  const now = performance.now();
+  const gap = now - last;
+  last = now;
+  if (gap > worst) worst = gap;
+  if (gap > 100) over100++;
+  if (busy()) quietSince = null;
+  else if (quietSince === null) quietSince = now;
+  if (quietSince !== null && now - quietSince > 3000) done({settle_ms: Math.round(quietSince - t0), longest_frame_gap_ms: Math.round(worst), frame_gaps_over_100ms: over100});
+  else if (now - t0 > 300000) done({settle_ms: null, longest_frame_gap_ms: Math.round(worst), frame_gaps_over_100ms: over100});
+  else requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
 """
 
 SAVE_JS = """
@@ -258,6 +294,7 @@ def main():
         time.sleep(1.0)
         load_stages = js_slow(d, LOAD_STAGES_JS) if stages else None
         js_slow(d, ARM_KEYS_JS)
+        time.sleep(1.0)  # the window of drawn blocks follows the scroll to the caret
         el = next(iter(d.cmd("POST", "/element", {"using": "css selector", "value": "[data-testid=bid-body]"}, timeout=900).values()))
         text = "施工进度计划安排abc"
         for k in range(keys):
@@ -273,6 +310,11 @@ def main():
             time.sleep(0.3)
             saves.append(round(run_async(d, SAVE_JS), 1))
         save_stages = js_slow(d, "const p = window.__vorlaPerf; return p ? {serialise: p.spans['save.serialise'], ipc: p.spans['save.ipc']} : null;") if stages else None
+        # The body opened again, left alone until the editor's background passes are done.
+        d.js("location.hash = '#/dashboard';")
+        wait_until(lambda: "工作台" in d.body_text(), 60, what="the dashboard")
+        time.sleep(1.0)
+        settle = run_async(d, SETTLE_JS)
         stored_len = sqlite3.connect(os.path.join(env.app_dir, "vorla.db")).execute(
             "select length(content) from bid_document where id = ?", (doc["id"],)).fetchone()[0]
 
@@ -289,6 +331,7 @@ def main():
             "keystroke_to_paint_ms": {"n": len(lat), "p50": pct(lat, 50), "p95": pct(lat, 95), "max": pct(lat, 100)},
             "long_tasks_while_typing_ms": None if long_tasks is None else {"n": len(long_tasks), "max": pct(long_tasks, 100)},
             "save_ms": saves,
+            "after_opening": settle,
             "libreoffice_odt_ms": round(lo_s * 1000, 1) if lo_ok else None,
             "libreoffice_error": None if lo_ok else (lo.stderr or lo.stdout)[-400:],
             "goals": {

@@ -265,6 +265,37 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.assertTrue(stored.endswith("<p>全篇完。末尾</p>"), stored[-80:])
         self.assertTrue(stored.startswith("<h2>开头第1章"), stored[:80])
 
+    def test_typing_in_a_table_cell_keeps_its_columns_and_their_widths_follow_the_text(self):
+        # The columns' elements stay (new ones lay the whole table out anew); their widths follow the text.
+        body = ("<p>表格前一段，质量目标为合格。</p><table><tr><td><p>序号</p></td><td><p>名称</p></td><td><p>规格</p></td></tr>"
+                "<tr><td><p>1</p></td><td><p>钢筋</p></td><td><p>HRB400</p></td></tr></table><p>表格后一段。</p>")
+        d = self.open_with(body)
+        cols = """
+            const t = document.querySelector('[data-testid=bid-body] table');
+            const cs = [...t.querySelectorAll('colgroup > col')];
+            if (arguments[0]) cs.forEach(c => { c.__kept = true; });
+            return [cs.map(c => !!c.__kept), cs.map(c => c.style.width), t.style.width, t.style.tableLayout];"""
+        self.assertTrue(self.d.js("""
+            const ed = document.querySelector('[data-testid=bid-body]').editor;
+            let at = null;
+            ed.state.doc.descendants((n, pos) => { if (at === null && n.isTextblock && n.textContent === '钢筋') at = pos + 1 + n.content.size; });
+            if (at === null) return false;
+            ed.chain().focus().setTextSelection(at).run();
+            return true;"""))
+        kept, widths, table_width, layout = self.d.js(cols, True)
+        self.assertEqual((kept, table_width, layout), ([True] * 3, "100%", "fixed"))
+        self.assertTrue(all(w.endswith("%") for w in widths), widths)
+        # A long run of text in the second column's cell widens that column.
+        self.keys("混凝土强度等级不低于设计要求并按规范养护不少于十四天")
+        wait_until(lambda: "十四天" in self.d.js("return document.querySelector('[data-testid=bid-body]').editor.getText();"),
+                   10, what="the keys in the cell")
+        kept, wider, table_width, layout = self.d.js(cols, False)
+        self.assertEqual((kept, table_width, layout), ([True] * 3, "100%", "fixed"))
+        self.assertGreater(float(wider[1][:-1]), float(widths[1][:-1]) + 10)
+        self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 's', ctrlKey: true, bubbles: true}));")
+        wait_until(lambda: self.stored(d["id"])[1] > d["version"] + 1, 20, what="the save")
+        self.assertIn("<p>钢筋混凝土强度等级不低于设计要求并按规范养护不少于十四天</p>", self.stored(d["id"])[0])
+
     def test_backspace_and_delete_remove_one_character_and_undo_restores_them(self):
         for name, count in [("long body", 600), ("short body", 60)]:
             with self.subTest(name):

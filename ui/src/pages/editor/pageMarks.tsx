@@ -11,10 +11,17 @@ const px = (v: string) => {
   return Number.isFinite(n) ? n : 0;
 };
 
+// One range for every measurement: each live range of the page is updated by the browser on every
+// change of the page until it is collected, and the line boxes of thousands of blocks are read.
+let lineRange: Range | null = null;
+
 function lineBoxes(el: Element, origin: number, zoom: number): LineBox[] {
-  const range = document.createRange();
+  const range = (lineRange ??= document.createRange());
   range.selectNodeContents(el);
   const rects = [...range.getClientRects()].filter((r) => r.height > 0);
+  // Not left holding the block, which may leave the page.
+  range.collapse(true);
+  range.setStart(document, 0);
   return mergeLines(rects.map((r) => ({ top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom })));
 }
 

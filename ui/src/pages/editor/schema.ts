@@ -294,25 +294,36 @@ export function tableCells(node: PMNode): CellInfo[][] {
 }
 
 class BidTableView extends TableView {
+  private drawn = "";
   constructor(node: PMNode, cellMinWidth: number, view?: EditorView, attrs?: Record<string, unknown>) {
     super(node, cellMinWidth, view, attrs);
     this.widths(node);
   }
+  // The view is updated on every key typed in a cell and whenever decorations inside the table
+  // change: the columns keep their elements and are only set where their widths changed (the base
+  // view's own column pass would undo ours each time).
   update(node: PMNode) {
-    const ok = super.update(node);
-    if (ok) this.widths(node);
-    return ok;
+    if (!node.sameMarkup(this.node)) return false;
+    this.node = node;
+    this.widths(node);
+    return true;
   }
   private widths(node: PMNode) {
-    const w = columnWidths(tableCells(node));
+    const w = columnWidths(tableCells(node)).map((p) => `${p.toFixed(3)}%`);
+    const key = w.join(" ");
+    if (key === this.drawn) return;
+    this.drawn = key;
     this.table.style.width = "100%";
     this.table.style.tableLayout = "fixed";
-    while (this.colgroup.firstChild) this.colgroup.removeChild(this.colgroup.firstChild);
-    for (const p of w) {
-      const col = document.createElement("col");
-      col.style.width = `${p.toFixed(3)}%`;
-      this.colgroup.appendChild(col);
+    const cols = this.colgroup.children;
+    if (cols.length !== w.length) {
+      while (this.colgroup.firstChild) this.colgroup.removeChild(this.colgroup.firstChild);
+      for (let i = 0; i < w.length; i++) this.colgroup.appendChild(document.createElement("col"));
     }
+    w.forEach((p, i) => {
+      const col = cols[i] as HTMLElement;
+      if (col.style.width !== p) col.style.width = p;
+    });
   }
 }
 
