@@ -191,7 +191,7 @@ const gauges = new WeakMap<EditorView, Gauge>();
 export const isPlaceholder = (el: Element) => el.classList.contains(STUB_CLASS);
 
 /** The height a far block stands in with: as last drawn, else estimated. */
-export function placeholderHeight(view: EditorView, node: PMNode): number {
+function placeholderHeight(view: EditorView, node: PMNode): number {
   return heights.get(node) ?? estimateHeight(node, gauges.get(view) ?? DEFAULT_GAUGE);
 }
 
@@ -409,5 +409,6 @@ export const NearBlocks = Extension.create({
 
 /** The same for a node view of the editor's extensions (`addNodeView`), whose renderer takes one record. */
 export function windowedRenderer<P extends { node: PMNode; view: EditorView; getPos: () => number | undefined; decorations: readonly Decoration[] }>(base: (props: P) => NodeView): (props: P) => NodeView {
-  return (props) => windowedViewOf(props.node, props.view, props.getPos, props.decorations, () => base(props)) ?? base(props);
+  // `base` always gives a view, so the windowed one is never the editor's own (null).
+  return (props) => windowedViewOf(props.node, props.view, props.getPos, props.decorations, () => base(props)) as NodeView;
 }

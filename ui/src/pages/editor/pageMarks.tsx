@@ -20,8 +20,8 @@ function lineBoxes(el: Element, origin: number, zoom: number): LineBox[] {
   range.selectNodeContents(el);
   const rects = [...range.getClientRects()].filter((r) => r.height > 0);
   // Not left holding the block, which may leave the page.
-  range.collapse(true);
   range.setStart(document, 0);
+  range.collapse(true);
   return mergeLines(rects.map((r) => ({ top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom })));
 }
 

@@ -297,6 +297,8 @@ class BidTableView extends TableView {
   private drawn = "";
   constructor(node: PMNode, cellMinWidth: number, view?: EditorView, attrs?: Record<string, unknown>) {
     super(node, cellMinWidth, view, attrs);
+    this.table.style.width = "100%";
+    this.table.style.tableLayout = "fixed";
     this.widths(node);
   }
   // The view is updated on every key typed in a cell and whenever decorations inside the table
@@ -313,8 +315,6 @@ class BidTableView extends TableView {
     const key = w.join(" ");
     if (key === this.drawn) return;
     this.drawn = key;
-    this.table.style.width = "100%";
-    this.table.style.tableLayout = "fixed";
     const cols = this.colgroup.children;
     if (cols.length !== w.length) {
       while (this.colgroup.firstChild) this.colgroup.removeChild(this.colgroup.firstChild);
