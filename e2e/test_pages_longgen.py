@@ -294,9 +294,15 @@ class LongGenPages(WindowTest, unittest.TestCase):
             self.click_text(tab, ".ant-tabs-tab-btn")
             size_js = """const i = [...document.querySelectorAll('.ant-tabs-tabpane-active img[alt=预览]')][0];
                 return i ? [i.naturalWidth, i.naturalHeight] : [0, 0];"""
-            # The preview image decodes after the tab shows.
-            wait_until(lambda: self.d.js(size_js)[0] > 0, 10, what="the preview image")
-            svg = self.d.js(size_js)
+            # The preview image decodes after the tab shows, and may be drawn again once: its size is
+            # taken when two reads in a row agree.
+            seen = []
+
+            def steady():
+                seen.append(self.d.js(size_js))
+                return seen[-1][0] > 0 and len(seen) > 1 and seen[-1] == seen[-2]
+            wait_until(steady, 10, interval=0.1, what="the preview image")
+            svg = seen[-1]
             self.click_text("插入到光标处")
             self.d.wait_text(f"已插入{name}，可以选中图片调整大小", 20)
             self.assertTrue(self.d.js("return !!document.querySelector(`[data-testid=bid-body] img[alt='${arguments[0]}']`);", name))
