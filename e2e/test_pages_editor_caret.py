@@ -320,6 +320,37 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 self.keys("\ue009z\ue000")
                 wait_until(lambda: self.d.js(read, "第2段") == [text, text], 10, what="the undo")
 
+    def test_a_paragraph_typed_in_keeps_the_page_laid_out_as_its_lines_come_and_go(self):
+        # While keys come, the paragraph of a long body typed in is laid out on its own (its height
+        # held); the lines it gains or loses still move the blocks below at once, and after a
+        # pause nothing of the hold is left.
+        self.open_with(body_of(600))
+        self.place(2, None, True)
+        look = """
+            const el = document.querySelector('[data-testid=bid-body]');
+            const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
+            const r = document.createRange(); r.selectNodeContents(p);
+            const box = p.getBoundingClientRect(), text = r.getBoundingClientRect(), next = p.nextElementSibling.getBoundingClientRect();
+            r.detach();
+            const cs = getComputedStyle(p);
+            return {held: cs.contain.includes('size'), lines: Math.round(text.height / parseFloat(cs.lineHeight)),
+                    below: Math.round((box.bottom - text.bottom) * 10) / 10, gap: Math.round((next.top - box.bottom) * 10) / 10};"""
+        before = self.d.js(look, "第2段")
+        self.assertFalse(before["held"], before)
+        # Two runs of keys, each of them a line and more, then Backspace through the second run.
+        counts = [before["lines"]]
+        for keys in ["一二三四五六七八九十" * 6, "甲乙丙丁戊己庚辛壬癸" * 6, "\ue003" * 60]:
+            self.keys(keys)
+            now = self.d.js(look, "第2段")
+            counts.append(now["lines"])
+            # Held while the run lasts, and laid out as without the hold: the text ends as far above
+            # the paragraph's edge as before, and the next block follows at the same distance.
+            self.assertTrue(now["held"], now)
+            self.assertEqual((now["below"], now["gap"]), (before["below"], before["gap"]), now)
+        self.assertTrue(counts[0] < counts[1] < counts[2] and counts[3] == counts[1], counts)
+        after = wait_until(lambda: (lambda r: r if not r["held"] else None)(self.d.js(look, "第2段")), 5, what="the hold let go")
+        self.assertEqual((after["below"], after["gap"]), (before["below"], before["gap"]), after)
+
     def test_double_click_selects_the_word_under_the_pointer(self):
         # Under the paper's zoom WebKit's own double click selects nothing; the word at the point
         # pressed is selected instead, in the browser and in the editor alike.

@@ -25,6 +25,7 @@ import { autosaveDelay, matchOutline } from "./editor/model";
 import { stopLinks } from "./editor/ReadOnlyBody";
 import { bidExtensions, setAssetResolver } from "./editor/schema";
 import { CaretBlock } from "./editor/caretBlock";
+import { HeldBlock } from "./editor/heldBlock";
 import { ClickCaret } from "./editor/clickCaret";
 import { ScrollKeep } from "./editor/scrollKeep";
 import { NearBlocks } from "./editor/nearBlocks";
@@ -215,7 +216,7 @@ export default function EditorPage() {
   const updateRef = useRef(() => {});
   const editorOptions = useMemo(
     () => ({
-      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep, NearBlocks, TypedText],
+      extensions: [...bidExtensions(), CaretBlock, ClickCaret, ScrollKeep, NearBlocks, TypedText, HeldBlock],
       content: "<p></p>",
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,

@@ -67,3 +67,21 @@ describe("gaps redrawn after an edit", () => {
     after.forEach((w, i) => expect(w.type.eq(before[i].type)).toBe(true));
   });
 });
+
+describe("gaps after an edit stand where a fresh pass puts them", () => {
+  const places = (s: EditorState) => (plugin.getState(s) as { set: DecorationSet }).set.find().map((d) => d.from).sort((a, b) => a - b);
+  const fresh = (s: EditorState) => places(EditorState.create({ doc: s.doc, plugins: [plugin] }));
+  // Paragraph 0 is "第0段abc正文" (its text from position 1): gaps at 2, 3, 4 and 7.
+  it.each([
+    ["Chinese inside Chinese (no gap moves)", (s: EditorState) => s.tr.insertText("字", 8)],
+    ["Latin inside the Latin run (gaps only shift)", (s: EditorState) => s.tr.insertText("x", 5)],
+    ["a new boundary: Latin after Chinese", (s: EditorState) => s.tr.insertText("z", 9)],
+    ["a boundary gone: the Latin run deleted", (s: EditorState) => s.tr.delete(4, 7)],
+    ["a Chinese character replacing a Latin one", (s: EditorState) => s.tr.insertText("中", 4, 5)],
+    ["a paragraph split in two", (s: EditorState) => s.tr.split(5)],
+  ])("%s", (_n, edit) => {
+    const s0 = stateOf(3);
+    const s1 = s0.apply(edit(s0));
+    expect(places(s1)).toEqual(fresh(s1));
+  });
+});

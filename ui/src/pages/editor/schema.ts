@@ -368,6 +368,15 @@ function gap(pos: number) {
   return Decoration.widget(pos, gapDom, GAP_SPEC);
 }
 
+/** Whether two lists of gaps stand at the same places. */
+export function samePlaces(a: readonly Decoration[], b: readonly Decoration[]): boolean {
+  if (a.length !== b.length) return false;
+  const at = (ds: readonly Decoration[]) => ds.map((d) => d.from).sort((x, y) => x - y);
+  const x = at(a);
+  const y = at(b);
+  return x.every((v, i) => v === y[i]);
+}
+
 function decorateRange(doc: PMNode, from: number, to: number, out: Decoration[], blocks: Array<[number, number]>) {
   doc.nodesBetween(Math.max(0, from), Math.min(doc.content.size, to), (node, pos) => {
     if (node.isTextblock) {
@@ -458,8 +467,11 @@ export const DocAutoSpace = Extension.create({
               const blocks: Array<[number, number]> = [];
               decorateRange(state.doc, a, b, out, blocks);
               // The touched blocks are contiguous: their gaps go in one removal, not one per block.
-              if (blocks.length > 0) next = next.remove(next.find(blocks[0][0], blocks[blocks.length - 1][1]));
-              next = next.add(state.doc, out);
+              const had = blocks.length > 0 ? next.find(blocks[0][0], blocks[blocks.length - 1][1]) : [];
+              // Most keys leave the gaps where the mapping put them: the set stands as it is, and
+              // the editor finds the blocks' decorations unchanged instead of placing them again.
+              if (samePlaces(had, out)) continue;
+              next = next.remove(had).add(state.doc, out);
             }
             return { set: next, rest };
           },

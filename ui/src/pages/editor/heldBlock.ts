@@ -1,0 +1,139 @@
+// While the writer types in a paragraph or heading of a long body, that block is laid out on its
+// own: its height is held (size and layout containment), so that a key lays out the one block
+// instead of the surface with its thousands of top-level blocks and placeholders (WebKit, on the
+// 600-page bench body: 4-5 ms a key for the surface, 1.3 ms for the held block alone).
+//
+// The held height follows the block's lines: after every update the bottom of its content is read
+// (a layout of the held block only) and, where it moved (a line more or fewer, a taller inline),
+// the block is let go, measured and held again. It is let go for good when the caret leaves it,
+// the surface changes width, or typing pauses, so nothing of the hold outlasts a run of keys.
+import { Extension } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey } from "@tiptap/pm/state";
+import type { EditorView } from "@tiptap/pm/view";
+import { unobserved } from "./domObserver";
+import { whenQuiet } from "./idle";
+import { drawsSelectionBlocks } from "./nearBlocks";
+
+/** Whether a top-level block can be held: a paragraph or heading of text and line breaks only (no pictures, which load and float). */
+export function holdable(node: PMNode): boolean {
+  if (node.type.name !== "paragraph" && node.type.name !== "heading") return false;
+  let plain = true;
+  node.forEach((child) => {
+    if (!child.isText && child.type.name !== "hardBreak") plain = false;
+  });
+  return plain;
+}
+
+/** Whether the held block must be measured again: the bottom of its content moved by more than rounding. */
+export function linesMoved(heldBottom: number, bottom: number): boolean {
+  return Math.abs(bottom - heldBottom) > 0.5;
+}
+
+// One range for every reading: each live range costs WebKit on every later change of the page.
+let contentRange: Range | null = null;
+
+/** The bottom of `el`'s content from its top edge (the last line's lower edge). */
+function contentBottom(el: HTMLElement): number {
+  const r = (contentRange ??= document.createRange());
+  r.selectNodeContents(el);
+  const bottom = r.getBoundingClientRect().bottom - el.getBoundingClientRect().top;
+  // Released, so the range holds no node of the page between readings.
+  r.setStart(document, 0);
+  r.collapse(true);
+  return bottom;
+}
+
+const HOLD = ["box-sizing", "height", "contain"] as const;
+
+class HeldBlockView {
+  private held: HTMLElement | null = null;
+  private heldBottom = 0;
+  private width = 0;
+  private stopQuiet: (() => void) | null = null;
+  private readonly resized = new ResizeObserver(() => {
+    const w = this.view.dom.clientWidth;
+    if (w !== this.width) {
+      this.width = w;
+      this.release();
+    }
+  });
+  private readonly onKey = (e: KeyboardEvent) => {
+    if (e.isComposing) return;
+    this.take();
+    this.stopQuiet?.();
+    this.stopQuiet = whenQuiet(() => this.release(), 400);
+  };
+  constructor(private view: EditorView) {
+    this.width = view.dom.clientWidth;
+    this.resized.observe(view.dom);
+    view.dom.addEventListener("keydown", this.onKey, true);
+    view.dom.addEventListener("compositionstart", this.release, true);
+  }
+  /** The top-level element holding the caret, when it is a block that can be held. */
+  private caretBlock(): HTMLElement | null {
+    const view = this.view;
+    const sel = view.state.selection;
+    if (!sel.empty || !drawsSelectionBlocks(view)) return null;
+    const $h = sel.$head;
+    if ($h.depth !== 1 || !holdable($h.parent)) return null;
+    const el = view.dom.children[$h.index(0)] as HTMLElement | undefined;
+    return el && view.nodeDOM($h.before(1)) === el ? el : null;
+  }
+  private take() {
+    const el = this.caretBlock();
+    if (el === this.held && el) return;
+    this.release();
+    if (el) this.hold(el);
+  }
+  private hold(el: HTMLElement) {
+    // Read while the page is laid out (a key has not changed it yet), written unseen by the editor.
+    const height = el.getBoundingClientRect().height;
+    this.heldBottom = contentBottom(el);
+    unobserved(this.view, () => {
+      el.style.setProperty("box-sizing", "border-box");
+      el.style.setProperty("height", `${height}px`);
+      el.style.setProperty("contain", "size layout");
+    });
+    this.held = el;
+  }
+  readonly release = () => {
+    const el = this.held;
+    this.held = null;
+    if (!el || !el.isConnected) return;
+    unobserved(this.view, () => {
+      for (const p of HOLD) el.style.removeProperty(p);
+    });
+  };
+  update() {
+    const el = this.held;
+    if (!el) return;
+    if (!el.isConnected) {
+      // Drawn anew (the editor replaced its element): nothing of the hold is left.
+      this.held = null;
+      return;
+    }
+    if (this.caretBlock() !== el) {
+      this.release();
+      return;
+    }
+    if (linesMoved(this.heldBottom, contentBottom(el))) {
+      this.release();
+      this.hold(el);
+    }
+  }
+  destroy() {
+    this.stopQuiet?.();
+    this.resized.disconnect();
+    this.view.dom.removeEventListener("keydown", this.onKey, true);
+    this.view.dom.removeEventListener("compositionstart", this.release, true);
+    this.release();
+  }
+}
+
+export const HeldBlock = Extension.create({
+  name: "heldBlock",
+  addProseMirrorPlugins() {
+    return [new Plugin({ key: new PluginKey("heldBlock"), view: (view) => new HeldBlockView(view) })];
+  },
+});
