@@ -351,6 +351,31 @@ class EditorCaret(WindowTest, unittest.TestCase):
         after = wait_until(lambda: (lambda r: r if not r["held"] else None)(self.d.js(look, "第2段")), 5, what="the hold let go")
         self.assertEqual((after["below"], after["gap"]), (before["below"], before["gap"]), after)
 
+    def test_typing_at_the_foot_of_the_view_keeps_the_caret_in_view(self):
+        # A key well inside the view scrolls nothing; lines typed at the view's foot bring it along.
+        self.open_with(body_of(600))
+        self.place(6, None, False)
+        where = """
+            const c = document.querySelector('.bid-canvas'), box = c.getBoundingClientRect();
+            const r = getSelection().getRangeAt(0).getClientRects();
+            const caret = r.length ? r[r.length - 1] : getSelection().getRangeAt(0).startContainer.parentElement.getBoundingClientRect();
+            // To the foot: the caret's line a little above the view's lower edge.
+            if (arguments[0]) c.scrollTop += caret.bottom - box.bottom + 12;
+            return {scroll: c.scrollTop, top: caret.top - box.top, bottom: box.bottom - caret.bottom};"""
+        self.keys("中")
+        mid = self.d.js(where, False)
+        self.keys("间写字")
+        self.assertEqual(self.d.js(where, False)["scroll"], mid["scroll"])
+        self.place(30, None, False)
+        # Blocks drawn anew as the view moves take their own heights: moved until the caret stays there.
+        foot = wait_until(lambda: (lambda r: r if 0 <= r["bottom"] < 30 else None)(self.d.js(where, True) and time.sleep(0.2) or self.d.js(where, False)),
+                          10, what="the caret at the view's foot")
+        self.keys("在视图底部连续输入多行文字，" * 8)
+        now = self.d.js(where, False)
+        self.assertGreater(now["scroll"], foot["scroll"], now)
+        self.assertGreaterEqual(now["bottom"], 0, now)
+        self.assertGreaterEqual(now["top"], 0, now)
+
     def test_double_click_selects_the_word_under_the_pointer(self):
         # Under the paper's zoom WebKit's own double click selects nothing; the word at the point
         # pressed is selected instead, in the browser and in the editor alike.

@@ -2,7 +2,7 @@ import { getSchema } from "@tiptap/core";
 import { EditorState, NodeSelection, TextSelection } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
 import { bidExtensions } from "./schema";
-import { charRange, takesText } from "./typing";
+import { charRange, takesText, wellInside } from "./typing";
 
 const schema = getSchema(bidExtensions());
 // Paragraph 1: "ab👍🏽é𠀀cd" (a skin-toned thumb of 4 UTF-16 units, e with a combining accent, a
@@ -57,5 +57,20 @@ describe("typed text taken by the editor", () => {
     ["over a selected line break", EditorState.create({ doc, selection: NodeSelection.create(doc, brk) }), "x", false],
   ])("%s", (_n, state, text, want) => {
     expect(takesText(state, text)).toBe(want);
+  });
+});
+
+describe("a caret typed at that needs no scrolling", () => {
+  const box = { top: 100, bottom: 700, left: 200, right: 1000 };
+  const at = (top: number, left: number) => ({ top, bottom: top + 20, left, right: left + 1 });
+  it.each([
+    ["in the middle of the view", at(400, 500), true],
+    ["a line from the bottom edge (the next character may wrap below it)", at(660, 500), false],
+    ["just under the top edge", at(120, 500), false],
+    ["above the view", at(40, 500), false],
+    ["at the right edge (no wrap in a wide cell)", at(400, 980), false],
+    ["left of the view", at(400, 150), false],
+  ])("%s", (_n, caret, want) => {
+    expect(wellInside(caret, box)).toBe(want);
   });
 });

@@ -59,10 +59,59 @@ export function charRange(state: EditorState, dir: -1 | 1): { from: number; to: 
   return dir < 0 ? { from: $c.pos - len, to: $c.pos } : { from: $c.pos, to: $c.pos + len };
 }
 
+// Room the caret keeps from the edges of the view for a key to need no scrolling: a line more
+// (the character may wrap) and some.
+const ROOM_Y = 48;
+const ROOM_X = 40;
+
+/** Whether a caret box stands that far inside the view's box (the scrolling frame within the window). */
+export function wellInside(caret: { top: number; bottom: number; left: number; right: number }, box: { top: number; bottom: number; left: number; right: number }): boolean {
+  return caret.top >= box.top + ROOM_Y && caret.bottom <= box.bottom - ROOM_Y && caret.left >= box.left && caret.right <= box.right - ROOM_X;
+}
+
+const scrollers = new WeakMap<EditorView, HTMLElement | null>();
+
+/** The body's nearest scrolling ancestor (null: the window scrolls it), found once per editor. */
+function scroller(view: EditorView): HTMLElement | null {
+  if (scrollers.has(view)) return scrollers.get(view)!;
+  let found: HTMLElement | null = null;
+  for (let el = view.dom.parentElement; el && el !== document.body; el = el.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(el).overflowY)) {
+      found = el;
+      break;
+    }
+  }
+  scrollers.set(view, found);
+  return found;
+}
+
+/**
+ * Whether the caret stands well inside the view, so a character typed there is seen without
+ * scrolling. The editor's own scrolling to the selection reads every scrolled ancestor of the
+ * body on each key; this reads two boxes.
+ */
+function caretWellInView(view: EditorView): boolean {
+  let caret: { top: number; bottom: number; left: number; right: number };
+  try {
+    caret = view.coordsAtPos(view.state.selection.head);
+  } catch {
+    return false;
+  }
+  const win = { top: 0, bottom: window.innerHeight, left: 0, right: window.innerWidth };
+  const el = scroller(view);
+  if (!el || !el.isConnected) return wellInside(caret, win);
+  const r = el.getBoundingClientRect();
+  return wellInside(caret, { top: Math.max(r.top, 0), bottom: Math.min(r.bottom, win.bottom), left: Math.max(r.left, 0), right: Math.min(r.right, win.right) });
+}
+
 /** Typed `text` over the selection, through the editor's text-input handlers (input rules) first. */
 function typeText(view: EditorView, text: string) {
   const { from, to } = view.state.selection;
-  const deflt = (): Transaction => view.state.tr.insertText(text, from, to).scrollIntoView();
+  const scroll = !caretWellInView(view);
+  const deflt = (): Transaction => {
+    const tr = view.state.tr.insertText(text, from, to);
+    return scroll ? tr.scrollIntoView() : tr;
+  };
   if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
 }
 
