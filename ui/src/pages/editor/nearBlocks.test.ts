@@ -1,5 +1,8 @@
+import { getSchema } from "@tiptap/core";
+import { EditorState, type Transaction } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { DEFAULT_GAUGE, estimateHeight, laidOut, nearRange, nextWindow, selectionBlocks, tuneGauge, type Span } from "./nearBlocks";
+import { DEFAULT_GAUGE, estimateHeight, laidOut, nearRange, nextWindow, selectionBlocks, tuneGauge, turnedBlocks, type Span } from "./nearBlocks";
+import { bidExtensions } from "./schema";
 
 // Blocks down the page: heights 10, 0 (a collapsed one), 20, 5, 30 from 0 to 65.
 const heights = [10, 0, 20, 5, 30];
@@ -105,5 +108,29 @@ describe("a placeholder's height", () => {
     // Nothing learnt from a block with no height (not laid out) or of middling length.
     expect(tuneGauge(g, 200, 0)).toBe(g);
     expect(tuneGauge(g, 40, 50)).toBe(g);
+  });
+});
+
+describe("blocks turning sides in an update", () => {
+  // Eight paragraphs "p0".."p7", each 4 positions long: block i starts at 4 * i.
+  const schema = getSchema(bidExtensions());
+  const para = (t: string) => ({ type: "paragraph", content: [{ type: "text", text: t }] });
+  const doc = schema.nodeFromJSON({ type: "doc", content: Array.from({ length: 8 }, (_, i) => para(`p${i}`)) });
+  const state = EditorState.create({ doc });
+  const start = (i: number) => 4 * i;
+  const range = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, k) => a + k);
+  it.each<[string, number[], number[], ((s: EditorState) => Transaction) | null, number[]]>([
+    ["the window moved, nothing edited", range(0, 4), range(2, 6), null, [0, 1, 5, 6]],
+    ["typing inside a drawn block", range(2, 4), range(2, 4), (s) => s.tr.insertText("字", start(3) + 2), []],
+    // The blocks drawn before are now one further down: the one come into the window (old p1) and
+    // the one gone out of it (old p4) turn.
+    ["a block put in before the window", range(2, 4), range(2, 4), (s) => s.tr.insert(0, schema.nodeFromJSON(para("新"))), [2, 5]],
+    // Old p4 moves up into p3's place; old p5 comes into the window.
+    ["a drawn block deleted", range(2, 4), range(2, 4), (s) => s.tr.delete(start(3), start(4)), [4]],
+    // Backspace at p3's start: p3 joins p2 and is gone; old p5 comes in at index 4.
+    ["two drawn blocks joined", range(2, 4), range(2, 4), (s) => s.tr.join(start(3)), [4]],
+  ])("%s", (_n, before, now, edit, want) => {
+    const tr = edit ? edit(state) : null;
+    expect(turnedBlocks(before, new Set(now), tr, tr ? tr.doc : doc)).toEqual(want);
   });
 });

@@ -6,10 +6,13 @@
 // far blocks are neither left in the page nor hidden there. The document itself is whole: saving,
 // search, checks and export read the editor's document, never the page.
 //
-// Which blocks are drawn is a node decoration of the editor (the window, the blocks of the selection
-// and those measured on purpose by the page marks), so that a block changing sides is drawn anew by
-// the editor itself; the node views below draw a block in full or as its placeholder accordingly. A
-// placeholder is as tall as its block was when last drawn, or an estimate from its text until then.
+// Which blocks are drawn (the window, the blocks of the selection and those measured on purpose by
+// the page marks) is this plugin's state, and the node views below draw a block in full or as its
+// placeholder by it. A block that changes sides while its node stays the same carries a node
+// decoration for that one update, so that the editor asks its view again and draws it anew; the
+// rest of the time the body has no decoration of this plugin (every decoration at the top level costs
+// the editor's update of every top-level block on each key). A placeholder is as tall as its block
+// was when last drawn, or an estimate from its text until then.
 import { Extension } from "@tiptap/core";
 import { DOMSerializer, type Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
@@ -109,19 +112,21 @@ interface NearState {
   forced: Span | null;
   /** The indexes drawn, in order. */
   drawn: readonly number[];
+  drawnSet: ReadonlySet<number>;
+  /** The blocks turning sides in this update (see `turnedBlocks`). */
   decos: DecorationSet;
 }
 type NearMeta = { win?: Span | null; forced?: Span | null };
 
 const key = new PluginKey<NearState>("nearBlocks");
-// The one spec every window decoration carries: what the node views look for.
-const DRAWN = { nearBlock: true };
-const isDrawn = (decos: readonly Decoration[]) => decos.some((d) => d.spec === DRAWN);
+// The one spec of a block turning sides: its view is asked again.
+const TURN = { nearBlockTurn: true };
+const isTurning = (decos: readonly Decoration[]) => decos.some((d) => d.spec === TURN);
 
 // Marks the blocks of a body that has just become short, for one update.
 const SHORTENED = { nearBlocksShortened: true };
 
-function decorate(doc: PMNode, drawn: readonly number[], spec: object = DRAWN): DecorationSet {
+function decorate(doc: PMNode, drawn: readonly number[], spec: object = TURN): DecorationSet {
   if (drawn.length === 0) return DecorationSet.empty;
   const out: Decoration[] = [];
   let k = 0;
@@ -136,6 +141,48 @@ function decorate(doc: PMNode, drawn: readonly number[], spec: object = DRAWN): 
 
 const same = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
 
+/** Whether every change of `tr` lies inside one top-level block (typing): the blocks keep their indexes. */
+function insideBlocks(tr: Transaction): boolean {
+  return tr.mapping.maps.every((m, i) => {
+    const doc = tr.docs[i] ?? tr.before;
+    let inside = true;
+    m.forEach((from, to) => {
+      if (!inside) return;
+      const $a = doc.resolve(from);
+      const $b = doc.resolve(to);
+      inside = $a.depth >= 1 && $b.depth >= 1 && $a.index(0) === $b.index(0);
+    });
+    return inside;
+  });
+}
+
+/**
+ * Indexes (in the new body) of the blocks whose side changes while their node may stay: drawn now
+ * and a placeholder before, or the other way. Where `tr` moved blocks (added, removed or joined
+ * some) a block is followed from its old start to its new one; a block replaced whole is made anew
+ * by the editor in any case.
+ */
+export function turnedBlocks(prevDrawn: readonly number[], drawn: ReadonlySet<number>, tr: Transaction | null, doc: PMNode): number[] {
+  const out: number[] = [];
+  if (!tr || !tr.docChanged || insideBlocks(tr)) {
+    const before = new Set(prevDrawn);
+    for (const i of before) if (!drawn.has(i) && i < doc.childCount) out.push(i);
+    for (const i of drawn) if (!before.has(i)) out.push(i);
+    return out.sort((a, b) => a - b);
+  }
+  const was = new Set<number>();
+  const old = new Set(prevDrawn);
+  tr.before.forEach((_n, offset, i) => {
+    if (!old.has(i)) return;
+    const r = tr.mapping.mapResult(offset, 1);
+    if (!r.deletedAfter) was.add(r.pos);
+  });
+  doc.forEach((_n, offset, i) => {
+    if (drawn.has(i) !== was.has(offset)) out.push(i);
+  });
+  return out;
+}
+
 function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | undefined, tr: Transaction | null): NearState {
   const long = isLong(state);
   const count = state.doc.childCount;
@@ -145,24 +192,26 @@ function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | 
   if (!long) win = null;
   else if (!win) win = [0, Math.min(count - 1, FIRST)];
   const drawn = long ? laidOut(count, win, forced, selectionBlocks(state.selection, count)) : [];
-  if (prev?.long && long && same(prev.drawn, drawn)) {
-    if (!tr?.docChanged) return { long, win, forced, drawn, decos: prev.decos };
-    // An edit inside the blocks drawn (typing): the same decorations, moved; a new set would make
-    // the editor compare every block's anew.
-    if (tr.before.childCount === state.doc.childCount) {
-      const decos = prev.decos.map(tr.mapping, state.doc);
-      // A block replaced whole loses its decoration in the move: drawn afresh then.
-      if (decos.find().length === drawn.length) return { long, win, forced, drawn, decos };
-    }
-  }
+  const drawnSet = new Set(drawn);
   // A body just become short: every block is marked once, so the placeholders are drawn in full.
-  if (prev?.long && !long) return { long, win, forced, drawn, decos: decorate(state.doc, [...Array(count).keys()], SHORTENED) };
-  return { long, win, forced, drawn, decos: long ? decorate(state.doc, drawn) : DecorationSet.empty };
+  if (prev?.long && !long) return { long, win, forced, drawn, drawnSet, decos: decorate(state.doc, [...Array(count).keys()], SHORTENED) };
+  if (!long || !prev?.long) return { long, win, forced, drawn, drawnSet, decos: DecorationSet.empty };
+  // Typing: the same blocks drawn, none turning.
+  if (same(prev.drawn, drawn) && (!tr?.docChanged || insideBlocks(tr))) return { long, win, forced, drawn, drawnSet: prev.drawnSet, decos: DecorationSet.empty };
+  return { long, win, forced, drawn, drawnSet, decos: decorate(state.doc, turnedBlocks(prev.drawn, drawnSet, tr, state.doc)) };
 }
 
 /** Whether the blocks of this view are drawn by window: the body is long and the window's plugin is on. */
 function windowed(view: EditorView): boolean {
   return key.getState(view.state)?.long === true;
+}
+
+/** Whether the top-level block at `getPos` is to be drawn in full now. */
+function drawnAt(view: EditorView, getPos: () => number | undefined): boolean {
+  const st = key.getState(view.state);
+  const p = getPos();
+  if (!st || typeof p !== "number") return true;
+  return st.drawnSet.has(view.state.doc.resolve(p).index(0));
 }
 
 // Where each body's top-level blocks start, found once per body when a view is first made in it
@@ -212,7 +261,9 @@ function placeholder(node: PMNode, view: EditorView, getPos: () => number | unde
   return {
     dom,
     update(next, decos) {
-      if (next.type !== current.type || isDrawn(decos) || !windowed(view)) return false;
+      if (next.type !== current.type || !windowed(view)) return false;
+      // Asked again when its node changed or its side did.
+      if ((next !== current || isTurning(decos)) && drawnAt(view, getPos)) return false;
       current = next;
       dom.style.height = `${placeholderHeight(view, next)}px`;
       return true;
@@ -223,15 +274,17 @@ function placeholder(node: PMNode, view: EditorView, getPos: () => number | unde
 }
 
 /** A block drawn in full: as `inner` draws it (its own node view) or from the schema, until it leaves the window. */
-function drawnView(node: PMNode, view: EditorView, inner: NodeView | null): NodeView {
+function drawnView(node: PMNode, view: EditorView, getPos: () => number | undefined, inner: NodeView | null): NodeView {
+  let current = node;
+  // Asked again when its node changed or its side did: still drawn?
+  const leaves = (next: PMNode, decos: readonly Decoration[]) => windowed(view) && (next !== current || isTurning(decos)) && !drawnAt(view, getPos);
   if (!inner) {
     const spec = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
-    let current = node;
     return {
       dom: spec.dom,
       contentDOM: spec.contentDOM,
       update(next, decos) {
-        if (!next.sameMarkup(current) || (!isDrawn(decos) && windowed(view))) return false;
+        if (!next.sameMarkup(current) || leaves(next, decos)) return false;
         current = next;
         return true;
       },
@@ -240,7 +293,11 @@ function drawnView(node: PMNode, view: EditorView, inner: NodeView | null): Node
   const out: NodeView = {
     dom: inner.dom,
     contentDOM: inner.contentDOM,
-    update: (next, decos, innerDecos) => (!isDrawn(decos) && windowed(view) ? false : inner.update ? inner.update(next, decos, innerDecos) : false),
+    update: (next, decos, innerDecos) => {
+      if (leaves(next, decos) || !inner.update || !inner.update(next, decos, innerDecos)) return false;
+      current = next;
+      return true;
+    },
   };
   // Only what the inner view has: the editor's own handling stands where it has none.
   if (inner.ignoreMutation) out.ignoreMutation = (m) => inner.ignoreMutation!(m);
@@ -255,10 +312,10 @@ function drawnView(node: PMNode, view: EditorView, inner: NodeView | null): Node
 type PlainConstructor = (node: PMNode, view: EditorView, getPos: () => number | undefined, decos: readonly Decoration[], inner: Parameters<NodeViewConstructor>[4]) => NodeView | null;
 
 /** The view of `node`: by window at the top level of a long body, else `base`'s (null: the editor's own). */
-function windowedViewOf(node: PMNode, view: EditorView, getPos: () => number | undefined, decos: readonly Decoration[], base: () => NodeView | null): NodeView | null {
+function windowedViewOf(node: PMNode, view: EditorView, getPos: () => number | undefined, base: () => NodeView | null): NodeView | null {
   if (!windowed(view) || !topLevel(view, getPos)) return base();
-  if (!isDrawn(decos)) return placeholder(node, view, getPos);
-  return drawnView(node, view, base());
+  if (!drawnAt(view, getPos)) return placeholder(node, view, getPos);
+  return drawnView(node, view, getPos, base());
 }
 
 /**
@@ -267,7 +324,7 @@ function windowedViewOf(node: PMNode, view: EditorView, getPos: () => number | u
  * or as the editor would.
  */
 export function windowedView(base: PlainConstructor | null): NodeViewConstructor {
-  const make: PlainConstructor = (node, view, getPos, decos, inner) => windowedViewOf(node, view, getPos, decos, () => (base ? base(node, view, getPos, decos, inner) : null));
+  const make: PlainConstructor = (node, view, getPos, decos, inner) => windowedViewOf(node, view, getPos, () => (base ? base(node, view, getPos, decos, inner) : null));
   // The editor draws a node itself where its constructor gives no view.
   return make as unknown as NodeViewConstructor;
 }
@@ -410,5 +467,5 @@ export const NearBlocks = Extension.create({
 /** The same for a node view of the editor's extensions (`addNodeView`), whose renderer takes one record. */
 export function windowedRenderer<P extends { node: PMNode; view: EditorView; getPos: () => number | undefined; decorations: readonly Decoration[] }>(base: (props: P) => NodeView): (props: P) => NodeView {
   // `base` always gives a view, so the windowed one is never the editor's own (null).
-  return (props) => windowedViewOf(props.node, props.view, props.getPos, props.decorations, () => base(props)) as NodeView;
+  return (props) => windowedViewOf(props.node, props.view, props.getPos, () => base(props)) as NodeView;
 }
