@@ -14,6 +14,7 @@ import type { EditorView } from "@tiptap/pm/view";
 import { unobserved } from "./domObserver";
 import { whenQuiet } from "./idle";
 import { drawsSelectionBlocks } from "./nearBlocks";
+import { readContents } from "./settle";
 
 /** Whether a top-level block can be held: a paragraph or heading of text and line breaks only (no pictures, which load and float). */
 export function holdable(node: PMNode): boolean {
@@ -30,18 +31,9 @@ export function linesMoved(heldBottom: number, bottom: number): boolean {
   return Math.abs(bottom - heldBottom) > 0.5;
 }
 
-// One range for every reading: each live range costs WebKit on every later change of the page.
-let contentRange: Range | null = null;
-
 /** The bottom of `el`'s content from its top edge (the last line's lower edge). */
 function contentBottom(el: HTMLElement): number {
-  const r = (contentRange ??= document.createRange());
-  r.selectNodeContents(el);
-  const bottom = r.getBoundingClientRect().bottom - el.getBoundingClientRect().top;
-  // Released, so the range holds no node of the page between readings.
-  r.setStart(document, 0);
-  r.collapse(true);
-  return bottom;
+  return readContents(el, (r) => r.getBoundingClientRect().bottom) - el.getBoundingClientRect().top;
 }
 
 const HOLD = ["box-sizing", "height", "contain"] as const;

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { whenQuiet } from "./idle";
 import { isPlaceholder, layOutBlocks } from "./nearBlocks";
 import { point, timed } from "./perfProbe";
+import { readContents } from "./settle";
 import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
 const px = (v: string) => {
@@ -11,17 +12,8 @@ const px = (v: string) => {
   return Number.isFinite(n) ? n : 0;
 };
 
-// One range for every measurement: each live range of the page is updated by the browser on every
-// change of the page until it is collected, and the line boxes of thousands of blocks are read.
-let lineRange: Range | null = null;
-
 function lineBoxes(el: Element, origin: number, zoom: number): LineBox[] {
-  const range = (lineRange ??= document.createRange());
-  range.selectNodeContents(el);
-  const rects = [...range.getClientRects()].filter((r) => r.height > 0);
-  // Not left holding the block, which may leave the page.
-  range.setStart(document, 0);
-  range.collapse(true);
+  const rects = readContents(el, (range) => [...range.getClientRects()].filter((r) => r.height > 0));
   return mergeLines(rects.map((r) => ({ top: (r.top - origin) / zoom, bottom: (r.bottom - origin) / zoom })));
 }
 

@@ -19,3 +19,20 @@ export function blockBoxes(surface: Surface): (i: number) => { top: number; bott
   const kids = surface.children;
   return (i) => kids[i].getBoundingClientRect();
 }
+
+// One range for every reading of an element's contents: each live range of the page is updated by
+// the browser on every change of the page until it is collected, and the body's blocks are read
+// thousands of times.
+let contentsRange: Range | null = null;
+
+/** `read` of a range over `el`'s contents; the range is let go after, so it holds no node of the page. */
+export function readContents<T>(el: Node, read: (range: Range) => T): T {
+  const range = (contentsRange ??= document.createRange());
+  range.selectNodeContents(el);
+  try {
+    return read(range);
+  } finally {
+    range.setStart(document, 0);
+    range.collapse(true);
+  }
+}
