@@ -7,13 +7,14 @@ assets). Measured in the window with performance.now():
     paragraph, every block has its place in the page (far ones of a long body as placeholders of
     their height) and a frame has been painted after it;
   - keystroke to paint: from each key's keydown until after the next frame (rAF, then a task),
-    typing at the end of the body's middle paragraph right after it opened;
+    typing at the end of the body's middle paragraph right after it opened, and again once the
+    editor's background passes over the body are done (the "settled" figures);
   - save: from Ctrl+S until the unsaved flag is gone (serialisation, assets, the bid_save round
     trip and the stored row);
   - after opening: the body opened again and left alone, how long the editor's background passes
     take (display gaps, measuring every block for the page marks) and the longest the window went
     without a frame meanwhile.
-Goals: load under 1.5 s and not slower than LibreOffice, keystroke p95 under 30 ms, save under
+Goals: load under 1.5 s and not slower than LibreOffice, keystroke p95 under 30 ms (both runs), save under
 300 ms. Load averages of the machine are printed beside the figures.
 
 With --stages the page also times its own steps (window.__vorlaPerfProbe): the load's points
@@ -315,6 +316,14 @@ def main():
         wait_until(lambda: "工作台" in d.body_text(), 60, what="the dashboard")
         time.sleep(1.0)
         settle = run_async(d, SETTLE_JS)
+        # Typing again once those passes are done: what the writer meets for the rest of a session.
+        js_slow(d, ARM_KEYS_JS)
+        time.sleep(1.0)
+        el = next(iter(d.cmd("POST", "/element", {"using": "css selector", "value": "[data-testid=bid-body]"}, timeout=900).values()))
+        for k in range(keys):
+            d.cmd("POST", f"/element/{el}/value", {"text": text[k % len(text)]}, timeout=900)
+        time.sleep(0.5)
+        lat_settled = js_slow(d, "return window.__keyLat;")
         stored_len = sqlite3.connect(os.path.join(env.app_dir, "vorla.db")).execute(
             "select length(content) from bid_document where id = ?", (doc["id"],)).fetchone()[0]
 
@@ -329,6 +338,8 @@ def main():
                      "stored_chars": stored_len},
             "load_ms": first_load,
             "keystroke_to_paint_ms": {"n": len(lat), "p50": pct(lat, 50), "p95": pct(lat, 95), "max": pct(lat, 100)},
+            "keystroke_to_paint_settled_ms": {"n": len(lat_settled), "p50": pct(lat_settled, 50), "p95": pct(lat_settled, 95),
+                                              "max": pct(lat_settled, 100)},
             "long_tasks_while_typing_ms": None if long_tasks is None else {"n": len(long_tasks), "max": pct(long_tasks, 100)},
             "save_ms": saves,
             "after_opening": settle,
@@ -337,7 +348,7 @@ def main():
             "goals": {
                 "load_under_1500ms": first_load < 1500,
                 "load_not_slower_than_libreoffice": lo_ok and first_load <= lo_s * 1000,
-                "keystroke_p95_under_30ms": (pct(lat, 95) or 1e9) < 30,
+                "keystroke_p95_under_30ms": max(pct(lat, 95) or 1e9, pct(lat_settled, 95) or 1e9) < 30,
                 "save_under_300ms": max(saves) < 300,
             },
             "loadavg_before": [round(v, 2) for v in load_before],

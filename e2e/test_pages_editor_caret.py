@@ -232,6 +232,44 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.keys("远")
         self.check_stored(d, body, 500, 5, "远")
 
+    def test_blocks_measured_for_the_page_marks_go_back_to_placeholders(self):
+        # The page marks draw far blocks slice by slice to measure them; each slice is put back as
+        # placeholders when the next is drawn, so once the pass is done only the window's blocks
+        # are drawn in full, and again after a change of width has them all measured anew.
+        self.open_with(body_of(600))
+        state = """
+            const b = document.querySelector('[data-testid=bid-body]');
+            const ed = b.editor;
+            const near = ed.state.plugins.find(p => p.key.startsWith('nearBlocks')).getState(ed.state);
+            const stray = [];
+            [...b.children].forEach((k, i) => { if (!k.classList.contains('vorla-stub') && !near.drawnSet.has(i)) stray.push(i); });
+            return {forced: near.forced, stray: stray.length, drawn: near.drawn.length, count: b.children.length};"""
+
+        def pass_done(what):
+            # A slice stays drawn for a second at least: polling sees the pass under way, then its end.
+            wait_until(lambda: self.d.js(state)["forced"] is not None, 30, interval=0.1, what=f"{what}: a slice drawn")
+            quiet = {"since": None}
+
+            def ended():
+                r = self.d.js(state)
+                if r["forced"] is not None:
+                    quiet["since"] = None
+                    return None
+                quiet["since"] = quiet["since"] or time.monotonic()
+                return r if time.monotonic() - quiet["since"] > 2.5 else None
+            return wait_until(ended, 120, interval=0.1, what=f"{what}: the pass done")
+
+        r = pass_done("after opening")
+        self.assertEqual(r["stray"], 0, r)
+        self.assertLess(r["drawn"], r["count"] // 3, r)
+        w = self.d.rect()
+        try:
+            self.d.set_rect(width=w["width"] - 240, height=w["height"])
+            r = pass_done("after a narrower window")
+            self.assertEqual(r["stray"], 0, r)
+        finally:
+            self.d.set_rect(width=w["width"], height=w["height"])
+
     def test_a_long_body_cut_short_is_drawn_whole(self):
         # Cutting a long body down to a short one draws its far blocks in full again.
         body = body_of(600)

@@ -119,14 +119,18 @@ interface NearState {
 type NearMeta = { win?: Span | null; forced?: Span | null };
 
 const key = new PluginKey<NearState>("nearBlocks");
-// The one spec of a block turning sides: its view is asked again.
-const TURN = { nearBlockTurn: true };
-const isTurning = (decos: readonly Decoration[]) => decos.some((d) => d.spec === TURN);
+// The spec of the blocks turning sides in one update: their views are asked again. The editor
+// takes two node decorations of equal attributes and spec for the same, so a block turning in two
+// updates in a row (drawn for a slice of the page marks, put back with the next slice) would keep
+// the view of the first and stay drawn: each update's turns have a spec of their own.
+let turns = 0;
+const turnSpec = () => ({ nearBlockTurn: ++turns });
+const isTurning = (decos: readonly Decoration[]) => decos.some((d) => (d.spec as { nearBlockTurn?: number }).nearBlockTurn !== undefined);
 
 // Marks the blocks of a body that has just become short, for one update.
-const SHORTENED = { nearBlocksShortened: true };
+const shortenedSpec = () => ({ nearBlocksShortened: ++turns });
 
-function decorate(doc: PMNode, drawn: readonly number[], spec: object = TURN): DecorationSet {
+function decorate(doc: PMNode, drawn: readonly number[], spec: object = turnSpec()): DecorationSet {
   if (drawn.length === 0) return DecorationSet.empty;
   const out: Decoration[] = [];
   let k = 0;
@@ -194,7 +198,7 @@ function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | 
   const drawn = long ? laidOut(count, win, forced, selectionBlocks(state.selection, count)) : [];
   const drawnSet = new Set(drawn);
   // A body just become short: every block is marked once, so the placeholders are drawn in full.
-  if (prev?.long && !long) return { long, win, forced, drawn, drawnSet, decos: decorate(state.doc, [...Array(count).keys()], SHORTENED) };
+  if (prev?.long && !long) return { long, win, forced, drawn, drawnSet, decos: decorate(state.doc, [...Array(count).keys()], shortenedSpec()) };
   if (!long || !prev?.long) return { long, win, forced, drawn, drawnSet, decos: DecorationSet.empty };
   // Typing: the same blocks drawn, none turning.
   if (same(prev.drawn, drawn) && (!tr?.docChanged || insideBlocks(tr))) return { long, win, forced, drawn, drawnSet: prev.drawnSet, decos: DecorationSet.empty };
