@@ -270,6 +270,30 @@ class EditorCaret(WindowTest, unittest.TestCase):
         finally:
             self.d.set_rect(width=w["width"], height=w["height"])
 
+    def test_a_heading_picked_in_the_outline_is_shown_far_down_and_up_the_body(self):
+        # The paper is zoomed to fit the window (0.88 here); the jump scrolls the canvas so the
+        # heading is on screen, however far it is, checked by what the window shows at the points
+        # of the canvas (screen pixels, whatever units the browser reports boxes inside the paper in).
+        self.open_with(body_of(600))
+        self.assertNotAlmostEqual(float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom;")), 1.0, places=2)
+        shown = """
+            const canvas = document.querySelector('[data-testid=bid-body]').closest('.bid-canvas').getBoundingClientRect();
+            const x = canvas.left + canvas.width / 2;
+            for (let y = canvas.top + 2; y < canvas.bottom; y += 6) {
+              const e = document.elementFromPoint(x, y);
+              const h = e && e.closest('h2');
+              // The display gaps between Chinese and digits are spaces of their own in the text.
+              if (h && h.textContent.replace(/\\s/g, '').startsWith(arguments[0].replace(/\\s/g, ''))) return true;
+            }
+            return false;"""
+        for chapter in (14, 2, 9):
+            title = f"第{chapter}章 施工方案"
+            self.click_text(title, css="[data-testid=heading-list] [role=button]", timeout=10)
+            wait_until(lambda: self.d.js(shown, title), 5, interval=0.1, what=f"{title} on screen")
+            # It stays there once the blocks around it are drawn with their real heights.
+            time.sleep(1.0)
+            self.assertTrue(self.d.js(shown, title), title)
+
     def test_a_long_body_cut_short_is_drawn_whole(self):
         # Cutting a long body down to a short one draws its far blocks in full again.
         body = body_of(600)
@@ -397,9 +421,14 @@ class EditorCaret(WindowTest, unittest.TestCase):
             const c = document.querySelector('.bid-canvas'), box = c.getBoundingClientRect();
             const r = getSelection().getRangeAt(0).getClientRects();
             const caret = r.length ? r[r.length - 1] : getSelection().getRangeAt(0).startContainer.parentElement.getBoundingClientRect();
+            // Boxes inside the zoomed paper to screen pixels, as the canvas's are (WebKit reports
+            // them in the paper's own unscaled pixels, a standard browser in screen pixels).
+            const paper = document.querySelector('[data-testid=doc-paper]'), st = getComputedStyle(paper);
+            const k = (parseFloat(st.zoom) || 1) / (paper.getBoundingClientRect().width / parseFloat(st.width));
+            const top = caret.top * k, bottom = caret.bottom * k;
             // To the foot: the caret's line a little above the view's lower edge.
-            if (arguments[0]) c.scrollTop += caret.bottom - box.bottom + 12;
-            return {scroll: c.scrollTop, top: caret.top - box.top, bottom: box.bottom - caret.bottom};"""
+            if (arguments[0]) c.scrollTop += bottom - box.bottom + 12;
+            return {scroll: c.scrollTop, top: top - box.top, bottom: box.bottom - bottom};"""
         self.keys("中")
         mid = self.d.js(where, False)
         self.keys("间写字")

@@ -331,16 +331,16 @@ class LongGenPages(WindowTest, unittest.TestCase):
         self.assertEqual(vars_[2].strip(), "1.9456")
         # Marks never fall inside a paragraph of three lines.
         wait_until(lambda: self.d.js("return document.querySelectorAll('.doc-page-mark').length;") >= 3, 15, what="page marks")
+        # Marks and paragraphs are both inside the zoomed paper: their boxes compare as they are,
+        # whatever scale the browser reports them in.
         bad = self.d.js("""
-            const layer = document.querySelector('.doc-page-marks'); const z = parseFloat(getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom) || 1;
-            const o = layer.getBoundingClientRect().top;
-            const marks = [...document.querySelectorAll('.doc-page-mark')].map(m => parseFloat(m.style.top));
+            const marks = [...document.querySelectorAll('.doc-page-mark')].map(m => m.getBoundingClientRect().top);
             const out = [];
             for (const p of document.querySelectorAll('[data-testid=bid-body] > p')) {
               const r = document.createRange(); r.selectNodeContents(p);
               const lines = new Set([...r.getClientRects()].map(x => Math.round(x.top))).size;
-              const b = p.getBoundingClientRect(); const top = (b.top - o) / z, bottom = (b.bottom - o) / z;
-              for (const y of marks) if (lines <= 3 && y > top + 1 && y < bottom - 1) out.push([lines, top, bottom, y]);
+              const b = p.getBoundingClientRect();
+              for (const y of marks) if (lines <= 3 && y > b.top + 1 && y < b.bottom - 1) out.push([lines, b.top, b.bottom, y]);
             }
             return out;""")
         self.assertEqual(bad, [])

@@ -18,6 +18,7 @@ import { DOMSerializer, type Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { withDomSelection } from "./caretBlock";
+import { paperScale } from "./paper";
 import { firstBelow, LONG_BODY } from "./scrollKeep";
 import { blockBoxes } from "./settle";
 
@@ -392,7 +393,8 @@ class NearBlocksView {
     const st = key.getState(view.state);
     if (view.isDestroyed || !view.dom.isConnected || !st?.long) return;
     const count = view.dom.children.length;
-    const h = window.innerHeight;
+    // The view's height in the units of the blocks' rectangles (see paperScale).
+    const h = window.innerHeight / paperScale(view.dom).screen;
     const need = nearRange(count, blockBoxes(view.dom), -REACH * h, (1 + REACH) * h);
     const next = need ? nextWindow(st.win, need, count, PAD) : null;
     if (next === st.win) return;

@@ -5,7 +5,7 @@ import { whenQuiet } from "./idle";
 import { isPlaceholder, layOutBlocks } from "./nearBlocks";
 import { point, timed } from "./perfProbe";
 import { readContents } from "./settle";
-import { mergeLines, pageHeightPx, pageStarts, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
+import { mergeLines, pageHeightPx, pageStarts, paperScale, slackOf, splitPoints, type Block, type LineBox, type PaperLayout } from "./paper";
 
 const px = (v: string) => {
   const n = parseFloat(v);
@@ -110,7 +110,8 @@ function measureElement(el: Element, origin: number, zoom: number, layout: Paper
 }
 
 /**
- * The surface's blocks in unscaled page pixels, relative to `origin` (the layer's top on screen).
+ * The surface's blocks in unscaled page pixels, relative to `origin` (the layer's top, as its
+ * rectangle reads); `zoom` is the rectangles' units per CSS pixel (`paperScale`'s `units`).
  * Elements the browser skipped (off screen, never laid out) count as one block of their
  * placeholder height; their indexes go to `unmeasured` so they can be laid out and measured later.
  */
@@ -195,15 +196,17 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
         tried = new WeakSet();
       }
       const origin = host.getBoundingClientRect().top;
+      // Rectangles inside the paper to its CSS pixels (the browser may report them scaled or not).
+      const scale = paperScale(host);
       const unmeasured: number[] = [];
       const kept = cache;
       point("marks.first");
       // A short body is measured whole at once. Of a long one: the elements near the view (the
       // browser lays them out anyway) and those laid out on purpose.
-      const reach = window.innerHeight;
+      const reach = window.innerHeight / scale.screen;
       const whole = surface.children.length <= WHOLE;
       const measurable = (i: number, r: DOMRect) => whole || (forced !== null && i >= forced[0] && i <= forced[1]) || (r.bottom > -reach && r.top < 2 * reach);
-      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, zoom, layout, kept, unmeasured, measurable, keyOf)), pageHeightPx(layout)));
+      const next = timed("marks.compute", () => pageStarts(timed("marks.measure", () => measureBlocks(surface, origin, scale.units, layout, kept, unmeasured, measurable, keyOf)), pageHeightPx(layout)));
       setStarts((prev) => (sameStarts(prev, next) ? prev : next));
       if (slice !== null) return;
       // Each block is laid out on purpose once; one still unmeasured afterwards keeps its placeholder height.
@@ -284,7 +287,7 @@ function useMarkBand(layer: React.RefObject<HTMLDivElement | null>, zoom: number
     const read = () => {
       frame = 0;
       const el = layer.current;
-      if (el) setBand((prev) => markBand(prev, el.getBoundingClientRect().top, window.innerHeight, zoom));
+      if (el) setBand((prev) => markBand(prev, el.getBoundingClientRect().top * paperScale(el).screen, window.innerHeight, zoom));
     };
     const moved = () => {
       if (!frame) frame = requestAnimationFrame(read);

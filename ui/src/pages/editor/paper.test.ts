@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  DEFAULT_LAYOUT, fitZoom, fontList, mergeLines, pageHeightPx, pageStarts, paperVars, readLayout, slackOf, splitPoints, stepZoom,
+  DEFAULT_LAYOUT, fitZoom, fontList, mergeLines, pageHeightPx, pageStarts, paperVars, readLayout, scaleOf, slackOf, splitPoints, stepZoom,
   type Block, type LineBox,
 } from "./paper";
 
@@ -20,6 +20,26 @@ describe("zoom", () => {
     [0.75, -1, 0.75],
     [2, -1, 1.25],
   ] as const)("from %f step %i → %f", (cur, dir, want) => expect(stepZoom(cur, dir)).toBe(want));
+});
+
+describe("rectangles inside the zoomed paper", () => {
+  // A paper of 794 CSS pixels: where the browser reports its box unscaled (WebKit) a rectangle unit
+  // is a CSS pixel and the zoom's share of a screen pixel; where it reports screen pixels (the
+  // standard zoom) a unit is a screen pixel and `zoom` CSS pixels.
+  it.each([
+    ["unscaled rectangles, zoom 0.88", 0.88, 794, 1, 0.88],
+    ["screen rectangles, zoom 0.88", 0.88, 794 * 0.88, 0.88, 1],
+    ["unscaled rectangles, zoom 1.25", 1.25, 794, 1, 1.25],
+    ["screen rectangles, zoom 1.25", 1.25, 794 * 1.25, 1.25, 1],
+    ["no zoom", 1, 794, 1, 1],
+    ["a paper not laid out", 0.88, 0, 1, 1],
+  ])("%s", (_n, zoom, rectWidth, units, screen) => {
+    const s = scaleOf(zoom, rectWidth, 794);
+    expect(s.units).toBeCloseTo(units, 6);
+    expect(s.screen).toBeCloseTo(screen, 6);
+    // Either way a CSS pixel of the paper is `zoom` screen pixels.
+    if (rectWidth > 0) expect(s.units * s.screen).toBeCloseTo(zoom, 6);
+  });
 });
 
 describe("paper variables", () => {

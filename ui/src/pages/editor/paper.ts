@@ -15,6 +15,37 @@ export function stepZoom(current: number, dir: 1 | -1): number {
   return ZOOM_STEPS[Math.min(ZOOM_STEPS.length - 1, Math.max(0, i + dir))];
 }
 
+/**
+ * How the rectangles the browser reports inside the zoomed paper relate to CSS and screen pixels.
+ * Where it follows the standard zoom (Chromium) they are screen pixels; where it keeps its older
+ * one (WebKit) they are the paper's own unscaled pixels, so a rectangle inside the paper and one
+ * outside it (the scrolling canvas, the window) are comparable, and a difference between them is a
+ * distance to scroll by, only once converted.
+ */
+export interface PaperScale {
+  /** Rectangle units per CSS pixel of the paper's content. */
+  units: number;
+  /** Screen pixels per rectangle unit. */
+  screen: number;
+}
+
+export const UNSCALED: PaperScale = { units: 1, screen: 1 };
+
+/** The scale of a paper of `zoom` whose box measures `rectWidth` for its `cssWidth` CSS pixels. */
+export function scaleOf(zoom: number, rectWidth: number, cssWidth: number): PaperScale {
+  if (!(zoom > 0) || !(rectWidth > 0) || !(cssWidth > 0) || Math.abs(zoom - 1) < 1e-4) return UNSCALED;
+  const units = rectWidth / cssWidth;
+  return { units, screen: zoom / units };
+}
+
+/** The scale of the rectangles inside the paper holding `el` (none: unscaled). */
+export function paperScale(el: Element | null): PaperScale {
+  const paper = el?.closest(".doc-paper");
+  if (!paper) return UNSCALED;
+  const style = getComputedStyle(paper);
+  return scaleOf(parseFloat(style.zoom) || 1, paper.getBoundingClientRect().width, parseFloat(style.width));
+}
+
 export interface PaperLayout {
   bodyFontPt: number;
   bodyFontCn: string;

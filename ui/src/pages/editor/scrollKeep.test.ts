@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { firstBelow } from "./scrollKeep";
+import { firstBelow, scrollNeeded } from "./scrollKeep";
 
 // Boxes down the page: heights 10, 0 (a collapsed one), 20, 5, 30.
 const heights = [10, 0, 20, 5, 30];
@@ -34,5 +34,19 @@ describe("first box below a line", () => {
     };
     expect(firstBelow(3000, long, 12345)).toBe(1234);
     expect(reads).toBeLessThanOrEqual(13);
+  });
+});
+
+describe("scrolling a rectangle into a frame", () => {
+  const frame = { top: 100, bottom: 700, left: 0, right: 800 };
+  const at = (top: number, bottom: number, left = 10, right = 12) => ({ top, bottom, left, right });
+  it.each([
+    ["inside: nothing", at(300, 320), 0, 0],
+    ["above: up to 5 px inside the top", at(40, 60), -65, 0],
+    ["far below: down to 5 px inside the bottom", at(90000, 90020), 90020 - 700 + 5, 0],
+    ["taller than the frame: its top comes in", at(800, 1600), 800 - 100 - 5, 0],
+    ["right of the frame", at(300, 320, 900, 902), 0, 902 - 800 + 5],
+  ])("%s", (_n, r, y, x) => {
+    expect(scrollNeeded(r, frame)).toEqual({ x, y });
   });
 });

@@ -11,6 +11,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
+import { paperScale } from "./paper";
 import { blockBoxes, settle } from "./settle";
 
 interface Box {
@@ -57,8 +58,15 @@ function anchorOf(view: EditorView, tr: Transaction): Anchor | null {
   const doc = view.state.doc;
   if (kids.length !== doc.childCount) return null;
   const boxes = blockBoxes(surface);
-  const line = box === box.ownerDocument.scrollingElement ? 0 : box.getBoundingClientRect().top;
-  const i = firstBelow(kids.length, boxes, line);
+  // The frame's edges in the units of the blocks' rectangles (see paperScale).
+  const k = paperScale(surface).screen;
+  const frame = box === box.ownerDocument.scrollingElement ? { top: 0, bottom: window.innerHeight } : box.getBoundingClientRect();
+  const line = frame.top / k;
+  // The block of the caret stays where it is when it is in view (a block just jumped to sits at an
+  // edge of the view, where blocks drawn above it would push it out); else the first one in view.
+  const caret = Math.min(kids.length - 1, view.state.selection.$head.index(0));
+  const c = caret >= 0 ? boxes(caret) : null;
+  const i = c && c.bottom > line && c.top < frame.bottom / k ? caret : firstBelow(kids.length, boxes, line);
   if (i >= kids.length) return null;
   // Known by position: a far block drawn anew (or put back as a placeholder) is a new element.
   let start = 0;
@@ -103,12 +111,65 @@ class ScrollKeepView {
     }
     if (!(el instanceof Element) || !el.isConnected) return;
     settle(this.view.dom);
-    const d = el.getBoundingClientRect().top - a.top;
+    const d = (el.getBoundingClientRect().top - a.top) * paperScale(this.view.dom).screen;
     if (Math.abs(d) >= 0.5) a.box.scrollTop += d;
   }
 }
 
 const pending = new WeakMap<EditorView, Anchor>();
+
+// Kept from the caret's edge to the frame's, as the editor's own scrolling keeps it.
+const MARGIN = 5;
+
+/** How far to scroll `box` (its screen rectangle) so that `r` (screen pixels) is inside it: 0 when it is. */
+export function scrollNeeded(r: { top: number; bottom: number; left: number; right: number }, box: { top: number; bottom: number; left: number; right: number }): { x: number; y: number } {
+  const along = (a: number, b: number, lo: number, hi: number) => {
+    if (a < lo + MARGIN) return a - lo - MARGIN;
+    if (b > hi - MARGIN) return b - a > hi - lo ? a - lo - MARGIN : b - hi + MARGIN;
+    return 0;
+  };
+  return { y: along(r.top, r.bottom, box.top, box.bottom), x: along(r.left, r.right, box.left, box.right) };
+}
+
+/**
+ * The selection scrolled into view inside a zoomed paper whose rectangles are not screen pixels
+ * (WebKit): the editor's own scrolling mixes them with the canvas's and scrolls past the caret by
+ * the zoom's share of the distance (hundreds of pages on a long body). Every scrolling ancestor
+ * outside the paper and then the window are scrolled, as the editor does. Elsewhere the editor's own.
+ */
+function scrollToSelection(view: EditorView): boolean {
+  const scale = paperScale(view.dom);
+  const paper = view.dom.closest(".doc-paper");
+  if (scale.screen === 1 || !paper) return false;
+  let c: { top: number; bottom: number; left: number; right: number };
+  try {
+    c = view.coordsAtPos(view.state.selection.head);
+  } catch {
+    return false;
+  }
+  const k = scale.screen;
+  let r = { top: c.top * k, bottom: c.bottom * k, left: c.left * k, right: c.right * k };
+  const doc = view.dom.ownerDocument;
+  for (let p = paper.parentElement; p && p !== doc.body && p !== doc.documentElement; p = p.parentElement) {
+    const st = getComputedStyle(p);
+    const scrolls = (o: string) => o === "auto" || o === "scroll";
+    if (!(scrolls(st.overflowY) && p.scrollHeight > p.clientHeight) && !(scrolls(st.overflowX) && p.scrollWidth > p.clientWidth)) continue;
+    const d = scrollNeeded(r, p.getBoundingClientRect());
+    const x0 = p.scrollLeft;
+    const y0 = p.scrollTop;
+    if (d.y) p.scrollTop += d.y;
+    if (d.x) p.scrollLeft += d.x;
+    const dx = p.scrollLeft - x0;
+    const dy = p.scrollTop - y0;
+    r = { top: r.top - dy, bottom: r.bottom - dy, left: r.left - dx, right: r.right - dx };
+  }
+  const win = doc.defaultView;
+  if (win) {
+    const d = scrollNeeded(r, { top: 0, bottom: win.innerHeight, left: 0, right: win.innerWidth });
+    if (d.x || d.y) win.scrollBy(d.x, d.y);
+  }
+  return true;
+}
 
 export const ScrollKeep = Extension.create({
   name: "scrollKeep",
@@ -121,6 +182,7 @@ export const ScrollKeep = Extension.create({
           current = view;
           return new ScrollKeepView(view);
         },
+        props: { handleScrollToSelection: scrollToSelection },
         // Read before the state is applied, while the old layout still stands.
         filterTransaction: (tr) => {
           const view = current;
