@@ -421,6 +421,17 @@ class WritingPages(WindowTest, unittest.TestCase):
         FakeModel.delay = 2.0
         self.select_text("工期为")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        # The bar stands just above the selected words on screen (the paper is zoomed to fit the
+        # window; boxes inside it are converted to screen pixels as the page does).
+        gap = self.d.js("""
+            const paper = document.querySelector('[data-testid=doc-paper]'), st = getComputedStyle(paper);
+            const k = (parseFloat(st.zoom) || 1) / (paper.getBoundingClientRect().width / parseFloat(st.width));
+            const sel = getSelection().getRangeAt(0).getBoundingClientRect();
+            const bar = document.querySelector('[data-testid=selection-bar]').getBoundingClientRect();
+            return [sel.top * k - bar.bottom, bar.left - sel.left * k, k];""")
+        self.assertNotAlmostEqual(gap[2], 1.0, places=2)
+        self.assertTrue(-2 <= gap[0] <= 20, gap)
+        self.assertTrue(abs(gap[1]) <= 2, gap)
         self.click_text("重写", "[data-testid=selection-bar] button")
         time.sleep(0.5)
         # The sentence changes while the model works: the answer must not land.

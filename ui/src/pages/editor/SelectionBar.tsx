@@ -3,6 +3,7 @@ import { App, Button, Space, Tooltip } from "antd";
 import { useEffect, useState } from "react";
 import { bidApi, systemApi } from "../../api";
 import { expandToSentences, replaceWithLines } from "./docOps";
+import { paperScale } from "./paper";
 
 export interface SelectionBarProps {
   editor: Editor | null;
@@ -32,7 +33,9 @@ export function SelectionBar({ editor, projectId, currentKey, setError, disabled
       try {
         const a = editor.view.coordsAtPos(from);
         const b = editor.view.coordsAtPos(to);
-        setPos({ top: Math.max(4, Math.min(a.top, b.top) - 40), left: a.left });
+        // The bar is fixed to the window: the selection's boxes in screen pixels (see paperScale).
+        const k = paperScale(editor.view.dom).screen;
+        setPos({ top: Math.max(4, Math.min(a.top, b.top) * k - 40), left: a.left * k });
       } catch {
         setPos(null);
       }
