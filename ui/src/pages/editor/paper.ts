@@ -38,6 +38,13 @@ export function scaleOf(zoom: number, rectWidth: number, cssWidth: number): Pape
   return { units, screen: zoom / units };
 }
 
+type Rect = { top: number; bottom: number; left: number; right: number };
+
+/** `r`, a rectangle read inside the paper, in screen pixels (`screen` of its `PaperScale`). */
+export function toScreen(r: Rect, screen: number): Rect {
+  return screen === 1 ? r : { top: r.top * screen, bottom: r.bottom * screen, left: r.left * screen, right: r.right * screen };
+}
+
 /** The scale of the rectangles inside the paper holding `el` (none: unscaled). */
 export function paperScale(el: Element | null): PaperScale {
   const paper = el?.closest(".doc-paper");

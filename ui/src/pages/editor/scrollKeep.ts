@@ -11,7 +11,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
-import { paperScale } from "./paper";
+import { paperScale, toScreen } from "./paper";
 import { blockBoxes, settle } from "./settle";
 
 interface Box {
@@ -138,17 +138,15 @@ export function scrollNeeded(r: { top: number; bottom: number; left: number; rig
  * outside the paper and then the window are scrolled, as the editor does. Elsewhere the editor's own.
  */
 function scrollToSelection(view: EditorView): boolean {
-  const scale = paperScale(view.dom);
   const paper = view.dom.closest(".doc-paper");
-  if (scale.screen === 1 || !paper) return false;
-  let c: { top: number; bottom: number; left: number; right: number };
+  const k = paperScale(paper).screen;
+  if (!paper || k === 1) return false;
+  let r: { top: number; bottom: number; left: number; right: number };
   try {
-    c = view.coordsAtPos(view.state.selection.head);
+    r = toScreen(view.coordsAtPos(view.state.selection.head), k);
   } catch {
     return false;
   }
-  const k = scale.screen;
-  let r = { top: c.top * k, bottom: c.bottom * k, left: c.left * k, right: c.right * k };
   const doc = view.dom.ownerDocument;
   for (let p = paper.parentElement; p && p !== doc.body && p !== doc.documentElement; p = p.parentElement) {
     const st = getComputedStyle(p);

@@ -10,7 +10,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { domObserverOf } from "./domObserver";
-import { paperScale } from "./paper";
+import { paperScale, toScreen } from "./paper";
 
 // Where the browser has no segmenter, Backspace and Delete stay its own.
 const graphemes = typeof Intl.Segmenter === "function" ? new Intl.Segmenter(undefined, { granularity: "grapheme" }) : null;
@@ -99,8 +99,7 @@ function caretWellInView(view: EditorView): boolean {
     return false;
   }
   // In screen pixels, as the frame's and the window's boxes are (see paperScale).
-  const k = paperScale(view.dom).screen;
-  if (k !== 1) caret = { top: caret.top * k, bottom: caret.bottom * k, left: caret.left * k, right: caret.right * k };
+  caret = toScreen(caret, paperScale(view.dom).screen);
   const win = { top: 0, bottom: window.innerHeight, left: 0, right: window.innerWidth };
   const el = scroller(view);
   if (!el || !el.isConnected) return wellInside(caret, win);
