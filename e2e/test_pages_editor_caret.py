@@ -383,9 +383,9 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 wait_until(lambda: self.d.js(read, "第2段") == [text, text], 10, what="the undo")
 
     def test_a_paragraph_typed_in_keeps_the_page_laid_out_as_its_lines_come_and_go(self):
-        # While keys come, the paragraph of a long body typed in is laid out on its own (its height
-        # held); the lines it gains or loses still move the blocks below at once, and after a
-        # pause nothing of the hold is left.
+        # While the caret is in it, the paragraph of a long body typed in is laid out on its own
+        # (its height held); the lines it gains or loses still move the blocks below at once, a
+        # pause keeps the hold, and once the caret leaves nothing of the hold is left.
         self.open_with(body_of(600))
         self.place(2, None, True)
         look = """
@@ -410,6 +410,11 @@ class EditorCaret(WindowTest, unittest.TestCase):
             self.assertTrue(now["held"], now)
             self.assertEqual((now["below"], now["gap"]), (before["below"], before["gap"]), now)
         self.assertTrue(counts[0] < counts[1] < counts[2] and counts[3] == counts[1], counts)
+        time.sleep(1.0)
+        paused = self.d.js(look, "第2段")
+        self.assertTrue(paused["held"], paused)
+        self.assertEqual((paused["below"], paused["gap"]), (before["below"], before["gap"]), paused)
+        self.place(3, None, False)
         after = wait_until(lambda: (lambda r: r if not r["held"] else None)(self.d.js(look, "第2段")), 5, what="the hold let go")
         self.assertEqual((after["below"], after["gap"]), (before["below"], before["gap"]), after)
 

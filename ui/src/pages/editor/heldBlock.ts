@@ -6,13 +6,13 @@
 // The held height follows the block's lines: after every update the bottom of its content is read
 // (a layout of the held block only) and, where it moved (a line more or fewer, a taller inline),
 // the block is let go, measured and held again. It is let go for good when the caret leaves it,
-// the surface changes width, or typing pauses, so nothing of the hold outlasts a run of keys.
+// the surface changes width or composition starts. A pause in typing keeps it: taking the hold
+// again on the next key laid the surface out once more and cost that key ~6 ms on the bench body.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { unobserved } from "./domObserver";
-import { whenQuiet } from "./idle";
 import { drawsSelectionBlocks } from "./nearBlocks";
 import { readContents } from "./settle";
 
@@ -42,7 +42,6 @@ class HeldBlockView {
   private held: HTMLElement | null = null;
   private heldBottom = 0;
   private width = 0;
-  private stopQuiet: (() => void) | null = null;
   private readonly resized = new ResizeObserver(() => {
     const w = this.view.dom.clientWidth;
     if (w !== this.width) {
@@ -53,8 +52,6 @@ class HeldBlockView {
   private readonly onKey = (e: KeyboardEvent) => {
     if (e.isComposing) return;
     this.take();
-    this.stopQuiet?.();
-    this.stopQuiet = whenQuiet(() => this.release(), 400);
   };
   constructor(private view: EditorView) {
     this.width = view.dom.clientWidth;
@@ -115,7 +112,6 @@ class HeldBlockView {
     }
   }
   destroy() {
-    this.stopQuiet?.();
     this.resized.disconnect();
     this.view.dom.removeEventListener("keydown", this.onKey, true);
     this.view.dom.removeEventListener("compositionstart", this.release, true);
