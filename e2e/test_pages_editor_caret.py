@@ -442,11 +442,24 @@ class EditorCaret(WindowTest, unittest.TestCase):
         # Blocks drawn anew as the view moves take their own heights: moved until the caret stays there.
         foot = wait_until(lambda: (lambda r: r if 0 <= r["bottom"] < 30 else None)(self.d.js(where, True) and time.sleep(0.2) or self.d.js(where, False)),
                           10, what="the caret at the view's foot")
+        # Each scroll repaints the whole canvas: the first line past the foot brings a quarter of
+        # the view of room below the caret, so the lines after it come without scrolling again.
+        count = """
+            const p = getSelection().getRangeAt(0).startContainer.parentElement.closest('[data-testid=bid-body] > *');
+            if (arguments[0]) {
+                window.__footScrolls = 0;
+                document.querySelector('.bid-canvas').addEventListener('scroll', () => window.__footScrolls++);
+            }
+            return {scrolls: window.__footScrolls, lines: Math.round(p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight))};"""
+        start = self.d.js(count, True)
         self.keys("在视图底部连续输入多行文字，" * 8)
         now = self.d.js(where, False)
         self.assertGreater(now["scroll"], foot["scroll"], now)
         self.assertGreaterEqual(now["bottom"], 0, now)
         self.assertGreaterEqual(now["top"], 0, now)
+        end = self.d.js(count, False)
+        self.assertGreaterEqual(end["lines"] - start["lines"], 3, (start, end))
+        self.assertEqual(end["scrolls"], 1, (start, end))
 
     def test_double_click_selects_the_word_under_the_pointer(self):
         # Under the paper's zoom WebKit's own double click selects nothing; the word at the point

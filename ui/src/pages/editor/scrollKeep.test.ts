@@ -43,7 +43,10 @@ describe("scrolling a rectangle into a frame", () => {
   it.each([
     ["inside: nothing", at(300, 320), 0, 0],
     ["above: up to 5 px inside the top", at(40, 60), -65, 0],
-    ["far below: down to 5 px inside the bottom", at(90000, 90020), 90020 - 700 + 5, 0],
+    ["far below: a quarter of the frame left below it", at(90000, 90020), 90020 - 700 + 150, 0],
+    ["a line past the foot: the same room below", at(700, 720), 720 - 700 + 150, 0],
+    ["near the foot but inside: nothing", at(670, 690), 0, 0],
+    ["taller than the room above the quarter: its top comes in", at(800, 1260), 800 - 100 - 5, 0],
     ["taller than the frame: its top comes in", at(800, 1600), 800 - 100 - 5, 0],
     ["right of the frame", at(300, 320, 900, 902), 0, 902 - 800 + 5],
   ])("%s", (_n, r, y, x) => {

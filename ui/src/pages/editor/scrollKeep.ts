@@ -120,27 +120,33 @@ const pending = new WeakMap<EditorView, Anchor>();
 
 // Kept from the caret's edge to the frame's, as the editor's own scrolling keeps it.
 const MARGIN = 5;
+// Scrolling down to a caret past the frame's foot (typing, Enter or a jump there) leaves this share
+// of the frame below it, so the lines typed next come without scrolling again: a scroll repaints the
+// whole canvas in WebKit, and a key that scrolled by a line took 30-38 ms on the bench body.
+const ROOM_BELOW = 0.25;
 
 /** How far to scroll `box` (its screen rectangle) so that `r` (screen pixels) is inside it: 0 when it is. */
 export function scrollNeeded(r: { top: number; bottom: number; left: number; right: number }, box: { top: number; bottom: number; left: number; right: number }): { x: number; y: number } {
-  const along = (a: number, b: number, lo: number, hi: number) => {
+  const along = (a: number, b: number, lo: number, hi: number, below: number) => {
     if (a < lo + MARGIN) return a - lo - MARGIN;
-    if (b > hi - MARGIN) return b - a > hi - lo ? a - lo - MARGIN : b - hi + MARGIN;
+    if (b > hi - MARGIN) return b - a > hi - lo - below ? a - lo - MARGIN : b - hi + below;
     return 0;
   };
-  return { y: along(r.top, r.bottom, box.top, box.bottom), x: along(r.left, r.right, box.left, box.right) };
+  const below = Math.max(MARGIN, Math.round((box.bottom - box.top) * ROOM_BELOW));
+  return { y: along(r.top, r.bottom, box.top, box.bottom, below), x: along(r.left, r.right, box.left, box.right, MARGIN) };
 }
 
 /**
- * The selection scrolled into view inside a zoomed paper whose rectangles are not screen pixels
- * (WebKit): the editor's own scrolling mixes them with the canvas's and scrolls past the caret by
- * the zoom's share of the distance (hundreds of pages on a long body). Every scrolling ancestor
- * outside the paper and then the window are scrolled, as the editor does. Elsewhere the editor's own.
+ * The selection scrolled into view on the paper: every scrolling ancestor outside the paper and then
+ * the window, as the editor does, in screen pixels. Inside a zoomed paper WebKit reports rectangles
+ * that are not screen pixels, and the editor's own scrolling mixed them with the canvas's and
+ * scrolled past the caret by the zoom's share of the distance (hundreds of pages on a long body).
+ * Without a paper, the editor's own.
  */
 function scrollToSelection(view: EditorView): boolean {
   const paper = view.dom.closest(".doc-paper");
+  if (!paper) return false;
   const k = paperScale(paper).screen;
-  if (!paper || k === 1) return false;
   let r: { top: number; bottom: number; left: number; right: number };
   try {
     r = toScreen(view.coordsAtPos(view.state.selection.head), k);
