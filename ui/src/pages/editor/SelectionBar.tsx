@@ -3,7 +3,7 @@ import { App, Button, Space, Tooltip } from "antd";
 import { useEffect, useState } from "react";
 import { bidApi, systemApi } from "../../api";
 import { expandToSentences, replaceWithLines } from "./docOps";
-import { paperScale } from "./paper";
+import { paperScale, toScreen } from "./paper";
 
 export interface SelectionBarProps {
   editor: Editor | null;
@@ -31,11 +31,11 @@ export function SelectionBar({ editor, projectId, currentKey, setError, disabled
         return;
       }
       try {
-        const a = editor.view.coordsAtPos(from);
-        const b = editor.view.coordsAtPos(to);
         // The bar is fixed to the window: the selection's boxes in screen pixels (see paperScale).
         const k = paperScale(editor.view.dom).screen;
-        setPos({ top: Math.max(4, Math.min(a.top, b.top) * k - 40), left: a.left * k });
+        const a = toScreen(editor.view.coordsAtPos(from), k);
+        const b = toScreen(editor.view.coordsAtPos(to), k);
+        setPos({ top: Math.max(4, Math.min(a.top, b.top) - 40), left: a.left });
       } catch {
         setPos(null);
       }

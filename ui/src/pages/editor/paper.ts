@@ -38,7 +38,8 @@ export function scaleOf(zoom: number, rectWidth: number, cssWidth: number): Pape
   return { units, screen: zoom / units };
 }
 
-type Rect = { top: number; bottom: number; left: number; right: number };
+/** A box's edges, as `getBoundingClientRect` and `coordsAtPos` give them. */
+export type Rect = { top: number; bottom: number; left: number; right: number };
 
 /** `r`, a rectangle read inside the paper, in screen pixels (`screen` of its `PaperScale`). */
 export function toScreen(r: Rect, screen: number): Rect {

@@ -11,7 +11,7 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
-import { paperScale, toScreen } from "./paper";
+import { paperScale, toScreen, type Rect } from "./paper";
 import { blockBoxes, settle } from "./settle";
 
 interface Box {
@@ -126,7 +126,7 @@ const MARGIN = 5;
 const ROOM_BELOW = 0.25;
 
 /** How far to scroll `box` (its screen rectangle) so that `r` (screen pixels) is inside it: 0 when it is. */
-export function scrollNeeded(r: { top: number; bottom: number; left: number; right: number }, box: { top: number; bottom: number; left: number; right: number }): { x: number; y: number } {
+export function scrollNeeded(r: Rect, box: Rect): { x: number; y: number } {
   const along = (a: number, b: number, lo: number, hi: number, below: number) => {
     if (a < lo + MARGIN) return a - lo - MARGIN;
     if (b > hi - MARGIN) return b - a > hi - lo - below ? a - lo - MARGIN : b - hi + below;
@@ -147,7 +147,7 @@ function scrollToSelection(view: EditorView): boolean {
   const paper = view.dom.closest(".doc-paper");
   if (!paper) return false;
   const k = paperScale(paper).screen;
-  let r: { top: number; bottom: number; left: number; right: number };
+  let r: Rect;
   try {
     r = toScreen(view.coordsAtPos(view.state.selection.head), k);
   } catch {

@@ -10,7 +10,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { domObserverOf } from "./domObserver";
-import { paperScale, toScreen } from "./paper";
+import { paperScale, toScreen, type Rect } from "./paper";
 
 // Where the browser has no segmenter, Backspace and Delete stay its own.
 const graphemes = typeof Intl.Segmenter === "function" ? new Intl.Segmenter(undefined, { granularity: "grapheme" }) : null;
@@ -66,7 +66,7 @@ const ROOM_Y = 48;
 const ROOM_X = 40;
 
 /** Whether a caret box stands that far inside the view's box (the scrolling frame within the window). */
-export function wellInside(caret: { top: number; bottom: number; left: number; right: number }, box: { top: number; bottom: number; left: number; right: number }): boolean {
+export function wellInside(caret: Rect, box: Rect): boolean {
   return caret.top >= box.top + ROOM_Y && caret.bottom <= box.bottom - ROOM_Y && caret.left >= box.left && caret.right <= box.right - ROOM_X;
 }
 
@@ -92,7 +92,7 @@ function scroller(view: EditorView): HTMLElement | null {
  * body on each key; this reads two boxes.
  */
 function caretWellInView(view: EditorView): boolean {
-  let caret: { top: number; bottom: number; left: number; right: number };
+  let caret: Rect;
   try {
     caret = view.coordsAtPos(view.state.selection.head);
   } catch {
