@@ -89,6 +89,10 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.d.js("const s = document.querySelector('.paged-doc'); s.scrollTop = s.scrollHeight;")
         wait_until(lambda: "预览前新写的一句" in "".join(self.d.js(
             "return [...document.querySelectorAll('.sd-atom')].map(e => e.textContent);") or []), 20, what="typed text drawn")
+        # Scaled to the pane's width, the view still ends at the last page, not in blank space below it.
+        gap = self.d.js("""const s = document.querySelector('.paged-doc'); const slots = s.querySelectorAll('[data-page-slot]');
+            return s.getBoundingClientRect().bottom - slots[slots.length - 1].getBoundingClientRect().bottom;""")
+        self.assertLess(abs(gap), 30)
 
     def test_2_hook_lays_out_with_system_fonts_and_fills_page_fields(self):
         footer = (f'<w:ftr {W}><w:p><w:r><w:t xml:space="preserve">第 </w:t></w:r>'

@@ -98,6 +98,14 @@ class FrameTest(Session):
         self.assertTrue(self.d.url().startswith("vorla://localhost/"))
         self.assertIn("工作台", self.d.body_text())
 
+    def test_scrollbars_keep_their_own_room(self):
+        # Scrollbars that fade in over the page repaint the strip under them every frame for a second after
+        # each change of a scrolled box's size; the window's stay in place, beside the content, as on Windows.
+        room = self.d.js("const el = document.createElement('div'); el.style.cssText = 'position:fixed;top:0;left:0;width:200px;height:100px;overflow:auto';"
+                         "el.innerHTML = '<div style=\"height:400px\"></div>'; document.body.appendChild(el);"
+                         "const w = el.offsetWidth - el.clientWidth; el.remove(); return w;")
+        self.assertGreater(room, 0)
+
     def test_dialogs_answer_from_the_test_queue(self):
         r = self.d.js_async(
             "const done = arguments[arguments.length - 1]; const v = window.__VORLA__;"

@@ -236,7 +236,10 @@ void build_window(GtkApplication* app, Shell& sh) {
     // WebKit hints fully, which rounds each glyph's advance to a whole pixel, so the document preview's text
     // (laid out with the faces' own advances) drew narrower or wider than placed, up to half a pixel a glyph.
     // Slight hinting keeps text crisp vertically and the advances as designed, whatever the desktop says.
-    g_object_set(gtk_settings_get_default(), "gtk-xft-hinting", 1, "gtk-xft-hintstyle", "hintslight", nullptr);
+    // Scrollbars keep their own room beside the content, as on Windows: overlay ones fade in over the page
+    // for a second after every change of a scrolled box's size and repaint the strip under them each frame,
+    // which on a long bid's canvas walks the whole body's paint (keys typed meanwhile took ~50 % longer).
+    g_object_set(gtk_settings_get_default(), "gtk-xft-hinting", 1, "gtk-xft-hintstyle", "hintslight", "gtk-overlay-scrolling", FALSE, nullptr);
     WebKitWebContext* ctx = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(ctx, shell::kScheme, on_scheme, nullptr, nullptr);
     WebKitSecurityManager* sec = webkit_web_context_get_security_manager(ctx);

@@ -32,6 +32,9 @@ interface Props {
   height?: number | string;
 }
 
+// Room above the first page.
+const PAD_TOP = 12;
+
 export function visibleRange(heights: number[], top: number, bottom: number, extra = 2): [number, number] {
   let y = 0;
   let first = -1;
@@ -231,10 +234,15 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
 
   return (
     <div ref={scroller} className="paged-doc" style={{ height, overflow: "auto", background: "#e4e4e4" }} onScroll={onScroll} onMouseUp={mouseUp}>
-      <div ref={inner} style={zoom === 1 ? { paddingTop: 12 } : { transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: 12 }}>
-        {pages.map((p, i) => (
-          <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative" }} />
-        ))}
+      {/* A scale leaves the layout's height as it was: the sizer gives the scroller the scaled height, so
+          the view ends at the last page instead of running on into blank space the size of what the
+          scale took away. */}
+      <div style={zoom === 1 ? undefined : { height: (PAD_TOP + heights.reduce((a, b) => a + b, 0)) * zoom, overflow: "hidden" }}>
+        <div ref={inner} style={zoom === 1 ? { paddingTop: PAD_TOP } : { transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: PAD_TOP }}>
+          {pages.map((p, i) => (
+            <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative" }} />
+          ))}
+        </div>
       </div>
     </div>
   );
