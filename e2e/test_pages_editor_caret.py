@@ -383,11 +383,15 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 wait_until(lambda: self.d.js(read, "第2段") == [text, text], 10, what="the undo")
 
     def test_a_paragraph_typed_in_keeps_the_page_laid_out_as_its_lines_come_and_go(self):
-        # While the caret is in it, the paragraph of a long body typed in is laid out on its own
-        # (its height held); the lines it gains or loses still move the blocks below at once, a
-        # pause keeps the hold, and once the caret leaves nothing of the hold is left.
+        # While the caret is in it, the paragraph of a long body is laid out on its own (its height
+        # held), from a moment after the caret comes to rest there; the lines it gains or loses still
+        # move the blocks below at once, a pause keeps the hold, and once the caret leaves nothing of
+        # the hold is left.
         self.open_with(body_of(600))
-        self.place(2, None, True)
+        # A click in the body first: only then is a hold taken ahead of the keys.
+        self.place(3, None, True)
+        x, y, _ = self.point_in(3)
+        self.click(x, y)
         look = """
             const el = document.querySelector('[data-testid=bid-body]');
             const p = [...el.querySelectorAll(':scope > p')].find(e => e.textContent.replace(/\\u00a0| /g, '').startsWith(arguments[0]));
@@ -399,6 +403,9 @@ class EditorCaret(WindowTest, unittest.TestCase):
                     below: Math.round((box.bottom - text.bottom) * 10) / 10, gap: Math.round((next.top - box.bottom) * 10) / 10};"""
         before = self.d.js(look, "第2段")
         self.assertFalse(before["held"], before)
+        self.place(2, None, True)
+        rested = wait_until(lambda: (lambda r: r if r["held"] else None)(self.d.js(look, "第2段")), 5, what="the hold taken ahead of typing")
+        self.assertEqual((rested["below"], rested["gap"]), (before["below"], before["gap"]), rested)
         # Two runs of keys, each of them a line and more, then Backspace through the second run.
         counts = [before["lines"]]
         for keys in ["一二三四五六七八九十" * 6, "甲乙丙丁戊己庚辛壬癸" * 6, "\ue003" * 60]:

@@ -8,13 +8,17 @@
 // the block is let go, measured and held again. It is let go for good when the caret leaves it,
 // the surface changes width or composition starts. A pause in typing keeps it: taking the hold
 // again on the next key laid the surface out once more and cost that key ~6 ms on the bench body.
+// Once the writer has clicked or typed in the body, a caret resting in a block for a moment has the
+// hold taken before any key: taking it repaints the canvas (20-70 ms on the bench body), which the
+// first key after a click paid before. Not before that: a body just opened is still being laid out.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { unobserved } from "./domObserver";
+import { whenQuiet } from "./idle";
 import { drawsSelectionBlocks } from "./nearBlocks";
-import { readContents } from "./settle";
+import { readContents, settle } from "./settle";
 
 /** Whether a top-level block can be held: a paragraph or heading of text and line breaks only (no pictures, which load and float). */
 export function holdable(node: PMNode): boolean {
@@ -38,8 +42,14 @@ function contentBottom(el: HTMLElement): number {
 
 const HOLD = ["box-sizing", "height", "contain"] as const;
 
+// How long the caret rests in a block, without keys or clicks, before the hold is taken ahead of typing.
+const REST_MS = 300;
+
 class HeldBlockView {
   private held: HTMLElement | null = null;
+  // The pending hold ahead of typing (its canceller) and the block it is for.
+  private ahead: (() => void) | null = null;
+  private aheadFor: HTMLElement | null = null;
   private heldBottom = 0;
   private width = 0;
   private readonly resized = new ResizeObserver(() => {
@@ -49,14 +59,21 @@ class HeldBlockView {
       this.release();
     }
   });
+  // Whether the writer has clicked or typed in the body yet.
+  private touched = false;
   private readonly onKey = (e: KeyboardEvent) => {
+    this.touched = true;
     if (e.isComposing) return;
     this.take();
+  };
+  private readonly onPointer = () => {
+    this.touched = true;
   };
   constructor(private view: EditorView) {
     this.width = view.dom.clientWidth;
     this.resized.observe(view.dom);
     view.dom.addEventListener("keydown", this.onKey, true);
+    view.dom.addEventListener("pointerdown", this.onPointer, { capture: true, passive: true });
     view.dom.addEventListener("compositionstart", this.release, true);
   }
   /** The top-level element holding the caret, when it is a block that can be held. */
@@ -95,6 +112,14 @@ class HeldBlockView {
     });
   };
   update() {
+    this.follow();
+    // A caret resting in a block that could be held, and is not: take the hold before the first key.
+    const want = this.touched && this.view.hasFocus() && this.view.editable ? this.caretBlock() : null;
+    if (want && want !== this.held) this.takeAhead(want);
+    else this.cancelAhead();
+  }
+  /** Keeps the hold in step with its block: let go when the caret left, held again when its lines moved. */
+  private follow() {
     const el = this.held;
     if (!el) return;
     if (!el.isConnected) {
@@ -111,9 +136,29 @@ class HeldBlockView {
       this.hold(el);
     }
   }
+  private takeAhead(el: HTMLElement) {
+    if (this.ahead && this.aheadFor === el) return;
+    this.cancelAhead();
+    this.aheadFor = el;
+    this.ahead = whenQuiet(() => {
+      this.ahead = null;
+      this.aheadFor = null;
+      if (!this.view.hasFocus() || this.view.composing) return;
+      // The hold reads its block's box: the layout is brought up to date through the surface first.
+      settle(this.view.dom);
+      this.take();
+    }, REST_MS);
+  }
+  private cancelAhead() {
+    this.ahead?.();
+    this.ahead = null;
+    this.aheadFor = null;
+  }
   destroy() {
+    this.cancelAhead();
     this.resized.disconnect();
     this.view.dom.removeEventListener("keydown", this.onKey, true);
+    this.view.dom.removeEventListener("pointerdown", this.onPointer, true);
     this.view.dom.removeEventListener("compositionstart", this.release, true);
     this.release();
   }
