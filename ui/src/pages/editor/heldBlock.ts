@@ -112,14 +112,16 @@ class HeldBlockView {
     });
   };
   update() {
-    this.follow();
+    // Found once an update: finding the caret's element walks the body's top-level views.
+    const block = this.held || this.touched ? this.caretBlock() : null;
+    this.follow(block);
     // A caret resting in a block that could be held, and is not: take the hold before the first key.
-    const want = this.touched && this.view.hasFocus() && this.view.editable ? this.caretBlock() : null;
+    const want = this.touched && this.view.hasFocus() && this.view.editable ? block : null;
     if (want && want !== this.held) this.takeAhead(want);
     else this.cancelAhead();
   }
-  /** Keeps the hold in step with its block: let go when the caret left, held again when its lines moved. */
-  private follow() {
+  /** Keeps the hold in step with its block (`block`, the caret's): let go when the caret left, held again when its lines moved. */
+  private follow(block: HTMLElement | null) {
     const el = this.held;
     if (!el) return;
     if (!el.isConnected) {
@@ -127,7 +129,7 @@ class HeldBlockView {
       this.held = null;
       return;
     }
-    if (this.caretBlock() !== el) {
+    if (block !== el) {
       this.release();
       return;
     }
