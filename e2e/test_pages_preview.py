@@ -39,6 +39,14 @@ def shrink_declared_size(data, name):
         i += 4
 
 
+# How the editor page sits in the window: the frame's own scroll beyond its height, and the view's
+# (the canvas or the pages) bottom beside the window's and its card's.
+FITS = """const page = document.querySelector('.bid-editor-page'), frame = page.parentElement;
+    const view = document.querySelector(arguments[0]).getBoundingClientRect();
+    const card = document.querySelector(arguments[0]).closest('.ant-card').getBoundingClientRect();
+    return {over: frame.scrollHeight - frame.clientHeight, bottom: view.bottom, card: card.bottom, window: innerHeight, height: view.height};"""
+
+
 class PreviewPages(WindowTest, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -62,6 +70,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
         self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
             const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
             const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        self.assert_fits(".bid-canvas")
         el = self.d.find("[data-testid=bid-body]")
         self.d.cmd("POST", f"/element/{el}/value", {"text": "预览前新写的一句"})
         wait_until(lambda: "未保存" in self.d.body_text(), 10, what="dirty flag")
@@ -93,6 +102,16 @@ class PreviewPages(WindowTest, unittest.TestCase):
         gap = self.d.js("""const s = document.querySelector('.paged-doc'); const slots = s.querySelectorAll('[data-page-slot]');
             return s.getBoundingClientRect().bottom - slots[slots.length - 1].getBoundingClientRect().bottom;""")
         self.assertLess(abs(gap), 30)
+        self.assert_fits(".paged-doc")
+
+    def assert_fits(self, view):
+        # The page fits the window: the view takes the height its card leaves and ends above the
+        # window's foot, with no scroll of the frame around the page.
+        f = self.d.js(FITS, view)
+        self.assertLessEqual(f["over"], 0, f)
+        self.assertLessEqual(f["bottom"], f["window"], f)
+        self.assertLess(f["card"] - f["bottom"], 40, f)
+        self.assertGreater(f["height"], 300, f)
 
     def test_2_hook_lays_out_with_system_fonts_and_fills_page_fields(self):
         footer = (f'<w:ftr {W}><w:p><w:r><w:t xml:space="preserve">第 </w:t></w:r>'

@@ -13,9 +13,11 @@ interface Props {
   // Saves unsaved changes; resolves false when the save was refused.
   save: () => Promise<boolean>;
   children: ReactNode;
+  // Inside a column sized by the window: the view takes the height left to it instead of its own.
+  fill?: boolean;
 }
 
-export function PaperPreview({ projectId, docType, save, children }: Props) {
+export function PaperPreview({ projectId, docType, save, children, fill }: Props) {
   const { message } = App.useApp();
   const [mode, setMode] = useState<"edit" | "preview">("edit");
   const [refreshKey, setRefreshKey] = useState(0);
@@ -51,10 +53,10 @@ export function PaperPreview({ projectId, docType, save, children }: Props) {
         data-testid="paper-view-switch"
         style={{ margin: "4px 0 8px" }}
       />
-      <div style={{ display: mode === "edit" ? undefined : "none" }}>{children}</div>
+      <div className={fill ? "paper-view-fill" : undefined} style={{ display: mode === "edit" ? undefined : "none" }}>{children}</div>
       {mode === "preview" && projectId !== null && (
         <Suspense fallback={<Spin tip="正在载入排版引擎…" />}>
-          <DocxPreview projectId={projectId} docType={docType} refreshKey={refreshKey} staleNote={stale} />
+          <DocxPreview projectId={projectId} docType={docType} refreshKey={refreshKey} staleNote={stale} fill={fill} />
         </Suspense>
       )}
     </>

@@ -737,7 +737,7 @@ export default function EditorPage() {
   const ed = editor;
 
   return (
-    <div style={{ padding: 16 }} className="bid-editor-page">
+    <div className="bid-editor-page">
       <Typography.Title level={4} style={{ marginTop: 0 }}>标书编辑器</Typography.Title>
       <Typography.Paragraph type="secondary">
         按章节撰写投标正文，可调用 AI 生成、插入企业资料，完成后导出 Word。字数 {chars}
@@ -840,7 +840,7 @@ export default function EditorPage() {
         </Card>
       )}
       <LongGenBanner status={long.follower.status} onOpen={() => setLongOpen(true)} />
-      <Row gutter={12} wrap={false} style={{ minHeight: 420 }}>
+      <Row gutter={12} wrap={false} className="bid-editor-cols">
         {showOutline && (
           <Col span={4}>
             <OutlinePane
@@ -858,6 +858,7 @@ export default function EditorPage() {
         <Col span={bodySpan} style={{ minWidth: 0 }}>
           <Card
             size="small"
+            className="bid-fill"
             title={
               <Space>
                 <Tooltip title={showOutline ? "收起大纲栏" : "展开大纲栏"}>
@@ -964,7 +965,7 @@ export default function EditorPage() {
               {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
-            <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
+            <PaperPreview fill projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
             <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
               <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
                 <div className="doc-editor-body">

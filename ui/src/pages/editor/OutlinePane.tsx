@@ -43,7 +43,7 @@ export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, head
   const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
   const [newTitle, setNewTitle] = useState("");
   return (
-    <Card size="small" title="大纲" data-doc="editor-outline">
+    <Card size="small" title="大纲" className="bid-fill bid-outline" data-doc="editor-outline">
       <Segmented
         size="small"
         value={outlineTab}
@@ -54,7 +54,7 @@ export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, head
         ]}
       />
       {outlineTab === "headings" ? (
-        <div style={{ maxHeight: 340, overflow: "auto", marginTop: 8 }} data-testid="heading-list">
+        <div className="bid-heading-list" data-testid="heading-list">
           {headings.length === 0 ? (
             <Typography.Text type="secondary">正文里还没有标题，用工具条的 H1/H2/H3 建立章节</Typography.Text>
           ) : (

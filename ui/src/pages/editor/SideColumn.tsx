@@ -162,7 +162,7 @@ export const SideColumn = memo(function SideColumn({ editor, projectId, company,
   );
 
   return (
-    <div style={{ maxHeight: "calc(100vh - 200px)", overflow: "auto" }} data-testid="side-column">
+    <div className="bid-side" data-testid="side-column">
       {scoringCard}
       <Card size="small" title="本段来源" style={{ marginBottom: 8 }} data-testid="source-card">
         {view.scoring.length > 0 && (
