@@ -119,6 +119,11 @@ class MainPages(WindowTest, unittest.TestCase):
         self.d.go("#/tender/parse")
         wait_until(lambda: self.d.js("return !!document.querySelector('canvas[data-loaded=true]');"), 30, what="page image")
         self.shot("parse")
+        # The two halves end above the window's foot, with no scroll of the frame around the page.
+        fit = self.d.js("""const items = document.querySelector('[data-doc=parse-items]'), frame = items.parentElement.parentElement.parentElement;
+            return {over: frame.scrollHeight - frame.clientHeight, bottom: items.getBoundingClientRect().bottom, window: innerHeight};""")
+        self.assertLessEqual(fit["over"], 0, fit)
+        self.assertLessEqual(fit["bottom"], fit["window"], fit)
         file_id = self.d.invoke("tender_list_files", {"projectId": 1})["ok"][0]["id"]
         r = self.d.js_async(
             "const done = arguments[arguments.length - 1];"

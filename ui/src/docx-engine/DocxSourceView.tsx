@@ -68,8 +68,8 @@ export const DocxSourceView = forwardRef<DocxSourceHandle, { fileId: number; hei
   if (error) return <Alert type="error" showIcon message={error} data-testid="docx-source-error" />;
   if (!layout) return <Spin />;
   return (
-    <div data-testid="docx-source-view">
-      <PagedDocument ref={view} pages={layout.pages} registry={layout.fonts.registry} highlights={rects} height={height ?? "calc(100vh - 260px)"} />
+    <div data-testid="docx-source-view" style={{ height: "100%" }}>
+      <PagedDocument ref={view} pages={layout.pages} registry={layout.fonts.registry} highlights={rects} height={height ?? "100%"} />
     </div>
   );
 });

@@ -704,7 +704,9 @@ export default function ParseResult() {
   const pct = coverage ? coveragePercent(coverage as never) : 0;
 
   return (
-    <div style={{ padding: 24, display: "flex", flexDirection: "column", gap: 12 }}>
+    // The page fills the frame's content area and the two halves the height left below the bars
+    // (never under 420 px: then the frame scrolls), so both end at the window's foot.
+    <div style={{ padding: 24, display: "flex", flexDirection: "column", gap: 12, flex: "1 0 auto", boxSizing: "border-box" }}>
       <div>
         <Typography.Title level={4} style={{ margin: 0 }}>
           解析结果
@@ -901,7 +903,7 @@ export default function ParseResult() {
         }}
       />
 
-      <div ref={halves} style={{ display: "flex", flexWrap: "nowrap", minHeight: 420, height: "calc(100vh - 260px)", gap: 0 }}>
+      <div ref={halves} style={{ display: "flex", flexWrap: "nowrap", minHeight: 420, flex: "1 1 0", gap: 0 }}>
         <div style={{ width: `${leftPct}%`, maxWidth: `${leftPct}%`, position: "relative", paddingRight: 8, minHeight: 0 }} data-doc="source-half">
           <SourceViewer
             ref={viewer}
