@@ -3,7 +3,7 @@
 import { PlusOutlined, ReloadOutlined } from "@ant-design/icons";
 import type { Editor } from "@tiptap/core";
 import { App, Button, Card, Input, Segmented, Tooltip, Typography } from "antd";
-import { memo, useState } from "react";
+import { memo, useDeferredValue, useState } from "react";
 import type { HeadingEntry } from "./docOps";
 
 export interface OutlineEntry {
@@ -38,7 +38,10 @@ interface Props {
 }
 
 // Drawn again only when its own inputs change: a save or a flag of the page leaves its rows alone.
-export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, headings, matches, genRunning, saveOutline, refresh, onRegenerate }: Props) {
+export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, headings: current, matches, genRunning, saveOutline, refresh, onRegenerate }: Props) {
+  // The list of headings follows a moment later, in a render of its own: on a long body just set,
+  // its rows (150 on the bench body) would otherwise be drawn before the body's first paint.
+  const headings = useDeferredValue(current);
   const { message, modal } = App.useApp();
   const [outlineTab, setOutlineTab] = useState<"headings" | "outline">("headings");
   const [newTitle, setNewTitle] = useState("");
@@ -112,7 +115,7 @@ export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, head
                 </Tooltip>
                 {hit !== null ? (
                   <Tooltip title={`${o.title}（点击定位到正文）`}>
-                    <a onClick={() => ed?.chain().focus().setTextSelection(headings[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
+                    <a onClick={() => ed?.chain().focus().setTextSelection(current[hit].pos + 1).scrollIntoView().run()}>{o.title}</a>
                   </Tooltip>
                 ) : (
                   <Tooltip title={`${o.title}（正文里还没有这一章）`}>
@@ -150,9 +153,9 @@ export const OutlinePane = memo(function OutlinePane({ editor: ed, outline, head
           <Button
             size="small"
             style={{ marginTop: 6 }}
-            disabled={headings.length === 0}
+            disabled={current.length === 0}
             onClick={() => {
-              const hs = headings.filter((h) => h.level <= 2);
+              const hs = current.filter((h) => h.level <= 2);
               if (hs.length === 0) {
                 message.info("正文里还没有 1/2 级标题可用");
                 return;
