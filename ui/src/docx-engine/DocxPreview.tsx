@@ -12,13 +12,11 @@ interface Props {
   refreshKey: number;
   // Shown above the pages when the editor could not save before previewing.
   staleNote?: string | null;
-  // The pages take the height left in a column sized by the window (else a share of the window's).
-  fill?: boolean;
 }
 
 export { STALE_PREVIEW_NOTE } from "./previewText";
 
-export default function DocxPreview({ projectId, docType, refreshKey, staleNote, fill }: Props) {
+export default function DocxPreview({ projectId, docType, refreshKey, staleNote }: Props) {
   const [layout, setLayout] = useState<DocxLayout | null>(null);
   const [dropped, setDropped] = useState<string[]>([]);
   const [loading, setLoading] = useState(false);
@@ -53,7 +51,8 @@ export default function DocxPreview({ projectId, docType, refreshKey, staleNote,
 
   const fonts = layout?.fonts;
   return (
-    <div data-testid="docx-preview" className={fill ? "paper-view-fill" : undefined}>
+    // The pages take the height the editor's card leaves them.
+    <div data-testid="docx-preview" className="paper-view-fill">
       <Space size={8} style={{ marginBottom: 8 }} wrap>
         <Typography.Text type="secondary" style={{ fontSize: 12 }}>
           真·分页预览（与导出同源，页数以导出的 Word 为准）
@@ -81,14 +80,11 @@ export default function DocxPreview({ projectId, docType, refreshKey, staleNote,
           data-testid="preview-fonts"
         />
       )}
-      {layout &&
-        (fill ? (
-          <div className="paper-view-rest">
-            <PagedDocument pages={layout.pages} registry={fonts?.registry} height="100%" />
-          </div>
-        ) : (
-          <PagedDocument pages={layout.pages} registry={fonts?.registry} />
-        ))}
+      {layout && (
+        <div className="paper-view-rest">
+          <PagedDocument pages={layout.pages} registry={fonts?.registry} height="100%" />
+        </div>
+      )}
     </div>
   );
 }

@@ -13,11 +13,9 @@ interface Props {
   // Saves unsaved changes; resolves false when the save was refused.
   save: () => Promise<boolean>;
   children: ReactNode;
-  // Inside a column sized by the window: the view takes the height left to it instead of its own.
-  fill?: boolean;
 }
 
-export function PaperPreview({ projectId, docType, save, children, fill }: Props) {
+export function PaperPreview({ projectId, docType, save, children }: Props) {
   const { message } = App.useApp();
   const [mode, setMode] = useState<"edit" | "preview">("edit");
   const [refreshKey, setRefreshKey] = useState(0);
@@ -53,10 +51,11 @@ export function PaperPreview({ projectId, docType, save, children, fill }: Props
         data-testid="paper-view-switch"
         style={{ margin: "4px 0 8px" }}
       />
-      <div className={fill ? "paper-view-fill" : undefined} style={{ display: mode === "edit" ? undefined : "none" }}>{children}</div>
+      {/* Both views take the height the editor's card leaves them. */}
+      <div className="paper-view-fill" style={{ display: mode === "edit" ? undefined : "none" }}>{children}</div>
       {mode === "preview" && projectId !== null && (
         <Suspense fallback={<Spin tip="正在载入排版引擎…" />}>
-          <DocxPreview projectId={projectId} docType={docType} refreshKey={refreshKey} staleNote={stale} fill={fill} />
+          <DocxPreview projectId={projectId} docType={docType} refreshKey={refreshKey} staleNote={stale} />
         </Suspense>
       )}
     </>

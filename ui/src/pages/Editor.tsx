@@ -965,7 +965,7 @@ export default function EditorPage() {
               {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
               <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
             </div>
-            <PaperPreview fill projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
+            <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
             <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
               <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
                 <div className="doc-editor-body">
