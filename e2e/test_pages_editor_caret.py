@@ -490,6 +490,26 @@ class EditorCaret(WindowTest, unittest.TestCase):
         self.assertIn(shown, para)
         self.assertTrue(para.replace("\u00a0", "").replace(" ", "").startswith("第2段"))
 
+    def test_the_editing_bar_shows_the_marks_and_heading_at_the_caret(self):
+        # The bar follows the caret, not the page's own renders: moving the caret alone turns the
+        # bold and heading buttons on and off.
+        self.open_with(body_of(2) + "<h2>第二章 质量目标为合格</h2><p>普通<strong>加粗文字</strong>正文</p>")
+        caret_in = """
+            const ed = document.querySelector('[data-testid=bid-body]').editor;
+            let at = null;
+            ed.state.doc.descendants((n, pos) => { if (at === null && n.isText && n.text.includes(arguments[0])) at = pos + 2; });
+            ed.chain().focus().setTextSelection(at).run();"""
+        shown = """
+            const on = b => !!b && b.classList.contains('ant-btn-primary');
+            const bar = document.querySelector('.bid-toolbar');
+            return {bold: on(bar.querySelector('[aria-label="加粗 Ctrl+B"]')),
+                    h2: on([...bar.querySelectorAll('button')].find(b => b.textContent === 'H2'))};"""
+        for text, want in [("加粗文字", {"bold": True, "h2": False}), ("第二章", {"bold": False, "h2": True}),
+                           ("普通", {"bold": False, "h2": False})]:
+            with self.subTest(text):
+                self.d.js(caret_in, text)
+                wait_until(lambda: self.d.js(shown) == want, 5, interval=0.05, what=f"the bar at {text}: {want}")
+
 
 if __name__ == "__main__":
     unittest.main()

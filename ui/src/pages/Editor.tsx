@@ -1,19 +1,15 @@
-import {
-  BoldOutlined, ItalicOutlined, UnderlineOutlined, UndoOutlined, RedoOutlined, OrderedListOutlined, UnorderedListOutlined,
-  AlignLeftOutlined, AlignCenterOutlined, AlignRightOutlined, MenuOutlined, SearchOutlined, MenuFoldOutlined, MenuUnfoldOutlined,
-  TableOutlined, PictureOutlined, FileAddOutlined, ZoomInOutlined, ZoomOutOutlined,
-} from "@ant-design/icons";
+import { MenuFoldOutlined, MenuOutlined, MenuUnfoldOutlined } from "@ant-design/icons";
 import type { Editor as TEditor } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { Alert, App, Button, Card, Col, Dropdown, Modal, Progress, Row, Select, Space, Tooltip, Typography } from "antd";
+import { Alert, App, Button, Card, Col, Modal, Progress, Row, Space, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
 import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
 import { registerCloseHandler, registerRescueSource } from "../frame/rescue";
 import { NoProjectHint } from "../NoProjectHint";
 import { ErrorAlert } from "../shared/ErrorAlert";
-import { DOC_TYPES, docTypeLabel, isDocType } from "../shared/precheck";
+import { docTypeLabel, isDocType } from "../shared/precheck";
 import { useGenJob } from "../stores/genJobStore";
 import { readLocalParam } from "../stores/localParams";
 import { useProject } from "../stores/ProjectProvider";
@@ -44,14 +40,15 @@ import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/sa
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
-import { InsertMenus } from "./editor/InsertMenus";
+import { EditingBar } from "./editor/EditingBar";
+import { DocPicker } from "./editor/DocPicker";
 import { SideColumn } from "./editor/SideColumn";
 import { QuestionDrawer } from "./editor/QuestionDrawer";
 import { ReviseDrawer } from "./editor/ReviseDrawer";
 import { autoInsertFigures, FigureDialog } from "./editor/FigureDialog";
 import { FillDialog } from "./editor/FillDialog";
 import { ProofDialog } from "./editor/ProofDialog";
-import { fitZoom, paperVars, readLayout, stepZoom, type PaperLayout } from "./editor/paper";
+import { fitZoom, paperVars, readLayout, type PaperLayout } from "./editor/paper";
 import "./editor/editor.css";
 import { useBidExports } from "./exports/useBidExports";
 import { OneShotDialog, PipelineBanner } from "./exports/OneShotDialog";
@@ -679,6 +676,12 @@ export default function EditorPage() {
     }
   };
 
+  // The editing bar is drawn only when its inputs change: its callbacks keep their identity.
+  const onProject = useCallback((id: number) => selectProject(id), [selectProject]);
+  const onDocType = useCallback((v: string) => (dirtyRef.current ? setPending({ kind: "type", value: v }) : setDocType(v)), []);
+  const pictureRef = useRef<(seal: boolean) => Promise<void>>(async () => {});
+  const onPicture = useCallback((seal: boolean) => void pictureRef.current(seal), []);
+  const openFind = useCallback(() => setFindOpen(true), []);
   const insertPicked = async (seal: boolean) => {
     if (!isDesktop()) {
       message.info("请在桌面端插入图片（浏览器预览不支持原生文件对话框）");
@@ -697,6 +700,7 @@ export default function EditorPage() {
       setError(`插入图片失败：${msg(e)}`);
     }
   };
+  pictureRef.current = insertPicked;
 
   useEffect(() => {
     if (!canvasEl) return;
@@ -729,11 +733,6 @@ export default function EditorPage() {
 
   const zoomValue = zoom === "fit" ? fit : zoom;
   const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
-  const tb = (title: string, icon: React.ReactNode, onClick: () => void, active = false) => (
-    <Tooltip title={title}>
-      <Button size="small" type={active ? "primary" : "text"} icon={icon} onClick={onClick} aria-label={title} />
-    </Tooltip>
-  );
   const ed = editor;
 
   return (
@@ -744,14 +743,7 @@ export default function EditorPage() {
         <SaveFlag store={status} />
       </Typography.Paragraph>
       <Space wrap style={{ marginBottom: 12 }}>
-        <Select style={{ width: 200 }} placeholder="项目" value={projectId ?? undefined} onChange={(v) => selectProject(v)} options={projects.map((p) => ({ value: p.id, label: p.name }))} />
-        <Select
-          style={{ width: 150 }}
-          value={docType}
-          data-testid="doc-type"
-          onChange={(v) => (dirtyRef.current ? setPending({ kind: "type", value: v }) : setDocType(v))}
-          options={DOC_TYPES.map((d) => ({ value: d.value, label: <Tooltip title={d.hint}>{d.label}</Tooltip> }))}
-        />
+        <DocPicker projectId={projectId} projects={projects} docType={docType} onProject={onProject} onDocType={onDocType} />
         <Tooltip title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}>
           <span>
             <WithSaving store={status}>
@@ -874,97 +866,19 @@ export default function EditorPage() {
             }
           >
             <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
-            <div className="bid-toolbar">
-              <InsertMenus editor={editor} projectId={projectId} company={company} disabled={genRunning || long.running || !doc} />
-              <Button size="small" type="text" data-doc="insert-proof" disabled={!doc || genRunning || long.running} onClick={() => setTool("proof")}>插入证明材料</Button>
-              <Tooltip title="施工进度横道图、项目组织机构图，按工程概况与人员库生成，可改">
-                <Button size="small" type="text" disabled={!doc || projectId === null || genRunning || long.running} onClick={() => setTool("figure")}>插入附图</Button>
-              </Tooltip>
-              <span className="tb-sep">|</span>
-              {tb("加粗 Ctrl+B", <BoldOutlined />, () => ed?.chain().focus().toggleBold().run(), ed?.isActive("bold"))}
-              {tb("斜体 Ctrl+I", <ItalicOutlined />, () => ed?.chain().focus().toggleItalic().run(), ed?.isActive("italic"))}
-              {tb("下划线 Ctrl+U", <UnderlineOutlined />, () => ed?.chain().focus().toggleUnderline().run(), ed?.isActive("underline"))}
-              <span className="tb-sep">|</span>
-              {([1, 2, 3] as const).map((l) => (
-                <Tooltip key={l} title={`${l} 级标题`}>
-                  <Button size="small" type={ed?.isActive("heading", { level: l }) ? "primary" : "text"} onClick={() => ed?.chain().focus().toggleHeading({ level: l }).run()}>{`H${l}`}</Button>
-                </Tooltip>
-              ))}
-              <span className="tb-sep">|</span>
-              {tb("左对齐", <AlignLeftOutlined />, () => ed?.chain().focus().setTextAlign("left").run())}
-              {tb("居中（投标函 / 封面标题）", <AlignCenterOutlined />, () => ed?.chain().focus().setTextAlign("center").run())}
-              {tb("右对齐（落款 / 盖章行）", <AlignRightOutlined />, () => ed?.chain().focus().setTextAlign("right").run())}
-              {tb("两端对齐", <MenuOutlined />, () => ed?.chain().focus().setTextAlign("justify").run())}
-              <span className="tb-sep">|</span>
-              {tb("无序列表", <UnorderedListOutlined />, () => ed?.chain().focus().toggleBulletList().run())}
-              {tb("有序列表", <OrderedListOutlined />, () => ed?.chain().focus().toggleOrderedList().run())}
-              <Dropdown
-                menu={{
-                  items: [
-                    { key: "ins", label: "插入表格（3 列 × 3 行，含表头）" },
-                    { key: "rowB", label: "在上方插入一行" },
-                    { key: "rowA", label: "在下方插入一行" },
-                    { key: "delRow", label: "删除本行", danger: true },
-                    { key: "colB", label: "在左侧插入一列" },
-                    { key: "colA", label: "在右侧插入一列" },
-                    { key: "delCol", label: "删除本列", danger: true },
-                    { key: "merge", label: "合并选中单元格" },
-                    { key: "split", label: "拆分单元格" },
-                    { key: "hdr", label: "切换表头行" },
-                    { key: "vTop", label: "单元格：顶端对齐" },
-                    { key: "vMid", label: "单元格：垂直居中" },
-                    { key: "vBot", label: "单元格：底端对齐" },
-                    { key: "delTbl", label: "删除整张表", danger: true },
-                  ].map((it) => ({ ...it, disabled: it.key !== "ins" && !ed?.isActive("table") })),
-                  onClick: ({ key: k }) => {
-                    if (!ed) return;
-                    const c = ed.chain().focus();
-                    const acts: Record<string, () => boolean> = {
-                      ins: () => c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
-                      rowB: () => c.addRowBefore().run(),
-                      rowA: () => c.addRowAfter().run(),
-                      delRow: () => c.deleteRow().run(),
-                      colB: () => c.addColumnBefore().run(),
-                      colA: () => c.addColumnAfter().run(),
-                      delCol: () => c.deleteColumn().run(),
-                      merge: () => (c.mergeCells().run() ? true : (message.info("请先拖选两个及以上单元格再合并"), false)),
-                      split: () => (c.splitCell().run() ? true : (message.info("当前单元格不是合并格，无需拆分"), false)),
-                      hdr: () => c.toggleHeaderRow().run(),
-                      vTop: () => c.setCellAttribute("valign", "top").run(),
-                      vMid: () => c.setCellAttribute("valign", "middle").run(),
-                      vBot: () => c.setCellAttribute("valign", "bottom").run(),
-                      delTbl: () => c.deleteTable().run(),
-                    };
-                    acts[k]?.();
-                  },
-                }}
-              >
-                <Tooltip title="表格"><Button size="small" type={ed?.isActive("table") ? "primary" : "text"} icon={<TableOutlined />} /></Tooltip>
-              </Dropdown>
-              <Dropdown
-                menu={{
-                  items: [
-                    { key: "img", label: "插入图片（随正文排版）" },
-                    { key: "seal", label: "插入盖章页（整页，前后自动分页）" },
-                  ],
-                  onClick: ({ key: k }) => insertPicked(k === "seal"),
-                }}
-              >
-                <Tooltip title="插入图片 / 盖章页"><Button size="small" type="text" icon={<PictureOutlined />} /></Tooltip>
-              </Dropdown>
-              {tb("在光标处插入分页符（导出后在 Word 里另起一页）", <FileAddOutlined />, () => ed?.chain().focus().setPageBreak().run())}
-              {tb("查找 / 替换 Ctrl+F", <SearchOutlined />, () => setFindOpen(true))}
-              <span className="tb-sep">|</span>
-              {tb("撤销 Ctrl+Z", <UndoOutlined />, () => ed?.chain().focus().undo().run())}
-              {tb("重做 Ctrl+Y", <RedoOutlined />, () => ed?.chain().focus().redo().run())}
-              <span className="tb-sep">|</span>
-              {tb("缩小", <ZoomOutOutlined />, () => setZoom(stepZoom(zoomValue, -1)))}
-              <Tooltip title="点击恢复「适应宽度」">
-                <Button size="small" type="text" onClick={() => setZoom("fit")}>{`${Math.round(zoomValue * 100)}%`}</Button>
-              </Tooltip>
-              {tb("放大", <ZoomInOutlined />, () => setZoom(stepZoom(zoomValue, 1)))}
-              <Typography.Text type="secondary" style={{ fontSize: 12, marginLeft: "auto" }}>虚线是估算的分页，准确分页以导出的 Word 为准</Typography.Text>
-            </div>
+            <EditingBar
+              editor={editor}
+              projectId={projectId}
+              company={company}
+              loaded={!!doc}
+              genRunning={genRunning}
+              longRunning={long.running}
+              zoom={zoomValue}
+              onZoom={setZoom}
+              onFind={openFind}
+              onTool={setTool}
+              onPicture={onPicture}
+            />
             <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
             <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
               <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
