@@ -176,6 +176,43 @@ class WritingPages(WindowTest, unittest.TestCase):
         for text in ("结尾新增", "中间插入", "跨段替换", "<h3>小节400</h3>"):
             self.assertIn(text, content)
 
+    def test_1c_the_editors_parser_reads_html_as_the_plain_one_does(self):
+        # The editor's parser tries an element only on the rules that can match its name: over
+        # every kind of HTML it must give the very document (and pasted slice) the plain one gives.
+        self.open_editor()
+        corpus = [
+            FIXTURE.replace("IMG", "data:image/png;base64,AAAA"),
+            "".join(f'<p data-gen-source="kb:{i}">第{i}段<strong>加粗{i}</strong>正文abc</p>' for i in range(30)),
+            "<P>大写<B>粗</B><I>斜</I></P><DIV><P>包在 div 里</P><SECTION>未知<EM>标签</EM></SECTION></DIV>",
+            "<ul><li><p>一</p><ol><li>二</li></ol></li></ul><blockquote><p>引</p></blockquote><pre><code>x = 1</code></pre>",
+            "<p>甲<br>乙<u>下</u><s>删</s><del>删</del><strike>删</strike><code>c</code></p>",
+            '<p><span style="font-weight: bold">样式粗</span><span style="font-style:italic">样式斜</span><b style="font-weight:normal">不粗</b></p>',
+            '<p><a href="https://example.com/">链</a><a href="javascript:alert(1)">坏链</a><a>无址</a></p>',
+            '<h1>一</h1><h2>二</h2><h3>三</h3><h4>四</h4><h5>五</h5><h6>六</h6><hr><hr data-page-break="1">',
+            '<table><tbody><tr><th colspan="2" style="vertical-align: bottom">表头</th></tr>'
+            '<tr><td valign="top">1</td><td rowspan="1" width="40">2</td></tr></tbody></table>',
+            f'<p>图<img src="asset:{HASH_A}" width="120"><img src="http://example.com/x.png"><img></p>',
+            '<p>矢量<svg><rect width="1" height="1"></rect><p>svg 里的 p</p></svg><math><mi>x</mi></math></p>',
+            '<p><span data-company-source="true" data-source-type="perf" data-source-label="业绩">甲</span><font color="red">字</font></p>',
+            "纯文本，没有标签",
+        ]
+        result = self.d.js("""
+            const ed = document.querySelector('[data-testid=bid-body]').editor;
+            const parser = ed.schema.cached.domParser;
+            const Plain = Object.getPrototypeOf(Object.getPrototypeOf(parser)).constructor;
+            const plain = new Plain(ed.schema, parser.rules);
+            const out = {indexed: parser.constructor !== Plain && parser instanceof Plain, differ: []};
+            arguments[0].forEach((html, i) => {
+                const box = () => { const d = document.createElement('div'); d.innerHTML = html; return d; };
+                const a = JSON.stringify(parser.parse(box()).toJSON()), b = JSON.stringify(plain.parse(box()).toJSON());
+                if (a !== b) out.differ.push([i, 'doc', a, b]);
+                const c = JSON.stringify(parser.parseSlice(box()).toJSON()), e = JSON.stringify(plain.parseSlice(box()).toJSON());
+                if (c !== e) out.differ.push([i, 'slice', c, e]);
+            });
+            return out;""", corpus)
+        self.assertTrue(result["indexed"], result)
+        self.assertEqual(result["differ"], [])
+
     def test_2_autosave_conflict_and_slow_save(self):
         self.cli("setting_set", {"key": "param.autosaveSec", "value": "5"})
         d = self.doc("business")

@@ -216,24 +216,27 @@ function drawnAt(view: EditorView, getPos: () => number | undefined): boolean {
   const st = key.getState(view.state);
   const p = getPos();
   if (!st || typeof p !== "number") return true;
-  return st.drawnSet.has(view.state.doc.resolve(p).index(0));
+  const doc = view.state.doc;
+  // Resolving a position walks the body's blocks from its start: for every block of a new body
+  // that is quadratic, so the index comes from the body's table of starts where it has one.
+  return st.drawnSet.has(starts.get(doc)?.get(p) ?? doc.resolve(p).index(0));
 }
 
-// Where each body's top-level blocks start, found once per body when a view is first made in it
-// (resolving every block's position on its own walks the body from its start each time).
-const starts = new WeakMap<PMNode, Set<number>>();
+// Where each body's top-level blocks start (offset to index), found once per body when a view is
+// first made in it (resolving every block's position on its own walks the body from its start each time).
+const starts = new WeakMap<PMNode, Map<number, number>>();
 
 function topLevel(view: EditorView, getPos: () => number | undefined): boolean {
   const p = getPos();
   if (typeof p !== "number") return false;
   const doc = view.state.doc;
-  let set = starts.get(doc);
-  if (!set) {
-    const found = new Set<number>();
-    doc.forEach((_n, offset) => found.add(offset));
-    starts.set(doc, (set = found));
+  let at = starts.get(doc);
+  if (!at) {
+    const found = new Map<number, number>();
+    doc.forEach((_n, offset, index) => found.set(offset, index));
+    starts.set(doc, (at = found));
   }
-  return set.has(p);
+  return at.has(p);
 }
 
 // Heights of blocks as last drawn (the surface's own pixels), by node: an unchanged block keeps

@@ -1,5 +1,6 @@
 // The editor's schema: the basic set plus our own marks, attributes and nodes, with
 // the HTML each reads and writes. Export, checks and snapshots read that HTML.
+import { IndexedParse } from "./fastParse";
 import { Extension, Mark, Node, mergeAttributes, type Extensions } from "@tiptap/core";
 import Image from "@tiptap/extension-image";
 import { Table, TableCell, TableHeader, TableRow, TableView } from "@tiptap/extension-table";
@@ -522,5 +523,6 @@ export function bidExtensions(): Extensions {
     BidTableHeader,
     BidTableCell,
     DocAutoSpace,
+    IndexedParse,
   ];
 }
