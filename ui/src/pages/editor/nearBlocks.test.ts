@@ -1,7 +1,7 @@
 import { getSchema } from "@tiptap/core";
 import { EditorState, type Transaction } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { DEFAULT_GAUGE, estimateHeight, laidOut, nearRange, nextWindow, selectionBlocks, tuneGauge, turnedBlocks, type Span } from "./nearBlocks";
+import { DEFAULT_GAUGE, estimateHeight, firstWindowEnd, laidOut, nearRange, nextWindow, selectionBlocks, tuneGauge, turnedBlocks, type Span } from "./nearBlocks";
 import { bidExtensions } from "./schema";
 
 // Blocks down the page: heights 10, 0 (a collapsed one), 20, 5, 30 from 0 to 65.
@@ -132,5 +132,21 @@ describe("blocks turning sides in an update", () => {
   ])("%s", (_n, before, now, edit, want) => {
     const tr = edit ? edit(state) : null;
     expect(turnedBlocks(before, new Set(now), tr, tr ? tr.doc : doc)).toEqual(want);
+  });
+});
+
+describe("the first window of a body just become long", () => {
+  // Paragraphs of `chars` characters (the default gauge: 0.76 px a character, 28 px at least).
+  const para = (chars: number) => ({ textContent: "字".repeat(chars), childCount: 1, type: { name: "paragraph" } });
+  const docOf = (nodes: ReturnType<typeof para>[]) => ({ childCount: nodes.length, child: (i: number) => nodes[i] }) as unknown as Parameters<typeof firstWindowEnd>[0];
+  it.each<[string, number[], number, number]>([
+    // 100 blocks of 200 characters (152 px): 2 × 880 px is reached by the 12th, then the pad of 10.
+    ["reaches twice the view, then the pad", Array(100).fill(200), 880, 21],
+    // Short blocks count at least a line each: 64 blocks of 28 px reach 1,760 px, then the pad.
+    ["short blocks count a line", Array(300).fill(5), 880, 72],
+    ["a taller window draws more", Array(100).fill(200), 1400, 28],
+    ["never past the last block", Array(8).fill(200), 880, 7],
+  ])("%s", (_n, chars, view, want) => {
+    expect(firstWindowEnd(docOf(chars.map(para)), view)).toBe(want);
   });
 });

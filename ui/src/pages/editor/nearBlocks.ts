@@ -102,8 +102,21 @@ export function tuneGauge(g: Gauge, chars: number, h: number): Gauge {
 // Blocks drawn beyond the view each way, in view heights, and the extra blocks of a new window.
 const REACH = 1;
 const PAD = 10;
-// The guess for a body that has just become long: its first blocks.
-const FIRST = 60;
+
+/**
+ * How many blocks from the start a body that has just become long draws until its first frame
+ * places the window: those whose estimated heights reach twice `viewHeight` (the view and the
+ * reach below it, at any zoom from one half), and the pad. Drawing more costs its first frame and
+ * the pass after it, which puts them back.
+ */
+export function firstWindowEnd(doc: Pick<PMNode, "childCount" | "child">, viewHeight: number, g: Gauge = DEFAULT_GAUGE): number {
+  const want = 2 * viewHeight;
+  let h = 0;
+  let i = 0;
+  for (; i < doc.childCount && h < want; i++) h += estimateHeight(doc.child(i), g);
+  return Math.max(0, Math.min(doc.childCount - 1, i - 1 + PAD));
+}
+const viewHeight = () => (typeof window === "undefined" ? 1000 : window.innerHeight || 1000);
 
 const isLong = (state: EditorState) => state.doc.childCount > LONG_BODY;
 
@@ -195,7 +208,7 @@ function nextState(prev: NearState | null, state: EditorState, meta: NearMeta | 
   const forced = meta && "forced" in meta ? (meta.forced ?? null) : (prev?.forced ?? null);
   // A body that has just become long is drawn from its start until the first frame places the window.
   if (!long) win = null;
-  else if (!win) win = [0, Math.min(count - 1, FIRST)];
+  else if (!win) win = [0, firstWindowEnd(state.doc, viewHeight())];
   const drawn = long ? laidOut(count, win, forced, selectionBlocks(state.selection, count)) : [];
   const drawnSet = new Set(drawn);
   // A body just become short: every block is marked once, so the placeholders are drawn in full.
