@@ -85,3 +85,29 @@ describe("gaps after an edit stand where a fresh pass puts them", () => {
     expect(places(s1)).toEqual(fresh(s1));
   });
 });
+
+describe("gaps of a long body with tables and lists, drawn in slices", () => {
+  // Every textblock's gaps, from its text, where a single pass over the body puts them.
+  const everyGap = (s: EditorState) => {
+    const out: number[] = [];
+    s.doc.descendants((n, pos) => {
+      if (!n.isTextblock) return true;
+      for (const off of autoSpaceOffsets(n.textContent)) out.push(pos + 1 + off);
+      return false;
+    });
+    return out;
+  };
+  const cell = (t: string) => ({ type: "tableCell", content: [{ type: "paragraph", content: [{ type: "text", text: t }] }] });
+  const blocks = Array.from({ length: 700 }, (_, i) =>
+    i % 7 === 3
+      ? { type: "table", content: [{ type: "tableRow", content: [cell(`表${i}abc`), cell(`规格HRB${i}`)] }] }
+      : i % 7 === 5
+        ? { type: "bulletList", content: [{ type: "listItem", content: [{ type: "paragraph", content: [{ type: "text", text: `第${i}项BIM技术` }] }] }] }
+        : { type: "paragraph", content: [{ type: "text", text: `第${i}段abc正文` }] },
+  );
+  it("stand where a single pass puts them, once each", () => {
+    const s = fillAll(EditorState.create({ doc: schema.nodeFromJSON({ type: "doc", content: blocks }), plugins: [plugin] }));
+    const got = (plugin.getState(s) as { set: DecorationSet }).set.find().map((d) => d.from).sort((a, b) => a - b);
+    expect(got).toEqual(everyGap(s));
+  });
+});

@@ -389,9 +389,10 @@ function decorateRange(doc: PMNode, from: number, to: number, out: Decoration[],
   });
 }
 
-// A long body is decorated from its start up to this many top-level blocks at once; the rest is
-// added a slice at a time after the first paint (thousands of gap widgets cost seconds to draw).
-const FIRST_BLOCKS = 150;
+// A long body is decorated from its start up to this many top-level blocks at once (about as many
+// as it draws, on a page of ordinary paragraphs, before its first frame places the window); the
+// rest is added a slice at a time after the first paint (thousands of gap widgets cost seconds to draw).
+const FIRST_BLOCKS = 60;
 const FILL_BLOCKS = 150;
 
 interface AutoSpaceState {
@@ -400,16 +401,27 @@ interface AutoSpaceState {
   rest: number | null;
 }
 
+/** Decorations for the textblocks of `node`, which stands at `pos` (itself, when it is one). */
+function decorateNode(node: PMNode, pos: number, out: Decoration[]) {
+  if (node.isTextblock) return blockDecorations(node, pos, out);
+  node.descendants((child, at) => {
+    if (!child.isTextblock) return true;
+    blockDecorations(child, pos + 1 + at, out);
+    return false;
+  });
+}
+
 /** Decorations for the top-level blocks from the one at `from` on, at most `count` of them; the end reached. */
 function decorateBlocks(doc: PMNode, from: number, count: number, out: Decoration[]): number {
-  let pos = from;
-  let n = 0;
-  while (pos < doc.content.size && n < count) {
-    const node = doc.nodeAt(pos);
-    if (!node) break;
-    decorateRange(doc, pos, pos + node.nodeSize, out, []);
+  // Walked by index from the first: finding each block by its position would walk the body from
+  // its start every time, which the slices late in a long body paid for each of their blocks.
+  const $from = doc.resolve(from);
+  let index = $from.index(0);
+  let pos = $from.posAtIndex(index, 0);
+  for (let n = 0; index < doc.childCount && n < count; index++, n++) {
+    const node = doc.child(index);
+    decorateNode(node, pos, out);
     pos += node.nodeSize;
-    n += 1;
   }
   return pos;
 }
