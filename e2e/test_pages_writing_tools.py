@@ -380,11 +380,12 @@ class WritingTools(WindowTest, unittest.TestCase):
         wait_until(lambda: self.enabled("停止", "[data-testid=run-panel] button"), 15, what="the stop button")
         self.click_text("停止", "[data-testid=run-panel] button")
         self.d.wait_text("正在停止：写到一半的小节会回到待生成，已写好的保留", 10)
-        wait_until(lambda: not self.long_status()["running"], 40, what="the run to stop")
+        # The run is the window's: a separate vorla-cli never sees it running, so the stop is waited
+        # for in the window, then the stored units are read.
+        wait_until(lambda: "继续生成（剩 1 节）" in self.dialog_text(), 40, what="the run stopped, the unit back to pending")
         st = self.long_status()
         self.assertEqual((st["done"], st["total"]), (2, 3))
         self.assertEqual([u["status"] for u in st["units"] if u["chapterIdx"] == 1], ["pending"])
-        wait_until(lambda: "继续生成（剩 1 节）" in self.dialog_text(), 15, what="the unit back to pending")
 
         # Retry: the unit fails, then goes back to pending.
         FakeModel.slow_b = 0.0
