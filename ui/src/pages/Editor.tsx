@@ -40,7 +40,7 @@ import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/sa
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
-import { EditingBar } from "./editor/EditingBar";
+import { EditingBar, type EditingTool } from "./editor/EditingBar";
 import { DocPicker } from "./editor/DocPicker";
 import { SideColumn } from "./editor/SideColumn";
 import { QuestionDrawer } from "./editor/QuestionDrawer";
@@ -148,7 +148,7 @@ export default function EditorPage() {
   const [longOpen, setLongOpen] = useState(routeState.openLong === true);
   const [askOpen, setAskOpen] = useState(false);
   const [reviseOpen, setReviseOpen] = useState(false);
-  const [tool, setTool] = useState<"fill" | "figure" | "proof" | null>(null);
+  const [tool, setTool] = useState<EditingTool | null>(null);
   // Either job owns the body while it runs: no edits count and no automatic save runs.
   genRef.current = genRunning || long.running;
 
@@ -676,8 +676,7 @@ export default function EditorPage() {
     }
   };
 
-  // The editing bar is drawn only when its inputs change: its callbacks keep their identity.
-  const onProject = useCallback((id: number) => selectProject(id), [selectProject]);
+  // The bars are drawn only when their inputs change: their callbacks keep their identity.
   const onDocType = useCallback((v: string) => (dirtyRef.current ? setPending({ kind: "type", value: v }) : setDocType(v)), []);
   const pictureRef = useRef<(seal: boolean) => Promise<void>>(async () => {});
   const onPicture = useCallback((seal: boolean) => void pictureRef.current(seal), []);
@@ -743,7 +742,7 @@ export default function EditorPage() {
         <SaveFlag store={status} />
       </Typography.Paragraph>
       <Space wrap style={{ marginBottom: 12 }}>
-        <DocPicker projectId={projectId} projects={projects} docType={docType} onProject={onProject} onDocType={onDocType} />
+        <DocPicker projectId={projectId} projects={projects} docType={docType} onProject={selectProject} onDocType={onDocType} />
         <Tooltip title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}>
           <span>
             <WithSaving store={status}>

@@ -1,7 +1,7 @@
 // The editing bar over the paper: insert menus, marks and headings, alignment, lists, tables,
 // pictures, page break, find, undo and zoom. Drawn again only when its own inputs or the marks and
 // blocks at the caret change, not with every render of the page (a long body's load renders the
-// page three or four times, and this bar was most of each).
+// page three or four times, and this bar was a large share of each).
 import {
   AlignCenterOutlined, AlignLeftOutlined, AlignRightOutlined, BoldOutlined, FileAddOutlined, ItalicOutlined, MenuOutlined,
   OrderedListOutlined, PictureOutlined, RedoOutlined, SearchOutlined, TableOutlined, UnderlineOutlined, UndoOutlined,

@@ -1,6 +1,5 @@
 // The editor's schema: the basic set plus our own marks, attributes and nodes, with
 // the HTML each reads and writes. Export, checks and snapshots read that HTML.
-import { IndexedParse } from "./fastParse";
 import { Extension, Mark, Node, mergeAttributes, type Extensions } from "@tiptap/core";
 import Image from "@tiptap/extension-image";
 import { Table, TableCell, TableHeader, TableRow, TableView } from "@tiptap/extension-table";
@@ -10,6 +9,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type NodeView, type EditorView } from "@tiptap/pm/view";
 import { withDomSelection } from "./caretBlock";
+import { IndexedParse } from "./fastParse";
 import { windowedRenderer } from "./nearBlocks";
 import { whenQuiet } from "./idle";
 import { allowedImageSrc, autoSpaceOffsets, columnWidths, safeHref, scaledWidth, type CellInfo } from "./model";
