@@ -106,6 +106,32 @@ class FrameTest(Session):
                          "const w = el.offsetWidth - el.clientWidth; el.remove(); return w;")
         self.assertGreater(room, 0)
 
+    def test_the_kits_styles_are_kept_apart_and_not_read_back(self):
+        # The component kit's styles sit in an element of their own, not among the head's links, and a page
+        # whose styles are all in place mounts without reading any of them back.
+        self.d.go("/tender/projects")
+        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-btn-primary')"), 20, what="the projects page")
+        placed = self.d.js("return [document.querySelectorAll('#kit-styles > style[data-css-hash]').length,"
+                           " document.querySelectorAll('head style[data-css-hash]').length,"
+                           " getComputedStyle(document.querySelector('.ant-btn-primary')).backgroundColor]")
+        self.assertGreater(placed[0], 5)
+        self.assertEqual(placed[1], 0)
+        self.assertEqual(placed[2], "rgb(22, 87, 224)")
+        self.d.js("window.__styleReads = 0; const d = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML');"
+                  "Object.defineProperty(HTMLStyleElement.prototype, 'innerHTML', {configurable: true, set: d.set,"
+                  " get() { window.__styleReads++; return d.get.call(this); }});")
+        try:
+            for path in ["/dashboard", "/tender/projects"]:
+                self.d.go(path)
+                time.sleep(0.5)
+            wait_until(lambda: self.d.js("return !!document.querySelector('.ant-btn-primary')"), 20, what="the projects page again")
+            self.assertEqual(self.d.js("return window.__styleReads"), 0)
+            self.assertEqual(self.d.js("return getComputedStyle(document.querySelector('.ant-btn-primary')).backgroundColor"),
+                             "rgb(22, 87, 224)")
+        finally:
+            self.d.js("delete HTMLStyleElement.prototype.innerHTML;")
+            self.d.go("/dashboard")
+
     def test_dialogs_answer_from_the_test_queue(self):
         r = self.d.js_async(
             "const done = arguments[arguments.length - 1]; const v = window.__VORLA__;"

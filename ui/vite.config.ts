@@ -1,9 +1,23 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
+
+// The kit's style injection goes through our cache of styles already in place
+// (src/frame/kitStyleCache.ts), which itself reads the original.
+const kitStyles = fileURLToPath(new URL("./src/frame/kitStyleCache.ts", import.meta.url));
+const kitStyleCache = {
+  name: "kit-style-cache",
+  enforce: "pre" as const,
+  resolveId(source: string, importer?: string) {
+    if (source === "rc-util/es/Dom/dynamicCSS" && importer && !importer.startsWith(kitStyles)) return kitStyles;
+    return null;
+  },
+};
 
 // The build is embedded into the desktop program and served from its own
 // origin; nothing may point at an outside host.
 export default defineConfig({
   base: "/",
+  plugins: [kitStyleCache],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -14,10 +14,15 @@ dayjs.locale("zh-cn");
 
 const theme = buildTheme();
 
+// The kit's styles go into an element of their own: the kit looks its style element up among the
+// container's children on every component it mounts, and the head also holds a link for every chunk
+// read ahead (over 70), which made that look-up a quarter of the editor page's first drawing.
+const styleHost = typeof document !== "undefined" ? document.getElementById("kit-styles") ?? undefined : undefined;
+
 /** The kit around `children`; with `project`, the project state as well. */
 export function KitRoot({ children, project }: { children: ReactNode; project?: boolean }) {
   return (
-    <StyleProvider layer>
+    <StyleProvider layer container={styleHost}>
       <ConfigProvider locale={zhCN} theme={theme}>
         <KitApp>
           {project ? <ProjectProvider>{children}</ProjectProvider> : children}
