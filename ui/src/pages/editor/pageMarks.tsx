@@ -228,7 +228,9 @@ export function usePageStarts(editor: Editor | null, layer: React.RefObject<HTML
         afterFrame(() => {
           layOutBlocks(editor.view, span);
           forced = span;
-          if (pending.current === null) pending.current = soon(compute);
+          // Measured once the writer pauses too: a key typed in the moment the slice was drawn
+          // would otherwise wait for the measuring before its paint.
+          later();
         });
       } else if (forced !== null)
         afterFrame(() => {
