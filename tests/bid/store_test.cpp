@@ -84,6 +84,45 @@ TEST_F(StoreCmds, ExpectedVersionSaveAndConflict) {
     EXPECT_EQ(one("SELECT reason FROM bid_snapshot WHERE version=4 AND document_id=" + std::to_string(id)), "auto");
 }
 
+TEST_F(StoreCmds, AFailedSnapshotLeavesTheBodySavedAndNothingOpen) {
+    auto id = doc();
+    exec("CREATE TRIGGER no_snapshots BEFORE INSERT ON bid_snapshot BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    EXPECT_EQ(save(id, "<p>一</p>", 1, "manual"), 2);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bid_snapshot WHERE document_id=" + std::to_string(id)), "0");
+    // Committed: another process reads the new body, and the next save starts cleanly.
+    EXPECT_EQ(sqlite3_cli("SELECT version||'|'||content FROM bid_document WHERE id=" + std::to_string(id)), "2|<p>一</p>\n");
+    exec("DROP TRIGGER no_snapshots");
+    EXPECT_EQ(save(id, "<p>二</p>", 2, "auto"), 3);
+    EXPECT_EQ(sqlite3_cli("SELECT version||'|'||reason FROM bid_snapshot WHERE document_id=" + std::to_string(id)), "3|auto\n");
+}
+
+TEST_F(StoreCmds, ASaveInsideACallersTransactionIsUndoneWithIt) {
+    auto id = doc();
+    {
+        auto g = env_->db().conn();
+        ASSERT_TRUE(g.ok());
+        ASSERT_TRUE(g->get().exec("BEGIN").ok());
+        auto v = telka_desktop_lib::store::bid::save_content(g->get(), id, "<p>草</p>", 1, "manual");
+        ASSERT_TRUE(v.ok()) << v.error();
+        EXPECT_EQ(*v, 2);
+        ASSERT_TRUE(g->get().exec("ROLLBACK").ok());
+    }
+    EXPECT_EQ(one("SELECT version FROM bid_document WHERE id=" + std::to_string(id)), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bid_snapshot WHERE document_id=" + std::to_string(id)), "0");
+    // A conflict inside the caller's transaction leaves it usable.
+    {
+        auto g = env_->db().conn();
+        ASSERT_TRUE(g.ok());
+        ASSERT_TRUE(g->get().exec("BEGIN").ok());
+        auto v = telka_desktop_lib::store::bid::save_content(g->get(), id, "<p>旧</p>", 7, "manual");
+        EXPECT_FALSE(v.ok());
+        auto w = telka_desktop_lib::store::bid::save_content(g->get(), id, "<p>新</p>", 1, "manual");
+        ASSERT_TRUE(w.ok()) << w.error();
+        ASSERT_TRUE(g->get().exec("COMMIT").ok());
+    }
+    EXPECT_EQ(sqlite3_cli("SELECT version||'|'||content FROM bid_document WHERE id=" + std::to_string(id)), "2|<p>新</p>\n");
+}
+
 TEST_F(StoreCmds, ThirtyTwoSavesOnOneDayKeepNewestThirtyAndTheHighestOlder) {
     auto id = doc();
     for (int i = 0; i < 32; ++i) save(id, "<p>第" + std::to_string(i) + "稿</p>");
