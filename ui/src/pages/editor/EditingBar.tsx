@@ -82,10 +82,11 @@ export interface EditingBarProps {
   onPicture: (seal: boolean) => void;
 }
 
+// The buttons' tips are their titles, which the frame's tooltip layer draws as the kit's own
+// tooltips: a tooltip component round each of the bar's twenty-odd buttons was a sixth of the
+// editor page's first drawing.
 const tb = (title: string, icon: ReactNode, onClick: () => void, active = false) => (
-  <Tooltip title={title}>
-    <Button size="small" type={active ? "primary" : "text"} icon={icon} onClick={onClick} aria-label={title} />
-  </Tooltip>
+  <Button size="small" type={active ? "primary" : "text"} icon={icon} onClick={onClick} title={title} aria-label={title} />
 );
 
 // The bar's three groups are drawn apart: a body arriving changes only what may be inserted, a new
@@ -138,9 +139,7 @@ const FormatGroup = memo(function FormatGroup(p: Pick<EditingBarProps, "editor" 
       {tb("下划线 Ctrl+U", <UnderlineOutlined />, () => ed?.chain().focus().toggleUnderline().run(), on.underline)}
       <span className="tb-sep">|</span>
       {([1, 2, 3] as const).map((l) => (
-        <Tooltip key={l} title={`${l} 级标题`}>
-          <Button size="small" type={on.heading[l - 1] ? "primary" : "text"} onClick={() => ed?.chain().focus().toggleHeading({ level: l }).run()}>{`H${l}`}</Button>
-        </Tooltip>
+        <Button key={l} size="small" type={on.heading[l - 1] ? "primary" : "text"} title={`${l} 级标题`} onClick={() => ed?.chain().focus().toggleHeading({ level: l }).run()}>{`H${l}`}</Button>
       ))}
       <span className="tb-sep">|</span>
       {tb("左对齐", <AlignLeftOutlined />, () => ed?.chain().focus().setTextAlign("left").run())}
@@ -151,10 +150,10 @@ const FormatGroup = memo(function FormatGroup(p: Pick<EditingBarProps, "editor" 
       {tb("无序列表", <UnorderedListOutlined />, () => ed?.chain().focus().toggleBulletList().run())}
       {tb("有序列表", <OrderedListOutlined />, () => ed?.chain().focus().toggleOrderedList().run())}
       <Dropdown menu={{ items: TABLE_ITEMS.map((it) => ({ ...it, disabled: it.key !== "ins" && !on.table })), onClick: onTable }}>
-        <Tooltip title="表格"><Button size="small" type={on.table ? "primary" : "text"} icon={<TableOutlined />} /></Tooltip>
+        <Button size="small" type={on.table ? "primary" : "text"} icon={<TableOutlined />} title="表格" aria-label="表格" />
       </Dropdown>
       <Dropdown menu={{ items: PICTURE_ITEMS, onClick: ({ key: k }) => p.onPicture(k === "seal") }}>
-        <Tooltip title="插入图片 / 盖章页"><Button size="small" type="text" icon={<PictureOutlined />} /></Tooltip>
+        <Button size="small" type="text" icon={<PictureOutlined />} title="插入图片 / 盖章页" aria-label="插入图片 / 盖章页" />
       </Dropdown>
       {tb("在光标处插入分页符（导出后在 Word 里另起一页）", <FileAddOutlined />, () => ed?.chain().focus().setPageBreak().run())}
       {tb("查找 / 替换 Ctrl+F", <SearchOutlined />, p.onFind)}
@@ -169,9 +168,7 @@ const ZoomGroup = memo(function ZoomGroup(p: Pick<EditingBarProps, "zoom" | "onZ
   return (
     <>
       {tb("缩小", <ZoomOutOutlined />, () => p.onZoom(stepZoom(p.zoom, -1)))}
-      <Tooltip title="点击恢复「适应宽度」">
-        <Button size="small" type="text" onClick={() => p.onZoom("fit")}>{`${Math.round(p.zoom * 100)}%`}</Button>
-      </Tooltip>
+      <Button size="small" type="text" title="点击恢复「适应宽度」" onClick={() => p.onZoom("fit")}>{`${Math.round(p.zoom * 100)}%`}</Button>
       {tb("放大", <ZoomInOutlined />, () => p.onZoom(stepZoom(p.zoom, 1)))}
     </>
   );
