@@ -511,15 +511,15 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 wait_until(lambda: self.d.js(shown) == want, 5, interval=0.05, what=f"the bar at {text}: {want}")
 
 
-    def test_the_editing_bars_buttons_show_their_tips(self):
-        # The bar's buttons carry their tips as titles, drawn by the frame's tooltip layer as the kit's
-        # tooltips; the web view's own tip never shows.
+    def test_the_toolbars_buttons_show_their_tips(self):
+        # The toolbars' buttons carry their tips as titles, drawn by the frame's tooltip layer as the
+        # kit's tooltips; the web view's own tip never shows.
         self.open_with(body_of(2))
-        for label in ["加粗 Ctrl+B", "1 级标题", "表格", "点击恢复「适应宽度」"]:
+        for label in ["加粗 Ctrl+B", "1 级标题", "表格", "点击恢复「适应宽度」", "查看并恢复历史版本", "收起大纲栏"]:
             with self.subTest(label):
                 box = self.d.js("""
-                    const bar = document.querySelector('.bid-toolbar');
-                    const b = [...bar.querySelectorAll('button')].find(b => (b.getAttribute('title') ?? b.getAttribute('data-native-title')) === arguments[0]);
+                    const page = document.querySelector('.bid-editor-page');
+                    const b = [...page.querySelectorAll('button')].find(b => (b.getAttribute('title') ?? b.getAttribute('data-native-title')) === arguments[0]);
                     if (!b) return null;
                     const r = b.getBoundingClientRect();
                     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""", label)
@@ -532,7 +532,7 @@ class EditorCaret(WindowTest, unittest.TestCase):
                     return [...document.querySelectorAll('.ant-tooltip:not(.ant-tooltip-hidden) .ant-tooltip-inner')]
                         .some(t => t.textContent === arguments[0]);""", label), 5, interval=0.05, what=f"the tip {label}")
                 # The title has moved aside, so the web view has none of its own to show.
-                self.assertFalse(self.d.js("""return [...document.querySelectorAll('.bid-toolbar button[title]')]
+                self.assertFalse(self.d.js("""return [...document.querySelectorAll('.bid-editor-page button[title]')]
                     .some(b => b.getAttribute('title') === arguments[0]);""", label))
 
 if __name__ == "__main__":

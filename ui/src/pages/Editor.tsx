@@ -2,7 +2,7 @@ import { MenuFoldOutlined, MenuOutlined, MenuUnfoldOutlined } from "@ant-design/
 import type { Editor as TEditor } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { Alert, App, Button, Card, Col, Modal, Progress, Row, Space, Tooltip, Typography } from "antd";
+import { Alert, App, Button, Card, Col, Modal, Progress, Row, Space, Typography } from "antd";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useLocation } from "react-router-dom";
 import { bidApi, isDesktop, openDialog, systemApi, windowActions } from "../api";
@@ -743,36 +743,31 @@ export default function EditorPage() {
       </Typography.Paragraph>
       <Space wrap style={{ marginBottom: 12 }}>
         <DocPicker projectId={projectId} projects={projects} docType={docType} onProject={selectProject} onDocType={onDocType} />
-        <Tooltip title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}>
-          <span>
-            <WithSaving store={status}>
-              {(saving) => (
-                <Button type="primary" data-doc="editor-save" loading={saving} disabled={!doc} onClick={manualSave}>
-                  <WithVersion store={status}>{(v) => `保存${doc && v !== null ? ` · v${v}` : ""}`}</WithVersion>
-                </Button>
-              )}
-            </WithSaving>
-          </span>
-        </Tooltip>
+        <WithSaving store={status}>
+          {(saving) => (
+            <Button
+              type="primary"
+              data-doc="editor-save"
+              loading={saving}
+              disabled={!doc}
+              onClick={manualSave}
+              title={intervalSec === null ? "快捷键 Ctrl+S" : `快捷键 Ctrl+S；每 ${intervalSec} 秒自动保存一次`}
+            >
+              <WithVersion store={status}>{(v) => `保存${doc && v !== null ? ` · v${v}` : ""}`}</WithVersion>
+            </Button>
+          )}
+        </WithSaving>
         {placeholders > 0 && (
           <Button danger data-doc="next-placeholder" onClick={nextPlaceholder}>{`下一处待补（${placeholders}）`}</Button>
         )}
         {placeholders > 1 && (
-          <Tooltip title="所有待补在一个面板里填：每处写好了要填什么，施工参数带 AI 建议值">
-            <Button disabled={long.running} onClick={() => setTool("fill")}>集中填写</Button>
-          </Tooltip>
+          <Button disabled={long.running} onClick={() => setTool("fill")} title="所有待补在一个面板里填：每处写好了要填什么，施工参数带 AI 建议值">集中填写</Button>
         )}
         {exportsUi.buttons}
         <Button data-doc="one-shot" type="primary" ghost disabled={!doc || projectId == null} onClick={() => setOneShot({ open: true })}>一键成稿</Button>
-        <Tooltip title="查看并恢复历史版本">
-          <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions}>版本历史</Button>
-        </Tooltip>
-        <Tooltip title="问招标文件、评分点、工程概况、企业资料，回答带出处">
-          <Button disabled={projectId === null} onClick={() => setAskOpen(true)}>问答</Button>
-        </Tooltip>
-        <Tooltip title="用对话说整篇要怎么改，AI 列出要改的小节，逐节对比后采纳">
-          <Button disabled={!doc || projectId === null} onClick={() => setReviseOpen(true)}>对话改稿</Button>
-        </Tooltip>
+        <Button data-doc="version-history" loading={versionsBusy} disabled={!doc} onClick={openVersions} title="查看并恢复历史版本">版本历史</Button>
+        <Button disabled={projectId === null} onClick={() => setAskOpen(true)} title="问招标文件、评分点、工程概况、企业资料，回答带出处">问答</Button>
+        <Button disabled={!doc || projectId === null} onClick={() => setReviseOpen(true)} title="用对话说整篇要怎么改，AI 列出要改的小节，逐节对比后采纳">对话改稿</Button>
       </Space>
       <ErrorAlert message={error} onClose={() => setError(null)} />
       {exportsUi.notices}
@@ -852,16 +847,26 @@ export default function EditorPage() {
             className="bid-fill"
             title={
               <Space>
-                <Tooltip title={showOutline ? "收起大纲栏" : "展开大纲栏"}>
-                  <Button size="small" type="text" icon={showOutline ? <MenuFoldOutlined /> : <MenuUnfoldOutlined />} onClick={() => setShowOutline(!showOutline)} />
-                </Tooltip>
+                <Button
+                  size="small"
+                  type="text"
+                  icon={showOutline ? <MenuFoldOutlined /> : <MenuUnfoldOutlined />}
+                  onClick={() => setShowOutline(!showOutline)}
+                  title={showOutline ? "收起大纲栏" : "展开大纲栏"}
+                  aria-label={showOutline ? "收起大纲栏" : "展开大纲栏"}
+                />
                 正文
               </Space>
             }
             extra={
-              <Tooltip title={showSide ? "收起应答栏" : "展开应答栏"}>
-                <Button size="small" type="text" icon={<MenuOutlined />} onClick={() => setShowSide(!showSide)} />
-              </Tooltip>
+              <Button
+                size="small"
+                type="text"
+                icon={<MenuOutlined />}
+                onClick={() => setShowSide(!showSide)}
+                title={showSide ? "收起应答栏" : "展开应答栏"}
+                aria-label={showSide ? "收起应答栏" : "展开应答栏"}
+              />
             }
           >
             <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
