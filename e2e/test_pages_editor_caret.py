@@ -535,5 +535,20 @@ class EditorCaret(WindowTest, unittest.TestCase):
                 self.assertFalse(self.d.js("""return [...document.querySelectorAll('.bid-editor-page button[title]')]
                     .some(b => b.getAttribute('title') === arguments[0]);""", label))
 
+    def test_the_count_follows_typing_without_drawing_the_page_again(self):
+        # The character count read after a pause is drawn by its own element: typing alone never draws
+        # the whole page (toolbars, panes, dialogs) again.
+        self.open_with(body_of(3))
+        count = "return (document.querySelector('.bid-editor-page').textContent.match(/字数 (\\d+)/) || [])[1] || null;"
+        first = wait_until(lambda: (lambda n: n if n and int(n) > 0 else None)(self.d.js(count)), 10, what="the first count")
+        self.d.js("window.__vorlaPerfProbe = true;")
+        time.sleep(1.0)
+        renders = self.d.js("return (window.__vorlaPerf && window.__vorlaPerf.renders.EditorPage) || 0;")
+        self.place(2, None, True)
+        self.keys("施工进度")
+        wait_until(lambda: self.d.js(count) == str(int(first) + 4), 10, what="the count after typing")
+        time.sleep(0.5)
+        self.assertEqual(self.d.js("return (window.__vorlaPerf && window.__vorlaPerf.renders.EditorPage) || 0;"), renders)
+
 if __name__ == "__main__":
     unittest.main()

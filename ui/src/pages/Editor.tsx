@@ -36,7 +36,7 @@ import { PageMarks } from "./editor/pageMarks";
 import { bodyHtml, warmBodyHtml } from "./editor/bodyHtml";
 import { holdBackground, whenQuiet } from "./editor/idle";
 import { Gate } from "./editor/gate";
-import { createSaveStatus, SaveFlag, WithSaving, WithVersion } from "./editor/saveStatus";
+import { createBodyCounts, createSaveStatus, SaveFlag, WithChars, WithSaving, WithVersion } from "./editor/saveStatus";
 import { afterPaint, instrument, point, probing, rendered, span, timed } from "./editor/perfProbe";
 import { bridge } from "../api/client";
 import { useCompanyData } from "./editor/companyData";
@@ -104,7 +104,7 @@ export default function EditorPage() {
   const [versionsBusy, setVersionsBusy] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
   const [headings, setHeadings] = useState<HeadingEntry[]>([]);
-  const [chars, setChars] = useState(0);
+  const [counts] = useState(createBodyCounts);
   const [placeholders, setPlaceholders] = useState(0);
   const [sources, setSources] = useState<BodyFacts["sources"]>([]);
   const [showOutline, setShowOutline] = useState(true);
@@ -172,10 +172,10 @@ export default function EditorPage() {
     // keep their old objects so the outline and the side column are not drawn again.
     const f = timed("counters", () => bodyFacts(ed.state.doc));
     setHeadings((prev) => (sameHeadings(prev, f.headings) ? prev : f.headings));
-    setChars(f.chars);
+    counts.set({ chars: f.chars });
     setPlaceholders(f.placeholders);
     setSources((prev) => (JSON.stringify(prev) === JSON.stringify(f.sources) ? prev : f.sources));
-  }, []);
+  }, [counts]);
 
   const saveRef = useRef<(reason: string) => Promise<boolean>>(async () => false);
   const intervalRef = useRef<number | null>(null);
@@ -738,7 +738,7 @@ export default function EditorPage() {
     <div className="bid-editor-page">
       <Typography.Title level={4} style={{ marginTop: 0 }}>标书编辑器</Typography.Title>
       <Typography.Paragraph type="secondary">
-        按章节撰写投标正文，可调用 AI 生成、插入企业资料，完成后导出 Word。字数 {chars}
+        按章节撰写投标正文，可调用 AI 生成、插入企业资料，完成后导出 Word。字数 <WithChars store={counts}>{(n) => n}</WithChars>
         <SaveFlag store={status} />
       </Typography.Paragraph>
       <Space wrap style={{ marginBottom: 12 }}>
@@ -773,26 +773,30 @@ export default function EditorPage() {
       {exportsUi.notices}
       <PipelineBanner show={pipelineWriting} />
       {projectId != null && (
-        <OneShotDialog
-          key={`${projectId}:${docType}`}
-          open={oneShot.open}
-          onClose={() => setOneShot({ open: false })}
-          projectId={projectId}
-          docType={docType}
-          projectName={projects.find((p) => p.id === projectId)?.name}
-          mode={generationMode(docType, String(projects.find((p) => p.id === projectId)?.category ?? ""))}
-          chars={chars}
-          busy={genRunning}
-          chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
-          autoStart={oneShot.auto}
-          dirty={dirtyRef.current}
-          save={() => save("manual")}
-          reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
-          onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
-          runners={pipelineRunners({ editor: () => editorRef.current, projectId: () => projectId, pageKey: () => keyRef.current, docId: () => docRef.current?.id ?? null, isDirty: () => dirtyRef.current, save: () => saveRef.current("manual"), refresh })}
-          singleSteps={["long", "fill", "figures"]}
-          onSingleStep={(k) => (k === "long" ? setLongOpen(true) : k === "fill" ? setTool("fill") : k === "figures" ? void autoInsertFigures(editorRef.current, projectId, () => mounted.current, message) : undefined)}
-        />
+        <WithChars store={counts}>
+          {(chars) => (
+            <OneShotDialog
+              key={`${projectId}:${docType}`}
+              open={oneShot.open}
+              onClose={() => setOneShot({ open: false })}
+              projectId={projectId}
+              docType={docType}
+              projectName={projects.find((p) => p.id === projectId)?.name}
+              mode={generationMode(docType, String(projects.find((p) => p.id === projectId)?.category ?? ""))}
+              chars={chars}
+              busy={genRunning}
+              chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
+              autoStart={oneShot.auto}
+              dirty={dirtyRef.current}
+              save={() => save("manual")}
+              reloadBody={async () => { const d = docRef.current; if (d) applyDocument((await bidApi.get(d.id)) as BidDoc); }}
+              onChain={(next) => { setDocType(next as typeof docType); setOneShot({ open: true, auto: true, chained: true }); }}
+              runners={pipelineRunners({ editor: () => editorRef.current, projectId: () => projectId, pageKey: () => keyRef.current, docId: () => docRef.current?.id ?? null, isDirty: () => dirtyRef.current, save: () => saveRef.current("manual"), refresh })}
+              singleSteps={["long", "fill", "figures"]}
+              onSingleStep={(k) => (k === "long" ? setLongOpen(true) : k === "fill" ? setTool("fill") : k === "figures" ? void autoInsertFigures(editorRef.current, projectId, () => mounted.current, message) : undefined)}
+            />
+          )}
+        </WithChars>
       )}
       {conflict && (
         <Alert
