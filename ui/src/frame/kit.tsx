@@ -16,7 +16,7 @@ const theme = buildTheme();
 
 // The kit's styles go into an element of their own: the kit looks its style element up among the
 // container's children on every component it mounts, and the head also holds a link for every chunk
-// read ahead (over 70), which made that look-up a quarter of the editor page's first drawing.
+// read ahead (over 70). frame/kitStyleCache.ts spares most of those look-ups.
 const styleHost = typeof document !== "undefined" ? document.getElementById("kit-styles") ?? undefined : undefined;
 
 /** The kit around `children`; with `project`, the project state as well. */

@@ -83,7 +83,7 @@ export interface EditingBarProps {
 }
 
 // The buttons' tips are their titles, which the frame's tooltip layer draws as the kit's own
-// tooltips: a tooltip component round each of the bar's twenty-odd buttons was a sixth of the
+// tooltips: a tooltip component round each of the bar's twenty-odd buttons cost ~10 ms of the
 // editor page's first drawing.
 const tb = (title: string, icon: ReactNode, onClick: () => void, active = false) => (
   <Button size="small" type={active ? "primary" : "text"} icon={icon} onClick={onClick} title={title} aria-label={title} />
