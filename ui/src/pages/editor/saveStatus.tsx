@@ -1,7 +1,7 @@
 // The save state shown around the body (unsaved flag, last automatic save, the version on the
-// save button, the button's spinner) and the body's counts (characters, places left to fill) live
-// in small stores of their own: a keystroke, a save or the counts read again after a pause redraw
-// these few elements, not the whole editor page with its toolbar and side panes.
+// save button, the button's spinner) and the body's character count live in small stores of their
+// own: a keystroke, a save or the count read again after a pause redraws these few elements, not
+// the whole editor page with its toolbar and side panes.
 import { useSyncExternalStore, type ReactNode } from "react";
 
 export interface SaveStatus {
