@@ -732,7 +732,8 @@ export default function EditorPage() {
 
   const zoomValue = zoom === "fit" ? fit : zoom;
   const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
-  const ed = editor;
+  const outlineTip = showOutline ? "收起大纲栏" : "展开大纲栏";
+  const sideTip = showSide ? "收起应答栏" : "展开应答栏";
 
   return (
     <div className="bid-editor-page">
@@ -834,7 +835,7 @@ export default function EditorPage() {
         {showOutline && (
           <Col span={4}>
             <OutlinePane
-              editor={ed}
+              editor={editor}
               outline={outline}
               headings={headings}
               matches={matches}
@@ -856,8 +857,8 @@ export default function EditorPage() {
                   type="text"
                   icon={showOutline ? <MenuFoldOutlined /> : <MenuUnfoldOutlined />}
                   onClick={() => setShowOutline(!showOutline)}
-                  title={showOutline ? "收起大纲栏" : "展开大纲栏"}
-                  aria-label={showOutline ? "收起大纲栏" : "展开大纲栏"}
+                  title={outlineTip}
+                  aria-label={outlineTip}
                 />
                 正文
               </Space>
@@ -868,8 +869,8 @@ export default function EditorPage() {
                 type="text"
                 icon={<MenuOutlined />}
                 onClick={() => setShowSide(!showSide)}
-                title={showSide ? "收起应答栏" : "展开应答栏"}
-                aria-label={showSide ? "收起应答栏" : "展开应答栏"}
+                title={sideTip}
+                aria-label={sideTip}
               />
             }
           >
