@@ -437,6 +437,31 @@ class WritingPages(WindowTest, unittest.TestCase):
         tech = [x for x in docs if x["docType"] == "technical"][0]
         self.assertEqual(tech["outlineJson"], "", "the unticked technical outline is not saved")
 
+    def test_7b_wizard_ticks_an_unplaced_technical_item_and_labels_the_others(self):
+        p = self.create_project("向导评分项目", "W-2", category="货物")
+        self.addCleanup(self.cli, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+        rows = [("施工组织设计", "施工组织设计合理、措施得当的得10分", "10"),
+                ("类似业绩", "近三年每有一项类似项目业绩得2分，最多10分", "10分"),
+                ("投标文件格式", "按招标文件第六章格式编制", "")]
+        for title, content, score in rows:
+            self.cli("tender_upsert_parse_item", {"input": {"projectId": p, "category": "scoring", "title": title,
+                                                            "content": content, "score": score}})
+        tech = self.bid(p, "technical")
+        self.cli("bid_save_outline", {"id": tech["id"], "outlineJson": json.dumps([{"title": "第1章 售后服务承诺"}], ensure_ascii=False)})
+        self.cli("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.reload_at("/bid/generate")
+        self.d.wait_text("已解析出 3 条评分点")
+        self.click_text("下一步")
+        self.d.wait_text("技术标大纲（每行一个章节标题，可增删改）")
+        self.click_text("保存大纲并对齐评分点")
+        self.d.wait_text("条评分点在技术标大纲里没有章节接得住，生成时不会写到", 20)
+        boxes = self.d.js("""return [...document.querySelectorAll('.ant-alert-warning .ant-checkbox-wrapper')]
+            .map(e => [e.innerText.trim(), !!e.querySelector('input').checked]);""")
+        self.assertIn(["施工组织设计", True], boxes)
+        self.assertIn(["类似业绩（看起来属于商务标，建议写进商务标）", False], boxes)
+        self.assertIn(["投标文件格式（分值为空，多半不是评分项）", False], boxes)
+        self.d.wait_text("把勾选的 1 条补进技术标大纲")
+
     def select_text(self, needle):
         """Selects the first occurrence of `needle` inside one text node of the body."""
         ok = self.d.js("""

@@ -11,6 +11,7 @@ import { useProject } from "../stores/ProjectProvider";
 import { useMounted } from "../useMounted";
 import {
   DEFAULT_BIZ_OUTLINE, DEFAULT_TECH_OUTLINE, defaultPageTarget, estimatePages, furthestStep, outlineJson, outlineLines, savedOutlineText, scoreText,
+  unplacedLabel, type ScoredRow,
 } from "./wizard/logic";
 
 interface CoverageItem {
@@ -36,12 +37,9 @@ interface Suggestion {
   business?: string[];
   technicalIds?: number[];
 }
-interface ParseRow {
+interface ParseRow extends ScoredRow {
   id: number;
   category: string;
-  title?: string;
-  content?: string;
-  score?: string;
 }
 
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -269,14 +267,6 @@ export default function GenerateWizard() {
     </Card>
   ) : null;
   const noCoverage = !coverage || coverage.total === 0;
-  const unplacedLabel = (id: number) => {
-    const row = scoringTitles.get(id);
-    const title = row?.title || `评分点 #${id}`;
-    if (suggestion?.technicalIds?.includes(id)) return title;
-    const sc = (row?.score ?? "").trim();
-    if (sc === "" || sc === "-" || sc.includes("待人工核")) return `${title}（分值为空，多半不是评分项）`;
-    return `${title}（看起来属于商务标，建议写进商务标）`;
-  };
 
   return (
     <div style={{ padding: 16 }} className="gen-wizard">
@@ -423,7 +413,7 @@ export default function GenerateWizard() {
                       message={`${unplaced.length} 条评分点在技术标大纲里没有章节接得住，生成时不会写到`}
                       description={
                         <Space direction="vertical">
-                          <Checkbox.Group value={chosen} onChange={(v) => setChosen(v as number[])} options={unplaced.map((id) => ({ value: id, label: unplacedLabel(id) }))} />
+                          <Checkbox.Group value={chosen} onChange={(v) => setChosen(v as number[])} options={unplaced.map((id) => ({ value: id, label: unplacedLabel(id, scoringTitles.get(id), suggestion?.technicalIds) }))} />
                           <Button size="small" loading={appending} disabled={chosen.length === 0} onClick={append}>{`把勾选的 ${chosen.length} 条补进技术标大纲`}</Button>
                         </Space>
                       }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultPageTarget, estimatePages, furthestStep, outlineJson, outlineLines, savedOutlineText, scoreText, sectionChars } from "./logic";
+import { defaultPageTarget, estimatePages, furthestStep, outlineJson, outlineLines, savedOutlineText, scoreText, sectionChars, unplacedLabel } from "./logic";
 
 describe("wizard figures", () => {
   it.each([[null, 600], [0, 600], [-5, 600], [5, 10], [15, 15], [19, 19], [23, 20], [300, 270], [455, 400], [3000, 2000]])("page limit %s → %s", (l, want) =>
@@ -22,4 +22,13 @@ describe("wizard figures", () => {
     "project %s scoring %s coverage %s → step %s",
     (p, n, c, want) => expect(furthestStep(p, n, c)).toBe(want),
   );
+  const norm = (raw: string, needsReview = false) => ({ title: "类似业绩", scoreNorm: { raw, needsReview } });
+  it.each([
+    ["a technical id keeps its title", norm("10分"), [7], "类似业绩"],
+    ["a scored item outside the technical ids belongs to the business bid", norm("10分"), [], "类似业绩（看起来属于商务标，建议写进商务标）"],
+    ["an empty score", norm(" "), [], "类似业绩（分值为空，多半不是评分项）"],
+    ["a dash", norm("-"), [], "类似业绩（分值为空，多半不是评分项）"],
+    ["a score the system could not read", norm("优得8分", true), [], "类似业绩（分值为空，多半不是评分项）"],
+    ["no row at all", undefined, undefined, "评分点 #7（分值为空，多半不是评分项）"],
+  ])("unplaced label: %s", (_, row, ids, want) => expect(unplacedLabel(7, row, ids)).toBe(want));
 });

@@ -55,6 +55,25 @@ export function scoreText(score: string | null | undefined): string {
   return s.endsWith("分") ? s : `${s} 分`;
 }
 
+/** The score of a parse row as the tender wrote it: parse rows carry it in `scoreNorm`, not as a field of their own. */
+export interface ScoredRow {
+  title?: string;
+  scoreNorm?: { raw?: string | null; needsReview?: boolean } | null;
+}
+
+/**
+ * Label of a scoring item the technical outline has no chapter for: the title alone when the suggestion counts it
+ * technical; a note that it is hardly a scoring item when its score is empty, "-" or could not be read; else the hint
+ * that it belongs in the business bid.
+ */
+export function unplacedLabel(id: number, row: ScoredRow | undefined, technicalIds: readonly number[] | undefined): string {
+  const title = row?.title || `评分点 #${id}`;
+  if (technicalIds?.includes(id)) return title;
+  const raw = (row?.scoreNorm?.raw ?? "").trim();
+  if (raw === "" || raw === "-" || raw.includes("待人工核") || row?.scoreNorm?.needsReview) return `${title}（分值为空，多半不是评分项）`;
+  return `${title}（看起来属于商务标，建议写进商务标）`;
+}
+
 export function furthestStep(hasProject: boolean, scoringCount: number | null, hasCoverage: boolean): number {
   if (!hasProject || !scoringCount) return 0;
   return hasCoverage ? 2 : 1;
