@@ -39,7 +39,10 @@ class FakeModel(FakeChat):
     delay = 0.0
     answer = "改写后的句子。"
 
+    last = ""
+
     def reply(self, req, text):
+        FakeModel.last = text
         time.sleep(FakeModel.delay)
         return FakeModel.answer
 
@@ -510,6 +513,45 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertNotIn("本工程工期为200天。", body)
         self.assertIn("质量合格。", body)
         FakeModel.delay = 0.0
+
+    def test_8c_instruct_shows_before_and_after_then_accepts(self):
+        d = self.doc("technical")
+        self.save_bid(d["id"], "<h1>第三章 施工方案</h1><p>本工程工期为180天。质量合格。</p>", d["version"])
+        self.open_editor()
+        wait_until(lambda: "本工程工期为180天。" in self.body_plain(), 20, what="the body")
+        FakeModel.answer = "本工程工期为150天。质量合格。"
+        self.d.js("window.__vorlaCalls.length = 0;")
+        self.select_text("工期为")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        self.click_text("按要求改", "[data-testid=selection-bar] button")
+        self.wait_css("[data-testid=instruct-dialog]")
+        # The selection is widened to its whole sentence before anything is sent.
+        self.d.wait_text("选中了 11 字")
+        self.assertTrue(self.d.js("return [...document.querySelectorAll('.ant-modal-footer button')]"
+                                  ".find(b => b.innerText.replace(/\\s+/g, '') === '开始修改').disabled;"))
+        self.set_input("[data-testid=instruct-input]", "工期按 150 天写")
+        self.click_text("开始修改", ".ant-modal-footer button")
+        self.d.wait_text("红色删除线是被改掉的句子，绿色是改后的句子。", 20)
+        sent = [a for c, a in self.d.js("return window.__vorlaCalls;") if c == "bid_ai_instruct"]
+        self.assertEqual(len(sent), 1)
+        self.assertEqual((sent[0]["text"], sent[0]["instruction"], sent[0]["projectId"], sent[0]["chapter"]),
+                         ("本工程工期为180天。", "工期按 150 天写", self.project, "第三章 施工方案"))
+        self.assertIn("工期按 150 天写", FakeModel.last)
+        sides = self.d.js("""return [...document.querySelectorAll('[data-testid=diff-view] > div')].map(col =>
+            [...col.querySelectorAll('span')].map(s => [s.innerText, s.hasAttribute('style'),
+                getComputedStyle(s).textDecorationLine.includes('line-through')]));""")
+        # Changed sentences are marked on both sides, struck out only before.
+        self.assertEqual(sides[0], [["本工程工期为180天。", True, True]])
+        self.assertEqual(sides[1], [["本工程工期为150天。", True, False], ["质量合格。", True, False]])
+        self.assertEqual(self.body_plain().count("180天"), 1, "nothing is written before accepting")
+        self.click_text("采纳修改", ".ant-modal-footer button")
+        wait_until(lambda: "本工程工期为150天。" in self.body_plain(), 10, what="the accepted sentence")
+        wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=instruct-dialog]');"), 10,
+                   what="the dialog closed")
+        body = self.body_plain()
+        self.assertNotIn("180天", body)
+        self.assertEqual(body.count("质量合格。"), 2, "the answer replaced only the selected sentence")
+        FakeModel.answer = "改写后的句子。"
 
     def test_8b_chapter_generation_streams_with_the_body_read_only(self):
         d = self.doc("technical")

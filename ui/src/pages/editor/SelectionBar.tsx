@@ -2,7 +2,8 @@ import type { Editor } from "@tiptap/core";
 import { App, Button, Space, Tooltip } from "antd";
 import { useEffect, useState } from "react";
 import { bidApi, systemApi } from "../../api";
-import { expandToSentences, replaceWithLines } from "./docOps";
+import { chapterAt, expandToSentences, replaceWithLines, type Range } from "./docOps";
+import { InstructDialog, type InstructTarget } from "./InstructDialog";
 import { paperScale, toScreen } from "./paper";
 
 export interface SelectionBarProps {
@@ -16,11 +17,19 @@ export interface SelectionBarProps {
 
 type Tool = "expand" | "shrink" | "rewrite";
 
-/** Expand, shrink and rewrite over a selection; a stale answer is never written back. */
+/** The range "按要求改" works on, the text sent and the document it belongs to. */
+interface InstructRun extends InstructTarget {
+  range: Range;
+  key: string;
+}
+
+/** Expand, shrink, rewrite and "按要求改" over a selection; a stale answer is never written back. */
 export function SelectionBar({ editor, projectId, currentKey, setError, disabled }: SelectionBarProps) {
   const { message } = App.useApp();
   const [pos, setPos] = useState<{ top: number; left: number } | null>(null);
   const [busy, setBusy] = useState<Tool | null>(null);
+  const [instructing, setInstructing] = useState<InstructRun | null>(null);
+  const [instruction, setInstruction] = useState("");
 
   useEffect(() => {
     if (!editor) return;
@@ -84,15 +93,56 @@ export function SelectionBar({ editor, projectId, currentKey, setError, disabled
     setError(null);
   };
 
-  if (!pos || disabled) return null;
+  const openInstruct = () => {
+    if (!editor) return;
+    if (editor.state.selection.empty) {
+      message.info("请先选中要修改的文字");
+      return;
+    }
+    const range = expandToSentences(editor);
+    const doc = editor.state.doc;
+    setInstructing({ range, key: currentKey(), text: doc.textBetween(range.from, range.to, "\n", "\uFFFC"), chapter: chapterAt(doc, range.from) });
+  };
+
+  const acceptInstruct = (answer: string): boolean => {
+    const r = instructing;
+    if (!editor || !r) return true;
+    const stale = () => {
+      message.warning("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改");
+      setInstructing(null);
+      return true;
+    };
+    if (editor.isDestroyed || currentKey() !== r.key) return stale();
+    const doc = editor.state.doc;
+    if (r.range.to > doc.content.size || doc.textBetween(r.range.from, r.range.to, "\n", "\uFFFC") !== r.text) return stale();
+    if (!replaceWithLines(editor, r.range, answer)) {
+      message.warning("AI 没有返回内容，原文未改动");
+      return false;
+    }
+    editor.commands.focus();
+    setInstructing(null);
+    return true;
+  };
+
+  const dialog = (
+    <InstructDialog target={instructing} projectId={projectId} instruction={instruction} setInstruction={setInstruction}
+      onClose={() => setInstructing(null)} onAccept={acceptInstruct} />
+  );
+  if (!pos || disabled) return dialog;
   return (
-    <div className="vorla-selbar" style={{ position: "fixed", top: pos.top, left: pos.left, zIndex: 20 }} data-testid="selection-bar"
-      onMouseDown={(e) => e.preventDefault()}>
-      <Space size={4}>
-        <Tooltip title="基于选中文本扩写"><Button size="small" loading={busy === "expand"} disabled={busy !== null} onClick={() => run("expand")}>扩写</Button></Tooltip>
-        <Button size="small" loading={busy === "shrink"} disabled={busy !== null} onClick={() => run("shrink")}>缩写</Button>
-        <Button size="small" loading={busy === "rewrite"} disabled={busy !== null} onClick={() => run("rewrite")}>重写</Button>
-      </Space>
-    </div>
+    <>
+      <div className="vorla-selbar" style={{ position: "fixed", top: pos.top, left: pos.left, zIndex: 20 }} data-testid="selection-bar"
+        onMouseDown={(e) => e.preventDefault()}>
+        <Space size={4}>
+          <Tooltip title="基于选中文本扩写"><Button size="small" loading={busy === "expand"} disabled={busy !== null} onClick={() => run("expand")}>扩写</Button></Tooltip>
+          <Button size="small" loading={busy === "shrink"} disabled={busy !== null} onClick={() => run("shrink")}>缩写</Button>
+          <Button size="small" loading={busy === "rewrite"} disabled={busy !== null} onClick={() => run("rewrite")}>重写</Button>
+          <Tooltip title="写一句要求让 AI 改，先看改前改后再决定要不要">
+            <Button size="small" type="primary" ghost disabled={busy !== null} onClick={openInstruct}>按要求改</Button>
+          </Tooltip>
+        </Space>
+      </div>
+      {dialog}
+    </>
   );
 }

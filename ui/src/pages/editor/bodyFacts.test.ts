@@ -3,7 +3,7 @@ import { EditorState, TextSelection } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { describe, expect, it } from "vitest";
 import { bodyFacts, sameHeadings } from "./bodyFacts";
-import { companySummary, headingList, placeholderHits } from "./docOps";
+import { chapterAt, companySummary, headingList, placeholderHits } from "./docOps";
 import { bidExtensions } from "./schema";
 
 const schema = getSchema(bidExtensions());
@@ -78,4 +78,22 @@ describe("per-block body figures", () => {
     expect(sameHeadings(before, after)).toBe(false);
     expect(sameHeadings(before, bodyFacts(doc).headings)).toBe(true);
   });
+});
+
+describe("the chapter of a position", () => {
+  const doc = docOf(p(t("开头")), h(2, "1.1 概况"), p(t("甲")), h(1, "第一章 总则"), h(2, "1.2 范围"), p(t("乙")), h(1, "  "), h(2, "2.1 工期"), p(t("丙")));
+  const at = (needle: string) => {
+    let found = -1;
+    doc.descendants((n, pos) => {
+      if (found < 0 && n.isText && n.text === needle) found = pos;
+      return found < 0;
+    });
+    return found;
+  };
+  it.each([
+    ["开头", ""],
+    ["甲", "1.1 概况"],
+    ["乙", "第一章 总则"],
+    ["丙", "2.1 工期"],
+  ])("%s lies in %j", (needle, want) => expect(chapterAt(doc, at(needle))).toBe(want));
 });

@@ -28,6 +28,28 @@ export function headingList(doc: PMNode): HeadingEntry[] {
   return out;
 }
 
+/**
+ * The chapter a position lies in: the last level-1 heading before it, else the last level-2 heading since that
+ * chapter began, else "". Headings sit at the top level of the body, so only its children are walked.
+ */
+export function chapterAt(doc: PMNode, pos: number): string {
+  let chapter = "";
+  let sub = "";
+  let at = 0;
+  for (let i = 0; i < doc.childCount && at < pos; i++) {
+    const node = doc.child(i);
+    if (node.type.name === "heading") {
+      const t = node.textContent.trim();
+      if (node.attrs.level === 1) {
+        chapter = t;
+        sub = "";
+      } else if (node.attrs.level === 2) sub = t;
+    }
+    at += node.nodeSize;
+  }
+  return chapter || sub;
+}
+
 export interface Range {
   from: number;
   to: number;
