@@ -198,7 +198,20 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
                   "  el.dispatchEvent(new MouseEvent(t, {bubbles: true}));", css)
 
     # ---- the parse job (tests run in name order)
+    def stage_of(self, name):
+        """The 阶段 cell of the projects page's row for `name` ("" while the row is not drawn)."""
+        return self.d.js("""const rows = [...document.querySelectorAll('.ant-table-row')].filter(r => r.innerText.includes(arguments[0]));
+            if (!rows.length) return '';
+            const head = [...document.querySelectorAll('.ant-table-thead th')].map(h => h.innerText.trim());
+            const cell = rows[0].children[head.indexOf('阶段')];
+            return cell ? cell.innerText.trim() : '';""", name) or ""
+
+    def wait_stage(self, name, want, timeout=30):
+        wait_until(lambda: self.stage_of(name) == want, timeout, what=f"stage {want!r} (now {self.stage_of(name)!r})")
+
     def test_a01_dropped_file_parses_after_the_cost_confirmation(self):
+        self.d.go("#/tender/projects")
+        self.wait_stage("解析任务测试项目", "待上传招标文件")
         self.d.go("#/tender/upload")
         self.wait_css("[data-drop-zone=tender]")
         self.drop_on("[data-drop-zone=tender]", [self.pdf])
@@ -216,6 +229,12 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         first = self.d.js("return Number(document.querySelector('[data-doc=parse-progress] .ant-progress').getAttribute('aria-valuenow'))"
                           " || parseInt(document.querySelector('[data-doc=parse-progress] .ant-progress-text').innerText);")
         self.assertGreaterEqual(first, 40)
+        # The projects page, entered while the parse runs, shows the uploaded file's stage, then the
+        # parsed one once the job ends, without a reload of the window.
+        self.d.go("#/tender/projects")
+        self.wait_stage("解析任务测试项目", "待解析")
+        self.wait_stage("解析任务测试项目", "待编制", 120)
+        self.d.go("#/tender/parse")
         self.gone_css("[data-doc=parse-progress]", 120)
         self.wait_toast("解析完成，抽取", 20)
         self.assertGreater(SlowModel.chat_calls, 5)

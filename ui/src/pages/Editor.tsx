@@ -81,7 +81,7 @@ export default function EditorPage() {
   const { message } = App.useApp();
   const location = useLocation();
   const routeState = (location.state ?? {}) as { docType?: string; locateText?: string; locatePlaceholder?: boolean; openLong?: boolean; keepChapters?: boolean };
-  const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard } = useProject();
+  const { projectId, projects, ready, selectProject, commitProject, registerSwitchGuard, reload: reloadProjects } = useProject();
   const mounted = useMounted();
   useAutomationCrash();
 
@@ -340,6 +340,8 @@ export default function EditorPage() {
         if (keyRef.current !== startKey || !mounted.current) return false;
         // The page's own copy of the document is left as it is: only the version shown changes.
         docRef.current = { ...d, version, content: html };
+        // A volume's first body moves the project's stage on ("待编制" → "编制中"): the shared list is read again.
+        if (!(d.content ?? "").trim()) void reloadProjects();
         status.set({ version });
         setConflict(null);
         if (changeSeq.current === seq) {
@@ -360,7 +362,7 @@ export default function EditorPage() {
         return false;
       }
     },
-    [arm, message, mounted],
+    [arm, message, mounted, reloadProjects],
   );
   saveRef.current = save;
 

@@ -62,6 +62,8 @@ export default function Projects() {
 
   useEffect(() => {
     readLocalParam("param.deadlineWarnDays").then(setWarnDays).catch(() => undefined);
+    // The stages are derived from files, parses and bodies, which other pages change: read them fresh.
+    if (isDesktop()) void reload();
     loadCompanies();
     const st = location.state as { openCreate?: boolean } | null;
     if (st?.openCreate && !handledCreate.current) {

@@ -64,7 +64,7 @@ export default function UploadPage() {
   const navigate = useNavigate();
   const location = useLocation();
   const mounted = useMounted();
-  const { projects, projectId, ready, selectProject } = useProject();
+  const { projects, projectId, ready, selectProject, reload: reloadProjects } = useProject();
   const guard = useGuardedCall();
   const jobs = useParseJobs();
   const [files, setFiles] = useState<TenderFile[]>([]);
@@ -110,6 +110,7 @@ export default function UploadPage() {
     const fresh = saved.filter((s) => !s.deduped);
     if (kind === "tender" && fresh.length > 0) setBanner(fresh.length);
     await reload();
+    void reloadProjects();
     if (shouldAutoParse(kind, fresh.length, before, zipTookPart))
       navigate("/tender/parse", { state: { fileId: fresh[0].file.id, autoParse: true } });
   };
@@ -255,6 +256,7 @@ export default function UploadPage() {
     rep.warnings.forEach((w) => message.warning(w));
     setFolder(null);
     await reload();
+    void reloadProjects();
     if (res.mainFileId) setBanner(1);
   };
 
@@ -344,6 +346,7 @@ export default function UploadPage() {
         if (ok === undefined) return;
         message.success("已删除");
         await reload();
+        void reloadProjects();
       },
     });
 

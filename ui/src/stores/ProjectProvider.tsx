@@ -1,6 +1,8 @@
 import { App } from "antd";
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { isDesktop } from "../api";
+import { genJobStore } from "./genJobStore";
+import { parseJobStore } from "./parseJobStore";
 import { defaultProjectDeps, ProjectStore, type ProjectState } from "./projectStore";
 
 type ProjectCtx = ProjectState & Pick<ProjectStore, "selectProject" | "commitProject" | "registerSwitchGuard" | "reload">;
@@ -13,7 +15,14 @@ export function ProjectProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (isDesktop()) store.load();
     else store.load().catch(() => undefined);
-    return () => store.dispose();
+    // A finished parse or generation run moves a project's derived stage on: every page sees the new one.
+    const offParse = parseJobStore.onSettled(() => void store.reload());
+    const offGen = genJobStore.onSettled(() => void store.reload());
+    return () => {
+      offParse();
+      offGen();
+      store.dispose();
+    };
   }, [store]);
   const state = useSyncExternalStore(store.subscribe, store.get, store.get);
   const value: ProjectCtx = {
