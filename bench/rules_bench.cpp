@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "util/utf8.hpp"
 
 using namespace telka_desktop_lib;

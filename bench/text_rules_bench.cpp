@@ -4,7 +4,7 @@
 #include <string>
 
 #include "misc/html_to_text.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 
 using namespace telka_desktop_lib;
 

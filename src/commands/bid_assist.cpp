@@ -14,11 +14,11 @@
 #include "store/bid/gen.hpp"
 #include "store/practice/practice_sample.hpp"
 #include "store/records/ask.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/writing/ask_answer.hpp"
 #include "util/utf8.hpp"
 

@@ -8,7 +8,7 @@
 #include "ipc/dispatch.hpp"
 #include "store/bid/outline.hpp"
 #include "store/bid/titles.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 

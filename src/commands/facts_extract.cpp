@@ -12,7 +12,7 @@
 #include "store/database/mod.hpp"
 #include "store/materials/digest.hpp"
 #include "store/records/ask.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/facts_json.hpp"
 #include "store/records/parse.hpp"

@@ -8,7 +8,7 @@
 #include "jobs/job.hpp"
 #include "llm/stream.hpp"
 #include "store/records/materials.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/writing/fillsrc.hpp"
 #include "util/utf8.hpp"
 

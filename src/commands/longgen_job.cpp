@@ -21,7 +21,7 @@
 #include "store/bid/snapshot.hpp"
 #include "store/materials/digest.hpp"
 #include "store/practice/practice_sample.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/factsrc.hpp"
 #include "store/records/materials.hpp"
 #include "store/records/parse.hpp"

@@ -19,7 +19,7 @@
 #include "store/database/mod.hpp"
 #include "store/longgen/outline_reply.hpp"
 #include "store/longgen/plan.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/skills/skills.hpp"
 #include "util/result.hpp"
 

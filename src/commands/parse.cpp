@@ -14,10 +14,10 @@
 #include "store/records/facts_json.hpp"
 #include "store/records/op_log.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "store/records/setting.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "jobs/job.hpp"
 #include "util/utf8.hpp"
 

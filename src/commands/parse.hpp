@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::commands {

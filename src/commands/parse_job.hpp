@@ -16,7 +16,7 @@
 #include "store/database/mod.hpp"
 #include "store/records/chunk.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "store/records/tender.hpp"
 #include "util/result.hpp"
 

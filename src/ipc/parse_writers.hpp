@@ -8,7 +8,7 @@
 #include "json/json_write.hpp"
 #include "store/records/chunk.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 
 namespace telka_desktop_lib::ipc {
 

@@ -8,7 +8,7 @@
 #include "llm/http.hpp"
 #include "store/formtpl/form.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/word_maker.hpp"

@@ -5,7 +5,7 @@
 
 #include "store/database/mod.hpp"
 #include "store/bid/titles.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/tender.hpp"
 #include "support/command_env.hpp"
 

@@ -9,7 +9,7 @@
 #include "store/reading/pdfium.hpp"
 #include "store/records/chunk.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
 

@@ -1,7 +1,7 @@
 // Business terms and technical parameters found in the tender's own lines.
 #include <gtest/gtest.h>
 
-#include "store/records/requirement_split.hpp"
+#include "store/rules/requirement_split.hpp"
 
 namespace reqsplit = telka_desktop_lib::store::reqsplit;
 using telka_desktop_lib::store::clauses::TenderLine;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "store/records/chunk.hpp"
-#include "store/records/tender_lines.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/tender_lines.hpp"
+#include "store/rules/rules.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 
 using namespace telka_desktop_lib;
 namespace pt = telka_desktop_lib::store::patterns;

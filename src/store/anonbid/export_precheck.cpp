@@ -8,7 +8,7 @@
 #include "store/deviation/deviation.hpp"
 #include "store/doclayout/layout.hpp"
 #include "store/formtpl/form.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/company.hpp"
 #include "store/writing/anonbid.hpp"
 #include "util/utf8.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/json_read.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/precheck/placeholders.hpp"
 #include "util/result.hpp"
 

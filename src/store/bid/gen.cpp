@@ -9,8 +9,8 @@
 #include "store/bid/bid.hpp"
 #include "store/bid/titles.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/patterns.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 

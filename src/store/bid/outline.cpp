@@ -9,7 +9,7 @@
 #include "json/json_write.hpp"
 #include "store/bid/titles.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store {

@@ -13,7 +13,7 @@
 
 #include "json/json_read.hpp"
 #include "store/bid/gen.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store {

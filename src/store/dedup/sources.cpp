@@ -10,7 +10,7 @@
 #include "store/material/material.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::dedup {

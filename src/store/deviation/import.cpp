@@ -6,9 +6,9 @@
 
 #include "store/database/rows.hpp"
 #include "store/deviation/deviation.hpp"
-#include "store/records/clauses.hpp"
-#include "store/records/requirement_split.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/clauses.hpp"
+#include "store/rules/requirement_split.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 

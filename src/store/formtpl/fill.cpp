@@ -1,7 +1,7 @@
 #include "store/formtpl/fill.hpp"
 
 #include "store/records/factsrc.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 

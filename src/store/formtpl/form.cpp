@@ -4,9 +4,9 @@
 
 #include "store/bid/outline.hpp"
 #include "store/records/factsrc.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "json/json_read.hpp"
 #include "store/longgen/plan.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 
 namespace telka_desktop_lib::store::longgen {
 

@@ -7,11 +7,11 @@
 
 #include "json/json_write.hpp"
 #include "store/practice/practice.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/company.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/setting.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::practice {

@@ -16,7 +16,7 @@
 #include "store/practice/practice_sample.hpp"
 #include "store/precheck/compliance.hpp"
 #include "store/qualmatch/qualmatch.hpp"
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 #include "store/records/materials.hpp"
 #include "store/skills/skills.hpp"
 #include "util/utf8.hpp"

@@ -6,7 +6,7 @@
 
 #include "store/qualmatch/qualmatch.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/writing/fillsrc.hpp"
 #include "store/writing/ocrfill.hpp"
 #include "util/utf8.hpp"

@@ -6,7 +6,7 @@
 
 #include "json/json_write.hpp"
 #include "store/records/setting.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 
 namespace telka_desktop_lib::store::facts {
 

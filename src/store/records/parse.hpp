@@ -16,7 +16,7 @@
 
 #include "store/database/sqlite.hpp"
 #include "store/reading/extracted_doc.hpp"
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::parse {

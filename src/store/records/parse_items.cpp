@@ -7,7 +7,7 @@
 #include "json/json_write.hpp"
 #include "store/records/op_log.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

@@ -2,7 +2,7 @@
 // answer's shape and the rules per category, and the user message with the
 // chunk's page-marked text; also the page-marked text other prompts use.
 #include "store/records/parse.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 
 namespace telka_desktop_lib::store::parse {
 

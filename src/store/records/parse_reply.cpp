@@ -11,8 +11,8 @@
 #include "json/json_write.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/parse_raw.hpp"
-#include "store/records/patterns.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/patterns.hpp"
+#include "store/rules/text_steps.hpp"
 #include "util/iter.hpp"
 
 namespace telka_desktop_lib::store::parse {

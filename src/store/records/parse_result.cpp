@@ -14,7 +14,7 @@
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
 #include "store/database/rows.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 
 namespace telka_desktop_lib::store::parse {
 

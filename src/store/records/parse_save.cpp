@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "store/records/parse.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

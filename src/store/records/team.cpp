@@ -5,7 +5,7 @@
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/records/setting.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::team {

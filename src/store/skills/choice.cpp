@@ -6,7 +6,7 @@
 #include "store/records/facts.hpp"
 #include "store/records/setting.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "store/skills/bigrams.hpp"
 #include "store/skills/skills.hpp"
 #include "util/utf8.hpp"

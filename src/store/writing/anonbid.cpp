@@ -1,6 +1,6 @@
 #include "store/writing/anonbid.hpp"
 
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::anonbid {

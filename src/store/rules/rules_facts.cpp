@@ -3,9 +3,9 @@
 
 #include "base/crash.hpp"
 #include "json/json_write.hpp"
-#include "store/records/patterns.hpp"
-#include "store/records/rules.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/text_steps.hpp"
 
 namespace telka_desktop_lib::store::rules {
 

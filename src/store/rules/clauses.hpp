@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "store/database/sqlite.hpp"
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::clauses {

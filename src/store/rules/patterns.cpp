@@ -1,4 +1,4 @@
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 
 #include <string>
 

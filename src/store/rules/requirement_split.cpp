@@ -1,10 +1,10 @@
-#include "store/records/requirement_split.hpp"
+#include "store/rules/requirement_split.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-#include "store/records/clauses.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/clauses.hpp"
+#include "store/rules/patterns.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::reqsplit {

@@ -1,4 +1,4 @@
-#include "store/records/clauses.hpp"
+#include "store/rules/clauses.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "store/bid/titles.hpp"
 #include "store/records/ask.hpp"
-#include "store/records/patterns.hpp"
+#include "store/rules/patterns.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "store/records/patterns.hpp"
-#include "store/records/rules.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/text_steps.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules {

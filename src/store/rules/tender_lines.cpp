@@ -1,10 +1,10 @@
-#include "store/records/tender_lines.hpp"
+#include "store/rules/tender_lines.hpp"
 
 #include <algorithm>
 
-#include "store/records/rules.hpp"
+#include "store/rules/rules.hpp"
 #include "store/records/tender.hpp"
-#include "store/records/text_steps.hpp"
+#include "store/rules/text_steps.hpp"
 #include "util/regex.hpp"
 
 namespace telka_desktop_lib::store::clauses {
