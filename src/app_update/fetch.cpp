@@ -1,9 +1,12 @@
 #include "app_update/fetch.hpp"
 
 #include <curl/curl.h>
+#include <spdlog/spdlog.h>
 
 #include <memory>
 #include <mutex>
+
+#include "base/causes.hpp"
 
 namespace telka_desktop_lib::app_update {
 
@@ -147,7 +150,9 @@ Result<Bytes> fetch(std::string_view url, const FetchOptions& opt) {
     if (rc == CURLE_OPERATION_TIMEDOUT) return err("网络超时");
     if (rc == CURLE_UNSUPPORTED_PROTOCOL) return err("只允许跳转到 https 地址");
     if (rc == CURLE_TOO_MANY_REDIRECTS) return err("跳转次数过多");
-    return err(std::string("网络错误：") + (errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+    // The user reads the Chinese cause; curl's English text goes to the log.
+    spdlog::warn("[app_update] 下载失败（curl {}）：{}", static_cast<int>(rc), errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    return err(lib::transfer_cause(rc, target));
 }
 
 }  // namespace telka_desktop_lib::app_update

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/causes.hpp"
 #include "llm/log.hpp"
 #include "util/utf8.hpp"
 
@@ -296,38 +297,14 @@ size_t on_body(char* data, size_t size, size_t n, void* ud) {
 
 std::string mib(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-std::string describe(CURLcode rc, const char* errbuf) {
-    const char* what = "网络错误";
-    switch (rc) {
-        case CURLE_COULDNT_RESOLVE_HOST: what = "无法解析主机名"; break;
-        case CURLE_COULDNT_RESOLVE_PROXY: what = "无法解析代理主机名"; break;
-        case CURLE_COULDNT_CONNECT: what = "连接失败"; break;
-        case CURLE_OPERATION_TIMEDOUT: what = "请求超时"; break;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-            what = "TLS 握手或证书校验失败";
-            break;
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            what = "连接中断";
-            break;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            what = "地址无效";
-            break;
-        case CURLE_PROXY:
-            what = "代理拒绝了连接";
-            break;
-        default: break;
-    }
+// The user reads the Chinese cause; curl's own text, which names the failing call in English,
+// goes to the log beside it.
+std::string describe(CURLcode rc, const char* errbuf, const std::string& url) {
     std::string detail = (errbuf && *errbuf) ? errbuf : curl_easy_strerror(rc);
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-    return redact_secrets(std::string(what) + "（" + detail + "）");
+    std::string cause = redact_secrets(lib::transfer_cause(rc, url));
+    warn(cause + "；curl " + std::to_string(static_cast<int>(rc)) + "：" + redact_secrets(detail));
+    return cause;
 }
 
 }  // namespace
@@ -460,7 +437,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& req, const StreamHandlers* h)
         f.description = "已停止读取";
     } else {
         f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
-        f.description = describe(rc, errbuf);
+        f.description = describe(rc, errbuf, req.url);
     }
     return f;
 }

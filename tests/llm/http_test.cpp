@@ -159,7 +159,9 @@ TEST(HttpClient, ConnectFailureIsNotSent) {
     const auto& f = std::get<HttpFailure>(o);
     EXPECT_FALSE(f.request_sent);
     EXPECT_FALSE(f.timed_out);
-    EXPECT_NE(f.description.find("连接失败"), std::string::npos) << f.description;
+    // The user reads the Chinese cause with the address; curl's English text is only logged.
+    EXPECT_EQ(f.description, "连接失败：127.0.0.1:" + std::to_string(port) +
+                                 " 拒绝了连接或无法到达，请确认服务已启动、地址和端口填写正确");
 }
 
 TEST(HttpClient, CutBodyIsAReadFailureAfterTheHead) {

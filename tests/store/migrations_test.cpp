@@ -383,7 +383,7 @@ TEST(Migrations, GarbageFileFailsAtThePragmas) {
     vorla_test::write_file(db, bytes);
     auto c = open_and_migrate_at(db);
     ASSERT_FALSE(c.ok());
-    EXPECT_EQ(c.error(), "设置 PRAGMA 失败: file is not a database");
+    EXPECT_EQ(c.error(), "设置 PRAGMA 失败: 文件不是本程序可读的数据库（可能已损坏，或被别的文件替换）");
     EXPECT_EQ(vorla_test::read_file(db), bytes);  // untouched
 }
 

@@ -124,12 +124,12 @@ TEST(Startup, GarbageDatabaseGivesTheBlockedStateWithItsRecord) {
     EXPECT_TRUE(j["schemaVersion"].is_null());
     auto f = j["storeFatal"];
     ASSERT_TRUE(f.is_object()) << r.out;
-    EXPECT_EQ(f["message"], "设置 PRAGMA 失败: file is not a database");
+    EXPECT_EQ(f["message"], "设置 PRAGMA 失败: 文件不是本程序可读的数据库（可能已损坏，或被别的文件替换）");
     EXPECT_EQ(f["dbPath"], (dir / "vorla.db").string());
     EXPECT_EQ(f["dataDir"], dir.string());
     EXPECT_EQ(f["backups"], nlohmann::json::array({"vorla.db.premigrate-v12-20250101000000",
                                                     "vorla.db.premigrate-v3-20240101000000"}));
-    EXPECT_EQ(r.out, R"({"schemaVersion":null,"storeFatal":{"message":"设置 PRAGMA 失败: file is not a database","dbPath":")" +
+    EXPECT_EQ(r.out, R"({"schemaVersion":null,"storeFatal":{"message":"设置 PRAGMA 失败: 文件不是本程序可读的数据库（可能已损坏，或被别的文件替换）","dbPath":")" +
                          (dir / "vorla.db").string() + R"(","dataDir":")" + dir.string() +
                          R"(","backups":["vorla.db.premigrate-v12-20250101000000","vorla.db.premigrate-v3-20240101000000"]}})"
                          "\n");
@@ -138,7 +138,7 @@ TEST(Startup, GarbageDatabaseGivesTheBlockedStateWithItsRecord) {
     EXPECT_LT(r.out.find("\"dataDir\""), r.out.find("\"backups\""));
 
     std::string boot = read_file(dir / "logs" / "boot.log");
-    auto a = boot.find("] 本地业务库初始化失败，已进入阻断态: 设置 PRAGMA 失败: file is not a database\n");
+    auto a = boot.find("] 本地业务库初始化失败，已进入阻断态: 设置 PRAGMA 失败: 文件不是本程序可读的数据库（可能已损坏，或被别的文件替换）\n");
     auto b = boot.find("] 清理 AI 调用日志跳过（本地库不可用）: 本地数据库不可用，已阻止读写以免数据丢失：设置 PRAGMA 失败: ");
     ASSERT_NE(a, std::string::npos) << boot;
     ASSERT_NE(b, std::string::npos) << boot;

@@ -1,8 +1,25 @@
 #include "store/database/sqlite.hpp"
 
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include "base/causes.hpp"
+
 namespace telka_desktop_lib::store {
+namespace {
+
+// SQLite's message, except for the failures a user can act on (a file that is not a database,
+// a damaged file, a full disk), which read in Chinese; SQLite's own text then goes to the log.
+std::string message_of(int rc, std::string raw) {
+    std::string_view cause = lib::database_cause(rc);
+    if (cause.empty()) return raw;
+    spdlog::warn("[store] SQLite {}：{}", rc, raw);
+    return std::string(cause);
+}
+
+std::string message_of(sqlite3* db, int rc) { return message_of(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)); }
+
+}  // namespace
 
 const int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 static_assert(SQLITE_OK == 0, "Stmt starts its bind state at 0");
@@ -28,7 +45,7 @@ Result<Conn> Conn::open(const std::string& path, int flags) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string m = message_of(db, rc);
         if (db) sqlite3_close_v2(db);
         return err(m);
     }
@@ -41,7 +58,7 @@ Status Conn::exec(std::string_view sql) {
     char* emsg = nullptr;
     int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &emsg);
     if (rc != SQLITE_OK) {
-        std::string m = emsg ? emsg : sqlite3_errmsg(db_);
+        std::string m = message_of(rc, emsg ? emsg : sqlite3_errmsg(db_));
         sqlite3_free(emsg);
         return err(m);
     }
@@ -51,7 +68,7 @@ Status Conn::exec(std::string_view sql) {
 Result<Stmt> Conn::prepare(std::string_view sql) const {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr);
-    if (rc != SQLITE_OK) return err(sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) return err(message_of(db_, rc));
     return Stmt(db_, st);
 }
 
@@ -119,7 +136,7 @@ Result<bool> Stmt::step() {
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    return err(sqlite3_errmsg(db_));
+    return err(message_of(db_, rc));
 }
 
 Status Stmt::run() {

@@ -1,0 +1,21 @@
+// The Chinese causes of the transport and database failures a user meets most: a model
+// server that refuses the connection, times out, has a name that does not resolve or fails
+// the TLS handshake, and a data file that is not a database. The library's own English text
+// (curl's error buffer, SQLite's message) goes to the log; the user reads only these.
+// Codes are passed as plain integers so that this header needs neither curl.h nor sqlite3.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace telka_desktop_lib::lib {
+
+// The cause of a failed libcurl transfer (`CURLcode` value) to the service at `url`; the
+// address shown is the URL's host and port only (no user information, path or query).
+std::string transfer_cause(int curl_code, std::string_view url);
+
+// The cause of a SQLite failure (`rc`, plain or extended result code) when it is one the
+// user can act on; empty for every other code, whose message is kept as SQLite gives it.
+std::string_view database_cause(int sqlite_code);
+
+}  // namespace telka_desktop_lib::lib
