@@ -159,6 +159,21 @@ class PrecheckPage(WindowTest, unittest.TestCase):
                           (self.project,)).fetchone()[0]
         self.assertEqual(n, 2)
 
+    def test_2b_import_says_where_the_clauses_went(self):
+        # Only a disqualification clause parsed: importing from the technical list files it under 废标项自查.
+        p = self.create_project("偏离导入去向项目", "C-2", category="工程")
+        self.cli("tender_upsert_parse_item", {"input": {"projectId": p, "category": "invalid", "title": "未按要求签字盖章",
+                                                        "content": "投标函未按要求签字盖章的，投标无效"}})
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.choose_project)
+        self.open_at("/bid/precheck?tab=deviation")
+        self.d.wait_text("一键导入招标条款")
+        self.click_text("一键导入招标条款")
+        self.d.wait_text("已从招标文件导入 1 条废标项，都在「废标项自查」页，本页没有新条款")
+        self.assertEqual(self.d.js("return document.querySelectorAll('.ant-table-tbody tr.ant-table-row').length;"), 0)
+        self.click_text("废标项自查", ".ant-segmented-item")
+        self.d.wait_text("未按要求签字盖章")
+
     def test_3_compliance(self):
         self.choose_project()
         self.open_at("/bid/precheck?tab=compliance")

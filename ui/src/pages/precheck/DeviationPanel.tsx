@@ -6,7 +6,7 @@ import { NoProjectHint } from "../../NoProjectHint";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useProject } from "../../stores/ProjectProvider";
 import { COLORS } from "../../theme";
-import { deviationCounts, DEV_LISTS, isPending, matchesVerdict, starBatchQuestion, verdictOf, VERDICTS, type DeviationRow } from "./logic";
+import { deviationCounts, DEV_LISTS, importToast, isPending, matchesVerdict, starBatchQuestion, verdictOf, VERDICTS, type DeviationRow } from "./logic";
 import { PanelHeader, type PanelProps } from "./panel";
 
 interface ImportResult {
@@ -39,6 +39,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
     }
     const r = await load.run(() => bidApi.deviationList(projectId, dtype) as Promise<DeviationRow[]>, { errorPrefix: "加载偏离表失败" });
     if (r) setRows(r);
+    return r;
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [projectId, dtype]);
 
@@ -72,10 +73,12 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
     if (projectId == null) return;
     const r = await act.run(() => bidApi.deviationImport(projectId, dtype) as Promise<ImportResult>, { errorPrefix: "导入失败" });
     if (!r) return;
-    const n = r.inserted ?? 0;
-    message.success(n > 0 ? `已从招标文件导入 ${n} 条条款占位（废标项在「废标项自查」页），请逐条应答` : "招标文件中的条款均已在表中，无需重复导入");
+    const before = rows.length;
     applyImport(r);
-    changed();
+    const after = await reload();
+    onChanged?.();
+    const n = r.inserted ?? 0;
+    message.success(importToast(n, after ? after.length - before : n));
   };
 
   const doRebuild = () =>

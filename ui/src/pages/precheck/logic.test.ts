@@ -23,6 +23,7 @@ import {
   withParam,
   type DeviationRow,
   type RecheckResult,
+  importToast,
 } from "./logic";
 
 const row = (id: number, result: string, isStar = 0): DeviationRow => ({
@@ -155,4 +156,14 @@ describe("coverage, fact check and duplicates", () => {
     [{ total: 3, verified: 2 }, 67],
     [{ total: 40, verified: 0 }, 0],
   ])("verifiable rate of %j is %i", (r, want) => expect(verifiableRate(r)).toBe(want));
+});
+
+describe("the deviation import toast", () => {
+  it.each([
+    [0, 0, "招标文件中的条款均已在表中，无需重复导入"],
+    [5, 5, "已从招标文件导入 5 条条款占位（废标项在「废标项自查」页），请逐条应答"],
+    [5, 0, "已从招标文件导入 5 条废标项，都在「废标项自查」页，本页没有新条款"],
+    [5, 2, "已从招标文件导入 5 条条款占位：本页 2 条，另 3 条废标项在「废标项自查」页，请逐条应答"],
+    [3, 7, "已从招标文件导入 3 条条款占位（废标项在「废标项自查」页），请逐条应答"],
+  ])("%s inserted, %s in this list", (n, here, want) => expect(importToast(n, here)).toBe(want));
 });

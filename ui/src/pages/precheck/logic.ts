@@ -180,6 +180,19 @@ export const DEV_LISTS = [
   },
 ] as const;
 
+/**
+ * The toast after importing clauses into one list. The import also files the parse's disqualification
+ * clauses under 废标项自查, and `inserted` counts those too: `here` is how many rows this list gained, so the
+ * toast says where the others went instead of promising rows the table does not show.
+ */
+export function importToast(inserted: number, here: number): string {
+  if (inserted <= 0) return "招标文件中的条款均已在表中，无需重复导入";
+  const mine = Math.max(0, Math.min(here, inserted));
+  if (mine === inserted) return `已从招标文件导入 ${inserted} 条条款占位（废标项在「废标项自查」页），请逐条应答`;
+  if (mine === 0) return `已从招标文件导入 ${inserted} 条废标项，都在「废标项自查」页，本页没有新条款`;
+  return `已从招标文件导入 ${inserted} 条条款占位：本页 ${mine} 条，另 ${inserted - mine} 条废标项在「废标项自查」页，请逐条应答`;
+}
+
 export function isPending(result: string): boolean {
   return result !== "positive" && result !== "none" && result !== "negative";
 }
