@@ -312,6 +312,13 @@ void (cairo_surface_mark_dirty)(cairo_surface_t *surface) {
     if (real) real(surface);
 }
 
+cairo_status_t (cairo_surface_set_mime_data)(cairo_surface_t *surface, const char *mime_type,
+                                             const unsigned char *data, unsigned long length,
+                                             cairo_destroy_func_t destroy, void *closure) {
+    VORLA_CAIRO_REAL(cairo_surface_set_mime_data);
+    return real ? real(surface, mime_type, data, length, destroy, closure) : kUnavailable;
+}
+
 cairo_status_t (cairo_surface_status)(cairo_surface_t *surface) {
     VORLA_CAIRO_REAL(cairo_surface_status);
     return real ? real(surface) : kUnavailable;

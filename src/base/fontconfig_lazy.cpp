@@ -21,6 +21,11 @@
     X(8, FcPatternDestroy) \
     X(9, FcPatternGetInteger) \
     X(10, FcPatternGetString) \
+    X(11, FcFontList) \
+    X(12, FcObjectSetCreate) \
+    X(13, FcObjectSetAdd) \
+    X(14, FcObjectSetDestroy) \
+    X(15, FcFontSetDestroy) \
     /* end */
 
 VORLA_LAZY_JUMP_STUBS("libfontconfig.so.1", VORLA_FONTCONFIG_FUNCTIONS);

@@ -11,6 +11,7 @@
 
 #include "store/ofd/from_pdf.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
 #include "support/pdf_maker.hpp"
@@ -265,6 +266,47 @@ TEST_F(PdfToOfd, FormOpacityMultiplies) {
     EXPECT_EQ(count_of(xml, "Alpha=\"64\""), 1u) << xml;
 }
 
+// Office programs clip each picture a hair inside its own edges: a clip that
+// hides no whole pixel keeps the JPEG as stored; one that hides pixels cuts.
+TEST_F(PdfToOfd, ClipsThatHideNoWholePixelKeepTheJpeg) {
+    struct Case {
+        const char* what;
+        std::string clip;  // PDF points; the picture is 64 x 48 pt (2 pt a pixel) at (100, 200)
+        const char* ext;
+        uint32_t width;  // of the stored picture, in pixels
+    };
+    const Case cases[] = {
+        {"0.05 pt inside every edge", "100.05 200.05 63.9 47.9 re W n", "jpg", 32},
+        {"1.9 pt inside the left edge", "101.9 200 62.1 48 re W n", "jpg", 32},
+        {"3 pt inside the left edge (1.5 pixels)", "103 200 61 48 re W n", "png", 31},
+        {"the right half", "132 200 32 48 re W n", "png", 16},
+    };
+    std::string jpg = jpeg_bytes(32, 24);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfPlan plan;
+        size_t j = plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
+                                                 "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                                 jpg));
+        plan.resources_extra = "/XObject << /J " + PdfObjects::ref(j) + " >>";
+        plan.page("q " + c.clip + "\nq 64 0 0 48 100 200 cm /J Do Q\nQ\n");
+        auto r = convert(write_pdf(plan.build()));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->image_count, 1u);
+        std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
+        size_t p = list.find("Doc_0/Res/image_");
+        ASSERT_NE(p, std::string::npos) << list;
+        std::string name = list.substr(p, list.find('\n', p) - p);
+        EXPECT_EQ(name.substr(name.size() - 3), c.ext);
+        std::string stored = zip_entry(dir_ / "out.ofd", name);
+        if (std::string(c.ext) == "jpg") EXPECT_EQ(stored, jpg);
+        auto size = telka_desktop_lib::store::ofd::render::image_info(stored);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, 24u);
+    }
+}
+
 TEST_F(PdfToOfd, JpegStreamsPassThroughAndOtherImagesBecomePng) {
     PdfPlan plan;
     std::string jpg = jpeg_bytes(32, 24);
@@ -462,11 +504,12 @@ TEST_F(PdfToOfd, LibreOfficeTextMatchesPdftotext) {
         EXPECT_EQ(vorla_test::no_ws((*page)->text()), vorla_test::no_ws(want[i])) << "page " << i + 1;
     }
     EXPECT_GT(r->path_count, 0u);  // the ruled table
-    // LibreOffice names its faces NotoSerifCJKjp: no installed family of that
-    // name, so the font is reported as not embedded, with its reason.
+    // LibreOffice names its fonts after the faces' PostScript names
+    // ("NotoSerifCJKjp-Regular-VKana"): each is found installed and embedded.
     ASSERT_FALSE(r->font_outcomes.empty());
-    EXPECT_TRUE(std::any_of(r->notes.begin(), r->notes.end(),
-                            [](const std::string& n) { return n.rfind("字体未嵌入", 0) == 0; }));
+    for (const auto& o : r->font_outcomes) EXPECT_TRUE(o.embedded) << o.label << ": " << o.detail;
+    EXPECT_FALSE(std::any_of(r->notes.begin(), r->notes.end(),
+                             [](const std::string& n) { return n.rfind("字体未嵌入", 0) == 0; }));
 }
 
 }  // namespace

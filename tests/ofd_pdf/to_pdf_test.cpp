@@ -305,3 +305,136 @@ TEST(OfdToPdfConvert, MissingCharacterNoteForms) {
         EXPECT_EQ(to_pdf::missing_chars_note(c.count, c.chars), c.want);
     }
 }
+
+// A page whose description cannot be read comes out blank and is named in
+// `skipped`; a font the package carries is named by its display name.
+TEST(OfdToPdfConvert, UnreadablePagesAreNotedAndPackageFontsNamed) {
+    auto [frc, font_file] = run("fc-match -f '%{file}' 'Liberation Sans'");
+    if (frc != 0 || font_file.size() < 4 || font_file.compare(font_file.size() - 4, 4, ".ttf") != 0)
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    std::string font = ofd_test::read_file(font_file);
+    ASSERT_GT(font.size(), 10000u);
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<ofd:PageBlock>";
+    struct PageCase {
+        const char* what;
+        std::optional<std::string> content;  // none: the part is not in the package
+        bool noted;
+    };
+    const std::vector<PageCase> cases{
+        {"readable", page_of(R"(<ofd:TextObject ID="9" Boundary="0 0 100 12" Font="51" Size="4"><ofd:TextCode X="2" Y="8">Tender 2026</ofd:TextCode></ofd:TextObject>)"), false},
+        {"missing", std::nullopt, true},
+        {"not XML", std::string("this page was cut off by a broken copy"), true},
+        {"nested too deep", page_of(deep), true},
+        {"readable again", page_of(""), false},
+    };
+    std::vector<Part> parts{
+        {"OFD.xml", ofd_test::ofd_xml()},
+        {"Doc_0/Document.xml",
+         ofd_test::document_xml(static_cast<int>(cases.size()), "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
+        {"Doc_0/PublicRes.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res">)"
+         R"(<ofd:Fonts><ofd:Font ID="51" FontName="ABCDEF+LiberationSans" FamilyName="报价正文"><ofd:FontFile>font_51.ttf</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>)"},
+        {"Doc_0/Res/font_51.ttf", font}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].content) parts.push_back({"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", *cases[i].content});
+    }
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-blank-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ofd_test::write_zip(dir / "in.ofd", parts);
+    auto r = to_pdf::ofd_to_pdf(dir / "in.ofd", dir / "out.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->pages, cases.size());
+    std::vector<std::string> want;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].noted) want.push_back("第 " + std::to_string(i + 1) + " 页：页面描述缺失或损坏，按空白页输出");
+    }
+    EXPECT_EQ(r->skipped, want);
+    EXPECT_EQ(r->fonts, std::vector<std::string>{"报价正文（OFD 自带）"});
+    auto [trc, text] = run("pdftotext -q " + q(dir / "out.pdf") + " -");
+    EXPECT_NE(text.find("Tender 2026"), std::string::npos) << text;
+    auto [prc, info] = run("pdfinfo " + q(dir / "out.pdf"));
+    EXPECT_NE(info.find("Pages:           5"), std::string::npos) << info;
+    fs::remove_all(dir);
+}
+
+// Pictures reach the PDF at print grade: a grey or colour JPEG as stored
+// (DCTDecode, the same bytes), anything else at 200 pixels an inch or more.
+TEST(OfdToPdfConvert, JpegsPassThroughAndOtherPicturesKeepPrintResolution) {
+    if (run("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Case {
+        const char* file;
+        const char* make;  // ImageMagick arguments
+        double w_mm, h_mm;
+        const char* enc;   // pdfimages' encoding column
+        bool same_bytes;
+    };
+    // A photo, a grey scan and a CMYK scan of a licence at 200 ppi (A4).
+    const Case cases[] = {
+        {"photo.jpg", "-size 1600x1200 gradient:red-blue -quality 85", 80, 60, "jpeg", true},
+        {"grey.jpg", "-size 1240x1754 gradient:white-black -colorspace Gray -quality 85", 105, 148.5, "jpeg", true},
+        {"licence.jpg", "-size 1654x2339 gradient:white-black -colorspace CMYK -quality 85", 210, 297, "image", false},
+        {"seal.png", "-size 1654x1169 gradient:white-red", 210, 148.5, "image", false},
+    };
+    std::string objects, media;
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()}};
+    std::string pages_xml;
+    int n = 0;
+    for (const auto& c : cases) {
+        auto [rc, out] = run("convert " + std::string(c.make) + " " + q(dir / c.file));
+        ASSERT_EQ(rc, 0) << out;
+        std::string id = std::to_string(60 + n);
+        media += "<ofd:MultiMedia ID=\"" + id + "\" Type=\"Image\"><ofd:MediaFile>" + c.file + "</ofd:MediaFile></ofd:MultiMedia>";
+        parts.push_back({std::string("Doc_0/Res/") + c.file, ofd_test::read_file(dir / c.file)});
+        std::string box = std::to_string(c.w_mm) + " " + std::to_string(c.h_mm);
+        parts.push_back({"Doc_0/Pages/Page_" + std::to_string(n) + "/Content.xml",
+                         page_of("<ofd:ImageObject ID=\"" + std::to_string(80 + n) + "\" Boundary=\"0 0 " + box + "\" CTM=\"" +
+                                     std::to_string(c.w_mm) + " 0 0 " + std::to_string(c.h_mm) + " 0 0\" ResourceID=\"" + id + "\"/>",
+                                 "0 0 210 297")});
+        ++n;
+    }
+    parts.push_back({"Doc_0/Document.xml", ofd_test::document_xml(n, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")});
+    parts.push_back({"Doc_0/PublicRes.xml",
+                     R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res"><ofd:MultiMedias>)" +
+                         media + "</ofd:MultiMedias></ofd:Res>"});
+    ofd_test::write_zip(dir / "in.ofd", parts);
+    auto r = to_pdf::ofd_to_pdf(dir / "in.ofd", dir / "out.pdf");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->images, static_cast<uint64_t>(n));
+    auto [lrc, list] = run("pdfimages -list " + q(dir / "out.pdf"));
+    ASSERT_EQ(lrc, 0) << list;
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+    std::istringstream rows(list);
+    std::string line;
+    std::vector<std::vector<std::string>> seen;
+    for (size_t k = 0; std::getline(rows, line);) {
+        if (++k <= 2) continue;
+        std::istringstream cols(line);
+        std::vector<std::string> v;
+        for (std::string c; cols >> c;) v.push_back(c);
+        if (v.size() >= 14 && v[2] == "image") seen.push_back(v);
+    }
+    ASSERT_EQ(seen.size(), static_cast<size_t>(n)) << list;
+    auto [xrc, xout] = run("cd " + q(dir) + " && pdfimages -all out.pdf x");
+    ASSERT_EQ(xrc, 0) << xout;
+    for (int i = 0; i < n; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.file);
+        const auto& v = seen[static_cast<size_t>(i)];
+        EXPECT_EQ(v[8], c.enc) << list;
+        EXPECT_GE(std::stod(v[12]), 199.0) << list;
+        EXPECT_GE(std::stod(v[13]), 199.0) << list;
+        if (c.same_bytes) {
+            char name[32];
+            std::snprintf(name, sizeof name, "x-%03d.jpg", i);
+            std::string got = ofd_test::read_file(dir / name), want = ofd_test::read_file(dir / c.file);
+            EXPECT_TRUE(got == want) << name << ": " << got.size() << " bytes against " << want.size();
+        }
+    }
+    auto [qrc, check] = run("qpdf --check " + q(dir / "out.pdf"));
+    EXPECT_EQ(qrc, 0) << check;
+    fs::remove_all(dir);
+}

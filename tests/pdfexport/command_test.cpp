@@ -255,6 +255,50 @@ TEST_F(ExportCommands, CliWithLibreOffice) {
     EXPECT_EQ(vorla_test::read_file(target), before);
 }
 
+// The office route to OFD: every font of LibreOffice's PDF that is installed
+// is found by its PostScript name and carried in the OFD, and the OFD's text
+// draws with those files when it is turned back into a PDF.
+TEST_F(ExportCommands, CliOfdThroughLibreOfficeCarriesTheInstalledFonts) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    auto [frc, families] = vorla_test::run_capture("fc-list : family");
+    if (families.find("Noto Serif CJK") == std::string::npos || families.find("Liberation Serif") == std::string::npos)
+        GTEST_SKIP() << "Noto CJK or Liberation fonts are not installed";
+    vorla_test::create_bid(*env_, project_, "commercial",
+                           "<h2>一、投标报价</h2><p>投标总价为人民币壹佰贰拾万元整（¥1,200,000.00），含税。</p>"
+                           "<p><b>Warranty: 36 months</b> from acceptance; <i>response within 2 hours</i>.</p>");
+    fs::path target = out_ / "lo.ofd";
+    auto r = env_->cli("bid_export_ofd", args(target, {{"docType", "commercial"}}).dump(), cli_env());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    auto res = json::parse(r.out);
+    EXPECT_NE(res["converter"].get<std::string>().find("LibreOffice"), std::string::npos) << r.out;
+    for (const auto& note : res["dropped"]) EXPECT_EQ(note.get<std::string>().find("字体未嵌入"), std::string::npos) << note;
+    auto [lrc, list] = vorla_test::run_capture("unzip -Z1 " + vorla_test::shell_quote(target.string()));
+    ASSERT_EQ(lrc, 0) << list;
+    size_t font_files = 0;
+    for (size_t p = list.find(".ttf"); p != std::string::npos; p = list.find(".ttf", p + 1)) ++font_files;
+    EXPECT_GE(font_files, 2u) << list;  // a Chinese face and a Latin one at least
+
+    // OFD -> PDF: every font is embedded, and none is an installed stand-in.
+    int64_t id = env_->add_tender_file(target);
+    fs::path back = out_ / "back.pdf";
+    auto b = env_->cli("tender_ofd_to_pdf", json{{"id", id}, {"savePath", back.string()}}.dump(), cli_env());
+    ASSERT_EQ(b.code, 0) << b.out << b.err;
+    auto back_res = json::parse(b.out.substr(b.out.rfind("{\"pages\":")));
+    ASSERT_FALSE(back_res["fonts"].empty()) << b.out;
+    for (const auto& f : back_res["fonts"])
+        EXPECT_NE(f.get<std::string>().find("（OFD 自带）"), std::string::npos) << b.out;
+    auto [prc, fonts] = vorla_test::run_capture("pdffonts " + vorla_test::shell_quote(back.string()));
+    ASSERT_EQ(prc, 0) << fonts;
+    std::istringstream in(fonts);
+    std::string line;
+    for (size_t n = 0; std::getline(in, line);)
+        if (++n > 2) EXPECT_NE(line.find(" yes yes "), std::string::npos) << fonts;
+    auto [trc, text] = vorla_test::run_capture("pdftotext " + vorla_test::shell_quote(back.string()) + " - ");
+    EXPECT_NE(text.find("投标总价"), std::string::npos) << text;
+    EXPECT_NE(text.find("Warranty"), std::string::npos) << text;
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(ExportCommands, CliWithoutAnOfficeProgram) {
     auto bare = env_->root() / "bare-bin";
     fs::create_directories(bare);

@@ -154,7 +154,7 @@ bool passes(const FontFace& f, std::string* reason) {
     if ((f.fs_type & 0x000F) == 2) *reason = "字体授权禁止嵌入";
     else if (f.fs_type & 0x0100) *reason = "字体授权不允许子集化嵌入";
     else if (f.fs_type & 0x0200) *reason = "字体授权只允许嵌入点阵";
-    else if (!f.has_glyf) *reason = "不是 TrueType 轮廓字体，暂不支持嵌入";
+    else if (!f.has_glyf) *reason = kNotTrueType;
     else return true;
     return false;
 }
@@ -328,6 +328,20 @@ FontLookup find_font_in(const SystemFontIndex& index, const std::vector<std::str
         }
     }
     return std::string("本机没有这款字体");
+}
+
+std::optional<FontFace> truetype_stand_in(const SystemFontIndex& index, std::string_view family, bool want_bold,
+                                          bool want_italic) {
+    std::string key = fold(family);
+    bool sans = key.find("sans") != std::string::npos || key.find("hei") != std::string::npos ||
+                key.find("gothic") != std::string::npos || key.find("黑") != std::string::npos;
+    for (const auto& fam : alias_families(sans ? "黑体" : "宋体")) {
+        if (auto f = nearest_style_face(index, fam, want_bold, want_italic)) {
+            std::string reason;
+            if (passes(*f, &reason)) return f;
+        }
+    }
+    return std::nullopt;
 }
 
 FontLookup find_system_font(const std::vector<std::string>& names, bool want_bold, bool want_italic) {

@@ -67,6 +67,15 @@ FontLookup find_font_in(const SystemFontIndex& index, const std::vector<std::str
                         bool want_italic);
 FontLookup find_system_font(const std::vector<std::string>& names, bool want_bold, bool want_italic);
 
+// The reason given for a face without TrueType outlines.
+inline constexpr const char* kNotTrueType = "不是 TrueType 轮廓字体，暂不支持嵌入";
+
+// A TrueType face of the same kind (the serif or the sans Chinese faces of the
+// alias groups) for a family whose installed face has other outlines, so that
+// text set in it can still carry its glyphs; nothing when none is installed.
+std::optional<FontFace> truetype_stand_in(const SystemFontIndex& index, std::string_view family, bool want_bold,
+                                          bool want_italic);
+
 // The families tried for a requested name: the half-width faces of the Windows
 // families first, then the common alias group; empty when the name has no group.
 std::vector<std::string> alias_families(std::string_view requested);

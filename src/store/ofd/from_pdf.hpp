@@ -90,6 +90,9 @@ std::vector<write::TextRun> text_runs(const std::vector<PageChar>& chars);
 std::string clean_font_name(std::string_view raw);
 // The OFD family for a PDF font name.
 std::string font_family_for(std::string_view raw);
+// The OFD family for a PDF font name: the family of the installed face that
+// carries the name as its PostScript name, else `font_family_for`.
+std::string installed_family_for(std::string_view raw);
 // Style wishes from the weight and the font name.
 bool font_is_bold(int weight, std::string_view raw);
 bool font_is_italic(std::string_view raw);

@@ -181,29 +181,8 @@ Result<std::string> encode_png(const uint8_t* rgba, uint32_t w, uint32_t h) {
 }
 
 bool jpeg_is_four_component(std::string_view b) {
-    size_t i = 2;
-    if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8) {
-        return false;
-    }
-    while (i + 4 <= b.size()) {
-        if (static_cast<unsigned char>(b[i]) != 0xFF) return false;
-        auto marker = static_cast<unsigned char>(b[i + 1]);
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        size_t len = static_cast<size_t>(static_cast<unsigned char>(b[i + 2])) << 8 |
-                     static_cast<unsigned char>(b[i + 3]);
-        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) return i + 9 < b.size() && static_cast<unsigned char>(b[i + 9]) == 4;
-        if (marker == 0xDA || marker == 0xD9 || len < 2) return false;
-        i += 2 + len;
-    }
-    return false;
+    auto info = render::image_info(b);
+    return info && info->jpeg && info->components == 4;
 }
 
 std::array<double, 6> image_placement(const std::array<double, 6>& m, double H) {
@@ -348,18 +327,27 @@ ImageOutcome crop_image(const write::ImageDraw& d, const ClipRect& clip, uint64_
     u1 = std::clamp(u1, 0.0, 1.0);
     v0 = std::clamp(v0, 0.0, 1.0);
     v1 = std::clamp(v1, 0.0, 1.0);
-    auto img = render::decode_image(d.bytes, kMaxImagePixels);
-    if (!img.ok()) return "1 张被裁剪的图片解码失败：" + img.error();
-    const int64_t PW = img->width, PH = img->height;
-    if (PW <= 0 || PH <= 0) return std::string("1 张被裁剪的图片解码失败：图片尺寸为 0");
     auto span = [](double lo, double hi, int64_t n) {
         int64_t p0 = std::min<int64_t>(static_cast<int64_t>(std::floor(lo * static_cast<double>(n))), n - 1);
         int64_t p1 = std::min<int64_t>(static_cast<int64_t>(std::ceil(hi * static_cast<double>(n))), n);
         if (p1 <= p0) p1 = p0 + 1;
         return std::pair{p0, p1};
     };
+    // A clip that hides no whole pixel keeps the picture as it is: office
+    // programs clip every picture a hair inside its own edges, and cutting
+    // would re-encode a JPEG as a PNG many times its size for nothing.
+    if (auto size = render::image_info(d.bytes)) {
+        auto [qx0, qx1] = span(u0, u1, size->width);
+        auto [qy0, qy1] = span(v0, v1, size->height);
+        if (qx0 == 0 && qy0 == 0 && qx1 == size->width && qy1 == size->height) return d;
+    }
+    auto img = render::decode_image(d.bytes, kMaxImagePixels);
+    if (!img.ok()) return "1 张被裁剪的图片解码失败：" + img.error();
+    const int64_t PW = img->width, PH = img->height;
+    if (PW <= 0 || PH <= 0) return std::string("1 张被裁剪的图片解码失败：图片尺寸为 0");
     auto [px0, px1] = span(u0, u1, PW);
     auto [py0, py1] = span(v0, v1, PH);
+    if (px0 == 0 && py0 == 0 && px1 == PW && py1 == PH) return d;
     auto cw = static_cast<uint32_t>(px1 - px0), ch = static_cast<uint32_t>(py1 - py0);
     std::vector<uint8_t> cut(static_cast<size_t>(cw) * ch * 4);
     for (int64_t y = py0; y < py1; ++y) {

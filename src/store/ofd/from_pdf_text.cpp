@@ -9,6 +9,7 @@
 
 #include "store/ofd/from_pdf.hpp"
 #include "store/ofd/from_pdf_engine.hpp"
+#include "store/reading/ofd_render_font.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::from_pdf {
@@ -189,6 +190,28 @@ std::string font_family_for(std::string_view raw) {
     return base;
 }
 
+std::string installed_family_for(std::string_view raw) {
+    // The name is the same for most characters of a page: the last answer is kept.
+    thread_local std::string last_raw, last_family;
+    thread_local bool have = false;
+    if (have && raw == last_raw) return last_family;
+    // Office programs split a face into several PDF fonts and name each after
+    // the face's PostScript name with a suffix ("NotoSerifCJKjp-Regular-VKana"):
+    // the name is tried whole, then without its last parts.
+    std::string name = clean_font_name(raw);
+    std::optional<render::NamedFace> face;
+    for (int k = 0; k < 4 && !name.empty() && !face; ++k) {
+        face = render::face_by_postscript_name(name);
+        size_t dash = name.rfind('-');
+        if (dash == std::string::npos || dash == 0) break;
+        name.resize(dash);
+    }
+    last_raw = std::string(raw);
+    last_family = face ? face->family : font_family_for(raw);
+    have = true;
+    return last_family;
+}
+
 bool font_is_bold(int weight, std::string_view raw) {
     if (weight == 600 || weight == 700 || weight == 800 || weight == 900) return true;
     std::string n = util::lower_ascii(clean_font_name(raw));
@@ -282,7 +305,7 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         std::string name = font_name_of(tp, i);
         pc.bold = font_is_bold(a.FPDFText_GetFontWeight(tp, i), name);
         pc.italic = font_is_italic(name);
-        pc.family = font_family_for(name);
+        pc.family = installed_family_for(name);
 
         if (key) {
             auto [it, fresh] = out.index.emplace(*key, out.groups.size());

@@ -243,8 +243,17 @@ void add_text(OfdWriter& w, const TextRun& t) {
         w.fonts.push_back({font_id, t.family, t.bold, t.italic});
         if (w.embed_fonts_enabled) {
             std::vector<std::string> names{t.family};
-            w.font_lookups.emplace(font_id, w.font_index ? fontembed::find_font_in(*w.font_index, names, t.bold, t.italic)
-                                                         : fontembed::find_system_font(names, t.bold, t.italic));
+            const auto& index = w.font_index ? *w.font_index : fontembed::system_font_index();
+            auto look = fontembed::find_font_in(index, names, t.bold, t.italic);
+            // An installed face with CFF outlines cannot be subset here: a TrueType
+            // face of its kind carries the glyphs instead, and the report says so.
+            if (auto* why = std::get_if<std::string>(&look); why && *why == fontembed::kNotTrueType) {
+                if (auto alt = fontembed::truetype_stand_in(index, t.family, t.bold, t.italic)) {
+                    w.stand_ins.insert(font_id);
+                    look = *alt;
+                }
+            }
+            w.font_lookups.emplace(font_id, std::move(look));
         }
     }
     if (w.embed_fonts_enabled) {

@@ -138,6 +138,8 @@ struct OfdWriter {
     std::map<FontKey, uint32_t> font_ids;
     std::map<uint32_t, fontembed::FontLookup> font_lookups;
     std::map<uint32_t, std::set<char32_t>> used_chars;
+    // Fonts whose installed face has CFF outlines, embedded from a TrueType stand-in.
+    std::set<uint32_t> stand_ins;
     std::unordered_map<uint64_t, uint32_t> image_ids;
     uint32_t next_id = 1;
     bool embed_fonts_enabled = false;

@@ -114,6 +114,9 @@ public:
 
     RenderStats stats;
     std::string stopped;  // why drawing stopped early, empty when it did not
+    // The page's own description is missing, damaged or nested too deep to
+    // read: only its templates and annotations were drawn.
+    bool description_missing = false;
 
     // A raster picture stretched over the box (x, y, w, h) of page space.
     bool draw_picture(const DecodedImage& img, double x, double y, double w, double h) {
@@ -144,10 +147,12 @@ public:
             }
         };
         templates(false);
-        if (!page.path.empty()) {
+        if (page.path.empty()) {
+            description_missing = true;
+        } else {
             auto own = pkg::parse_part(d_.package, page.path);
             if (own.ok() && *own) draw_layers(**own, base);
-            else spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
+            else description_missing = true;
         }
         templates(true);
         for (const auto& a : doc::page_annotations(d_, page.id)) {
@@ -374,13 +379,32 @@ private:
                     double v = std::ceil(std::hypot(a, b));
                     return std::isfinite(v) ? static_cast<uint32_t>(std::clamp(v, 1.0, 65535.0)) : 0u;
                 };
-                auto img = decode_image(**bytes, std::min(kMaxImagePixels, room), side(full[0], full[1]),
-                                        side(full[2], full[3]));
-                if (img.ok()) {
-                    image_pixels_ += static_cast<uint64_t>(img->width) * img->height;
-                    made = to_surface(*img);
+                uint64_t cap = std::min(kMaxImagePixels, room);
+                uint32_t want_w = side(full[0], full[1]), want_h = side(full[2], full[3]);
+                bool pdf = ft_faces_ && !glyph_log_;
+                if (pdf) {
+                    // Print grade: a PDF keeps at least 200 pixels an inch (the
+                    // device space counts 72 to the inch).
+                    want_w = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{want_w} * 200 / 72 + 1, 65535));
+                    want_h = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{want_h} * 200 / 72 + 1, 65535));
+                }
+                auto info = image_info(**bytes);
+                std::optional<Result<DecodedImage>> img;
+                // A PDF takes a grey or colour JPEG as stored (DCTDecode): decoded at
+                // its full size, with its bytes attached for the PDF to copy.
+                bool as_stored = pdf && info && info->jpeg && (info->components == 1 || info->components == 3) &&
+                                 uint64_t{info->width} * info->height <= cap;
+                if (as_stored) {
+                    img = decode_image(**bytes, cap);
+                    as_stored = img->ok() && (*img)->width == info->width && (*img)->height == info->height;
+                }
+                if (!img || !img->ok()) img = decode_image(**bytes, cap, want_w, want_h);
+                if (img->ok()) {
+                    image_pixels_ += static_cast<uint64_t>((*img)->width) * (*img)->height;
+                    made = to_surface(**img);
+                    if (made && as_stored) attach_jpeg(made.get(), std::move(**bytes));
                 } else {
-                    spdlog::warn("OFD 图片 {} 无法绘制：{}", part, img.error());
+                    spdlog::warn("OFD 图片 {} 无法绘制：{}", part, img->error());
                 }
             } else {
                 spdlog::warn("OFD 图片 {} 读取失败：{}", part, bytes.ok() ? "不在包内" : bytes.error());
@@ -388,6 +412,21 @@ private:
         }
         if (!made) ++stats.failed_images;
         return images_.emplace(rid, std::move(made)).first->second.get();
+    }
+
+    // The JPEG bytes the surface was decoded from, for the PDF to store them
+    // unchanged; equal bytes share one id, so the PDF holds them once.
+    static void attach_jpeg(cairo_surface_t* s, std::string bytes) {
+        auto* id = new std::string("vorla-jpeg-" + std::to_string(bytes.size()) + "-" +
+                                   std::to_string(std::hash<std::string>{}(bytes)));
+        auto* held = new std::string(std::move(bytes));
+        auto drop = [](void* p) { delete static_cast<std::string*>(p); };
+        if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(held->data()),
+                                        held->size(), drop, held) != CAIRO_STATUS_SUCCESS)
+            delete held;
+        if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id->data()),
+                                        id->size(), drop, id) != CAIRO_STATUS_SUCCESS)
+            delete id;
     }
 
     static SurfacePtr to_surface(const DecodedImage& img) {
@@ -441,7 +480,9 @@ private:
         cairo_scale(cr_, 1.0 / w, 1.0 / h);
         cairo_set_source_surface(cr_, s, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+        // Padding keeps a raster's edges from fading; a PDF draws the picture
+        // itself, and a padded one would be stored as a new raster.
+        cairo_pattern_set_extend(cairo_get_source(cr_), ft_faces_ ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
         cairo_paint_with_alpha(cr_, alpha_factor(e));
         ++stats.images;
     }
@@ -638,10 +679,14 @@ private:
         if (!cf) {
             cf = cairo_ft_font_face_create_for_ft_face(ft, 0);
             if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return nullptr;
-            std::string name = ft->family_name ? ft->family_name : "";
-            if (ft->style_name && *ft->style_name && std::string_view(ft->style_name) != "Regular")
-                name += std::string(" ") + ft->style_name;
-            ft_faces_->names.push_back(util::utf8_valid(name) ? strip_subset_prefix(name) : std::string("?"));
+            std::string name = FontBook::label(face);
+            if (name.empty()) {
+                name = ft->family_name ? ft->family_name : "";
+                if (ft->style_name && *ft->style_name && std::string_view(ft->style_name) != "Regular")
+                    name += std::string(" ") + ft->style_name;
+                if (util::utf8_valid(name)) name = strip_subset_prefix(name);
+            }
+            ft_faces_->names.push_back(util::utf8_valid(name) ? name : std::string("?"));
         }
         if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) return nullptr;
         return cf;
@@ -870,6 +915,7 @@ Result<reading::Image> render_page(doc::OfdDoc& d, const doc::OfdPage& page, uin
     Matrix device{k, 0, 0, k, 0, 0};
     Renderer r(d, cr, *fonts, limits, device);
     r.draw_page(page);
+    if (r.description_missing) spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
     // Seal stamps of the page's signatures lie over everything else.
     size_t index = page_no - 1;
     if (page_no >= 1 && index < d.pages.size() && &d.pages[index] == &page && r.stopped.empty()) {
@@ -991,6 +1037,10 @@ struct PdfPainter {
         if (lim.cancel && lim.cancel->load()) {
             failure = "已取消";
             return false;
+        }
+        if (r.description_missing) {
+            spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
+            rep.notes.push_back("第 " + std::to_string(i + 1) + " 页：页面描述缺失或损坏，按空白页输出");
         }
         if (!r.stopped.empty()) rep.notes.push_back("第 " + std::to_string(i + 1) + " 页未画完（" + r.stopped + "）");
         cairo_save(cr);

@@ -17,6 +17,9 @@ struct FontBook::Face {
     FT_Face ft = nullptr;
     std::shared_ptr<std::string> bytes;  // the font file of a package face; FreeType reads from it
     bool from_package = false;
+    // The name a PDF shows for a package face: the resource's display name
+    // and "（OFD 自带）"; empty for installed faces (their own family is shown).
+    std::string label;
     bool bold = false;
     bool italic = false;
     double upem = 1000;
@@ -115,6 +118,48 @@ std::optional<InstalledFace> match_family(const std::string& name, bool bold, bo
     cache.emplace(key, found);
     return found;
 }
+
+}  // namespace
+
+std::optional<NamedFace> face_by_postscript_name(const std::string& name) {
+    if (name.empty() || name.size() > 256 || !util::utf8_valid(name)) return std::nullopt;
+    static std::map<std::string, std::optional<NamedFace>> cache;
+    std::lock_guard<std::mutex> lock(fc_mutex());
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::optional<NamedFace> found;
+    FcPattern* p = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetCreate();
+    if (p && os) {
+        FcPatternAddString(p, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcObjectSetAdd(os, FC_FAMILY);
+        FcObjectSetAdd(os, FC_WEIGHT);
+        FcObjectSetAdd(os, FC_SLANT);
+        FcObjectSetAdd(os, FC_POSTSCRIPT_NAME);
+        if (FcFontSet* set = FcFontList(nullptr, p, os)) {
+            for (int i = 0; i < set->nfont && !found; ++i) {
+                FcChar8* ps = nullptr;
+                FcChar8* fam = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) != FcResultMatch || !ps ||
+                    lower(reinterpret_cast<const char*>(ps)) != lower(name))
+                    continue;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch || !fam) continue;
+                NamedFace f;
+                f.family = reinterpret_cast<const char*>(fam);
+                int v = 0;
+                if (FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &v) == FcResultMatch) f.bold = v >= FC_WEIGHT_DEMIBOLD;
+                if (FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &v) == FcResultMatch) f.italic = v != FC_SLANT_ROMAN;
+                if (util::utf8_valid(f.family) && !util::is_blank(f.family)) found = f;
+            }
+            FcFontSetDestroy(set);
+        }
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (p) FcPatternDestroy(p);
+    if (cache.size() < 4096) cache.emplace(name, found);
+    return found;
+}
+
+namespace {
 
 // Whatever face the system offers for Chinese text, the last resort.
 std::optional<InstalledFace> generic_cjk_face() {
@@ -242,6 +287,7 @@ double FontBook::units_per_em(const Face* f) { return f->upem; }
 void* FontBook::ft_face(Face* f) { return f ? f->ft : nullptr; }
 bool FontBook::bold(const Face* f) { return f->bold; }
 bool FontBook::italic(const Face* f) { return f->italic; }
+const std::string& FontBook::label(const Face* f) { return f->label; }
 
 FontBook::Face* FontBook::open_installed(const InstalledFace& inst) {
     std::string key = inst.path + "#" + std::to_string(inst.index);
@@ -284,6 +330,8 @@ const std::vector<FontBook::Face*>& FontBook::candidates(doc::OfdDoc& d, const s
                     f->ft = ft;
                     f->bytes = std::move(data);
                     f->from_package = true;
+                    std::string shown = !util::is_blank(family) ? family : fname;
+                    f->label = shown + "（OFD 自带）";
                     f->upem = ft->units_per_EM ? ft->units_per_EM : 1;
                     f->bold = want_bold;
                     f->italic = want_italic;

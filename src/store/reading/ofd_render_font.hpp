@@ -35,6 +35,17 @@ struct InstalledFace {
 // nearest style), else through the alias groups of the common families.
 std::optional<InstalledFace> find_installed_font(const std::vector<std::string>& names, bool bold, bool italic);
 
+// The installed face whose PostScript name is `name` (a PDF font's base name
+// without its subset tag, such as "NotoSerifCJKjp-Regular"), as fontconfig
+// lists the installed fonts: its first family name and its style. Nothing
+// when no installed face carries that name.
+struct NamedFace {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+std::optional<NamedFace> face_by_postscript_name(const std::string& name);
+
 // "ABCDEF+SimSun" -> "SimSun"; any other name unchanged.
 std::string strip_subset_prefix(std::string_view name);
 
@@ -72,6 +83,8 @@ public:
     static void* ft_face(Face* f);
     static bool bold(const Face* f);
     static bool italic(const Face* f);
+    // The display name + "（OFD 自带）" of a package face; empty for an installed one.
+    static const std::string& label(const Face* f);
 
 private:
     Face* open_installed(const InstalledFace& inst);

@@ -292,7 +292,55 @@ Result<DecodedImage> decode_jpeg(std::string_view bytes, uint64_t max_pixels, ui
     return out;
 }
 
+// The frame header of JPEG bytes: size and colour components.
+std::optional<ImageInfo> jpeg_frame_info(std::string_view b) {
+    size_t i = 2;
+    if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8) {
+        return std::nullopt;
+    }
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(b[at]); };
+    while (i + 4 <= b.size()) {
+        if (byte(i) != 0xFF) return std::nullopt;
+        auto marker = byte(i + 1);
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        size_t len = static_cast<size_t>(byte(i + 2)) << 8 | byte(i + 3);
+        bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (i + 9 >= b.size()) return std::nullopt;
+            ImageInfo f;
+            f.jpeg = true;
+            f.height = static_cast<uint32_t>(byte(i + 5)) << 8 | byte(i + 6);
+            f.width = static_cast<uint32_t>(byte(i + 7)) << 8 | byte(i + 8);
+            f.components = byte(i + 9);
+            if (f.width == 0 || f.height == 0) return std::nullopt;
+            return f;
+        }
+        if (marker == 0xDA || marker == 0xD9 || len < 2) return std::nullopt;
+        i += 2 + len;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<ImageInfo> image_info(std::string_view bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8)
+        return jpeg_frame_info(bytes);
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
+                               &comp) ||
+        w <= 0 || h <= 0)
+        return std::nullopt;
+    return ImageInfo{static_cast<uint32_t>(w), static_cast<uint32_t>(h), comp, false};
+}
 
 Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return err("图片为空或过大");

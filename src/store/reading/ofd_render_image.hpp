@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;
 };
+
+// What the header of PNG, JPEG, BMP or GIF bytes says, without decoding:
+// the size in pixels, and for a JPEG its colour components (4: CMYK or YCCK).
+struct ImageInfo {
+    uint32_t width = 0, height = 0;
+    int components = 0;
+    bool jpeg = false;
+};
+std::optional<ImageInfo> image_info(std::string_view bytes);
 
 // Fails (with a short cause) on unknown or damaged bytes and on an image of more
 // than `max_pixels` pixels. A JPEG may come out smaller, by a power of two, when
