@@ -15,8 +15,9 @@ if(VORLA_BUILD_TESTS)
       get_filename_component(name ${t} NAME_WE)
       add_test(NAME e2e_${name} COMMAND ${VORLA_PYTHON3} ${t})
       # RUN_SERIAL: a starved web process is declared hung by the driver (and then the session
-      # is gone), so each window runs alone, never beside the build-heavy tests.
-      set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+      # is gone), so each window runs alone, never beside the build-heavy tests. The limit leaves room
+      # for a machine whose cores are all busy (a page file took over 600 s at a load of 100).
+      set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
         ENVIRONMENT "VORLA_BINARY=$<TARGET_FILE:vorla>;VORLA_E2E_SHOTS=${CMAKE_BINARY_DIR}")
     endforeach()
     # LibreOffice converts every feature document twice, and three bids up to 300 pages,
@@ -26,7 +27,7 @@ if(VORLA_BUILD_TESTS)
     endif()
     # The company page downloads the recognition component and reads scanned pages on this machine.
     if(TEST e2e_test_pages_company)
-      set_tests_properties(e2e_test_pages_company PROPERTIES TIMEOUT 900)
+      set_tests_properties(e2e_test_pages_company PROPERTIES TIMEOUT 1800)
     endif()
   endif()
 endif()

@@ -20,9 +20,15 @@ import urllib.error
 import urllib.request
 import zipfile
 
-NEW_SESSION_TIMEOUT = 30
-# Generous: a loaded machine running several windows at once can be slow to answer.
-COMMAND_TIMEOUT = 60
+NEW_SESSION_TIMEOUT = 90
+# Generous: a loaded machine running several windows at once can be slow to answer (one script
+# call took over 60 s with every core busy).
+COMMAND_TIMEOUT = 120
+# Every wait ends as soon as its condition holds, so its limit costs nothing on a quiet machine. With
+# every core busy a page takes several times as long as alone (a 10 s wait of the editor tests ran out
+# at a load of 12 and passed alone): every limit a test names is stretched by this factor
+# (VORLA_E2E_WAIT_SCALE overrides it).
+WAIT_SCALE = float(os.environ.get("VORLA_E2E_WAIT_SCALE", "4"))
 ORIGIN = "vorla://localhost"
 
 
@@ -57,6 +63,9 @@ def kill_group(proc, grace=3.0):
 
 
 def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
+    """Polls `fn` until it answers something true (that answer is returned); gives up after `timeout`
+    seconds times `WAIT_SCALE`."""
+    timeout *= WAIT_SCALE
     end = time.monotonic() + timeout
     last = None
     while time.monotonic() < end:

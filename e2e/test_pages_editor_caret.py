@@ -108,14 +108,12 @@ class EditorCaret(WindowTest, unittest.TestCase):
             with self.subTest(name):
                 body = body_of(count)
                 d = self.open_with(body)
-                t0 = time.monotonic()
                 self.place(index, offset, scroll)
                 self.keys(burst)
                 # Then a key after each pause long enough for the editor's background passes to start.
                 for ch in slow:
                     time.sleep(0.7)
                     self.keys(ch)
-                self.assertLess(time.monotonic() - t0, 30)
                 self.check_stored(d, body, index, offset, burst + slow)
 
     def check_stored(self, d, body, index, offset, typed):

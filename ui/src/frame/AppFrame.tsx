@@ -8,6 +8,7 @@ import { COLORS } from "../theme";
 import { BrandMark } from "./BrandMark";
 import { useKitReady, PlainSpin } from "./kitGate";
 import { currentEntry, NAV_ITEMS } from "./nav";
+import { useNarrowWindow } from "../shared/useNarrowWindow";
 
 // The project picker brings the select machinery with it; it arrives just after the
 // menu has painted, in a space kept for it.
@@ -21,7 +22,7 @@ export const APP_VERSION = "0.2.8";
 /** Where the page sits in the menu; plain markup, so the frame paints without the kit's dropdown machinery. */
 function Crumbs({ items }: { items: string[] }) {
   return (
-    <nav data-testid="breadcrumb" aria-label="breadcrumb" style={{ fontSize: 14, color: COLORS.mute }}>
+    <nav data-testid="breadcrumb" aria-label="breadcrumb" style={{ fontSize: 14, color: COLORS.mute, whiteSpace: "nowrap", flexShrink: 0 }}>
       <ol style={{ display: "flex", alignItems: "center", margin: 0, padding: 0, listStyle: "none" }}>
         {items.map((t, i) => (
           <li key={i} style={{ display: "inline-flex" }}>
@@ -43,8 +44,22 @@ interface NavGroup {
   items: Array<{ key: string; icon: ReactNode; label: string; path: string }>;
 }
 
+/** Keys on a menu item: Enter or Space opens it; the arrows move to the item above or below. Tab
+ * reaches every item by itself, as every item is in the tab order. */
+function onMenuKey(e: React.KeyboardEvent<HTMLElement>, open: () => void) {
+  if (e.key === "Enter" || e.key === " ") {
+    e.preventDefault();
+    open();
+  } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+    e.preventDefault();
+    const items = [...(e.currentTarget.closest(".nav-menu")?.querySelectorAll<HTMLElement>(".nav-item") ?? [])];
+    const i = items.indexOf(e.currentTarget) + (e.key === "ArrowDown" ? 1 : -1);
+    items[(i + items.length) % items.length]?.focus();
+  }
+}
+
 /** The side menu: plain markup in the kit's menu look, so it paints before the kit has loaded. */
-function NavMenu({ groups, selected, onPick }: { groups: NavGroup[]; selected?: string; onPick: (path: string) => void }) {
+function NavMenu({ groups, selected, folded, onPick }: { groups: NavGroup[]; selected?: string; folded: boolean; onPick: (path: string) => void }) {
   return (
     <ul className="nav-menu" role="menu">
       {groups.map((g) => (
@@ -57,10 +72,13 @@ function NavMenu({ groups, selected, onPick }: { groups: NavGroup[]; selected?: 
               <li
                 key={it.key}
                 role="menuitem"
-                tabIndex={-1}
+                tabIndex={0}
+                title={folded ? it.label : undefined}
+                aria-current={it.key === selected ? "page" : undefined}
                 data-key={it.key}
                 className={`nav-item${it.key === selected ? " nav-item-selected" : ""}`}
                 onClick={() => onPick(it.path)}
+                onKeyDown={(e) => onMenuKey(e, () => onPick(it.path))}
               >
                 <span className="nav-item-icon">{it.icon}</span>
                 <span className="nav-item-label">{it.label}</span>
@@ -115,6 +133,8 @@ export function AppFrame() {
   }, [location.pathname]);
 
   const kit = useKitReady();
+  // A narrow window folds the side bar to its icons (the labels become tips), so the pages keep the width.
+  const folded = useNarrowWindow();
   const menuGroups = useMemo(() => {
     const groups: NavGroup[] = [];
     for (const item of NAV_ITEMS) {
@@ -128,17 +148,22 @@ export function AppFrame() {
   const settings = NAV_ITEMS.find((i) => i.key === "settings")!;
 
   return (
-    <div data-kit-ready={kit ? "true" : undefined} style={{ height: "100vh", display: "flex", background: COLORS.bg }}>
-      <aside style={{ width: 256, flex: "0 0 256px", boxSizing: "border-box", background: COLORS.panel, borderRight: `1px solid ${COLORS.line}` }}>
+    <div
+      data-kit-ready={kit ? "true" : undefined}
+      className={folded ? "app-folded" : undefined}
+      style={{ height: "100vh", display: "flex", background: COLORS.bg }}
+    >
+      <aside className="app-side" style={{ boxSizing: "border-box", background: COLORS.panel, borderRight: `1px solid ${COLORS.line}` }}>
         <div style={{ display: "flex", flexDirection: "column", height: "100%" }}>
           <div
             {...dragHandlers()}
-            style={{ height: 56, boxSizing: "border-box", borderBottom: `1px solid ${COLORS.lineSoft}`, padding: "0 20px", display: "flex", alignItems: "center", gap: 10, flexShrink: 0 }}
+            className="app-brand"
+            style={{ height: 56, boxSizing: "border-box", borderBottom: `1px solid ${COLORS.lineSoft}`, display: "flex", alignItems: "center", gap: 10, flexShrink: 0 }}
           >
             <span style={{ pointerEvents: "none", display: "inline-flex" }}>
               <BrandMark size={36} />
             </span>
-            <div style={{ pointerEvents: "none" }}>
+            <div className="app-brand-name" style={{ pointerEvents: "none" }}>
               <div style={{ fontWeight: 700, fontSize: 15, lineHeight: 1.3 }}>
                 墨衡文枢
                 {dev && (
@@ -153,18 +178,23 @@ export function AppFrame() {
             </div>
           </div>
           <div className="app-nav" style={{ flex: 1, overflow: "auto", padding: "8px 0" }}>
-            <NavMenu groups={menuGroups} selected={entry && entry.key !== "settings" ? entry.key : undefined} onPick={(p) => navigate(p)} />
+            <NavMenu groups={menuGroups} selected={entry && entry.key !== "settings" ? entry.key : undefined} folded={folded} onPick={(p) => navigate(p)} />
           </div>
           <div style={{ borderTop: `1px solid ${COLORS.line}`, padding: 8 }}>
-            <button className={`settings-btn${entry?.key === "settings" ? " active" : ""}`} onClick={() => navigate(settings.path)}>
+            <button
+              className={`settings-btn${entry?.key === "settings" ? " active" : ""}`}
+              title={folded ? "系统设置" : undefined}
+              onClick={() => navigate(settings.path)}
+            >
               {settings.icon}
-              <span>系统设置</span>
+              <span className="settings-btn-label">系统设置</span>
             </button>
           </div>
         </div>
       </aside>
       <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
         <div
+          data-testid="top-bar"
           style={{ height: 56, boxSizing: "border-box", background: COLORS.panel, borderBottom: `1px solid ${COLORS.line}`, paddingLeft: 24, display: "flex", alignItems: "center", flexShrink: 0 }}
         >
           <Crumbs items={entry ? [entry.group, entry.label] : ["工作台"]} />
@@ -179,9 +209,12 @@ export function AppFrame() {
                 <JobNotifier />
               </Suspense>
             )}
-            <span style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute }}>
+            <span
+              title={folded ? "本地运行 · 业务数据存本机" : undefined}
+              style={{ display: "inline-flex", alignItems: "center", gap: 6, fontSize: 12, color: COLORS.mute, whiteSpace: "nowrap" }}
+            >
               <span style={{ width: 8, height: 8, borderRadius: 4, background: COLORS.success, display: "inline-block" }} />
-              本地运行 · 业务数据存本机
+              {folded ? "本地运行" : "本地运行 · 业务数据存本机"}
             </span>
             <WindowButtons />
           </div>

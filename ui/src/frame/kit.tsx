@@ -2,8 +2,11 @@
 // layer. This module is its own chunk, fetched while the frame paints.
 import { StyleProvider } from "@ant-design/cssinjs";
 import { App as KitApp, ConfigProvider } from "antd";
-import zhCN from "antd/locale/zh_CN";
+// The kit's own ES module: "antd/locale/zh_CN" is CommonJS, and through the bundler's interop it
+// arrived as `{default: …}`, which the provider took for no locale at all (every kit text in English).
+import zhCN from "antd/es/locale/zh_CN";
 import dayjs from "dayjs";
+// CommonJS like "dayjs" itself, so it registers on the very instance the date pickers use.
 import "dayjs/locale/zh-cn";
 import type { ReactNode } from "react";
 import { ProjectProvider } from "../stores/ProjectProvider";

@@ -145,7 +145,7 @@ export default function Dashboard() {
   const showCounters = !(noProject && expanded === true);
 
   return (
-    <div data-doc="dashboard">
+    <div data-doc="dashboard" style={{ padding: 24 }}>
       <div style={{ display: "flex", alignItems: "flex-start", justifyContent: "space-between", marginBottom: 16 }}>
         <div>
           <Typography.Title level={3} style={{ margin: 0 }}>

@@ -56,6 +56,7 @@ import { generationMode } from "./exports/oneShot";
 import { isLocked, usePipelineLock } from "./exports/pipelineLock";
 import { pipelineRunners } from "./exports/pipelineRunners";
 import { PaperPreview } from "../docx-engine/PaperPreview";
+import { useNarrowWindow } from "../shared/useNarrowWindow";
 
 interface BidDoc {
   id: number;
@@ -733,7 +734,9 @@ export default function EditorPage() {
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书正文挂在项目下，请先在「招标项目」新建项目" />;
 
   const zoomValue = zoom === "fit" ? fit : zoom;
-  const bodySpan = 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
+  // A narrow window stacks the three columns, each at full width.
+  const stacked = useNarrowWindow();
+  const bodySpan = stacked ? 24 : 24 - (showOutline ? 4 : 0) - (showSide ? 6 : 0);
   const outlineTip = showOutline ? "收起大纲栏" : "展开大纲栏";
   const sideTip = showSide ? "收起应答栏" : "展开应答栏";
 
@@ -833,9 +836,9 @@ export default function EditorPage() {
         </Card>
       )}
       <LongGenBanner status={long.follower.status} onOpen={() => setLongOpen(true)} />
-      <Row gutter={12} wrap={false} className="bid-editor-cols">
+      <Row gutter={[12, 12]} wrap={stacked} className={`bid-editor-cols${stacked ? " bid-editor-stacked" : ""}`}>
         {showOutline && (
-          <Col span={4}>
+          <Col span={stacked ? 24 : 4} className="bid-col-outline">
             <OutlinePane
               editor={editor}
               outline={outline}
@@ -848,7 +851,7 @@ export default function EditorPage() {
             />
           </Col>
         )}
-        <Col span={bodySpan} style={{ minWidth: 0 }}>
+        <Col span={bodySpan} style={{ minWidth: 0 }} className="bid-col-body">
           <Card
             size="small"
             className="bid-fill"
@@ -905,7 +908,7 @@ export default function EditorPage() {
           </Card>
         </Col>
         {showSide && (
-          <Col span={6}>
+          <Col span={stacked ? 24 : 6} className="bid-col-side">
             <SideColumn
               editor={editor}
               projectId={projectId}

@@ -139,7 +139,7 @@ export default function MaterialLib() {
     });
 
   return (
-    <div data-doc="material-page">
+    <div data-doc="material-page" style={{ padding: 24 }}>
       <div style={{ display: "flex", alignItems: "flex-start", justifyContent: "space-between", marginBottom: 16 }}>
         <div>
           <Typography.Title level={3} style={{ margin: 0 }}>

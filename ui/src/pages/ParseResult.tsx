@@ -51,6 +51,7 @@ import { qualityText, type Located } from "./parse/locate";
 import { LightMarkdown } from "./parse/markdown";
 import { SourceViewer, type Extraction, type Offer, type ViewerHandle } from "./parse/SourceViewer";
 import { ScanPagesNotice } from "./parse/ScanOcr";
+import { useNarrowWindow } from "../shared/useNarrowWindow";
 
 export { defaultTenderFile };
 
@@ -99,6 +100,7 @@ export default function ParseResult() {
   const [highlight, setHighlight] = useState<number[]>([]);
   const [quality, setQuality] = useState<{ map: Record<number, Located>; pdf: boolean }>({ map: {}, pdf: false });
   const [leftPct, setLeftPct] = useState(55);
+  const stacked = useNarrowWindow();
   const [form] = Form.useForm();
   const viewer = useRef<ViewerHandle>(null);
   const halves = useRef<HTMLDivElement>(null);
@@ -903,8 +905,19 @@ export default function ParseResult() {
         }}
       />
 
-      <div ref={halves} style={{ display: "flex", flexWrap: "nowrap", minHeight: 420, flex: "1 1 0", gap: 0 }}>
-        <div style={{ width: `${leftPct}%`, maxWidth: `${leftPct}%`, position: "relative", paddingRight: 8, minHeight: 0 }} data-doc="source-half">
+      {/* A narrow window puts the source above the results, each at full width. */}
+      <div
+        ref={halves}
+        style={{ display: "flex", flexDirection: stacked ? "column" : "row", flexWrap: "nowrap", minHeight: 420, flex: stacked ? "none" : "1 1 0", gap: stacked ? 12 : 0 }}
+      >
+        <div
+          style={
+            stacked
+              ? { position: "relative", height: 480, minHeight: 0 }
+              : { width: `${leftPct}%`, maxWidth: `${leftPct}%`, position: "relative", paddingRight: 8, minHeight: 0 }
+          }
+          data-doc="source-half"
+        >
           <SourceViewer
             ref={viewer}
             file={file}
@@ -917,16 +930,16 @@ export default function ParseResult() {
             onQuality={onQuality}
             docOffered={docOffered}
           />
-          <div
+          {!stacked && <div
             title="拖动调整左右宽度"
             data-doc="split-handle"
             onPointerDown={startDrag}
             style={{ position: "absolute", right: 0, top: 0, bottom: 0, width: 8, cursor: "col-resize" }}
-          />
+          />}
         </div>
         <Card
           data-doc="parse-items"
-          style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}
+          style={stacked ? { minHeight: 520, display: "flex", flexDirection: "column" } : { flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}
           styles={{ body: { flex: 1, minHeight: 0, display: "flex", flexDirection: "column", padding: 12 } }}
           title="结构化解析结果"
           extra={

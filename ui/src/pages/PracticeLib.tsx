@@ -155,7 +155,7 @@ export default function PracticeLib() {
     });
 
   return (
-    <div data-doc="practice-page">
+    <div data-doc="practice-page" style={{ padding: 24 }}>
       <div style={{ display: "flex", alignItems: "flex-start", justifyContent: "space-between", gap: 16, marginBottom: 12 }}>
         <div>
           <Typography.Title level={3} style={{ margin: 0 }}>

@@ -292,7 +292,7 @@ export default function CompanyProfile() {
   ];
 
   return (
-    <div data-doc="company-profile">
+    <div data-doc="company-profile" style={{ padding: 24 }}>
       <Space align="center" style={{ marginBottom: 4 }}>
         <BankOutlined style={{ fontSize: 20 }} />
         <Typography.Title level={4} style={{ margin: 0 }}>

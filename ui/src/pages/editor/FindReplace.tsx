@@ -1,6 +1,6 @@
 import type { Editor } from "@tiptap/core";
-import { Button, Checkbox, Input, Modal, Space, Typography } from "antd";
-import { useEffect, useMemo, useState } from "react";
+import { Button, Checkbox, Input, Modal, Space, Typography, type InputRef } from "antd";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { findMatches, selectRange } from "./docOps";
 
 export interface FindReplaceProps {
@@ -18,6 +18,7 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
   const [current, setCurrent] = useState(0);
   const [notice, setNotice] = useState("");
   const [rev, setRev] = useState(0);
+  const queryBox = useRef<InputRef>(null);
 
   const matches = useMemo(
     () => (editor && open ? findMatches(editor.state.doc, query, caseSensitive) : []),
@@ -28,6 +29,13 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
     setCurrent(0);
     setNotice("");
   }, [open, query]);
+  // `autoFocus` alone loses: the Ctrl+F comes from the editing surface, and the dialog takes the focus
+  // for its own panel while it opens. The box takes it back at once and again when the dialog is in.
+  useEffect(() => {
+    if (!open) return;
+    const t = requestAnimationFrame(() => queryBox.current?.focus());
+    return () => cancelAnimationFrame(t);
+  }, [open]);
 
   const n = matches.length;
   const go = (k: number) => {
@@ -65,9 +73,19 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
 
   const counter = !query ? "" : n === 0 ? "没有找到" : `第 ${Math.min(current + 1, n)} / ${n} 处`;
   return (
-    <Modal title="查找 / 替换" width={520} open={open} onCancel={onClose} maskClosable={false} footer={null} destroyOnHidden>
+    <Modal
+      title="查找 / 替换"
+      width={520}
+      open={open}
+      onCancel={onClose}
+      maskClosable={false}
+      footer={null}
+      destroyOnHidden
+      afterOpenChange={(shown) => shown && queryBox.current?.focus()}
+    >
       <Space direction="vertical" style={{ width: "100%" }}>
         <Input
+          ref={queryBox}
           autoFocus
           placeholder="查找内容"
           value={query}

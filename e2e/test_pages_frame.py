@@ -1,0 +1,202 @@
+"""The frame at the window's edges: the component kit's own texts in Chinese, the smallest window the
+program allows (900 x 660), and the keyboard (the side menu by Tab and Enter, Ctrl+F in the editor)."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import WindowTest, wait_until  # noqa: E402
+
+TAB, ENTER, CTRL = "\ue004", "\ue007", "\ue009"
+
+# Every element holding text directly, drawn on screen, that wraps into lines of fewer than six
+# characters on average (a column squeezed until it sets one character under another), or that
+# wraps at all inside the top bar. Each found is given as [text, width, lines].
+NARROW_BLOCKS = r"""
+const out = [];
+const bar = document.querySelector('[data-testid=top-bar]');
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+  const text = n.textContent.replace(/\s+/g, '');
+  const el = n.parentElement;
+  if (text.length < 2 || !el || el.closest('svg, [aria-hidden=true], .ant-select-selection-search, .ant-tooltip')) continue;
+  const r = document.createRange();
+  r.selectNodeContents(n);
+  const tops = new Set();
+  let width = 0;
+  for (const q of r.getClientRects()) {
+    if (q.width < 1 || q.height < 1) continue;
+    tops.add(Math.round(q.top));
+    width = Math.max(width, q.width);
+  }
+  const lines = tops.size;
+  if (lines === 0 || getComputedStyle(el).visibility === 'hidden') continue;
+  const inBar = bar && bar.contains(el);
+  if ((inBar && lines > 1) || (lines > 1 && text.length / lines < 6))
+    out.push([n.textContent.trim().slice(0, 40), Math.round(width), lines]);
+}
+return out;
+"""
+
+# Whether anything on the page scrolls sideways: the document, the frame's content area, and every
+# block of the page that scrolls, except the tables' own scroll boxes (they scroll both ways on purpose)
+# and the paper of the editor (an A4 page at its zoom).
+SIDEWAYS = r"""
+const out = [];
+const root = document.scrollingElement;
+if (root.scrollWidth > root.clientWidth + 1) out.push(['document', root.scrollWidth, root.clientWidth]);
+for (const el of document.querySelectorAll('[data-kit-ready] *')) {
+  if (el.closest('.table-fit-scroll, .ant-table-content, .ant-table-body, .ant-tabs-nav, .doc-canvas, [data-sideways]')) continue;
+  const s = getComputedStyle(el);
+  if (s.overflowX !== 'auto' && s.overflowX !== 'scroll') continue;
+  if (el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0)
+    out.push([el.className || el.tagName, el.scrollWidth, el.clientWidth]);
+}
+return out;
+"""
+
+
+class FrameEdges(WindowTest, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.project = cls.create_project("市第一人民医院门诊楼改造工程施工总承包", "ZB-2026-001", category="工程")
+        d = cls.bid(cls.project)
+        cls.save_bid(d["id"], "".join(f"<h2>第{i}章 施工方案</h2><p>本工程施工方案按招标文件要求编制，工期为180日历天，质量目标为合格。</p>"
+                                      for i in range(1, 6)), d["version"])
+        for category, title, content, score in (
+                ("basic", "投标截止时间", "2026年3月1日9时30分（北京时间）", ""),
+                ("basic", "项目名称", "市第一人民医院门诊楼改造工程施工总承包", ""),
+                ("qualification", "资质要求", "投标人须具备建筑工程施工总承包二级及以上资质", ""),
+                ("scoring", "类似业绩", "近三年承担过类似工程业绩的，每项得2分，最高得10分", "10")):
+            cls.cli("tender_upsert_parse_item", {"input": {
+                "id": None, "projectId": cls.project, "fileId": None, "category": category, "title": title,
+                "content": content, "score": score, "weight": "", "sourcePage": None, "sourceQuote": ""}})
+        # The project list is read once per window: load it again.
+        cls.d.js("location.reload();")
+        cls.d.wait_frame(60, what="the frame after reload")
+
+    def keys(self, *seq):
+        """Keys pressed on whatever has the focus (not on an element of the test's choosing)."""
+        acts = []
+        for k in seq:
+            if isinstance(k, tuple):  # a chord: all down, then all up in reverse
+                acts += [{"type": "keyDown", "value": c} for c in k] + [{"type": "keyUp", "value": c} for c in reversed(k)]
+            else:
+                for c in k:
+                    acts += [{"type": "keyDown", "value": c}, {"type": "keyUp", "value": c}]
+        self.d.cmd("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": acts}]})
+        self.d.cmd("DELETE", "/actions")
+
+    def active(self, expr):
+        return self.d.js(f"const a = document.activeElement; return a ? {expr} : null;")
+
+    def test_kit_texts_are_chinese(self):
+        self.d.go("#/tender/projects")
+        self.d.wait_text("统一管理所有招标项目")
+        # The table's pager.
+        pager = wait_until(lambda: self.d.text_of(".ant-pagination"), 30, what="the pager")
+        self.assertIn("条/页", pager.replace(" ", ""))
+        self.assertNotIn("page", pager)
+        # An empty table.
+        self.set_input("input[placeholder='项目名称 / 招标编号']", "没有这样的项目")
+        wait_until(lambda: "暂无数据" in (self.d.text_of(".ant-table") or ""), 15, what="the empty table")
+        self.assertNotIn("No data", self.d.text_of(".ant-table"))
+        self.click_text("重置")
+        # The create dialog: optional fields, the date picker's placeholder and panel.
+        self.click_text("新建项目", timeout=15)
+        self.wait_css(".ant-modal-content #deadline")
+        dialog = self.d.text_of(".ant-modal-content")
+        self.assertNotIn("optional", dialog)
+        self.assertIn("（可选）", dialog)
+        self.assertIn("请选择", self.d.js("return document.querySelector('#deadline').placeholder;"))
+        self.d.cmd("POST", f"/element/{self.d.find('#deadline')}/click", {})
+        panel = wait_until(lambda: self.d.js(
+            "const p = [...document.querySelectorAll('.ant-picker-dropdown')].find(e => e.offsetParent !== null"
+            "  && !e.classList.contains('ant-picker-dropdown-hidden'));"
+            "return p ? p.innerText.replace(/\\s+/g, '') : null;"), 15, what="the date panel")
+        head = self.d.js("return [...document.querySelectorAll('.ant-picker-dropdown thead th')].map(t => t.innerText.trim());")
+        self.assertEqual(head, ["一", "二", "三", "四", "五", "六", "日"])
+        for word in ("此刻", "确定"):
+            self.assertIn(word, panel)
+        for word in ("Now", "OK", "Mo"):  # the kit spaces two-character buttons: white space is dropped
+            self.assertNotIn(word, panel)
+        self.assertRegex(panel, r"\d{4}年")
+        self.keys("\ue00c")  # Escape closes the panel
+        self.click_text("取消", ".ant-modal-footer button", timeout=10)
+        wait_until(lambda: not self.d.js("return !!document.querySelector('.ant-modal-content #deadline');"), 15,
+                   what="the dialog closed")
+
+    def test_menu_by_tab_and_enter(self):
+        self.d.go("#/dashboard")
+        self.d.wait_text("去完成")
+        self.d.js("document.activeElement && document.activeElement.blur(); document.body.focus();")
+        seen = []
+        for _ in range(40):
+            self.keys(TAB)
+            key = self.active("a.getAttribute('data-key')")
+            seen.append(key)
+            if key == "tender-parse":
+                break
+        self.assertEqual([k for k in seen if k][:4], ["dashboard", "tender-projects", "tender-upload", "tender-parse"], seen)
+        self.keys(ENTER)
+        wait_until(lambda: "/tender/parse" in self.d.url(), 15, what="the parse page by Enter")
+        # Arrow keys move along the menu too; Enter on the settings button opens settings.
+        self.d.js("document.querySelector('.nav-item[data-key=tender-parse]').focus();")
+        self.keys("\ue015")  # arrow down
+        self.assertEqual(self.active("a.getAttribute('data-key')"), "bid-generate")
+        self.d.js("document.querySelector('.settings-btn').focus();")
+        self.keys(ENTER)
+        wait_until(lambda: "/settings" in self.d.url(), 15, what="settings by Enter")
+
+    def test_ctrl_f_puts_the_caret_in_find(self):
+        self.d.go("#/bid/editor")
+        wait_until(lambda: "施工方案" in (self.d.text_of(".ProseMirror") or ""), 60, what="the body in the editor")
+        self.d.js("document.querySelector('.ProseMirror').focus();")
+        self.keys((CTRL, "f"))
+        wait_until(lambda: self.active("a.getAttribute('data-testid')") == "find-query", 15, what="the caret in 查找内容")
+        self.keys("工期")
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=find-query]').value;"), "工期")
+        wait_until(lambda: self.d.text_of("[data-testid=find-counter]") == "第 1 / 5 处", 15, what="five matches")
+        self.keys("\ue00c")
+        wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=find-query]');"), 15,
+                   what="the find dialog closed")
+
+    def test_smallest_window_keeps_every_page_usable(self):
+        # The window refuses to go below its minimum.
+        self.d.set_rect(width=700, height=500)
+        size = wait_until(lambda: (lambda r: r if r["width"] < 1200 else None)(self.d.rect()), 15, what="a smaller window")
+        self.assertEqual((size["width"], size["height"]), (900, 660))
+        self.assertEqual(self.d.js("return [innerWidth, innerHeight];"), [900, 660])
+        pages = [
+            ("#/dashboard", "去完成"),
+            ("#/tender/projects", "统一管理所有招标项目"),
+            ("#/tender/parse", "投标截止时间"),
+            ("#/bid/editor", "第5章"),
+            ("#/company/profile", "企业信息库"),
+            ("#/company/practice", "施工做法库"),
+            ("#/company/material", "素材库"),
+        ]
+        try:
+            for route, marker in pages:
+                self.d.go(route)
+                self.d.wait_text(marker, 60)
+                last = {}
+
+                def settled():
+                    last["narrow"] = self.d.js(NARROW_BLOCKS)
+                    last["sideways"] = self.d.js(SIDEWAYS)
+                    return not last["narrow"] and not last["sideways"]
+                try:
+                    wait_until(settled, 15, interval=0.5, what=f"{route} laid out")
+                except AssertionError:
+                    shots = os.environ.get("VORLA_E2E_SHOTS")
+                    if shots:
+                        self.d.screenshot(os.path.join(shots, "frame_small_%s.png" % route.strip("#/").replace("/", "_")))
+                    self.fail(f"{route} at 900 x 660: narrow blocks {last['narrow']}, sideways {last['sideways']}")
+        finally:
+            self.d.set_rect(width=1600, height=1000)
+
+
+if __name__ == "__main__":
+    unittest.main()
