@@ -108,7 +108,9 @@ std::vector<FactApplyEntry> fact_apply_plan(const store::rules::KeyFacts& kf, co
     std::vector<FactApplyEntry> plan;
     if (const auto* f = first_fact(kf, "bidDeadline"))
         push_entry(plan, "deadline", "投标截止时间", p.deadline.value_or(""), f->value, *f);
-    if (const auto* f = first_fact(kf, "budgetYuan"))
+    // A fee rule or a unit price stored as the budget (by the model, or before the
+    // rules knew them) is never proposed as the project's budget.
+    if (const auto* f = first_fact(kf, "budgetYuan"); f && store::rules::amount_belongs_to_label(f->raw))
         if (auto v = read_number(f->value))
             push_entry(plan, "budget", "预算金额（万元）", p.budget ? parse::number_display(*p.budget) : "",
                        parse::number_display(*v / 10000), *f);

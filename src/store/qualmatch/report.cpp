@@ -7,6 +7,7 @@
 #include "store/qualmatch/qualmatch.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
+#include "store/rules/rules.hpp"
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::store::qualmatch {
@@ -50,6 +51,9 @@ Result<QualReport> qualification_report(Conn& c, std::int64_t project_id) {
     VORLA_TRY(auto results, parse::list_results(c, project_id));
     for (const auto& r : results) {
         if (r.category != "qualification") continue;
+        // A line of the tender's contents ("资格审查表……………5") is no demand.
+        if (rules::is_contents_line(r.content) || (util::trim_ws(r.content).empty() && rules::is_contents_line(r.title)))
+            continue;
         auto f = match_requirement(r.title + "。" + r.content, ctx);
         QualRow row;
         row.key = requirement_key(r.title, r.content);

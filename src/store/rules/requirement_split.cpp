@@ -5,6 +5,7 @@
 
 #include "store/rules/clauses.hpp"
 #include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::reqsplit {
@@ -171,7 +172,7 @@ std::vector<RequirementItem> parse_requirement_block(const std::vector<TenderLin
     std::vector<std::pair<std::uint32_t, std::string>> table;
     for (const auto& line : lines) {
         std::string_view t = util::trim_ws(line.text);
-        if (t.empty()) continue;
+        if (t.empty() || rules::is_contents_line(t)) continue;
         if (t.front() == '|') {
             table.emplace_back(line.page, std::string(t));
             continue;

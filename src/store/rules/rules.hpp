@@ -81,6 +81,13 @@ inline bool basic_value_plausible(std::string_view key, std::string_view value) 
 std::pair<bool, double> parse_chinese_number(std::string_view text);
 std::optional<std::uint32_t> match_as_u32(std::string_view text);
 std::string clause_excerpt(std::string_view text, std::string_view keyword);
+// A line of a table of contents: a title, then a tab or a run of leader dots,
+// then a page number ("第六章 投标文件格式\t39", "资格审查表……………5", "一、总则.....-3-").
+bool is_contents_line(std::string_view line);
+// Whether the text after an amount's label holds that amount: not a fee rule
+// that merely names it ("以预算金额为计费基数，…不足2000元按2000元计取"), not a
+// price per unit ("8.60元/条"), the number first after the label.
+bool amount_belongs_to_label(std::string_view text);
 std::optional<std::string> normalize_fact_value(ValueKind kind, std::string_view text);
 
 // The list entries not in `seen`, in list order.

@@ -28,7 +28,10 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:项目|招标|采购|标段|包)编\s*号[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
     {"projectName",
      R"re((?:项目|招标|采购)名\s*称(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
-    {"purchaser", R"re((?:采购人|招标人|建设单位|采购单位)[^\n：:]{0,6}[：:]\s*([^\n。；;]{2,50}))re"},
+    // A purchaser label is the word itself, a bracketed note or 名称 before its colon,
+    // and its value stands on the same line: "招标人应当拒收：" is no label.
+    {"purchaser",
+     R"re((?:采购人|招标人|建设单位|采购单位|招标单位)(?:[（(][^\n）)：:]{1,8}[）)])?(?:名称|全称)?[ \t　]*[：:][ \t　]*([^\n。；;]{2,50}))re"},
     {"agency", R"re((?:采购代理机构|招标代理机构|代理机构|集中采购机构)[^\n：:]{0,6}[：:]\s*([^\n。；;]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"priceCapYuan", R"re((?:最高限价|招标控制价|最高投标限价|控制价)[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
@@ -138,6 +141,95 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
     }
 }
 
+bool is_money_key(std::string_view key) {
+    return key == "budgetYuan" || key == "priceCapYuan" || key == "depositYuan";
+}
+
+// The unit a label carries in brackets ("预算金额（元）", "采购预算（万元）"), for an
+// amount written after it without one; empty when the label names none.
+std::string_view label_unit(std::string_view label) {
+    for (std::string_view u : {"（万元）", "(万元)", "（人民币万元）", "（万元人民币）"})
+        if (ts::contains(label, u)) return "万元";
+    for (std::string_view u : {"（元）", "(元)", "（人民币元）", "（元人民币）", "（人民币）"})
+        if (ts::contains(label, u)) return "元";
+    return {};
+}
+
+// The leading amount of a candidate ("1860000.00", "￥1,860,000"), or empty.
+std::string leading_number(std::string_view c) {
+    std::size_t i = 0;
+    while (i < c.size()) {
+        std::size_t j = i;
+        char32_t ch = util::utf8_next(c, j);
+        if (!(util::is_white_space(ch) || ch == U'¥' || ch == U'￥' || ch == U'：' || ch == U':')) break;
+        i = j;
+    }
+    std::size_t start = i;
+    while (i < c.size() && ((c[i] >= '0' && c[i] <= '9') || c[i] == ',' || c[i] == '.')) ++i;
+    if (i == start || c[start] < '0' || c[start] > '9') return {};
+    return std::string(c.substr(start, i - start));
+}
+
+// Words in the label cell that make a deadline someone else's: the deposit's,
+// the samples', the registration's ("投标保证金递交截止时间").
+bool foreign_deadline(std::string_view text, std::size_t label_start) {
+    std::size_t line = text.rfind('\n', label_start == 0 ? 0 : label_start - 1);
+    std::size_t from = line == std::string_view::npos ? 0 : line + 1;
+    std::size_t bar = text.rfind('|', label_start == 0 ? 0 : label_start - 1);
+    if (bar != std::string_view::npos && bar >= from && bar < label_start) from = bar + 1;
+    std::string_view cell = text.substr(from, label_start - from);
+    for (std::string_view w : {"保证金", "样品", "报名"})
+        if (ts::contains(cell, w)) return true;
+    return false;
+}
+
+// A unit price: the label word is preceded by 单价 ("单价控制价", "综合单价最高限价").
+bool unit_price_label(std::string_view text, std::size_t label_start) {
+    std::string_view before = text.substr(0, label_start);
+    return before.ends_with("单价") || before.ends_with("单价的");
+}
+
+// A name ends at its field: before the next label on its line ("投标人：") or a
+// seal note ("（加盖单位章）"); a blank to fill in ("______") is no value.
+std::string cut_at_next_field(std::string_view c) {
+    std::size_t cut = c.size();
+    for (std::string_view w : {"（加盖", "(加盖", "（盖章", "(盖章", "（签字", "(签字", "（公章", "(公章"})
+        if (auto at = c.find(w); at != std::string_view::npos && at < cut) cut = at;
+    static const util::Regex next_label = [] {
+        auto r = util::Regex::compile(R"re([ \t　]+\p{Han}{2,8}[：:])re");
+        if (!r) lib::fatal(std::string("字段标签正则必须可编译: ") + r.error());
+        return std::move(r).value();
+    }();
+    if (auto m = next_label.find(c.substr(0, cut))) cut = m->start();
+    std::string out = util::trim_ws_copy(c.substr(0, cut));
+    bool only_blank = true;
+    for (std::size_t i = 0; i < out.size();) {
+        char32_t ch = util::utf8_next(out, i);
+        if (!(ch == U'_' || ch == U'＿' || ch == U'—' || ch == U'-' || util::is_white_space(ch))) only_blank = false;
+    }
+    return only_blank ? std::string() : out;
+}
+
+// A label line without a colon that goes on past its label words reaches into
+// the next line only by accident ("开标时间和地点" above a sentence); a bare label
+// cell above its value ("投标截止时间" / "2026年…") does not.
+bool label_runs_into_next_line(std::string_view label) {
+    std::size_t nl = label.find('\n');
+    if (nl == std::string_view::npos || ts::contains(label, "：") || ts::contains(label, ":")) return false;
+    std::string_view first = util::trim_ws(label.substr(0, nl));
+    for (std::string_view end : {"时间", "日期", "时刻", "金额", "限价", "控制价", "预算", "保证金", "）", ")"})
+        if (first.ends_with(end)) return false;
+    return true;
+}
+
+// The line after the one that ends at byte `end`, trimmed; empty when there is none.
+std::string_view next_line_after(std::string_view text, std::size_t end) {
+    std::size_t nl = text.find('\n', end);
+    if (nl == std::string_view::npos) return {};
+    std::size_t stop = text.find('\n', nl + 1);
+    return util::trim_ws(text.substr(nl + 1, stop == std::string_view::npos ? std::string_view::npos : stop - nl - 1));
+}
+
 void scan_field_patterns(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     for (const auto& kp : key_fact_patterns()) {
         if (has_key(list, kp.key)) continue;
@@ -148,18 +240,53 @@ void scan_field_patterns(std::string_view text, std::uint32_t page, std::vector<
             auto m = kp.re.find(text, from);
             if (!m) break;
             from = m->end() > m->start() ? m->end() : m->end() + 1;
-            std::string candidate(util::trim_ws(m->has(1) ? m->str(text, 1) : m->str(text, 2)));
+            int g = m->has(1) ? 1 : 2;
+            std::string candidate(util::trim_ws(m->str(text, g)));
             if (candidate.empty()) continue;
+            const std::size_t g_start = m->groups[g]->first, g_end = m->groups[g]->second;
+            std::string_view label = text.substr(m->start(), g_start - m->start());
+            if (label_runs_into_next_line(label)) continue;
+            if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m->start())) continue;
+            if (is_money_key(key) && unit_price_label(text, m->start())) continue;
             if (key == "purchaser" || key == "agency") {
                 if (auto p = patterns::rules::name_prefix().find(candidate)) candidate = candidate.substr(p->end());
                 if (auto c = patterns::rules::contact_field().find(candidate)) candidate = candidate.substr(0, c->start());
                 candidate = util::trim_ws_copy(candidate);
             }
+            if (field->kind == ValueKind::Text) candidate = cut_at_next_field(candidate);
+            if (candidate.empty()) continue;
             if (key == "projectName") {
                 std::string_view before = text.substr(0, m->start());
                 if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") continue;
             }
+            // A table row's gap ("投标截止时间 | 2026 …") may have taken the value's first
+            // digits: the value then starts at the first digit after the label.
+            if (field->kind != ValueKind::Text) {
+                std::size_t digit = label.find_first_of("0123456789");
+                if (digit != std::string_view::npos)
+                    candidate = std::string(util::trim_ws(text.substr(m->start() + digit, g_end - m->start() - digit)));
+            }
+            if (is_money_key(key) && !amount_belongs_to_label(candidate)) continue;
             auto value = normalize_fact_value(field->kind, candidate);
+            if (!value && is_money_key(key)) {
+                std::string_view unit = label_unit(label);
+                std::string number = leading_number(candidate);
+                if (!unit.empty() && !number.empty()) value = normalize_fact_value(field->kind, number + std::string(unit));
+            }
+            // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
+            bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
+            if (field->kind == ValueKind::DateTime && (!value || date_only)) {
+                bool at_line_end = g_end >= text.size() || text[g_end] == '\n' || text[g_end] == '\r';
+                std::string_view next = at_line_end ? next_line_after(text, g_end) : std::string_view{};
+                if (!next.empty() && !next.starts_with("|") && !ts::contains(next, "：") && !ts::contains(next, ":")) {
+                    std::string joined = candidate + std::string(next);
+                    if (auto again = normalize_fact_value(field->kind, joined);
+                        again && (!value || again->find('T') != std::string::npos)) {
+                        value = std::move(again);
+                        candidate = std::move(joined);
+                    }
+                }
+            }
             if (!value || !basic_value_plausible(key, *value)) continue;
             list.push_back(make_fact(*field, std::move(*value), candidate, page));
             break;
@@ -173,6 +300,18 @@ void sort_facts(std::vector<Fact>& facts) {
 }
 
 }  // namespace
+
+bool amount_belongs_to_label(std::string_view c) {
+    for (std::string_view w : {"计取", "收取", "计费", "费率", "基数"})
+        if (ts::contains(c, w)) return false;
+    for (std::string_view w : {"元/", "元／", "元每"})
+        if (ts::contains(c, w)) return false;
+    std::size_t digit = c.find_first_of("0123456789");
+    std::string_view lead = c.substr(0, digit == std::string_view::npos ? c.size() : digit);
+    for (std::string_view w : {"，", ",", "；", ";", "。", "按", "不足"})
+        if (ts::contains(lead, w)) return false;
+    return true;
+}
 
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc) {
     KeyFacts out;

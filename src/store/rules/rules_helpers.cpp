@@ -248,6 +248,51 @@ std::string section_key(std::string_view title) {
     return {};
 }
 
+bool is_contents_line(std::string_view line) {
+    std::string_view t = util::trim_ws(line);
+    // The page number at the end, with the dashes or 第…页 around it.
+    auto drop_suffix = [&](std::string_view w) {
+        if (t.ends_with(w)) t.remove_suffix(w.size());
+    };
+    drop_suffix("页");
+    t = util::trim_ws(t);
+    while (!t.empty() && (t.back() == '-' || t.back() == ' ')) t.remove_suffix(1);
+    std::size_t digits = 0;
+    while (!t.empty() && t.back() >= '0' && t.back() <= '9') {
+        t.remove_suffix(1);
+        ++digits;
+    }
+    if (digits == 0 || digits > 4) return false;
+    if (t.ends_with("第")) t.remove_suffix(std::string_view("第").size());
+    while (!t.empty() && (t.back() == '-' || t.back() == ' ')) t.remove_suffix(1);
+    // Then a tab or a leader run: units of "." "·" "•" "‧" "．" (one each) and "…" (two).
+    bool tab = false;
+    std::size_t leader = 0;
+    while (!t.empty()) {
+        if (t.back() == '\t') {
+            tab = true;
+            t.remove_suffix(1);
+            continue;
+        }
+        if (t.back() == '.' || t.back() == ' ') {
+            leader += t.back() == '.';
+            t.remove_suffix(1);
+            continue;
+        }
+        bool unit = false;
+        for (std::string_view u : {"…", "·", "•", "‧", "．", "　"})
+            if (t.ends_with(u)) {
+                leader += u == "…" ? 2 : (u == "　" ? 0 : 1);
+                t.remove_suffix(u.size());
+                unit = true;
+                break;
+            }
+        if (!unit) break;
+    }
+    if (!tab && leader <= 3) return false;
+    return !util::trim_ws(t).empty();
+}
+
 bool fact_value_acceptable(std::string_view key, std::string_view value) {
     std::string_view v = util::trim_ws(value);
     if (key == "projectName" && ts::contains(v, "名称")) return false;
