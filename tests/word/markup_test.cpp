@@ -1,5 +1,5 @@
-// Markup repair: entities, void elements, stray "<" and "&", implied closes
-// and the mismatch count; and that the repaired text is well-formed XML that
+// Markup repair: entities, void elements, stray "<" and "&", attributes in
+// XML form, implied closes and the mismatch count; and that the repaired text is well-formed XML that
 // keeps every character of the text.
 #include <gtest/gtest.h>
 
@@ -41,6 +41,17 @@ TEST(MarkupRepair, Cases) {
         {"<!-- x <p> -->", "<!-- x <p> -->", 0},
         {"<!-- open <p>", "<!-- open <p>", 0},
         {"纯文本，没有标签", "纯文本，没有标签", 0},
+        // Attributes as pasted HTML writes them, put in XML form.
+        {"<table><tr><td nowrap>1</td></tr></table>", "<table><tr><td nowrap=\"\">1</td></tr></table>", 0},
+        {"<hr data-page-break>", "<hr data-page-break=\"\"/>", 0},
+        {"<input checked/>", "<input checked=\"\"/>", 0},
+        {"<td colspan=2 align=center>x</td>", "<td colspan=\"2\" align=\"center\">x</td>", 0},
+        {"<img src=pic.png/>", "<img src=\"pic.png\"/>", 0},
+        {"<p title='say \"hi\"'>x</p>", "<p title=\"say &quot;hi&quot;\">x</p>", 0},
+        {"<p title=\"a<b\">x</p>", "<p title=\"a&lt;b\">x</p>", 0},
+        {"<p class=\"a\"class=\"b\">x</p>", "<p class=\"a\">x</p>", 0},
+        {"<p @click=\"go\" data-x 1a=\"z\">x</p>", "<p data-x=\"\">x</p>", 0},
+        {"<P ALIGN = \"center\" >x</P>", "<P ALIGN=\"center\">x</P>", 0},
     };
     for (const auto& c : cases) {
         auto r = word::repair_markup(c.in);
@@ -62,6 +73,7 @@ TEST(MarkupRepair, RepairedBodiesParseAndKeepTheirText) {
         "<table><tr><th>序号<th>内容<tr><td>1<td>A&B 公司<br>第二行</table><p>后文",
         "<ol><li>第一<li>第二<ul><li>子项</ol><hr><p>结束 &mdash; &hellip;",
         "<div><p>甲<span>乙</div></p>丙",
+        "<table><tr><td nowrap>序号<td colspan=2 class=x>内容</table><hr data-page-break><p title='a<b'>后文",
     };
     for (const char* b : bodies) {
         auto r = word::repair_markup(b);

@@ -74,6 +74,68 @@ bool on_stack(const std::vector<std::string>& stack, std::initializer_list<std::
     return std::any_of(stack.begin(), stack.end(), [&](const std::string& n) { return in(n, names); });
 }
 
+bool xml_name_start(char c) {
+    return is_alpha(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool xml_name_char(char c) { return xml_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// A start tag with its attributes in the form the XML reader takes. Pasted
+// and imported HTML writes attributes without a value (`<td nowrap>`),
+// without quotes (`colspan=2`), with "<" inside a value, twice over, or with
+// names XML cannot carry (`@click`); read strictly, any one of them would end
+// the body there. A bare attribute gets the empty value, values are quoted
+// and "<" and '"' inside them escaped; a repeated name keeps its first value
+// (as browsers do) and a name XML cannot carry is left out.
+std::string xml_start_tag(std::string_view tag) {
+    std::string_view t = without_closers(tag);
+    bool closed = !t.empty() && t.back() == '/';
+    if (closed) t.remove_suffix(1);
+    std::size_t i = 1;
+    while (i < t.size() && !is_c_space(t[i]) && t[i] != '/') ++i;
+    std::string out(t.substr(0, i));
+    std::vector<std::string_view> seen;
+    while (i < t.size()) {
+        while (i < t.size() && (is_c_space(t[i]) || t[i] == '/')) ++i;
+        std::size_t n0 = i;
+        while (i < t.size() && !is_c_space(t[i]) && t[i] != '/' && t[i] != '=') ++i;
+        if (i == n0) {
+            if (i < t.size()) ++i;  // a lone "=": nothing to name
+            continue;
+        }
+        std::string_view name = t.substr(n0, i - n0);
+        std::size_t j = i;
+        while (j < t.size() && is_c_space(t[j])) ++j;
+        std::string_view value;
+        if (j < t.size() && t[j] == '=') {
+            ++j;
+            while (j < t.size() && is_c_space(t[j])) ++j;
+            if (j < t.size() && (t[j] == '"' || t[j] == '\'')) {
+                std::size_t close = t.find(t[j], j + 1);
+                if (close == std::string_view::npos) close = t.size();
+                value = t.substr(j + 1, close - j - 1);
+                i = std::min(close + 1, t.size());
+            } else {
+                std::size_t v0 = j;
+                while (j < t.size() && !is_c_space(t[j])) ++j;
+                value = t.substr(v0, j - v0);
+                i = j;
+            }
+        }
+        bool xml_name = xml_name_start(name.front()) && std::all_of(name.begin(), name.end(), xml_name_char);
+        if (!xml_name || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        out.append(" ").append(name).append("=\"");
+        for (char c : value) {
+            if (c == '<') out.append("&lt;");
+            else if (c == '"') out.append("&quot;");
+            else out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    out.append(closed ? "/>" : ">");
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::size_t> find_tag_end(std::string_view s) {
@@ -145,10 +207,13 @@ std::string normalize_markup(std::string_view s) {
         }
         std::string_view tag = s.substr(j, *len);
         std::string name = tag_name(tag, true);
-        if (!name.empty() && std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end() && !self_closed(tag)) {
-            out.append(without_closers(tag)).append("/>");
+        if (name.empty()) {
+            out.append(tag);  // end tags, declarations
         } else {
-            out.append(tag);
+            std::string start = xml_start_tag(tag);
+            if (std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end() && !self_closed(start))
+                start = std::string(without_closers(start)) + "/>";
+            out.append(start);
         }
         i = j + *len;
     }
