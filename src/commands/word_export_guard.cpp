@@ -6,6 +6,9 @@
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
 #include "store/dedup/dedup.hpp"
+#include "store/deviation/deviation.hpp"
+#include "store/formtpl/form.hpp"
+#include "store/longgen/plan.hpp"
 #include "store/precheck/placeholders.hpp"
 #include "store/records/company.hpp"
 #include "store/records/factsrc.hpp"
@@ -33,11 +36,20 @@ Result<ExportInput> assemble_export_input(store::Conn& c, std::int64_t project_i
     if (company) in.companyName = company->name;
     in.anonymous = store::anonbid::detect_blind_bid(c, project_id, doc_type);
     in.layout = doclayout::load_layout(c);
-    // Deviation rows and long-generation plans join the assembly with their
-    // own stores; without them there is nothing pending and no raised depth.
-    std::string html = std::move(doc.content);
-    if (in.layout.factSourceAppendix) html += store::factsrc::build_source_appendix(c, html);
-    else if (with_selfcheck_table) in.selfcheckTable = store::factsrc::build_source_appendix(c, html);
+    // A long-form document is written four levels deep (chapter, section,
+    // item, point); its contents list them all. A damaged plan stops here
+    // with the plan reader's text rather than export a half-known document.
+    VORLA_TRY(auto plan, store::longgen::load_plan(c, doc.id));
+    if (plan && in.layout.tocLevels < 4) in.layout.tocLevels = 4;
+    // The deviation rows as answered now, not as they stood when the chapter
+    // was written; an unreadable list counts as none.
+    std::vector<store::deviation::Deviation> rows;
+    if (auto listed = store::deviation::list(c, project_id, doc_type); listed.ok()) rows = std::move(*listed);
+    auto joined = store::formtpl::join_deviations(doc.content, rows);
+    in.pendingDeviations = joined.pending;
+    std::string html = joined.body + joined.table;
+    if (in.layout.factSourceAppendix) html += store::factsrc::build_source_appendix(c, joined.body);
+    else if (with_selfcheck_table) in.selfcheckTable = store::factsrc::build_source_appendix(c, joined.body);
     VORLA_TRY(in.html, store::asset::inline_html(c, std::move(html)));
     return in;
 }

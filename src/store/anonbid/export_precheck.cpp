@@ -40,8 +40,6 @@ namespace {
 constexpr std::string_view kCommitMarker = "【服务承诺】";
 constexpr const char* kCoverToken = "（请在企业信息库维护）";
 
-bool answered(std::string_view result) { return result == "none" || result == "positive" || result == "negative"; }
-
 }  // namespace
 
 std::vector<std::string> weaker_commitments(const std::vector<clauses::TenderLine>& lines,
@@ -97,8 +95,9 @@ Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_i
     precheck::ExportPrecheck v;
     VORLA_TRY(auto doc, bid::get_or_create(c, project_id, doc_type));
     VORLA_TRY(auto own, deviation::list(c, project_id, doc_type));
-    const std::string body = formtpl::fill_deviation_tables(doc.content, own);
-    const std::string table = deviation::deviation_table_html(body, own);
+    const auto joined = formtpl::join_deviations(doc.content, own);
+    const std::string& body = joined.body;
+    const std::string& table = joined.table;
     VORLA_TRY(auto company, company::project_company(c, project_id));
     const std::string company_name = company ? company->name : std::string();
 
@@ -125,15 +124,14 @@ Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_i
     if (doc_type != "invalid")
         for (const auto& r : invalid) seq.push_back(&r);
     for (const auto* r : seq)
-        if (r->is_star == 1 && !answered(r->result)) v.star_pending.push_back(precheck::clip_clause(r->tender_clause));
+        if (r->is_star == 1 && !deviation::is_answered(r->result)) v.star_pending.push_back(precheck::clip_clause(r->tender_clause));
     for (const auto* r : seq)
         if (r->is_star == 1 && r->result == "negative")
             v.star_negative.push_back(precheck::clip_clause(r->tender_clause));
 
     VORLA_TRY(auto all_rows, deviation::list(c, project_id, std::nullopt));
     v.commit_conflicts = weaker_commitments(lines, all_rows, body);
-    v.pending_count = static_cast<std::uint64_t>(
-        std::count_if(own.begin(), own.end(), [](const deviation::Deviation& r) { return !answered(r.result); }));
+    v.pending_count = joined.pending;
 
     for (const auto& t : v.star_pending) v.blocking_reasons.push_back("★条款尚未应答：" + t);
     for (const auto& t : v.star_negative) v.blocking_reasons.push_back("★条款负偏离（废标级）：" + t);

@@ -191,6 +191,15 @@ std::string fill_deviation_tables(std::string_view html, const std::vector<devia
     return fill_deviation_tables(html, cells);
 }
 
+DeviationJoin join_deviations(std::string_view body, const std::vector<deviation::Deviation>& records) {
+    DeviationJoin j;
+    j.body = fill_deviation_tables(body, records);
+    j.table = deviation::deviation_table_html(j.body, records);
+    j.pending = static_cast<std::uint64_t>(std::count_if(
+        records.begin(), records.end(), [](const deviation::Deviation& r) { return !deviation::is_answered(r.result); }));
+    return j;
+}
+
 Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id, std::string_view chapter_title) {
     std::vector<clauses::TenderLine> tender;
     if (auto l = clauses::load_tender_lines(c, project_id); l.ok()) tender = std::move(*l);

@@ -37,6 +37,18 @@ void render_form_table(std::string& out, const FormContext& ctx, std::string_vie
 // The bid's deviation tables brought up to date from the records.
 std::string fill_deviation_tables(std::string_view html, const std::vector<deviation::Deviation>& records);
 
+// A bid body as it leaves, with the deviation records of its document type:
+// the body's own deviation tables filled, the 偏离说明表 to append after it
+// (empty when the body already shows every record), and how many records
+// still wait for an answer. The export and its precheck both read this, so
+// the check sees exactly what the file will carry.
+struct DeviationJoin {
+    std::string body;
+    std::string table;
+    std::uint64_t pending = 0;
+};
+DeviationJoin join_deviations(std::string_view body, const std::vector<deviation::Deviation>& records);
+
 // The form for a chapter title: the first with the same key, else the first
 // whose key and the chapter's contain one another (the shorter one having at
 // least four characters); none for an empty key.

@@ -57,6 +57,7 @@ def main(path):
                 merged += 1
     out["merges"] = merged
     out["tables"] = len(d.tables)
+    out["cells"] = [[[c.text for c in r.cells] for r in t.rows] for t in d.tables]
     print(json.dumps(out, ensure_ascii=False))
 
 
