@@ -226,7 +226,7 @@ void register_bid_assist_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(std::string question, c.arg<std::string>("question"));
-        VORLA_TRY(auto history, c.arg<std::optional<std::vector<store::ask::AskTurn>>>("history"));
+        VORLA_TRY(auto history, c.opt<std::vector<store::ask::AskTurn>>("history"));
         return run_blocking([=]() -> Reply {
             return reply(commands::ask_project(*db, project_id, question, history.value_or(std::vector<store::ask::AskTurn>{})));
         });

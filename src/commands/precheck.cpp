@@ -56,7 +56,7 @@ void register_precheck_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t project, c.arg<int64_t>("projectId"));
         VORLA_TRY(int64_t scoring, c.arg<int64_t>("scoringId"));
-        VORLA_TRY(auto score, c.arg<std::optional<double>>("score"));
+        VORLA_TRY(auto score, c.opt<double>("score"));
         VORLA_TRY(auto guard, db->conn());
         VORLA_CHECK(store::precheck::set_manual_score(*guard, project, scoring, score));
         return reply_null();

@@ -48,6 +48,19 @@ TEST_F(Score, ScoresAreStoredInTheirShortestFormAndRefusedWhenNegative) {
     ok("bid_precheck_score", json{{"projectId", pid}, {"scoringId", a}, {"score", nullptr}});
     ok("bid_precheck_score", json{{"projectId", pid}, {"scoringId", a}, {"score", nullptr}});
     EXPECT_EQ(one("SELECT COUNT(*) FROM precheck_mark WHERE kind='score'"), "1");
+    // A clear is the score null or left out, whichever item it is.
+    const json clears[] = {json{{"projectId", pid}, {"scoringId", b}},
+                           json{{"projectId", pid}, {"scoringId", a}, {"score", nullptr}},
+                           json{{"projectId", pid}, {"scoringId", a}}};
+    for (const auto& clear : clears) {
+        SCOPED_TRACE(clear.dump());
+        ok("bid_precheck_score", json{{"projectId", pid}, {"scoringId", clear["scoringId"]}, {"score", 7}});
+        EXPECT_TRUE(ok("bid_precheck_score", clear).is_null());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM precheck_mark WHERE kind='score' AND ref_key='" +
+                      std::to_string(clear["scoringId"].get<int64_t>()) + "'"),
+                  "0");
+    }
+    ok("bid_precheck_score", json{{"projectId", pid}, {"scoringId", b}, {"score", 10}});
     // Another project's item is refused before its value is looked at.
     int64_t other = project("P2", "别的项目", std::nullopt);
     EXPECT_EQ(fails("bid_precheck_score", json{{"projectId", other}, {"scoringId", a}, {"score", 1}}),

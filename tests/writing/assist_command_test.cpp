@@ -203,6 +203,26 @@ TEST_F(Assist, AskAnchorsTenderCitesInTheFile) {
     EXPECT_TRUE(user.ends_with("【本次问题】评标采用什么方法？"));
     EXPECT_EQ(body["max_tokens"], 2000);
     EXPECT_EQ(body["response_format"]["type"], "json_object");
+
+    // A first question has no history: missing, null and empty all send none.
+    struct Form {
+        const char* name;
+        json args;
+    } forms[] = {
+        {"missing", json{{"projectId", project}, {"question", "工期多少天？"}}},
+        {"null", json{{"projectId", project}, {"question", "工期多少天？"}, {"history", nullptr}}},
+        {"empty", json{{"projectId", project}, {"question", "工期多少天？"}, {"history", json::array()}}},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        answer(R"({"answer":"工期为 180 日历天。","cites":[]})");
+        auto first = env_.call("bid_ask", f.args);
+        ASSERT_TRUE(first.ok) << first.body;
+        EXPECT_EQ(json::parse(first.body)["answer"], "工期为 180 日历天。");
+        std::string sent = last_body()["messages"][1]["content"];
+        EXPECT_EQ(sent.find("之前的问答"), std::string::npos) << sent;
+        EXPECT_TRUE(sent.ends_with("【本次问题】工期多少天？"));
+    }
 }
 
 namespace assist_command_test {
