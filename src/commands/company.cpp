@@ -3,6 +3,7 @@
 #include "commands/field_caps.hpp"
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
+#include "store/folderscan/company_scan.hpp"
 #include "store/records/company.hpp"
 #include "store/records/company_paths.hpp"
 #include "store/records/dict.hpp"
@@ -13,7 +14,6 @@ namespace {
 
 namespace company = store::company;
 namespace dict = store::dict;
-
 
 // A command that takes one integer key and runs one operation under the lock.
 template <class F>
@@ -30,7 +30,7 @@ void add_by_id(Registry& reg, const char* name, const char* key, F op) {
 // are checked against their caps and, with `check`, its file path, before the
 // lock is taken.
 template <class In, class F>
-void add_with_input(Registry& reg, const char* name, const char* key, F op, Status (*check)(const In&) = nullptr) {
+void add_with_input(Registry& reg, const char* name, const char* key, F op, Status (*check)(In&) = nullptr) {
     reg.add(name, [key, op, check](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>(key));
@@ -50,14 +50,19 @@ Status check_company_path(const company::CompanyInput& in) {
     return company::check_record_path(in.license_image, company::licence_image_kind());
 }
 
-Status check_cert_path(const company::CertInput& in) {
-    return company::check_record_path(in.image_path, company::cert_image_kind());
+// A scan, proof or finance file picked from anywhere is kept as a copy in the
+// data folder, and the record names the copy.
+Status adopt_cert_path(company::CertInput& in) {
+    VORLA_TRY(in.image_path, commands::adopt_record_file(in.image_path, company::cert_image_kind(), "cert"));
+    return {};
 }
-Status check_perf_path(const company::PerformanceInput& in) {
-    return company::check_record_path(in.proof_path, company::proof_file_kind());
+Status adopt_perf_path(company::PerformanceInput& in) {
+    VORLA_TRY(in.proof_path, commands::adopt_record_file(in.proof_path, company::proof_file_kind(), "perf"));
+    return {};
 }
-Status check_finance_path(const company::FinanceInput& in) {
-    return company::check_record_path(in.file_path, company::finance_file_kind());
+Status adopt_finance_path(company::FinanceInput& in) {
+    VORLA_TRY(in.file_path, commands::adopt_record_file(in.file_path, company::finance_file_kind(), "finance"));
+    return {};
 }
 
 }  // namespace
@@ -102,10 +107,10 @@ void register_company_handlers(Registry& reg) {
               [](store::Conn& c, int64_t id) { return reply(company::list_certs(c, id)); });
     add_with_input<company::CertInput>(reg, "cert_create", "companyId", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::insert_cert(c, id, in));
-    }, check_cert_path);
+    }, adopt_cert_path);
     add_with_input<company::CertInput>(reg, "cert_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::update_cert(c, id, in));
-    }, check_cert_path);
+    }, adopt_cert_path);
     add_by_id(reg, "cert_delete", "id", [](store::Conn& c, int64_t id) { return reply(company::delete_cert(c, id)); });
     add_by_id(reg, "cert_expiring", "withinDays", [](store::Conn& c, int64_t days) {
         return reply(company::expiring_certs(c, days));
@@ -135,11 +140,11 @@ void register_company_handlers(Registry& reg) {
     add_with_input<company::PerformanceInput>(reg, "perf_create", "companyId",
                                               [](store::Conn& c, int64_t id, const auto& in) {
                                                   return reply(company::insert_performance(c, id, in));
-                                              }, check_perf_path);
+                                              }, adopt_perf_path);
     add_with_input<company::PerformanceInput>(reg, "perf_update", "id",
                                               [](store::Conn& c, int64_t id, const auto& in) {
                                                   return reply(company::update_performance(c, id, in));
-                                              }, check_perf_path);
+                                              }, adopt_perf_path);
     add_by_id(reg, "perf_delete", "id",
               [](store::Conn& c, int64_t id) { return reply(company::delete_performance(c, id)); });
 
@@ -150,10 +155,10 @@ void register_company_handlers(Registry& reg) {
     add_with_input<company::FinanceInput>(reg, "finance_create", "companyId",
                                           [](store::Conn& c, int64_t id, const auto& in) {
                                               return reply(company::insert_finance(c, id, in));
-                                          }, check_finance_path);
+                                          }, adopt_finance_path);
     add_with_input<company::FinanceInput>(reg, "finance_update", "id", [](store::Conn& c, int64_t id, const auto& in) {
         return reply(company::update_finance(c, id, in));
-    }, check_finance_path);
+    }, adopt_finance_path);
     add_by_id(reg, "finance_delete", "id",
               [](store::Conn& c, int64_t id) { return reply(company::delete_finance(c, id)); });
 

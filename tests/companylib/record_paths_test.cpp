@@ -1,5 +1,5 @@
 // Files named by company records are taken and read only from the data
-// folder's own store.
+// folder's own store; a file the user picks elsewhere is copied into it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,7 +64,7 @@ TEST(RecordPaths, StoreFilesPassOthersAreRefused) {
             .ok());
 }
 
-TEST(RecordPaths, FormsRefuseFilesOutsideTheStore) {
+TEST(RecordPaths, FormsCopyPickedFilesIntoTheStore) {
     vorla_test::CommandEnv env;
     auto data = telka_desktop_lib::store::app_data_dir();
     ASSERT_TRUE(data.ok());
@@ -84,22 +84,69 @@ TEST(RecordPaths, FormsRefuseFilesOutsideTheStore) {
     auto co = env.call("company_create", json{{"input", company_input(inside.string())}});
     ASSERT_TRUE(co.ok) << co.body;
 
-    auto cert = [&](const std::string& path) {
-        return json{{"companyId", std::stoll(co.body)},
-                    {"input",
-                     {{"name", "证"}, {"certNo", ""}, {"issuer", ""}, {"imagePath", path}, {"issueDate", nullptr},
-                      {"expireDate", nullptr}}}};
+    // Certificate, performance and finance files picked from anywhere are kept
+    // as copies in the store; the path guard still refuses what it refuses.
+    const int64_t company_id = std::stoll(co.body);
+    const fs::path picked_dir = vorla_test::make_temp_dir("vorla-forms-picked");
+    std::ofstream(picked_dir / "资质证书.JPG") << "cert-bytes";
+    std::ofstream(picked_dir / "中标通知书.pdf") << "%PDF-1.4 proof";
+    std::ofstream(picked_dir / "2023年审计报告.xlsx") << "xlsx-bytes";
+    std::ofstream(picked_dir / "notes.txt") << "text";
+    fs::create_symlink("/etc/passwd", picked_dir / "passwd.jpg");
+    struct Kind {
+        const char* create;
+        const char* list;
+        const char* key;  // the path member of the input and of the listed row
+        json input;
+        fs::path picked;
+        const char* copy_ext;
+    } kinds[] = {
+        {"cert_create", "cert_list", "imagePath",
+         json{{"name", "证"}, {"certNo", ""}, {"issuer", ""}, {"issueDate", nullptr}, {"expireDate", nullptr}},
+         picked_dir / "资质证书.JPG", ".jpg"},
+        {"perf_create", "perf_list", "proofPath",
+         json{{"name", "业绩"}, {"amount", nullptr}, {"perfDate", nullptr}, {"category", ""}, {"remark", ""}},
+         picked_dir / "中标通知书.pdf", ".pdf"},
+        {"finance_create", "finance_list", "filePath",
+         json{{"year", "2023"}, {"reportType", "audit"}, {"summaryJson", ""}}, picked_dir / "2023年审计报告.xlsx",
+         ".xlsx"},
     };
-    EXPECT_FALSE(env.call("cert_create", cert(outside.string())).ok);
-    EXPECT_FALSE(env.call("cert_create", cert("/etc/passwd")).ok);
-    EXPECT_TRUE(env.call("cert_create", cert(inside.string())).ok);
-    EXPECT_TRUE(env.call("cert_create", cert("")).ok);
+    for (auto& k : kinds) {
+        SCOPED_TRACE(k.create);
+        auto create = [&](const std::string& path) {
+            json in = k.input;
+            in[k.key] = path;
+            return env.call(k.create, json{{"companyId", company_id}, {"input", in}});
+        };
+        auto made = create(k.picked.string());
+        ASSERT_TRUE(made.ok) << made.body;
+        std::string stored;
+        for (const auto& row : json::parse(env.call(k.list, json{{"companyId", company_id}}).body))
+            if (row["id"] == std::stoll(made.body)) stored = row[k.key];
+        const fs::path copy(stored);
+        EXPECT_EQ(copy.parent_path(), *data / "company-scans") << stored;
+        EXPECT_EQ(copy.extension(), k.copy_ext);
+        EXPECT_EQ(vorla_test::read_file(copy), vorla_test::read_file(k.picked));
+        // A file already in the store is named where it is; no file is no file.
+        for (const std::string& kept : {inside.string(), std::string()}) {
+            auto r = create(kept);
+            ASSERT_TRUE(r.ok) << r.body;
+            for (const auto& row : json::parse(env.call(k.list, json{{"companyId", company_id}}).body))
+                if (row["id"] == std::stoll(r.body)) EXPECT_EQ(row[k.key], kept);
+        }
+        // A protected file, a link to one, a type the record does not take, a file that is not there.
+        for (const fs::path& bad : {fs::path("/etc/passwd"), picked_dir / "passwd.jpg", picked_dir / "notes.txt",
+                                    picked_dir / ".." / picked_dir.filename() / "missing.pdf"}) {
+            auto r = create(bad.string());
+            EXPECT_FALSE(r.ok) << bad;
+        }
+    }
+    // Only the three accepted files were copied.
+    std::size_t copies = 0;
+    for (const auto& e : fs::directory_iterator(*data / "company-scans"))
+        if (e.path() != inside) ++copies;
+    EXPECT_EQ(copies, 3u);
 
-    json perf{{"name", "业绩"}, {"amount", nullptr}, {"perfDate", nullptr}, {"category", ""},
-              {"proofPath", outside.string()}, {"remark", ""}};
-    EXPECT_FALSE(env.call("perf_create", json{{"companyId", std::stoll(co.body)}, {"input", perf}}).ok);
-    json fin{{"year", "2023"}, {"reportType", "audit"}, {"filePath", outside.string()}, {"summaryJson", ""}};
-    EXPECT_FALSE(env.call("finance_create", json{{"companyId", std::stoll(co.body)}, {"input", fin}}).ok);
     json mat{{"category", "案例"}, {"title", "t"}, {"content", ""}, {"filePath", outside.string()}, {"tags", ""}};
     auto m = env.call("material_create", json{{"input", mat}});
     ASSERT_FALSE(m.ok);

@@ -15,6 +15,7 @@
 #include "misc/pathguard.hpp"
 #include "store/folderscan/company_scan.hpp"
 #include "store/records/company.hpp"
+#include "store/records/company_paths.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
@@ -310,6 +311,27 @@ Result<std::string> save_company_scan(std::string_view prefix, const std::vector
                                       std::string_view ext) {
     VORLA_TRY(auto data, store::app_data_dir());
     return save_company_scan_into(data, prefix, bytes, ext);
+}
+
+Result<std::string> adopt_record_file_into(const std::filesystem::path& data_dir, std::string_view path,
+                                           const store::company::RecordFileKind& kind, std::string_view prefix) {
+    if (path.empty()) return std::string();
+    if (store::company::check_record_path_in(data_dir, path, kind).ok()) return std::string(path);
+    // The read guard decides what may be read at all (protected folders,
+    // links, types, size); only what it passes is copied.
+    VORLA_TRY(auto file, misc::pathguard::read_guarded(std::filesystem::path(std::string(path)), kind.extensions,
+                                                       kind.label, kind.label));
+    std::string ext = util::lower_ascii(file.canonical.extension().string());
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    if (ext == "jpeg") ext = "jpg";
+    return save_company_scan_into(data_dir, prefix, file.bytes, ext);
+}
+
+Result<std::string> adopt_record_file(std::string_view path, const store::company::RecordFileKind& kind,
+                                      std::string_view prefix) {
+    if (path.empty()) return std::string();
+    VORLA_TRY(auto data, store::app_data_dir());
+    return adopt_record_file_into(data, path, kind, prefix);
 }
 
 }  // namespace telka_desktop_lib::commands

@@ -15,6 +15,7 @@
 
 #include "json/json_read.hpp"
 #include "store/database/sqlite.hpp"
+#include "store/records/company_paths.hpp"
 #include "store/records/folder_intake.hpp"
 #include "util/result.hpp"
 
@@ -92,5 +93,15 @@ Result<std::string> save_company_scan(std::string_view prefix, const std::vector
                                       std::string_view ext = "jpg");
 Result<std::string> save_company_scan_into(const std::filesystem::path& data_dir, std::string_view prefix,
                                            const std::vector<std::uint8_t>& bytes, std::string_view ext = "jpg");
+
+// The path a company record keeps for a file the user picked: empty stays
+// empty, a file already in the store is kept where it is, and one from
+// anywhere else is read through the read guard and kept as a copy in
+// `company-scans` (`prefix`-uuid.ext), as licence pictures are, so the record
+// still has its scan when the original is moved.
+Result<std::string> adopt_record_file(std::string_view path, const store::company::RecordFileKind& kind,
+                                      std::string_view prefix);
+Result<std::string> adopt_record_file_into(const std::filesystem::path& data_dir, std::string_view path,
+                                           const store::company::RecordFileKind& kind, std::string_view prefix);
 
 }  // namespace telka_desktop_lib::commands
