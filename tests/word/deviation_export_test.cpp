@@ -6,17 +6,14 @@
 // and the preview's .docx must hold what the export's holds.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "support/command_env.hpp"
-#include "support/seed.hpp"
 #include "support/shell.hpp"
-#include "support/temp_home.hpp"
+#include "export_env.hpp"
 
 namespace deviation_export_test {
 
@@ -130,15 +127,10 @@ int paragraph_index(const json& checked, const std::string& text) {
     return -1;
 }
 
-class DeviationExport : public ::testing::Test {
+class DeviationExport : public word_export_env::ProjectWithBidder {
 protected:
     void SetUp() override {
-        env_ = std::make_unique<vorla_test::CommandEnv>();
-        out_ = env_->root() / "out";
-        fs::create_directories(out_);
-        fs::create_directories(env_->root() / "bare-bin");
-        project_ = vorla_test::create_project(*env_, "城北泵站改造", "ZB-2026-31");
-        vorla_test::set_bidder(*env_, project_, vorla_test::create_company(*env_, "城北水务工程有限公司"));
+        start("城北泵站改造", "ZB-2026-31", "城北水务工程有限公司");
         vorla_test::create_bid(*env_, project_, "technical", kTechnicalBody);
         vorla_test::create_bid(*env_, project_, "business", kBusinessBody);
         for (const auto& r : kRows) {
@@ -150,12 +142,9 @@ protected:
             ASSERT_TRUE(made.ok) << made.body;
         }
     }
-    // One export through vorla-cli without an office program; its answer.
-    json cli_export(const std::string& command, const std::string& doc_type, const fs::path& target) {
-        auto env = vorla_test::home_env(env_->home());
-        env.push_back("PATH=" + (env_->root() / "bare-bin").string());
-        json args{{"projectId", project_}, {"docType", doc_type}, {"savePath", target.string()}};
-        auto r = env_->cli(command, args.dump(), env);
+    // The export's answer.
+    json exported(const std::string& command, const std::string& doc_type, const fs::path& target) {
+        auto r = cli_export(command, doc_type, target);
         EXPECT_EQ(r.code, 0) << command << ": " << r.out << r.err;
         return r.code == 0 ? json::parse(r.out) : json::object();
     }
@@ -184,16 +173,13 @@ protected:
         ASSERT_NE(body_end, std::string::npos) << what;
         EXPECT_NE(text.find("偏离说明表", body_end), std::string::npos) << what;
     }
-    std::unique_ptr<vorla_test::CommandEnv> env_;
-    fs::path out_;
-    int64_t project_ = 0;
 };
 
 TEST_F(DeviationExport, WordExportAndPreviewCarryTheRowsAsAnswered) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.doc_type);
         fs::path target = out_ / (std::string(c.doc_type) + ".docx");
-        json res = cli_export("bid_export_word", c.doc_type, target);
+        json res = exported("bid_export_word", c.doc_type, target);
         ASSERT_TRUE(res.contains("dropped")) << res.dump();
         ASSERT_FALSE(res["dropped"].empty()) << res.dump();
         EXPECT_EQ(res["dropped"].back(), kPendingNote) << res.dump();
@@ -217,26 +203,28 @@ TEST_F(DeviationExport, WordExportAndPreviewCarryTheRowsAsAnswered) {
 }
 
 TEST_F(DeviationExport, PdfAndOfdCarryTheRowsAsAnswered) {
+    struct Format {
+        const char* command;
+        const char* ext;
+        std::string reader;  // the file's text, from outside
+    } formats[] = {
+        {"bid_export_pdf", ".pdf", "pdftotext -q {} -"},
+        {"bid_export_ofd", ".ofd", "/usr/bin/python3 " + vorla_test::shell_quote(tool("ofd_text.py")) + " {}"},
+    };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.doc_type);
-        fs::path pdf = out_ / (std::string(c.doc_type) + ".pdf");
-        json res = cli_export("bid_export_pdf", c.doc_type, pdf);
-        ASSERT_TRUE(res.contains("dropped")) << res.dump();
-        EXPECT_NE(std::find(res["dropped"].begin(), res["dropped"].end(), kPendingNote), res["dropped"].end())
-            << res.dump();
-        auto [prc, pdf_text] = vorla_test::run_capture("pdftotext -q " + vorla_test::shell_quote(pdf.string()) + " -");
-        ASSERT_EQ(prc, 0);
-        expect_text(pdf_text, c, "PDF");
-
-        fs::path ofd = out_ / (std::string(c.doc_type) + ".ofd");
-        res = cli_export("bid_export_ofd", c.doc_type, ofd);
-        ASSERT_TRUE(res.contains("dropped")) << res.dump();
-        EXPECT_NE(std::find(res["dropped"].begin(), res["dropped"].end(), kPendingNote), res["dropped"].end())
-            << res.dump();
-        auto [orc, ofd_text] = vorla_test::run_capture("/usr/bin/python3 " + vorla_test::shell_quote(tool("ofd_text.py")) +
-                                                       " " + vorla_test::shell_quote(ofd.string()) + " 2>&1");
-        ASSERT_EQ(orc, 0) << ofd_text;
-        expect_text(ofd_text, c, "OFD");
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(c.doc_type) + f.ext);
+            fs::path target = out_ / (std::string(c.doc_type) + f.ext);
+            json res = exported(f.command, c.doc_type, target);
+            ASSERT_TRUE(res.contains("dropped")) << res.dump();
+            EXPECT_NE(std::find(res["dropped"].begin(), res["dropped"].end(), kPendingNote), res["dropped"].end())
+                << res.dump();
+            std::string cmd = f.reader;
+            cmd.replace(cmd.find("{}"), 2, vorla_test::shell_quote(target.string()));
+            auto [rc, text] = vorla_test::run_capture(cmd + " 2>&1");
+            ASSERT_EQ(rc, 0) << text;
+            expect_text(text, c, f.ext);
+        }
     }
 }
 

@@ -4,31 +4,23 @@
 // exported to its end.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "support/command_env.hpp"
-#include "support/seed.hpp"
 #include "support/shell.hpp"
-#include "support/temp_home.hpp"
+#include "export_env.hpp"
 
 namespace export_body_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class ExportBody : public ::testing::Test {
+class ExportBody : public word_export_env::ProjectWithBidder {
 protected:
     void SetUp() override {
-        env_ = std::make_unique<vorla_test::CommandEnv>();
-        out_ = env_->root() / "out";
-        fs::create_directories(out_);
-        fs::create_directories(env_->root() / "bare-bin");
-        project_ = vorla_test::create_project(*env_, "城西管网改造", "ZB-2026-44");
-        vorla_test::set_bidder(*env_, project_, vorla_test::create_company(*env_, "城西市政工程有限公司"));
+        start("城西管网改造", "ZB-2026-44", "城西市政工程有限公司");
         doc_ = vorla_test::create_bid(*env_, project_, "technical",
                                       "<h2>第一章 施工组织设计</h2><h3>1.1 总体部署</h3><p>分三个工区同步施工。</p>");
     }
@@ -51,19 +43,10 @@ protected:
                                  {"charsPerPage", 700},
                                  {"chapters", chapters}});
     }
-    vorla_test::RunResult cli_export(const std::string& command, const fs::path& target) {
-        auto env = vorla_test::home_env(env_->home());
-        env.push_back("PATH=" + (env_->root() / "bare-bin").string());
-        json args{{"projectId", project_}, {"docType", "technical"}, {"savePath", target.string()}};
-        return env_->cli(command, args.dump(), env);
-    }
     std::string document_xml(const fs::path& docx) {
         return vorla_test::run_capture("unzip -p " + vorla_test::shell_quote(docx.string()) + " word/document.xml")
             .second;
     }
-    std::unique_ptr<vorla_test::CommandEnv> env_;
-    fs::path out_;
-    int64_t project_ = 0;
     int64_t doc_ = 0;
 };
 
@@ -83,7 +66,7 @@ TEST_F(ExportBody, ContentsDepthFollowsTheLongFormPlan) {
         if (c.plan) save_plan();
         set_toc_levels(c.stored);
         fs::path target = out_ / ("toc-" + std::to_string(c.stored) + (c.plan ? "-plan" : "") + ".docx");
-        auto r = cli_export("bid_export_word", target);
+        auto r = cli_export("bid_export_word", "technical", target);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_NE(document_xml(target).find(c.field), std::string::npos) << c.field;
         // The stored setting is the user's; the plan only deepens this export.
@@ -102,7 +85,7 @@ TEST_F(ExportBody, DamagedPlanStopsEveryExportAndThePreview) {
         SCOPED_TRACE(command);
         std::string ext = std::string(command).substr(std::string("bid_export_").size());
         fs::path target = out_ / ("damaged." + (ext == "word" ? std::string("docx") : ext));
-        auto r = cli_export(command, target);
+        auto r = cli_export(command, "technical", target);
         EXPECT_NE(r.code, 0) << r.out;
         EXPECT_NE((r.out + r.err).find(status.body), std::string::npos) << r.out << r.err;
         EXPECT_FALSE(fs::exists(target));
