@@ -1,7 +1,8 @@
 """"一键成稿" on the real window against a fake model server: a 工程 project named 「A/B:测试」 with a
 20-page limit runs all seven steps (long body, figures under their chapters, fill-in from suggestions,
 check, Word and PDF in the export folder), keeps the editor read-only while it writes (also after
-closing the dialog to let it go on in the background) and then moves on to the business volume."""
+closing the dialog to let it go on in the background) and then moves on to the business volume, whose
+run leaves the technical volume's files in view."""
 import json
 import os
 import re
@@ -187,6 +188,15 @@ class OneShotPage(WindowTest, unittest.TestCase):
             60, what="the business run started")
         wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=pipeline-readonly]');"), 120,
                    what="the business run to let go of the body")
+        # Whatever the business run's end (this tender names no business format to outline from), the technical
+        # volume's files stay listed in the dialog, and the export step names the real folder.
+        wait_until(lambda: "再跑一次" in self.d.body_text(), 120, what="the business run's end")
+        other = self.d.js("const e = document.querySelector('[data-testid=oneshot-other-files][data-volume=technical]');"
+                          "return e ? e.innerText : '';")
+        self.assertIn("技术标导出的文件", other)
+        self.assertIn("AB测试-技术标.docx", other)
+        self.assertIn("AB测试-技术标.pdf", other)
+        self.assertIn(f"存到「{folder}」", self.d.text_of("[data-step=export]"))
 
 
 if __name__ == "__main__":

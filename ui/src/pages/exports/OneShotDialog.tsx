@@ -8,9 +8,9 @@ import { docTypeLabel } from "../../shared/precheck";
 import { genJobStore } from "../../stores/genJobStore";
 import { COLORS } from "../../theme";
 import { EXISTING_BODY_CHARS, longPages, outlineFor, proofTypes, type OutlineSuggestion } from "./oneShot";
-import { initialSteps, otherVolume, runOneShot, shouldChain, STATUS_LABEL, type PipelineDeps } from "./pipeline";
+import { initialSteps, otherVolume, runOneShot, shouldChain, STATUS_LABEL, type OneShotOutcome, type PipelineDeps } from "./pipeline";
 import { pipelineLock, READ_ONLY_BANNER, type WriteTarget } from "./pipelineLock";
-import { oneShotStore, useOneShotRun } from "./oneShotStore";
+import { oneShotStore, otherVolumeOutcomes, useOneShotRun, useOneShotRuns } from "./oneShotStore";
 import type { PipelineRunners } from "./pipelineRunners";
 
 const CHIPS = [
@@ -70,6 +70,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
   const navigate = useNavigate();
   const key = oneShotStore.key(p.projectId, p.docType);
   const run = useOneShotRun(key);
+  const others = otherVolumeOutcomes(useOneShotRuns(), p.projectId, p.docType);
   const [brief, setBrief] = useState("");
   const [keep, setKeep] = useState(true);
   const [chain, setChain] = useState(true);
@@ -206,7 +207,9 @@ export function OneShotDialog(p: OneShotDialogProps) {
 
   const execute = async () => {
     oneShotStore.patch(key, { phase: "running", steps: initialSteps(), outcome: null });
-    const out = await runOneShot(deps, { projectName: p.projectName, typeLabel, keepBody: !willGenerate, mode: p.mode }, (steps) =>
+    // The export step names the folder the files will go to from the start, also on a run that stops before it.
+    const exportDir = await bidApi.exportDir(p.projectId).then((d) => (typeof d === "string" && d ? d : null), () => null);
+    const out = await runOneShot(deps, { projectName: p.projectName, typeLabel, keepBody: !willGenerate, mode: p.mode, exportDir }, (steps) =>
       oneShotStore.patch(key, { steps }),
     );
     oneShotStore.patch(key, { phase: "done", steps: out.steps, outcome: out });
@@ -324,27 +327,36 @@ export function OneShotDialog(p: OneShotDialogProps) {
     </Space>
   );
 
+  const filesOf = (o: OneShotOutcome, title: string, testId: string, volume?: string) => (
+    <div data-testid={testId} data-volume={volume}>
+      <b>{`${title}${o.draft ? "（草稿）" : ""}`}</b>
+      {o.files.map((f) => (
+        <div key={f.path} style={{ display: "flex", gap: 8, alignItems: "center" }}>
+          <span>{fileNameOf(f.path)}</span>
+          <Tag>{f.label}</Tag>
+          <Button size="small" onClick={() => void open(f.path, false)}>
+            打开
+          </Button>
+          <Button size="small" onClick={() => void open(f.path, true)}>
+            所在文件夹
+          </Button>
+        </div>
+      ))}
+      {o.exportNotes.length > 0 && <Alert type="warning" showIcon message={o.exportNotes.join("；")} />}
+    </div>
+  );
+  // What the project's other volume produced stays in view, whatever this volume's run does.
+  const otherFiles =
+    run.phase !== "setup" && others.length > 0 ? (
+      <Space direction="vertical" style={{ width: "100%", marginTop: 12 }}>
+        {others.map((v) => filesOf(v.outcome, `${docTypeLabel(v.docType)}导出的文件`, "oneshot-other-files", v.docType))}
+      </Space>
+    ) : null;
+
   const done = out && (
     <Space direction="vertical" style={{ width: "100%" }}>
       {stepList}
-      {out.files.length > 0 && (
-        <div data-testid="oneshot-files">
-          <b>{`导出的文件${out.draft ? "（草稿）" : ""}`}</b>
-          {out.files.map((f) => (
-            <div key={f.path} style={{ display: "flex", gap: 8, alignItems: "center" }}>
-              <span>{fileNameOf(f.path)}</span>
-              <Tag>{f.label}</Tag>
-              <Button size="small" onClick={() => void open(f.path, false)}>
-                打开
-              </Button>
-              <Button size="small" onClick={() => void open(f.path, true)}>
-                所在文件夹
-              </Button>
-            </div>
-          ))}
-          {out.exportNotes.length > 0 && <Alert type="warning" showIcon message={out.exportNotes.join("；")} />}
-        </div>
-      )}
+      {out.files.length > 0 && filesOf(out, "导出的文件", "oneshot-files")}
       <b>{`需要你补的（自动填入了 ${out.automatic} 处）`}</b>
       {out.leftovers.length === 0 ? (
         <div>没有剩下的待补项。</div>
@@ -414,6 +426,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
   return (
     <Modal open={p.open} title="一键成稿" width={820} maskClosable={!running} onCancel={p.onClose} footer={footer} destroyOnClose={false}>
       {run.phase === "setup" ? setup : run.phase === "running" ? stepList : done}
+      {otherFiles}
       {run.phase === "setup" && (
         <Collapse
           ghost

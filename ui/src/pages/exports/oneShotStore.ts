@@ -26,6 +26,26 @@ export const oneShotStore = {
 };
 
 export function useOneShotRun(key: string | null): OneShotRun {
-  const all = useSyncExternalStore(oneShotStore.subscribe, oneShotStore.get, oneShotStore.get);
+  const all = useOneShotRuns();
   return (key && all[key]) || { phase: "setup", steps: [], outcome: null };
+}
+
+/** The hook's view of every run, for the volumes beside the one a dialog shows. */
+export function useOneShotRuns(): Record<string, OneShotRun> {
+  return useSyncExternalStore(oneShotStore.subscribe, oneShotStore.get, oneShotStore.get);
+}
+
+/**
+ * The finished runs of the project's other volumes that exported files, in key order: a chained run that fails
+ * on the second volume must not hide what the first one produced.
+ */
+export function otherVolumeOutcomes(all: Record<string, OneShotRun>, projectId: number, docType: string): Array<{ docType: string; outcome: OneShotOutcome }> {
+  const mine = oneShotStore.key(projectId, docType);
+  return Object.keys(all)
+    .filter((k) => k !== mine && k.startsWith(`${projectId}:`))
+    .sort()
+    .flatMap((k) => {
+      const o = all[k].outcome;
+      return o && o.files.length > 0 ? [{ docType: k.slice(k.indexOf(":") + 1), outcome: o }] : [];
+    });
 }

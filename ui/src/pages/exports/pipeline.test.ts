@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { runOneShot, shouldChain, otherVolume, type PipelineDeps } from "./pipeline";
+import { otherVolumeOutcomes, type OneShotRun } from "./oneShotStore";
+import { exportStepLabel, initialSteps, runOneShot, shouldChain, otherVolume, type OneShotOutcome, type PipelineDeps } from "./pipeline";
 import { CHANGED_DURING_RUN, type WriteTarget } from "./pipelineLock";
 
 interface Log {
@@ -152,5 +153,34 @@ describe("one-shot run", () => {
     expect(shouldChain("商务标", true, out)).toBe(true);
     expect(shouldChain(null, true, out)).toBe(false);
     expect(otherVolume("technical")).toBe("business");
+  });
+
+  it("the export step names the folder the files go to", async () => {
+    expect(initialSteps()[6].label).toBe("导出 Word 和 PDF（存到本项目的导出文件夹）");
+    expect(initialSteps("D:\\导出\\AB测试")[6].label).toBe("导出 Word 和 PDF（存到「D:\\导出\\AB测试」）");
+    const seen: string[] = [];
+    const out = await runOneShot(fakeDeps(), opts, (steps) => seen.push(steps[6].label));
+    expect(seen[0]).toBe(exportStepLabel(null));
+    expect(out.steps[6].label).toBe("导出 Word 和 PDF（存到「/home/u/文档/墨衡工作站/AB测试」）");
+  });
+});
+
+describe("the other volumes' outcomes", () => {
+  const outcome = (files: string[]): OneShotOutcome => ({
+    steps: [], files: files.map((path) => ({ path, label: "Word" })), draft: false, exportNotes: [], automatic: 0,
+    leftovers: [], proofWarnings: [], proofImages: 0, check: null, error: files.length ? null : "没读出格式目录",
+  });
+  const runs: Record<string, OneShotRun> = {
+    "7:technical": { phase: "done", steps: [], outcome: outcome(["/x/AB测试-技术标.docx"]) },
+    "7:business": { phase: "done", steps: [], outcome: outcome([]) },
+    "8:technical": { phase: "done", steps: [], outcome: outcome(["/y/别的项目-技术标.docx"]) },
+    "7:price": { phase: "running", steps: [], outcome: null },
+  };
+  it("a failed business run still shows the technical volume's files", () => {
+    expect(otherVolumeOutcomes(runs, 7, "business").map((v) => [v.docType, v.outcome.files[0].path])).toEqual([["technical", "/x/AB测试-技术标.docx"]]);
+  });
+  it("the volume itself, volumes without files and other projects are left out", () => {
+    expect(otherVolumeOutcomes(runs, 7, "technical")).toEqual([]);
+    expect(otherVolumeOutcomes(runs, 17, "business")).toEqual([]);
   });
 });

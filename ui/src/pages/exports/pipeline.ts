@@ -13,8 +13,13 @@ export const STEPS: Array<{ key: StepKey; label: string }> = [
   { key: "proof", label: "插入证明材料（营业执照、资质、业绩合同、审计报告、人员证件，按章节对位）" },
   { key: "fill", label: "集中填写（企业库、项目班子、资料原文、施工参数建议值）" },
   { key: "check", label: "交标前体检" },
-  { key: "export", label: "导出 Word 和 PDF（存到「文档\\墨衡工作站\\项目名」）" },
+  { key: "export", label: exportStepLabel(null) },
 ];
+
+/** The export step names the folder `bid_export_dir` answers, where the files really go, once it is known. */
+export function exportStepLabel(dir: string | null | undefined): string {
+  return dir ? `导出 Word 和 PDF（存到「${dir}」）` : "导出 Word 和 PDF（存到本项目的导出文件夹）";
+}
 
 export const STATUS_LABEL: Record<StepStatus, string> = { wait: "等待", run: "进行中", done: "完成", skip: "跳过", fail: "失败" };
 
@@ -71,6 +76,8 @@ export interface PipelineOptions {
   /** Keep the existing body: skip generation. */
   keepBody: boolean;
   mode: "long" | "sections";
+  /** The export folder when already known (it names the export step from the start). */
+  exportDir?: string | null;
 }
 
 export interface ExportedFile {
@@ -97,12 +104,12 @@ function errText(e: unknown): string {
 
 class StepRefusal extends Error {}
 
-export function initialSteps(): Step[] {
-  return STEPS.map((s) => ({ ...s, status: "wait" as StepStatus, note: "" }));
+export function initialSteps(exportDir?: string | null): Step[] {
+  return STEPS.map((s) => ({ ...s, label: s.key === "export" ? exportStepLabel(exportDir) : s.label, status: "wait" as StepStatus, note: "" }));
 }
 
 export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUpdate: (steps: Step[]) => void): Promise<OneShotOutcome> {
-  const steps = initialSteps();
+  const steps = initialSteps(opts.exportDir);
   const out: OneShotOutcome = {
     steps,
     files: [],
@@ -256,6 +263,7 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
         try {
           await deps.saveIfDirty();
           const dir = await deps.exportDir();
+          steps.find((x) => x.key === "export")!.label = exportStepLabel(dir);
           const base = exportBase(dir, opts.projectName, opts.typeLabel, draft);
           noteOf("export")("导出 Word…");
           const w = await deps.exportWord(`${base}.docx`, draft);
