@@ -1,5 +1,7 @@
 // Commands of companies, their records and the dictionaries: thin readers of
 // the arguments over the store operations.
+#include <filesystem>
+
 #include "commands/field_caps.hpp"
 #include "commands/tender_inputs.hpp"
 #include "ipc/dispatch.hpp"
@@ -27,18 +29,30 @@ void add_by_id(Registry& reg, const char* name, const char* key, F op) {
 }
 
 // A command that takes an integer key and an `input` record: its text fields
-// are checked against their caps and, with `check`, its file path, before the
-// lock is taken.
+// are checked against their caps and, with `adopt`, its file is taken into the
+// store, before the lock is taken. `adopt` answers the copy it made ("" for
+// none); a record that is then not saved keeps no copy behind.
 template <class In, class F>
-void add_with_input(Registry& reg, const char* name, const char* key, F op, Status (*check)(In&) = nullptr) {
-    reg.add(name, [key, op, check](Ctx& c) -> Reply {
+void add_with_input(Registry& reg, const char* name, const char* key, F op,
+                    Result<std::string> (*adopt)(In&) = nullptr) {
+    reg.add(name, [key, op, adopt](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>(key));
         VORLA_TRY(In input, c.arg<In>("input"));
         VORLA_CHECK(commands::caps::check_input(input));
-        if (check) VORLA_CHECK(check(input));
-        VORLA_TRY(auto g, db->conn());
-        return op(g.get(), id, input);
+        std::string copy;
+        if (adopt) {
+            VORLA_TRY(copy, adopt(input));
+        }
+        Reply r = [&]() -> Reply {
+            VORLA_TRY(auto g, db->conn());
+            return op(g.get(), id, input);
+        }();
+        if (!r.ok() && !copy.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(copy, ec);
+        }
+        return r;
     });
 }
 
@@ -51,18 +65,21 @@ Status check_company_path(const company::CompanyInput& in) {
 }
 
 // A scan, proof or finance file picked from anywhere is kept as a copy in the
-// data folder, and the record names the copy.
-Status adopt_cert_path(company::CertInput& in) {
-    VORLA_TRY(in.image_path, commands::adopt_record_file(in.image_path, company::cert_image_kind(), "cert"));
-    return {};
+// data folder, and the record names the copy; answers the copy made, if any.
+Result<std::string> adopt(std::string& path, const company::RecordFileKind& kind, const char* prefix) {
+    VORLA_TRY(std::string kept, commands::adopt_record_file(path, kind, prefix));
+    std::string made = kept == path ? std::string() : kept;
+    path = std::move(kept);
+    return made;
 }
-Status adopt_perf_path(company::PerformanceInput& in) {
-    VORLA_TRY(in.proof_path, commands::adopt_record_file(in.proof_path, company::proof_file_kind(), "perf"));
-    return {};
+Result<std::string> adopt_cert_path(company::CertInput& in) {
+    return adopt(in.image_path, company::cert_image_kind(), "cert");
 }
-Status adopt_finance_path(company::FinanceInput& in) {
-    VORLA_TRY(in.file_path, commands::adopt_record_file(in.file_path, company::finance_file_kind(), "finance"));
-    return {};
+Result<std::string> adopt_perf_path(company::PerformanceInput& in) {
+    return adopt(in.proof_path, company::proof_file_kind(), "perf");
+}
+Result<std::string> adopt_finance_path(company::FinanceInput& in) {
+    return adopt(in.file_path, company::finance_file_kind(), "finance");
 }
 
 }  // namespace

@@ -141,6 +141,12 @@ TEST(RecordPaths, FormsCopyPickedFilesIntoTheStore) {
             EXPECT_FALSE(r.ok) << bad;
         }
     }
+    // A record that is not saved keeps no copy.
+    for (auto& k : kinds) {
+        json in = k.input;
+        in[k.key] = k.picked.string();
+        EXPECT_FALSE(env.call(k.create, json{{"companyId", company_id + 1000}, {"input", in}}).ok) << k.create;
+    }
     // Only the three accepted files were copied.
     std::size_t copies = 0;
     for (const auto& e : fs::directory_iterator(*data / "company-scans"))
