@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "llm/http.hpp"
 #include "llm/log.hpp"
+#include "llm_support.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/test_proxy.hpp"
 
@@ -154,6 +156,7 @@ TEST(HttpClient, TimeoutAfterRequestSentIsMarkedSent) {
 TEST(HttpClient, ConnectFailureIsNotSent) {
     int port = test_support::free_loopback_port();
     HttpClient c(ProxySetting::off());
+    llm_test::WarnCapture log;
     auto o = c.send(post("http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions"));
     ASSERT_EQ(o.index(), 1u);
     const auto& f = std::get<HttpFailure>(o);
@@ -162,6 +165,8 @@ TEST(HttpClient, ConnectFailureIsNotSent) {
     // The user reads the Chinese cause with the address; curl's English text is only logged.
     EXPECT_EQ(f.description, "连接失败：127.0.0.1:" + std::to_string(port) +
                                  " 拒绝了连接或无法到达，请确认服务已启动、地址和端口填写正确");
+    // curl's own words (its code and the failing call) are kept for the log.
+    EXPECT_TRUE(log.any_contains("curl " + std::to_string(CURLE_COULDNT_CONNECT) + "：")) << ::testing::PrintToString(log.lines());
 }
 
 TEST(HttpClient, CutBodyIsAReadFailureAfterTheHead) {
