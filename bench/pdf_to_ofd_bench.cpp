@@ -1,10 +1,13 @@
 // PDF to OFD: a 300-page document (Chinese and Latin text, a ruled table and an
 // image on every page) converted once per iteration, beside `pdftocairo -svg`
 // of the same file (goal: within 2x of it), timed in one run.
+// VORLA_BENCH_PDF=file converts that PDF instead (for example LibreOffice's PDF of
+// a long bid, to profile the office route to OFD).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +31,7 @@ fs::path bench_dir() {
 
 fs::path bench_pdf() {
     static const fs::path pdf = [] {
+        if (const char* given = std::getenv("VORLA_BENCH_PDF"); given && *given) return fs::path(given);
         std::vector<vorla_test::PdfPage> pages(300);
         for (size_t i = 0; i < pages.size(); ++i) {
             auto& p = pages[i];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "store/ofd/from_pdf.hpp"
@@ -49,6 +50,33 @@ TEST(FromPdfFonts, FamiliesFromPdfFontNames) {
         {"Abc#zz", "Abc#zz"},
     };
     for (const auto& c : cases) EXPECT_EQ(fp::font_family_for(c.name), c.family) << c.name;
+}
+
+// Names an office program gives its PDF fonts, against the installed faces:
+// the PostScript name (with or without the program's suffix) finds the face's
+// family; a name no installed face carries keeps the plain reading.
+TEST(FromPdfFonts, InstalledFamiliesFromPostScriptNames) {
+    FILE* p = ::popen("fc-list : family", "r");
+    ASSERT_NE(p, nullptr);
+    std::string families;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) families.append(buf, n);
+    ::pclose(p);
+    if (families.find("Noto Serif CJK JP") == std::string::npos || families.find("Liberation Serif") == std::string::npos)
+        GTEST_SKIP() << "Noto CJK or Liberation fonts are not installed";
+    struct Case {
+        std::string name;
+        std::string family;
+    };
+    const Case cases[] = {
+        {"BAAAAA+NotoSerifCJKjp-Regular-VKana", "Noto Serif CJK JP"},
+        {"DAAAAA+NotoSerifCJKjp-Regular", "Noto Serif CJK JP"},
+        {"CAAAAA+LiberationSerif-Bold", "Liberation Serif"},
+        {"LiberationSerif", "Liberation Serif"},
+        {"ABCDEF+SimSun", "宋体"},                     // not installed: the Windows family
+        {"XYZABC+NoSuchFace-Regular", "NoSuchFace"},  // not installed: the name before its style
+    };
+    for (const auto& c : cases) EXPECT_EQ(fp::installed_family_for(c.name), c.family) << c.name;
 }
 
 TEST(FromPdfFonts, BoldAndItalicWishes) {

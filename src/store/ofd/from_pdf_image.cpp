@@ -88,6 +88,23 @@ Result<std::string> raw_stream(pdfium::FPDF_PAGEOBJECT obj) {
     return buf;
 }
 
+// True when every pixel of a rendered bitmap is fully opaque (a bitmap without
+// an alpha channel always is).
+bool rendered_opaque(pdfium::FPDF_BITMAP bmp) {
+    const auto& a = api();
+    int fmt = a.FPDFBitmap_GetFormat(bmp);
+    if (fmt != 4) return true;  // only BGRA carries alpha
+    int w = a.FPDFBitmap_GetWidth(bmp), h = a.FPDFBitmap_GetHeight(bmp), stride = a.FPDFBitmap_GetStride(bmp);
+    auto* buf = static_cast<const uint8_t*>(a.FPDFBitmap_GetBuffer(bmp));
+    if (!buf || w <= 0 || h <= 0 || stride < w * 4) return false;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = buf + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < w; ++x)
+            if (row[4 * x + 3] != 255) return false;
+    }
+    return true;
+}
+
 struct BitmapBytes {
     std::vector<uint8_t> bytes;
     int w = 0, h = 0;
@@ -229,6 +246,7 @@ ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pd
     // larger than its pixels is brought to its own size before it is rendered,
     // so that a rendering never exceeds the pixel cap.
     BitmapGuard bmp;
+    bool opaque_jpeg = false;
     float bl = 0, bb = 0, br = 0, bt = 0;
     bool oversized = a.FPDFPageObj_GetBounds(obj, &bl, &bb, &br, &bt) &&
                      static_cast<double>(std::fabs(br - bl)) * std::fabs(bt - bb) > static_cast<double>(kMaxImagePixels);
@@ -249,13 +267,24 @@ ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pd
         if (bmp.h && w > 0 && h > 0) {
             int bw = a.FPDFBitmap_GetWidth(bmp.h), bh = a.FPDFBitmap_GetHeight(bmp.h);
             if (bw > 0 && bh > 0 && (static_cast<uint64_t>(bw) != w || static_cast<uint64_t>(bh) != h)) {
-                a.FPDFBitmap_Destroy(bmp.h);
-                bmp.h = rescaled(bw, bh);
+                // A JPEG needs its own-size rendering only when it turns out to be
+                // transparent: the page-size rendering answers that, and a second
+                // decode of every photo was most of the conversion's time.
+                if (jpeg && rendered_opaque(bmp.h)) {
+                    a.FPDFBitmap_Destroy(bmp.h);
+                    bmp.h = nullptr;
+                    opaque_jpeg = true;
+                } else {
+                    a.FPDFBitmap_Destroy(bmp.h);
+                    bmp.h = rescaled(bw, bh);
+                }
             }
         }
     }
     ImageOutcome out;
-    if (!bmp.h) {
+    if (opaque_jpeg) {
+        out = pass_through();
+    } else if (!bmp.h) {
         if (jpeg) {
             out = pass_through();
         } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/uno_job.hpp"
@@ -29,25 +30,34 @@ import uno
 from com.sun.star.beans import PropertyValue
 
 src, dst, profile, pipe = sys.argv[1:5]
+began = time.monotonic()
+ms = {}
+def lap(name):
+    ms[name] = int((time.monotonic() - began) * 1000)
 proc = start_office(profile, pipe)
 out = {}
 try:
     ctx = connect_office(proc, pipe)
+    lap("start")
     if ctx is None:
         out = {"error": "LibreOffice 没有响应"}
     else:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
+        lap("load")
         idx = doc.getDocumentIndexes()
         n = idx.getCount()
-        for _ in range(2):
+        for k in range(2):
             for i in range(n):
                 idx.getByIndex(i).update()
             doc.refresh()
+            lap("update%d" % (k + 1))
         pages = doc.getCurrentController().getPropertyValue("PageCount")
+        lap("pages")
         doc.storeToURL(uno.systemPathToFileUrl(dst), (pv("FilterName", "MS Word 2007 XML"),))
+        lap("store")
         doc.close(True)
-        out = {"toc": n, "pages": pages}
+        out = {"toc": n, "pages": pages, "ms": ms}
         try:
             desktop.terminate()
         except Exception:
@@ -220,6 +230,8 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     if (j.contains("error")) return err(j["error"].get<std::string>());
     out.tocUpdated = j.value("toc", 0);
     out.wordPages = j.value("pages", 0);
+    // Where the refresh spends its time (milliseconds since the job began).
+    if (auto ms = j.find("ms"); ms != j.end() && ms->is_object()) spdlog::info("目录刷新各段累计耗时（ms）：{}", ms->dump());
     auto elapsed = [&] {
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
