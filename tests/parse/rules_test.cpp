@@ -6,6 +6,7 @@
 #include "store/records/chunk.hpp"
 #include "store/rules/tender_lines.hpp"
 #include "store/rules/rules.hpp"
+#include "support/page_doc.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -15,15 +16,7 @@ namespace util = telka_desktop_lib::util;
 namespace rules_test {
 
 extract::ExtractedDoc doc_of(const std::vector<std::string>& pages, const std::string& kind = "pdf") {
-    extract::ExtractedDoc d;
-    d.kind = kind;
-    uint32_t n = 1;
-    for (const auto& p : pages) {
-        d.pages.push_back({n++, p, util::utf8_length(p)});
-        d.char_count += util::utf8_length(p);
-    }
-    d.page_count = static_cast<uint32_t>(pages.size());
-    return d;
+    return vorla_test::page_doc(pages, kind);
 }
 
 std::map<std::string, rules::Fact> by_key(const rules::KeyFacts& kf) {

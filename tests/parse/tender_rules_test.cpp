@@ -10,6 +10,7 @@
 
 #include "store/rules/requirement_split.hpp"
 #include "store/rules/rules.hpp"
+#include "support/page_doc.hpp"
 #include "util/utf8.hpp"
 
 using namespace telka_desktop_lib::store;
@@ -18,15 +19,7 @@ namespace util = telka_desktop_lib::util;
 namespace tender_rules_test {
 
 extract::ExtractedDoc tr_doc(const std::vector<std::string>& pages, const std::string& kind = "pdf") {
-    extract::ExtractedDoc d;
-    d.kind = kind;
-    uint32_t n = 1;
-    for (const auto& p : pages) {
-        d.pages.push_back({n++, p, util::utf8_length(p)});
-        d.char_count += util::utf8_length(p);
-    }
-    d.page_count = static_cast<uint32_t>(pages.size());
-    return d;
+    return vorla_test::page_doc(pages, kind);
 }
 
 std::string tr_fact(const rules::KeyFacts& kf, const std::string& key) {
