@@ -201,6 +201,20 @@ TEST_F(QualReport, KeysTicksAndStaleKeys) {
     EXPECT_TRUE(ok("bid_qual_ack", {{"projectId", project_}, {"key", after["rows"][1]["key"]}, {"checked", false}}).is_null());
 }
 
+TEST_F(QualReport, ContentsLinesAreNoRows) {
+    const std::pair<const char*, const char*> rows_in[] = {
+        {"营业执照", "投标人须具有有效的营业执照"},           // a demand: kept
+        {"资格审查表", "资格审查表……………………………………5"},  // the contents entry of the form: dropped
+        {"第五章 资格审查\t12", ""},                          // a contents line as the title alone: dropped
+        {"资格证明文件", "资格证明文件须加盖公章，页码见第5页"},  // a demand that names a page: kept
+    };
+    for (const auto& [title, content] : rows_in) requirement(title, content);
+    auto rep = ok("bid_qual_report", {{"projectId", project_}});
+    std::vector<std::string> titles;
+    for (const auto& r : rep["rows"]) titles.push_back(r["requirement"]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"营业执照", "资格证明文件"}));
+}
+
 TEST_F(QualReport, DeadlineWithPrefixUsesToday) {
     int64_t p = new_project("项目乙", "截止2024-06-30");
     auto id = ok("company_create", {{"input",

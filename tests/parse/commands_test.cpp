@@ -169,6 +169,40 @@ TEST_F(ParseCommands, FillingProjectFieldsFromKeyFacts) {
     EXPECT_TRUE(ok("tender_fact_apply_plan", {{"fileId", file_}}).empty());
 }
 
+TEST_F(ParseCommands, FactApplyPlanNeverProposesAFeeOrUnitPriceAsTheBudget) {
+    struct Row {
+        const char* raw;
+        const char* value;
+        const char* next;  // "" when no budget entry may be proposed
+    };
+    const Row rows[] = {
+        {"1860000.00", "1860000", "186"},
+        {"人民币186万元", "1860000", "186"},
+        {"为计费基数，按差额定率累进法收取，不足2000元按2000元计取", "2000", ""},
+        {"招标代理服务费不足2000元按2000元计取", "2000", ""},
+        {"8.60元/条", "8.60", ""},
+    };
+    for (const auto& r : rows) {
+        json facts{{"facts", json::array({{{"key", "budgetYuan"}, {"label", "预算金额"}, {"value", r.value}, {"raw", r.raw},
+                                            {"anchor", 1}, {"source", "llm"}, {"otherValue", ""}}})}};
+        {
+            auto g = env_->db().conn();
+            ASSERT_TRUE(g.ok());
+            auto st = g->get().prepare("UPDATE tender_file SET facts_json=? WHERE id=?");
+            ASSERT_TRUE(st.ok());
+            st->bind(1, facts.dump()).bind(2, file_);
+            ASSERT_TRUE(st->step().ok());
+        }
+        auto plan = ok("tender_fact_apply_plan", {{"fileId", file_}});
+        if (*r.next == 0) {
+            EXPECT_TRUE(plan.empty()) << r.raw << " -> " << plan.dump();
+        } else {
+            ASSERT_EQ(plan.size(), 1u) << r.raw;
+            EXPECT_EQ(plan[0]["next"], r.next) << r.raw;
+        }
+    }
+}
+
 TEST_F(ParseCommands, TechnicalRequirementsFromTheTenderText) {
     EXPECT_EQ(env_->call("bid_tech_req", {{"projectId", project_}}).body, R"({"limitQuote":"","gdStandard":false})");
     exec("UPDATE tender_file SET file_kind='tender', sha256='abc' WHERE id=" + std::to_string(file_));
