@@ -334,7 +334,7 @@ TEST(OfdToPdfConvert, UnreadablePagesAreNotedAndPackageFontsNamed) {
          ofd_test::document_xml(static_cast<int>(cases.size()), "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
         {"Doc_0/PublicRes.xml",
          R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res">)"
-         R"(<ofd:Fonts><ofd:Font ID="51" FontName="ABCDEF+LiberationSans" FamilyName="报价正文"><ofd:FontFile>font_51.ttf</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>)"},
+         R"(<ofd:Fonts><ofd:Font ID="51" FontName="LiberationSans" FamilyName="GHIJKL+报价正文"><ofd:FontFile>font_51.ttf</ofd:FontFile></ofd:Font></ofd:Fonts></ofd:Res>)"},
         {"Doc_0/Res/font_51.ttf", font}};
     for (size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].content) parts.push_back({"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", *cases[i].content});

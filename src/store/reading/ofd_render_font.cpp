@@ -331,7 +331,8 @@ const std::vector<FontBook::Face*>& FontBook::candidates(doc::OfdDoc& d, const s
                     f->bytes = std::move(data);
                     f->from_package = true;
                     std::string shown = !util::is_blank(family) ? family : fname;
-                    f->label = shown + "（OFD 自带）";
+                    // Shown without a subset tag, as every font name of the report is.
+                    f->label = strip_subset_prefix(util::trim_ws(shown)) + "（OFD 自带）";
                     f->upem = ft->units_per_EM ? ft->units_per_EM : 1;
                     f->bold = want_bold;
                     f->italic = want_italic;
