@@ -3,6 +3,9 @@
 # - Every build: fuzz_replay_<name> feeds each seed to the entry function once
 #   (CTest fuzz_seeds_<name>), with gcc as well as clang.
 # - VORLA_FUZZ=ON (clang): fuzz_<name> is a libFuzzer program (scripts/fuzz.sh).
+# - A gcc build with tests: CTest clang_fuzz_compile parses every unit of src/
+#   and fuzz/ with the packaged clang++ (scripts/clang-check.py), so the fuzz
+#   and sanitizer builds keep compiling without being built.
 file(GLOB VORLA_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 # Targets whose seeds an ordinary test group already replays (no second run).
 set(VORLA_FUZZ_SEEDS_REPLAYED_ELSEWHERE pdf_fallback)
@@ -26,4 +29,18 @@ if(VORLA_FUZZ_SOURCES)
       target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     endif()
   endforeach()
+  if(VORLA_FUZZ)
+    # Seed drawings for the dwg target (scripts/fuzz-seeds.py): no packaged tool writes DWG.
+    add_executable(fuzz_dwg_seeds ${CMAKE_SOURCE_DIR}/fuzz/support/dwg_seeds.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/support/dwg_maker.cpp)
+    target_include_directories(fuzz_dwg_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endif()
+endif()
+if(VORLA_BUILD_TESTS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(VORLA_CHECK_PYTHON3 python3)
+  if(VORLA_CHECK_PYTHON3)
+    add_test(NAME clang_fuzz_compile
+             COMMAND ${VORLA_CHECK_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/clang-check.py ${CMAKE_BINARY_DIR} 2)
+    set_tests_properties(clang_fuzz_compile PROPERTIES TIMEOUT 900 PROCESSORS 2)
+  endif()
 endif()

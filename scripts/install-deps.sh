@@ -21,6 +21,8 @@ TEST_PKGS=(
   opentype-sanitizer python3-fonttools libharfbuzz-bin
   libreoffice-writer-nogui libreoffice-calc-nogui fonts-noto-cjk pandoc pcre2-utils minisign hyperfine imagemagick img2pdf libxml2-utils
   python3-uno python3-docx
+  # clang: the clang_fuzz_compile test (cmake/fuzz.cmake) parses the sources with it
+  clang
 )
 
 # The sanitizer and fuzz builds (docs/development.md) need clang and its libFuzzer.

@@ -263,7 +263,8 @@ void add_text(OfdWriter& w, const TextRun& t) {
     }
     uint32_t id = w.next_id++;
     double s = std::max(t.size, 0.01);
-    auto [xf, yf] = t.positions[f];
+    // Plain names: the lambda below captures them, which clang before 16 cannot do with structured bindings.
+    const double xf = t.positions[f].first, yf = t.positions[f].second;
     auto [xl, yl] = t.positions[l];
     double bx, by, bw, bh;
     std::string X, Y, ctm;

@@ -186,7 +186,10 @@ Result<uint64_t> write_package(const std::filesystem::path& target, const Manife
     VORLA_CHECK(zw->end_entry());
     if (auto s = write_entry(*zw, "data.json", passphrase, [&](const auto& sink) { return sink(data); }); !s.ok())
         return err(s.error());
-    for (const auto& [name, a] : attachments) {
+    for (const auto& entry : attachments) {
+        // Plain references: clang before 16 cannot capture structured bindings.
+        const std::string& name = entry.first;
+        const Attachment& a = entry.second;
         auto s = write_entry(*zw, "assets/" + name, passphrase, [&](const auto& sink) -> Status {
             if (!a.from_file) return sink(a.bytes);
             uint64_t size = 0;

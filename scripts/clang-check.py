@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Keeps the fuzz and sanitizer builds compiling: every translation unit of
+src/ and fuzz/ in BUILD_DIR's compile_commands.json (a gcc build) is checked by
+the packaged clang++ with -fsyntax-only, the fuzz targets with
+-fsanitize=fuzzer as scripts/fuzz.sh builds them. Parsing only, no code made,
+so the whole check takes a few minutes on two cores.
+Usage: clang-check.py BUILD_DIR [JOBS]
+"""
+import concurrent.futures
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+
+build = os.path.abspath(sys.argv[1])
+jobs = int(sys.argv[2]) if len(sys.argv) > 2 else (os.cpu_count() or 2)
+root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+clang = shutil.which("clang++")
+if not clang:
+    sys.exit("clang++ is needed: bash scripts/install-deps.sh --fuzz")
+# QPDF's JSON.hh does not compile under clang in C++20 mode (CMakeLists.txt forces this in).
+shim = os.path.join(root, "cmake", "clang", "qpdf_without_json.h")
+
+
+def uses_qpdf(path, seen=0):
+    """The unit or, for a unity unit, one of the sources it includes, includes QPDF."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return False
+    if "#include <qpdf/" in text:
+        return True
+    if seen == 0 and "/Unity/" in path:
+        for line in text.splitlines():
+            if line.startswith("#include \"") and line.endswith("\""):
+                if uses_qpdf(line[len("#include \""):-1], 1):
+                    return True
+    return False
+
+
+def command_for(entry):
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    # Drop the launcher (cmake -E env … ccache) and the compiler, keep the flags.
+    while args and not args[0].startswith("-"):
+        args.pop(0)
+    out, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a in ("-o", "-MF", "-MT", "-c"):
+            skip = True
+            continue
+        if a in ("-MD", "-MMD"):
+            continue
+        out.append(a)
+    extra = ["-fsyntax-only", "-Wno-unknown-warning-option"]
+    src = entry["file"]
+    if "/fuzz/" in src.replace(root, "") and src.endswith("_fuzz.cpp"):
+        extra.append("-fsanitize=fuzzer")
+    if uses_qpdf(src):
+        extra += ["-include", shim]
+    return [clang] + out + extra + [src]
+
+
+def wanted(entry):
+    rel = os.path.relpath(entry["file"], root)
+    unity = "/Unity/" in entry["file"] and "/vorla_" in entry["file"]
+    return rel.startswith(("src/", "fuzz/", "app/")) or unity
+
+
+with open(os.path.join(build, "compile_commands.json")) as f:
+    entries = [e for e in json.load(f) if wanted(e)]
+
+
+def check(entry):
+    r = subprocess.run(command_for(entry), cwd=entry.get("directory", build), stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True)
+    return entry["file"], r.returncode, r.stdout
+
+
+failed = 0
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    for path, rc, text in pool.map(check, entries):
+        if rc != 0:
+            failed += 1
+            print(f"clang++ refuses {os.path.relpath(path, root)}:\n{text}", file=sys.stderr)
+print(f"{len(entries)} units checked with {clang}, {failed} refused")
+sys.exit(1 if failed else 0)
