@@ -53,9 +53,9 @@ fuzz_one() {
   (cd "$out" && TMPDIR="$root/$out/tmp" nice -n 19 "$root/$bdir/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=25 \
       -max_len="$max_len" -print_final_stats=1 "${keep[@]}" corpus >log.txt 2>&1) || rc=$?
   local execs findings
-  execs=$(grep -E "^stat::number_of_executed_units" "$out/log.txt" | awk '{s+=$2} END {print s+0}')
+  execs=$(awk '/^stat::number_of_executed_units/ {s+=$2} END {print s+0}' "$out/log.txt")
   # In fork mode the totals are on the "#N ... exec/s" lines.
-  if [ "$execs" = 0 ]; then execs=$(grep -oE '^#[0-9]+' "$out/log.txt" | tail -1 | tr -d '#'); fi
+  if [ "$execs" = 0 ]; then execs=$(awk '/^#[0-9]+/ {n=substr($1, 2)} END {print n+0}' "$out/log.txt"); fi
   findings=$(find "$out" -maxdepth 1 \( -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' -o -name 'leak-*' \) | wc -l)
   if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
     echo "$t: ${execs:-0} executions, $findings finding(s): see $out/log.txt" >"$out/summary"
