@@ -121,17 +121,22 @@ def soffice(fmt, files, outdir):
         timeout=900)  # the first start makes the profile, slow on a busy machine
 
 
+def converted(fmt, html, name):
+    """[the file LibreOffice wrote], or [] with a warning."""
+    try:
+        soffice(fmt, [html], WORK)
+        return [os.path.join(WORK, name)]
+    except Exception as e:  # noqa: BLE001
+        warn("LibreOffice " + name, e)
+        return []
+
+
 def word_files(png):
     """Word files from LibreOffice (HTML in) and python-docx; entry lists of both."""
     html = os.path.join(WORK, "tender.html")
     with open(html, "w", encoding="utf-8") as f:
         f.write(TENDER_HTML)
-    made = []
-    try:
-        soffice("docx:MS Word 2007 XML", [html], WORK)
-        made.append(os.path.join(WORK, "tender.docx"))
-    except Exception as e:  # noqa: BLE001
-        warn("LibreOffice .docx", e)
+    made = converted("docx:MS Word 2007 XML", html, "tender.docx")
     try:
         import docx
         from docx.shared import Pt
@@ -172,12 +177,7 @@ def word_files(png):
 
 def pdf_files(html, png):
     """PDF files from LibreOffice, rewritten by qpdf, and a picture wrapped by img2pdf."""
-    made = []
-    try:
-        soffice('pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}}', [html], WORK)
-        made.append(os.path.join(WORK, "tender.pdf"))
-    except Exception as e:  # noqa: BLE001
-        warn("LibreOffice .pdf", e)
+    made = converted('pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}}', html, "tender.pdf")
     if made:
         for opts, name in ((["--qdf", "--object-streams=disable"], "qdf.pdf"),
                            (["--object-streams=generate", "--compress-streams=y"], "objstm.pdf"),
