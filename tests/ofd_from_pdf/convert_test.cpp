@@ -148,6 +148,13 @@ protected:
     telka_desktop_lib::Result<fp::PdfToOfdReport> convert(const fs::path& pdf) {
         return fp::pdf_to_ofd(pdf, dir_ / "out.ofd", &no_fonts_);
     }
+    // The name of the output's first picture entry, empty when it has none.
+    std::string first_image_entry() {
+        std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
+        size_t at = list.find("Doc_0/Res/image_");
+        if (at == std::string::npos) return {};
+        return list.substr(at, list.find('\n', at) - at);
+    }
     std::string page_xml(size_t i) { return zip_entry(dir_ / "out.ofd", "Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml"); }
     std::string page_text(size_t i) {
         auto doc = ofd::engine().open(dir_ / "out.ofd");
@@ -293,10 +300,8 @@ TEST_F(PdfToOfd, ClipsThatHideNoWholePixelKeepTheJpeg) {
         auto r = convert(write_pdf(plan.build()));
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(r->image_count, 1u);
-        std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
-        size_t p = list.find("Doc_0/Res/image_");
-        ASSERT_NE(p, std::string::npos) << list;
-        std::string name = list.substr(p, list.find('\n', p) - p);
+        std::string name = first_image_entry();
+        ASSERT_FALSE(name.empty());
         EXPECT_EQ(name.substr(name.size() - 3), c.ext);
         std::string stored = zip_entry(dir_ / "out.ofd", name);
         if (std::string(c.ext) == "jpg") EXPECT_EQ(stored, jpg);
@@ -526,10 +531,8 @@ TEST_F(PdfToOfd, Img2pdfJpegKeepsItsBytes) {
     auto r = convert(dir_ / "photo.pdf");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->image_count, 1u);
-    std::string list = vorla_test::run_cmd("unzip -Z1 '" + (dir_ / "out.ofd").string() + "'");
-    size_t at = list.find("Doc_0/Res/image_");
-    ASSERT_NE(at, std::string::npos) << list;
-    std::string name = list.substr(at, list.find('\n', at) - at);
+    std::string name = first_image_entry();
+    ASSERT_FALSE(name.empty());
     EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
     EXPECT_EQ(zip_entry(dir_ / "out.ofd", name), jpg);
 }

@@ -42,6 +42,16 @@ std::string bid_html() {
     return html;
 }
 
+// Every font pdffonts lists for the PDF is embedded as a subset.
+void expect_fonts_embedded(const fs::path& pdf) {
+    auto [rc, fonts] = vorla_test::run_capture("pdffonts " + vorla_test::shell_quote(pdf.string()));
+    ASSERT_EQ(rc, 0) << fonts;
+    std::istringstream lines(fonts);
+    std::string line;
+    for (int n = 0; std::getline(lines, line);)
+        if (++n > 2) EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+}
+
 class ExportCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -287,12 +297,7 @@ TEST_F(ExportCommands, CliOfdThroughLibreOfficeCarriesTheInstalledFonts) {
     ASSERT_FALSE(back_res["fonts"].empty()) << b.out;
     for (const auto& f : back_res["fonts"])
         EXPECT_NE(f.get<std::string>().find("（OFD 自带）"), std::string::npos) << b.out;
-    auto [prc, fonts] = vorla_test::run_capture("pdffonts " + vorla_test::shell_quote(back.string()));
-    ASSERT_EQ(prc, 0) << fonts;
-    std::istringstream in(fonts);
-    std::string line;
-    for (size_t n = 0; std::getline(in, line);)
-        if (++n > 2) EXPECT_NE(line.find(" yes yes "), std::string::npos) << fonts;
+    expect_fonts_embedded(back);
     auto [trc, text] = vorla_test::run_capture("pdftotext " + vorla_test::shell_quote(back.string()) + " - ");
     EXPECT_NE(text.find("投标总价"), std::string::npos) << text;
     EXPECT_NE(text.find("Warranty"), std::string::npos) << text;
@@ -316,12 +321,7 @@ TEST_F(ExportCommands, CliWithoutAnOfficeProgram) {
     // The built-in PDF passes qpdf, embeds its fonts and holds the body text.
     auto [qrc, qout] = vorla_test::run_capture("qpdf --check " + vorla_test::shell_quote(target.string()));
     EXPECT_EQ(qrc, 0) << qout;
-    auto [frc, fonts] = vorla_test::run_capture("pdffonts " + vorla_test::shell_quote(target.string()));
-    ASSERT_EQ(frc, 0) << fonts;
-    std::istringstream lines(fonts);
-    std::string line;
-    for (int n = 0; std::getline(lines, line);)
-        if (++n > 2) EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
+    expect_fonts_embedded(target);
     auto [trc, text] = vorla_test::run_capture("pdftotext -q " + vorla_test::shell_quote(target.string()) + " -");
     EXPECT_EQ(trc, 0);
     EXPECT_NE(text.find("售后服务"), std::string::npos) << text.substr(0, 400);
