@@ -67,6 +67,7 @@ class FrameEdges(WindowTest, unittest.TestCase):
         for category, title, content, score in (
                 ("basic", "投标截止时间", "2026年3月1日9时30分（北京时间）", ""),
                 ("basic", "项目名称", "市第一人民医院门诊楼改造工程施工总承包", ""),
+                ("basic", "开标时间", "2026-03-01T09:30", ""),
                 ("qualification", "资质要求", "投标人须具备建筑工程施工总承包二级及以上资质", ""),
                 ("scoring", "类似业绩", "近三年承担过类似工程业绩的，每项得2分，最高得10分", "10")):
             cls.cli("tender_upsert_parse_item", {"input": {
@@ -161,6 +162,43 @@ class FrameEdges(WindowTest, unittest.TestCase):
         self.keys("\ue00c")
         wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=find-query]');"), 15,
                    what="the find dialog closed")
+
+    def test_selection_bar_follows_the_text(self):
+        self.d.go("#/bid/editor")
+        wait_until(lambda: "施工方案" in (self.d.text_of(".ProseMirror") or ""), 60, what="the body in the editor")
+        self.d.js("""
+            const ed = document.querySelector('[data-testid=bid-body]').editor;
+            let at = null;
+            ed.state.doc.descendants((n, pos) => {
+              if (at === null && n.isText && n.text.includes('工期')) at = pos + n.text.indexOf('工期');
+            });
+            ed.commands.setTextSelection({from: at, to: at + 9});
+            ed.view.focus();""")
+        where = """
+            const bar = document.querySelector('[data-testid=selection-bar]');
+            const sel = window.getSelection();
+            if (!bar || !sel.rangeCount) return null;
+            const b = bar.getBoundingClientRect(), r = sel.getRangeAt(0).getClientRects()[0];
+            return r ? {bar: [b.left, b.bottom], sel: [r.left, r.top]} : null;"""
+        before = wait_until(lambda: self.d.js(where), 15, what="the selection bar")
+        # Folding the outline pane moves the text to the left; the bar goes with it.
+        self.d.js("document.querySelector('button[aria-label=收起大纲栏]').click();")
+        try:
+            def follows():
+                r = self.d.js(where)
+                moved = r and abs(r["sel"][0] - before["sel"][0]) > 40
+                near = r and abs(r["bar"][0] - r["sel"][0]) < 12 and -4 < r["sel"][1] - r["bar"][1] < 40
+                return r if moved and near else None
+            wait_until(follows, 15, what=f"the bar beside the moved selection (before {before}, now {self.d.js(where)})")
+        finally:
+            self.d.js("const b = document.querySelector('button[aria-label=展开大纲栏]'); if (b) b.click();")
+
+    def test_parse_page_shows_stored_times_as_local_time(self):
+        self.d.go("#/tender/parse")
+        wait_until(lambda: "开标时间" in (self.d.text_of("[data-doc=parse-items]") or ""), 60, what="the basic facts")
+        items = self.d.text_of("[data-doc=parse-items]")
+        self.assertIn("2026-03-01 09:30", items)
+        self.assertNotIn("T09:30", items)
 
     def test_smallest_window_keeps_every_page_usable(self):
         # The window refuses to go below its minimum.

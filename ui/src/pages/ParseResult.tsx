@@ -46,6 +46,7 @@ import {
   SOURCE_TAGS,
   sourceLabel,
   type Item,
+  shownContent,
 } from "./parse/logic";
 import { qualityText, type Located } from "./parse/locate";
 import { LightMarkdown } from "./parse/markdown";
@@ -691,7 +692,7 @@ export default function ParseResult() {
             {it.conflictNote}
           </div>
         )}
-        <LightMarkdown text={it.content} color={sup ? COLORS.muteLight : COLORS.inkSoft} />
+        <LightMarkdown text={shownContent(it.category, it.content)} color={sup ? COLORS.muteLight : COLORS.inkSoft} />
         {it.sourcePage ? <div style={{ marginTop: 4 }}>{locLink(it)}</div> : null}
         {it.sourceQuote && (
           <Typography.Paragraph type="secondary" ellipsis={{ rows: 2 }} style={{ marginBottom: 0, fontSize: 12 }}>

@@ -50,8 +50,26 @@ export function SelectionBar({ editor, projectId, currentKey, setError, disabled
       }
     };
     editor.on("selectionUpdate", update);
+    // The selection moves on the screen without changing when the layout shifts (a banner above, a
+    // column folded, the window resized) or the canvas scrolls: the bar follows it. The editing
+    // surface is watched once it is mounted (its view throws before).
+    const ro = typeof ResizeObserver !== "undefined" ? new ResizeObserver(() => update()) : null;
+    const watch = () => {
+      const dom = editor.view.dom;
+      ro?.observe(dom);
+      const page = dom.closest(".bid-editor-page");
+      if (page) ro?.observe(page);
+    };
+    if (editor.isInitialized) watch();
+    else editor.on("create", watch);
+    window.addEventListener("resize", update);
+    window.addEventListener("scroll", update, true);
     return () => {
       editor.off("selectionUpdate", update);
+      editor.off("create", watch);
+      ro?.disconnect();
+      window.removeEventListener("resize", update);
+      window.removeEventListener("scroll", update, true);
     };
   }, [editor]);
 

@@ -1,5 +1,7 @@
 // Decisions of the parse results page.
+import dayjs from "dayjs";
 import { roleOf } from "../../shared/types";
+import { localTime } from "../dashboard/time";
 
 export const CATEGORIES = [
   { key: "basic", label: "基本信息" },
@@ -109,4 +111,17 @@ export function clampSplit(v: unknown): number {
   const n = typeof v === "string" && v.trim() !== "" ? Number(v) : typeof v === "number" ? v : NaN;
   if (!Number.isFinite(n)) return 55;
   return Math.min(72, Math.max(30, n));
+}
+
+// A time as the back end stores it: "2026-03-01T09:30", seconds, fractions and a zone optional.
+const ISO_DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?$/;
+
+/** An item's content as the page shows it: a basic fact that is a stored time ("2026-03-01T09:30",
+ * the form the rules keep deadlines and opening times in) reads as a local date and time
+ * ("2026-03-01 09:30"); everything else as it is. */
+export function shownContent(category: string, content: string): string {
+  const s = content.trim();
+  if (category !== "basic" || !ISO_DATE_TIME.test(s)) return content;
+  const t = localTime(s);
+  return t === null ? content : dayjs(t).format("YYYY-MM-DD HH:mm");
 }
