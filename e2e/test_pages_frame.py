@@ -111,11 +111,20 @@ class FrameEdges(WindowTest, unittest.TestCase):
         self.assertNotIn("optional", dialog)
         self.assertIn("（可选）", dialog)
         self.assertIn("请选择", self.d.js("return document.querySelector('#deadline').placeholder;"))
-        self.d.cmd("POST", f"/element/{self.d.find('#deadline')}/click", {})
-        panel = wait_until(lambda: self.d.js(
-            "const p = [...document.querySelectorAll('.ant-picker-dropdown')].find(e => e.offsetParent !== null"
-            "  && !e.classList.contains('ant-picker-dropdown-hidden'));"
-            "return p ? p.innerText.replace(/\\s+/g, '') : null;"), 15, what="the date panel")
+
+        def panel_text():
+            return self.d.js(
+                "const p = [...document.querySelectorAll('.ant-picker-dropdown')].find(e => e.offsetParent !== null"
+                "  && !e.classList.contains('ant-picker-dropdown-hidden'));"
+                "return p ? p.innerText.replace(/\\s+/g, '') : null;")
+
+        def opened():
+            # A click that lands while the dialog is still opening can be lost: click until it opens.
+            text = panel_text()
+            if not text:
+                self.d.cmd("POST", f"/element/{self.d.find('#deadline')}/click", {})
+            return text
+        panel = wait_until(opened, 15, interval=1.0, what="the date panel")
         head = self.d.js("return [...document.querySelectorAll('.ant-picker-dropdown thead th')].map(t => t.innerText.trim());")
         self.assertEqual(head, ["一", "二", "三", "四", "五", "六", "日"])
         for word in ("此刻", "确定"):
