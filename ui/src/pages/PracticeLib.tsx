@@ -166,7 +166,7 @@ export default function PracticeLib() {
             导入以前写过的技术标，软件按章切开、归类。写新标书时，每一章自动取同类工程的同一章当写法样板，照着本单位的做法写。
           </Typography.Text>
         </div>
-        <Space>
+        <Space style={{ flexShrink: 0, whiteSpace: "nowrap" }}>
           导入到
           <Select style={{ minWidth: "14rem" }} value={target} options={ownerOptions} onChange={setTarget} data-doc="practice-target" />
           <Button type="primary" icon={<UploadOutlined />} loading={importing} onClick={doImport} data-doc="practice-import">
