@@ -190,6 +190,17 @@ TEST(TenderRules, VetoWordingAndItsDenials) {
     }
 }
 
+TEST(TenderRules, ASheetInvalidityInAListIsSkippedAndTheListGoesOn) {
+    auto v = tr_vetoes(tr_doc({"有下列情形之一的，投标无效：\n（1）投标文件未按规定加盖投标人公章的；\n"
+                               "（2）评委打分超出评分范围的，该张打分表无效；\n（3）未按规定提交投标保证金的。\n"},
+                              "docx"));
+    std::vector<std::string> texts;
+    for (const auto& c : v) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"有下列情形之一的，投标无效：",
+                                               "有下列情形之一的，投标无效：（1）投标文件未按规定加盖投标人公章的；",
+                                               "有下列情形之一的，投标无效：（3）未按规定提交投标保证金的。"}));
+}
+
 TEST(TenderRules, QuotesStandWordForWordOnTheirPage) {
     std::string long_cell;
     for (int i = 0; i < 12; ++i) long_cell += "投标人应按招标文件要求提供完整的资格证明材料和业绩证明材料。";

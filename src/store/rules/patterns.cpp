@@ -271,6 +271,12 @@ const util::Regex& contact_field() {
     static const util::Regex re = compile_or_die(kContactField, "联系字段正则必须可编译");
     return re;
 }
+// The next label on a value's line ("某某学校食堂改造工程 投标人："): a value ends before it.
+constexpr std::string_view kNextLabel = R"re([ \t　]+\p{Han}{2,8}[：:])re";
+const util::Regex& next_label() {
+    static const util::Regex re = compile_or_die(kNextLabel, "字段标签正则必须可编译");
+    return re;
+}
 constexpr std::string_view kNoticeHeading = R"re((?m)^[ \t　]*(?:#{1,6}[ \t　]*)?[一二三四五六七八九十]{1,3}[ \t　]*[、.．][ \t　]*([^\n]{0,20}?)[ \t　]*$)re";
 const util::Regex& notice_heading() {
     static const util::Regex re = compile_or_die(kNoticeHeading, "公告小节标题正则必须可编译");
@@ -371,6 +377,7 @@ const std::vector<PatternInfo>& catalogue() {
         {"rules", "part_heading", rules::kPartHeading, 112, "部分正则必须可编译", &rules::part_heading, nullptr, -1},
         {"rules", "name_prefix", rules::kNamePrefix, 50, "名称前缀正则必须可编译", &rules::name_prefix, nullptr, -1},
         {"rules", "contact_field", rules::kContactField, 100, "联系字段正则必须可编译", &rules::contact_field, nullptr, -1},
+        {"rules", "next_label", rules::kNextLabel, 27, "字段标签正则必须可编译", &rules::next_label, nullptr, -1},
         {"rules", "notice_heading", rules::kNoticeHeading, 122, "公告小节标题正则必须可编译", &rules::notice_heading, nullptr, -1},
         {"rules", "notice_field", rules::kNoticeField, 177, "公告小节字段正则必须可编译", &rules::notice_field, nullptr, -1},
         {"rules", "date", rules::kDate, 64, "日期正则必须可编译", &rules::date, nullptr, -1},

@@ -85,6 +85,7 @@ const util::Regex& chapter_section();
 const util::Regex& part_heading();
 const util::Regex& name_prefix();
 const util::Regex& contact_field();
+const util::Regex& next_label();
 const util::Regex& notice_heading();
 const util::Regex& notice_field();
 const util::Regex& date();

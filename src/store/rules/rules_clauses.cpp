@@ -432,6 +432,8 @@ std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc
         std::string compact = without_white_space(t);
         const Keyword* kw = find_keyword(compact);
         if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) {
+            // No clause; an item of a list still counts as one, and the list goes on.
+            if (ctx && sub_item.test(t) && ++ctx->count < 20) continue;
             ctx.reset();
             continue;
         }

@@ -195,12 +195,7 @@ std::string cut_at_next_field(std::string_view c) {
     std::size_t cut = c.size();
     for (std::string_view w : {"（加盖", "(加盖", "（盖章", "(盖章", "（签字", "(签字", "（公章", "(公章"})
         if (auto at = c.find(w); at != std::string_view::npos && at < cut) cut = at;
-    static const util::Regex next_label = [] {
-        auto r = util::Regex::compile(R"re([ \t　]+\p{Han}{2,8}[：:])re");
-        if (!r) lib::fatal(std::string("字段标签正则必须可编译: ") + r.error());
-        return std::move(r).value();
-    }();
-    if (auto m = next_label.find(c.substr(0, cut))) cut = m->start();
+    if (auto m = patterns::rules::next_label().find(c.substr(0, cut))) cut = m->start();
     std::string out = util::trim_ws_copy(c.substr(0, cut));
     bool only_blank = true;
     for (std::size_t i = 0; i < out.size();) {
