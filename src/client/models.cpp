@@ -1,6 +1,7 @@
 #include "client/models.hpp"
 #include <nlohmann/json.hpp>
 
+#include "json/json_read.hpp"
 #include "util/utf8.hpp"
 
 #include <cmath>
@@ -14,18 +15,8 @@ namespace {
 
 // Bounded parse: model lists come from outside, so depth is limited.
 std::optional<json> parse_body(std::string_view body) {
-    int depth = 0;
-    bool too_deep = false;
-    json j = json::parse(
-        body,
-        [&](int d, json::parse_event_t, json&) {
-            depth = d;
-            if (d > 64) too_deep = true;
-            return true;
-        },
-        false);
-    (void)depth;
-    if (j.is_discarded() || too_deep) return std::nullopt;
+    json j = ipc::json::parse_or_discarded(body);
+    if (j.is_discarded()) return std::nullopt;
     return j;
 }
 

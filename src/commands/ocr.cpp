@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "json/json_read.hpp"
 #include "commands/bid_plan.hpp"
 #include "commands/field_caps.hpp"
 #include "commands/tender_inputs.hpp"
@@ -336,12 +337,9 @@ Result<std::string> license_ocr(const store::AppDb& db, const std::string& image
         size_t a = reply.find('{');
         size_t b = reply.rfind('}');
         if (a == std::string::npos || b == std::string::npos || b < a) return err("识别结果中未找到 JSON");
-        nlohmann::json v;
-        try {
-            v = nlohmann::json::parse(reply.substr(a, b - a + 1));
-        } catch (const std::exception& e) {
-            return err(std::string("解析识别结果失败: ") + e.what());
-        }
+        auto parsed = ipc::json::parse_document(std::string_view(reply).substr(a, b - a + 1));
+        if (!parsed.ok()) return err("解析识别结果失败: " + parsed.error());
+        nlohmann::json v = std::move(parsed).value();
         out.name = commands::json_string_field(v, "name");
         out.creditCode = commands::json_string_field(v, "creditCode");
         out.legalPerson = commands::json_string_field(v, "legalPerson");

@@ -10,6 +10,7 @@
 #include <random>
 #include <nlohmann/json.hpp>
 
+#include "json/json_read.hpp"
 #include "ipc/dispatch.hpp"
 #include "shell/assets.hpp"
 #include "store/database/mod.hpp"
@@ -279,7 +280,7 @@ void Bridge::handle(const std::string* token, const std::string& kind, const std
     auto alive = alive_;
     if (kind == "shell") {
         // The shell's own operations take small option objects; commands never come here.
-        json args = json::parse(args_text, nullptr, false);
+        json args = ipc::json::parse_or_discarded(args_text);
         if (args.is_discarded()) args = json::object();
         try {
             shell_op(

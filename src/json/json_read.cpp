@@ -781,4 +781,50 @@ Status read_integer(Reader& r, bool is_signed, int bits, int64_t& si, uint64_t& 
     return {};
 }
 
+Status check_nesting(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        char c = text[k];
+        if (in_string) {
+            if (c == '\\') ++k;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth >= kMaxDepth) return Reader(text).fail_at(k + 1, "recursion limit exceeded");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+template <class J>
+Result<J> parse_document_as(std::string_view text) {
+    VORLA_CHECK(check_nesting(text));
+    try {
+        return J::parse(text.begin(), text.end());
+    } catch (const std::exception& e) {
+        return Err(e.what());
+    }
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse_document(std::string_view text) { return parse_document_as<nlohmann::json>(text); }
+
+Result<nlohmann::ordered_json> parse_ordered_document(std::string_view text) {
+    return parse_document_as<nlohmann::ordered_json>(text);
+}
+
+nlohmann::json parse_or_discarded(std::string_view text) {
+    if (!check_nesting(text).ok()) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 }  // namespace telka_desktop_lib::ipc::json

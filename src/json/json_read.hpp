@@ -504,6 +504,23 @@ Result<T> read_text(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// Outside JSON read whole into a document (model replies, packages, feeds,
+// catalogues). nlohmann parses any depth without recursion, but copies, compares
+// and prints its documents recursively, so a text of a million nested arrays
+// parses and then overflows the stack wherever it is next copied. These entry
+// points refuse such a text first, with the reader's own nesting limit (127
+// levels; the 128th fails with "recursion limit exceeded at line L column C").
+
+// Fails when arrays and objects nest kMaxDepth or more levels deep; any other
+// fault of the text is left to the parser (strings are skipped, brackets counted).
+Status check_nesting(std::string_view text);
+// The document, or the parser's message (nlohmann's text, or the nesting failure).
+Result<nlohmann::json> parse_document(std::string_view text);
+Result<nlohmann::ordered_json> parse_ordered_document(std::string_view text);
+// The document, or a discarded value (is_discarded()) when the text is faulty or too deep.
+nlohmann::json parse_or_discarded(std::string_view text);
+
+// ---------------------------------------------------------------------------
 // Enumerations of words: a JSON string holding one of the words, or an object
 // whose only key is such a word with the value null.
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "json/json_read.hpp"
 #include "client/endpoint.hpp"
 #include "llm/call_log.hpp"
 #include "llm/catalogue.hpp"
@@ -42,11 +43,9 @@ uint32_t u32_of(const json& o, const char* k) {
 }
 
 Result<json> parse_reply(const std::string& body) {
-    try {
-        return json::parse(body);
-    } catch (const json::exception& e) {
-        return err("解析响应失败: " + util::outside_text(e.what()));
-    }
+    auto j = ipc::json::parse_document(body);
+    if (!j.ok()) return err("解析响应失败: " + util::outside_text(j.error()));
+    return j;
 }
 
 }  // namespace

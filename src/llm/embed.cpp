@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "json/json_read.hpp"
 #include "client/endpoint.hpp"
 #include "llm/call_log.hpp"
 #include "llm/readiness.hpp"
@@ -25,12 +26,9 @@ nlohmann::json json_string_array(const std::vector<std::string>& texts) {
 namespace {
 
 Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, TokenUsage& usage) {
-    json j;
-    try {
-        j = json::parse(body);
-    } catch (const json::exception& e) {
-        return err(std::string("解析响应失败: ") + e.what());
-    }
+    auto parsed = ipc::json::parse_document(body);
+    if (!parsed.ok()) return err("解析响应失败: " + parsed.error());
+    json j = std::move(parsed).value();
     if (!j.is_object() || !j.contains("data") || !j["data"].is_array()) return err("嵌入响应缺少 data 数组");
     std::vector<std::vector<float>> out;
     out.reserve(j["data"].size());

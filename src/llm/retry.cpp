@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json/json_read.hpp"
 #include "client/endpoint.hpp"
 #include "llm/log.hpp"
 #include "jobs/job.hpp"
@@ -239,7 +240,7 @@ std::string status_error_text_raw(std::string_view label, long status, std::stri
     std::string detail;
     bool found = false;
     {
-        auto j = nlohmann::json::parse(body, nullptr, false);
+        auto j = ipc::json::parse_or_discarded(body);
         if (j.is_object()) {
             auto e = j.find("error");
             if (e != j.end() && e->is_object()) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "json/json_read.hpp"
 #include "client/endpoint.hpp"
 #include "json/json_write.hpp"
 #include "client/models.hpp"
@@ -222,7 +223,7 @@ std::optional<std::string> suggest_base_url(std::string_view base) {
 CheckError classify_status_failure(long status, std::string_view body, std::string_view address,
                                    std::string_view base) {
     std::string detail;
-    nlohmann::json j = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    nlohmann::json j = json::parse_or_discarded(body);
     if (j.is_object()) {
         const nlohmann::json* pick = nullptr;
         auto e = j.find("error");

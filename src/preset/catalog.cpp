@@ -1,5 +1,6 @@
 #include "preset/catalog.hpp"
 #include <nlohmann/json.hpp>
+#include "json/json_read.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -246,12 +247,9 @@ std::vector<ProviderPreset> merge_presets(std::vector<ProviderPreset> list, cons
 }
 
 Result<nlohmann::ordered_json> parse_thinking_off(std::string_view text) {
-    nlohmann::ordered_json j;
-    try {
-        j = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        return err(std::string("非法 JSON（") + e.what() + "）");
-    }
+    auto parsed = ipc::json::parse_ordered_document(text);
+    if (!parsed.ok()) return err("非法 JSON（" + parsed.error() + "）");
+    nlohmann::ordered_json j = std::move(parsed).value();
     if (j.is_object()) return j;
     const char* kind = "null";
     if (j.is_boolean())

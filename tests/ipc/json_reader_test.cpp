@@ -252,6 +252,51 @@ TEST(JsonReader, NestingLimit) {
     EXPECT_NE(text_error<nlohmann::json>(unclosed).find("recursion limit exceeded"), std::string::npos);
 }
 
+// Whole documents from outside texts: nesting is refused before nlohmann builds
+// (and later copies) the document; every other text parses as nlohmann reads it.
+TEST(JsonDocument, NestingRefusedBeforeTheDocumentIsBuilt) {
+    auto arrays = [](int levels, const std::string& inner = "1") {
+        return std::string(size_t(levels), '[') + inner + std::string(size_t(levels), ']');
+    };
+    struct Case {
+        std::string name, text, error;  // error "" = parses
+    };
+    const Case cases[] = {
+        {"127 levels", arrays(127), ""},
+        {"128 levels", arrays(128), "recursion limit exceeded at line 1 column 128"},
+        {"objects count too", "{\"a\":" + arrays(126) + "}", ""},
+        {"objects at the limit", "{\"a\":" + arrays(127) + "}", "recursion limit exceeded at line 1 column 132"},
+        {"brackets in strings", "[\"" + std::string(5000, '[') + "\"]", ""},
+        {"escaped quote keeps the string open", "[\"\\\"" + std::string(5000, '{') + "\"]", ""},
+        {"position on a later line", "{\n  \"data\": " + arrays(200), "recursion limit exceeded at line 2 column 137"},
+        {"a million arrays", arrays(1000000), "recursion limit exceeded at line 1 column 128"},
+        {"many shallow siblings", "[" + [] { std::string s; for (int i = 0; i < 10000; ++i) s += "[[1]],"; return s; }() + "0]", ""},
+    };
+    for (const auto& c : cases) {
+        auto d = json::parse_document(c.text);
+        auto o = json::parse_ordered_document(c.text);
+        auto x = json::parse_or_discarded(c.text);
+        if (c.error.empty()) {
+            ASSERT_TRUE(d.ok()) << c.name << ": " << d.error();
+            ASSERT_TRUE(o.ok()) << c.name;
+            EXPECT_EQ(d.value(), nlohmann::json::parse(c.text)) << c.name;
+            EXPECT_FALSE(x.is_discarded()) << c.name;
+        } else {
+            EXPECT_EQ(d.ok() ? "<ok>" : d.error(), c.error) << c.name;
+            EXPECT_EQ(o.ok() ? "<ok>" : o.error(), c.error) << c.name;
+            EXPECT_TRUE(x.is_discarded()) << c.name;
+        }
+    }
+    // Faulty texts keep the parser's own message; the ordered form keeps member order.
+    auto bad = json::parse_document("{\"a\": }");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("parse error"), std::string::npos) << bad.error();
+    EXPECT_TRUE(json::parse_or_discarded("{\"a\": }").is_discarded());
+    auto ordered = json::parse_ordered_document(R"({"z":1,"a":2})");
+    ASSERT_TRUE(ordered.ok());
+    EXPECT_EQ(ordered.value().dump(), R"({"z":1,"a":2})");
+}
+
 TEST(JsonReader, Enumerations) {
     EXPECT_EQ(value_error<rt::Policy>("\"keepMine\""), "<ok>");
     EXPECT_EQ(value_error<rt::Policy>("\"keepmine\""),

@@ -29,7 +29,11 @@ if kind == "understate":
 if kind == "hashmismatch":
     body = b"other bytes"
 entries.append(("manifest.json", json.dumps(manifest).encode(), 0o100644))
-entries.append(("data.json", json.dumps(data).encode(), 0o100644))
+data_bytes = json.dumps(data).encode()
+if kind == "deepjson":
+    # A million nested arrays (2 MB, stored: deflated they would trip the ratio check first).
+    data_bytes = data_bytes[:-1] + b', "notes": ' + b"[" * 1000000 + b"]" * 1000000 + b"}"
+entries.append(("data.json", data_bytes, 0o100644))
 entries.append(("assets/" + asset, body, 0o100644))
 extra = {"dotdot": "../x", "abs": "/etc/x", "drive": "C:evil", "subdir": "assets/sub/a.png"}
 if kind in extra:
@@ -46,7 +50,7 @@ if kind == "ratio":
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
     for name, content, mode in entries:
         info = zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0))
-        info.compress_type = zipfile.ZIP_DEFLATED
+        info.compress_type = zipfile.ZIP_STORED if kind == "deepjson" else zipfile.ZIP_DEFLATED
         info.external_attr = mode << 16
         info.create_system = 3
         z.writestr(info, content)

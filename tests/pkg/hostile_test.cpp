@@ -56,6 +56,7 @@ TEST(PkgHostile, EachRefusedWithItsText) {
         {"assetcount", "包清单与内容不符（assetCount 声明 3，实际 1）"},
         {"plainover", "data.json应为加密条目却是明文，包可能被篡改，已拒绝导入"},
         {"understate", ""},
+        {"deepjson", "解析 data.json 失败: recursion limit exceeded at line 1 column"},
     };
     const int64_t before = rows(env);
     auto stamp = env.root() / "stamp";
@@ -126,4 +127,28 @@ TEST(PkgHostile, AssetTargetLinkFolderAndHardLink) {
     EXPECT_EQ(ts, "PNGBYTES-1");
     auto g = env.db().conn();
     EXPECT_EQ(g.value()->query_i64("SELECT COUNT(*) FROM company_profile").value().value_or(0), 1);
+}
+
+// A million nested arrays in data.json (2 MB): refused by the nesting limit,
+// with a small memory bound and quickly, by every command that reads the data.
+TEST(PkgHostile, DeepDataJsonRefusedWithinMemory) {
+    vorla_test::CommandEnv env;
+    fs::path dir = env.root() / "in";
+    fs::create_directories(dir);
+    std::string pkg = make_pkg(dir, "deepjson");
+    ASSERT_GT(fs::file_size(pkg), 2000000u);
+    const int64_t before = rows(env);
+    const std::string args = json{{"pkgPath", pkg}, {"strategy", "useTheirs"}, {"passphrase", ""}}.dump();
+    for (const char* command : {"pkg_inspect", "pkg_import_project"}) {
+        auto r = env.cli_bounded(1ULL << 30, command, args);
+        EXPECT_NE(r.code, 0) << command;
+        EXPECT_GT(r.code, 0) << command << " ended by a signal: " << r.err;
+        EXPECT_NE((r.out + r.err).find("解析 data.json 失败: recursion limit exceeded at line 1 column"),
+                  std::string::npos)
+            << command << ": " << r.out << r.err;
+        EXPECT_LT(r.peak_rss, 200ULL << 20) << command;
+        EXPECT_LT(r.seconds, 20.0) << command;
+    }
+    EXPECT_EQ(rows(env), before);
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
 }

@@ -109,12 +109,26 @@ public:
                   const std::vector<std::string>& extra_env = {}) const {
         return run_cli(VORLA_CLI_PATH, command, args_json, extra_env);
     }
+    // vorla-cli under an address-space limit (RLIMIT_AS through prlimit, bytes):
+    // a hostile file must end with a message, not with the limit.
+    RunResult cli_bounded(uint64_t address_space, const std::string& command, const std::string& args_json,
+                          const std::vector<std::string>& extra_env = {}) const {
+        return run_program({"/usr/bin/prlimit", "--as=" + std::to_string(address_space), VORLA_CLI_PATH, command,
+                            args_json},
+                           bounded_env(extra_env));
+    }
     // vorla-cli with several arguments (pairs, "&name" pairs, sleep pairs).
     RunResult cli_args(const std::vector<std::string>& args) const { return run_cli_args(VORLA_CLI_PATH, args); }
 #endif
     RunResult run_cli(const std::string& program, const std::string& command, const std::string& args_json,
                       const std::vector<std::string>& extra_env) const;
     RunResult run_cli_args(const std::string& program, const std::vector<std::string>& args) const;
+
+    std::vector<std::string> bounded_env(const std::vector<std::string>& extra) const {
+        auto env = home_env(home_);
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
 
 private:
     TempHome home_;

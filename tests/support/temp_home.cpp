@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,6 +85,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
     cenv.push_back(nullptr);
 
     pid_t pid;
+    const auto started = std::chrono::steady_clock::now();
     int rc = posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
     close(out_pipe[1]);
@@ -112,7 +115,10 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    r.peak_rss = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return r;
 }

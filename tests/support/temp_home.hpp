@@ -2,6 +2,7 @@
 // .local/share and .config under it), removed afterwards.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct RunResult {
     int code = -1;
     std::string out;
     std::string err;
+    uint64_t peak_rss = 0;  // bytes: the child's highest resident size
+    double seconds = 0;     // wall time from start to exit
 };
 
 // The variables that point a child process at this home:

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "json/json_read.hpp"
 #include "json/json_write.hpp"
 #include "store/bid/asset.hpp"
 #include "store/database/lookup.hpp"
@@ -111,11 +112,9 @@ Status check_counts(const Manifest& m, const OpenedPackage& pkg, const std::map<
 
 Result<Json> parse_data(std::string_view bytes) {
     if (!safepath::valid_utf8(bytes)) return err("data.json 不是 UTF-8 文本");
-    try {
-        return Json::parse(bytes.begin(), bytes.end());
-    } catch (const std::exception& e) {
-        return err(std::string("解析 data.json 失败: ") + e.what());
-    }
+    auto j = ipc::json::parse_document(bytes);
+    if (!j.ok()) return err("解析 data.json 失败: " + j.error());
+    return j;
 }
 
 std::vector<Json> json_array(const Json& data, const char* key) {
@@ -355,12 +354,9 @@ Result<Manifest> read_manifest(const OpenedPackage& pkg, limits::UnpackBudget& b
     VORLA_TRY(std::string text, unseal_entry(raw, "", "manifest.json"));
     if (!safepath::valid_utf8(text)) return err("manifest.json 不是 UTF-8 文本");
     auto fail = [](const std::string& e) { return err("解析 manifest.json 失败: " + e); };
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
+    auto parsed = ipc::json::parse_document(text);
+    if (!parsed.ok()) return fail(parsed.error());
+    Json j = std::move(parsed).value();
     if (!j.is_object()) return fail("invalid type: expected an object");
     Manifest m;
     auto str = [&](const char* k, std::string& out) -> Status {
@@ -703,7 +699,7 @@ std::vector<std::string> recover_staging(Conn& c, const fs::path& data_dir) {
     }
     for (const auto& [key, value] : recs) {
         std::string name = key.substr(std::string(kStagingPrefix).size());
-        Json j = Json::parse(value, nullptr, false);
+        Json j = ipc::json::parse_or_discarded(value);
         if (j.is_object() && j["staging"].is_string() && j["dest"].is_string() && j["names"].is_array()) {
             fs::path staging = data_dir / ".staging" / name;
             std::vector<std::string> names;

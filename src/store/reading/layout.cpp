@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
+#include "json/json_read.hpp"
 #include "json/json_write.hpp"
 #include "util/utf8.hpp"
 
@@ -732,7 +733,7 @@ std::string write_layout_report(const LayoutReport& r) { return ipc::json::to_te
 
 LayoutReport read_layout_report(std::string_view text) {
     LayoutReport r;
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    auto j = ipc::json::parse_or_discarded(text);
     if (!j.is_object()) return r;
     auto u32 = [&](const char* k) -> uint32_t {
         auto it = j.find(k);

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include "json/json_read.hpp"
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/uno_job.hpp"
@@ -225,7 +227,7 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
         s << f.rdbuf();
         report = s.str();
     }
-    auto j = nlohmann::json::parse(report, nullptr, false);
+    auto j = ipc::json::parse_or_discarded(report);
     if (j.is_discarded() || !j.is_object()) return err(out.converter + " 没有给出刷新结果");
     if (j.contains("error")) return err(j["error"].get<std::string>());
     out.tocUpdated = j.value("toc", 0);

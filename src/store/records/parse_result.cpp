@@ -15,6 +15,7 @@
 #include "store/records/tender.hpp"
 #include "store/database/rows.hpp"
 #include "store/rules/text_steps.hpp"
+#include "json/json_read.hpp"
 
 namespace telka_desktop_lib::store::parse {
 
@@ -77,7 +78,7 @@ bool is_category(std::string_view key) {
 
 std::string extra_score(std::string_view extra_json) {
     if (extra_json.empty()) return "-";
-    auto j = nlohmann::json::parse(extra_json, nullptr, false);
+    auto j = json::parse_or_discarded(extra_json);
     if (j.is_discarded() || !j.is_object() || j.empty()) return "-";
     auto it = j.find("score");
     if (it == j.end() || it->is_null()) return "-";

@@ -6,6 +6,7 @@
 #include "store/reading/layout.hpp"
 #include "store/records/tender.hpp"
 #include "util/time.hpp"
+#include "json/json_read.hpp"
 
 namespace telka_desktop_lib::store::tender {
 
@@ -26,6 +27,7 @@ Result<json> parse_strict(std::string_view text) {
         }
         return true;
     };
+    if (!ipc::json::check_nesting(text).ok()) return err("invalid JSON");
     json j = json::parse(text.begin(), text.end(), cb, false);
     if (j.is_discarded()) return err("invalid JSON");
     if (dup) return err("duplicate field");
