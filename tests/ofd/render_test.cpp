@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -389,6 +390,90 @@ TEST(OfdRender, JpegPicturesDecodeNoLargerThanNeeded) {
     ASSERT_FALSE(capped.ok());
     auto broken = render::decode_image(jpg.substr(0, jpg.size() / 3), 40000000);
     (void)broken;  // a cut-off picture either decodes partly or fails; it never crashes
+}
+
+// Every JPEG is decoded by libjpeg alone: CMYK pictures (made by ImageMagick,
+// inks stored inverted as Adobe's writers do) decode there, and a JPEG that
+// libjpeg refuses ends with libjpeg's message; it is never handed to a second
+// decoder. A page showing such a picture still draws, without it.
+TEST(OfdRender, JpegsDecodeThroughLibjpegAlone) {
+    Dir d;
+    struct Colour {
+        const char* spec;
+        Px rgb;
+    };
+    const Colour colours[] = {
+        {"cmyk(0%,100%,100%,0%)", {255, 0, 0}},
+        {"cmyk(100%,0%,100%,0%)", {0, 255, 0}},
+        {"cmyk(0%,0%,0%,50%)", {128, 128, 128}},
+    };
+    for (const auto& c : colours) {
+        fs::path out = d.dir / "cmyk.jpg";
+        std::string cmd = std::string("convert -size 24x16 'xc:") + c.spec + "' -colorspace CMYK -quality 95 '" +
+                          out.string() + "' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(out, std::ios::binary);
+        std::string jpg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_NE(jpg.find("Adobe"), std::string::npos) << c.spec;  // the APP14 segment of a CMYK writer
+        for (uint32_t want : {0u, 6u}) {
+            auto img = render::decode_image(jpg, 40000000, want, want);
+            ASSERT_TRUE(img.ok()) << c.spec << ": " << img.error();
+            EXPECT_EQ(img->width, want ? 12u : 24u) << c.spec;
+            const uint8_t* px = img->rgba.data() + img->rgba.size() / 2;
+            EXPECT_TRUE(near({px[0], px[1], px[2]}, c.rgb, 16)) << c.spec << ": " << int(px[0]) << "," << int(px[1])
+                                                                  << "," << int(px[2]);
+            EXPECT_EQ(px[3], 255);
+        }
+    }
+
+    // Hostile Huffman tables in a JPEG from a real encoder.
+    std::vector<uint8_t> rgba(32 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7);
+    std::string good;
+    stbi_write_jpg_to_func(
+        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        &good, 32, 16, 4, rgba.data(), 90);
+    const size_t dht = good.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    const size_t counts = dht + 5;  // behind the marker, the length and the class/id byte
+    struct Hostile {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    };
+    const Hostile hostile[] = {
+        // Two more one-bit codes than there are, two fewer long ones: the codes overflow.
+        {"oversubscribed codes",
+         [&](std::string& j) {
+             j[counts] = static_cast<char>(j[counts] + 2);
+             for (size_t k = 15; k > 0; --k) {
+                 if (static_cast<uint8_t>(j[counts + k]) >= 2) {
+                     j[counts + k] = static_cast<char>(j[counts + k] - 2);
+                     break;
+                 }
+             }
+         }},
+        // More symbols than a table can hold.
+        {"too many symbols", [&](std::string& j) { j[counts + 15] = static_cast<char>(0xF0); }},
+    };
+    for (const auto& h : hostile) {
+        std::string jpg = good;
+        h.spoil(jpg);
+        auto img = render::decode_image(jpg, 40000000);
+        ASSERT_FALSE(img.ok()) << h.name;
+        EXPECT_EQ(img.error(), "JPEG 解码失败: Bogus Huffman table definition") << h.name;
+
+        std::string res = R"(<ofd:MultiMedias><ofd:MultiMedia ID="40" Type="Image"><ofd:MediaFile>pic.jpg</ofd:MediaFile>)"
+                          R"(</ofd:MultiMedia></ofd:MultiMedias>)";
+        std::string objs = R"(<ofd:ImageObject ID="6" ResourceID="40" Boundary="10 10 40 20" CTM="40 0 0 20 0 0"/>)";
+        auto path = write_doc(d.dir, "h.ofd", page_of(objs), res, {{"Doc_0/Res/pic.jpg", jpg}});
+        auto doc = doc::load_document(path, 2000);
+        ASSERT_TRUE(doc.ok()) << doc.error();
+        render::RenderStats st;
+        auto page = render::render_page(*doc, doc->pages[0], 1, scale_for(2), {}, &st);
+        ASSERT_TRUE(page.ok()) << h.name << ": " << page.error();
+        EXPECT_EQ(st.failed_images, 1u) << h.name;
+        EXPECT_TRUE(near(pixel(*page, 30, 20, 2), {255, 255, 255})) << h.name;
+    }
 }
 
 TEST(OfdRender, HostilePagesAreBounded) {

@@ -14,7 +14,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_JPEG  // for measuring only; libjpeg decodes
+// No JPEG in stb: libjpeg decodes every JPEG (stb's JPEG decoder reads outside
+// its Huffman tables on files libjpeg refuses, so refused files end there).
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
@@ -215,11 +216,26 @@ void jpeg_fail(j_common_ptr c) {
 
 void jpeg_silent(j_common_ptr, int) {}
 
+// CMYK and YCCK pictures come out of libjpeg as CMYK; Adobe's writers (the
+// usual source, marked by their APP14 segment) store the inks inverted.
+void cmyk_to_rgba(unsigned char* row, size_t pixels, bool inverted) {
+    for (size_t i = 0; i < pixels; ++i) {
+        unsigned char* p = row + i * 4;
+        unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        p[0] = static_cast<unsigned char>((c * k + 127) / 255);
+        p[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        p[2] = static_cast<unsigned char>((y * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 // libjpeg reports errors by a long jump, so this frame holds no C++ object: the
-// pixels go to a malloc'd buffer that the caller takes over. `denom` (1, 2, 4
-// or 8) shrinks the picture while it is decoded.
-bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels, unsigned denom, unsigned char** out,
-                     uint32_t* w, uint32_t* h, char* message) {
+// pixels go to a malloc'd buffer that the caller takes over. The picture is
+// shrunk while it is decoded (by 2, 4 or 8) as far as it still covers the
+// wanted size (0 × 0: full size).
+bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels, uint32_t want_w, uint32_t want_h,
+                     unsigned char** out, uint32_t* w, uint32_t* h, char* message) {
     jpeg_decompress_struct cinfo;
     JpegError jerr;
     unsigned char* volatile buf = nullptr;
@@ -242,7 +258,13 @@ bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels,
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    cinfo.out_color_space = JCS_EXT_RGBA;
+    unsigned denom = 1;
+    if (want_w > 0 && want_h > 0) {
+        while (denom < 8 && cinfo.image_width / (denom * 2) >= want_w && cinfo.image_height / (denom * 2) >= want_h)
+            denom *= 2;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     cinfo.scale_num = 1;
     cinfo.scale_denom = denom;
     jpeg_start_decompress(&cinfo);
@@ -256,6 +278,7 @@ bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels,
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = buf + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk) cmyk_to_rgba(row, cinfo.output_width, cinfo.saw_Adobe_marker);
     }
     *w = cinfo.output_width;
     *h = cinfo.output_height;
@@ -266,22 +289,11 @@ bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels,
 }
 
 Result<DecodedImage> decode_jpeg(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
-    // The largest reduction that still leaves at least the wanted size.
-    unsigned denom = 1;
-    int iw = 0, ih = 0, comp = 0;
-    if (want_w > 0 && want_h > 0 &&
-        stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &iw, &ih,
-                              &comp)) {
-        while (denom < 8 && static_cast<uint64_t>(iw) / (denom * 2) >= want_w &&
-               static_cast<uint64_t>(ih) / (denom * 2) >= want_h) {
-            denom *= 2;
-        }
-    }
     unsigned char* px = nullptr;
     uint32_t w = 0, h = 0;
     char message[JMSG_LENGTH_MAX];
-    if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), max_pixels, denom, &px, &w,
-                         &h, message)) {
+    if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), max_pixels, want_w, want_h, &px,
+                         &w, &h, message)) {
         return err(std::string("JPEG 解码失败: ") + message);
     }
     DecodedImage out;
@@ -347,9 +359,8 @@ Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, u
     if (looks_tiff(bytes)) return decode_tiff(bytes, max_pixels);
     if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
-        auto j = decode_jpeg(bytes, max_pixels, want_w, want_h);
-        // What libjpeg cannot convert (CMYK among them) goes on to the second decoder.
-        if (j.ok() || j.error().find("图片尺寸超出上限") != std::string::npos) return j;
+        // libjpeg's answer is final: a JPEG it refuses is not handed to another decoder.
+        return decode_jpeg(bytes, max_pixels, want_w, want_h);
     }
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
