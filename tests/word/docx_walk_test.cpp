@@ -2,6 +2,7 @@
 // text boxes, damaged parts, and the grouping into paragraph blocks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,51 @@ TEST(DocxWalk, DeadlineIsCheckedInsideTheWalk) {
     EXPECT_EQ(r.error(), "Word 文档解析耗时超过 0 秒上限，已中止（文件可能已损坏或被刻意构造）");
     auto fine = lim::Deadline::starting_now(std::chrono::seconds(300));
     EXPECT_TRUE(ex::docx_paragraphs(vorla_test::word_document(body), std::nullopt, std::nullopt, &fine).ok());
+}
+
+// Tables nested in cells: up to 32 deep they render inside one another; one more
+// level refuses the document at once, however deep the rest goes.
+TEST(DocxWalk, TableNestingIsCapped) {
+    auto nested = [](size_t levels) {
+        // Each level: a row of its own text, a pipe and (but the innermost) a cell holding the next level.
+        std::string s;
+        for (size_t k = 0; k < levels; ++k) {
+            s += "<w:tbl><w:tr><w:tc>" + para("层" + std::to_string(k)) + "</w:tc><w:tc>" + para("|") + "</w:tc>";
+            if (k + 1 < levels) s += "<w:tc>";
+        }
+        s += "</w:tr></w:tbl>";
+        for (size_t k = 1; k < levels; ++k) s += "</w:tc></w:tr></w:tbl>";
+        return s;
+    };
+    const std::string refused = "DOCX 表格嵌套超过 32 层，疑似恶意构造，已拒绝解析";
+    struct Case {
+        size_t levels;
+        bool ok;
+    };
+    const Case cases[] = {{1, true}, {32, true}, {33, false}, {200000, false}};
+    for (const auto& c : cases) {
+        auto fine = lim::Deadline::starting_now(std::chrono::seconds(300));
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = ex::docx_paragraphs(vorla_test::word_document(para("前") + nested(c.levels) + para("后")),
+                                     std::nullopt, std::nullopt, &fine);
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(secs, 5.0) << c.levels;
+        if (!c.ok) {
+            ASSERT_FALSE(r.ok()) << c.levels;
+            EXPECT_EQ(r.error(), refused) << c.levels;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << c.levels << ": " << r.error();
+        const auto& e = r.value();
+        ASSERT_GE(e.size(), 3u);
+        EXPECT_EQ(e.front(), "前");
+        EXPECT_EQ(e.back(), "后");
+        // The outermost table's entry holds every level's text, in one line.
+        const std::string& table = e[1];
+        for (size_t k = 0; k < c.levels; ++k)
+            EXPECT_NE(table.find("层" + std::to_string(k)), std::string::npos) << c.levels << " level " << k;
+        EXPECT_EQ(table.rfind("| 层0 | \\| |", 0), 0u) << table.substr(0, 80);
+    }
 }
 
 TEST(DocxBlocks, GroupsParagraphsByThreeThousandCharacters) {

@@ -91,3 +91,28 @@ TEST(WordCommands, ConverterProbeShape) {
 }
 
 }  // namespace word_cmds
+
+// A 70 KB Word file whose tables nest 666,000 deep (27 MB of markup): the text
+// command refuses it at once, with a small memory bound and the store intact.
+TEST(WordHostile, DeeplyNestedTablesAreRefusedQuickly) {
+    vorla_test::CommandEnv env;
+    std::string body;
+    const size_t levels = 666000;
+    body.reserve(levels * 41 + 16);
+    for (size_t k = 0; k < levels; ++k) body += "<w:tbl><w:tr><w:tc>";
+    body += "<w:p><w:r><w:t>底</w:t></w:r></w:p>";
+    for (size_t k = 0; k < levels; ++k) body += "</w:tc></w:tr></w:tbl>";
+    std::filesystem::path docx = env.root() / "嵌套.docx";
+    vorla_test::write_docx(docx, vorla_test::word_document(body));
+    body.clear();
+    body.shrink_to_fit();
+    EXPECT_LT(std::filesystem::file_size(docx), 200u * 1024);
+    int64_t id = env.add_tender_file(docx);
+    auto r = env.cli_bounded(2ULL << 30, "tender_extract_text", nlohmann::json{{"fileId", id}}.dump());
+    EXPECT_GT(r.code, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("DOCX 表格嵌套超过 32 层，疑似恶意构造，已拒绝解析"), std::string::npos)
+        << r.out << r.err;
+    EXPECT_LT(r.seconds, 30.0);
+    EXPECT_LT(r.peak_rss, 640ULL << 20);  // the 27 MB part is held a few times over while it is read
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}

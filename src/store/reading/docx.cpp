@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kDocumentPart = "word/document.xml";
 // How many XML events pass between two looks at the clock.
 constexpr uint32_t kDeadlineStride = 4096;
+// Tables open inside one another at most this deep. Each level's rendering
+// carries every inner one (its pipes escaped once more), so text and time grow
+// with the square and the cube of the depth; real documents nest a few levels.
+constexpr size_t kMaxTableDepth = 32;
 
 struct ZipCloser {
     zip_t* z = nullptr;
@@ -134,8 +138,16 @@ public:
                 continue;
             }
             if (fallback_ > 0) continue;
-            if (ev == xml::EventKind::Start) start(n, r);
-            else end(n);
+            if (ev == xml::EventKind::Start) {
+                if (n == "tbl" && tables_.size() >= kMaxTableDepth)
+                    return err("DOCX 表格嵌套超过 " + std::to_string(kMaxTableDepth) + " 层，疑似恶意构造，已拒绝解析");
+                start(n, r);
+            } else {
+                end(n);
+                // Closing a table is where the work is (its rendering is built and
+                // copied into the cell around it): the clock is read at each one.
+                if (n == "tbl" && deadline) VORLA_CHECK(deadline->check());
+            }
         }
         return std::move(entries_);
     }
