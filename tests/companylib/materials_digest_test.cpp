@@ -3,6 +3,8 @@
 // giving the same digest.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <map>
 
@@ -207,6 +209,45 @@ TEST_F(DigestFixture, LibreOfficeXlsxAndXlsGiveTheSameDigest) {
     auto unlocked = mat::materials_digest(env.db(), pid);
     ASSERT_TRUE(unlocked.ok()) << unlocked.error();
     EXPECT_EQ(*unlocked, digest(pid));
+}
+
+// Legacy workbooks are read in a bounded copy of the process: damaged copies of
+// a LibreOffice .xls end with a message, and this process reads on.
+TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    fs::path src = dir / "清单.fods";
+    std::ofstream(src) << kFods;
+    fs::path xls = convert(dir, src, "xls");
+    ASSERT_FALSE(xls.empty());
+    std::string good;
+    {
+        std::ifstream in(xls, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 4096u);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    };
+    const Case cases[] = {
+        {"header only", [](std::string& b) { b.resize(512); }},
+        {"cut in the middle", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"directory sector out of range", [](std::string& b) { b[48] = '\x7f'; b[49] = '\x7f'; }},
+        {"sector size shift 0", [](std::string& b) { b[30] = 0; }},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        c.spoil(bytes);
+        fs::path bad = dir / "坏.xls";
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
+        auto r = mat::read_sheets(bad);
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error().rfind("打开表格失败: 无法读取 .xls 文件（", 0), 0u) << c.name << ": " << r.error();
+    }
+    // The reading process leaves nothing behind and the next workbook reads.
+    auto again = mat::read_sheets(xls);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->size(), 3u);
 }
 
 TEST_F(DigestFixture, EmptyProjectAndCaps) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "base/bounded_child.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::materials {
@@ -381,7 +382,7 @@ Result<std::vector<Sheet>> read_xlsx(const fs::path& path) {
 
 // ---- xls ------------------------------------------------------------------------
 
-Result<std::vector<Sheet>> read_xls(const fs::path& path) {
+Result<std::vector<Sheet>> read_xls_here(const fs::path& path) {
     const void* h = nullptr;
     int rc = freexl_open(path.c_str(), &h);
     std::unique_ptr<const void, void (*)(const void*)> guard(h, [](const void* p) {
@@ -441,6 +442,113 @@ Result<std::vector<Sheet>> read_xls(const fs::path& path) {
         out.push_back(std::move(sheet));
     }
     return out;
+}
+
+// The sheets as bytes, for the reply of the reading process: per sheet its
+// name, row count, width, then per cell its kind and value.
+void put_u64(std::string& o, uint64_t v) { o.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put_text(std::string& o, const std::string& t) {
+    put_u64(o, t.size());
+    o += t;
+}
+
+std::string encode_sheets(const std::vector<Sheet>& sheets) {
+    std::string o;
+    put_u64(o, sheets.size());
+    for (const auto& sh : sheets) {
+        put_text(o, sh.name);
+        put_u64(o, sh.rows.size());
+        put_u64(o, sh.rows.empty() ? 0 : sh.rows.front().size());
+        for (const auto& row : sh.rows) {
+            for (const auto& c : row) {
+                o.push_back(static_cast<char>(c.kind));
+                put_u64(o, static_cast<uint64_t>(c.i));
+                o.append(reinterpret_cast<const char*>(&c.f), sizeof c.f);
+                o.push_back(c.b ? 1 : 0);
+                put_text(o, c.text);
+            }
+        }
+    }
+    return o;
+}
+
+struct Bytes {
+    std::string_view s;
+    size_t at = 0;
+    bool ok = true;
+    uint64_t u64() {
+        uint64_t v = 0;
+        if (s.size() - at < sizeof v) return ok = false, 0;
+        std::memcpy(&v, s.data() + at, sizeof v);
+        at += sizeof v;
+        return v;
+    }
+    std::string text() {
+        uint64_t n = u64();
+        if (!ok || s.size() - at < n) return ok = false, std::string();
+        std::string t(s.substr(at, n));
+        at += n;
+        return t;
+    }
+};
+
+Result<std::vector<Sheet>> decode_sheets(std::string_view bytes) {
+    Bytes b{bytes};
+    uint64_t count = b.u64();
+    std::vector<Sheet> out;
+    for (uint64_t k = 0; b.ok && k < count && k < kMaxSheets; ++k) {
+        Sheet sh;
+        sh.name = b.text();
+        uint64_t rows = b.u64(), cols = b.u64();
+        if (rows > kMaxSheetRows || cols > kMaxSheetCols) b.ok = false;
+        for (uint64_t r = 0; b.ok && r < rows; ++r) {
+            std::vector<Cell> row(cols);
+            for (auto& c : row) {
+                if (b.s.size() - b.at < 1) {
+                    b.ok = false;
+                    break;
+                }
+                auto kind = static_cast<unsigned char>(b.s[b.at++]);
+                if (kind > static_cast<unsigned char>(CellKind::Other)) {
+                    b.ok = false;
+                    break;
+                }
+                c.kind = static_cast<CellKind>(kind);
+                c.i = static_cast<std::int64_t>(b.u64());
+                uint64_t f = b.u64();
+                std::memcpy(&c.f, &f, sizeof f);
+                if (b.s.size() - b.at < 1) {
+                    b.ok = false;
+                    break;
+                }
+                c.b = b.s[b.at++] != 0;
+                c.text = b.text();
+            }
+            sh.rows.push_back(std::move(row));
+        }
+        out.push_back(std::move(sh));
+    }
+    if (!b.ok || b.at != bytes.size()) return err("无法读取 .xls 文件（读取进程的结果不完整）");
+    return out;
+}
+
+// libfreexl has crashed, overrun its buffers and asked for gigabytes on
+// damaged files, so legacy workbooks are read in a copy of this process with
+// its own memory limit and deadline: a failure there ends the copy, and the
+// reading answers with a message.
+Result<std::vector<Sheet>> read_xls(const fs::path& path) {
+    bounded_child::Limits lim;
+    lim.memory_budget = 1ULL << 30;
+    lim.time = std::chrono::seconds(kXlsReadSeconds);
+    lim.max_reply = 512ULL << 20;
+    auto o = bounded_child::run(lim, [&](std::string& reply) {
+        auto sheets = read_xls_here(path);
+        reply = sheets.ok() ? encode_sheets(sheets.value()) : sheets.error();
+        return sheets.ok();
+    });
+    if (o.end == bounded_child::End::Done) return decode_sheets(o.reply);
+    if (o.end == bounded_child::End::Refused) return err(o.reply);
+    return err("无法读取 .xls 文件（" + bounded_child::describe(o, lim) + "，文件可能已损坏或被刻意构造）");
 }
 
 }  // namespace

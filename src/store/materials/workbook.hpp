@@ -32,6 +32,8 @@ inline constexpr std::size_t kMaxSheets = 400;
 inline constexpr std::size_t kMaxSheetRows = 100000;
 inline constexpr std::size_t kMaxSheetCols = 256;
 inline constexpr std::size_t kMaxSheetCells = 4000000;
+// Seconds a legacy (.xls) workbook may take to read, in its own process.
+inline constexpr int kXlsReadSeconds = 60;
 inline constexpr std::uint64_t kMaxPartBytes = 100ull * 1024 * 1024;  // one XML part, unpacked
 
 // The first 400 sheets in workbook order. A sheet whose content cannot be read

@@ -1,0 +1,55 @@
+// Work on hostile input in a forked copy of this process, so that a crash, a
+// runaway allocation or an endless loop in a third-party reader ends the copy
+// and never the program. The copy runs under an address-space limit
+// (RLIMIT_AS: what it has at the fork plus a budget) and a deadline, and hands
+// back one reply of bytes over a pipe; the parent kills it past the deadline,
+// past the reply cap or when the caller cancels.
+//
+//   auto o = bounded_child::run(limits, [&](std::string& reply) { reply = …; return true; });
+//   if (o.end != bounded_child::End::Done) … bounded_child::describe(o) …
+//
+// The copy must not log or take locks other threads may hold at the fork (it
+// has only the calling thread); malloc is safe (glibc resets its locks).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace telka_desktop_lib::bounded_child {
+
+struct Limits {
+    uint64_t memory_budget = 1ULL << 30;                   // bytes the copy may map beyond what it has at the fork
+    std::chrono::milliseconds time{std::chrono::seconds(60)};
+    uint64_t max_reply = 256ULL << 20;                     // bytes
+    const std::atomic<bool>* cancel = nullptr;             // checked every 50 ms
+};
+
+enum class End {
+    Done,       // the work answered true; `reply` holds its bytes
+    Refused,    // the work answered false; `reply` holds its message
+    Crashed,    // ended by a signal (`signal`), or exited without a reply
+    OutOfMemory,  // the allocation that met the limit failed (std::bad_alloc)
+    TimedOut,
+    TooLarge,   // the reply passed max_reply
+    Cancelled,
+    NoChild,    // fork or pipe failed
+};
+
+struct Outcome {
+    End end = End::NoChild;
+    int signal = 0;
+    std::string reply;
+};
+
+// Runs `work` in the copy. The work fills `reply` and answers whether it
+// succeeded; an exception that escapes it counts as a refusal with its text.
+Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>& work);
+
+// A short Chinese account of an outcome that is not Done or Refused
+// ("读取进程崩溃（信号 11）", "读取进程内存超出上限 1024 MB", …).
+std::string describe(const Outcome& o, const Limits& limits);
+
+}  // namespace telka_desktop_lib::bounded_child

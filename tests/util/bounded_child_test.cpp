@@ -1,0 +1,109 @@
+// Work in a bounded copy of the process: every way the work can end comes back
+// as an outcome, and the calling process lives on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "base/bounded_child.hpp"
+
+namespace bc = telka_desktop_lib::bounded_child;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A null write the compiler cannot prove or drop.
+volatile int* volatile g_nowhere = nullptr;
+
+}  // namespace
+
+TEST(BoundedChild, EveryEndComesBackAsAnOutcome) {
+    struct Case {
+        const char* name;
+        std::function<bool(std::string&)> work;
+        bc::End end;
+        std::string reply;  // for Done and Refused
+    };
+    const Case cases[] = {
+        {"answer", [](std::string& r) { r = std::string("表\0格", 5); return true; }, bc::End::Done,
+         std::string("表\0格", 5)},
+        {"refusal", [](std::string& r) { r = "无法读取"; return false; }, bc::End::Refused, "无法读取"},
+        {"exception", [](std::string&) -> bool { throw std::runtime_error("坏了"); }, bc::End::Refused, "坏了"},
+        {"segfault", [](std::string&) { *g_nowhere = 1; return true; }, bc::End::Crashed, ""},
+        {"abort", [](std::string&) -> bool { std::abort(); }, bc::End::Crashed, ""},
+        {"exit without reply", [](std::string&) -> bool { std::_Exit(0); }, bc::End::Crashed, ""},
+        {"endless loop", [](std::string&) { for (;;) std::this_thread::sleep_for(10ms); return true; },
+         bc::End::TimedOut, ""},
+        {"reply past the cap", [](std::string& r) { r.assign(3u << 20, 'x'); return true; }, bc::End::TooLarge, ""},
+    };
+    bc::Limits lim;
+    lim.memory_budget = 256ULL << 20;
+    lim.time = 1500ms;
+    lim.max_reply = 1u << 20;
+    for (const auto& c : cases) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto o = bc::run(lim, c.work);
+        auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(static_cast<int>(o.end), static_cast<int>(c.end)) << c.name << ": " << bc::describe(o, lim);
+        if (c.end == bc::End::Done || c.end == bc::End::Refused) EXPECT_EQ(o.reply, c.reply) << c.name;
+        EXPECT_LT(secs, 5.0) << c.name;
+    }
+    // The crash names its signal.
+    auto crashed = bc::run(lim, [](std::string&) { *g_nowhere = 1; return true; });
+    EXPECT_EQ(crashed.signal, SIGSEGV);
+    EXPECT_EQ(bc::describe(crashed, lim), "读取进程崩溃（信号 11）");
+    EXPECT_EQ(bc::describe(bc::Outcome{bc::End::TimedOut, 0, {}}, lim), "读取耗时超过 1 秒上限");
+}
+
+TEST(BoundedChild, MemoryPastTheBudgetFailsInTheCopy) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+    bc::Limits lim;
+    lim.memory_budget = 256ULL << 20;
+    lim.time = 10s;
+    // One 4 GB allocation, and many small ones touching their pages.
+    auto big = bc::run(lim, [](std::string& r) {
+        std::string s(4ULL << 30, 'x');
+        r = s.substr(0, 1);
+        return true;
+    });
+    EXPECT_EQ(static_cast<int>(big.end), static_cast<int>(bc::End::OutOfMemory)) << bc::describe(big, lim);
+    EXPECT_EQ(bc::describe(big, lim), "读取进程内存超出上限 256 MB");
+    auto c_heap = bc::run(lim, [](std::string& r) {
+        for (int i = 0; i < 4096; ++i) {
+            void* p = std::malloc(1 << 20);
+            if (!p) {
+                r = "malloc failed at " + std::to_string(i) + " MB";
+                return false;
+            }
+            std::memset(p, 1, 1 << 20);
+        }
+        return true;
+    });
+    ASSERT_EQ(static_cast<int>(c_heap.end), static_cast<int>(bc::End::Refused)) << bc::describe(c_heap, lim);
+    int at = std::atoi(c_heap.reply.c_str() + std::strlen("malloc failed at "));
+    EXPECT_GT(at, 100) << c_heap.reply;
+    EXPECT_LE(at, 256) << c_heap.reply;
+}
+
+TEST(BoundedChild, CancelStopsTheCopy) {
+    std::atomic<bool> cancel{false};
+    bc::Limits lim;
+    lim.time = 30s;
+    lim.cancel = &cancel;
+    std::thread t([&] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    auto o = bc::run(lim, [](std::string&) { for (;;) std::this_thread::sleep_for(10ms); return true; });
+    t.join();
+    EXPECT_EQ(static_cast<int>(o.end), static_cast<int>(bc::End::Cancelled));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+}
