@@ -3,10 +3,12 @@
 // "ratio_vs_pdftotext" is our time divided by pdftotext's (goal: at most 1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "store/reading/extract.hpp"
+#include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
 
@@ -76,6 +78,43 @@ void BM_ExtractLayoutVsPdftotext(benchmark::State& state) {
     state.counters["ratio_vs_pdftotext"] = theirs > 0 ? ours / theirs : 0;
 }
 BENCHMARK(BM_ExtractLayoutVsPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The look at form XObjects that every PDFium open now makes first, beside the
+// whole extraction it precedes, alternated in one run: "scan_share" is the scan's
+// time over the extraction's (the peer), the price of keeping form bombs away
+// from PDFium.
+void BM_FormScanBesideExtract(benchmark::State& state) {
+    auto& f = fixture();
+    ::unsetenv("VORLA_PDF_LAYOUT");
+    if (tdl::store::pdfium::ensure_bound() != tdl::store::pdfium::PdfiumStatus::Bound) {
+        state.SkipWithError("libpdfium.so not found in build/resources");
+        return;
+    }
+    std::vector<double> scans, extracts;
+    // From bytes: the file's own look is remembered after the first (per file, size and time).
+    const std::string bytes = vorla_test::read_file(f.pdf);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto s = tdl::store::pdf_forms::check_bytes(bytes);
+        auto t1 = std::chrono::steady_clock::now();
+        auto r = tdl::store::extract::extract_document(f.pdf);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!s.ok() || !r.ok()) {
+            state.SkipWithError("scan or extraction failed");
+            return;
+        }
+        scans.push_back(std::chrono::duration<double>(t1 - t0).count());
+        extracts.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["scan_ms"] = median(scans) * 1000;
+    state.counters["extract_ms"] = median(extracts) * 1000;
+    state.counters["scan_share"] = median(scans) / median(extracts);
+}
+BENCHMARK(BM_FormScanBesideExtract)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_FallbackReader(benchmark::State& state) {
     auto& f = fixture();

@@ -72,6 +72,7 @@ QPDFDocumentHelper::~QPDFDocumentHelper() {}  // NOLINT(modernize-use-equals-def
     X(45, _ZNK10QPDFObjGen7unparseB5cxx11Ec) /* QPDFObjGen::unparse[abi:cxx11](char) const */ \
     X(46, _ZNK16QPDFObjectHandle9getObjGenEv) /* QPDFObjectHandle::getObjGen() const */ \
     X(47, _ZNK6Buffer7getSizeEv) /* Buffer::getSize() const */ \
+    X(48, _ZN4QPDF11processFileEPKcS1_) /* QPDF::processFile(char const*, char const*) */ \
     /* end */
 
 VORLA_LAZY_JUMP_STUBS("libqpdf.so.29", VORLA_QPDF_FUNCTIONS);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdfium_glyphs.hpp"
 #include "util/utf8.hpp"
 
@@ -275,11 +276,14 @@ public:
         struct stat st {};
         if (::fstat(d->fd_, &st) != 0) return err(std::strerror(errno));
         if (!S_ISREG(st.st_mode)) return err("不是普通文件");
+        // PDFium has no budget for forms drawn inside forms: such a bomb never reaches it.
+        VORLA_CHECK(pdf_forms::check_file(path));
         return load(std::move(d), static_cast<unsigned long>(st.st_size));
     }
     static Result<std::unique_ptr<RawDocument>> open_bytes(std::string bytes) {
         std::unique_ptr<RawDocument> d(new RawDocument());
         d->bytes_ = std::move(bytes);
+        VORLA_CHECK(pdf_forms::check_bytes(d->bytes_));
         auto len = static_cast<unsigned long>(d->bytes_.size());
         return load(std::move(d), len);
     }

@@ -1,0 +1,203 @@
+#include "store/reading/pdf_forms.hpp"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "store/reading/pdf_content.hpp"
+
+namespace telka_desktop_lib::store::pdf_forms {
+
+namespace {
+
+// Decoded stream data within what is left of the scan's budget.
+class BudgetSink : public Pipeline {
+public:
+    BudgetSink(std::string& out, uint64_t& left) : Pipeline("budget", nullptr), out_(out), left_(left) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (len > left_) throw std::runtime_error("scan budget spent");
+        left_ -= len;
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+private:
+    std::string& out_;
+    uint64_t& left_;
+};
+
+constexpr uint64_t kOver = kMaxFormsPerPage + 1;
+
+uint64_t add_sat(uint64_t a, uint64_t b) { return std::min(kOver, a + b); }
+uint64_t mul_sat(uint64_t a, uint64_t b) { return (a != 0 && b > kOver / a) ? kOver : std::min(kOver, a * b); }
+
+uint64_t id_of(QPDFObjectHandle h) {
+    auto og = h.getObjGen();
+    return (static_cast<uint64_t>(static_cast<uint32_t>(og.getObj())) << 20) ^ static_cast<uint64_t>(og.getGen());
+}
+
+bool is_form(QPDFObjectHandle s) { return s.isStream() && s.getDict().getKey("/Subtype").isNameAndEquals("/Form"); }
+
+class Scan {
+public:
+    // Forms drawn by `content` (each drawing of a form counts, with all it draws).
+    uint64_t expand(const std::string& content, QPDFObjectHandle res, int depth) {
+        std::map<std::string, uint64_t> draws;
+        pdf_content::Lexer lx(content);
+        std::string op;
+        std::vector<pdf_content::Operand> operands;
+        while (lx.next(op, operands)) {
+            if (op == "Do" && !operands.empty() && operands.back().kind == pdf_content::Operand::Name)
+                ++draws[operands.back().text];
+        }
+        if (draws.empty() || !res.isDictionary()) return 0;
+        auto xo = res.getKey("/XObject");
+        if (!xo.isDictionary()) return 0;
+        uint64_t total = 0;
+        for (const auto& [name, times] : draws) {
+            auto s = xo.getKey("/" + name);
+            if (!is_form(s)) continue;
+            total = add_sat(total, mul_sat(times, add_sat(1, form(s, res, depth + 1))));
+            if (total >= kOver) break;
+        }
+        return total;
+    }
+
+    bool too_deep = false;
+    uint64_t left = kMaxScanBytes;
+
+private:
+    uint64_t form(QPDFObjectHandle s, QPDFObjectHandle outer_res, int depth) {
+        if (depth > kMaxFormDepth) {
+            too_deep = true;
+            return kOver;
+        }
+        auto own = s.getDict().getKey("/Resources");
+        QPDFObjectHandle res = own.isDictionary() ? own : outer_res;
+        // A form without resources of its own names the drawing page's: its
+        // count depends on them, so it is remembered per pair.
+        const uint64_t key = id_of(s);
+        const uint64_t res_key = own.isDictionary() ? 0 : id_of(outer_res);
+        const bool memo_ok = key != 0 && (own.isDictionary() || res_key != 0);
+        if (memo_ok) {
+            if (auto it = memo_.find({key, res_key}); it != memo_.end()) return it->second;
+        }
+        // A form that draws itself: PDFium stops the cycle, so it adds nothing.
+        if (std::find(active_.begin(), active_.end(), key) != active_.end()) return 0;
+        std::string data;
+        try {
+            BudgetSink sink(data, left);
+            s.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false);
+        } catch (const std::exception&) {
+            // Undecodable or past the budget: what was decoded is counted.
+        }
+        active_.push_back(key);
+        uint64_t n = expand(data, res, depth);
+        active_.pop_back();
+        if (memo_ok) memo_[{key, res_key}] = n;
+        return n;
+    }
+
+    std::map<std::pair<uint64_t, uint64_t>, uint64_t> memo_;
+    std::vector<uint64_t> active_;
+};
+
+bool names_forms(QPDFObjectHandle res) {
+    if (!res.isDictionary()) return false;
+    auto xo = res.getKey("/XObject");
+    if (!xo.isDictionary()) return false;
+    for (const auto& k : xo.getKeys())
+        if (is_form(xo.getKey(k))) return true;
+    return false;
+}
+
+Status check_loaded(QPDF& q) {
+    Scan scan;
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        auto& page = pages[i];
+        auto res = page.getAttribute("/Resources", false);
+        // Most tenders (Word exports, scans) draw no form at all: nothing is decoded for them.
+        if (!names_forms(res)) continue;
+        std::string data;
+        auto content = page.getObjectHandle().getKey("/Contents");
+        try {
+            BudgetSink sink(data, scan.left);
+            if (content.isArray()) {
+                for (int k = 0; k < content.getArrayNItems(); ++k) {
+                    auto s = content.getArrayItem(k);
+                    if (s.isStream()) s.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false);
+                    data.push_back('\n');
+                }
+            } else if (content.isStream()) {
+                content.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false);
+            }
+        } catch (const std::exception&) {
+        }
+        uint64_t n = scan.expand(data, res, 0);
+        if (scan.too_deep) {
+            return err("PDF 第 " + std::to_string(i + 1) + " 页的表单对象嵌套超过 " + std::to_string(kMaxFormDepth) +
+                       " 层，疑似恶意构造，已拒绝读取");
+        }
+        if (n >= kOver) {
+            return err("PDF 第 " + std::to_string(i + 1) + " 页的表单对象层层嵌套（展开超过 " +
+                       std::to_string(kMaxFormsPerPage) + " 次），疑似恶意构造，已拒绝读取");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Status check_bytes(std::string_view bytes) {
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("scan.pdf", bytes.data(), bytes.size());
+        return check_loaded(q);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Status check_file(const std::filesystem::path& path) {
+    // The page display opens the same file for every page it shows: a file is
+    // looked at once per process while its size and time stay the same (the
+    // look costs about a sixth of a whole extraction of a 300-page tender).
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto when = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+    const std::string key = path.string() + '\n' + std::to_string(size) + '\n' +
+                            std::to_string(when.time_since_epoch().count());
+    static std::mutex mu;
+    static std::map<std::string, std::string> seen;  // key → "" (passed) or the refusal
+    if (!ec) {
+        std::lock_guard<std::mutex> g(mu);
+        if (auto it = seen.find(key); it != seen.end()) return it->second.empty() ? Status{} : Status(err(it->second));
+    }
+    Status verdict;
+    // QPDF reads what it needs from the file: a long scan is not read whole.
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(path.c_str(), nullptr);
+        verdict = check_loaded(q);
+    } catch (const std::exception&) {
+    }
+    if (!ec) {
+        std::lock_guard<std::mutex> g(mu);
+        if (seen.size() >= 256) seen.clear();
+        seen[key] = verdict.ok() ? std::string() : verdict.error();
+    }
+    return verdict;
+}
+
+}  // namespace telka_desktop_lib::store::pdf_forms

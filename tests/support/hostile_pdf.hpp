@@ -1,0 +1,81 @@
+// Hand-made hostile PDFs for the reader tests: raw objects with a classic
+// cross-reference table (hostile files are hand-made by nature).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace hostile_pdf {
+
+// A PDF from object bodies: object k + 1 is bodies[k]; object 1 is the catalog.
+inline std::string raw_pdf(const std::vector<std::string>& bodies) {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offs;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offs) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+inline std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Eight nested forms, each drawing the next `fan` times; the innermost shows a letter.
+inline std::string form_bomb(int pages = 1, int fan = 40) {
+    std::vector<std::string> b;
+    b.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(14 + p) + " 0 R ";
+    b.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Cover text) Tj ET q /X0 Do Q"));            // 3
+    b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");  // 4
+    for (int k = 0; k < 8; ++k) {  // 5 .. 12
+        std::string body;
+        std::string res;
+        if (k < 7) {
+            for (int i = 0; i < fan; ++i) body += "/X Do ";
+            res = "/Resources << /XObject << /X " + std::to_string(6 + k) + " 0 R >> >>";
+        } else {
+            body = "BT /F1 12 Tf 72 700 Td (A) Tj ET";
+            res = "/Resources << /Font << /F1 4 0 R >> >>";
+        }
+        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
+    }
+    b.push_back("<< >>");  // 13: unused
+    for (int p = 0; p < pages; ++p) {
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R /Resources << /Font << /F1 4 0 R >> "
+                    "/XObject << /X0 5 0 R >> >> >>");
+    }
+    return raw_pdf(b);
+}
+
+// One page showing `text` in a simple font whose width entries are `font_extra`.
+inline std::string widths_pdf(const std::string& font_extra, const std::string& text, bool type0 = false) {
+    std::vector<std::string> b;
+    b.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    b.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    b.push_back(stream("", "BT /F1 12 Tf 72 700 Td " + text + " Tj ET"));
+    if (!type0) {
+        b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + font_extra + " >>");
+    } else {
+        b.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>");
+        b.push_back("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) "
+                    "/Supplement 2 >> " + font_extra + " >>");
+    }
+    return raw_pdf(b);
+}
+
+}  // namespace hostile_pdf
