@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <unistd.h>
+
 #include "util/time.hpp"
 
 namespace telka_desktop_lib::store::backup {
@@ -85,8 +87,10 @@ Result<fs::path> premigrate_backup(Conn& c, const fs::path& db, int64_t version)
 
     // Copy under a working name first, so a full disk never leaves a truncated
     // file that looks like a finished copy.
+    // The working name is this process's own: two starts upgrading the same
+    // file at once must not rename each other's copy away.
     fs::path part = target;
-    part += ".part";
+    part += "." + std::to_string(::getpid()) + ".part";
     std::error_code ec;
     fs::copy_file(db, part, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(part, target, ec);

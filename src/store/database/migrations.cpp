@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -91,7 +93,17 @@ Status run_migrations(Conn& c, int up_to) {
 
     for (const Migration& m : migrations()) {
         if (m.version <= current || m.version > up_to) continue;
-        VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN"));
+        // The write lock is taken before the version is read again: another
+        // process starting on the same folder at the same moment may have
+        // applied this migration since the first read, and running it twice
+        // would fail on its bookkeeping row and block the store.
+        VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN IMMEDIATE"));
+        auto now_at = c.query_i64("SELECT COALESCE(MAX(version), 0) FROM _schema_migrations");
+        if (!now_at.ok()) return err("读迁移版本失败: " + now_at.error());
+        if (now_at->value_or(0) >= m.version) {
+            VORLA_CHECK(tx.commit());
+            continue;
+        }
         Status body = m.step ? m.step(c) : c.exec(m.sql);
         if (!body.ok())
             return err("迁移 " + std::string(m.name) + " (v" + std::to_string(m.version) + ") 执行失败: " +
@@ -148,7 +160,9 @@ Status backfill_uuids(Conn& c) {
     return {};
 }
 
-Result<Conn> open_and_migrate_at(const fs::path& db) {
+namespace {
+
+Result<Conn> open_and_migrate_once(const fs::path& db) {
     std::error_code ec;
     const bool existed = fs::exists(db, ec);
     if (!existed) {
@@ -165,12 +179,35 @@ Result<Conn> open_and_migrate_at(const fs::path& db) {
 
     if (existed) {
         VORLA_TRY(int64_t found, schema_version(c));
-        if (found < kMigrationCount) VORLA_CHECK(backup::premigrate_backup(c, db, found));
+        // A file without any schema holds nothing to protect: another start on
+        // the same folder has just created it and is migrating it now.
+        auto objects = c.query_i64("SELECT COUNT(*) FROM sqlite_master");
+        if (!objects.ok()) return err("读迁移记录表状态失败: " + objects.error());
+        if (found < kMigrationCount && objects->value_or(0) > 0) VORLA_CHECK(backup::premigrate_backup(c, db, found));
     }
     VORLA_CHECK(run_migrations(c));
     VORLA_CHECK(backfill_uuids(c));
     if (auto s = ensure_store_additions(c); !s.ok()) return err("补建索引失败: " + s.error());
     return c;
+}
+
+// SQLite's own texts for a lock another connection holds ("database is
+// locked", "database table is locked", "database schema is locked").
+bool is_busy_failure(const std::string& message) { return message.find("is locked") != std::string::npos; }
+
+}  // namespace
+
+Result<Conn> open_and_migrate_at(const fs::path& db) {
+    // A store that another process is busy writing is not a damaged one: each
+    // statement already waits for its lock, and should the whole opening still
+    // lose the race it is tried again for a while before the store is blocked.
+    constexpr int kAttempts = 6;
+    for (int attempt = 1;; ++attempt) {
+        auto opened = open_and_migrate_once(db);
+        if (opened.ok() || attempt == kAttempts || !is_busy_failure(opened.error())) return opened;
+        lib::boot_log("本地库正被其他进程占用，稍后重试打开（第 " + std::to_string(attempt) + " 次）: " + opened.error());
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+    }
 }
 
 Result<Conn> open_and_migrate() {

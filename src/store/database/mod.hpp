@@ -79,9 +79,12 @@ private:
     std::shared_ptr<SharedConn> shared_;
 };
 
-// The pragma batch every business connection runs.
+// The pragma batch every business connection runs. The busy timeout comes
+// first: switching to the write-ahead log takes a lock, and without the
+// timeout already set a second process opening the folder while another
+// writes would be refused at once instead of waiting its turn.
 inline constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
+    "PRAGMA busy_timeout=5000; PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;";
 
 // A private connection on the same file for long read-heavy jobs. Blocked: the
 // refusal text; in-memory handle: nullopt (work under AppDb::conn instead).

@@ -126,7 +126,10 @@ private:
 // A transaction that rolls back unless committed.
 class Tx {
 public:
-    static Result<Tx> begin(Conn& c, std::string_view kind = "BEGIN");
+    // Immediate by default: the write lock is taken (waiting out the busy
+    // timeout) before the first read, so a transaction that reads and then
+    // writes cannot fail half-way because another process wrote in between.
+    static Result<Tx> begin(Conn& c, std::string_view kind = "BEGIN IMMEDIATE");
     Tx(Tx&& o) noexcept : c_(o.c_), done_(o.done_) { o.done_ = true; }
     Tx(const Tx&) = delete;
     ~Tx();

@@ -51,7 +51,7 @@ std::string conflict_note(std::string_view new_content, bool content_differs, co
 Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int64_t file_id,
                                       const std::vector<ExtractedItem>& items) {
     const std::string now = util::now_rfc3339();
-    VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN DEFERRED"));
+    VORLA_TRY(Tx tx, Tx::begin(c));
     std::vector<ParseResult> old;
     {
         VORLA_TRY(Stmt st, c.prepare("SELECT * FROM parse_result WHERE file_id=? ORDER BY id"));
