@@ -185,3 +185,80 @@ TEST(PkgBackup, StartUpFinishesCommittedMoves) {
     EXPECT_FALSE(fs::exists(staged));
     EXPECT_FALSE(fs::exists(abandoned));
 }
+
+// A backup is put in place whole and opened at the next start, so its schema
+// must be the program's own: a trigger planted in it would run on every write.
+TEST(PkgBackup, RestoreRefusesSchemaObjectsThatAreNotOurs) {
+    vorla_test::CommandEnv env;
+    const fs::path db = env.db_path();
+    const fs::path plain = env.root() / "base.db";
+    ASSERT_TRUE(env.call("backup_export", json{{"savePath", plain.string()}, {"passphrase", ""}}).ok);
+
+    struct Case {
+        const char* name;
+        const char* sql;      // applied to a copy of the backup; empty: none
+        const char* refused;  // the object named in the refusal; empty: staged
+    };
+    const Case cases[] = {
+        {"unchanged", "", ""},
+        {"trigger that empties projects",
+         "CREATE TRIGGER wipe_others AFTER INSERT ON tender_project BEGIN "
+         "DELETE FROM tender_project WHERE id <> NEW.id; END;",
+         "触发器 wipe_others"},
+        {"our trigger name with another body",
+         "DROP TRIGGER kb_chunk_fts_ai; CREATE TRIGGER kb_chunk_fts_ai AFTER INSERT ON kb_chunk BEGIN "
+         "DELETE FROM company_profile; END;",
+         "触发器 kb_chunk_fts_ai"},
+        {"view", "CREATE VIEW v_all AS SELECT * FROM setting;", "视图 v_all"},
+        {"table", "CREATE TABLE stash (x TEXT);", "表 stash"},
+        {"index", "CREATE INDEX idx_planted ON tender_project(name);", "索引 idx_planted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = env.root() / "candidate.db";
+        fs::remove(copy);
+        fs::copy_file(plain, copy);
+        if (*c.sql) {
+            auto conn = tdl::store::Conn::open(copy.string());
+            ASSERT_TRUE(conn.ok());
+            ASSERT_TRUE(conn->exec(c.sql).ok());
+        }
+        fs::remove(db.string() + ".restore");
+        auto r = env.call("backup_restore", json{{"srcPath", copy.string()}, {"passphrase", ""}});
+        if (!*c.refused) {
+            EXPECT_TRUE(r.ok) << r.body;
+            EXPECT_TRUE(fs::exists(db.string() + ".restore"));
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.body.find(c.refused), std::string::npos) << r.body;
+        EXPECT_NE(r.body.find("已拒绝恢复"), std::string::npos) << r.body;
+        EXPECT_FALSE(fs::exists(db.string() + ".restore"));
+        EXPECT_FALSE(fs::exists(db.string() + ".restore-tmp"));
+    }
+
+    // The same planted trigger inside a sealed backup is refused as well.
+    {
+        auto conn = tdl::store::Conn::open(db.string());
+        ASSERT_TRUE(conn->exec("CREATE TRIGGER wipe_sealed AFTER INSERT ON setting BEGIN DELETE FROM setting; END;").ok());
+    }
+    const fs::path sealed = env.root() / "sealed.db";
+    ASSERT_TRUE(env.call("backup_export", json{{"savePath", sealed.string()}, {"passphrase", "pw-123456"}}).ok);
+    {
+        auto conn = tdl::store::Conn::open(db.string());
+        ASSERT_TRUE(conn->exec("DROP TRIGGER wipe_sealed").ok());
+    }
+    auto s = env.call("backup_restore", json{{"srcPath", sealed.string()}, {"passphrase", "pw-123456"}});
+    EXPECT_NE(s.body.find("触发器 wipe_sealed"), std::string::npos) << s.body;
+    EXPECT_FALSE(fs::exists(db.string() + ".restore"));
+
+    // An older store lacks objects of later versions: that is no reason to refuse.
+    const fs::path older = env.root() / "older.db";
+    {
+        auto conn = tdl::store::Conn::open(older.string());
+        ASSERT_TRUE(tdl::store::run_migrations(*conn, 12).ok());
+    }
+    auto o = env.call("backup_restore", json{{"srcPath", older.string()}, {"passphrase", ""}});
+    EXPECT_TRUE(o.ok) << o.body;
+    EXPECT_EQ(q(db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+}
