@@ -9,6 +9,9 @@
 #include "store/records/call_sink.hpp"
 #include "base/crash.hpp"
 #include "base/logs.hpp"
+#include "base/work_dirs.hpp"
+#include "store/kb/kb.hpp"
+#include "store/reading/uno_job.hpp"
 #include "store/database/backup.hpp"
 #include "store/backup/restore.hpp"
 #include "store/pkg/import.hpp"
@@ -86,6 +89,14 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     install_call_sink(std::make_shared<LlmCallSink>(state->db->shared()));
     // Viewing copies of tender files from earlier runs are no longer open.
     commands::remove_old_source_copies();
+    // Work folders and converter pipes of a run that was killed or crashed.
+    if (auto n = sweep_stale_work_dirs(); n > 0) boot_log("已清理上次运行遗留的临时工作目录 " + std::to_string(n) + " 个");
+    (void)store::pdfconv::sweep_stale_uno_pipes();
+    // Copies of knowledge files whose ingest was killed before its row.
+    if (auto g = state->db->conn(); g.ok()) {
+        if (auto dir = store::app_data_dir(); dir.ok())
+            (void)store::kb::sweep_orphan_copies(g->get(), *dir / "knowledge", std::chrono::hours(6));
+    }
     // No parse runs yet: a file still marked "parsing" was left by a crash.
     (void)commands::reset_stale_parsing(*state->db, state->parse_jobs);
     return state;

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <filesystem>
+#include <set>
 #include <cstring>
 
 #include "json/json_write.hpp"
@@ -225,6 +227,34 @@ Status delete_doc(Conn& c, int64_t id) {
     VORLA_CHECK(tx.commit());
     note_chunks_changed();
     return {};
+}
+
+std::size_t sweep_orphan_copies(Conn& c, const std::filesystem::path& folder, std::chrono::seconds min_age) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    std::set<std::string> named;
+    {
+        auto st = c.prepare("SELECT file_path FROM kb_doc");
+        if (!st.ok()) return 0;
+        for (;;) {
+            auto row = st->step();
+            if (!row.ok()) return 0;  // a half-read list must not make every file look orphaned
+            if (!*row) break;
+            named.insert(fs::path(st->text_opt(0).value_or("")).filename().string());
+        }
+    }
+    const auto now = fs::file_time_type::clock::now();
+    std::size_t removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec) || it->is_symlink(fec)) continue;
+        if (named.count(it->path().filename().string())) continue;
+        auto touched = fs::last_write_time(it->path(), fec);
+        if (fec || now - touched < min_age) continue;
+        if (fs::remove(it->path(), fec)) ++removed;
+    }
+    return removed;
 }
 
 bool hits_contain_chunk(const std::vector<KbHit>& hits, int64_t chunk_id) {

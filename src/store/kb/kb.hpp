@@ -3,7 +3,9 @@
 // embedding model and an entry in the trigram full-text index (kept by triggers).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +101,14 @@ Status write_embedding_rows(Conn& c, int64_t doc_id, const std::vector<std::vect
 Result<std::vector<std::string>> doc_chunk_texts(Conn& c, int64_t doc_id);
 // Chunks first, then the document, in one transaction; an unknown id succeeds.
 Status delete_doc(Conn& c, int64_t id);
+// Removes the files in `folder` (the data folder's "knowledge") that no
+// document row names, untouched for at least `min_age`: copies left by an
+// ingest that was killed before its row was written. The age spares an
+// ingest still running in another process (its model calls can take long).
+// Files are matched by name, so a data folder that moved keeps its copies.
+// Answers how many were removed; what cannot be read stays.
+std::size_t sweep_orphan_copies(Conn& c, const std::filesystem::path& folder, std::chrono::seconds min_age);
+
 bool hits_contain_chunk(const std::vector<KbHit>& hits, int64_t chunk_id);
 
 // Citations of chunk ids, ordered by document name then seq; unknown ids are absent.

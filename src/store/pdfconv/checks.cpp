@@ -11,6 +11,7 @@
 
 #include "json/json_read.hpp"
 #include "store/pdfconv/pdfconv.hpp"
+#include "base/work_dirs.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/pdfium.hpp"
 #include "util/atomic_file.hpp"
@@ -116,21 +117,9 @@ Result<OfdCheck> check_ofd_output(const fs::path& ofd, const std::string& conver
     return OfdCheck{size, doc->pages.size()};
 }
 
-Result<fs::path> make_private_dir(const std::string& prefix) {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) return err("创建临时目录失败: " + ec.message());
-    fs::create_directories(base, ec);
-    if (ec) return err("创建临时目录失败: " + ec.message());
-    fs::path dir = base / (prefix + util::uuid_v7());
-    if (::mkdir(dir.c_str(), 0700) != 0) return err("创建临时目录失败: " + sys_text(errno));
-    return dir;
-}
+Result<fs::path> make_private_dir(const std::string& prefix) { return lib::make_owned_temp_dir(prefix); }
 
-DirRemover::~DirRemover() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-}
+DirRemover::~DirRemover() { lib::remove_owned_temp_dir(dir_); }
 
 Status place_file(const fs::path& from, const fs::path& target) {
     std::error_code ec;

@@ -1,9 +1,11 @@
 #include "store/reading/doc_convert.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <spdlog/spdlog.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/work_dirs.hpp"
 #include "util/utf8.hpp"
 #include "json/json_write.hpp"
 #include "util/uuid.hpp"
@@ -102,11 +105,68 @@ std::string last_line(const std::string& text) {
 
 struct WorkDirRemover {
     fs::path dir;
-    ~WorkDirRemover() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
+    ~WorkDirRemover() { lib::remove_owned_temp_dir(dir); }
 };
+
+// Starts the converter under a small watcher of our own, forked from this
+// process, and answers the watcher's pid (-1 with errno on failure). The
+// watcher leads a process group of its own that holds the converter and every
+// helper it starts (LibreOffice forks its real program). It passes the
+// converter's exit status on as its own; when this process dies, even by
+// SIGKILL, the kernel tells the watcher (parent-death signal) and it kills
+// the whole group, so no converter outlives the program without a time limit.
+// Between fork and exec only async-signal-safe calls are made.
+pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int in_fd, int out_fd, int err_fd) {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);  // the watcher starts with every signal held
+    const pid_t parent = ::getpid();
+    pid_t watcher = ::fork();
+    if (watcher != 0) {
+        int e = errno;
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        errno = e;
+        return watcher;
+    }
+    // The watcher.
+    ::setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &dfl, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    if (::getppid() != parent) ::_exit(126);  // the program died before the signal was armed
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::dup2(in_fd, 0);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(exe, argv, envp);
+        ::_exit(127);
+    }
+    if (child < 0) ::_exit(127);
+    sigset_t wait_for;
+    sigemptyset(&wait_for);
+    sigaddset(&wait_for, SIGCHLD);
+    sigaddset(&wait_for, SIGUSR1);
+    for (;;) {
+        int status = 0;
+        pid_t w = ::waitpid(child, &status, WNOHANG);
+        if (w == child) {
+            if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+            ::kill(::getpid(), SIGKILL);  // the caller reads a signal ending as such
+        }
+        int sig = ::sigwaitinfo(&wait_for, nullptr);
+        if (sig == SIGUSR1) {
+            ::kill(0, SIGKILL);  // the whole group, the watcher with it
+            ::_exit(137);
+        }
+    }
+}
 
 // Runs the child and answers its exit status (-1 when ended by a signal).
 Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
@@ -134,25 +194,18 @@ Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vect
     argp.push_back(nullptr);
 
     fs::path out = work_dir / "stdout.txt", errp = work_dir / "stderr.txt";
-    for (const auto& p : {out, errp}) {
-        int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return err("创建日志失败: " + sys_err(errno));
-        ::close(fd);
+    int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err_fd = out_fd < 0 ? -1 : ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int null_fd = err_fd < 0 ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0) {
+        int e = errno;
+        for (int fd : {out_fd, err_fd})
+            if (fd >= 0) ::close(fd);
+        return err("创建日志失败: " + sys_err(e));
     }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, errp.c_str(), O_WRONLY | O_TRUNC, 0600);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so that a time-out ends the helpers it starts too.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, exe->c_str(), &fa, &attr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    pid_t pid = spawn_watched(exe->c_str(), argp.data(), envp.data(), null_fd, out_fd, err_fd);
+    int rc = pid < 0 ? errno : 0;
+    for (int fd : {out_fd, err_fd, null_fd}) ::close(fd);
     if (rc != 0) return err("无法启动 " + program + "（" + label + "）：" + sys_err(rc));
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_secs);
@@ -282,15 +335,7 @@ uint64_t job_timeout_secs() {
     return std::clamp<uint64_t>(n, 10, 1800);
 }
 
-Result<fs::path> make_work_dir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) return err("创建临时目录失败: " + ec.message());
-    fs::path dir = base / ("vorla-pdfconv-" + util::uuid_v7());
-    fs::create_directories(dir, ec);
-    if (ec) return err("创建临时目录失败: " + ec.message());
-    return dir;
-}
+Result<fs::path> make_work_dir() { return lib::make_owned_temp_dir("vorla-pdfconv-"); }
 
 ConverterProbe probe_failure(const std::string& message) {
     ConverterProbe p;

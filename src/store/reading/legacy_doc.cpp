@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/limits.hpp"
+#include "base/work_dirs.hpp"
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/docx.hpp"
 #include "store/reading/extract.hpp"
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 struct DirRemover {
     fs::path dir;
-    ~DirRemover() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
+    ~DirRemover() { lib::remove_owned_temp_dir(dir); }
 };
 
 Result<std::vector<uint8_t>> read_whole(const fs::path& path, const std::string& prefix) {
@@ -39,19 +37,7 @@ Result<std::vector<uint8_t>> read_whole(const fs::path& path, const std::string&
 
 std::string temp_dir_error(const std::string& error) { return "创建临时目录失败: " + error; }
 
-Result<fs::path> make_conversion_dir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) return err(temp_dir_error(ec.message()));
-    std::string id;
-    for (char c : util::uuid_v7()) {
-        if (c != '-') id.push_back(c);
-    }
-    fs::path dir = base / ("vorla-doc-" + id);
-    fs::create_directories(dir, ec);
-    if (ec) return err(temp_dir_error(ec.message()));
-    return dir;
-}
+Result<fs::path> make_conversion_dir() { return lib::make_owned_temp_dir("vorla-doc-"); }
 
 Result<ExtractedDoc> read_legacy_doc(const fs::path& path, const job::JobHandle<job::StepProgress>& job) {
     VORLA_CHECK(job::check_cancelled(job));

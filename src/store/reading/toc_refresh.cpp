@@ -1,5 +1,7 @@
 #include "store/reading/toc_refresh.hpp"
 
+#include "base/work_dirs.hpp"
+
 #include <unistd.h>
 #include <zip.h>
 
@@ -205,13 +207,7 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     TocRefresh out;
     out.converter = *probe.name;
     VORLA_TRY(fs::path work, make_work_dir());
-    struct Remover {
-        fs::path p;
-        ~Remover() {
-            std::error_code ec;
-            fs::remove_all(p, ec);
-        }
-    } rm{work};
+    lib::OwnedTempDir rm{work};
     std::error_code ec;
     fs::copy_file(docx, work / "source.docx", fs::copy_options::overwrite_existing, ec);
     if (ec) return err("写转换作业失败: " + ec.message());

@@ -24,6 +24,13 @@ std::string_view uno_prelude();
 // A pipe name of its own for one run: "<prefix><process id>_<clock ticks>".
 std::string uno_pipe_name(std::string_view prefix);
 
+// Removes LibreOffice's pipe sockets that nobody listens on any more: the
+// job pipes named after `uno_pipe_name` and the suite's own single-instance
+// pipes of the private profiles, which a killed conversion leaves in `dir`
+// (LibreOffice's fixed "/tmp" when empty). Only this user's sockets; one still
+// answered is kept. Answers how many were removed.
+std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir = {});
+
 // Writes `script_name` (the prelude, then `body`) and "fonts.conf" (the
 // family aliases) into `work` and runs /usr/bin/python3 on the script with
 // `args`; output lands in stdout.txt / stderr.txt there.
