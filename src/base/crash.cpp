@@ -104,7 +104,7 @@ void signal_safe_append(const Buf& b) {
     struct stat st{};
     if (stat(g_crash_path, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > kLogRotateBytes)
         rename(g_crash_path, g_crash_old_path);
-    int fd = open(g_crash_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(g_crash_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     size_t off = 0;
     while (off < b.len) {

@@ -1,5 +1,10 @@
 #include "base/logs.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -34,9 +39,21 @@ void append_log_line_in(const fs::path& dir, const std::string& file_name, const
         fs::path old = dir / (file_name + ".1");
         fs::rename(target, old, ec);  // a failed move leaves the line in the large file
     }
-    std::ofstream out(target, std::ios::app | std::ios::binary);
-    if (!out) return;
-    out << util::mask_id_numbers(line) << '\n';
+    // Logs name files, projects and companies: created for the owner alone.
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    (void)::fchmod(fd, 0600);  // a file an older build made with the umask's mode
+    std::string text = util::mask_id_numbers(line) + '\n';
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 void append_log_line(const std::string& file_name, const std::string& line) {
@@ -79,8 +96,14 @@ std::shared_ptr<spdlog::sinks::sink> app_log_file_sink() {
     auto dir = logs_dir();
     if (!dir.ok()) return nullptr;
     try {
+        // Every file the sink opens (the first and each one after a rotation)
+        // is made the owner's alone.
+        spdlog::file_event_handlers events;
+        events.after_open = [](const spdlog::filename_t&, std::FILE* f) {
+            if (f) (void)::fchmod(::fileno(f), 0600);
+        };
         sink = std::make_shared<IdMaskingSink>(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (*dir / kAppLog).string(), static_cast<size_t>(kLogRotateBytes), 1));
+            (*dir / kAppLog).string(), static_cast<size_t>(kLogRotateBytes), 1, false, events));
     } catch (...) {
         sink.reset();  // an unwritable file leaves standard error only
     }

@@ -262,6 +262,9 @@ void register_tender_handlers(Registry& reg) {
     reg.add("tender_delete_file", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
+        // A parse of the file stops first; should it already be saving, it
+        // finds the file gone and says so instead of a constraint failure.
+        if (auto jobs = c.parse_jobs(); jobs.ok()) (void)(*jobs)->cancel(id);
         VORLA_TRY(auto g, db->conn());
         return reply(tender::delete_file(g.get(), id));
     });

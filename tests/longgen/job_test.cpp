@@ -273,3 +273,26 @@ TEST_F(LongJob, DraftAndJobNeverWorkOnOnePlanAtOnce) {
 }
 
 }  // namespace longgen_test
+
+namespace longgen_test {
+
+// A job killed mid-unit leaves its row marked running; with no job holding the
+// document the unit reads as pending (the next start takes it up), while the
+// stored row is left for that start to reset.
+TEST_F(LongJob, UnitLeftRunningByAKilledJobReadsAsPending) {
+    save(grid_plan(1, 2), 60, 800);
+    auto st = ok("bid_long_get");
+    const int units = static_cast<int>(st["units"].size());
+    ASSERT_GE(units, 2);
+    const std::string id = std::to_string(doc_id());
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE long_gen_unit SET status='running' WHERE doc_id=" + id).ok());
+    }
+    st = ok("bid_long_get");
+    EXPECT_EQ(st["running"], false);
+    for (const auto& u : st["units"]) EXPECT_EQ(u["status"], "pending") << u.dump();
+    EXPECT_EQ(count_of("running"), units);
+}
+
+}  // namespace longgen_test

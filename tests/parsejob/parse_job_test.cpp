@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "commands/parse_job.hpp"
+#include "store/records/parse.hpp"
 #include "store/database/mod.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
@@ -249,6 +250,32 @@ TEST_F(ParseJobEnv, CancelDuringSlowReplyAnswersQuicklyAndKeepsResults) {
     EXPECT_EQ(file_row(id).status, "parsed");
     EXPECT_EQ(srv_.count("chat/completions"), 1u);
     EXPECT_TRUE(srv_.wait_for_peer_close(1, std::chrono::seconds(1))) << "the dropped call closes its connection";
+}
+
+TEST_F(ParseJobEnv, DeletingTheFileMidParseStopsTheParseWithoutAConstraintFailure) {
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "deleted.pdf", 3));
+    srv_.set_default("chat/completions", [](const test_support::Request&) {
+        return Reply::fault_reply(Reply::Fault::Hang, std::chrono::seconds(20));
+    });
+    auto fut = std::async(std::launch::async, [&] { return parse(id, false, false, CommandEnv::progress()); });
+    ASSERT_TRUE(srv_.wait_for_requests(1));
+    auto d = env_.call("tender_delete_file", json{{"id", id}});
+    ASSERT_TRUE(d.ok) << d.body;
+    auto r = fut.get();
+    EXPECT_EQ(r.body.find("FOREIGN KEY"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("保存解析条目失败"), std::string::npos) << r.body;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM parse_result WHERE file_id=" + std::to_string(id)), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tender_file WHERE id=" + std::to_string(id)), 0);
+
+    // Past the last cancel check the save itself finds the file gone.
+    auto g = env_.db().conn();
+    ASSERT_TRUE(g.ok());
+    telka_desktop_lib::store::parse::ExtractedItem item;
+    item.category = "qualification";
+    item.content = "具有独立承担民事责任的能力";
+    auto saved = telka_desktop_lib::store::parse::save_file_results(g->get(), 1, id, {item});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), telka_desktop_lib::store::parse::kFileDeletedDuringParse);
 }
 
 // ---- the ladder through the model service ---------------------------------------

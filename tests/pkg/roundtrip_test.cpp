@@ -111,6 +111,10 @@ TEST(PkgRoundTrip, ProjectPlainAndSealed) {
         auto s = a.call("pkg_export_project",
                         json{{"projectId", 1}, {"savePath", sealed.string()}, {"passphrase", "\u3000协作口令12345678 "}});
         ASSERT_TRUE(s.ok) << s.body;
+        // A package holds the project's and the company's records: the owner's alone.
+        for (const auto& made : {plain, sealed})
+            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+                << made;
         auto short_pass = a.call("pkg_export_project",
                                  json{{"projectId", 1}, {"savePath", (out.dir / "x.vorlaproj").string()}, {"passphrase", "1234567"}});
         EXPECT_FALSE(short_pass.ok);

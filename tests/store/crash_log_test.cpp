@@ -155,3 +155,25 @@ TEST_F(CrashHook, CrashLogRotatesToo) {
     EXPECT_NE(log.find("fatal signal 7 (SIGBUS)"), std::string::npos);
     EXPECT_EQ(fs::file_size(home.data_dir() / "logs" / "crash.log.1"), 4194305u);
 }
+
+// Logs name projects, companies and files: every file of the logs folder is
+// the owner's alone, whoever made it first and after a rotation.
+TEST(BootLog, LogFilesAreTheOwnersAlone) {
+    TempHome home;
+    const auto only_owner = fs::perms::owner_read | fs::perms::owner_write;
+    fs::path dir = home.root() / "logs";
+    fs::create_directories(dir);
+    write_file(dir / "old.log", "made by an older build\n");
+    fs::permissions(dir / "old.log", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+    lib::append_log_line_in(dir, "old.log", "next");
+    lib::append_log_line_in(dir, "boot.log", "first");
+    write_file(dir / "big.log", std::string(4194305, 'a'));
+    lib::append_log_line_in(dir, "big.log", "after rotation");
+    for (const char* name : {"old.log", "boot.log", "big.log"})
+        EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all, only_owner) << name;
+
+    lib::boot_log("启动行");
+    for (const auto& e : fs::directory_iterator(home.data_dir() / "logs"))
+        EXPECT_EQ(e.status().permissions() & fs::perms::all, only_owner) << e.path();
+}

@@ -436,6 +436,12 @@ Result<LongGenStatus> status(Conn& c, std::int64_t doc_id, bool running) {
     VORLA_TRY(s.plan, load_plan(c, doc_id));
     VORLA_TRY(s.units, list_units(c, doc_id));
     s.running = running;
+    // A unit still marked running while no job holds the document was left by
+    // a job that was killed: it is waiting, and the next start of the job
+    // takes it up again, so it reads as pending until then.
+    if (!running)
+        for (auto& u : s.units)
+            if (u.status == kRunning) u.status = kPending;
     if (s.plan)
         for (std::size_t i = 0; i < s.plan->chapters.size(); ++i) {
             LongGenChapterSummary cs;

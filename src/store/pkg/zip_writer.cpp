@@ -76,7 +76,8 @@ ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
 ZipWriter::~ZipWriter() = default;
 
 Result<ZipWriter> ZipWriter::create(const std::filesystem::path& target) {
-    VORLA_TRY(auto f, util::AtomicFile::create(target));
+    // A package carries the company's and the project's records: the owner's alone, as backups are.
+    VORLA_TRY(auto f, util::AtomicFile::create(target, 0600));
     return ZipWriter(std::make_unique<Impl>(std::move(f)));
 }
 

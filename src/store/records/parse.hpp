@@ -93,6 +93,8 @@ struct SaveOutcome {
     std::uint64_t inserted = 0, replaced = 0, kept = 0, conflicts = 0, removed = 0;
 };
 
+inline constexpr const char* kFileDeletedDuringParse = "这份招标文件在解析期间已被删除，解析结果没有保存";
+
 std::string conflict_note(std::string_view new_content, bool content_differs, const ScoreRange* new_score,
                           const ScoreRange* old_score);
 Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int64_t file_id,

@@ -52,6 +52,11 @@ Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int
                                       const std::vector<ExtractedItem>& items) {
     const std::string now = util::now_rfc3339();
     VORLA_TRY(Tx tx, Tx::begin(c));
+    // Under the write lock: a file deleted while it was being parsed keeps no results.
+    {
+        VORLA_TRY(auto there, c.query_i64("SELECT COUNT(*) FROM tender_file WHERE id=" + std::to_string(file_id)));
+        if (there.value_or(0) == 0) return err(kFileDeletedDuringParse);
+    }
     std::vector<ParseResult> old;
     {
         VORLA_TRY(Stmt st, c.prepare("SELECT * FROM parse_result WHERE file_id=? ORDER BY id"));
