@@ -382,9 +382,9 @@ TEST(CliKill, BackupExportPlainAndSealed) {
     {
         auto g = env.db().conn();
         auto& c = g.value();
-        ASSERT_TRUE(c->exec("CREATE TABLE filler (b BLOB)").ok());
+        // Bulk in one of the store's own tables: a restore refuses tables it does not make.
         ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 64) "
-                            "INSERT INTO filler SELECT randomblob(1048576) FROM n")
+                            "INSERT INTO setting(key, value) SELECT 'filler.' || i, hex(randomblob(524288)) FROM n")
                         .ok());
         ASSERT_TRUE(c->exec("INSERT INTO tender_project (name, uuid) VALUES ('备份中', 'bk-1')").ok());
     }
@@ -410,7 +410,7 @@ TEST(CliKill, BackupExportPlainAndSealed) {
             before = now;
             if (pass.empty()) {
                 EXPECT_TRUE(tdl::store::backup::validate_backup(target).ok()) << at;
-                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM filler"), 64) << at;
+                EXPECT_EQ(q(target, "SELECT COUNT(*) FROM setting WHERE key LIKE 'filler.%'"), 64) << at;
             } else {
                 // A whole sealed backup opens with its passphrase and stages cleanly.
                 vorla_test::TempHome probe;
@@ -458,9 +458,9 @@ TEST(CliKill, RestoreStaging) {
     {
         auto c = tdl::store::Conn::open(db.string());
         ASSERT_TRUE(c.ok());
-        ASSERT_TRUE(c->exec("CREATE TABLE filler (b BLOB)").ok());
+        // Bulk in one of the store's own tables: a restore refuses tables it does not make.
         ASSERT_TRUE(c->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 120) "
-                            "INSERT INTO filler SELECT randomblob(1048576) FROM n")
+                            "INSERT INTO setting(key, value) SELECT 'filler.' || i, hex(randomblob(524288)) FROM n")
                         .ok());
         ASSERT_TRUE(c->exec("INSERT INTO tender_project (name, uuid) VALUES ('恢复源', 'rs-1')").ok());
     }
