@@ -11,11 +11,12 @@
 namespace telka_desktop_lib::store::limits {
 
 namespace {
-std::string one_decimal(double v, const char* unit) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f %s", v, unit);
+std::string with_decimals(double v, const char* unit, int decimals) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*f %s", decimals, v, unit);
     return buf;
 }
+std::string one_decimal(double v, const char* unit) { return with_decimals(v, unit, 1); }
 
 constexpr size_t kChunk = 64 * 1024;
 }  // namespace
@@ -25,6 +26,18 @@ std::string format_bytes(uint64_t n) {
     if (n < 1048576) return one_decimal(static_cast<double>(n) / 1024.0, "KB");
     if (n < 1073741824) return one_decimal(static_cast<double>(n) / 1048576.0, "MB");
     return one_decimal(static_cast<double>(n) / 1073741824.0, "GB");
+}
+
+std::string format_bytes_beside(uint64_t n, uint64_t other) {
+    if (n == other || n < 1024) return format_bytes(n);
+    double div = n < 1048576 ? 1024.0 : n < 1073741824 ? 1048576.0 : 1073741824.0;
+    const char* unit = n < 1048576 ? "KB" : n < 1073741824 ? "MB" : "GB";
+    // Up to nine decimals tell apart any two sizes below 1 TB; past that the bytes do.
+    for (int d = 1; d <= 9; ++d) {
+        std::string a = with_decimals(static_cast<double>(n) / div, unit, d);
+        if (a != with_decimals(static_cast<double>(other) / div, unit, d)) return a;
+    }
+    return std::to_string(n) + " B";
 }
 
 Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::string_view label) {
@@ -94,7 +107,7 @@ Result<uint64_t> check_file_size(const std::filesystem::path& path, std::string_
     }
     if (ec) return err("读取" + std::string(label) + "信息失败: " + ec.message());
     if (size > kMaxFileBytes) {
-        return err(std::string(label) + " 大小 " + format_bytes(size) + " 超过解析上限 300.0 MB" +
+        return err(std::string(label) + " 大小 " + format_bytes_beside(size, kMaxFileBytes) + " 超过解析上限 300.0 MB" +
                    "，已拒绝（避免解析器把内存吃光）");
     }
     return size;

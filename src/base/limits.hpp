@@ -34,6 +34,9 @@ inline constexpr int64_t kWordParseSeconds = 300;
 
 // "512 B", "1.5 KB", "300.0 MB", "1.0 GB": steps of 1024, one decimal above bytes.
 std::string format_bytes(uint64_t n);
+// n as format_bytes writes it, with as many decimals as it takes to differ from `other` written the same
+// way: a size just over a cap must not read as the cap itself ("300.0000010 MB", not "300.0 MB").
+std::string format_bytes_beside(uint64_t n, uint64_t other);
 
 // Reads the whole stream, refusing more than `cap` bytes.
 Result<std::vector<uint8_t>> read_capped(std::istream& in, uint64_t cap, std::string_view label);

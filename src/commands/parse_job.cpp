@@ -14,6 +14,7 @@
 #include "ipc/dispatch.hpp"
 #include "ipc/progress.hpp"
 #include "jobs/pools.hpp"
+#include "llm/readiness.hpp"
 #include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
 #include "store/records/op_log.hpp"
@@ -66,6 +67,11 @@ std::uint32_t llm_progress_percent(std::uint32_t index, std::uint32_t count) {
 
 Result<PipelineResult> parse_tender_file(const store::AppDb& db, std::int64_t file_id, bool confirm_scanned,
                                          bool confirm_cost, const ParseJob& job, const ParseHooks& hooks) {
+    // Without a chat model no chunk can be read: refuse before any work, with the text that names the setting.
+    {
+        VORLA_TRY(llm::LlmConfig early, load_llm_config(db));
+        if (auto missing = llm::chat_blocker(early)) return err(*missing);
+    }
     // Stage 1: the text.
     {
         VORLA_TRY(auto g, db.conn());
@@ -162,7 +168,16 @@ Result<PipelineResult> parse_tender_file(const store::AppDb& db, std::int64_t fi
     if (coverage.failed_chunks == count) {
         std::string head = "全部 " + std::to_string(count) + " 块都抽取失败，未产生任何结果。";
         if (!account.empty()) return err(head + account);
-        return err(head + "多为模型不可用或指令跟随不佳，可换一个模型（如 deepseek-chat / gpt-4o）后重试。详细原因见上方提醒。");
+        // The warnings never reach the user of a failed parse: the message itself carries the cause.
+        std::string cause;
+        for (const auto& o : outputs) {
+            if (const auto* why = std::get_if<std::string>(&o.result)) {
+                cause = "第 " + std::to_string(o.index) + " 块的原因：" + util::trim_ws_copy(*why);
+                if (!std::string_view(cause).ends_with("。")) cause += "。";
+                break;
+            }
+        }
+        return err(head + cause + "多为模型不可用或指令跟随不佳，可换一个模型（如 deepseek-chat / gpt-4o）后重试。");
     }
     if (merged.dedup.merged > 0)
         spdlog::info("[{}] 分块合并：{} 块 → 去重 {} 条、补全 {} 条，最终 {} 条", kParseJobLog, count, merged.dedup.merged,

@@ -47,6 +47,14 @@ std::optional<std::string> embed_blocker(const LlmConfig& cfg) {
 
 bool embed_ready(const LlmConfig& cfg) { return !embed_blocker(cfg).has_value(); }
 
+std::optional<std::string> chat_blocker(const LlmConfig& cfg) {
+    if (util::trim_ws_copy(cfg.baseUrl).empty()) return std::string("未配置模型服务地址：请在「系统设置 · AI 模型」填写接口地址");
+    if (util::trim_ws_copy(cfg.apiKey).empty() && !is_local_endpoint(cfg.baseUrl)) return std::string(kNoApiKey);
+    if (util::trim_ws_copy(cfg.model).empty())
+        return std::string("未配置模型名：请在「系统设置 · AI 模型」选择或填写对话模型");
+    return std::nullopt;
+}
+
 std::optional<std::string> vision_blocker(const LlmConfig& cfg) {
     if (util::trim_ws_copy(cfg.baseUrl).empty()) return std::string("未配置模型服务地址：请在「系统设置 · AI 模型」填写接口地址");
     if (cfg.apiKey.empty() && !is_local_endpoint(cfg.baseUrl))

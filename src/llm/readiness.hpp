@@ -13,6 +13,8 @@ namespace telka_desktop_lib::llm {
 inline constexpr const char* kNoApiKey =
     "未配置 API Key，请在「系统设置 · AI 模型」填写（指向本机模型服务时可留空）";
 
+// Nothing when a chat call can be made, else the sentence naming the missing setting and where to fill it.
+std::optional<std::string> chat_blocker(const LlmConfig& cfg);
 // Nothing when ready, else the sentence naming what is missing.
 std::optional<std::string> embed_blocker(const LlmConfig& cfg);
 bool embed_ready(const LlmConfig& cfg);

@@ -235,7 +235,7 @@ Result<GuardedFile> read_guarded(const fs::path& path, const Extensions& allowed
     auto size = static_cast<uint64_t>(st.st_size);
     if (size > store::limits::kMaxFileBytes) {
         ::close(fd);
-        return err(std::string(size_label) + " 大小 " + store::limits::format_bytes(size) +
+        return err(std::string(size_label) + " 大小 " + store::limits::format_bytes_beside(size, store::limits::kMaxFileBytes) +
                    " 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
     }
     // The cap also holds if the file grows while it is read.

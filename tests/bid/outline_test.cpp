@@ -217,6 +217,97 @@ TEST(ResponseParts, TheFourWays) {
     EXPECT_FALSE(formtpl::is_fillable_form({}));
 }
 
+TEST(FormHeadings, AsBuyersWriteThem) {
+    // kind: 'A' attachment heading, 'N' numbered form heading; number 0 = no heading.
+    struct Row {
+        char kind;
+        std::string line;
+        int number;
+        std::string title;
+    };
+    const std::vector<Row> rows{
+        {'A', "附件一 投标函", 1, "投标函"},
+        {'A', "附件十五 廉洁承诺书", 15, "廉洁承诺书"},
+        {'A', "附件十：投标保证金格式", 10, "投标保证金"},
+        {'A', "附件二 法定代表人授权委托书（格式）", 2, "法定代表人授权委托书"},
+        {'A', "附件3 开标一览表", 3, "开标一览表"},
+        {'A', "附件一 投标函……………………12", 0, ""},               // a contents line
+        {'A', "附件一所列资料应当真实有效，否则投标无效。", 0, ""},  // a sentence
+        {'A', "附件十五十 其他", 0, ""},                              // no number
+        {'N', "15.投标函格式", 15, "投标函"},
+        {'N', "7.法定代表人授权委托书格式", 7, "法定代表人授权委托书"},
+        {'N', "3. 法定代表人身份证明", 3, "法定代表人身份证明"},
+        {'N', "4．投标保证金（格式）", 4, "投标保证金"},
+        {'N', "2.我方承诺按招标文件要求提供服务", 0, ""},  // a numbered line of a form's body
+        {'N', "1. 投标报价：", 0, ""},
+        {'N', "5.投标函格式\t23", 0, ""},
+    };
+    for (const auto& r : rows) {
+        auto got = r.kind == 'A' ? formtpl::parse_attachment_heading(r.line) : formtpl::parse_numbered_form_heading(r.line);
+        if (r.number == 0) {
+            EXPECT_FALSE(got) << r.line << " -> " << got->second;
+            continue;
+        }
+        ASSERT_TRUE(got) << r.line;
+        EXPECT_EQ(got->first, r.number) << r.line;
+        EXPECT_EQ(got->second, r.title) << r.line;
+    }
+}
+
+TEST(FormHeadings, FormatChapterByItsBodyHeading) {
+    struct Row {
+        std::string line;
+        bool heading;
+    };
+    const std::vector<Row> rows{
+        {"第六章 投标文件格式", true},
+        {"第八章  响应文件格式", true},
+        {"第 六 章  投 标 文 件 格 式", true},
+        {"第六章 投标文件格式（附件）", true},
+        {"第六章 投标文件格式\t39", false},
+        {"第六章 投标文件格式…………………………39", false},
+        {"第六章 投标文件格式 39", false},
+        {"第六章“投标文件格式”规定的格式填写，并按要求签字盖章", false},
+        {"第六章投标文件格式中规定的各类表格均须填写完整", false},
+        {"第三章 评标办法", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(formtpl::is_format_chapter_heading(r.line), r.heading) << r.line;
+}
+
+TEST(FormHeadings, FormsOfTheChapterAndNothingBeyondIt) {
+    struct Row {
+        std::string name;
+        std::vector<std::string> lines;
+        std::vector<std::string> parts;
+        std::vector<std::string> business;
+    };
+    const std::vector<Row> rows{
+        {"contents entry, a wrapped reference, attachments in Chinese numerals",
+         {"目录", "第二章 投标人须知\t5", "第六章 投标文件格式\t39", "第二章 投标人须知", "一、总则", "1.1 项目概况",
+          "投标文件应按", "第六章“投标文件格式”要求编写。", "二、评标程序", "三、投标文件的编制", "第六章 投标文件格式",
+          "附件一 投标函", "致：某某采购中心", "投标人名称：", "附件二 法定代表人身份证明", "姓名：", "附件三 授权委托书格式",
+          "本人（姓名）系（投标人名称）的法定代表人", "附件四 开标一览表", "| 项目名称 | 投标报价 |",
+          "第七章 合同条款", "一、合同协议书", "二、通用条款"},
+         {"投标函|", "法定代表人身份证明|", "授权委托书|", "开标一览表|"},
+         {"第1章 投标函", "第2章 法定代表人身份证明", "第3章 授权委托书"}},
+        {"numbered forms that start above one, numbered body lines",
+         {"第五章 投标文件格式", "15.投标函格式", "致：某某采购中心", "1.我方已仔细研究招标文件的全部内容。",
+          "2.我方承诺在投标有效期内不撤销投标文件。", "16.法定代表人授权委托书格式", "被授权人：", "17.开标一览表",
+          "| 序号 | 名称 | 报价 |"},
+         {"投标函|", "法定代表人授权委托书|", "开标一览表|"},
+         {"第1章 投标函", "第2章 法定代表人授权委托书"}},
+        {"a heading split over two lines, numeral forms with and without 格式",
+         {"第六章", "投标文件格式", "一、投标函格式", "投标人名称：", "二、开标一览表（报价表）", "| 序号 | 报价 |",
+          "三、法定代表人授权委托书", "被授权人：", "第七章", "合同条款", "一、合同协议书"},
+         {"投标函|", "开标一览表|", "法定代表人授权委托书|"},
+         {"第1章 投标函", "第2章 法定代表人授权委托书"}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(part_titles(formtpl::response_parts(tender_of(r.lines))), r.parts) << r.name;
+        EXPECT_EQ(outline::suggest(tender_of(r.lines), {}).business, r.business) << r.name;
+    }
+}
+
 TEST_F(OutlineCmds, ReorderKeepsSameTitlesInBodyOrder) {
     auto id = doc();
     ok("bid_save_outline", {{"id", id}, {"outlineJson", R"([{"title":"甲"},{"title":"乙"}])"}});

@@ -7,10 +7,12 @@
 
 #include "llm/http.hpp"
 #include "store/formtpl/form.hpp"
+#include "store/reading/pdfium.hpp"
 #include "store/records/tender.hpp"
 #include "store/rules/tender_lines.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
+#include "support/pdf_maker.hpp"
 #include "support/word_maker.hpp"
 
 namespace formtpl_tender_test {
@@ -224,6 +226,67 @@ TEST_F(TenderForms, SectionGenerationWritesTheFormWithoutTheModel) {
     EXPECT_NE(out2["warnings"][0].get<std::string>().find("偏离表里后来的应答、判定会在导出时自动刷新进本章"),
               std::string::npos);
     EXPECT_TRUE(srv.requests("chat/completions").empty());
+}
+
+// A tender whose contents list the format chapter and whose forms are headed 附件一 …, as PDF, .docx and .doc:
+// the forms are read from the chapter's body and each chapter of that name is written from its form.
+const std::string kAttachmentsHtml = R"(<html><body>
+<p>目录</p>
+<p>第一章 招标公告……………………1</p>
+<p>第二章 投标人须知……………………3</p>
+<p>第六章 投标文件格式……………………39</p>
+<p>第一章 招标公告</p>
+<p>本项目采用公开招标方式。</p>
+<p>第二章 投标人须知</p>
+<p>一、总则</p>
+<p>投标人应按第六章“投标文件格式”的要求编制投标文件。</p>
+<p>二、评标程序</p>
+<p>第六章 投标文件格式</p>
+<p>附件一 投标函</p>
+<p>致：城东污水处理厂</p>
+<p>投标人名称：　　（盖章）</p>
+<p>日期：</p>
+<p>附件二 法定代表人授权委托书格式</p>
+<p>被授权人：</p>
+<p>投标人名称：　　（盖章）</p>
+<p>附件三 开标一览表</p>
+<table border="1"><tr><td>项目名称</td><td>投标报价（元）</td></tr><tr><td>城东污水处理厂提标改造工程</td><td>（大写）</td></tr></table>
+<p>投标人名称：　　（盖章）</p>
+<p>附件十 廉洁承诺书</p>
+<p>投标人名称：</p>
+<p>第七章 合同条款</p>
+<p>一、合同协议书</p>
+</body></html>)";
+
+TEST_F(TenderForms, AttachmentFormsOnEachFormat) {
+    telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(telka_desktop_lib::store::pdfium::ensure_bound(), telka_desktop_lib::store::pdfium::PdfiumStatus::Bound);
+    for (const std::string filter : {"pdf", "docx:MS Word 2007 XML", "doc:MS Word 97"}) {
+        int64_t p = tender("att-" + filter.substr(0, 3) + ".html", kAttachmentsHtml, filter);
+        if (p == 0) GTEST_SKIP() << "LibreOffice is not installed";
+        EXPECT_EQ(titles(parts(p)),
+                  (std::vector<std::string>{"投标函|", "法定代表人授权委托书|", "开标一览表|", "廉洁承诺书|"}))
+            << filter;
+        std::string read;
+        for (const auto& part : parts(p))
+            for (const auto& l : part.lines) read += part.title + "> " + l + "\n";
+        for (const char* chapter : {"第1章 投标函", "第2章 法定代表人授权委托书", "开标一览表"}) {
+            auto f = form_for(p, chapter);
+            ASSERT_TRUE(f) << filter << " " << chapter << "\n" << read;
+            EXPECT_FALSE(f->html.empty()) << filter << " " << chapter;
+        }
+        auto letter = form_for(p, "投标函");
+        ASSERT_TRUE(letter);
+        EXPECT_NE(letter->html.find("致：城东污水处理厂"), std::string::npos) << filter << letter->html;
+        auto quote = form_for(p, "开标一览表");
+        ASSERT_TRUE(quote);
+        EXPECT_NE(quote->html.find("<table>"), std::string::npos) << filter << quote->html;
+        auto s = env_->call("bid_outline_suggest", json{{"projectId", p}});
+        ASSERT_TRUE(s.ok) << s.body;
+        EXPECT_EQ(json::parse(s.body)["business"],
+                  json::array({"第1章 投标函", "第2章 法定代表人授权委托书", "第3章 廉洁承诺书"}))
+            << filter;
+    }
 }
 
 // Ways B, C and D from PDF files made from plain text.

@@ -94,6 +94,37 @@ TEST_F(OfdCommands, SignaturesReportInOrder) {
     EXPECT_EQ(b.body, "不是有效的 OFD 文件（OFD 应为 ZIP 包，可能已损坏）");
 }
 
+// A blank inside one text run is a word break in the read text, however narrow the writer drew it.
+TEST_F(OfdCommands, BlanksInsideATextRunStayInTheText) {
+    struct Row {
+        std::string code;  // the TextCode element as a writer puts it
+        std::string want;  // the page text
+    };
+    auto code = [](const std::string& text, const std::string& delta) {
+        return "<ofd:TextObject ID=\"9\" Boundary=\"0 0 200 20\" Size=\"4\"><ofd:TextCode X=\"20\" Y=\"30\"" +
+               (delta.empty() ? std::string() : " DeltaX=\"" + delta + "\"") + ">" + text + "</ofd:TextCode></ofd:TextObject>";
+    };
+    const std::vector<Row> rows{
+        {code("第一章 招标公告", ""), "第一章 招标公告"},
+        {code("第一章 招标公告", "4 4 4 1 4 4 4"), "第一章 招标公告"},    // a blank a quarter em wide
+        {code("第二章  投标人须知", "g 8 4"), "第二章 投标人须知"},    // two blanks: one break
+        {code(" 附件一 投标函 ", ""), "附件一 投标函"},                // blanks at the ends are no text
+        {code("投标人须知前附表", ""), "投标人须知前附表"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        fs::path f = env_.root() / ("blank" + std::to_string(i) + ".ofd");
+        auto parts = ofd_test::simple_ofd({"x"});
+        parts.back().data = ofd_test::page_xml(rows[i].code);
+        ofd_test::write_zip(f, parts);
+        int64_t id = env_.add_tender_file(f);
+        auto r = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto text = answer_of(r.out)["doc"]["pages"][0]["text"].get<std::string>();
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        EXPECT_EQ(text, rows[i].want) << rows[i].code;
+    }
+}
+
 TEST_F(OfdCommands, ExtractTextReadsAndCachesOfdPages) {
     fs::path f = env_.root() / "招标.ofd";
     ofd_test::write_zip(f, ofd_test::simple_ofd({"第一章 招标公告", "第二章 投标人须知"}));

@@ -449,6 +449,44 @@ TEST_F(ParseJobEnv, BusyFileIsRefusedAndAccountErrorsFailEveryChunk) {
     EXPECT_EQ(file_row(id).parse_error, "");
 }
 
+TEST_F(ParseJobEnv, EveryChunkFailedNamesTheFirstChunksCause) {
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "busy.pdf", 3));
+    srv_.set_default("chat/completions", [](const test_support::Request&) {
+        return Reply::json(400, {{"error", {{"message", "model fake-chat does not exist"}}}});
+    });
+    auto r = parse(id, false, false, CommandEnv::progress());
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body.rfind("全部 3 块都抽取失败，未产生任何结果。第 1 块的原因：", 0), 0u) << r.body;
+    EXPECT_NE(r.body.find("model fake-chat does not exist"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("上方提醒"), std::string::npos) << r.body;
+    EXPECT_EQ(file_row(id).parse_error, r.body);
+}
+
+TEST_F(ParseJobEnv, UnconfiguredChatModelRefusesBeforeAnyChunk) {
+    struct Row {
+        std::string base_url, model, api_key;
+        std::string want;
+    };
+    const std::vector<Row> rows{
+        {"https://api.deepseek.com/v1", "deepseek-chat", "", "未配置 API Key，请在「系统设置 · AI 模型」填写（指向本机模型服务时可留空）"},
+        {srv_.base_url(), "", "sk-test", "未配置模型名：请在「系统设置 · AI 模型」选择或填写对话模型"},
+    };
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "nomodel.pdf", 8));
+    answer_six();
+    for (const auto& row : rows) {
+        json input{{"provider", "custom"}, {"baseUrl", row.base_url}, {"model", row.model}, {"apiKey", row.api_key},
+                   {"proxyMode", "off"}};
+        auto set = env_.call("byok_set_config", json{{"input", input}});
+        ASSERT_TRUE(set.ok) << set.body;
+        srv_.clear_journal();
+        auto r = parse(id, false, false, CommandEnv::progress());
+        ASSERT_FALSE(r.ok) << row.want;
+        EXPECT_EQ(r.body, row.want);
+        EXPECT_EQ(srv_.total(), 0u);  // no chunk was sent, no cost estimate asked first
+        EXPECT_EQ(file_row(id).status, "failed");
+    }
+}
+
 TEST_F(ParseJobEnv, StaleParsingFileIsResetAndBusyTextIsTheRegistrys) {
     auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "stale.pdf", 1));
     {

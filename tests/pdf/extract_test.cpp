@@ -44,7 +44,7 @@ TEST(ExtractDispatch, SizeCapAndCancelBeforeOpening) {
     fs::resize_file(big, 314572801);
     auto r = extract_document(big);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "该文件 大小 300.0 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+    EXPECT_EQ(r.error(), "该文件 大小 300.000001 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
     fs::resize_file(big, 314572800);
     Job cancelled;
     cancelled.cancel = std::make_shared<std::atomic<bool>>(true);

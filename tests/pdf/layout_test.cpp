@@ -238,6 +238,43 @@ TEST(LayoutHeaderFooter, Candidates) {
     EXPECT_TRUE(header_footer_candidates(pl).empty());
 }
 
+TEST(LayoutHeaderFooter, FurnitureBesideTheCandidates) {
+    // Each row: the header's and footer's bottom edges on an 800 pt page whose body runs 712 down to 642.
+    struct Row {
+        float header, footer;
+        std::vector<std::string> candidates, furniture;
+    };
+    const std::vector<Row> rows{
+        {760, 30, {"H\x01招标文件", "F\x01第 # 页"}, {"H\x01招标文件", "F\x01第 # 页"}},
+        {722, 30, {"F\x01第 # 页"}, {"F\x01第 # 页", "h\x01招标文件"}},  // header close above the title
+        {760, 100, {"H\x01招标文件"}, {"H\x01招标文件", "F\x01第 # 页"}},  // footer moved up out of the bottom tenth
+        {600, 30, {"F\x01第 # 页"}, {"F\x01第 # 页"}},                       // a line low on the page is no header
+    };
+    for (const auto& r : rows) {
+        PageLayout pl;
+        pl.page_height = 800;
+        auto mk = [](const std::string& t, float bottom) {
+            TextLine l;
+            l.segments.push_back({t, 100, 200});
+            l.bottom = bottom;
+            l.top = bottom + 10;
+            return l;
+        };
+        std::vector<TextLine> b{mk("招标文件", r.header), mk("第一章 招标公告", 712), mk("正文一", 698), mk("正文二", 684),
+                                mk("正文三", 670), mk("正文四", 656), mk("正文五", 642), mk("第 3 页", r.footer)};
+        uint64_t i = 0;
+        for (auto& l : b) l.index = i++;
+        pl.blocks.push_back(b);
+        auto keys = [](const std::vector<HeaderFooterCandidate>& cs) {
+            std::vector<std::string> out;
+            for (const auto& c : cs) out.push_back(c.key);
+            return out;
+        };
+        EXPECT_EQ(keys(header_footer_candidates(pl)), r.candidates) << r.header << "/" << r.footer;
+        EXPECT_EQ(keys(furniture_candidates(pl)), r.furniture) << r.header << "/" << r.footer;
+    }
+}
+
 TEST(LayoutReportJson, CompactOrderAndRoundTrip) {
     telka_desktop_lib::store::layout::LayoutReport r;
     r.enabled = true;

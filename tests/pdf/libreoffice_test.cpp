@@ -8,6 +8,7 @@
 #include "support/lo_tender.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/word_maker.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace vorla_test;
@@ -106,4 +107,62 @@ TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
     auto s = extract::extract_document(stripped);
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(s.value().ocr_pages.size(), want.size());
+}
+
+namespace {
+
+// A running header set close above each page's title (6 pt of spacing, so its gap to the title is smaller than
+// the body's line pitch allows for), as LibreOffice writes it from a .fodt.
+std::string close_header_fodt(double header_gap_cm) {
+    std::string body;
+    const char* titles[] = {"第一章 招标公告", "第二章 投标人须知", "第三章 评标办法", "第四章 合同条款"};
+    for (int p = 0; p < 4; ++p) {
+        body += std::string("<text:p") + (p ? " text:style-name=\"PB\"" : "") + ">" + titles[p] + "</text:p>";
+        for (int k = 1; k <= 6; ++k)
+            body += "<text:p>" + std::to_string(k) + "．投标人应当按照招标文件的要求编制投标文件，并对所提供资料的真实性负责。</text:p>";
+    }
+    char gap[32];
+    std::snprintf(gap, sizeof gap, "%.2fcm", header_gap_cm);
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:styles><style:default-style style:family="paragraph"><style:text-properties style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN"/></style:default-style></office:styles>
+<office:automatic-styles>
+<style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.2cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/><style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom=")") +
+           gap + R"("/></style:header-style></style:page-layout>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="PL"><style:header><text:p>城东污水处理厂提标改造工程招标文件</text:p></style:header></style:master-page></office:master-styles>
+<office:body><office:text>)" + body + "</office:text></office:body></office:document>\n";
+}
+
+}  // namespace
+
+TEST(LibreOfficeTender, RunningHeaderCloseAboveTheTitleIsRemoved) {
+    CommandEnv env;
+    ::unsetenv("VORLA_PDF_LAYOUT");
+    pdfium::set_resource_dir(build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    int st = 0;
+    run_cmd("command -v soffice >/dev/null 2>&1", &st);
+    if (st != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    struct Row {
+        double gap_cm;  // spacing below the header
+    };
+    for (Row r : {Row{0.21}, Row{0.8}}) {
+        fs::path dir = env.root() / ("hdr-" + std::to_string(static_cast<int>(r.gap_cm * 100)));
+        fs::create_directories(dir);
+        write_file(dir / "tender.fodt", close_header_fodt(r.gap_cm));
+        fs::path pdf = soffice_convert(dir / "tender.fodt", "pdf", dir / "out");
+        ASSERT_FALSE(pdf.empty());
+        auto d = extract::extract_document(pdf);
+        ASSERT_TRUE(d.ok()) << d.error();
+        ASSERT_EQ(d->pages.size(), 4u) << r.gap_cm;
+        const char* titles[] = {"第一章 招标公告", "第二章 投标人须知", "第三章 评标办法", "第四章 合同条款"};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(d->pages[i].text.find("城东污水处理厂提标改造工程招标文件"), std::string::npos)
+                << r.gap_cm << " page " << i + 1 << ":\n" << d->pages[i].text;
+            EXPECT_EQ(d->pages[i].text.rfind(titles[i], 0), 0u) << r.gap_cm << ":\n" << d->pages[i].text;
+        }
+        EXPECT_EQ(d->layout.dropped_header_footer, std::vector<std::string>{"城东污水处理厂提标改造工程招标文件"});
+    }
 }

@@ -3,6 +3,9 @@
 
 #include "precheck_env.hpp"
 #include "store/anonbid/export_precheck.hpp"
+#include "support/pdf_maker.hpp"
+
+#include <algorithm>
 
 namespace export_precheck_test {
 
@@ -151,6 +154,70 @@ TEST_F(ExportPrecheck, TheWordExportRefusesAFormalCopyAndMarksADraft) {
     // Answered, the formal copy goes out.
     body(pid, "business", "<p>授权代表：李四</p>");
     ok("bid_export_word", json{{"projectId", pid}, {"docType", "business"}, {"savePath", target.string()}});
+}
+
+}  // namespace export_precheck_test
+
+namespace export_precheck_test {
+
+namespace fs = std::filesystem;
+
+// Tender pages whose text was never read hold ★ clauses no check can see: the verdict names them, and refuses
+// while not one page of a main tender file was read.
+TEST_F(ExportPrecheck, UnreadTenderPagesAreNamedAndAnUnreadMainFileBlocks) {
+    int64_t pid = project("ZB-9", "城东污水厂", company("城东建设有限公司"));
+    fs::path dir = env_->root() / "scan";
+    fs::create_directories(dir);
+    {
+        // Seventy lines: two pages.
+        std::ofstream out(dir / "tender.txt", std::ios::binary);
+        out << "第一章 招标公告\n★投标人须提供有效的营业执照副本，否则投标无效。\n";
+        for (int i = 1; i <= 68; ++i) out << i << "．投标人应当按照招标文件的要求编制投标文件。\n";
+    }
+    fs::path text_pdf = vorla_test::soffice_convert(dir / "tender.txt", "pdf", dir / "out");
+    if (text_pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    int rc = 0;
+    vorla_test::run_cmd("pdftoppm -r 40 -png '" + text_pdf.string() + "' '" + (dir / "img").string() + "'", &rc);
+    ASSERT_EQ(rc, 0);
+    std::vector<std::string> pngs;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".png") pngs.push_back("'" + e.path().string() + "'");
+    std::sort(pngs.begin(), pngs.end());
+    ASSERT_EQ(pngs.size(), 2u);
+    fs::path scanned = dir / "招标文件（扫描）.pdf";
+    vorla_test::run_cmd("img2pdf " + pngs[0] + " " + pngs[1] + " -o '" + scanned.string() + "'", &rc);
+    ASSERT_EQ(rc, 0);
+    auto save = [&](const fs::path& pdf) {
+        auto f = ok("tender_save_file", json{{"projectId", pid}, {"fileKind", "tender"}, {"srcPath", pdf.string()}});
+        ok("tender_extract_text", json{{"fileId", f["file"]["id"]}});
+        return f["file"]["id"].get<int64_t>();
+    };
+    struct Row {
+        std::string step;
+        std::vector<std::string> blocking, warnings;
+    };
+    // Step by step: the scanned file alone, then marked as an addendum, then beside a read main file.
+    int64_t scan_id = save(scanned);
+    const std::string blocked =
+        "主招标文件「招标文件（扫描）.pdf」一页文字也没有读出（扫描件或文字层无法使用），★ 条款与废标项无从核对："
+        "请先识别扫描页，或换用文字版 PDF / Word 重新解析";
+    const std::string named =
+        "招标文件「招标文件（扫描）.pdf」第 1、2 页没有读出文字（扫描页或文字层无法使用），这些页里的 ★ 条款与废标项未经核对";
+    std::vector<Row> rows{{"scanned main file", {blocked}, {}}, {"scanned addendum", {}, {named}}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i == 1) ok("tender_set_file_role", json{{"id", scan_id}, {"role", "addendum"}});
+        json v = ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
+        EXPECT_EQ(v["blockingReasons"], json(rows[i].blocking)) << rows[i].step;
+        EXPECT_EQ(v["warnings"], json(rows[i].warnings)) << rows[i].step;
+        EXPECT_EQ(v["blocking"], !rows[i].blocking.empty()) << rows[i].step;
+    }
+    // A main file that was read: the addendum's pages are still named, nothing blocks.
+    save(text_pdf);
+    json v = ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
+    EXPECT_EQ(v["blockingReasons"], json::array());
+    EXPECT_EQ(v["warnings"], json({named}));
+    auto raw = env_->call("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}}).body;
+    EXPECT_LT(raw.find("\"blockingReasons\""), raw.find("\"warnings\""));
 }
 
 }  // namespace export_precheck_test

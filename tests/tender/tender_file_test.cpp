@@ -98,7 +98,7 @@ TEST_F(Files, SizeCapIsExactlyThreeHundredMebibytes) {
     fs::path big = src_ / "big.pdf";
     { std::ofstream(big).put('\0'); }
     fs::resize_file(big, 314'572'801);
-    EXPECT_EQ(save_err(big), "文件 big.pdf 大小 300.0 MB 超过单文件上限 300.0 MB，已拒绝上传");
+    EXPECT_EQ(save_err(big), "文件 big.pdf 大小 300.000001 MB 超过单文件上限 300.0 MB，已拒绝上传");
     EXPECT_EQ(files_in(data_dir() / "files" / std::to_string(pid_)), 0u);  // refused before any copy
     fs::resize_file(big, 314'572'800);
     auto ok = save(big);

@@ -21,6 +21,16 @@ TEST(Limits, FormatBytes) {
         EXPECT_EQ(limits::format_bytes(c.n), c.want) << c.n;
 }
 
+TEST(Limits, FormatBytesBeside) {
+    // A size beside another is written with the decimals it takes to differ from it.
+    struct Case { uint64_t n, other; const char* want; };
+    for (auto c : {Case{314572801, 314572800, "300.000001 MB"}, Case{314572800 + 104858, 314572800, "300.1 MB"},
+                   Case{314572800 + 10486, 314572800, "300.01 MB"}, Case{314572800, 314572800, "300.0 MB"},
+                   Case{2047, 2048, "1.999 KB"}, Case{1000, 1001, "1000 B"}, Case{1073741825, 1073741824, "1.000000001 GB"},
+                   Case{(1ull << 60) + 1, 1ull << 60, "1152921504606846977 B"}})
+        EXPECT_EQ(limits::format_bytes_beside(c.n, c.other), c.want) << c.n;
+}
+
 TEST(Limits, FileSizeCap) {
     vorla_test::TempHome home;
     auto p = home.root() / "big.pdf";
@@ -32,7 +42,7 @@ TEST(Limits, FileSizeCap) {
     fs::resize_file(p, 314572801);
     auto bad = limits::check_file_size(p, "招标文件");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), "招标文件 大小 300.0 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+    EXPECT_EQ(bad.error(), "招标文件 大小 300.000001 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
     auto missing = limits::check_file_size(home.root() / "nope", "该文件");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "读取该文件信息失败: No such file or directory");

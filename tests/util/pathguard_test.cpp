@@ -154,7 +154,7 @@ TEST_F(PathGuardTest, ReadGuardedWholeRoad) {
     auto big = touch("in/big.pdf");
     fs::resize_file(big, 314572801);
     EXPECT_EQ(pg::read_guarded(big, kTender, "招标文件上传", "招标文件").error(),
-              "招标文件 大小 300.0 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
+              "招标文件 大小 300.000001 MB 超过解析上限 300.0 MB，已拒绝（避免解析器把内存吃光）");
     auto secret = touch(".aws/credentials.pdf");
     EXPECT_NE(pg::read_guarded(secret, kTender, "招标文件上传", "招标文件").error().find("拒绝读取系统或密钥目录"),
               std::string::npos);

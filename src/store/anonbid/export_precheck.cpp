@@ -10,6 +10,7 @@
 #include "store/formtpl/form.hpp"
 #include "store/rules/clauses.hpp"
 #include "store/records/company.hpp"
+#include "store/records/tender.hpp"
 #include "store/writing/anonbid.hpp"
 #include "util/utf8.hpp"
 
@@ -23,7 +24,8 @@ VORLA_JSON_DEFINE_WRITE(ExportPrecheck, "ExportPrecheck", json::req("blocking", 
                         json::req("commitConflicts", &ExportPrecheck::commit_conflicts),
                         json::req("anonymous", &ExportPrecheck::anonymous),
                         json::req("anonymousLeaks", &ExportPrecheck::anonymous_leaks),
-                        json::req("blockingReasons", &ExportPrecheck::blocking_reasons))
+                        json::req("blockingReasons", &ExportPrecheck::blocking_reasons),
+                        json::req("warnings", &ExportPrecheck::warnings))
 
 std::string clip_clause(std::string_view clause) {
     std::string_view t = util::trim_ws(clause);
@@ -140,6 +142,18 @@ Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_i
         v.blocking_reasons.push_back(h.location + "残留占位符「" + h.token + "」" +
                                      (h.count >= 2 ? "（" + std::to_string(h.count) + " 处）" : std::string()));
     for (const auto& l : v.anonymous_leaks) v.blocking_reasons.push_back("暗标技术标出现投标人名称" + l);
+    // An unread tender knows no ★ clause, so the checks above pass it by default: say which pages were not read,
+    // and refuse while not one page of a main tender file was.
+    VORLA_TRY(auto unread, tender::unread_tender_pages(c, project_id));
+    for (const auto& u : unread) {
+        if (u.file_role == "main" && u.pages.size() >= u.page_count)
+            v.blocking_reasons.push_back("主招标文件「" + u.file_name +
+                                         "」一页文字也没有读出（扫描件或文字层无法使用），★ 条款与废标项无从核对："
+                                         "请先识别扫描页，或换用文字版 PDF / Word 重新解析");
+        else
+            v.warnings.push_back("招标文件「" + u.file_name + "」第 " + tender::page_list_text(u.pages, 20) +
+                                 " 页没有读出文字（扫描页或文字层无法使用），这些页里的 ★ 条款与废标项未经核对");
+    }
     v.blocking = !v.blocking_reasons.empty();
     return v;
 }

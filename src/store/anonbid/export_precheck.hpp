@@ -33,6 +33,9 @@ struct ExportPrecheck {
     bool anonymous = false;
     std::vector<std::string> anonymous_leaks;
     std::vector<std::string> blocking_reasons;
+    // Not blocking, but not to be passed over: tender pages whose text was never read, so their ★ clauses
+    // and disqualification items are unknown to every check above.
+    std::vector<std::string> warnings;
 };
 VORLA_JSON_DECLARE_WRITE(ExportPrecheck)
 

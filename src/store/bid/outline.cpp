@@ -203,14 +203,105 @@ bool is_toc_line(std::string_view text) {
     return last == '-' || (last >= '0' && last <= '9');
 }
 
+namespace {
+
+// Buyers write the attachment number in Chinese numerals as often as in digits ("附件一 投标函" to "附件十五").
+const util::Regex& numeral_attachment_heading() {
+    static const util::Regex re = util::Regex::compile(
+        R"re(^附件\s*([一二三四五六七八九十]{1,3})(?:\s*[-－—]\s*(?:\d{1,2}|[一二三四五六七八九十]{1,3}))?\s*[：:、.．]?\s*(\S.*)$)re").value();
+    return re;
+}
+
+// "投标函格式" is the form 投标函: a trailing 格式 without brackets goes too, when a title is left.
+std::string strip_bare_format(std::string t) {
+    while (t.ends_with("格式") && util::utf8_length(t) > 3) t.resize(t.size() - std::string_view("格式").size());
+    return t;
+}
+
+// The squeezed line as a heading: no sentence punctuation, no quotation marks (a reference to a chapter is quoted).
+bool heading_text(std::string_view compact) {
+    return !util::contains_any(compact, {"，", "。", "；", ",", ";", "“", "”", "\"", "「", "」", "《", "》"});
+}
+
+}  // namespace
+
 std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line) {
     if (line.starts_with("|") || is_toc_line(line)) return std::nullopt;
-    auto m = patterns::formtpl::attachment_heading().find(line);
-    if (!m) return std::nullopt;
-    int num = std::stoi(std::string(m->str(line, 1)));
-    std::string title = outline::strip_format_suffix(m->str(line, 2));
+    int num = 0;
+    std::string raw;
+    if (auto m = patterns::formtpl::attachment_heading().find(line)) {
+        num = std::stoi(std::string(m->str(line, 1)));
+        raw = m->str(line, 2);
+    } else if (auto n = numeral_attachment_heading().find(line)) {
+        auto v = numeral_value(n->str(line, 1));
+        if (!v) return std::nullopt;
+        num = *v;
+        raw = n->str(line, 2);
+    } else {
+        return std::nullopt;
+    }
+    std::string title = strip_bare_format(outline::strip_format_suffix(raw));
     if (!is_title_like(title)) return std::nullopt;
     return std::make_pair(num, title);
+}
+
+std::optional<std::pair<int, std::string>> parse_numbered_form_heading(std::string_view line) {
+    if (line.starts_with("|") || is_toc_line(line)) return std::nullopt;
+    auto m = patterns::formtpl::digit_item().find(line);
+    if (!m) return std::nullopt;
+    std::string raw = squeeze(m->str(line, 2));
+    if (!heading_text(raw) || util::contains_any(raw, {"：", ":"})) return std::nullopt;
+    const bool says_format = raw.ends_with("格式") || raw.ends_with("（格式）") || raw.ends_with("(格式)");
+    std::string title = strip_bare_format(outline::strip_format_suffix(strip_ru_you(raw)));
+    if (!is_title_like(title) || util::utf8_length(title) < 2 || util::utf8_length(title) > 20) return std::nullopt;
+    // Without 格式 the title must end like a form's name, so a numbered sentence of a form's body is no heading.
+    static const std::string_view kFormEnds[] = {"函", "书", "表", "证明", "声明", "承诺", "保证金", "资料",
+                                                 "材料", "文件", "清单", "说明", "报价", "方案", "单"};
+    if (!says_format && std::none_of(std::begin(kFormEnds), std::end(kFormEnds),
+                                     [&](std::string_view e) { return title.ends_with(e); }))
+        return std::nullopt;
+    return std::make_pair(std::stoi(std::string(m->str(line, 1))), title);
+}
+
+bool is_format_chapter_heading(std::string_view line) {
+    if (is_toc_line(line)) return false;
+    std::string compact = squeeze(line);
+    if (!heading_text(compact) || util::utf8_length(compact) > 30) return false;
+    if (!patterns::outline::format_chapter().test(compact)) return false;
+    // The heading ends with 格式, or with one bracketed note after it ("（格式）", "（附件）").
+    auto at = compact.rfind("格式");
+    std::string_view tail = std::string_view(compact).substr(at + std::string_view("格式").size());
+    if (tail.empty()) return true;
+    if ((tail.starts_with("（") && tail.ends_with("）")) || (tail.starts_with("(") && tail.ends_with(")"))) return true;
+    // "…格式及附件", "…格式与要求": a short joined word, not the rest of a sentence.
+    return util::utf8_length(tail) <= 3 && (tail.starts_with("及") || tail.starts_with("与") || tail.starts_with("和"));
+}
+
+bool is_chapter_heading_line(std::string_view line) {
+    if (is_toc_line(line)) return false;
+    std::string compact = squeeze(line);
+    return patterns::formtpl::chapter_heading().test(compact) && heading_text(compact) &&
+           util::utf8_length(compact) <= 30;
+}
+
+std::optional<std::pair<size_t, size_t>> format_chapter_region(const std::vector<std::string>& lines) {
+    std::optional<size_t> head;
+    for (size_t i = lines.size(); i-- > 0 && !head;) {
+        if (is_format_chapter_heading(lines[i])) head = i;
+        // "第六章" alone, the chapter's name on the next line.
+        else if (i + 1 < lines.size() && patterns::formtpl::chapter_heading().test(squeeze(lines[i])) &&
+                 util::utf8_length(squeeze(lines[i])) <= 6 && !is_toc_line(lines[i + 1]) &&
+                 is_format_chapter_heading(squeeze(lines[i]) + squeeze(lines[i + 1])))
+            head = i + 1;
+    }
+    if (!head) return std::nullopt;
+    size_t rb = *head + 1, re = lines.size();
+    for (size_t i = rb; i < lines.size(); ++i)
+        if (is_chapter_heading_line(lines[i])) {
+            re = i;
+            break;
+        }
+    return std::make_pair(rb, re);
 }
 
 std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line) {
@@ -253,19 +344,9 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
         lines.push_back(clean_line(tender[i].text));
         page_first.push_back(i == 0 || tender[i].page != tender[i - 1].page);
     }
-    std::optional<size_t> head;
-    for (size_t i = lines.size(); i-- > 0;)
-        if (patterns::outline::format_chapter().test(lines[i]) && !is_toc_line(lines[i])) {
-            head = i;
-            break;
-        }
-    if (!head) return none;
-    size_t rb = *head + 1, re = lines.size();
-    for (size_t i = rb; i < lines.size(); ++i)
-        if (patterns::formtpl::chapter_heading().test(lines[i])) {
-            re = i;
-            break;
-        }
+    auto region = format_chapter_region(lines);
+    if (!region) return none;
+    const size_t rb = region->first, re = region->second;
 
     // Way A: the business-part list.
     for (size_t i = rb; i < re; ++i) {
@@ -397,6 +478,27 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
         return parts;
     }
 
+    // Numbered form headings ("1.投标函格式" … "15.…"): their numbers rise, not always from 1 (some tenders
+    // number the forms after the list of the bid's contents); a lower number is a line of the form's body.
+    {
+        size_t numbered = 0;
+        for (size_t i = rb; i < re; ++i) numbered += parse_numbered_form_heading(lines[i]).has_value();
+        if (numbered >= 2) {
+            std::vector<ResponsePart> parts;
+            int last = 0;
+            for (size_t i = rb; i < re; ++i) {
+                const auto& l = lines[i];
+                if (auto h = parse_numbered_form_heading(l); h && h->first > last) {
+                    parts.push_back({h->second, {}, ""});
+                    last = h->first;
+                    continue;
+                }
+                if (!parts.empty()) parts.back().lines.push_back(l);
+            }
+            if (parts.size() >= 2) return parts;
+        }
+    }
+
     // Way D: numeral headings.
     std::vector<ResponsePart> parts;
     int m_last = 0;
@@ -410,7 +512,7 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
                 m_last = 0;
             }
             if (v == m_last || v == m_last + 1) {
-                parts.push_back({h->second, {}, ""});
+                parts.push_back({strip_bare_format(h->second), {}, ""});
                 m_last = v;
                 continue;
             }
@@ -507,18 +609,25 @@ std::vector<std::string> business_index_rows(const std::vector<std::string>& lin
 
 namespace {
 
+// The numeral headings of the format chapter found by its body heading, up to the next chapter: never the
+// contents entry, and never the headings of the chapters after it.
 std::vector<std::string> format_chapter_entries(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!patterns::outline::format_chapter().test(lines[i])) continue;
-        std::vector<std::string> entries;
-        for (size_t j = i + 1; j < lines.size(); ++j)
-            if (auto m = patterns::outline::format_item().find(lines[j])) {
-                std::string name = strip_format_suffix(m->str(lines[j], 1));
-                if (!name.empty()) entries.push_back(name);
-            }
-        if (entries.size() >= 2) return entries;
+    auto region = formtpl::format_chapter_region(lines);
+    if (!region) return {};
+    std::vector<std::string> entries;
+    size_t attachments = 0, numbered = 0;
+    for (size_t j = region->first; j < region->second; ++j) {
+        attachments += formtpl::parse_attachment_heading(lines[j]).has_value();
+        numbered += formtpl::parse_numbered_form_heading(lines[j]).has_value();
+        if (auto m = patterns::outline::format_item().find(lines[j])) {
+            std::string name = strip_format_suffix(m->str(lines[j], 1));
+            while (name.ends_with("格式") && util::utf8_length(name) > 3) name.resize(name.size() - 6);
+            if (!name.empty()) entries.push_back(name);
+        }
     }
-    return {};
+    // Forms headed 附件… or 1.…格式 are read whole by the response parts, with their bodies.
+    if (attachments >= 2 || numbered >= 2) return {};
+    return entries.size() >= 2 ? entries : std::vector<std::string>{};
 }
 
 std::vector<std::string> composition_entries(const std::vector<std::string>& lines) {

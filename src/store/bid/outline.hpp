@@ -52,6 +52,15 @@ bool is_title_like(std::string_view text);
 bool is_toc_line(std::string_view text);
 std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line);
 std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line);
+// "15.投标函格式", "7.法定代表人授权委托书格式", "3. 法定代表人身份证明": a numbered line whose title names a form.
+std::optional<std::pair<int, std::string>> parse_numbered_form_heading(std::string_view line);
+// The format chapter's heading as a line of its own in the body (never its contents entry, never a sentence that
+// begins with a reference to it); also when the writer split it over two lines ("第六章" / "投标文件格式").
+bool is_format_chapter_heading(std::string_view line);
+// A chapter heading line ("第七章 合同条款及格式"), not a sentence that begins with one.
+bool is_chapter_heading_line(std::string_view line);
+// The lines of the format chapter: [begin, end) after its body heading up to the next chapter heading.
+std::optional<std::pair<std::size_t, std::size_t>> format_chapter_region(const std::vector<std::string>& lines);
 // The comparison key of a form or chapter title.
 std::string form_key(std::string_view title);
 

@@ -282,7 +282,7 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
         } else {
             std::unordered_set<uint64_t> removed;
             if (!hf_keys.empty()) {
-                for (const auto& c : layout::header_footer_candidates(*L)) {
+                for (const auto& c : layout::furniture_candidates(*L)) {
                     if (!hf_keys.count(c.key)) continue;
                     if (!removed.insert(c.line->index).second) continue;
                     ++doc.layout.dropped_count;
@@ -383,7 +383,8 @@ PageMeta page_meta(const RawPage& raw, const layout::PageLayout* layout, const l
     m.has_layout = layout != nullptr;
     m.multi_column = layout && layout->multi_column;
     if (layout && sw.enabled && sw.header_footer) {
-        for (const auto& c : layout::header_footer_candidates(*layout)) {
+        for (const auto& c : layout::furniture_candidates(*layout)) {
+            if (c.loose && c.key[0] == 'F') continue;  // a footer out of place repeats nothing by itself
             if (std::find(m.hf_keys.begin(), m.hf_keys.end(), c.key) == m.hf_keys.end()) m.hf_keys.push_back(c.key);
         }
     }

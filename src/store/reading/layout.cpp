@@ -720,6 +720,38 @@ std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& pa
     return out;
 }
 
+std::vector<HeaderFooterCandidate> furniture_candidates(const PageLayout& page) {
+    std::vector<HeaderFooterCandidate> out = header_footer_candidates(page);
+    const float H = page.page_height;
+    if (!(H > 0)) return out;
+    std::vector<const TextLine*> lines;
+    for (const auto& b : page.blocks)
+        for (const auto& l : b) lines.push_back(&l);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TextLine* a, const TextLine* b) { return total_less(centre(*b), centre(*a)); });
+    const size_t n = lines.size();
+    auto add = [&](const TextLine* l, char kind) {
+        for (const auto& c : out)
+            if (c.line == l) return;
+        if (kind == 'F') {
+            if (auto k = header_footer_key(join_cells(*l), kind)) out.push_back(HeaderFooterCandidate{l, *k, true});
+            return;
+        }
+        std::string text = util::trim_ws_copy(join_cells(*l));
+        if (text.empty() || count_scalars(text) > 40) return;
+        out.push_back(HeaderFooterCandidate{l, std::string("h\x01") + text, true});
+    };
+    // A page of one or two lines has no body to tell furniture from.
+    if (n < 3) return out;
+    // A header keeps to the top tenth (the first body line of many pages lies just below it); a footer may
+    // have moved up a little.
+    for (size_t i = 0; i < 2; ++i)
+        if (lines[i]->bottom >= 0.9f * H) add(lines[i], 'H');
+    for (size_t k = 0; k < 2; ++k)
+        if (lines[n - 1 - k]->top <= 0.15f * H) add(lines[n - 1 - k], 'F');
+    return out;
+}
+
 // ---- report ----
 
 VORLA_JSON_DEFINE_WRITE(LayoutReport, "LayoutReport",

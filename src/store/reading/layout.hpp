@@ -79,6 +79,9 @@ struct RulingTable {
 struct HeaderFooterCandidate {
     const TextLine* line = nullptr;
     std::string key;
+    // Found beside the position and gap rules (furniture_candidates): such a footer is removed only under a key
+    // that the regular candidates made repeated; such a header has a key of its exact text ("h").
+    bool loose = false;
 };
 
 
@@ -114,6 +117,12 @@ std::vector<float> cluster_positions(std::vector<float> values);
 
 // Running headers and footers.
 std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page);
+// The candidates above plus the page's top two lines in its top tenth and bottom two lines in its bottom 15 %
+// that fail the position or gap test: a running header set close above the title, a footer that moved up on a
+// few pages. A loose header is keyed by its exact text (kind "h": numbers are not folded, so numbered body
+// lines that start pages never share a key) and counts towards repetition; a loose footer does not count, and
+// goes only where its folded key is repeated among the regular footers.
+std::vector<HeaderFooterCandidate> furniture_candidates(const PageLayout& page);
 std::optional<std::string> header_footer_key(std::string_view text, char kind);
 
 // {"enabled","multiColumnPages","tables","droppedHeaderFooter","droppedCount"}.

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,8 +72,23 @@ struct Builder {
     void text(const XmlElement& e, const Matrix& M) {
         double size = text_size(e);
         double s = std::sqrt(std::fabs(M[0] * M[3] - M[1] * M[2]));
-        for (auto& entry : parse_text_object(e)) {
-            if (util::trim_ws(entry.text).empty()) continue;
+        auto entries = parse_text_object(e);
+        auto blank = [](const TextCodeEntry& t) { return util::trim_ws(t.text).empty(); };
+        size_t first = entries.size(), last = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (blank(entries[i])) continue;
+            first = std::min(first, i);
+            last = i;
+        }
+        bool after_blank = false;
+        for (size_t i = first; i < entries.size() && i <= last; ++i) {
+            auto& entry = entries[i];
+            // A blank between two characters of one run is part of the text ("第一章 招标公告"): it stays
+            // as one plain blank, so the line reader keeps the word break however narrow the writer drew it.
+            const bool is_blank = blank(entry);
+            if (is_blank && after_blank) continue;
+            after_blank = is_blank;
+            if (is_blank) entry.text = " ";
             auto [x, y] = apply(M, entry.x, entry.y);
             out.texts.push_back({std::move(entry.text), x, y, size * s, entry.advance * s});
         }

@@ -185,8 +185,9 @@ std::string content_text(const page::PageContent& c) {
             if (i > 0) {
                 const auto* a = line[i - 1];
                 double w = first_char(a->text) >= 0x2E80 ? a->size : 0.5 * a->size;
-                if (line[i]->x - a->x > 0.3 * a->size + w) out.push_back(' ');
+                if (line[i]->x - a->x > 0.3 * a->size + w && out.back() != ' ') out.push_back(' ');
             }
+            if (line[i]->text == " " && !out.empty() && out.back() == ' ') continue;  // one blank per break
             out += line[i]->text;
         }
         out.push_back('\n');

@@ -158,6 +158,19 @@ Status clear_text_cache(Conn& c, std::int64_t file_id);
 ScanSummary scan_summary(const extract::ExtractedDoc& doc);
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s);
 
+// A read tender file's pages whose text could not be had (no text layer, or one that cannot be used)
+// and were not recovered by OCR since.
+struct UnreadPages {
+    std::string file_name;
+    std::string file_role;  // "main", "addendum", "qa"
+    std::uint32_t page_count = 0;
+    std::vector<std::uint32_t> pages;
+};
+// Every tender file of the project whose text was read and left pages unread, in the order they were added.
+Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id);
+// "1、2、3" for at most `limit` pages, then " 等 N 页".
+std::string page_list_text(const std::vector<std::uint32_t>& pages, std::size_t limit);
+
 Result<layout::LayoutReport> parse_layout_report(std::string_view text);
 // A JSON array of unsigned 32-bit integers; anything else is an error.
 Result<std::vector<std::uint32_t>> parse_u32_array(std::string_view text);

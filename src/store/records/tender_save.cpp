@@ -86,7 +86,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
 }
 
 std::string too_large(std::string_view name, std::uint64_t size) {
-    return "文件 " + std::string(name) + " 大小 " + limits::format_bytes(size) + " 超过单文件上限 300.0 MB，已拒绝上传";
+    return "文件 " + std::string(name) + " 大小 " + limits::format_bytes_beside(size, limits::kMaxFileBytes) + " 超过单文件上限 300.0 MB，已拒绝上传";
 }
 
 Status check_kind(std::string_view kind, std::string_view name, const std::string& ext) {

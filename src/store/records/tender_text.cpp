@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -214,6 +215,34 @@ ScanSummary scan_summary(const extract::ExtractedDoc& doc) {
     else
         s.summary = "全部 " + std::to_string(s.page_count) + " 页均有文字层，可直接解析";
     return s;
+}
+
+std::string page_list_text(const std::vector<std::uint32_t>& pages, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < pages.size() && i < limit; ++i) out += (i ? "、" : "") + std::to_string(pages[i]);
+    if (pages.size() > limit) out += " 等 " + std::to_string(pages.size()) + " 页";
+    return out;
+}
+
+Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(Stmt st, c.prepare("SELECT file_name, file_role, text_page_count, text_ocr_pages FROM tender_file"
+                                 " WHERE project_id=? AND file_kind='tender' AND text_sha256<>'' ORDER BY id"));
+    st.bind(1, project_id);
+    std::vector<UnreadPages> out;
+    for (;;) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        UnreadPages u;
+        VORLA_TRY(u.file_name, st.text(0));
+        VORLA_TRY(u.file_role, st.text(1));
+        VORLA_TRY(std::int64_t count, st.i64(2));
+        VORLA_TRY(std::string ocr, st.text(3));
+        u.page_count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(count, 0, 0xFFFFFFFFll));
+        // OCR that recovered a page takes it off this list when the cache is written.
+        u.pages = parse_u32_array(ocr).value_or(std::vector<std::uint32_t>{});
+        if (!u.pages.empty()) out.push_back(std::move(u));
+    }
+    return out;
 }
 
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s) {
