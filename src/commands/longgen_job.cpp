@@ -113,11 +113,26 @@ std::string unit_tender_clauses(const LongGenBrief& brief, const std::vector<std
     return store::clauses::select_relevant_lines(brief.tender_lines, titles, budget);
 }
 
-Status page_limit_warning(store::Conn& c, std::int64_t project_id, std::uint32_t total_pages, bool ignore) {
-    if (ignore) return {};
+namespace {
+
+std::optional<store::techreq::PageLimit> tender_page_limit(store::Conn& c, std::int64_t project_id) {
     std::vector<store::clauses::TenderLine> lines;
     if (auto l = store::clauses::load_tender_lines(c, project_id); l.ok()) lines = std::move(*l);
-    auto lim = store::techreq::page_limit(lines);
+    return store::techreq::page_limit(lines);
+}
+
+std::string budget_note_of(store::Conn& c, std::int64_t project_id, const LongGenStatus& s) {
+    if (!s.plan) return {};
+    auto lim = tender_page_limit(c, project_id);
+    return sl::page_budget_note(s.chars, s.plan->chars_per_page, s.plan->total_pages,
+                                lim ? std::optional<std::uint32_t>(lim->pages) : std::nullopt);
+}
+
+}  // namespace
+
+Status page_limit_warning(store::Conn& c, std::int64_t project_id, std::uint32_t total_pages, bool ignore) {
+    if (ignore) return {};
+    auto lim = tender_page_limit(c, project_id);
     if (!lim || lim->pages >= total_pages) return {};
     const std::uint32_t l = lim->pages;
     const std::uint32_t suggest = std::max<std::uint32_t>(l * 9 / 100 * 10, 20);
@@ -137,7 +152,9 @@ std::uint32_t unit_max_tokens(std::uint32_t target_chars, std::optional<std::uin
 Result<LongGenStatus> get_status(const JobEnv& env, std::int64_t project_id, std::string_view doc_type) {
     VORLA_TRY(auto g, env.db->conn());
     VORLA_TRY(auto doc, store::bid::get_or_create(g.get(), project_id, doc_type));
-    return sl::status(g.get(), doc.id, env.jobs->is_running(doc.id));
+    VORLA_TRY(auto s, sl::status(g.get(), doc.id, env.jobs->is_running(doc.id)));
+    s.page_budget_note = budget_note_of(g.get(), project_id, s);
+    return s;
 }
 
 Result<bool> cancel(const JobEnv& env, std::int64_t project_id, std::string_view doc_type) {
@@ -210,8 +227,8 @@ Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::st
     return {};
 }
 
-Result<std::uint64_t> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                               bool include_partial) {
+Result<sl::AssembleAnswer> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
+                                    bool include_partial) {
     LongGenPlan plan;
     std::int64_t doc_id = 0;
     {
@@ -243,7 +260,16 @@ Result<std::uint64_t> assemble(const JobEnv& env, std::int64_t project_id, std::
         VORLA_CHECK(assemble_chapter(*env.db, project_id, doc_type, doc_id, specs, static_cast<std::int64_t>(i)));
         ++count;
     }
-    return count;
+    sl::AssembleAnswer a;
+    a.chapters = count;
+    VORLA_TRY(auto g, env.db->conn());
+    VORLA_TRY(auto s, sl::status(g.get(), doc_id, false));
+    a.chars = s.chars;
+    a.pages = s.pages_done;
+    a.target_pages = plan.total_pages;
+    if (auto lim = tender_page_limit(g.get(), project_id)) a.page_cap = lim->pages;
+    a.page_budget_note = budget_note_of(g.get(), project_id, s);
+    return a;
 }
 
 // ---- plan editing ------------------------------------------------------------------------

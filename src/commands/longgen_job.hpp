@@ -77,8 +77,8 @@ Result<std::uint64_t> reset_chapter(const JobEnv& env, std::int64_t project_id, 
 
 Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::string_view doc_type,
                         std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs, std::int64_t chapter_idx);
-Result<std::uint64_t> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                               bool include_partial);
+Result<store::longgen::AssembleAnswer> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
+                                                bool include_partial);
 
 Result<LongGenStatus> save_plan(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
                                 std::vector<OutlineNode> chapters, std::uint32_t total_pages,

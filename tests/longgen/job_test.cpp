@@ -210,9 +210,9 @@ TEST_F(LongJob, AssemblyWritesPlaceholdersOnceAndWaitsForTheJob) {
                               "WHERE unit_idx IN (0, 2)")
                         .ok());
     }
-    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", false}}), 0);
-    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}}), 1);
-    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}}), 1);
+    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", false}})["chapters"], 0);
+    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}})["chapters"], 1);
+    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}})["chapters"], 1);
     std::string body = column("SELECT content FROM bid_document WHERE id=" + std::to_string(doc_id()))[0];
     auto at = body.find("<p>（本节待生成：1.1.2 乙&lt;丙）</p>");
     ASSERT_NE(at, std::string::npos) << body;

@@ -126,6 +126,48 @@ TEST_F(PlanSave, TenderPageLimitRefusesAboveItUnlessIgnored) {
                     .ok);
 }
 
+TEST(LongGenStore, PageBudgetNoteSaysWhenTheTextRunsLong) {
+    struct Row {
+        std::uint64_t chars;
+        std::uint32_t per_page, target;
+        std::optional<std::uint32_t> cap;
+        std::string want;
+    };
+    const std::string tail = "：请删减篇幅，或在细纲里调低各章页数后重写超长的章";
+    const std::vector<Row> rows{
+        {80000, 800, 100, std::nullopt, ""},                 // on target
+        {88000, 800, 100, std::nullopt, ""},                 // a tenth over is still on budget
+        {96000, 800, 100, std::nullopt, "已写约 96000 字，按每页 800 字估约 120.0 页，超出目标 100 页" + tail},
+        {84000, 800, 100, 100u, "已写约 84000 字，按每页 800 字估约 105.0 页，超出招标文件限定的 100 页" + tail},
+        {100000, 800, 100, 120u,
+         "已写约 100000 字，按每页 800 字估约 125.0 页，超出目标 100 页，也超出招标文件限定的 120 页" + tail},
+        {0, 800, 100, 10u, ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(sl::page_budget_note(r.chars, r.per_page, r.target, r.cap), r.want) << r.chars;
+}
+
+TEST_F(PlanSave, TextPastThePageCapIsNamedInTheStatusAndTheAssembly) {
+    add_tender_text("三、技术标编制要求\n技术标页数不超过100页，超出部分不予评审。\n");
+    json chapters = json::array({leaf("施工方案")});
+    ASSERT_TRUE(call("bid_long_save", {{"totalPages", 100}, {"charsPerPage", 800}, {"chapters", chapters}}).ok);
+    EXPECT_EQ(ok("bid_long_get")["pageBudgetNote"], "");
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g.ok());
+        ASSERT_TRUE(g->get().exec("UPDATE long_gen_unit SET status='done', chars=90000, html='<p>正文</p>'").ok());
+    }
+    const std::string note = "已写约 90000 字，按每页 800 字估约 112.5 页，超出目标 100 页，也超出招标文件限定的 100 页"
+                             "：请删减篇幅，或在细纲里调低各章页数后重写超长的章";
+    EXPECT_EQ(ok("bid_long_get")["pageBudgetNote"], note);
+    auto a = ok("bid_long_assemble", {{"includePartial", false}});
+    EXPECT_EQ(a["chapters"], 1);
+    EXPECT_EQ(a["chars"], 90000);
+    EXPECT_EQ(a["pages"].get<double>(), 112.5);
+    EXPECT_EQ(a["targetPages"], 100);
+    EXPECT_EQ(a["pageCap"], 100);
+    EXPECT_EQ(a["pageBudgetNote"], note);
+}
+
 std::string nested_nodes(int depth) {
     std::string s;
     for (int i = 0; i < depth; ++i) s += R"([{"title":"x","children":)";

@@ -175,3 +175,27 @@ TEST(OcrFields, LicenceFields) {
               "");
     EXPECT_EQ(fields::license_fields({fitem(wrong + code, 0, 0, 100, 20)}).creditCode, code);
 }
+
+// Label and value in one box: the address may go on in the next row, but never into the next label's row.
+TEST(OcrFields, LicenceAddressSharingItsLabelsBox) {
+    struct Row {
+        std::vector<lo::OcrItem> items;
+        std::string address, scope;
+    };
+    const std::vector<Row> rows{
+        {{fitem("住所：江苏省南京市鼓楼区中山北路88号", 50, 300, 600, 330),
+          fitem("经营范围：市政公用工程施工总承包", 50, 345, 600, 375)},
+         "江苏省南京市鼓楼区中山北路88号", "市政公用工程施工总承包"},
+        {{fitem("住所：江苏省南京市鼓楼区中山北路88号", 50, 300, 600, 330),
+          fitem("经营范围市政公用工程施工总承包", 50, 345, 600, 375)},
+         "江苏省南京市鼓楼区中山北路88号", "市政公用工程施工总承包"},
+        {{fitem("住所：江苏省南京市鼓楼区", 50, 300, 600, 330), fitem("中山北路88号", 150, 345, 400, 375),
+          fitem("经营范围：市政公用工程施工总承包", 50, 390, 600, 420)},
+         "江苏省南京市鼓楼区中山北路88号", "市政公用工程施工总承包"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto f = fields::license_fields(rows[i].items);
+        EXPECT_EQ(f.address, rows[i].address) << i;
+        EXPECT_EQ(f.businessScope, rows[i].scope) << i;
+    }
+}

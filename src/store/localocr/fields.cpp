@@ -301,9 +301,11 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
                 for (const auto& c : rows[r].chars)
                     if (inside(c.x)) util::utf8_append(part, c.ch);
                 if (part.empty()) continue;
+                // A row that starts another label ends the value, also when that label begins left of the
+                // value's column (label and value in one box: "经营范围市政公用…" under "住所：…88号").
                 bool blocked = false;
                 for (const auto& o : hits)
-                    if (o.row == r && inside(o.label_x)) blocked = true;
+                    if (o.row == r && (!right || o.label_x < *right)) blocked = true;
                 if (blocked) break;
                 value += part;
                 ref_bottom = rows[r].bottom;

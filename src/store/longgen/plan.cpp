@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,7 +43,30 @@ VORLA_JSON_DEFINE_WRITE(LongGenStatus, "LongGenStatus", json::req("plan", &LongG
                         json::req("chars", &LongGenStatus::chars),
                         json::req("targetChars", &LongGenStatus::target_chars),
                         json::req("pagesDone", &LongGenStatus::pages_done),
-                        json::req("lastError", &LongGenStatus::last_error))
+                        json::req("lastError", &LongGenStatus::last_error),
+                        json::req("pageBudgetNote", &LongGenStatus::page_budget_note))
+
+VORLA_JSON_DEFINE_WRITE(AssembleAnswer, "AssembleAnswer", json::req("chapters", &AssembleAnswer::chapters),
+                        json::req("chars", &AssembleAnswer::chars), json::req("pages", &AssembleAnswer::pages),
+                        json::req("targetPages", &AssembleAnswer::target_pages),
+                        json::req("pageCap", &AssembleAnswer::page_cap),
+                        json::req("pageBudgetNote", &AssembleAnswer::page_budget_note))
+
+std::string page_budget_note(std::uint64_t chars, std::uint32_t chars_per_page, std::uint32_t target_pages,
+                             std::optional<std::uint32_t> page_cap) {
+    if (chars_per_page == 0 || chars == 0) return {};
+    const double pages = round1(static_cast<double>(chars) / chars_per_page);
+    const bool over_target = target_pages > 0 && pages > 1.1 * target_pages;
+    const bool over_cap = page_cap && *page_cap > 0 && pages > *page_cap;
+    if (!over_target && !over_cap) return {};
+    char est[32];
+    std::snprintf(est, sizeof est, "%.1f", pages);
+    std::string note = "已写约 " + std::to_string(chars) + " 字，按每页 " + std::to_string(chars_per_page) + " 字估约 " +
+                       est + " 页";
+    if (over_target) note += "，超出目标 " + std::to_string(target_pages) + " 页";
+    if (over_cap) note += std::string(over_target ? "，也" : "，") + "超出招标文件限定的 " + std::to_string(*page_cap) + " 页";
+    return note + "：请删减篇幅，或在细纲里调低各章页数后重写超长的章";
+}
 
 namespace {
 

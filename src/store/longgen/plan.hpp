@@ -61,7 +61,26 @@ struct LongGenStatus {
     std::uint64_t target_chars = 0;
     double pages_done = 0;
     std::string last_error;
+    // Empty while the text keeps to its budget; else what was written against the target pages and the
+    // tender's page cap.
+    std::string page_budget_note;
 };
+
+// What assembling the written chapters into the body gave, and how long the whole text is against its budget.
+struct AssembleAnswer {
+    std::uint64_t chapters = 0;
+    std::uint64_t chars = 0;
+    double pages = 0;
+    std::uint32_t target_pages = 0;
+    std::optional<std::uint32_t> page_cap;
+    std::string page_budget_note;
+};
+VORLA_JSON_DECLARE_WRITE(AssembleAnswer)
+
+// The text written past the target pages (more than a tenth over) or past the tender's page cap, said in one
+// sentence with the characters and the pages estimated at chars_per_page; empty otherwise.
+std::string page_budget_note(std::uint64_t chars, std::uint32_t chars_per_page, std::uint32_t target_pages,
+                             std::optional<std::uint32_t> page_cap);
 
 VORLA_JSON_DECLARE_WRITE(LongGenPlan)
 VORLA_JSON_DECLARE_WRITE(LongGenUnit)

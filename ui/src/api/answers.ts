@@ -6,6 +6,7 @@ import type {
   Cert,
   DeviationImportResult,
   DiagnosticsInfo,
+  LongAssembleAnswer,
   LongGenStatus,
   PickedImage,
   PkgExportResult,
@@ -191,7 +192,7 @@ export interface CommandAnswers {
   bid_skill_get: ApiRecord;
   bid_skill_save: null;
   // 11. Long-form bid generation
-  bid_long_assemble: number;
+  bid_long_assemble: LongAssembleAnswer;
   bid_long_cancel: boolean;
   bid_long_draft: ApiRecord;
   bid_long_get: LongGenStatus;

@@ -148,6 +148,18 @@ export interface LongGenStatus {
   pagesDone: number;
   /** The job's last failure; empty when none. */
   lastError: string;
+  /** Written past the target pages or the tender's page cap: the sentence that says so; empty otherwise. */
+  pageBudgetNote: string;
+}
+
+/** What bid_long_assemble did, and the whole text's length against its budget. */
+export interface LongAssembleAnswer {
+  chapters: number;
+  chars: number;
+  pages: number;
+  targetPages: number;
+  pageCap: number | null;
+  pageBudgetNote: string;
 }
 
 /** Deviation rows built from the parse results. */

@@ -3,7 +3,7 @@
 import { DeleteOutlined, LockOutlined, PlusOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Checkbox, Collapse, InputNumber, Modal, Progress, Select, Space, Tag, Tooltip, Typography, Input } from "antd";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { bidApi, refusalText, type LongGenStatus } from "../../../api";
+import { bidApi, refusalText, type LongAssembleAnswer, type LongGenStatus } from "../../../api";
 import { CommitPanel, FactsPanel, PracticePanel, SkillPanel, TeamPanel } from "./InputPanels";
 import {
   addChapter, addChild, clampInput, DEFAULT_CHARS, DEFAULT_PAGES, flatten, leafCount, LEVEL_NAMES, limitNotice, oneDecimal, pageLimitRefusal,
@@ -173,9 +173,10 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
     });
   const assemble = () =>
     act("拼入正文", async () => {
-      const n = (await bidApi.longAssemble(projectId, docType, true)) as number;
+      const a = (await bidApi.longAssemble(projectId, docType, true)) as LongAssembleAnswer;
       await refresh();
-      message.success(`已把 ${n} 章拼进正文（没写完的小节标为「本节待生成」）`);
+      message.success(`已把 ${a.chapters} 章拼进正文（没写完的小节标为「本节待生成」）`);
+      if (a.pageBudgetNote) message.warning(a.pageBudgetNote);
     });
   const resetChapter = (idx: number, title: string) =>
     modal.confirm({
@@ -306,6 +307,7 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
           <Progress percent={percentOf(status.done, status.total)} status={failedUnits.length > 0 ? "exception" : running ? "active" : "normal"} />
           <div data-testid="run-line">{progressLine(status, planPages)}</div>
           {status.lastError && <Alert type="error" message={status.lastError} style={{ margin: "6px 0" }} />}
+          {status.pageBudgetNote && <Alert type="warning" message={status.pageBudgetNote} style={{ margin: "6px 0" }} />}
           <div style={{ maxHeight: "26vh", overflow: "auto", marginTop: 6 }}>
             {status.chapters.map((c) => (
               <div key={c.chapterIdx} style={{ display: "flex", alignItems: "center", gap: 8 }}>

@@ -8,7 +8,7 @@ import {
 
 const node = (title: string, children: OutlineNode[] = []): OutlineNode => ({ title, weight: 1, pages: 0, locked: false, children });
 const status = (p: Partial<LongGenStatus>): LongGenStatus => ({
-  plan: null, units: [], chapters: [], running: false, total: 0, done: 0, failed: 0, chars: 0, targetChars: 0, pagesDone: 0, lastError: "", ...p,
+  plan: null, units: [], chapters: [], running: false, total: 0, done: 0, failed: 0, chars: 0, targetChars: 0, pagesDone: 0, lastError: "", pageBudgetNote: "", ...p,
 });
 const unit = (st: "pending" | "running" | "done" | "failed") => ({ chapterIdx: 0, unitIdx: 0, label: "x", targetChars: 800, status: st, chars: 0, attempts: 0, error: "" });
 
