@@ -215,6 +215,10 @@ TEST(ResponseParts, TheFourWays) {
     EXPECT_TRUE(formtpl::is_fillable_form({"投标人名称：", "日期：  "}));
     EXPECT_FALSE(formtpl::is_fillable_form({"格式自定", "| a |"}));
     EXPECT_FALSE(formtpl::is_fillable_form({}));
+    // Blanks drawn as underscores.
+    EXPECT_TRUE(formtpl::is_fillable_form({"致：某某市第一人民医院", "项目名称：__________ 投标人：________（加盖单位章）"}));
+    EXPECT_FALSE(formtpl::is_fillable_form({"致：某某市第一人民医院", "投标人：____（加盖单位章）"}));
+    EXPECT_EQ(formtpl::underscore_blanks("本人____（姓名）系＿＿＿（投标人名称）的法定代表人，委托__为代理人"), 2u);
 }
 
 TEST(FormHeadings, AsBuyersWriteThem) {

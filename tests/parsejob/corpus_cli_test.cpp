@@ -83,4 +83,55 @@ TEST_F(CorpusCli, FactsAndVetoListOnEachFormat) {
     }
 }
 
+// The same tender read as a bid writer reads it for the response: no running header in the text, the format
+// chapter found by its body heading (not its contents line), the prescribed forms as the business outline, and
+// 投标函, 授权委托书, 开标一览表 written from the tender's own forms without the model.
+TEST_F(CorpusCli, BusinessOutlineAndFormsOnEachFormat) {
+    auto corpus = vorla_test::make_tender_corpus(env_.root() / "corpus-forms");
+    if (corpus.pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string header = "某某市第一人民医院医疗设备采购项目招标文件";
+    struct Chapter {
+        std::string title, line;  // the chapter, and a line of its form the written section must hold
+    };
+    const std::vector<Chapter> forms{{"第1章 投标函", "致：某某市第一人民医院"},
+                                     {"第3章 授权委托书", "为我方代理人"},
+                                     {"第4章 开标一览表", "投标总价（元）"}};
+    for (const auto& file : {corpus.pdf, corpus.docx, corpus.doc}) {
+        ASSERT_FALSE(file.empty());
+        SCOPED_TRACE(file.filename().string());
+        auto id = env_.add_tender_file(file);
+        auto text = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
+        ASSERT_EQ(text.code, 0) << text.err;
+        for (const auto& page : json::parse(text.out)["doc"]["pages"])
+            EXPECT_EQ(page["text"].get<std::string>().find(header), std::string::npos) << page["text"];
+
+        auto project = std::stoll(env_.one("SELECT project_id FROM tender_file WHERE id=" + std::to_string(id)));
+        auto suggest = env_.cli("bid_outline_suggest", json{{"projectId", project}}.dump());
+        ASSERT_EQ(suggest.code, 0) << suggest.err;
+        EXPECT_EQ(json::parse(suggest.out)["business"],
+                  json::array({"第1章 投标函", "第2章 法定代表人身份证明", "第3章 授权委托书", "第4章 商务偏离表",
+                               "第5章 资格证明文件", "第6章 中小企业声明函", "第7章 投标保证金缴纳凭证"}));
+
+        auto doc = env_.cli("bid_get_or_create", json{{"projectId", project}, {"docType", "business"}}.dump());
+        ASSERT_EQ(doc.code, 0) << doc.err;
+        json outline = json::array();
+        for (const auto& f : forms) outline.push_back({{"title", f.title}});
+        auto saved = env_.cli("bid_save_outline",
+                              json{{"id", json::parse(doc.out)["id"]}, {"outlineJson", outline.dump()}}.dump());
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        srv_.clear_journal();
+        for (size_t i = 0; i < forms.size(); ++i) {
+            auto gen = env_.cli("bid_gen_section", json{{"projectId", project}, {"docType", "business"},
+                                                        {"sectionIndex", i}, {"onProgress", "__CHANNEL__:1"}}
+                                                       .dump());
+            ASSERT_EQ(gen.code, 0) << gen.err;
+            auto out = json::parse(gen.out);
+            EXPECT_EQ(out["llmCalls"], 0) << forms[i].title;
+            EXPECT_NE(out["sectionHtml"].get<std::string>().find(forms[i].line), std::string::npos)
+                << forms[i].title << ": " << out["sectionHtml"];
+        }
+        EXPECT_EQ(srv_.count("chat/completions"), 0u);
+    }
+}
+
 }  // namespace

@@ -48,6 +48,8 @@ struct ResponsePart {
 std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& lines);
 // True when the lines carry a fixed form to fill (defined with the forms).
 bool is_fillable_form(const std::vector<std::string>& lines);
+// Runs of three or more underscores in the line: the blanks a form draws as lines.
+std::size_t underscore_blanks(std::string_view line);
 bool is_title_like(std::string_view text);
 bool is_toc_line(std::string_view text);
 std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line);

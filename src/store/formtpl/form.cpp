@@ -90,8 +90,24 @@ bool is_fillable_form(const std::vector<std::string>& lines) {
     for (const auto& l : lines) {
         if (l.starts_with("|")) return true;
         if (patterns::formtpl::fill_label_end().test(l)) ++blanks;
+        blanks += underscore_blanks(l);
     }
     return blanks > 1;
+}
+
+// Buyers draw the blanks of a form as lines of underscores as often as with wide spaces:
+// "投标人：____________（加盖单位章）". Each run of three or more is one blank to fill.
+std::size_t underscore_blanks(std::string_view line) {
+    std::size_t runs = 0, run = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const char32_t c = util::utf8_next(line, i);
+        if (c == U'_' || c == U'＿') {
+            if (++run == 3) ++runs;
+        } else {
+            run = 0;
+        }
+    }
+    return runs;
 }
 
 void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
