@@ -209,16 +209,19 @@ TEST(LayoutTableRows, ShortColumnRuleAndLimits) {
     EXPECT_TRUE(group_table_rows({&far[0], &far[1]}, 10).empty());
 }
 
+// One line of text 10 pt high whose bottom edge is at `bottom`.
+static TextLine hf_line(const std::string& t, float bottom) {
+    TextLine l;
+    l.segments.push_back({t, 100, 200});
+    l.bottom = bottom;
+    l.top = bottom + 10;
+    return l;
+}
+
 TEST(LayoutHeaderFooter, Candidates) {
     PageLayout pl;
     pl.page_height = 800;
-    auto mk = [](const std::string& t, float bottom) {
-        TextLine l;
-        l.segments.push_back({t, 100, 200});
-        l.bottom = bottom;
-        l.top = bottom + 10;
-        return l;
-    };
+    auto mk = hf_line;
     std::vector<TextLine> b{mk("Header", 760), mk("body 1", 700), mk("body 2", 686), mk("body 3", 672), mk("body 4", 658),
                             mk("Page 3", 30)};
     uint64_t i = 0;
@@ -253,13 +256,7 @@ TEST(LayoutHeaderFooter, FurnitureBesideTheCandidates) {
     for (const auto& r : rows) {
         PageLayout pl;
         pl.page_height = 800;
-        auto mk = [](const std::string& t, float bottom) {
-            TextLine l;
-            l.segments.push_back({t, 100, 200});
-            l.bottom = bottom;
-            l.top = bottom + 10;
-            return l;
-        };
+        auto mk = hf_line;
         std::vector<TextLine> b{mk("招标文件", r.header), mk("第一章 招标公告", 712), mk("正文一", 698), mk("正文二", 684),
                                 mk("正文三", 670), mk("正文四", 656), mk("正文五", 642), mk("第 3 页", r.footer)};
         uint64_t i = 0;

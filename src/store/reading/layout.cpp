@@ -679,15 +679,23 @@ std::optional<std::string> header_footer_key(std::string_view text, char kind) {
     return key;
 }
 
-std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page) {
-    std::vector<HeaderFooterCandidate> out;
-    const float H = page.page_height;
-    if (!(H > 0)) return out;
+namespace {
+// Every line of the page, highest centre first.
+std::vector<const TextLine*> lines_top_first(const PageLayout& page) {
     std::vector<const TextLine*> lines;
     for (const auto& b : page.blocks)
         for (const auto& l : b) lines.push_back(&l);
     std::stable_sort(lines.begin(), lines.end(),
                      [](const TextLine* a, const TextLine* b) { return total_less(centre(*b), centre(*a)); });
+    return lines;
+}
+}  // namespace
+
+std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page) {
+    std::vector<HeaderFooterCandidate> out;
+    const float H = page.page_height;
+    if (!(H > 0)) return out;
+    std::vector<const TextLine*> lines = lines_top_first(page);
     const size_t n = lines.size();
     std::optional<float> sep;
     if (n >= 6) {
@@ -724,11 +732,7 @@ std::vector<HeaderFooterCandidate> furniture_candidates(const PageLayout& page) 
     std::vector<HeaderFooterCandidate> out = header_footer_candidates(page);
     const float H = page.page_height;
     if (!(H > 0)) return out;
-    std::vector<const TextLine*> lines;
-    for (const auto& b : page.blocks)
-        for (const auto& l : b) lines.push_back(&l);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const TextLine* a, const TextLine* b) { return total_less(centre(*b), centre(*a)); });
+    std::vector<const TextLine*> lines = lines_top_first(page);
     const size_t n = lines.size();
     auto add = [&](const TextLine* l, char kind) {
         for (const auto& c : out)
