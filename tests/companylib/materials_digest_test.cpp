@@ -228,12 +228,23 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
     struct Case {
         const char* name;
         std::function<void(std::string&)> spoil;
+        std::string says = "";  // more of the message, when it is known
     };
     const Case cases[] = {
         {"header only", [](std::string& b) { b.resize(512); }},
         {"cut in the middle", [](std::string& b) { b.resize(b.size() / 2); }},
         {"directory sector out of range", [](std::string& b) { b[48] = '\x7f'; b[49] = '\x7f'; }},
         {"sector size shift 0", [](std::string& b) { b[30] = 0; }},
+        // The first sheet's window record (0x023E, 18 bytes) made a dimensions
+        // record (0x0200): FreeXL takes its flags for the used range and ends
+        // the process by a segmentation fault.
+        {"window record read as dimensions",
+         [](std::string& b) {
+             size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
+             ASSERT_NE(at, std::string::npos);
+             b[at] = 0;
+         },
+         "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）"},
     };
     for (const auto& c : cases) {
         std::string bytes = good;
@@ -243,6 +254,7 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
         auto r = mat::read_sheets(bad);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().rfind("打开表格失败: 无法读取 .xls 文件（", 0), 0u) << c.name << ": " << r.error();
+        if (!c.says.empty()) EXPECT_EQ(r.error(), "打开表格失败: " + c.says) << c.name;
     }
     // The reading process leaves nothing behind and the next workbook reads.
     auto again = mat::read_sheets(xls);
