@@ -28,10 +28,11 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:项目|招标|采购|标段|包)编\s*号[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
     {"projectName",
      R"re((?:项目|招标|采购)名\s*称(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
-    // A purchaser label is the word itself, a bracketed note or 名称 before its colon,
-    // and its value stands on the same line: "招标人应当拒收：" is no label.
+    // A purchaser label is the word itself, a bracketed note or 名称 before its colon
+    // (or its table cell, as in the instructions' data sheet), and its value stands
+    // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:采购人|招标人|建设单位|采购单位|招标单位)(?:[（(][^\n）)：:]{1,8}[）)])?(?:名称|全称)?[ \t　]*[：:][ \t　]*([^\n。；;]{2,50}))re"},
+     R"re((?:采购人|招标人|建设单位|采购单位|招标单位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名称|全称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency", R"re((?:采购代理机构|招标代理机构|代理机构|集中采购机构)[^\n：:]{0,6}[：:]\s*([^\n。；;]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"priceCapYuan", R"re((?:最高限价|招标控制价|最高投标限价|控制价)[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
