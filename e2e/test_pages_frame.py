@@ -202,6 +202,21 @@ class FrameEdges(WindowTest, unittest.TestCase):
         finally:
             self.d.js("const b = document.querySelector('button[aria-label=展开大纲栏]'); if (b) b.click();")
 
+    def test_preview_page_sits_in_the_middle(self):
+        self.d.go("#/bid/editor")
+        wait_until(lambda: "施工方案" in (self.d.text_of(".ProseMirror") or ""), 60, what="the body in the editor")
+        self.click_text("预览", ".ant-segmented-item", exact=True, timeout=15)
+        try:
+            # The middle of the view and of its first page, once the page is drawn.
+            mid = wait_until(lambda: self.d.js("""
+                const pg = document.querySelector('.paged-doc .sd-page');
+                if (!pg) return null;
+                const view = pg.closest('.paged-doc'), v = view.getBoundingClientRect(), p = pg.getBoundingClientRect();
+                return p.width > 0 ? [v.left + view.clientWidth / 2, p.left + p.width / 2] : null;"""), 120, what="the preview page")
+            self.assertAlmostEqual(mid[0], mid[1], delta=3)
+        finally:
+            self.click_text("编辑", ".ant-segmented-item", exact=True, timeout=15)
+
     def test_parse_page_shows_stored_times_as_local_time(self):
         self.d.go("#/tender/parse")
         wait_until(lambda: "开标时间" in (self.d.text_of("[data-doc=parse-items]") or ""), 60, what="the basic facts")

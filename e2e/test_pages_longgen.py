@@ -350,8 +350,9 @@ class LongGenPages(WindowTest, unittest.TestCase):
             const s = getSelection(); s.removeAllRanges(); s.addRange(r); document.querySelector('[data-testid=bid-body]').focus();""")
         wait_until(lambda: "施工组织设计的合理性" in self.d.text_of("[data-testid=source-card]"), 10, what="the source card")
         self.assertIn("另有 1 段引用的知识库切片已被删除，无法显示出处。", self.d.text_of("[data-testid=source-card]"))
-        # Fit zoom: 0.75 in a narrow window, 1 in a wide one.
-        self.d.set_rect(width=1000, height=900)
+        # Fit zoom: 0.75 in a window just wide enough for the three columns (narrower ones stack them at
+        # full width), 1 in a wide one.
+        self.d.set_rect(width=1250, height=900)
         wait_until(lambda: abs(self.zoom() - 0.75) < 0.001, 10, what="fit 0.75")
         self.d.set_rect(width=1900, height=1000)
         wait_until(lambda: abs(self.zoom() - 1) < 0.001, 10, what="fit 1")

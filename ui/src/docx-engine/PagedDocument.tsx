@@ -240,7 +240,10 @@ export const PagedDocument = forwardRef<PagedDocumentHandle, Props>(function Pag
       <div style={zoom === 1 ? undefined : { height: (PAD_TOP + heights.reduce((a, b) => a + b, 0)) * zoom, overflow: "hidden" }}>
         <div ref={inner} style={zoom === 1 ? { paddingTop: PAD_TOP } : { transform: `scale(${zoom})`, transformOrigin: "top center", paddingTop: PAD_TOP }}>
           {pages.map((p, i) => (
-            <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative" }} />
+            // Centred by the slot, not by the page's auto margins: a page wider than the view (an A4 page in
+            // a narrow pane, before the scale) then overflows both sides alike, and the scale about the
+            // centre brings it back to the middle instead of leaving it off to the right.
+            <div key={i} data-page-slot={i + 1} style={{ height: heights[i], position: "relative", display: "flex", justifyContent: "center" }} />
           ))}
         </div>
       </div>
