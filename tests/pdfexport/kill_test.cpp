@@ -3,7 +3,6 @@
 // sweeps the work folders and pipes the killed run left.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +19,6 @@
 #include "support/seed.hpp"
 #include "support/shell.hpp"
 #include "support/temp_home.hpp"
-
-extern char** environ;
 
 namespace pdfexport_kill {
 
@@ -68,29 +65,7 @@ bool wait_until(Pred pred, std::chrono::seconds limit) {
 }
 
 pid_t spawn_cli(const std::vector<std::string>& extra_env, const std::string& command, const json& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v(*e);
-        bool overridden = false;
-        for (const auto& o : extra_env)
-            if (v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0) overridden = true;
-        if (!overridden) env.push_back(v);
-    }
-    for (const auto& v : extra_env) env.push_back(v);
-    std::vector<std::string> argv{VORLA_CLI_PATH, command, args.dump()};
-    std::vector<char*> av, ev;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    for (auto& e : env) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, av[0], &fa, nullptr, av.data(), ev.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return vorla_test::spawn_quiet({VORLA_CLI_PATH, command, args.dump()}, extra_env);
 }
 
 // Work folders of one run ("vorla-source", the kept folder of viewing copies, is no such folder).

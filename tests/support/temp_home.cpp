@@ -60,14 +60,10 @@ std::vector<std::string> home_env(const TempHome& home) {
 
 fs::path TempHome::data_dir() const { return data_home() / telka_desktop_lib::app_identifier(); }
 
-RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+namespace {
 
+// This process's environment with the "NAME=value" entries of `env` in place of its own.
+std::vector<std::string> merged_environment(const std::vector<std::string>& env) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -78,6 +74,37 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
         if (!overridden) envs.push_back(s);
     }
     for (const auto& o : env) envs.push_back(o);
+    return envs;
+}
+
+}  // namespace
+
+pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<std::string> envs = merged_environment(env);
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+
+    std::vector<std::string> envs = merged_environment(env);
     std::vector<char*> cargv, cenv;
     for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);

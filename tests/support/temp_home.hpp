@@ -2,6 +2,8 @@
 // .local/share and .config under it), removed afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -52,6 +54,9 @@ std::vector<std::string> home_env(const TempHome& home);
 
 // Runs argv[0] with the arguments and extra environment ("NAME=value"), capturing output.
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// Starts argv[0] the same way without waiting, its output thrown away; the
+// caller reaps it. Answers its pid, or -1.
+pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // Reads a whole file ("" when missing).
 std::string read_file(const fs::path& p);
