@@ -7,7 +7,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
+from harness import WindowTest, free_port, model_config, wait_until, write_pdf_objects  # noqa: E402
 
 def make_pdf(path, lines):
     """A small one-page PDF with the given ASCII lines, built byte by byte."""
@@ -64,18 +64,23 @@ class MainPages(WindowTest, unittest.TestCase):
             "const set = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;"
             "set.call(el, arguments[1]); el.dispatchEvent(new Event('input', {bubbles: true}));", css, value)
 
-    # the road
-    def test_1_create_with_two_files_goes_to_upload(self):
+    def create_in_dialog(self, name, files):
+        """Creates a project through the projects page's dialog, its tender files chosen in the native dialog."""
         self.d.go("#/tender/projects")
         self.d.wait_text("三步开始")
         self.click_text("新建项目")
         self.d.wait_text("新建招标项目")
         self.wait_css("#name")
-        self.set_input("#name", "市医院设备采购")
-        self.queue_dialog([self.pdfs[0], self.pdfs[1]])
+        self.set_input("#name", name)
+        self.queue_dialog(files)
         self.click_text("选择招标文件")
-        wait_until(lambda: "tender-1.pdf" in (self.d.text_of("[data-doc=chosen-files]") or ""), 10, what="chosen files")
+        last = os.path.basename(files[-1])
+        wait_until(lambda: last in (self.d.text_of("[data-doc=chosen-files]") or ""), 10, what="chosen files")
         self.click_text("保存", ".ant-modal-footer button")
+
+    # the road
+    def test_1_create_with_two_files_goes_to_upload(self):
+        self.create_in_dialog("市医院设备采购", [self.pdfs[0], self.pdfs[1]])
         wait_until(lambda: "/tender/upload" in self.d.url(), 20, what="upload page")
         self.d.wait_text("已上传 2 个文件")
         # Two files at once never start a parse.
@@ -249,6 +254,28 @@ class MainPages(WindowTest, unittest.TestCase):
         self.click_text("删除", ".ant-modal-confirm-btns button")
         self.d.wait_text("已删除")
         self.d.wait_text("三步开始")
+
+    def test_9_parse_without_a_model_names_the_cause_and_the_settings(self):
+        # A fresh data folder has no model: a project created with its tender file parses at once and fails.
+        self.create_in_dialog("无模型解析项目", [self.pdfs[0]])
+        wait_until(lambda: "/tender/parse" in self.d.url(), 60, what="parse page")
+        banner = ".ant-alert-error"
+        wait_until(lambda: "解析失败：" in (self.d.text_of(banner) or ""), 60, what="the failure banner")
+        text = self.d.text_of(banner)
+        self.assertIn("系统设置", text)
+        self.click_text("去配置", f"{banner} button")
+        wait_until(lambda: "/settings" in self.d.url() and "tab=model" in self.d.url(), 10, what="the model settings")
+        # The model server down: the cause names the address, in Chinese.
+        port = free_port()
+        self.assertIn("ok", self.d.invoke("byok_set_config", {"input": model_config(f"http://127.0.0.1:{port}/v1")}))
+        self.d.go("#/tender/parse")
+        wait_until(lambda: "tender-0.pdf" in (self.d.text_of("[data-doc=file-select]") or ""), 20, what="the file")
+        self.click_text("解析", "[data-doc=reparse]")
+        want = f"连接失败：127.0.0.1:{port} 拒绝了连接或无法到达"
+        wait_until(lambda: want in (self.d.text_of(banner) or ""), 120, what="the connection cause")
+        text = self.d.text_of(banner)
+        for english in ("Failed to connect", "Couldn't connect", "Connection refused"):
+            self.assertNotIn(english, text)
 
 
 if __name__ == "__main__":
