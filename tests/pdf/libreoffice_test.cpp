@@ -111,8 +111,8 @@ TEST(LibreOfficeTender, PdfiumTextMatchesPdftotext) {
 
 namespace {
 
-// A running header set close above each page's title (6 pt of spacing, so its gap to the title is smaller than
-// the body's line pitch allows for), as LibreOffice writes it from a .fodt.
+// A running header set close above each page's title (6 pt of spacing over a body at 1.5 line spacing, so its
+// gap to the title is smaller than 1.25 body line pitches), as LibreOffice writes it from a .fodt.
 std::string close_header_fodt(double header_gap_cm) {
     std::string body;
     const char* titles[] = {"第一章 招标公告", "第二章 投标人须知", "第三章 评标办法", "第四章 合同条款"};
@@ -125,7 +125,7 @@ std::string close_header_fodt(double header_gap_cm) {
     std::snprintf(gap, sizeof gap, "%.2fcm", header_gap_cm);
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:styles><style:default-style style:family="paragraph"><style:text-properties style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN"/></style:default-style></office:styles>
+<office:styles><style:default-style style:family="paragraph"><style:paragraph-properties fo:line-height="150%"/><style:text-properties style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN"/></style:default-style></office:styles>
 <office:automatic-styles>
 <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
 <style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.2cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/><style:header-style><style:header-footer-properties fo:min-height="0cm" fo:margin-bottom=")") +
