@@ -10,6 +10,7 @@
 #include "store/records/tender.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
+#include "support/word_maker.hpp"
 
 using nlohmann::json;
 namespace store = telka_desktop_lib::store;
@@ -226,4 +227,34 @@ TEST_F(FactsExtract, ThroughTheCommandLine) {
     auto commit_back = env_.cli("bid_commit_get", json{{"projectId", project_}}.dump());
     ASSERT_EQ(commit_back.code, 0) << commit_back.err;
     EXPECT_EQ(json::parse(commit_back.out), json::parse(commit.out));
+}
+
+// A purchase list that crashes the legacy workbook library (a LibreOffice .xls
+// whose window record reads as a dimensions record): the facts are still
+// proposed, vorla-cli ends normally within a memory bound and the store holds.
+TEST_F(FactsExtract, CrashingPurchaseListLeavesTheCommandStanding) {
+    namespace fs = std::filesystem;
+    fs::path dir = env_.root() / "xls";
+    fs::create_directories(dir);
+    fs::path csv = dir / "清单.csv";
+    vorla_test::write_file(csv, "序号,项目名称,单位,数量\n1,挖一般土方,m3,1400.5\n2,实心砖墙,m3,320.5\n");
+    fs::path xls = vorla_test::soffice_convert(csv, "xls", dir);
+    if (xls.empty()) GTEST_SKIP() << "LibreOffice is not available";
+    std::string bytes = vorla_test::read_file(xls);
+    size_t at = bytes.find(std::string("\x3e\x02\x12\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 0;
+    fs::path bad = dir / "采购清单.xls";
+    vorla_test::write_file(bad, bytes);
+    auto saved = env_.call("tender_save_file",
+                           json{{"projectId", project_}, {"fileKind", "purchase_list"}, {"srcPath", bad.string()}});
+    ASSERT_TRUE(saved.ok) << saved.body;
+    add_tender_text({{4, "工程概况：本工程为某小学教学楼改造，地上 6 层。"}});
+    answer(R"({"items":[{"key":"floors","value":"地上 6 层","quote":"地上 6 层"}]})");
+    auto r = env_.cli_bounded(3ULL << 30, "bid_facts_extract", json{{"projectId", project_}}.dump());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(item(json::parse(r.out), "floors")["value"], "地上 6 层");
+    EXPECT_LT(r.seconds, 60.0);
+    EXPECT_LT(r.peak_rss, 400ULL << 20);
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }
