@@ -170,7 +170,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"bid_revise_plan", Subsystem::Writing, Exec::Async, true, State::None, "projectId message history sections", Payload::None, ResultKind::Record},
     {"bid_skill_get", Subsystem::Writing, Exec::Sync, true, State::None, "projectId", Payload::None, ResultKind::Record},
     {"bid_skill_save", Subsystem::Writing, Exec::Sync, true, State::None, "projectId value", Payload::None, ResultKind::Null},
-    {"bid_long_assemble", Subsystem::LongForm, Exec::Sync, true, State::GenJobs, "projectId docType includePartial", Payload::None, ResultKind::U64},
+    {"bid_long_assemble", Subsystem::LongForm, Exec::Sync, true, State::GenJobs, "projectId docType includePartial", Payload::None, ResultKind::Record},
     {"bid_long_cancel", Subsystem::LongForm, Exec::Sync, true, State::GenJobs, "projectId docType", Payload::None, ResultKind::Bool},
     {"bid_long_draft", Subsystem::LongForm, Exec::Async, true, State::GenJobs, "projectId docType totalPages charsPerPage? keepChapters chapterOnly? ignorePageLimit? onProgress", Payload::Gen, ResultKind::Record},
     {"bid_long_get", Subsystem::LongForm, Exec::Sync, true, State::GenJobs, "projectId docType", Payload::None, ResultKind::Record},
