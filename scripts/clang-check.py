@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Keeps the fuzz and sanitizer builds compiling: every translation unit of
-src/ and fuzz/ in BUILD_DIR's compile_commands.json (a gcc build) is checked by
-the packaged clang++ with -fsyntax-only, the fuzz targets with
--fsanitize=fuzzer as scripts/fuzz.sh builds them. Parsing only, no code made,
-so the whole check takes a few minutes on two cores.
+src/, fuzz/, app/ and tests/ in BUILD_DIR's compile_commands.json (a gcc
+build) is checked by the packaged clang++ with -fsyntax-only, the fuzz targets
+with -fsanitize=fuzzer as scripts/fuzz.sh builds them (tests: scripts/sanitize.sh
+builds them with clang). Parsing only, no code made, so the whole check takes a
+few minutes on two cores. Benchmarks are left out (neither script builds them).
 Usage: clang-check.py BUILD_DIR [JOBS]
 """
 import concurrent.futures
@@ -68,8 +69,10 @@ def command_for(entry):
 
 def wanted(entry):
     rel = os.path.relpath(entry["file"], root)
-    unity = "/Unity/" in entry["file"] and "/vorla_" in entry["file"]
-    return rel.startswith(("src/", "fuzz/", "app/")) or unity
+    if "/Unity/" in entry["file"]:
+        target = os.path.basename(os.path.dirname(os.path.dirname(entry["file"])))  # CMakeFiles/<target>.dir
+        return not target.endswith("_bench.dir")
+    return rel.startswith(("src/", "fuzz/", "app/", "tests/"))
 
 
 with open(os.path.join(build, "compile_commands.json")) as f:

@@ -6,7 +6,9 @@
 # Environment: VORLA_FUZZ_BUILD (another build folder configured with
 # -DVORLA_FUZZ=ON), VORLA_FUZZ_PARALLEL (targets run at once, default 1, at
 # most 4), VORLA_FUZZ_KEEP_GOING=1 (a finding is kept and fuzzing goes on for
-# the whole time; for long runs). Fuzzers run under nice -n 19.
+# the whole time; for long runs), VORLA_FUZZ_NO_BUILD=1 (fuzz the programs as
+# they are built, e.g. while the sources move under a long run). Fuzzers run
+# under nice -n 19.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-60}"
@@ -21,7 +23,9 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do n=$(basename "$f" .cpp); targets+=("${n%_fuzz}"); done
 fi
-cmake --build "$bdir" -j"${VORLA_JOBS:-4}" --target $(printf 'fuzz_%s ' "${targets[@]}") vorla-cli fuzz_dwg_seeds
+if [ "${VORLA_FUZZ_NO_BUILD:-0}" != 1 ]; then
+  cmake --build "$bdir" -j"${VORLA_JOBS:-4}" --target $(printf 'fuzz_%s ' "${targets[@]}") vorla-cli fuzz_dwg_seeds
+fi
 # The PDF targets read through PDFium from the build's resources folder.
 [ -f "$bdir/resources/libpdfium.so" ] || bash scripts/fetch-pdfium.sh "$bdir/resources" >/dev/null
 root="$PWD"

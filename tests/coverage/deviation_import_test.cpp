@@ -90,7 +90,7 @@ TEST_F(DeviationImport, FillsThreeListsOnce) {
     for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"inserted", "removed", "uncovered", "notes"}));
     EXPECT_EQ(r["removed"], 0);
-    EXPECT_EQ(r["notes"], json::array());
+    EXPECT_EQ(r["notes"].dump(), "[]");  // as text: clang finds ordered_json == json ambiguous
     EXPECT_EQ(listed("invalid"), (std::vector<std::vector<std::string>>{
                                      {"【废标条款】投标文件未密封的，按无效投标处理（招标文件 P.12）", "", "pending", "1"},
                                      {"资格不符：不予受理", "", "pending", "1"},
@@ -114,7 +114,7 @@ TEST_F(DeviationImport, FillsThreeListsOnce) {
 TEST_F(DeviationImport, OtherTypesAndNotes) {
     auto r = ok("deviation_import_from_parse", {{"projectId", project_}, {"dtype", "invalid"}});
     EXPECT_EQ(r["inserted"], 4);  // three disqualification rows and the commitment
-    EXPECT_EQ(r["notes"], json::array());
+    EXPECT_EQ(r["notes"].dump(), "[]");
     auto t = ok("deviation_import_from_parse", {{"projectId", project_}, {"dtype", "technical"}});
     EXPECT_EQ(t["inserted"], 0);
     ASSERT_EQ(t["notes"].size(), 1u);

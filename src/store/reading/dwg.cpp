@@ -274,7 +274,11 @@ Result<std::vector<std::string>> read_dwg_bytes(const Bytes& file) {
             continue;
         }
         if (section_size > kMaxSectionBytes || max_page > kMaxPageBytes) return err(kTooBigDeclared);
-        Bytes buffer(section_size + max_page, 0);
+        // Grown as pages arrive rather than sized from the declaration: a declared size
+        // beyond what the pages fill is zeros, which hold no text, and a tiny file
+        // declaring 256 MiB would otherwise cost that memory and a scan of it.
+        const uint64_t limit = section_size + max_page;
+        Bytes buffer;
         for (uint32_t k = 0; k < page_count; ++k) {
             VORLA_TRY(uint32_t number, read_u32(smap, pos));
             VORLA_TRY(uint64_t start, read_u64(smap, pos + 8));
@@ -298,8 +302,9 @@ Result<std::vector<std::string>> read_dwg_bytes(const Bytes& file) {
             } else {
                 page.assign(data, data + comp_size);
             }
-            if (start < buffer.size()) {
-                uint64_t n = std::min<uint64_t>(page.size(), buffer.size() - start);
+            if (start < limit) {
+                uint64_t n = std::min<uint64_t>(page.size(), limit - start);
+                if (buffer.size() < start + n) buffer.resize(start + n, 0);
                 std::copy(page.begin(), page.begin() + static_cast<ptrdiff_t>(n), buffer.begin() + static_cast<ptrdiff_t>(start));
             }
         }
