@@ -5,8 +5,9 @@ build) is checked by the packaged clang++ with -fsyntax-only, the fuzz targets
 with -fsanitize=fuzzer as scripts/fuzz.sh builds them (tests: scripts/sanitize.sh
 builds them with clang). Parsing only, no code made, so the whole check takes a
 few minutes on two cores. Benchmarks are left out (neither script builds them).
-Usage: clang-check.py BUILD_DIR [JOBS]
+Usage: clang-check.py BUILD_DIR [JOBS] [PATH_PART] (only units whose path holds PATH_PART)
 """
+import atexit
 import concurrent.futures
 import json
 import os
@@ -14,9 +15,11 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 
 build = os.path.abspath(sys.argv[1])
 jobs = int(sys.argv[2]) if len(sys.argv) > 2 else (os.cpu_count() or 2)
+only = sys.argv[3] if len(sys.argv) > 3 else ""
 root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 clang = shutil.which("clang++")
 if not clang:
@@ -42,6 +45,19 @@ def uses_qpdf(path, seen=0):
     return False
 
 
+# gcc's precompiled test headers sit beside the header they were made from, where
+# clang looks for (and refuses) them: the header is read from a copy instead.
+pch_copies = tempfile.mkdtemp(prefix="vorla-clang-check-")
+atexit.register(shutil.rmtree, pch_copies, True)
+
+
+def header_copy(path):
+    dest = os.path.join(pch_copies, path.strip("/").replace("/", "_"))
+    if not os.path.exists(dest):
+        shutil.copyfile(path, dest)
+    return dest
+
+
 def command_for(entry):
     args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     # Drop the launcher (cmake -E env … ccache) and the compiler, keep the flags.
@@ -57,6 +73,8 @@ def command_for(entry):
             continue
         if a in ("-MD", "-MMD"):
             continue
+        if a.endswith("cmake_pch.hxx") and out and out[-1] == "-include":
+            a = header_copy(a)
         out.append(a)
     extra = ["-fsyntax-only", "-Wno-unknown-warning-option"]
     src = entry["file"]
@@ -76,7 +94,7 @@ def wanted(entry):
 
 
 with open(os.path.join(build, "compile_commands.json")) as f:
-    entries = [e for e in json.load(f) if wanted(e)]
+    entries = [e for e in json.load(f) if wanted(e) and only in e["file"]]
 
 
 def check(entry):

@@ -58,8 +58,10 @@ fuzz_one() {
       -max_len="$max_len" -print_final_stats=1 "${keep[@]}" corpus >log.txt 2>&1) || rc=$?
   local execs findings
   execs=$(awk '/^stat::number_of_executed_units/ {s+=$2} END {print s+0}' "$out/log.txt")
-  # In fork mode the totals are on the "#N ... exec/s" lines.
-  if [ "$execs" = 0 ]; then execs=$(awk '/^#[0-9]+/ {n=substr($1, 2)} END {print n+0}' "$out/log.txt"); fi
+  # In fork mode the totals are in the "#N: cov: …" reports (which a child's output may begin mid-line).
+  if [ "$execs" = 0 ]; then
+    execs=$(grep -oE '#[0-9]+: cov' "$out/log.txt" | tail -1 | tr -dc '0-9' || true)
+  fi
   findings=$(find "$out" -maxdepth 1 \( -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' -o -name 'leak-*' \) | wc -l)
   if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then
     echo "$t: ${execs:-0} executions, $findings finding(s): see $out/log.txt" >"$out/summary"

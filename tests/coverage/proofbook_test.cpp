@@ -114,7 +114,8 @@ TEST_F(ProofBook, PagesCappedByKindAndRenderedAtA4Width) {
                        std::to_string(company_) + ", '某大厦工程', '2023-01', '" + scan.string() + "')");
     auto r = ok("bid_proof_build", {{"projectId", project_}, {"keys", {"cert:" + std::to_string(c), "perf:" + std::to_string(p)}}});
     EXPECT_EQ(r["images"], 45);
-    EXPECT_EQ(r["warnings"], json::array({"安全生产许可证：共 25 页，只排了前 20 页"}));
+    // The answer's own JSON type on both sides: clang finds ordered_json == json ambiguous.
+    EXPECT_EQ(r["warnings"], decltype(r)::array({"安全生产许可证：共 25 页，只排了前 20 页"}));
     std::string html = r["html"];
     EXPECT_EQ(html.rfind("<h1>证明材料汇编</h1><h2>安全生产许可证</h2><img src=\"asset:", 0), 0u);
     EXPECT_NE(html.find("\" alt=\"某大厦工程\" data-seal=\"proof\">"), std::string::npos);
@@ -196,10 +197,10 @@ TEST_F(ProofBook, AutomaticInsertion) {
     EXPECT_EQ(keys, (std::vector<std::string>{"content", "version", "images", "placed", "appended", "warnings"}));
     EXPECT_EQ(r["version"], version + 1);
     EXPECT_EQ(r["images"], 3);
-    EXPECT_EQ(r["placed"], json::array({"营业执照 → 营业执照", "王五 身份证 → 法定代表人身份证明",
+    EXPECT_EQ(r["placed"], decltype(r)::array({"营业执照 → 营业执照", "王五 身份证 → 法定代表人身份证明",
                                         "张三（项目经理） 注册建造师证 → 项目经理"}));
-    EXPECT_EQ(r["appended"], json::array());
-    EXPECT_EQ(r["warnings"], json::array({"高强（施工员） 身份证：正文提到此人，但不在已保存的项目班子里，未自动插入"}));
+    EXPECT_EQ(r["appended"], decltype(r)::array());
+    EXPECT_EQ(r["warnings"], decltype(r)::array({"高强（施工员） 身份证：正文提到此人，但不在已保存的项目班子里，未自动插入"}));
     std::string content = r["content"];
     EXPECT_EQ(content.find("毕业证"), std::string::npos);
     // Each block sits at the end of its heading's section.
@@ -217,7 +218,7 @@ TEST_F(ProofBook, AutomaticInsertion) {
     auto again = ok("bid_proof_auto", {{"projectId", project_}, {"docType", "qualification"}, {"onProgress", "__CHANNEL__:8"}});
     EXPECT_EQ(again["content"], "");
     EXPECT_EQ(again["version"], 0);
-    EXPECT_EQ(again["warnings"], json::array({"正文里已有证明材料，没有重复插入（要重排请先删掉再点）"}));
+    EXPECT_EQ(again["warnings"], decltype(again)::array({"正文里已有证明材料，没有重复插入（要重排请先删掉再点）"}));
 }
 
 TEST(ProofBookText, HeadingsAndKeywords) {

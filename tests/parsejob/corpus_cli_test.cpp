@@ -102,7 +102,8 @@ TEST_F(CorpusCli, BusinessOutlineAndFormsOnEachFormat) {
         auto id = env_.add_tender_file(file);
         auto text = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
         ASSERT_EQ(text.code, 0) << text.err;
-        for (const auto& page : json::parse(text.out)["doc"]["pages"])
+        auto answer = json::parse(text.out);  // named: a range over a temporary's member dangles
+        for (const auto& page : answer["doc"]["pages"])
             EXPECT_EQ(page["text"].get<std::string>().find(header), std::string::npos) << page["text"];
 
         auto project = std::stoll(env_.one("SELECT project_id FROM tender_file WHERE id=" + std::to_string(id)));

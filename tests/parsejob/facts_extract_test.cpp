@@ -148,7 +148,9 @@ TEST_F(FactsExtract, ReplyShapes) {
     answer(R"({"other":1,"items":[{"key":"nope","value":"x","quote":"工程概况：地上"}]})");
     auto empty = extract(project_);
     ASSERT_TRUE(empty.ok) << empty.body;
-    for (const auto& it : json::parse(empty.body)["items"]) EXPECT_EQ(it["value"], "");
+    // Named first: a range over a member of a temporary outlives the temporary (ASan: use after free).
+    auto parsed = json::parse(empty.body);
+    for (const auto& it : parsed["items"]) EXPECT_EQ(it["value"], "");
 }
 
 TEST_F(FactsExtract, DrawingIndexAloneIsEnough) {

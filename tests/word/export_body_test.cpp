@@ -121,7 +121,8 @@ TEST_F(ExportBody, PastedAttributesDoNotCutTheBodyShort) {
         auto r = env_->call("bid_export_word", json{{"projectId", project_}, {"docType", "technical"},
                                                     {"savePath", target.string()}});
         ASSERT_TRUE(r.ok) << r.body;
-        for (const auto& note : json::parse(r.body)["dropped"])
+        auto answer = json::parse(r.body);  // named: a range over a temporary's member dangles
+        for (const auto& note : answer["dropped"])
             EXPECT_EQ(note.get<std::string>().find("解析中止"), std::string::npos) << note;
         std::string xml = document_xml(target);
         EXPECT_NE(xml.find(c.text), std::string::npos);
