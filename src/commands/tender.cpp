@@ -264,7 +264,8 @@ void register_tender_handlers(Registry& reg) {
         VORLA_TRY(int64_t id, c.arg<int64_t>("id"));
         // A parse of the file stops first; should it already be saving, it
         // finds the file gone and says so instead of a constraint failure.
-        if (auto jobs = c.parse_jobs(); jobs.ok()) (void)(*jobs)->cancel(id);
+        VORLA_TRY(auto* jobs, c.parse_jobs());
+        (void)jobs->cancel(id);
         VORLA_TRY(auto g, db->conn());
         return reply(tender::delete_file(g.get(), id));
     });

@@ -36,7 +36,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"llm_log_prune", Subsystem::Llm, Exec::Sync, true, State::None, "days? maxRows?", Payload::None, ResultKind::I64},
     {"llm_usage_summary", Subsystem::Llm, Exec::Sync, true, State::None, "days?", Payload::None, ResultKind::Record},
     {"tender_create_project", Subsystem::Tender, Exec::Sync, true, State::None, "input companyId?", Payload::None, ResultKind::I64},
-    {"tender_delete_file", Subsystem::Tender, Exec::Sync, true, State::None, "id", Payload::None, ResultKind::Null},
+    {"tender_delete_file", Subsystem::Tender, Exec::Sync, true, State::ParseJobs, "id", Payload::None, ResultKind::Null},
     {"tender_delete_project", Subsystem::Tender, Exec::Sync, true, State::None, "id", Payload::None, ResultKind::Null},
     {"tender_folder_import", Subsystem::Tender, Exec::Async, true, State::None, "projectId dir rels", Payload::None, ResultKind::Record},
     {"tender_folder_scan", Subsystem::Tender, Exec::Sync, false, State::None, "dir", Payload::None, ResultKind::Record},
