@@ -115,6 +115,7 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
     fs::copy_file(source, work / "source.docx", fs::copy_options::overwrite_existing, ec);
     if (ec) return err("写转换作业失败: " + ec.message());
     fs::path produced = work / (mode == "ofd" ? "out.ofd" : "out.pdf");
+    seed_office_profile(work);
     VORLA_CHECK(run_uno_script(work, "job.py", kJobScript,
                                {(work / "source.docx").string(), produced.string(), (work / "result.json").string(),
                                 "file://" + (work / "profile").string(), uno_pipe_name("vorla_job_"), mode},
@@ -127,6 +128,7 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
     if (!result.ok()) return err(outcome.name + " 的转换结果无法读取：" + result.error());
     if (!result->ok) return err(outcome.name + " 转换失败：" + (result->error.empty() ? "未知错误" : result->error));
     if (!fs::is_regular_file(produced, ec)) return err(outcome.name + " 转换失败：没有生成文件");
+    keep_office_profile(work);
     fs::rename(produced, target, ec);
     if (ec) return err(outcome.name + " 转换失败：" + ec.message());
     outcome.word_pages = result->word_pages;

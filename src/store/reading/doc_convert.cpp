@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/app_dir.hpp"
 #include "base/work_dirs.hpp"
 #include "util/utf8.hpp"
 #include "json/json_write.hpp"
@@ -337,6 +338,70 @@ uint64_t job_timeout_secs() {
 
 Result<fs::path> make_work_dir() { return lib::make_owned_temp_dir("vorla-pdfconv-"); }
 
+std::optional<fs::path> kept_office_profile_dir() {
+    auto exe = find_on_path(kSofficeProgram);
+    if (!exe) return std::nullopt;
+    std::error_code ec;
+    fs::path real = fs::canonical(*exe, ec);
+    if (ec) return std::nullopt;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) return std::nullopt;
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return std::nullopt;
+        base = fs::path(home) / ".cache";
+    }
+    return base / app_identifier() /
+           ("office-profile-" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime));
+}
+
+namespace {
+
+// Copies a profile tree, leaving out the suite's lock files and anything not
+// a plain file or folder.
+bool copy_profile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) return false;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        auto st = it->symlink_status(ec);
+        if (ec) return false;
+        fs::path rel = it->path().lexically_relative(from);
+        if (fs::is_directory(st)) {
+            fs::create_directories(to / rel, ec);
+        } else if (fs::is_regular_file(st) && it->path().filename() != ".lock") {
+            fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+}  // namespace
+
+void seed_office_profile(const fs::path& work) {
+    auto kept = kept_office_profile_dir();
+    std::error_code ec;
+    if (!kept || !fs::is_directory(*kept / "user", ec)) return;
+    if (!copy_profile(*kept, work / "profile")) fs::remove_all(work / "profile", ec);
+}
+
+void keep_office_profile(const fs::path& work) {
+    auto kept = kept_office_profile_dir();
+    std::error_code ec;
+    if (!kept || fs::exists(*kept, ec) || !fs::is_directory(work / "profile" / "user", ec)) return;
+    fs::create_directories(kept->parent_path(), ec);
+    if (ec) return;
+    fs::permissions(kept->parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::path tmp = kept->string() + ".tmp-" + util::uuid_v7();
+    if (copy_profile(work / "profile", tmp)) fs::rename(tmp, *kept, ec);
+    fs::remove_all(tmp, ec);
+}
+
 ConverterProbe probe_failure(const std::string& message) {
     ConverterProbe p;
     p.hint = "无法检测本机的 Word / WPS：" + message;
@@ -435,6 +500,7 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
     fs::create_directories(work / "out", ec);
     if (ec) return err("写转换作业失败: " + ec.message());
 
+    seed_office_profile(work);
     auto args = soffice_base_args(work);
     args.push_back("--convert-to");
     args.push_back(mode == ConvMode::DocToDocx ? "docx:MS Word 2007 XML" : "pdf:writer_pdf_Export");
@@ -449,6 +515,7 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
         if (why.empty()) why = rc == 0 ? "未知错误" : "exit " + std::to_string(rc);
         return err(outcome.name + " 转换失败：" + why);
     }
+    keep_office_profile(work);
     fs::rename(produced, target, ec);
     if (ec) {
         ec.clear();

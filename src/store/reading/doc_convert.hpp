@@ -79,6 +79,21 @@ enum class ConvMode { DocToDocx, Pdf };
 // One conversion through the probed converter; the work folder is removed on every exit.
 Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::path& target, uint64_t limit_secs);
 
+// A converter profile kept from an earlier run, for the next runs to start
+// from: a fresh LibreOffice profile costs every start about two seconds (the
+// suite registers its components and restarts itself once). The kept copy
+// lives in the user's cache folder, one per installed suite (its program's
+// size and time), and holds only the suite's own settings.
+//
+// Copies the kept profile to work/profile when there is one; a failed copy
+// leaves no profile, so the suite makes a fresh one.
+void seed_office_profile(const fs::path& work);
+// After a run that succeeded: keeps work/profile when none is kept yet (made
+// under a temporary name and renamed, so a reader never sees half of it).
+void keep_office_profile(const fs::path& work);
+// Where the profile for the suite found on PATH is kept; nullopt without one.
+std::optional<fs::path> kept_office_profile_dir();
+
 // .doc → .docx through the converter, the result checked as a package.
 Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx);
 

@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens the export with the suite in its own pipe, updates every index twice
-// (page numbers settle after the first pass), stores a copy and reports.
+// (page numbers settle after the first pass), stores a copy and reports. The
+// page count comes from the stored copy's properties: asking the view for it
+// costs a layout pass of its own.
 constexpr const char* kScript = R"PY(
 import uno
 from com.sun.star.beans import PropertyValue
@@ -56,12 +58,10 @@ try:
                 idx.getByIndex(i).update()
             doc.refresh()
             lap("update%d" % (k + 1))
-        pages = doc.getCurrentController().getPropertyValue("PageCount")
-        lap("pages")
         doc.storeToURL(uno.systemPathToFileUrl(dst), (pv("FilterName", "MS Word 2007 XML"),))
         lap("store")
         doc.close(True)
-        out = {"toc": n, "pages": pages, "ms": ms}
+        out = {"toc": n, "ms": ms}
         try:
             desktop.terminate()
         except Exception:
@@ -147,6 +147,19 @@ Status same_texts(const fs::path& original, const fs::path& refreshed) {
     return {};
 }
 
+// The page count the suite wrote into the stored copy's properties, 0 when
+// it wrote none.
+std::int64_t stored_page_count(const fs::path& docx) {
+    int e = 0;
+    std::unique_ptr<zip_t, ZipCloser> z(zip_open(docx.c_str(), ZIP_RDONLY, &e));
+    if (!z) return 0;
+    auto app = read_entry(z.get(), "docProps/app.xml");
+    pugi::xml_document d;
+    if (!app || !d.load_buffer(app->data(), app->size())) return 0;
+    auto pages = d.select_node("//*[local-name()='Pages']");
+    return pages ? pages.node().text().as_llong(0) : 0;
+}
+
 // The suite writes its own document properties; the export's neutral ones
 // go back in so no author, company or user is named.
 Status restore_properties(const fs::path& original, const fs::path& refreshed) {
@@ -211,6 +224,7 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     std::error_code ec;
     fs::copy_file(docx, work / "source.docx", fs::copy_options::overwrite_existing, ec);
     if (ec) return err("写转换作业失败: " + ec.message());
+    seed_office_profile(work);
     std::string profile = "file://" + (work / "profile").string();
     VORLA_CHECK(run_uno_script(work, "toc.py", kScript,
                                {(work / "source.docx").string(), (work / "toc.docx").string(), profile,
@@ -226,8 +240,8 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     auto j = ipc::json::parse_or_discarded(report);
     if (j.is_discarded() || !j.is_object()) return err(out.converter + " 没有给出刷新结果");
     if (j.contains("error")) return err(j["error"].get<std::string>());
+    keep_office_profile(work);
     out.tocUpdated = j.value("toc", 0);
-    out.wordPages = j.value("pages", 0);
     // Where the refresh spends its time (milliseconds since the job began).
     if (auto ms = j.find("ms"); ms != j.end() && ms->is_object()) spdlog::info("目录刷新各段累计耗时（ms）：{}", ms->dump());
     auto elapsed = [&] {
@@ -242,6 +256,7 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) {
     if (auto st = check_docx(fresh); !st.ok()) return err(out.converter + " 回存的文件不可用，已保留原件：" + st.error());
     if (auto st = same_texts(docx, fresh); !st.ok())
         return err(out.converter + " 回存的文件不可用，已保留原件：" + st.error());
+    out.wordPages = stored_page_count(fresh);
     if (auto st = restore_properties(docx, fresh); !st.ok())
         return err(out.converter + " 回存的文件不可用，已保留原件：" + st.error());
     fs::path tmp = docx;
