@@ -1,8 +1,8 @@
 // Legacy Word files and the local office converter: the .doc header sniff, the
 // .docx package check, the converter probe and the conversion job. On this
-// platform the converter is LibreOffice run headless, one private profile and
-// one work folder per run, under a time limit after which its whole process
-// group is killed.
+// platform the converter is LibreOffice run headless, one private profile (a
+// copy of the kept one, see below) and one work folder per run, under a time
+// limit after which its whole process group is killed.
 #pragma once
 
 #include <cstdint>
