@@ -14,17 +14,15 @@
 #include "store/reading/extract.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/tender.hpp"
+#include "tender_parse/pipeline.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdf_commands {
 
 namespace fs = std::filesystem;
 
-struct TenderText {
-    tender::TenderFile file;
-    extract::ExtractedDoc doc;
-    bool from_cache = false;
-};
+// The row and text record is the pipeline's own (src/tender_parse/), which reads it through here.
+using TenderText = tender_parse::TenderText;
 
 // The one entry to a tender file's text: the cache when it was extracted from
 // the same content, else a fresh extraction that is then cached.

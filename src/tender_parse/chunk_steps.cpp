@@ -8,11 +8,11 @@
 #include <system_error>
 
 #include "base/app_dir.hpp"
-#include "commands/parse_job.hpp"
 #include "llm/context.hpp"
+#include "tender_parse/pipeline.hpp"
 #include "util/utf8.hpp"
 
-namespace telka_desktop_lib::commands {
+namespace telka_desktop_lib::tender_parse {
 
 namespace {
 
@@ -230,4 +230,4 @@ std::string chunk_anchor_label(std::string_view doc_kind, const std::vector<std:
     return one(anchors.front()) + "~" + std::to_string(anchors.back());
 }
 
-}  // namespace telka_desktop_lib::commands
+}  // namespace telka_desktop_lib::tender_parse
