@@ -77,15 +77,19 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& env)
     return envs;
 }
 
+// The null-terminated pointer list posix_spawn takes; `strings` must outlive it.
+std::vector<char*> c_strings(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
 }  // namespace
 
 pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     std::vector<std::string> envs = merged_environment(env);
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
+    std::vector<char*> cargv = c_strings(argv), cenv = c_strings(envs);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -105,11 +109,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
 
     std::vector<std::string> envs = merged_environment(env);
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
+    std::vector<char*> cargv = c_strings(argv), cenv = c_strings(envs);
 
     pid_t pid;
     const auto started = std::chrono::steady_clock::now();
