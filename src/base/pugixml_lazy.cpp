@@ -48,6 +48,9 @@
     X(35, _ZNK4pugi8xml_nodecvPFvPPPS0_EEv) \
     X(36, _ZNK4pugi8xml_nodentEv) \
     X(37, _ZNK4pugi8xml_text3getEv) \
+    X(38, _ZNK4pugi10xpath_nodecvPFvPPPS0_EEv) \
+    X(39, _ZNK4pugi8xml_node11select_nodeEPKcPNS_18xpath_variable_setE) \
+    X(40, _ZNK4pugi8xml_text8as_llongEx) \
     /* end */
 
 VORLA_LAZY_JUMP_STUBS("libpugixml.so.1", VORLA_PUGIXML_FUNCTIONS);
