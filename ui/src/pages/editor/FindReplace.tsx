@@ -19,6 +19,13 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
   const [notice, setNotice] = useState("");
   const [rev, setRev] = useState(0);
   const queryBox = useRef<InputRef>(null);
+  // Only while no box of the dialog has it: the dialog finishes opening after the writer may already be
+  // typing in the replace box, and taking the focus then would send the rest of the typing to the query.
+  const takeFocus = () => {
+    const active = document.activeElement;
+    if (active instanceof HTMLInputElement || active instanceof HTMLTextAreaElement) return;
+    queryBox.current?.focus();
+  };
 
   const matches = useMemo(
     () => (editor && open ? findMatches(editor.state.doc, query, caseSensitive) : []),
@@ -33,7 +40,7 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
   // for its own panel while it opens. The box takes it back at once and again when the dialog is in.
   useEffect(() => {
     if (!open) return;
-    const t = requestAnimationFrame(() => queryBox.current?.focus());
+    const t = requestAnimationFrame(takeFocus);
     return () => cancelAnimationFrame(t);
   }, [open]);
 
@@ -81,7 +88,7 @@ export function FindReplace({ open, editor, onClose, onEdited }: FindReplaceProp
       maskClosable={false}
       footer={null}
       destroyOnHidden
-      afterOpenChange={(shown) => shown && queryBox.current?.focus()}
+      afterOpenChange={(shown) => shown && takeFocus()}
     >
       <Space direction="vertical" style={{ width: "100%" }}>
         <Input
