@@ -70,6 +70,8 @@ std::uint64_t fact_key_order(std::string_view key);
 // Lines of a text: split at line feeds, a carriage return before one dropped,
 // no empty last line after a final line feed.
 std::vector<std::string_view> collect_split(std::string_view text);
+// The text from its first character that is not white space (any Unicode space).
+std::string_view ltrim_ws(std::string_view s);
 std::string strip_toc_leader(std::string_view text);
 std::string truncate_chars(std::string_view text, std::size_t n);
 std::string compact_key(std::string_view text);

@@ -63,17 +63,7 @@ std::size_t display_width(std::string_view s) {
     return w;
 }
 
-std::string_view ltrim(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t j = i;
-        if (!util::is_white_space(util::utf8_next(s, j))) break;
-        i = j;
-    }
-    return s.substr(i);
-}
-
-bool is_table_row(std::string_view line) { return ltrim(line).starts_with("|"); }
+bool is_table_row(std::string_view line) { return ltrim_ws(line).starts_with("|"); }
 
 // True when the text has fewer than n characters; stops counting at n.
 bool fewer_chars_than(std::string_view s, std::size_t n) {
@@ -128,14 +118,14 @@ std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
             }
             out.push_back({p.page, lines[i], first});
             first = false;
-            if (paged && !ltrim(lines[i]).starts_with("|")) widest = std::max(widest, display_width(util::trim_ws(lines[i])));
+            if (paged && !ltrim_ws(lines[i]).starts_with("|")) widest = std::max(widest, display_width(util::trim_ws(lines[i])));
         }
         // A line within a tenth of the page's widest (and of 20 wide characters at
         // least) was broken by the layout, not by the writer.
         if (paged)
             for (std::size_t k = page_start; k < out.size(); ++k) {
                 std::size_t w = display_width(util::trim_ws(out[k].text));
-                out[k].full = w >= 40 && w * 10 >= widest * 9 && !ltrim(out[k].text).starts_with("|");
+                out[k].full = w >= 40 && w * 10 >= widest * 9 && !ltrim_ws(out[k].text).starts_with("|");
             }
         if (!paged) out.push_back({p.page, kBlank, false});
     }

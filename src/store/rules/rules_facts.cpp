@@ -83,16 +83,6 @@ bool ends_sentence(std::string_view s) {
     return c == U'。' || c == U'！' || c == U'；' || c == U'!' || c == U';';
 }
 
-std::string_view ltrim_ws(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t j = i;
-        if (!util::is_white_space(util::utf8_next(s, j))) break;
-        i = j;
-    }
-    return s.substr(i);
-}
-
 // Announcement sub-sections such as 「三、开标时间和地点」 with their field lines.
 void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     const auto& heading = patterns::rules::notice_heading();

@@ -197,6 +197,16 @@ char32_t prev_char(std::string_view s, std::size_t end, std::size_t& start) {
 }  // namespace
 
 // Works from the end of the text only, so a long line costs no more than its tail.
+std::string_view ltrim_ws(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        if (!util::is_white_space(util::utf8_next(s, j))) break;
+        i = j;
+    }
+    return s.substr(i);
+}
+
 std::string strip_toc_leader(std::string_view text) {
     std::string_view t = util::trim_ws(text);
     std::size_t end = t.size(), start = 0;
