@@ -344,10 +344,36 @@ def write_docx(path, paragraphs):
                    f"<w:body>{body}</w:body></w:document>")
 
 
+class Gate:
+    """Holds a fake model's answers until the test lets them go, so that a test acts while a request is
+    surely under way, however slow the machine (a fixed delay of the answer runs out before the test
+    acts when every core is busy). `waiting` counts the requests held now."""
+
+    def __init__(self):
+        self._open = threading.Event()
+        self._lock = threading.Lock()
+        self.waiting = 0
+
+    def hold(self, timeout=600):
+        with self._lock:
+            self.waiting += 1
+        try:
+            self._open.wait(timeout)
+        finally:
+            with self._lock:
+                self.waiting -= 1
+
+    def release(self):
+        self._open.set()
+
+
 class FakeChat(http.server.BaseHTTPRequestHandler):
     """An OpenAI-style chat service on 127.0.0.1, answering plain or streamed as asked. A test's
     subclass says what to answer in `reply(req, text)` (`text`: the request's messages as JSON);
-    when `reply` has sent an answer itself it returns None."""
+    when `reply` has sent an answer itself it returns None. While the subclass's `gate` (a `Gate`) is
+    set, every chat request waits at it before it is answered."""
+
+    gate = None
 
     def log_message(self, *a):
         pass
@@ -375,6 +401,9 @@ class FakeChat(http.server.BaseHTTPRequestHandler):
         if not isinstance(req, dict):
             req = {}
         text = json.dumps(req.get("messages", []), ensure_ascii=False)
+        gate = type(self).gate
+        if gate is not None:
+            gate.hold()
         try:
             answer = self.reply(req, text)
             if answer is not None:

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
+from harness import FakeChat, Gate, WindowTest, wait_until, write_docx  # noqa: E402
 
 ANSWER = "这是长篇生成写出的小节正文，按工程概况展开施工部署。"
 
@@ -261,10 +261,14 @@ class LongGenPages(WindowTest, unittest.TestCase):
 
         # Stop with units queued: the two in flight finish, the rest are marked.
         self.click_text("回到计划", "[data-testid=revise-drawer] button")
-        FakeModel.delay = 2.0
+        gate = FakeModel.gate = Gate()
+        self.addCleanup(setattr, FakeModel, "gate", None)
         self.click_text("改选中的 3 节（约 4 次 AI 调用）", "[data-testid=revise-drawer] button")
-        time.sleep(0.5)
+        # Stopped while two rewrites are held at the model; they are answered after the stop.
+        wait_until(lambda: gate.waiting == 2, 20, what="two rewrites at the model")
         self.click_text("停止", "[data-testid=revise-drawer] button")
+        FakeModel.gate = None
+        gate.release()
         wait_until(lambda: "还在改" not in self.d.text_of("[data-testid=revise-count]"), 20, what="the run to stop")
         text = self.d.text_of("[data-testid=revise-jobs]")
         self.assertEqual(text.count("已停止，这一处没有改写"), 2, text)

@@ -11,7 +11,7 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import FakeChat, WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, Gate, WindowTest, wait_until  # noqa: E402
 
 HASH_A = "a" * 64
 
@@ -97,6 +97,18 @@ class WritingPages(WindowTest, unittest.TestCase):
         # the button to be enabled instead of clicking a disabled one.
         super().click_text(text, css, exact=True, enabled=True, timeout=10)
 
+    def pick(self, select_has, option, scope=".ant-select"):
+        """Opens the first `scope` select whose text matches `select_has` (a regular expression) and
+        clicks its option holding `option` once the drop-down shows it: the options come a moment
+        after the mouse-down, later still on a busy machine."""
+        self.d.js("""const s = [...document.querySelectorAll(arguments[1])].find(e => new RegExp(arguments[0]).test(e.innerText));
+                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""",
+                  select_has, scope)
+        wait_until(lambda: self.d.js("""
+            const o = [...document.querySelectorAll('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option')]
+                .find(e => e.innerText.includes(arguments[0]));
+            if (!o) return false; o.click(); return true;""", option), 15, what=f"the option {option!r}")
+
     def stored(self, doc_id):
         with self.db() as c:
             return c.execute("select content, version from bid_document where id = ?", (doc_id,)).fetchone()
@@ -144,10 +156,7 @@ class WritingPages(WindowTest, unittest.TestCase):
                        for i in range(450))
         self.save_bid(d["id"], FIXTURE.replace("IMG", img) + many, d["version"])
         self.open_editor()
-        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
+        self.pick("技术标|商务标|资格标", "商务标")
         # From the editor's document: far blocks of a long body are placeholders in the page.
         wait_until(lambda: self.d.js("const b = document.querySelector('[data-testid=bid-body]');"
                                      "return !!b && !!b.editor && b.editor.state.doc.textContent.includes('第449段');"),
@@ -223,10 +232,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.d.js("location.reload();")
         self.d.wait_text("工作台", 60)
         self.open_editor()
-        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => e.innerText.includes('技术标'));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        wait_until(lambda: self.d.js("return !!document.querySelector('.ant-select-item-option[title], .ant-select-item-option');"), 5)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('商务标')).click();")
+        self.pick("技术标", "商务标")
         self.d.wait_text("商务正文")
         with self.db() as c:
             before = c.execute("select count(*) from bid_snapshot where document_id = ? and reason = 'auto'", (d["id"],)).fetchone()[0]
@@ -282,10 +288,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         time.sleep(0.3)
         self.assertIn("/bid/editor", self.d.url())
         self.assertIn("草稿", self.body_html())
-        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标/.test(e.innerText));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('资格标')).click();")
+        self.pick("技术标|商务标", "资格标")
         self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
         self.click_text("保存并切换")
         wait_until(lambda: "有未保存的修改" not in self.d.body_text(), 10)
@@ -299,18 +302,12 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.open_editor()
         self.type_at_end("项目切换前")
         wait_until(lambda: "未保存" in self.d.body_text(), 5)
-        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.pick("写作测试项目", "另一个项目", scope=".bid-editor-page .ant-select")
         self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
         self.click_text("取消")
         time.sleep(0.3)
         self.assertIn("项目切换前", self.body_plain())
-        self.d.js("""const s = [...document.querySelectorAll('.bid-editor-page .ant-select')].find(e => e.innerText.includes('写作测试项目'));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('另一个项目')).click();")
+        self.pick("写作测试项目", "另一个项目", scope=".bid-editor-page .ant-select")
         self.d.wait_text("切换后编辑区会用库里已保存的版本重载")
         self.click_text("放弃更改")
         wait_until(lambda: "项目切换前" not in self.body_plain(), 10, what="the other project's body")
@@ -323,10 +320,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         d = self.doc("price")
         self.save_bid(d["id"], "<p>投标<strong>人</strong>甲；投标人乙</p><p>投标</p><p>人</p>", d["version"])
         self.open_editor()
-        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标/.test(e.innerText));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        time.sleep(0.3)
-        self.d.js("[...document.querySelectorAll('.ant-select-item-option')].find(e => e.innerText.includes('报价文件')).click();")
+        self.pick("技术标|商务标|资格标", "报价文件")
         self.d.wait_text("投标人乙")
         self.d.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'f', ctrlKey: true, bubbles: true}));")
         self.d.wait_text("查找 / 替换")
@@ -373,12 +367,7 @@ class WritingPages(WindowTest, unittest.TestCase):
                       ('<p>旧稿</p><img src=x onerror="window.__pwned=1">', d["id"], v - 2))
             c.commit()
         self.open_editor()
-        self.d.js("""const s = [...document.querySelectorAll('.ant-select')].find(e => /技术标|商务标|资格标|报价文件/.test(e.innerText));
-                     s.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));""")
-        # The drop-down's options come a moment after the mouse-down; click once one is there.
-        wait_until(lambda: self.d.js("""const o = [...document.querySelectorAll('.ant-select-item-option')]
-                                            .find(e => e.innerText.includes('资格标'));
-                                         if (!o) return false; o.click(); return true;"""), 15, what="the 资格标 option")
+        self.pick("技术标|商务标|资格标|报价文件", "资格标")
         self.d.wait_text("第 2 稿", 40)
         self.click_text("版本历史")
         self.d.wait_text(f"当前 v{v}")
@@ -483,7 +472,6 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.save_bid(d["id"], "<p>本工程工期为180天。质量合格。</p><p>另一段。</p>", d["version"])
         self.open_editor()
         wait_until(lambda: "本工程工期为180天。" in self.body_plain(), 20, what="the body")
-        FakeModel.delay = 2.0
         self.select_text("工期为")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
         # The bar stands just above the selected words on screen (the paper is zoomed to fit the
@@ -497,14 +485,19 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertNotAlmostEqual(gap[2], 1.0, places=2)
         self.assertTrue(-2 <= gap[0] <= 20, gap)
         self.assertTrue(abs(gap[1]) <= 2, gap)
+        # The sentence changes while the model works (its answer held until then): the answer must not land.
+        gate = FakeModel.gate = Gate()
+        self.addCleanup(setattr, FakeModel, "gate", None)
         self.click_text("重写", "[data-testid=selection-bar] button")
-        time.sleep(0.5)
-        # The sentence changes while the model works: the answer must not land.
+        wait_until(lambda: gate.waiting, 15, what="the rewrite at the model")
         self.select_text("180")
         self.d.js("document.execCommand('insertText', false, '200');")
+        FakeModel.gate = None
+        gate.release()
         self.d.wait_text("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改", 15)
         self.assertNotIn("改写后的句子", self.body_plain())
         # Unchanged meanwhile: the sentence is replaced.
+        FakeModel.delay = 2.0
         self.select_text("工期为")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
         self.click_text("重写", "[data-testid=selection-bar] button")

@@ -13,7 +13,7 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
+from harness import FakeChat, Gate, WindowTest, wait_until, write_docx  # noqa: E402
 
 CHAPTER_A = "甲章写出的正文，讲施工部署。"
 CHAPTER_B = "乙章写出的正文，讲质量保证。"
@@ -229,13 +229,17 @@ class WritingTools(WindowTest, unittest.TestCase):
         self.open_editor()
         wait_until(lambda: "工期为180天" in self.body_plain(), 20, what="the body")
         FakeModel.answer = "扩写后的段落。"
-        FakeModel.delay = 2.0
         self.select_text("工期为")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=selection-bar]');"), 5, what="the bar")
+        # The text changes while the model works: its answer is held until then.
+        gate = FakeModel.gate = Gate()
+        self.addCleanup(setattr, FakeModel, "gate", None)
         self.click_text("扩写", "[data-testid=selection-bar] button")
-        time.sleep(0.4)
+        wait_until(lambda: gate.waiting, 15, what="the expand request at the model")
         self.select_text("180")
         self.d.js("document.execCommand('insertText', false, '200');")
+        FakeModel.gate = None
+        gate.release()
         self.d.wait_text("正文在这期间变了，原来选中的位置已对不上，没有写回。请重新选中再改", 15)
         self.assertNotIn("扩写后的段落", self.body_plain())
         self.assertIn("工期为200天", self.body_plain())
