@@ -145,13 +145,17 @@ class LongGenPages(WindowTest, unittest.TestCase):
         self.d.wait_text("长篇生成（按目标页数）")
         wait_until(lambda: "细纲：2 章 · 3 个小节 · 目标约 1.0 万字" in self.dialog_text(), 15, what="the tree summary")
         self.assertIn("开始生成（3 节）", self.dialog_text())
-        FakeModel.delay = 1.5
+        # The units' answers are held at the model while the running state is checked.
+        gate = FakeModel.gate = Gate()
+        self.addCleanup(setattr, FakeModel, "gate", None)
         self.click_text("开始生成（3 节）")
         self.d.wait_text("已在后台开始生成", 15)
         self.click_text("", ".ant-modal-close")
         wait_until(lambda: "长篇生成进行中" in self.d.body_text(), 15, what="the banner")
         self.assertIn("生成期间编辑区只读，写完的章会自动出现在正文里。", self.d.body_text())
         self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "false")
+        FakeModel.gate = None
+        gate.release()
         wait_until(lambda: "长篇生成进行中" not in self.d.body_text(), 90, what="the run to end")
         wait_until(lambda: ANSWER in self.body_text_plain(), 15, what="the assembled chapters in the body")
         self.assertIn("施工部署", self.body_text_plain())

@@ -552,10 +552,14 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.open_editor()
         self.click_text("生成大纲 1", ".ant-segmented-item-label")
         FakeModel.answer = "这是模型写的总体概述正文。"
-        FakeModel.delay = 3.0
+        # The chapter's answer is held at the model while the read-only body is checked.
+        gate = FakeModel.gate = Gate()
+        self.addCleanup(setattr, FakeModel, "gate", None)
         self.d.js("document.querySelector('[data-testid=outline-list] button[aria-label=只重新生成这一章]').click();")
         self.d.wait_text("停止生成", 15)
         self.assertEqual(self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');"), "false")
+        FakeModel.gate = None
+        gate.release()
         wait_until(lambda: "这是模型写的总体概述正文" in self.body_plain(), 40, what="the chapter in the body")
         wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');") == "true",
                    10, what="editable again")

@@ -35,9 +35,10 @@ def write_png(path, w, h):
 
 class FakeModel(FakeChat):
     """Detailed-outline requests answer sections after `outline_delay`; long-generation units of the
-    second chapter wait `slow_b`; with `fail_units` every unit is refused; streamed answers come in two
-    halves `stream_gap` apart."""
+    second chapter wait `slow_b` (and at `b_gate` while it is set); with `fail_units` every unit is refused;
+    streamed answers come in two halves `stream_gap` apart."""
     delay = 0.0
+    b_gate = None
     outline_delay = 0.0
     slow_b = 0.0
     fail_units = False
@@ -56,6 +57,8 @@ class FakeModel(FakeChat):
                 self.send_json({"error": {"message": "服务暂时不可用"}}, 400)
                 return None
             b = "乙一小节" in text
+            if b and FakeModel.b_gate is not None:
+                FakeModel.b_gate.hold()
             time.sleep(FakeModel.slow_b if b else FakeModel.delay)
             answer = CHAPTER_B if b else CHAPTER_A
         else:
@@ -351,7 +354,9 @@ class WritingTools(WindowTest, unittest.TestCase):
         self.open_editor({"openLong": True})
         wait_until(lambda: "开始生成（3 节）" in self.dialog_text(), 15, what="the start button")
         FakeModel.delay = 0.5
-        FakeModel.slow_b = 4.0
+        # The second chapter's unit is held at the model until the first chapter is seen in the body.
+        b_gate = FakeModel.b_gate = Gate()
+        self.addCleanup(setattr, FakeModel, "b_gate", None)
         gets0 = self.calls("bid_get")
         self.click_text("开始生成（3 节）")
         self.d.wait_text("已在后台开始生成", 15)
@@ -362,6 +367,8 @@ class WritingTools(WindowTest, unittest.TestCase):
         self.assertIn("长篇生成进行中", self.d.body_text())
         self.assertNotIn(CHAPTER_B, self.body_plain())
         self.assertFalse(self.editable_now())
+        FakeModel.b_gate = None
+        b_gate.release()
         wait_until(lambda: "长篇生成进行中" not in self.d.body_text(), 60, what="the run to end")
         wait_until(lambda: CHAPTER_B in self.body_plain(), 15, what="the second chapter in the body")
         time.sleep(3)
