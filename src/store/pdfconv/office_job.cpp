@@ -43,12 +43,7 @@ try:
         if doc is None:
             out["error"] = "无法打开文档"
         else:
-            idx = doc.getDocumentIndexes()
-            n = idx.getCount()
-            for _ in range(2 if n else 0):
-                for i in range(n):
-                    idx.getByIndex(i).update()
-                doc.refresh()
+            n, passes = update_indexes(doc)
             pages = int(doc.getCurrentController().getPropertyValue("PageCount"))
             doc.storeToURL(uno.systemPathToFileUrl(dst), (pv("FilterName", "writer_pdf_Export"),))
             doc.close(True)

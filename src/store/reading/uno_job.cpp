@@ -45,6 +45,49 @@ def connect_office(proc, pipe):
 def pv(n, v):
     from com.sun.star.beans import PropertyValue
     p = PropertyValue(); p.Name = n; p.Value = v; return p
+def update_indexes(doc):
+    # Page numbers in an index settle once the text after it stops moving: an
+    # update that leaves the layout after every index where it was needs no
+    # successor. The layout after an index is pinned by the first paragraph
+    # after it that begins a page (its page), else by where the index ends
+    # (page and height). At most three passes; two when that cannot be read.
+    idx = doc.getDocumentIndexes()
+    n = idx.getCount()
+    if not n:
+        return 0, 0
+    cursor = doc.getCurrentController().getViewCursor()
+    text = doc.getText()
+    def marks():
+        out = []
+        for i in range(n):
+            end = idx.getByIndex(i).getAnchor().getEnd()
+            c = text.createTextCursorByRange(end)
+            start = None
+            for _ in range(8):
+                if not c.gotoNextParagraph(False):
+                    break
+                if c.getPropertyValue("BreakType").value in ("PAGE_BEFORE", "PAGE_BOTH") or c.getPropertyValue("PageDescName"):
+                    start = c.getStart()
+                    break
+            cursor.gotoRange(start if start is not None else end, False)
+            out.append((cursor.getPage(),) if start is not None else (cursor.getPage(), cursor.getPosition().Y))
+        return out
+    try:
+        before = marks()
+    except Exception:
+        before = None
+    passes = 0
+    while passes < (3 if before is not None else 2):
+        for i in range(n):
+            idx.getByIndex(i).update()
+        passes += 1
+        if before is None:
+            continue
+        after = marks()
+        if after == before:
+            break
+        before = after
+    return n, passes
 )PY";
 
 }  // namespace

@@ -19,6 +19,9 @@ namespace telka_desktop_lib::store::pdfconv {
 //   connect_office(proc, pipe)   its component context, or None when it ended or
 //                                gave no answer within two minutes
 //   pv(name, value)              a PropertyValue
+//   update_indexes(doc)          updates every index of the document, again only
+//                                while the text after them still moves (at most
+//                                three passes); answers (indexes, passes)
 std::string_view uno_prelude();
 
 // A pipe name of its own for one run: "<prefix><process id>_<clock ticks>".
