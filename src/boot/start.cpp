@@ -12,6 +12,7 @@
 #include "base/work_dirs.hpp"
 #include "store/kb/kb.hpp"
 #include "store/reading/uno_job.hpp"
+#include "store/pdfconv/pdf_cache.hpp"
 #include "store/database/backup.hpp"
 #include "store/backup/restore.hpp"
 #include "store/pkg/import.hpp"
@@ -92,6 +93,7 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     // Work folders and converter pipes of a run that was killed or crashed.
     if (auto n = sweep_stale_work_dirs(); n > 0) boot_log("已清理上次运行遗留的临时工作目录 " + std::to_string(n) + " 个");
     (void)store::pdfconv::sweep_stale_uno_pipes();
+    (void)store::pdfconv::sweep_office_pdfs();
     // Copies of knowledge files whose ingest was killed before its row.
     if (auto g = state->db->conn(); g.ok()) {
         if (auto dir = store::app_data_dir(); dir.ok())

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "store/pdfconv/pdf_cache.hpp"
 #include "store/pdfconv/pdfconv.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/reading/toc_refresh.hpp"
@@ -104,6 +105,19 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) return err("找不到要转换的 Word 文件");
     VORLA_CHECK(check_docx(source));
+    // The same bytes through the same job a few minutes ago: that PDF, without
+    // starting the program again (the OFD export after the PDF export).
+    std::optional<std::string> key;
+    if (mode == "pdf") key = office_pdf_key(source, std::string(uno_prelude()) + kJobScript + "\n" + outcome.prog_id);
+    if (key) {
+        if (auto hit = take_office_pdf(*key, target)) {
+            spdlog::info("沿用 {} 分钟内同一份 Word 的 PDF（{} 页），未再启动 {}", kOfficePdfLifetime.count(),
+                         hit->word_pages, outcome.name);
+            outcome.word_pages = hit->word_pages;
+            outcome.toc_updated = hit->toc_updated;
+            return outcome;
+        }
+    }
     VORLA_TRY(fs::path work, make_private_dir("vorla-pdfconv-"));
     DirRemover remover(work);
     // The program sees a copy under a fixed plain name, never the user's path.
@@ -128,6 +142,7 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
     if (ec) return err(outcome.name + " 转换失败：" + ec.message());
     outcome.word_pages = result->word_pages;
     outcome.toc_updated = result->toc_updated;
+    if (key) keep_office_pdf(*key, target, {outcome.word_pages, outcome.toc_updated});
     return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include "store/records/tender.hpp"
 #include "store/rules/rules.hpp"
 #include "util/time.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::qualmatch {
 

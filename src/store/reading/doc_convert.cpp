@@ -346,6 +346,12 @@ std::optional<fs::path> kept_office_profile_dir() {
     if (ec) return std::nullopt;
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) return std::nullopt;
+    auto base = app_cache_dir();
+    if (!base) return std::nullopt;
+    return *base / ("office-profile-" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime));
+}
+
+std::optional<fs::path> app_cache_dir() {
     fs::path base;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg && *xdg && fs::path(xdg).is_absolute()) {
@@ -355,8 +361,7 @@ std::optional<fs::path> kept_office_profile_dir() {
         if (!home || !*home) return std::nullopt;
         base = fs::path(home) / ".cache";
     }
-    return base / app_identifier() /
-           ("office-profile-" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtime));
+    return base / app_identifier();
 }
 
 namespace {

@@ -93,6 +93,9 @@ void seed_office_profile(const fs::path& work);
 void keep_office_profile(const fs::path& work);
 // Where the profile for the suite found on PATH is kept; nullopt without one.
 std::optional<fs::path> kept_office_profile_dir();
+// This program's folder in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache); nullopt without either.
+std::optional<fs::path> app_cache_dir();
 
 // .doc → .docx through the converter, the result checked as a package.
 Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx);
