@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <regex>
+#include <sstream>
 
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_to_pdf.hpp"
@@ -206,17 +207,39 @@ struct StrokePath {
     std::vector<std::array<std::string, 4>> segments;  // x1 y1 x2 y2 as written
 };
 
+// A plain scan, not std::regex: libstdc++'s regex recurses once per character,
+// and a page's path data runs to tens of kilobytes (a stack overflow under
+// AddressSanitizer's larger frames).
 std::vector<StrokePath> stroke_paths(const std::string& content) {
-    static const std::regex path(
-        "<ofd:PathObject[^>]*LineWidth=\"([^\"]+)\"[^>]*><ofd:StrokeColor Value=\"([^\"]+)\"/>"
-        "<ofd:AbbreviatedData>([^<]*)</ofd:AbbreviatedData>");
-    static const std::regex seg("M (\\S+) (\\S+) L (\\S+) (\\S+)");
+    static const std::string open = "<ofd:PathObject", width = "LineWidth=\"",
+                             color = "<ofd:StrokeColor Value=\"", data_open = "\"/><ofd:AbbreviatedData>",
+                             data_close = "</ofd:AbbreviatedData>";
     std::vector<StrokePath> out;
-    for (std::sregex_iterator it(content.begin(), content.end(), path), end; it != end; ++it) {
-        StrokePath p{(*it)[1], (*it)[2], {}};
-        std::string data = (*it)[3];
-        for (std::sregex_iterator s(data.begin(), data.end(), seg); s != end; ++s)
-            p.segments.push_back({(*s)[1], (*s)[2], (*s)[3], (*s)[4]});
+    for (size_t at = content.find(open); at != std::string::npos; at = content.find(open, at + 1)) {
+        size_t tag_end = content.find('>', at);
+        if (tag_end == std::string::npos) break;
+        size_t w = content.find(width, at);
+        if (w == std::string::npos || w > tag_end) continue;
+        w += width.size();
+        size_t w_end = content.find('"', w);
+        if (w_end == std::string::npos || w_end > tag_end) continue;
+        size_t c = tag_end + 1;
+        if (content.compare(c, color.size(), color) != 0) continue;
+        c += color.size();
+        size_t c_end = content.find('"', c);
+        if (c_end == std::string::npos || content.compare(c_end, data_open.size(), data_open) != 0) continue;
+        size_t d = c_end + data_open.size();
+        size_t d_end = content.find(data_close, d);
+        if (d_end == std::string::npos || content.find('<', d) < d_end) continue;
+        StrokePath p{content.substr(w, w_end - w), content.substr(c, c_end - c), {}};
+        std::istringstream data(content.substr(d, d_end - d));
+        std::vector<std::string> tokens;
+        for (std::string t; data >> t;) tokens.push_back(t);
+        for (size_t i = 0; i + 5 < tokens.size(); ++i)
+            if (tokens[i] == "M" && tokens[i + 3] == "L") {
+                p.segments.push_back({tokens[i + 1], tokens[i + 2], tokens[i + 4], tokens[i + 5]});
+                i += 5;
+            }
         out.push_back(std::move(p));
     }
     return out;
