@@ -130,9 +130,16 @@ void write_random(const fs::path& p, size_t mib, unsigned seed) {
     }
 }
 
+// One read of the whole file: a character-by-character stream copy of the
+// 64 MB backups took minutes in the sanitizer build (test code is unoptimised).
 std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string out(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
 }
 
 std::set<std::string> listing(const fs::path& dir) {
