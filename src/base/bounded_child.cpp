@@ -18,20 +18,6 @@ namespace telka_desktop_lib::bounded_child {
 
 namespace {
 
-// AddressSanitizer maps terabytes of shadow up front: an address-space limit
-// would end every copy at once, so sanitized builds rely on the deadline.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLimitAddressSpace = false;
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
-
 // The copy's mapped size at the fork (0 when /proc cannot say).
 uint64_t mapped_bytes() {
     FILE* f = std::fopen("/proc/self/statm", "re");
@@ -84,7 +70,12 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
     Outcome o;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return o;
-    const uint64_t at_fork = kLimitAddressSpace ? mapped_bytes() : 0;
+    // The limit sits above what the copy has mapped at the fork. AddressSanitizer
+    // reserves its shadow and heap ranges at start, so they are inside that size and
+    // the limit bounds what the copy maps anew in the sanitizer build too (there a
+    // failed allocation ends the copy through the sanitizer's report instead of
+    // throwing std::bad_alloc: it comes back as Crashed).
+    const uint64_t at_fork = mapped_bytes();
     const uint64_t limit = at_fork > 0 ? at_fork + limits.memory_budget : 0;
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
     pid_t pid = ::fork();

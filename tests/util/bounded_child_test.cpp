@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/bounded_child.hpp"
+#include "support/sanitizer_bounds.hpp"
 
 namespace bc = telka_desktop_lib::bounded_child;
 using namespace std::chrono_literals;
@@ -53,28 +54,34 @@ TEST(BoundedChild, EveryEndComesBackAsAnOutcome) {
         if (c.end == bc::End::Done || c.end == bc::End::Refused) EXPECT_EQ(o.reply, c.reply) << c.name;
         EXPECT_LT(secs, 5.0) << c.name;
     }
-    // The crash names its signal.
+    // The crash names its signal. (The sanitizer's handler takes the signal,
+    // reports and exits: there the copy ends without one.)
     auto crashed = bc::run(lim, [](std::string&) { *g_nowhere = 1; return true; });
-    EXPECT_EQ(crashed.signal, SIGSEGV);
-    EXPECT_EQ(bc::describe(crashed, lim), "读取进程崩溃（信号 11）");
+    EXPECT_EQ(crashed.signal, vorla_test::kSanitized ? 0 : SIGSEGV);
+    EXPECT_EQ(bc::describe(crashed, lim), vorla_test::kSanitized ? "读取进程异常退出" : "读取进程崩溃（信号 11）");
     EXPECT_EQ(bc::describe(bc::Outcome{bc::End::TimedOut, 0, {}}, lim), "读取耗时超过 1 秒上限");
 }
 
 TEST(BoundedChild, MemoryPastTheBudgetFailsInTheCopy) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-#endif
     bc::Limits lim;
     lim.memory_budget = 256ULL << 20;
     lim.time = 10s;
-    // One 4 GB allocation, and many small ones touching their pages.
+    // One 4 GB allocation, and many small ones touching their pages. In the
+    // sanitizer build its allocator ends the copy on the failed allocation
+    // (no std::bad_alloc, no null from malloc): still at once, far from the
+    // deadline.
+    auto t0 = std::chrono::steady_clock::now();
     auto big = bc::run(lim, [](std::string& r) {
         std::string s(4ULL << 30, 'x');
         r = s.substr(0, 1);
         return true;
     });
-    EXPECT_EQ(static_cast<int>(big.end), static_cast<int>(bc::End::OutOfMemory)) << bc::describe(big, lim);
-    EXPECT_EQ(bc::describe(big, lim), "读取进程内存超出上限 256 MB");
+    if (vorla_test::kSanitized) {
+        EXPECT_EQ(static_cast<int>(big.end), static_cast<int>(bc::End::Crashed)) << bc::describe(big, lim);
+    } else {
+        EXPECT_EQ(static_cast<int>(big.end), static_cast<int>(bc::End::OutOfMemory)) << bc::describe(big, lim);
+        EXPECT_EQ(bc::describe(big, lim), "读取进程内存超出上限 256 MB");
+    }
     auto c_heap = bc::run(lim, [](std::string& r) {
         for (int i = 0; i < 4096; ++i) {
             void* p = std::malloc(1 << 20);
@@ -86,6 +93,11 @@ TEST(BoundedChild, MemoryPastTheBudgetFailsInTheCopy) {
         }
         return true;
     });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+    if (vorla_test::kSanitized) {
+        EXPECT_EQ(static_cast<int>(c_heap.end), static_cast<int>(bc::End::Crashed)) << bc::describe(c_heap, lim);
+        return;
+    }
     ASSERT_EQ(static_cast<int>(c_heap.end), static_cast<int>(bc::End::Refused)) << bc::describe(c_heap, lim);
     int at = std::atoi(c_heap.reply.c_str() + std::strlen("malloc failed at "));
     EXPECT_GT(at, 100) << c_heap.reply;
