@@ -15,6 +15,7 @@
 #include "store/materials/digest.hpp"
 #include "store/records/materials.hpp"
 #include "support/command_env.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 #include "support/temp_home.hpp"
 #include "util/utf8.hpp"
@@ -237,14 +238,16 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
         {"sector size shift 0", [](std::string& b) { b[30] = 0; }},
         // The first sheet's window record (0x023E, 18 bytes) made a dimensions
         // record (0x0200): FreeXL takes its flags for the used range and ends
-        // the process by a segmentation fault.
+        // the process by a segmentation fault. (In the sanitizer build its
+        // handler takes the signal, reports and exits: no signal to name.)
         {"window record read as dimensions",
          [](std::string& b) {
              size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
              ASSERT_NE(at, std::string::npos);
              b[at] = 0;
          },
-         "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）"},
+         vorla_test::kSanitized ? "无法读取 .xls 文件（读取进程异常退出，文件可能已损坏或被刻意构造）"
+                                : "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）"},
     };
     for (const auto& c : cases) {
         std::string bytes = good;

@@ -9,6 +9,7 @@
 #include "store/records/materials.hpp"
 #include "store/records/tender.hpp"
 #include "support/command_env.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/word_maker.hpp"
 
@@ -256,7 +257,7 @@ TEST_F(FactsExtract, CrashingPurchaseListLeavesTheCommandStanding) {
     auto r = env_.cli_bounded(3ULL << 30, "bid_facts_extract", json{{"projectId", project_}}.dump());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(item(json::parse(r.out), "floors")["value"], "地上 6 层");
-    EXPECT_LT(r.seconds, 60.0);
-    EXPECT_LT(r.peak_rss, 400ULL << 20);
+    EXPECT_LT(r.seconds, vorla_test::time_bound(60.0));
+    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(400ULL << 20));
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }

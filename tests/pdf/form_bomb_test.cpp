@@ -6,6 +6,7 @@
 #include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/hostile_pdf.hpp"
 #include "support/pdf_maker.hpp"
 
@@ -98,8 +99,8 @@ TEST(PdfForms, EveryCommandEndsWithinMemoryAndTheStoreHolds) {
     for (const auto& c : cases) {
         auto r = env.cli_bounded(3ULL << 30, c.command, c.args.dump());
         EXPECT_GE(r.code, 0) << c.command << " ended by a signal: " << r.err;
-        EXPECT_LT(r.seconds, 20.0) << c.command;
-        EXPECT_LT(r.peak_rss, 400ULL << 20) << c.command;
+        EXPECT_LT(r.seconds, time_bound(20.0)) << c.command;
+        EXPECT_LT(r.peak_rss, rss_bound(400ULL << 20)) << c.command;
         if (c.answers) {
             ASSERT_EQ(r.code, 0) << c.command << ": " << r.err;
             auto j = json::parse(r.out);

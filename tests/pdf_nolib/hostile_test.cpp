@@ -19,6 +19,7 @@
 #include "support/lo_tender.hpp"
 #include "support/hostile_pdf.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/sanitizer_bounds.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace vorla_test;
@@ -44,20 +45,6 @@ uint64_t child_peak_rss(F&& fn) {
 
 }  // namespace
 
-// AddressSanitizer keeps freed blocks in its quarantine (256 MiB by default)
-// and its shadow pages count in the resident size too; the reader's own peak
-// is what the bound is about.
-uint64_t hostile_rss_slack() {
-#if defined(__SANITIZE_ADDRESS__)
-    return 320ULL * 1024 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 320ULL * 1024 * 1024;
-#endif
-#endif
-    return 0;
-}
-
 TEST_F(FallbackHostile, FormBombBecomesAnOcrPageQuickly) {
     CommandEnv env;
     fs::path pdf = env.root() / "bomb.pdf";
@@ -69,7 +56,7 @@ TEST_F(FallbackHostile, FormBombBecomesAnOcrPageQuickly) {
     auto r = env.call("tender_extract_text", {{"fileId", id}});
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(r.ok) << r.body;
-    EXPECT_LT(secs, 10.0);
+    EXPECT_LT(secs, time_bound(10.0));
     auto j = nlohmann::json::parse(r.body);
     EXPECT_EQ(j["doc"]["ocrPages"], nlohmann::json::array({1}));
     EXPECT_EQ(j["doc"]["pages"][0]["text"], "");
@@ -83,11 +70,11 @@ TEST_F(FallbackHostile, FormBombBecomesAnOcrPageQuickly) {
     secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(d.ok()) << d.error();
     EXPECT_EQ(d.value().ocr_pages.size(), 60u);
-    EXPECT_LT(secs, 30.0);
+    EXPECT_LT(secs, time_bound(30.0));
 
     uint64_t peak = child_peak_rss([&] { return extract::extract_document(many).ok(); });
     ASSERT_GT(peak, 0u);
-    EXPECT_LT(peak, 300ULL * 1024 * 1024 + hostile_rss_slack());
+    EXPECT_LT(peak, rss_bound(300ULL * 1024 * 1024));
 }
 
 TEST_F(FallbackHostile, SmallFanOutStillReads) {

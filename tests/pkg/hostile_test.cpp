@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command_env.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 
 namespace fs = std::filesystem;
@@ -146,8 +147,8 @@ TEST(PkgHostile, DeepDataJsonRefusedWithinMemory) {
         EXPECT_NE((r.out + r.err).find("解析 data.json 失败: recursion limit exceeded at line 1 column"),
                   std::string::npos)
             << command << ": " << r.out << r.err;
-        EXPECT_LT(r.peak_rss, 200ULL << 20) << command;
-        EXPECT_LT(r.seconds, 20.0) << command;
+        EXPECT_LT(r.peak_rss, vorla_test::rss_bound(200ULL << 20)) << command;
+        EXPECT_LT(r.seconds, vorla_test::time_bound(20.0)) << command;
     }
     EXPECT_EQ(rows(env), before);
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");

@@ -24,6 +24,7 @@
 #include "ipc/app_state.hpp"
 #include "base/app_dir.hpp"
 #include "ipc/dispatch.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/temp_home.hpp"
 
 namespace vorla_test {
@@ -110,9 +111,16 @@ public:
         return run_cli(VORLA_CLI_PATH, command, args_json, extra_env);
     }
     // vorla-cli under an address-space limit (RLIMIT_AS through prlimit, bytes):
-    // a hostile file must end with a message, not with the limit.
+    // a hostile file must end with a message, not with the limit. The
+    // sanitizer build cannot start under RLIMIT_AS and gets the resident-size
+    // limit of sanitizer_bounds.hpp instead.
     RunResult cli_bounded(uint64_t address_space, const std::string& command, const std::string& args_json,
                           const std::vector<std::string>& extra_env = {}) const {
+        if (kSanitized) {
+            auto env = bounded_env(extra_env);
+            env.push_back(sanitizer_memory_limit_env(address_space));
+            return run_program({VORLA_CLI_PATH, command, args_json}, env);
+        }
         return run_program({"/usr/bin/prlimit", "--as=" + std::to_string(address_space), VORLA_CLI_PATH, command,
                             args_json},
                            bounded_env(extra_env));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/reading/docx.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/word_maker.hpp"
 
 namespace ex = telka_desktop_lib::store::extract;
@@ -270,7 +271,7 @@ TEST(DocxWalk, TableNestingIsCapped) {
         auto r = ex::docx_paragraphs(vorla_test::word_document(para("前") + nested(c.levels) + para("后")),
                                      std::nullopt, std::nullopt, &fine);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(secs, 5.0) << c.levels;
+        EXPECT_LT(secs, vorla_test::time_bound(5.0)) << c.levels;
         if (!c.ok) {
             ASSERT_FALSE(r.ok()) << c.levels;
             EXPECT_EQ(r.error(), refused) << c.levels;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command_env.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/temp_home.hpp"
 #include "support/word_maker.hpp"
 
@@ -112,7 +113,7 @@ TEST(WordHostile, DeeplyNestedTablesAreRefusedQuickly) {
     EXPECT_GT(r.code, 0) << r.err;
     EXPECT_NE((r.out + r.err).find("DOCX 表格嵌套超过 32 层，疑似恶意构造，已拒绝解析"), std::string::npos)
         << r.out << r.err;
-    EXPECT_LT(r.seconds, 30.0);
-    EXPECT_LT(r.peak_rss, 640ULL << 20);  // the 27 MB part is held a few times over while it is read
+    EXPECT_LT(r.seconds, vorla_test::time_bound(30.0));
+    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(640ULL << 20));  // the 27 MB part is held a few times over while it is read
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
 }
