@@ -19,11 +19,20 @@ bool have(const char* program) {
     return vorla_test::run_capture(std::string("command -v ") + program + " >/dev/null 2>&1").first == 0;
 }
 
+// PDFium is bound once per process, by the first test of this program that
+// reads a PDF, and without the resource folder it stays unbound for the rest:
+// the folder is set before any test runs, so the order of the tests does not
+// matter.
+class PdfiumResources : public ::testing::Environment {
+public:
+    void SetUp() override { telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir()); }
+};
+[[maybe_unused]] auto* const g_pdfium_resources = ::testing::AddGlobalTestEnvironment(new PdfiumResources);
+
 class ProofBook : public CovEnv {
 protected:
     void SetUp() override {
         CovEnv::SetUp();
-        telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
         dir_ = env_->root() / "scans";
         fs::create_directories(dir_);
         company_ = ok("company_create", {{"input",
