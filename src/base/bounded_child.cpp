@@ -39,12 +39,32 @@ bool write_all(int fd, const char* p, size_t n) {
     return true;
 }
 
+}  // namespace
+
+uint64_t address_space_limit(uint64_t budget) {
+    // The limit sits above what the copy has mapped at the fork. AddressSanitizer
+    // reserves its shadow and heap ranges at start, so they are inside that size and
+    // the limit bounds what the copy maps anew in the sanitizer build too (there a
+    // failed allocation ends the copy through the sanitizer's report instead of
+    // throwing std::bad_alloc: it comes back as Crashed).
+    const uint64_t at_fork = mapped_bytes();
+    return at_fork > 0 ? at_fork + budget : 0;
+}
+
+void limit_address_space(uint64_t limit) {
+    if (limit == 0) return;
+    rlimit old{};
+    // A lower limit set on us from outside (prlimit, ulimit -v) stays as it is.
+    if (::getrlimit(RLIMIT_AS, &old) == 0 && old.rlim_cur != RLIM_INFINITY && old.rlim_cur <= limit) return;
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+}
+
+namespace {
+
 [[noreturn]] void child_main(int fd, uint64_t limit, const std::function<bool(std::string&)>& work) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (limit > 0) {
-        rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_AS, &rl);
-    }
+    limit_address_space(limit);
     char kind = 'R';
     std::string reply;
     try {
@@ -70,15 +90,13 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
     Outcome o;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return o;
-    // The limit sits above what the copy has mapped at the fork. AddressSanitizer
-    // reserves its shadow and heap ranges at start, so they are inside that size and
-    // the limit bounds what the copy maps anew in the sanitizer build too (there a
-    // failed allocation ends the copy through the sanitizer's report instead of
-    // throwing std::bad_alloc: it comes back as Crashed).
-    const uint64_t at_fork = mapped_bytes();
-    const uint64_t limit = at_fork > 0 ? at_fork + limits.memory_budget : 0;
+    const uint64_t limit = address_space_limit(limits.memory_budget);
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    std::unique_lock<std::mutex> held;
+    if (limits.hold_across_fork) held = std::unique_lock<std::mutex>(*limits.hold_across_fork);
     pid_t pid = ::fork();
+    // Both sides release it: in the copy the one thread is the holder's copy.
+    if (held) held.unlock();
     if (pid < 0) {
         ::close(p[0]);
         ::close(p[1]);

@@ -9,13 +9,17 @@
 //   if (o.end != bounded_child::End::Done) … bounded_child::describe(o) …
 //
 // The copy must not log or take locks other threads may hold at the fork (it
-// has only the calling thread); malloc is safe (glibc resets its locks).
+// has only the calling thread); malloc is safe (glibc resets its locks). A
+// library guarded by one lock of its own (PDFium) is usable in the copy when
+// that lock is named in `Limits::hold_across_fork`: no other thread is inside
+// the library at the fork, and both sides go on with the lock free.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace telka_desktop_lib::bounded_child {
@@ -25,6 +29,11 @@ struct Limits {
     std::chrono::milliseconds time{std::chrono::seconds(60)};
     uint64_t max_reply = 256ULL << 20;                     // bytes
     const std::atomic<bool>* cancel = nullptr;             // checked every 50 ms
+    // Taken before the fork and released right after it, in the parent and in
+    // the copy (whose only thread is the copy of the holder), so the copy starts
+    // with the guarded state consistent and the parent's other threads wait only
+    // for the fork itself. Never held by the calling thread already.
+    std::mutex* hold_across_fork = nullptr;
 };
 
 enum class End {
@@ -47,6 +56,13 @@ struct Outcome {
 // Runs `work` in the copy. The work fills `reply` and answers whether it
 // succeeded; an exception that escapes it counts as a refusal with its text.
 Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>& work);
+
+// The address-space limit of a copy forked now with `budget` bytes to spare
+// (0: none, when /proc cannot say). For callers that
+// fork copies of their own (the page workers of long PDFs).
+uint64_t address_space_limit(uint64_t budget);
+// Applies such a limit in a forked copy (never above a limit it inherited).
+void limit_address_space(uint64_t limit);
 
 // A short Chinese account of an outcome that is not Done or Refused
 // ("读取进程崩溃（信号 11）", "读取进程内存超出上限 1024 MB", …).

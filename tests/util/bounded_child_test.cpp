@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "base/bounded_child.hpp"
@@ -118,4 +119,35 @@ TEST(BoundedChild, CancelStopsTheCopy) {
     t.join();
     EXPECT_EQ(static_cast<int>(o.end), static_cast<int>(bc::End::Cancelled));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+}
+
+// A lock named to be held across the fork: the copy never starts while another
+// thread is inside what it guards, and both sides go on with it free.
+TEST(BoundedChild, LockHeldAcrossTheForkIsFreeOnBothSides) {
+    std::mutex m;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> lk(m);
+        inside = true;
+        holding = true;
+        std::this_thread::sleep_for(300ms);
+        inside = false;
+    });
+    while (!holding) std::this_thread::sleep_for(1ms);
+    bc::Limits lim;
+    lim.time = 10s;
+    lim.hold_across_fork = &m;
+    auto o = bc::run(lim, [&](std::string& r) {
+        r = inside ? "inside" : "outside";
+        // Free in the copy: taking it again does not wait for a thread that is not there.
+        std::lock_guard<std::mutex> again(m);
+        r += " locked";
+        return true;
+    });
+    holder.join();
+    ASSERT_EQ(static_cast<int>(o.end), static_cast<int>(bc::End::Done)) << bc::describe(o, lim);
+    EXPECT_EQ(o.reply, "outside locked");
+    ASSERT_TRUE(m.try_lock());  // and free here
+    m.unlock();
 }
