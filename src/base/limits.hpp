@@ -31,6 +31,9 @@ inline constexpr uint64_t kOfdPackageBudget = 536870912;     // 512 MiB
 inline constexpr uint64_t kPkgEntryCap = 209715200;          // 200 MiB
 inline constexpr uint64_t kPkgBudget = 1073741824;           // 1 GiB
 inline constexpr int64_t kWordParseSeconds = 300;
+// Memory a third-party reader run in a bounded copy of the process (PDFium's
+// page work) may map beyond what the program had when the copy was made.
+inline constexpr uint64_t kReaderMemoryBudget = 1073741824;  // 1 GiB
 
 // "512 B", "1.5 KB", "300.0 MB", "1.0 GB": steps of 1024, one decimal above bytes.
 std::string format_bytes(uint64_t n);

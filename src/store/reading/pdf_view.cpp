@@ -16,6 +16,7 @@
 #include "store/reading/ofd_to_pdf.hpp"
 #include "store/reading/pdf_jpeg.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/reading/pdfium_bounded.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_view {
@@ -99,10 +100,57 @@ Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_
     return doc.page(n - 1);
 }
 
-Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
-    VORLA_CHECK(limits::check_file_size(path, "招标文件"));
-    VORLA_TRY(auto engine, display_engine(path));
-    VORLA_TRY(auto doc, open_pdf(*engine, path));
+namespace {
+
+// PDFium draws outside files only in a bounded copy of this process (see
+// pdfium_bounded.hpp); the OFD renderer reads in-process under its own caps.
+bool in_copy(const reading::Engine* engine) { return engine == &pdfium::engine(); }
+
+template <class T>
+void put_raw(std::string& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+bool get_raw(std::string_view in, size_t& at, T& v) {
+    if (in.size() - at < sizeof v) return false;
+    std::memcpy(&v, in.data() + at, sizeof v);
+    at += sizeof v;
+    return true;
+}
+
+std::string encode_records(const std::vector<PdfPageRecord>& recs) {
+    std::string out;
+    put_raw<uint32_t>(out, static_cast<uint32_t>(recs.size()));
+    for (const auto& r : recs) {
+        put_raw<float>(out, r.widthPt);
+        put_raw<float>(out, r.heightPt);
+        put_raw<uint64_t>(out, r.text.size());
+        out += r.text;
+    }
+    return out;
+}
+
+Result<std::vector<PdfPageRecord>> decode_records(std::string_view in) {
+    constexpr const char* kBroken = "读取原文件失败: 读取进程的结果不完整";
+    size_t at = 0;
+    uint32_t n = 0;
+    if (!get_raw(in, at, n) || n > kMaxViewPages) return err(kBroken);
+    std::vector<PdfPageRecord> out(n);
+    for (auto& r : out) {
+        uint64_t len = 0;
+        if (!get_raw(in, at, r.widthPt) || !get_raw(in, at, r.heightPt) || !get_raw(in, at, len) ||
+            len > in.size() - at) {
+            return err(kBroken);
+        }
+        r.text.assign(in.data() + at, len);
+        at += len;
+    }
+    if (at != in.size()) return err(kBroken);
+    return out;
+}
+
+Result<std::vector<PdfPageRecord>> pdf_pages_here(const reading::Engine& engine, const fs::path& path) {
+    VORLA_TRY(auto doc, open_pdf(engine, path));
     uint32_t n = doc->page_count();
     if (n > kMaxViewPages) {
         return err("这份 PDF 有 " + std::to_string(n) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) + " 页）");
@@ -125,9 +173,8 @@ Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
     return out;
 }
 
-Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
-    VORLA_TRY(auto engine, display_engine(path));
-    VORLA_TRY(auto doc, open_pdf(*engine, path));
+Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, const fs::path& path, uint32_t n) {
+    VORLA_TRY(auto doc, open_pdf(engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     std::vector<float> out;
     auto size = page->size();
@@ -145,6 +192,32 @@ Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
     return out;
 }
 
+}  // namespace
+
+Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
+    VORLA_CHECK(limits::check_file_size(path, "招标文件"));
+    VORLA_TRY(auto engine, display_engine(path));
+    if (!in_copy(engine)) return pdf_pages_here(*engine, path);
+    VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
+                  VORLA_TRY(auto recs, pdf_pages_here(*engine, path));
+                  return encode_records(recs);
+              }, pdfium::work_time(pdfium::kDocumentWorkSeconds)));
+    return decode_records(bytes);
+}
+
+Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
+    VORLA_TRY(auto engine, display_engine(path));
+    if (!in_copy(engine)) return page_text_boxes_here(*engine, path, n);
+    VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
+                  VORLA_TRY(auto boxes, page_text_boxes_here(*engine, path, n));
+                  return std::string(reinterpret_cast<const char*>(boxes.data()), boxes.size() * sizeof(float));
+              }, pdfium::work_time(pdfium::kPageWorkSeconds)));
+    if (bytes.size() % sizeof(float) != 0) return err("读取原文件失败: 读取进程的结果不完整");
+    std::vector<float> out(bytes.size() / sizeof(float));
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+}
+
 namespace {
 
 // The pixels of the last page image, kept for the next one (see Page::render_into).
@@ -156,19 +229,39 @@ constexpr size_t kKeepImageBufferBytes = size_t{48} << 20;
 
 }  // namespace
 
-Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
-    VORLA_TRY(auto engine, display_engine(path));
-    VORLA_TRY(auto doc, open_pdf(*engine, path));
+namespace {
+
+// Draws page `n` into `pixels` and encodes it; the engine is let go before the encoding.
+Result<std::vector<uint8_t>> render_jpeg_here(const reading::Engine& engine, const fs::path& path, uint32_t n,
+                                              uint32_t width, std::vector<unsigned char>& pixels) {
+    VORLA_TRY(auto doc, open_pdf(engine, path));
     VORLA_TRY(auto page, load_page(*doc, n));
     uint32_t W = std::clamp(width, kMinWidth, kMaxWidth);
     double scale = static_cast<double>(W) / std::max<double>(page->size().width, 1.0);
-    std::unique_lock<std::mutex> kept(g_image_buffer_mu, std::try_to_lock);
-    std::vector<unsigned char> own;
-    std::vector<unsigned char>& pixels = kept.owns_lock() ? g_image_buffer : own;
     VORLA_TRY(auto size, page->render_into(scale, kMaxViewPixels, pixels));
     page.reset();
     doc.reset();  // the engine is free again while the JPEG is encoded
-    auto jpeg = pdf_jpeg::rgba_to_jpeg(pixels, size.first, size.second, 85);
+    return pdf_jpeg::rgba_to_jpeg(pixels, size.first, size.second, 85);
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
+    VORLA_TRY(auto engine, display_engine(path));
+    if (in_copy(engine)) {
+        // The copy draws into a buffer of its own: writing the kept one there
+        // would copy each of its pages from this process first.
+        VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
+                      std::vector<unsigned char> pixels;
+                      VORLA_TRY(auto jpeg, render_jpeg_here(*engine, path, n, width, pixels));
+                      return std::string(jpeg.begin(), jpeg.end());
+                  }, pdfium::work_time(pdfium::kPageWorkSeconds)));
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+    std::unique_lock<std::mutex> kept(g_image_buffer_mu, std::try_to_lock);
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& pixels = kept.owns_lock() ? g_image_buffer : own;
+    auto jpeg = render_jpeg_here(*engine, path, n, width, pixels);
     if (pixels.capacity() > kKeepImageBufferBytes) std::vector<unsigned char>().swap(pixels);
     return jpeg;
 }

@@ -1,0 +1,88 @@
+#include "store/reading/pdfium_bounded.hpp"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "base/bounded_child.hpp"
+#include "base/limits.hpp"
+#include "store/reading/pdf_forms.hpp"
+#include "store/reading/pdf_jpeg.hpp"
+#include "store/reading/pdfium.hpp"
+
+namespace telka_desktop_lib::store::pdfium {
+
+namespace {
+
+// A one-page PDF drawing one form, for the warm-up below.
+std::string tiny_form_pdf() {
+    const char* bodies[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R /Resources << /XObject << /X 5 0 R >> >> >>",
+        "<< /Length 5 >>\nstream\n/X Do\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 1 >>\nstream\nn\nendstream",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offs;
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offs) {
+        std::string n = std::to_string(o);
+        out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The libraries the copy calls besides PDFium (QPDF for the form pre-scan,
+// libjpeg for page images) are opened on first use, and opening takes the
+// loader's lock, which another thread may hold at the fork: they are opened and
+// their entry points found here, once, before the first copy is made.
+void warm_libraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        (void)pdf_forms::check_bytes(tiny_form_pdf());
+        (void)pdf_jpeg::rgba_to_jpeg(std::vector<uint8_t>(4 * 4, 255), 2, 2, 85);
+    });
+}
+
+}  // namespace
+
+std::chrono::milliseconds work_time(std::chrono::seconds cap) {
+    if (const char* v = std::getenv("VORLA_PDF_PAGE_SECONDS"); v && *v) {
+        long k = std::strtol(v, nullptr, 10);
+        if (k >= 1 && k < cap.count()) return std::chrono::seconds(k);
+    }
+    return cap;
+}
+
+std::string aborted_text(const std::string& cause) {
+    return "PDF 页面读取中止：" + cause + "。文件可能已损坏或被刻意构造";
+}
+
+Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time) {
+    // Bound here, not in the copy: binding opens the library.
+    (void)ensure_bound();
+    warm_libraries();
+    bounded_child::Limits lim;
+    lim.memory_budget = limits::kReaderMemoryBudget;
+    lim.time = time;
+    lim.max_reply = 512ULL << 20;
+    lim.hold_across_fork = &PDFIUM_LOCK;
+    auto o = bounded_child::run(lim, [&](std::string& reply) {
+        auto r = work();
+        reply = r.ok() ? std::move(r).value() : r.error();
+        return r.ok();
+    });
+    if (o.end == bounded_child::End::Done) return std::move(o.reply);
+    if (o.end == bounded_child::End::Refused) return err(std::move(o.reply));
+    return err(aborted_text(bounded_child::describe(o, lim)));
+}
+
+}  // namespace telka_desktop_lib::store::pdfium

@@ -1,0 +1,39 @@
+// PDFium's work on an outside file in a bounded copy of this process. PDFium
+// has no memory budget of its own: an image declared huge behind a small
+// stream, deep patterns or shadings can make one page ask for gigabytes, and
+// its answer to a failed allocation is to end the process. The page work of the
+// display commands therefore runs in a forked copy under an address-space limit
+// and a deadline (base/bounded_child), and a copy that dies or overruns answers
+// the reader's message instead; the program and the next call go on.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "util/result.hpp"
+
+namespace telka_desktop_lib::store::pdfium {
+
+// The deadlines of one display call: one page's image or character boxes, and
+// the page records of a whole document (up to the display's page cap).
+inline constexpr std::chrono::seconds kPageWorkSeconds{60};
+inline constexpr std::chrono::seconds kDocumentWorkSeconds{120};
+
+// `cap`, or VORLA_PDF_PAGE_SECONDS (1 … cap) when that is set lower: a test of
+// the deadline need not wait a minute for it.
+std::chrono::milliseconds work_time(std::chrono::seconds cap);
+
+// "PDF 页面读取中止：<what the copy met>。文件可能已损坏或被刻意构造".
+std::string aborted_text(const std::string& cause);
+
+// Runs `work` in a copy of this process: PDFIUM_LOCK is held across the fork
+// (so no other thread is inside PDFium) and free again on both sides, the copy
+// may map limits::kReaderMemoryBudget beyond what this process has and must end
+// within `time`. The work answers its reply bytes or its message. A copy that
+// cannot be made, crashes, runs out of memory or overruns answers aborted_text.
+// The calling thread must not hold PDFIUM_LOCK; the work must not log.
+Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time);
+
+}  // namespace telka_desktop_lib::store::pdfium

@@ -1,0 +1,240 @@
+// PDFs that the form pre-scan lets through but that make PDFium ask for
+// gigabytes (a path of a hundred million segments, a form bomb drawn by an
+// annotation or a tiling pattern) or draw for minutes (a mesh shading of
+// 200,000 page-sized triangles). Every PDFium command on such a file ends with
+// the reader's message inside its memory bound and time cap; the process that
+// asked lives on and its next call works.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+
+#include "store/reading/pdf_forms.hpp"
+#include "store/reading/pdfium.hpp"
+#include "support/command_env.hpp"
+#include "support/hostile_pdf.hpp"
+#include "support/pdf_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+using namespace vorla_test;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// `head`, `unit` × `times` and `tail`, deflated as one stream (never held whole).
+std::string deflated(const std::string& head, const std::string& unit, uint64_t times, const std::string& tail) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out;
+    char buf[1 << 16];
+    auto feed = [&](const std::string& s, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+        z.avail_in = static_cast<uInt>(s.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    std::string block;
+    for (int i = 0; i < 100000; ++i) block += unit;
+    for (uint64_t k = 0; k < times / 100000; ++k) feed(block, Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+using hostile_pdf::stream;
+const char* kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const char* kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+const char* kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+// One line of text, then one path of 100 million segments (600 MB of content
+// in under a MB): PDFium holds every point when it loads the page.
+std::string deep_path() {
+    std::string content = deflated("BT /F1 12 Tf 72 760 Td (Deep path) Tj ET 0 0 m ", "1 1 l ", 100000000, "S");
+    return hostile_pdf::raw_pdf({kCatalog, kPages,
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
+                                 "/Font << /F1 5 0 R >> >> >>",
+                                 stream("/Filter /FlateDecode", content), kFont});
+}
+
+// Eight nested forms drawing the next one 40 times (objects 7 to 14), reached
+// not from the page's content but from object 6: an annotation's appearance or
+// a tiling pattern the page fills with.
+std::string bomb_behind(bool annotation) {
+    std::vector<std::string> b = {kCatalog, kPages};
+    if (annotation) {
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+                    ">> >> /Annots [6 0 R] >>");
+        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Annotation) Tj ET"));
+        b.push_back(kFont);
+        b.push_back("<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /F 4 /AP << /N 7 0 R >> >>");
+    } else {
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+                    ">> /Pattern << /P 6 0 R >> >> >>");
+        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Pattern) Tj ET /Pattern cs /P scn 0 0 595 842 re f"));
+        b.push_back(kFont);
+        b.push_back(stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 600 800] /XStep 600 "
+                           "/YStep 800 /Resources << /XObject << /X 7 0 R >> >>",
+                           "/X Do"));
+    }
+    for (int k = 0; k < 8; ++k) {
+        std::string body, res;
+        if (k < 7) {
+            for (int i = 0; i < 40; ++i) body += "/X Do ";
+            res = "/Resources << /XObject << /X " + std::to_string(8 + k) + " 0 R >> >>";
+        } else {
+            body = "0 0 1 rg 0 0 10 10 re f";
+            res = "/Resources << >>";
+        }
+        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
+    }
+    return hostile_pdf::raw_pdf(b);
+}
+
+// An image that declares 60000 × 60000 RGB pixels (10.8 GB) behind 1 KB of Flate.
+std::string huge_image() {
+    return hostile_pdf::raw_pdf({kCatalog, kPages,
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
+                                 "/Font << /F1 5 0 R >> /XObject << /Im 6 0 R >> >> >>",
+                                 stream("", "BT /F1 12 Tf 72 760 Td (Huge image) Tj ET q 595 0 0 842 0 0 cm /Im Do Q"),
+                                 kFont,
+                                 stream("/Type /XObject /Subtype /Image /Width 60000 /Height 60000 /ColorSpace /DeviceRGB "
+                                        "/BitsPerComponent 8 /Filter /FlateDecode",
+                                        deflated("", std::string(10, '\0'), 100000, ""))});
+}
+
+// A free-form mesh shading of 200,000 triangles, each covering the page.
+std::string slow_shading() {
+    std::string tri;
+    for (auto [x, y] : {std::pair{0, 0}, {65535, 0}, {0, 65535}}) {
+        const unsigned char v[] = {0, static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x),
+                                   static_cast<unsigned char>(y >> 8), static_cast<unsigned char>(y), 255, 0, 0};
+        tri.append(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    return hostile_pdf::raw_pdf({kCatalog, kPages,
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
+                                 "/Font << /F1 5 0 R >> /Shading << /S 6 0 R >> >> >>",
+                                 stream("", "BT /F1 12 Tf 72 760 Td (Shading) Tj ET /S sh"), kFont,
+                                 stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                                        "/BitsPerFlag 8 /Decode [0 595 0 842 0 1 0 1 0 1] /Filter /FlateDecode",
+                                        deflated("", tri, 200000, ""))});
+}
+
+constexpr const char* kAborted = "PDF 页面读取中止：";
+constexpr const char* kHostile = "文件可能已损坏或被刻意构造";
+
+class PdfHostilePages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pdfium::set_resource_dir(build_resources_dir());
+        ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+        std::vector<PdfPage> pages(3);
+        for (int i = 0; i < 3; ++i) pages[i].texts.push_back({72, 700, 12, "第" + std::to_string(i + 1) + "页正文内容", true});
+        normal_ = env_.add_tender_file(write_pdf("normal.pdf", make_pdf(pages)));
+    }
+    fs::path write_pdf(const std::string& name, const std::string& bytes) {
+        fs::path p = env_.root() / name;
+        write_file(p, bytes);
+        return p;
+    }
+    // The normal file still gives its text, outline, boxes and image.
+    void normal_still_reads() {
+        auto t = env_.call("tender_extract_text", {{"fileId", normal_}});
+        ASSERT_TRUE(t.ok) << t.body.substr(0, 300);
+        EXPECT_NE(t.body.find("第2页正文内容"), std::string::npos);
+        auto o = env_.call("tender_pdf_outline", {{"fileId", normal_}});
+        ASSERT_TRUE(o.ok) << o.body;
+        ASSERT_EQ(json::parse(o.body).size(), 3u);
+        EXPECT_EQ(json::parse(o.body)[2]["text"], "第3页正文内容");
+        auto b = env_.call("tender_pdf_page_boxes", {{"fileId", normal_}, {"page", 1}});
+        ASSERT_TRUE(b.ok) << b.body;
+        EXPECT_EQ(json::parse(b.body).size(), 7u * 4);
+        auto i = env_.call("tender_pdf_page_image", {{"fileId", normal_}, {"page", 1}, {"width", 600}});
+        ASSERT_TRUE(i.ok) << i.body.substr(0, 300);
+        auto jpeg = json::parse(i.body).get<std::vector<uint8_t>>();
+        ASSERT_GT(jpeg.size(), 1000u);
+        EXPECT_EQ(jpeg[0], 0xFF);
+        EXPECT_EQ(jpeg[1], 0xD8);
+    }
+    CommandEnv env_;
+    int64_t normal_ = 0;
+};
+
+}  // namespace
+
+TEST_F(PdfHostilePages, EveryCommandEndsWithTheMessageWithinItsBounds) {
+    struct File {
+        const char* name;
+        std::string pdf;
+        // Whether each command answers (true) or ends with the reader's
+        // message: extract_text, outline, page_boxes, page_image.
+        bool answers[4];
+        const char* text;  // what the extraction finds, or null: the page is left to OCR
+    };
+    const File files[] = {
+        // PDFium's workers fail, the fall-back reader then finds no text it
+        // can use either: the page goes to OCR.
+        {"deep path", deep_path(), {true, false, false, false}, nullptr},
+        {"form bomb in an annotation", bomb_behind(true), {true, true, true, false}, "Annotation"},
+        {"form bomb in a tiling pattern", bomb_behind(false), {true, true, true, false}, "Pattern"},
+        {"a huge image PDFium declines", huge_image(), {true, true, true, true}, "Huge image"},
+        {"slow shading", slow_shading(), {true, true, true, false}, "Shading"},
+    };
+    const char* commands[] = {"tender_extract_text", "tender_pdf_outline", "tender_pdf_page_boxes",
+                              "tender_pdf_page_image"};
+    // The display's deadline is lowered for the slow page; memory is bounded
+    // by the reader itself: the outer limit is far above its budget.
+    const std::vector<std::string> env = {"VORLA_PDF_PAGE_SECONDS=4"};
+    for (const auto& f : files) {
+        ASSERT_LT(f.pdf.size(), 1u << 20) << f.name;
+        ASSERT_TRUE(pdf_forms::check_bytes(f.pdf).ok()) << f.name << ": the pre-scan would refuse it";
+        const int64_t id = env_.add_tender_file(write_pdf(std::string(f.name) + ".pdf", f.pdf));
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(std::string(f.name) + " / " + commands[c]);
+            json args = {{"fileId", id}};
+            if (c >= 2) args["page"] = 1;
+            if (c == 3) args["width"] = 1200;
+            auto r = env_.cli_bounded(16ULL << 30, commands[c], args.dump(), env);
+            EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+            EXPECT_LT(r.seconds, 40.0);
+            // The reader's 1 GiB budget beyond the tool's own mapping (about 100 MB).
+            EXPECT_LT(r.peak_rss, 1250ULL << 20);
+            if (f.answers[c]) {
+                EXPECT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
+                if (c == 0 && f.text) EXPECT_NE(r.out.find(f.text), std::string::npos) << r.out.substr(0, 300);
+                if (c == 0 && !f.text) EXPECT_EQ(json::parse(r.out)["doc"]["ocrPages"], json::array({1})) << r.out;
+            } else {
+                EXPECT_NE(r.code, 0);
+                EXPECT_NE(r.err.find(kAborted), std::string::npos) << r.out << r.err.substr(0, 300);
+                EXPECT_NE(r.err.find(kHostile), std::string::npos) << r.err.substr(0, 300);
+                EXPECT_EQ((r.out + r.err).find("bad_alloc"), std::string::npos) << r.err;
+            }
+        }
+    }
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+}
+
+// In one long-lived process (the window's case): the copy that meets the bomb
+// ends, the message comes back, and the next calls draw the normal file.
+TEST_F(PdfHostilePages, TheAskingProcessLivesOnAndTheNextCallWorks) {
+    const int64_t annot = env_.add_tender_file(write_pdf("annot.pdf", bomb_behind(true)));
+    const int64_t path = env_.add_tender_file(write_pdf("path.pdf", deep_path()));
+    for (int round = 0; round < 2; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto img = env_.call("tender_pdf_page_image", {{"fileId", annot}, {"page", 1}, {"width", 1200}});
+        ASSERT_FALSE(img.ok);
+        EXPECT_EQ(img.body.rfind(kAborted, 0), 0u) << img.body;
+        EXPECT_NE(img.body.find(kHostile), std::string::npos) << img.body;
+        auto outline = env_.call("tender_pdf_outline", {{"fileId", path}});
+        ASSERT_FALSE(outline.ok);
+        EXPECT_EQ(outline.body.rfind(kAborted, 0), 0u) << outline.body;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 60.0);
+        normal_still_reads();
+    }
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+}
