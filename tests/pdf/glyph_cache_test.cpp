@@ -8,8 +8,9 @@
 
 #include <cstdlib>
 
-#include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
+#include "store/reading/layout.hpp"
+#include "store/reading/page_workers.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/reading/pdfium_glyphs.hpp"
 #include "support/pdf_maker.hpp"
@@ -40,6 +41,35 @@ struct EnvGuard {
     }
 };
 
+// Every page of `pdf` read in this process, where the counters are (the
+// extraction reads PDFium's pages in worker processes): the pages in their wire
+// form, and how many characters they hold.
+struct Reading {
+    bool ok = false;
+    std::string pages;
+    uint64_t chars = 0;
+};
+Reading read_here(const fs::path& pdf) {
+    Reading out;
+    auto doc = pdfium::engine().open(pdf);
+    if (!doc.ok()) return out;
+    const auto sw = layout::options_from_env();
+    for (uint32_t i = 0; i < doc.value()->page_count(); ++i) {
+        auto page = doc.value()->page(i);
+        if (!page.ok()) return out;
+        auto po = extract::read_page_content(*page.value(), i + 1, sw);
+        extract::encode_page(po, out.pages);
+        out.chars += extract::page_char_count(po.raw.text);
+        if (po.layout) {
+            for (const auto& block : po.layout->blocks)
+                for (const auto& line : block)
+                    for (const auto& seg : line.segments) out.chars += extract::page_char_count(seg.text);
+        }
+    }
+    out.ok = true;
+    return out;
+}
+
 }  // namespace glyph_cache_test
 
 TEST(PdfGlyphCache, SameTextWithAndWithoutTheCache) {
@@ -50,21 +80,20 @@ TEST(PdfGlyphCache, SameTextWithAndWithoutTheCache) {
     fs::path pdf = th.root() / "cid.pdf";
     ASSERT_TRUE(glyph_cache_test::make_cid_tender(pdf, 12));
     glyph_cache_test::EnvGuard guard;
-    ::setenv("VORLA_PDF_WORKERS", "0", 1);  // in this process, where the counters are
     for (const char* layout_mode : {"", "off"}) {
         SCOPED_TRACE(layout_mode);
         if (*layout_mode) ::setenv("VORLA_PDF_LAYOUT", layout_mode, 1);
         glyphs::set_enabled(false);
         auto before_off = glyphs::stats();
-        auto off = extract::extract_document(pdf);
+        auto off = glyph_cache_test::read_here(pdf);
         auto after_off = glyphs::stats();
         glyphs::set_enabled(true);
-        auto on = extract::extract_document(pdf);
+        auto on = glyph_cache_test::read_here(pdf);
         auto after_on = glyphs::stats();
-        ASSERT_TRUE(off.ok() && on.ok());
+        ASSERT_TRUE(off.ok && on.ok);
         EXPECT_EQ(after_off.hits, before_off.hits);  // off means untouched
-        EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(off.value()), telka_desktop_lib::ipc::json::to_text(on.value()));
-        EXPECT_GT(on.value().char_count, 5000u);
+        EXPECT_EQ(off.pages, on.pages);
+        EXPECT_GT(on.chars, 5000u);
         // Each distinct glyph is loaded once; every further character is answered.
         uint64_t hits = after_on.hits - after_off.hits, misses = after_on.misses - after_off.misses;
         EXPECT_GT(hits, 10000u);

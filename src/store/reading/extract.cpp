@@ -440,14 +440,13 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
     doc.watch(job.cancel.get(), dl.end());
     // Pages wait for assembly in a temporary file: memory stays flat in the page count.
     PageSpill spill(n);
-    // Documents past a few dozen pages through PDFium: pages in forked workers (one document per process).
+    // PDFium's pages, however few, are read in forked workers under a memory
+    // limit (one document per process; the reading process was one reader more).
     if (&engine == &pdfium::engine()) {
-        if (uint32_t k = worker_count(n); k >= 1) {
-            VORLA_CHECK(read_pages_forked(doc, n, k, sw, job, dl.end(),
-                                          [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
-            opened.value().reset();  // the document's memory is not needed for assembly
-            return assemble_spilled("pdf", n, spill, sw, sink);
-        }
+        VORLA_CHECK(read_pages_forked(doc, n, worker_count(n) + 1, sw, job, dl.end(),
+                                      [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
+        opened.value().reset();  // the document's memory is not needed for assembly
+        return assemble_spilled("pdf", n, spill, sw, sink);
     }
     const uint32_t per_open = reading::pages_per_open();
     for (uint32_t i = 1; i <= n; ++i) {

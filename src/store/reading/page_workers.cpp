@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
+
+#include "base/bounded_child.hpp"
+#include "base/limits.hpp"
+#include "store/reading/pdfium_bounded.hpp"
 
 namespace telka_desktop_lib::store::extract {
 
@@ -28,6 +34,10 @@ constexpr int kPipeBytes = 1 << 20;        // room for a worker's pages while th
 // once they pass it: seven workers each holding up to a MiB of parsed records
 // took the parent from 27 to 34 MiB at 2,000 pages.
 constexpr size_t kReadBytes = 64 * 1024;
+// A worker's exit status when an allocation of ours met its memory limit
+// (PDFium's own failed allocations end the worker with a signal).
+constexpr int kOutOfMemoryExit = 4;
+constexpr int kFailedExit = 5;
 
 // The chunk counter the parent and its workers share (anonymous shared memory):
 // each reader claims the next chunk, so a reader slowed by a busy machine takes
@@ -99,29 +109,37 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
-// The child's whole life: read its chunks, stream them, leave without running
-// any of the parent's exit handlers.
+// The child's whole life: read its chunks under the memory limit, stream them,
+// leave without running any of the parent's exit handlers.
 [[noreturn]] void worker_main(reading::Document& doc, uint32_t n, ChunkQueue& queue, const layout::LayoutOptions& sw,
-                              uint32_t per_open, int fd) {
-    std::string buf, rec;
-    uint32_t read = 0;
-    for (uint32_t first = 0, last = 0; claim_chunk(queue, n, first, last);) {
-        for (uint32_t i = first; i <= last; ++i) {
-            PageOutcome po;
-            po.raw.page = i;
-            if (auto page = doc.page(i - 1); page.ok()) po = read_page_content(*page.value(), i, sw);
-            if (per_open && ++read % per_open == 0) doc.drop_read_pages();
-            rec.clear();
-            encode_page(po, rec);
-            put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
-            buf += rec;
-            if (buf.size() >= kFlushBytes) {
-                if (!write_all(fd, buf)) _exit(2);
-                buf.clear();
+                              uint32_t per_open, int fd, uint64_t memory_limit) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    bounded_child::limit_address_space(memory_limit);
+    try {
+        std::string buf, rec;
+        uint32_t read = 0;
+        for (uint32_t first = 0, last = 0; claim_chunk(queue, n, first, last);) {
+            for (uint32_t i = first; i <= last; ++i) {
+                PageOutcome po;
+                po.raw.page = i;
+                if (auto page = doc.page(i - 1); page.ok()) po = read_page_content(*page.value(), i, sw);
+                if (per_open && ++read % per_open == 0) doc.drop_read_pages();
+                rec.clear();
+                encode_page(po, rec);
+                put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
+                buf += rec;
+                if (buf.size() >= kFlushBytes) {
+                    if (!write_all(fd, buf)) _exit(2);
+                    buf.clear();
+                }
             }
         }
+        if (!buf.empty() && !write_all(fd, buf)) _exit(2);
+    } catch (const std::bad_alloc&) {
+        _exit(kOutOfMemoryExit);
+    } catch (...) {
+        _exit(kFailedExit);
     }
-    if (!buf.empty() && !write_all(fd, buf)) _exit(2);
     ::close(fd);
     _exit(0);
 }
@@ -131,6 +149,7 @@ struct Worker {
     int fd = -1;
     std::string buf;
     size_t at = 0;  // parsed up to here
+    int status = 0;  // once reaped
 };
 
 void stop_workers(std::vector<Worker>& ws, bool kill_them) {
@@ -139,12 +158,30 @@ void stop_workers(std::vector<Worker>& ws, bool kill_them) {
         w.fd = -1;
         if (w.pid > 0) {
             if (kill_them) ::kill(w.pid, SIGKILL);
-            int st = 0;
-            while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
+            while (::waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
             }
             w.pid = -1;
         }
     }
+}
+
+// What ended a worker early, in the words of the bounded copies.
+std::string worker_end(const std::vector<Worker>& ws) {
+    bounded_child::Limits lim;
+    lim.memory_budget = limits::kReaderMemoryBudget;
+    bounded_child::Outcome o;
+    o.end = bounded_child::End::Crashed;
+    for (const auto& w : ws) {
+        if (WIFSIGNALED(w.status)) {
+            o.signal = WTERMSIG(w.status);
+            break;
+        }
+        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kOutOfMemoryExit) {
+            o.end = bounded_child::End::OutOfMemory;
+            break;
+        }
+    }
+    return bounded_child::describe(o, lim);
 }
 
 }  // namespace
@@ -269,27 +306,16 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         sink(std::move(page));
         page_progress(job, ++done, n);
     };
-    const uint32_t per_open = reading::pages_per_open();
-    uint32_t read_count = 0;
-    auto read_here = [&](uint32_t i) {
-        PageOutcome own;
-        own.raw.page = i;
-        if (auto page = doc.page(i - 1); page.ok()) own = read_page_content(*page.value(), i, sw);
-        keep(std::move(own));
-        if (per_open && ++read_count % per_open == 0) doc.drop_read_pages();
-    };
-    SharedQueue shared;
-    // The parent's current chunk: pages own_first..own_last are still to read.
-    uint32_t own_first = 0, own_last = 0;
-    bool chunks_left = shared.q && claim_chunk(*shared.q, n, own_first, own_last);
-    // The first page is read before the fork: the document's fonts are loaded
-    // then (parsing an embedded CJK font costs about as much as several pages),
-    // and the workers start with them and with the glyph metrics met so far
-    // instead of each loading its own.
-    if (chunks_left) read_here(own_first++);
+    if (n == 0) return {};
     if (job.cancelled()) return err(job::kCancelledMarker);
+    const uint32_t per_open = reading::pages_per_open();
+    SharedQueue shared;
+    if (!shared.q) return err(pdfium::aborted_text("无法启动读取进程"));
+    // Every page is read in a worker: one page can make PDFium ask for
+    // gigabytes, and there that ends the worker, not the program.
+    const uint64_t memory_limit = bounded_child::address_space_limit(limits::kReaderMemoryBudget);
     std::vector<Worker> ws;
-    for (uint32_t w = 0; shared.q && w < workers; ++w) {
+    for (uint32_t w = 0; w < std::max(workers, 1u); ++w) {
         int p[2];
         if (::pipe2(p, O_CLOEXEC) != 0) break;
         (void)::fcntl(p[1], F_SETPIPE_SZ, kPipeBytes);  // best effort: a full pipe only makes the worker wait
@@ -302,13 +328,13 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         if (pid == 0) {
             ::close(p[0]);
             for (auto& o : ws) ::close(o.fd);
-            worker_main(doc, n, *shared.q, sw, per_open, p[1]);
+            worker_main(doc, n, *shared.q, sw, per_open, p[1], memory_limit);
         }
         ::close(p[1]);
-        ws.push_back(Worker{pid, p[0], {}, 0});
+        ws.push_back(Worker{pid, p[0], {}, 0, 0});
     }
-    // The parent claims chunks like its workers and drains their pipes between its
-    // own chunks; once no chunk is left it waits for the workers' last pages.
+    if (ws.empty()) return err(pdfium::aborted_text("无法启动读取进程"));
+    // The parent drains the workers' pipes until every one has closed.
     std::vector<pollfd> pfds;
     std::vector<char> tmp(kReadBytes);
     PageOutcome po;
@@ -316,7 +342,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
         pfds.clear();
         for (const auto& w : ws)
             if (w.fd >= 0) pfds.push_back({w.fd, POLLIN, 0});
-        if (pfds.empty() && !chunks_left) break;
+        if (pfds.empty()) break;
         if (job.cancelled()) {
             stop_workers(ws, true);
             return err(job::kCancelledMarker);
@@ -325,7 +351,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
             stop_workers(ws, true);
             return err(time_cap_text("PDF 抽取"));
         }
-        int r = pfds.empty() ? 0 : ::poll(pfds.data(), pfds.size(), chunks_left ? 0 : 50);
+        int r = ::poll(pfds.data(), pfds.size(), 50);
         if (r < 0 && errno != EINTR) break;
         for (auto& w : ws) {
             if (r <= 0) break;
@@ -344,7 +370,7 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 if (w.buf.size() - w.at < 4) break;
                 uint32_t len = 0;
                 std::memcpy(&len, w.buf.data() + w.at, 4);
-                if (len > kMaxRecord) {  // a broken stream: the rest of this worker's pages are read here
+                if (len > kMaxRecord) {  // a broken stream: this worker's further pages are missing
                     ::close(w.fd);
                     w.fd = -1;
                     break;
@@ -360,22 +386,12 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 w.at = 0;
             }
         }
-        if (chunks_left) {
-            if (own_first > own_last) chunks_left = claim_chunk(*shared.q, n, own_first, own_last);
-            for (; chunks_left && own_first <= own_last; ++own_first) {
-                if (job.cancelled()) break;  // answered at the top of the loop
-                read_here(own_first);
-            }
-        }
     }
     stop_workers(ws, false);
-    // Pages a worker claimed but did not deliver (it died or its stream broke).
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (got[i - 1]) continue;
-        if (job.cancelled()) return err(job::kCancelledMarker);
-        if (std::chrono::steady_clock::now() > deadline) return err(time_cap_text("PDF 抽取"));
-        read_here(i);
-    }
+    // Pages a worker claimed but did not deliver: it died (most often at its
+    // memory limit) or its stream broke. They are not read here, where the same
+    // page would take the program with it.
+    if (done < n) return err(pdfium::aborted_text(worker_end(ws)));
     return {};
 }
 

@@ -37,16 +37,20 @@ inline constexpr uint32_t kPagesPerWorker = 16;
 // 0.63 s with five).
 uint32_t worker_count_for(uint32_t pages, uint32_t processors);
 
-// How many workers for `pages` pages: VORLA_PDF_WORKERS when set (0 or 1 = none),
-// else worker_count_for with the processors this process may run on; 0 means
-// read in-process.
+// How many workers besides the reading process for `pages` pages:
+// VORLA_PDF_WORKERS when set (0 or 1 = none), else worker_count_for with the
+// processors this process may run on. PDFium's pages are read by this many
+// workers plus one (read_pages_forked), never in-process.
 uint32_t worker_count(uint32_t pages);
 
-// Reads pages 1..n of `doc` with `workers` forked children and the calling
-// process, handing each page to `sink` once as it arrives (in any order; its
-// warnings are logged first). Pages a worker claimed but did not deliver are
-// read here. Answers the cancel marker or the time-cap text when those stop it;
-// workers are killed then.
+// Reads pages 1..n of `doc` with `workers` forked children (at least one),
+// each under an address-space limit of limits::kReaderMemoryBudget beyond what
+// this process has, handing each page to `sink` once as it arrives (in any
+// order; its warnings are logged first). The calling process reads no page
+// itself: a page that ends its worker (crash, memory) fails the reading with
+// pdfium::aborted_text. Answers the cancel marker or the time-cap text when
+// those stop it; workers are killed then. The caller holds the document open
+// (and with it PDFIUM_LOCK), so no other thread is inside PDFium at the forks.
 Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
                          const Job& job, std::chrono::steady_clock::time_point deadline,
                          const std::function<void(PageOutcome&&)>& sink);
