@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +157,216 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
         return o;
     }
     o.end = got[0] == 'D' ? End::Done : got[0] == 'M' ? End::OutOfMemory : End::Refused;
+    o.reply = got.substr(9);
+    return o;
+}
+
+namespace {
+
+// Reads exactly n bytes (false at the end of the stream or on an error).
+bool read_all(int fd, char* p, size_t n) {
+    while (n > 0) {
+        ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Sends without SIGPIPE: a copy that died must not end the program.
+bool send_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Every descriptor but 0, 1, 2 and `keep` (moved to 3) closed: a kept copy
+// must not hold another job's pipe open for its whole life.
+int keep_only(int keep) {
+    if (keep != 3) {
+        if (::dup2(keep, 3) < 0) return keep;
+        ::close(keep);
+    }
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 4u, ~0u, 0u) == 0) return 3;
+#endif
+    long max = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = 4; fd < std::min<long>(max > 0 ? max : 1024, 65536); ++fd) ::close(static_cast<int>(fd));
+    return 3;
+}
+
+[[noreturn]] void worker_loop(int fd, uint64_t limit, const Worker::Handler& handler) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    limit_address_space(limit);
+    fd = keep_only(fd);
+    std::string request, reply;
+    for (;;) {
+        uint64_t len = 0;
+        if (!read_all(fd, reinterpret_cast<char*>(&len), sizeof len)) ::_exit(0);  // the program let us go
+        try {
+            request.resize(len);
+        } catch (const std::bad_alloc&) {
+            ::_exit(3);
+        }
+        if (!read_all(fd, request.data(), len)) ::_exit(0);
+        char kind = 'R';
+        reply.clear();
+        try {
+            kind = handler(request, reply) ? 'D' : 'R';
+        } catch (const std::bad_alloc&) {
+            kind = 'M';
+            std::string().swap(reply);
+        } catch (const std::exception& e) {
+            kind = 'R';
+            reply = e.what();
+        }
+        uint64_t n = reply.size();
+        char head[9];
+        head[0] = kind;
+        std::memcpy(head + 1, &n, sizeof n);
+        if (!write_all(fd, head, sizeof head) || !write_all(fd, reply.data(), reply.size())) ::_exit(3);
+        // Memory past the limit leaves the heap in no known state: this copy is done.
+        if (kind == 'M') ::_exit(4);
+        if (reply.capacity() > (64u << 20)) std::string().swap(reply);
+    }
+}
+
+}  // namespace
+
+Worker::Worker(const Limits& limits, Handler handler) : limits_(limits), handler_(std::move(handler)) {}
+
+Worker::~Worker() {
+    std::lock_guard<std::mutex> lk(mu_);
+    stop(true, nullptr);
+}
+
+int Worker::pid() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return pid_;
+}
+
+bool Worker::start() {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+    const uint64_t limit = address_space_limit(limits_.memory_budget);
+    std::unique_lock<std::mutex> held;
+    if (limits_.hold_across_fork) held = std::unique_lock<std::mutex>(*limits_.hold_across_fork);
+    pid_t pid = ::fork();
+    if (held) held.unlock();
+    if (pid < 0) {
+        ::close(sv[0]);
+        ::close(sv[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(sv[0]);
+        worker_loop(sv[1], limit, handler_);
+    }
+    ::close(sv[1]);
+    pid_ = pid;
+    sock_ = sv[0];
+    return true;
+}
+
+void Worker::stop(bool kill_it, int* status) {
+    if (sock_ >= 0) ::close(sock_);
+    sock_ = -1;
+    if (pid_ > 0) {
+        if (kill_it) ::kill(pid_, SIGKILL);
+        int st = 0;
+        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (status) *status = st;
+    }
+    pid_ = 0;
+}
+
+std::optional<Outcome> Worker::try_call(std::string_view request, std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lk(mu_, std::try_to_lock);
+    if (!lk.owns_lock()) return std::nullopt;
+    Outcome o;
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    // A copy that ended between requests (its maker's thread went, a signal)
+    // is replaced before it is asked.
+    if (pid_ > 0) {
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            pid_ = 0;
+            stop(false, nullptr);
+        }
+    }
+    if (pid_ == 0 && !start()) return o;  // NoChild
+    uint64_t len = request.size();
+    if (!send_all(sock_, reinterpret_cast<const char*>(&len), sizeof len) || !send_all(sock_, request.data(), len)) {
+        int st = 0;
+        stop(true, &st);
+        o.end = End::Crashed;
+        return o;
+    }
+    std::string got;
+    char buf[65536];
+    End stop_as = End::Done;
+    bool complete = false;
+    uint64_t want = 0;
+    for (;;) {
+        if (limits_.cancel && limits_.cancel->load()) {
+            stop_as = End::Cancelled;
+            break;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            stop_as = End::TimedOut;
+            break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pollfd pfd{sock_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 50)));
+        if (r < 0 && errno != EINTR) {
+            stop_as = End::Crashed;
+            break;
+        }
+        if (r <= 0) continue;
+        ssize_t n = ::read(sock_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            stop_as = End::Crashed;  // the copy ended without a whole reply
+            break;
+        }
+        got.append(buf, static_cast<size_t>(n));
+        if (got.size() >= 9) {
+            std::memcpy(&want, got.data() + 1, sizeof want);
+            if (want > limits_.max_reply) {
+                stop_as = End::TooLarge;
+                break;
+            }
+            if (got.size() - 9 > want) {
+                stop_as = End::Crashed;  // more than it announced: the stream is broken
+                break;
+            }
+            if (got.size() - 9 == want) {
+                complete = true;
+                break;
+            }
+        }
+    }
+    if (!complete) {
+        int st = 0;
+        // Killing a copy that already ended leaves its own status (its signal) to read.
+        stop(true, &st);
+        o.end = stop_as;
+        if (stop_as == End::Crashed && WIFSIGNALED(st)) o.signal = WTERMSIG(st);
+        if (stop_as == End::Crashed && WIFEXITED(st) && WEXITSTATUS(st) == 4) o.end = End::OutOfMemory;
+        return o;
+    }
+    o.end = got[0] == 'D' ? End::Done : got[0] == 'M' ? End::OutOfMemory : End::Refused;
+    if (o.end == End::OutOfMemory) stop(true, nullptr);  // its heap is in no known state
     o.reply = got.substr(9);
     return o;
 }

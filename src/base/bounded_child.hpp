@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace telka_desktop_lib::bounded_child {
 
@@ -56,6 +58,37 @@ struct Outcome {
 // Runs `work` in the copy. The work fills `reply` and answers whether it
 // succeeded; an exception that escapes it counts as a refusal with its text.
 Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>& work);
+
+// A copy kept for many requests, for work asked for often (every page the
+// window shows): made on the first request under the same limits, serving one
+// request at a time, and made again on the next request after it crashed, ran
+// out of memory, overran its deadline or was found dead. The copy closes every
+// descriptor it inherited but its own socket. `handler` runs in the copy; it
+// fills the reply and answers whether it succeeded (an escaping exception is a
+// refusal with its text, std::bad_alloc ends the copy as OutOfMemory).
+class Worker {
+public:
+    using Handler = std::function<bool(std::string_view request, std::string& reply)>;
+    Worker(const Limits& limits, Handler handler);
+    ~Worker();  // ends the copy
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // One request with its own deadline; none while another request is being
+    // served (the caller then uses run()). `limits.time` is not used here.
+    std::optional<Outcome> try_call(std::string_view request, std::chrono::milliseconds time);
+    // The copy's process id while one is kept (0 when none), for tests.
+    int pid() const;
+
+private:
+    bool start();
+    void stop(bool kill_it, int* status);
+    Limits limits_;
+    Handler handler_;
+    mutable std::mutex mu_;
+    int pid_ = 0;
+    int sock_ = -1;
+};
 
 // The address-space limit of a copy forked now with `budget` bytes to spare
 // (0: none, when /proc cannot say). For callers that

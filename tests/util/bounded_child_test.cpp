@@ -151,3 +151,78 @@ TEST(BoundedChild, LockHeldAcrossTheForkIsFreeOnBothSides) {
     ASSERT_TRUE(m.try_lock());  // and free here
     m.unlock();
 }
+
+// A kept copy: one process for many requests, made again after every way a
+// request can end it, refusing a second caller while busy, and holding none of
+// the program's other descriptors.
+TEST(BoundedChild, KeptCopyServesManyAndIsMadeAgainAfterAFailure) {
+    bc::Limits lim;
+    lim.memory_budget = 256ULL << 20;
+    lim.max_reply = 1u << 20;
+    // A pipe the program holds when the copy is made: the copy must not keep it open.
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    bc::Worker w(lim, [](std::string_view req, std::string& reply) {
+        if (req == "crash") *g_nowhere = 1;
+        if (req == "loop") for (;;) std::this_thread::sleep_for(10ms);
+        if (req == "memory") reply.assign(4ULL << 30, 'x');
+        if (req == "large") {
+            reply.assign(3u << 20, 'x');
+            return true;
+        }
+        if (req == "refuse") {
+            reply = "不行";
+            return false;
+        }
+        reply = "答:" + std::string(req);
+        return true;
+    });
+    auto first = w.try_call("一", 5s);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(static_cast<int>(first->end), static_cast<int>(bc::End::Done)) << bc::describe(*first, lim);
+    EXPECT_EQ(first->reply, "答:一");
+    const int kept = w.pid();
+    ASSERT_GT(kept, 0);
+    ::close(p[1]);
+    char c = 0;
+    EXPECT_EQ(::read(p[0], &c, 1), 0) << "the copy holds the program's pipe open";
+    ::close(p[0]);
+    struct Case {
+        const char* request;
+        bc::End end;
+        bool same_copy_after;  // the copy that served it serves the next request
+    };
+    const Case cases[] = {
+        {"二", bc::End::Done, true},
+        {"refuse", bc::End::Refused, true},
+        {"crash", bc::End::Crashed, false},
+        {"loop", bc::End::TimedOut, false},
+        {"memory", bc::End::OutOfMemory, false},
+        {"large", bc::End::TooLarge, false},
+    };
+    for (const auto& k : cases) {
+        const int before = w.pid();
+        auto o = w.try_call(k.request, 1500ms);
+        ASSERT_TRUE(o.has_value()) << k.request;
+        EXPECT_EQ(static_cast<int>(o->end), static_cast<int>(k.end)) << k.request << ": " << bc::describe(*o, lim);
+        auto next = w.try_call("下一个", 5s);
+        ASSERT_TRUE(next.has_value());
+        ASSERT_EQ(static_cast<int>(next->end), static_cast<int>(bc::End::Done)) << "after " << k.request;
+        EXPECT_EQ(next->reply, "答:下一个");
+        EXPECT_EQ(w.pid() == before, k.same_copy_after) << k.request;
+    }
+    // A copy ended from outside between requests is replaced before it is asked.
+    const int victim = w.pid();
+    ::kill(victim, SIGKILL);
+    std::this_thread::sleep_for(100ms);
+    auto after_kill = w.try_call("三", 5s);
+    ASSERT_TRUE(after_kill.has_value());
+    EXPECT_EQ(static_cast<int>(after_kill->end), static_cast<int>(bc::End::Done)) << bc::describe(*after_kill, lim);
+    EXPECT_NE(w.pid(), victim);
+    // While one caller waits on the copy, another is told to go elsewhere.
+    std::thread slow([&] { (void)w.try_call("loop", 800ms); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(w.try_call("四", 1s).has_value());
+    slow.join();
+    EXPECT_TRUE(w.try_call("四", 5s).has_value());
+}

@@ -102,6 +102,17 @@ Result<std::unique_ptr<reading::Page>> load_page(reading::Document& doc, uint32_
 
 namespace {
 
+// The pixels of the last page image, kept for the next one (see Page::render_into).
+// A request that finds the buffer in use draws into one of its own.
+std::mutex g_image_buffer_mu;
+std::vector<unsigned char> g_image_buffer;
+// A full-width A3 page fits; anything larger is given back after use.
+constexpr size_t kKeepImageBufferBytes = size_t{48} << 20;
+
+}  // namespace
+
+namespace {
+
 // PDFium draws outside files only in a bounded copy of this process (see
 // pdfium_bounded.hpp); the OFD renderer reads in-process under its own caps.
 bool in_copy(const reading::Engine* engine) { return engine == &pdfium::engine(); }
@@ -194,40 +205,76 @@ Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, c
 
 }  // namespace
 
+namespace {
+
+// Requests to the kept copy: what to read, the page and width, the path.
+enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I' };
+
+std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t width = 0) {
+    std::string out(1, static_cast<char>(what));
+    put_raw<uint32_t>(out, page);
+    put_raw<uint32_t>(out, width);
+    out += path.native();
+    return out;
+}
+
+Result<std::vector<uint8_t>> render_jpeg_here(const reading::Engine& engine, const fs::path& path, uint32_t n,
+                                              uint32_t width, std::vector<unsigned char>& pixels);
+
+// One request in the copy; the engine is PDFium's.
+Result<std::string> serve(std::string_view req) {
+    size_t at = 1;
+    uint32_t page = 0, width = 0;
+    if (req.empty() || !get_raw(req, at, page) || !get_raw(req, at, width)) return err("读取原文件失败: 请求不完整");
+    const fs::path path(std::string(req.substr(at)));
+    const auto& engine = pdfium::engine();
+    switch (static_cast<Ask>(req[0])) {
+        case Ask::Records: {
+            VORLA_TRY(auto recs, pdf_pages_here(engine, path));
+            return encode_records(recs);
+        }
+        case Ask::Boxes: {
+            VORLA_TRY(auto boxes, page_text_boxes_here(engine, path, page));
+            return std::string(reinterpret_cast<const char*>(boxes.data()), boxes.size() * sizeof(float));
+        }
+        case Ask::Image: {
+            // The copy keeps its own buffer from page to page (the program's kept
+            // one stays empty while PDFium draws in copies).
+            static std::vector<unsigned char> pixels;
+            auto jpeg = render_jpeg_here(engine, path, page, width, pixels);
+            if (pixels.capacity() > kKeepImageBufferBytes) std::vector<unsigned char>().swap(pixels);
+            VORLA_TRY(auto bytes, std::move(jpeg));
+            return std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return err("读取原文件失败: 请求不完整");
+}
+
+pdfium::KeptWorker& kept_worker() {
+    static pdfium::KeptWorker w(&serve);
+    return w;
+}
+
+}  // namespace
+
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
     VORLA_CHECK(limits::check_file_size(path, "招标文件"));
     VORLA_TRY(auto engine, display_engine(path));
     if (!in_copy(engine)) return pdf_pages_here(*engine, path);
-    VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
-                  VORLA_TRY(auto recs, pdf_pages_here(*engine, path));
-                  return encode_records(recs);
-              }, pdfium::work_time(pdfium::kDocumentWorkSeconds)));
+    VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Records, path), pdfium::work_time(pdfium::kDocumentWorkSeconds)));
     return decode_records(bytes);
 }
 
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {
     VORLA_TRY(auto engine, display_engine(path));
     if (!in_copy(engine)) return page_text_boxes_here(*engine, path, n);
-    VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
-                  VORLA_TRY(auto boxes, page_text_boxes_here(*engine, path, n));
-                  return std::string(reinterpret_cast<const char*>(boxes.data()), boxes.size() * sizeof(float));
-              }, pdfium::work_time(pdfium::kPageWorkSeconds)));
+    VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Boxes, path, n), pdfium::work_time(pdfium::kPageWorkSeconds)));
     if (bytes.size() % sizeof(float) != 0) return err("读取原文件失败: 读取进程的结果不完整");
     std::vector<float> out(bytes.size() / sizeof(float));
     if (!out.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
     return out;
 }
 
-namespace {
-
-// The pixels of the last page image, kept for the next one (see Page::render_into).
-// A request that finds the buffer in use draws into one of its own.
-std::mutex g_image_buffer_mu;
-std::vector<unsigned char> g_image_buffer;
-// A full-width A3 page fits; anything larger is given back after use.
-constexpr size_t kKeepImageBufferBytes = size_t{48} << 20;
-
-}  // namespace
 
 namespace {
 
@@ -249,13 +296,8 @@ Result<std::vector<uint8_t>> render_jpeg_here(const reading::Engine& engine, con
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
     VORLA_TRY(auto engine, display_engine(path));
     if (in_copy(engine)) {
-        // The copy draws into a buffer of its own: writing the kept one there
-        // would copy each of its pages from this process first.
-        VORLA_TRY(auto bytes, pdfium::run_bounded([&]() -> Result<std::string> {
-                      std::vector<unsigned char> pixels;
-                      VORLA_TRY(auto jpeg, render_jpeg_here(*engine, path, n, width, pixels));
-                      return std::string(jpeg.begin(), jpeg.end());
-                  }, pdfium::work_time(pdfium::kPageWorkSeconds)));
+        VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Image, path, n, width),
+                                                pdfium::work_time(pdfium::kPageWorkSeconds)));
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     std::unique_lock<std::mutex> kept(g_image_buffer_mu, std::try_to_lock);

@@ -66,23 +66,54 @@ std::string aborted_text(const std::string& cause) {
     return "PDF 页面读取中止：" + cause + "。文件可能已损坏或被刻意构造";
 }
 
-Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time) {
-    // Bound here, not in the copy: binding opens the library.
-    (void)ensure_bound();
-    warm_libraries();
+namespace {
+
+bounded_child::Limits copy_limits(std::chrono::milliseconds time) {
     bounded_child::Limits lim;
     lim.memory_budget = limits::kReaderMemoryBudget;
     lim.time = time;
     lim.max_reply = 512ULL << 20;
     lim.hold_across_fork = &PDFIUM_LOCK;
+    return lim;
+}
+
+// Bound here, not in a copy: binding opens the library.
+void before_fork() {
+    (void)ensure_bound();
+    warm_libraries();
+}
+
+Result<std::string> answer_of(bounded_child::Outcome&& o, const bounded_child::Limits& lim) {
+    if (o.end == bounded_child::End::Done) return std::move(o.reply);
+    if (o.end == bounded_child::End::Refused) return err(std::move(o.reply));
+    return err(aborted_text(bounded_child::describe(o, lim)));
+}
+
+}  // namespace
+
+Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time) {
+    before_fork();
+    auto lim = copy_limits(time);
     auto o = bounded_child::run(lim, [&](std::string& reply) {
         auto r = work();
         reply = r.ok() ? std::move(r).value() : r.error();
         return r.ok();
     });
-    if (o.end == bounded_child::End::Done) return std::move(o.reply);
-    if (o.end == bounded_child::End::Refused) return err(std::move(o.reply));
-    return err(aborted_text(bounded_child::describe(o, lim)));
+    return answer_of(std::move(o), lim);
+}
+
+KeptWorker::KeptWorker(Serve serve)
+    : serve_(serve), worker_(copy_limits(kPageWorkSeconds), [serve](std::string_view request, std::string& reply) {
+          auto r = serve(request);
+          reply = r.ok() ? std::move(r).value() : r.error();
+          return r.ok();
+      }) {}
+
+Result<std::string> KeptWorker::ask(std::string_view request, std::chrono::milliseconds time) {
+    before_fork();
+    auto lim = copy_limits(time);
+    if (auto o = worker_.try_call(request, time)) return answer_of(std::move(*o), lim);
+    return run_bounded([&] { return serve_(request); }, time);
 }
 
 }  // namespace telka_desktop_lib::store::pdfium

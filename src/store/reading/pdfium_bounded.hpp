@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "base/bounded_child.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::pdfium {
@@ -35,5 +36,28 @@ std::string aborted_text(const std::string& cause);
 // cannot be made, crashes, runs out of memory or overruns answers aborted_text.
 // The calling thread must not hold PDFIUM_LOCK; the work must not log.
 Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time);
+
+// A kept copy for requests made often (every page the window shows): a fork
+// per request cost a page image about as much again as drawing it (16 ms → 31 ms,
+// 61 ms beside 512 MB of resident memory); the kept copy costs about 1 ms a page
+// (bench/pdf_page_bounded_bench).
+// `serve` runs in the copy and answers the reply bytes or the message for one
+// request; it must not log.
+using Serve = Result<std::string> (*)(std::string_view request);
+class KeptWorker {
+public:
+    explicit KeptWorker(Serve serve);
+    // The request served by the kept copy, or by a copy of its own when the kept
+    // one is busy with another caller's request (requests never queue behind a
+    // slow page). A copy that dies or overruns answers aborted_text and is made
+    // again for the next request. The calling thread must not hold PDFIUM_LOCK.
+    Result<std::string> ask(std::string_view request, std::chrono::milliseconds time);
+    // The kept copy's process id (0 when none), for tests.
+    int pid() const { return worker_.pid(); }
+
+private:
+    Serve serve_;
+    bounded_child::Worker worker_;
+};
 
 }  // namespace telka_desktop_lib::store::pdfium
