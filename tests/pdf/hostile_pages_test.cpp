@@ -14,6 +14,7 @@
 #include "support/command_env.hpp"
 #include "support/hostile_pdf.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/sanitizer_bounds.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace vorla_test;
@@ -201,9 +202,9 @@ TEST_F(PdfHostilePages, EveryCommandEndsWithTheMessageWithinItsBounds) {
             if (c == 3) args["width"] = 1200;
             auto r = env_.cli_bounded(16ULL << 30, commands[c], args.dump(), env);
             EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
-            EXPECT_LT(r.seconds, 40.0);
+            EXPECT_LT(r.seconds, time_bound(40.0));
             // The reader's 1 GiB budget beyond the tool's own mapping (about 100 MB).
-            EXPECT_LT(r.peak_rss, 1250ULL << 20);
+            EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
             if (f.answers[c]) {
                 EXPECT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
                 if (c == 0 && f.text) EXPECT_NE(r.out.find(f.text), std::string::npos) << r.out.substr(0, 300);
@@ -233,7 +234,7 @@ TEST_F(PdfHostilePages, TheAskingProcessLivesOnAndTheNextCallWorks) {
         auto outline = env_.call("tender_pdf_outline", {{"fileId", path}});
         ASSERT_FALSE(outline.ok);
         EXPECT_EQ(outline.body.rfind(kAborted, 0), 0u) << outline.body;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 60.0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), time_bound(60.0));
         normal_still_reads();
     }
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
