@@ -11,12 +11,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "store/reading/png_decode.hpp"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-// No JPEG in stb: libjpeg decodes every JPEG (stb's JPEG decoder reads outside
-// its Huffman tables on files libjpeg refuses, so refused files end there).
-#define STBI_ONLY_PNG
+// stb decodes BMP and GIF only, and only bytes with their signature: libjpeg
+// decodes every JPEG and libpng every PNG, and what they refuse ends there
+// (stb's JPEG decoder reads outside its Huffman tables, its PNG decoder hands
+// memcpy a null pointer, on files the libraries refuse).
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_MAX_DIMENSIONS (1 << 16)
@@ -340,12 +343,35 @@ std::optional<ImageInfo> jpeg_frame_info(std::string_view b) {
     return std::nullopt;
 }
 
+bool looks_bmp_or_gif(std::string_view b) {
+    return b.substr(0, 2) == "BM" || b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a";
+}
+
+Result<DecodedImage> decode_png(std::string_view bytes, uint64_t max_pixels) {
+    picture::PngRequest req;
+    req.max_pixels = max_pixels;
+    req.max_bytes = std::min<uint64_t>(max_pixels, UINT64_MAX / 4) * 4;
+    req.rgba8 = true;
+    auto px = picture::decode_png(bytes, req);
+    if (!px.ok()) return err(px.error() == "图片尺寸超出上限" ? px.error() : "PNG 解码失败: " + px.error());
+    DecodedImage out;
+    out.width = px->width;
+    out.height = px->height;
+    out.rgba = std::move(px->px8);
+    return out;
+}
+
 }  // namespace
 
 std::optional<ImageInfo> image_info(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8)
         return jpeg_frame_info(bytes);
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    if (picture::looks_png(bytes)) {
+        auto h = picture::png_header(bytes);
+        if (!h || h->width == 0 || h->height == 0) return std::nullopt;
+        return ImageInfo{h->width, h->height, h->channels, false};
+    }
+    if (!looks_bmp_or_gif(bytes) || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
                                &comp) ||
@@ -362,6 +388,8 @@ Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, u
         // libjpeg's answer is final: a JPEG it refuses is not handed to another decoder.
         return decode_jpeg(bytes, max_pixels, want_w, want_h);
     }
+    if (picture::looks_png(bytes)) return decode_png(bytes, max_pixels);
+    if (!looks_bmp_or_gif(bytes)) return err("无法识别的图片格式");
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;

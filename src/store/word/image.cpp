@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "misc/pathguard.hpp"
+#include "store/reading/png_decode.hpp"
 
 // GIF and BMP go through stb_image, compiled into this unit only.
 #define STB_IMAGE_STATIC
@@ -73,81 +74,22 @@ bool within_budget(std::uint64_t w, std::uint64_t h, int channels, int bytes_per
            kDecodeMemoryCap;
 }
 
-// ---- PNG (libpng) ---------------------------------------------------------
-// libpng and libjpeg report errors by a long jump; the frames that set the
-// jump hold no C++ object of their own, only a pointer to this state.
-
-struct PngReadState {
-    std::string_view in;
-    std::size_t pos = 0;
-    Decoded* out = nullptr;
-    std::vector<png_bytep> rows;
-    char message[200] = {};
-};
-
-void png_fail(png_structp png, png_const_charp msg) {
-    auto* st = static_cast<PngReadState*>(png_get_error_ptr(png));
-    if (st) std::snprintf(st->message, sizeof st->message, "%s", msg);
-    png_longjmp(png, 1);
-}
-void png_quiet(png_structp, png_const_charp) {}
-
-void png_read_mem(png_structp png, png_bytep data, png_size_t n) {
-    auto* st = static_cast<PngReadState*>(png_get_io_ptr(png));
-    if (st->in.size() - st->pos < n) png_error(png, "文件在像素数据结束前截断");
-    std::memcpy(data, st->in.data() + st->pos, n);
-    st->pos += n;
-}
-
-bool png_decode_raw(PngReadState* st) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st, png_fail, png_quiet);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, st, png_read_mem);
-    png_set_user_limits(png, 1u << 24, 1u << 24);
-    png_set_chunk_malloc_max(png, 64u * 1024 * 1024);
-    png_read_info(png, info);
-    int ct = png_get_color_type(png, info);
-    int bd = png_get_bit_depth(png, info);
-    if (ct == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (ct == PNG_COLOR_TYPE_GRAY && bd < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (bd == 16) png_set_swap(png);  // samples in host order (little-endian)
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    Decoded* d = st->out;
-    d->w = png_get_image_width(png, info);
-    d->h = png_get_image_height(png, info);
-    d->channels = png_get_channels(png, info);
-    d->depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-    if (!within_budget(d->w, d->h, d->channels, d->depth / 8)) png_error(png, "解码所需内存超过 512 MiB");
-    std::size_t stride = png_get_rowbytes(png, info);
-    unsigned char* base = nullptr;
-    if (d->depth == 16) {
-        d->px16.resize(static_cast<std::size_t>(d->w) * d->h * d->channels);
-        base = reinterpret_cast<unsigned char*>(d->px16.data());
-    } else {
-        d->px8.resize(static_cast<std::size_t>(d->w) * d->h * d->channels);
-        base = d->px8.data();
-    }
-    st->rows.resize(d->h);
-    for (std::uint32_t y = 0; y < d->h; ++y) st->rows[y] = base + y * stride;
-    png_read_image(png, st->rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
+// ---- PNG (libpng, through the reading layer's decoder) ------------------------
 
 Result<Decoded> decode_png(std::string_view bytes) {
+    picture::PngRequest req;
+    req.max_pixels = kMaxPixels;
+    req.max_bytes = kDecodeMemoryCap;
+    req.rgba8 = false;
+    auto px = picture::decode_png(bytes, req);
+    if (!px.ok()) return err("图片解码失败: " + px.error());
     Decoded d;
-    PngReadState st;
-    st.in = bytes;
-    st.out = &d;
-    if (!png_decode_raw(&st)) return err(std::string("图片解码失败: ") + (st.message[0] ? st.message : "PNG 数据无效"));
+    d.w = px->width;
+    d.h = px->height;
+    d.channels = px->channels;
+    d.depth = px->depth;
+    d.px8 = std::move(px->px8);
+    d.px16 = std::move(px->px16);
     return d;
 }
 
@@ -384,18 +326,12 @@ Result<Decoded> decode(std::string_view bytes, Fmt fmt) {
 
 // ---- Header-only sizes --------------------------------------------------------
 
-std::uint32_t be32(std::string_view b, std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
 Result<ImageSize> header_size(std::string_view bytes, Fmt fmt) {
     switch (fmt) {
         case Fmt::Png: {
-            if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return err("PNG 缺少 IHDR 头");
-            return ImageSize{be32(bytes, 16), be32(bytes, 20)};
+            auto h = picture::png_header(bytes);
+            if (!h) return err("PNG 缺少 IHDR 头");
+            return ImageSize{h->width, h->height};
         }
         case Fmt::Jpeg: {
             Decoded d;
@@ -597,6 +533,8 @@ void png_write_fail(png_structp png, png_const_charp msg) {
     if (st) std::snprintf(st->message, sizeof st->message, "%s", msg);
     png_longjmp(png, 1);
 }
+
+void png_quiet(png_structp, png_const_charp) {}
 
 void png_write_mem(png_structp png, png_bytep data, png_size_t n) {
     auto* st = static_cast<PngWriteState*>(png_get_io_ptr(png));
