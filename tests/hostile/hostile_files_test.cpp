@@ -1,0 +1,228 @@
+// Hostile files through vorla-cli, each under an address-space limit, with the
+// child's peak memory and time measured and the data folder's database checked
+// afterwards. Pictures inside an OFD (JPEGs and PNGs made by ImageMagick, then
+// edited byte by byte) go through the page display and the text reading; a
+// backup carrying a trigger goes through the restore. The other hostile files
+// of this kind have their own such tests beside their readers: the form-bomb
+// PDF (tests/pdf/form_bomb_test.cpp), the crashing .xls purchase list
+// (tests/parsejob/facts_extract_test.cpp), the deeply nested package JSON
+// (tests/pkg/hostile_test.cpp) and the nested-table Word file
+// (tests/word/word_commands_test.cpp).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "ofd/ofd_maker.hpp"
+#include "store/database/sqlite.hpp"
+#include "store/reading/ofd_render_image.hpp"
+#include "store/reading/pdfium.hpp"
+#include "support/command_env.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/shell.hpp"
+
+namespace hostile_files_t {
+
+namespace fs = std::filesystem;
+namespace tdl = telka_desktop_lib;
+using nlohmann::json;
+
+constexpr uint64_t kAddressSpace = 3ULL << 30;
+constexpr uint64_t kPeakRss = 256ULL << 20;
+constexpr double kSeconds = 30.0;  // the OFD reader's own deadline
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+uint32_t read_be32(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+std::string png_chunk(const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
+}
+size_t png_chunk_at(const std::string& png, const std::string& type) {
+    for (size_t at = 8; at + 8 <= png.size(); at += 12 + read_be32(png, at))
+        if (png.compare(at + 4, 4, type) == 0) return at;
+    return std::string::npos;
+}
+
+// A picture made by ImageMagick: a solid red 32 × 16 image.
+std::string red_picture(const fs::path& dir, const std::string& file) {
+    fs::path p = dir / file;
+    auto [rc, out] = vorla_test::run_capture("convert -size 32x16 xc:red -quality 90 " +
+                                             vorla_test::shell_quote(p.string()) + " 2>&1");
+    EXPECT_EQ(rc, 0) << out;
+    return ofd_test::read_file(p);
+}
+
+// An A4 page with a line of text and the picture at 20, 60 mm, 80 × 40 mm.
+fs::path ofd_with_picture(const fs::path& dir, const std::string& name, const std::string& media,
+                          const std::string& bytes) {
+    std::string res = R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res">)"
+                      R"(<ofd:MultiMedias><ofd:MultiMedia ID="40" Type="Image"><ofd:MediaFile>)" +
+                      media + "</ofd:MediaFile></ofd:MultiMedia></ofd:MultiMedias></ofd:Res>";
+    std::string objects = ofd_test::text_object("招标公告正文", 20, 30) +
+                          R"(<ofd:ImageObject ID="6" ResourceID="40" Boundary="20 60 80 40" CTM="80 0 0 40 0 0"/>)";
+    std::vector<ofd_test::Part> parts{
+        {"OFD.xml", ofd_test::ofd_xml()},
+        {"Doc_0/Document.xml", ofd_test::document_xml(1, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
+        {"Doc_0/PublicRes.xml", res},
+        {"Doc_0/Pages/Page_0/Content.xml", ofd_test::page_xml(objects)},
+        {"Doc_0/Res/" + media, bytes},
+    };
+    fs::path out = dir / name;
+    ofd_test::write_zip(out, parts);
+    return out;
+}
+
+// The answer: the last line of standard output.
+json answer_of(const std::string& out) {
+    std::string t = out;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    auto nl = t.rfind('\n');
+    return json::parse(nl == std::string::npos ? t : t.substr(nl + 1));
+}
+
+void expect_bounded(const vorla_test::RunResult& r, const std::string& what) {
+    EXPECT_GE(r.code, 0) << what << " ended by a signal: " << r.err;
+    EXPECT_LT(r.seconds, kSeconds) << what;
+    EXPECT_LT(r.peak_rss, kPeakRss) << what;
+}
+
+}  // namespace hostile_files_t
+
+using namespace hostile_files_t;
+
+TEST(HostileFiles, PicturesInsideAnOfdAreDrawnOrLeftOutWithinBounds) {
+    if (vorla_test::run_capture("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    tdl::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(tdl::store::pdfium::ensure_bound(), tdl::store::pdfium::PdfiumStatus::Bound);
+    vorla_test::CommandEnv env;
+    const fs::path dir = env.root() / "made";
+    fs::create_directories(dir);
+    const std::string jpg = red_picture(dir, "red.jpg");
+    const std::string png = red_picture(dir, "red.png");
+    const size_t dht = jpg.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    const size_t idat = png_chunk_at(png, "IDAT");
+    ASSERT_NE(idat, std::string::npos);
+
+    struct Case {
+        const char* name;
+        const char* media;
+        std::function<std::string()> bytes;
+        bool drawn;       // the picture shows on the page image
+        const char* log;  // the cause in the program's log; empty: none
+    };
+    const Case cases[] = {
+        {"whole JPEG", "pic.jpg", [&] { return jpg; }, true, ""},
+        // Two more one-bit codes than there are: the codes overflow the table
+        // (stb's JPEG decoder indexed outside it; libjpeg refuses the file).
+        {"JPEG whose Huffman codes overflow", "pic.jpg",
+         [&] {
+             std::string j = jpg;
+             const size_t counts = dht + 5;  // behind the marker, the length and the class/id byte
+             j[counts] = static_cast<char>(j[counts] + 2);
+             for (size_t k = 15; k > 0; --k) {
+                 if (static_cast<uint8_t>(j[counts + k]) >= 2) {
+                     j[counts + k] = static_cast<char>(j[counts + k] - 2);
+                     break;
+                 }
+             }
+             return j;
+         },
+         false, "JPEG 解码失败: Bogus Huffman table definition"},
+        {"JPEG whose table holds more symbols than it can", "pic.jpg",
+         [&] {
+             std::string j = jpg;
+             j[dht + 5 + 15] = static_cast<char>(0xF0);
+             return j;
+         },
+         false, "JPEG 解码失败: Bogus Huffman table definition"},
+        {"whole PNG", "pic.png", [&] { return png; }, true, ""},
+        // stb's PNG decoder handed memcpy a null pointer here; the file is valid.
+        {"PNG whose first data chunk is empty", "pic.png",
+         [&] { return std::string(png).insert(idat, png_chunk("IDAT", "")); }, true, ""},
+        {"PNG whose header claims 60000 × 60000 pixels", "pic.png",
+         [&] {
+             std::string ihdr = png.substr(16, 13);
+             ihdr.replace(0, 8, be32(60000) + be32(60000));
+             return std::string(png).replace(8, 25, png_chunk("IHDR", ihdr));
+         },
+         false, "图片尺寸超出上限"},
+        {"PNG cut inside its pixel data", "pic.png", [&] { return png.substr(0, idat + 8 + read_be32(png, idat) / 2); },
+         false, "PNG 解码失败: 文件在像素数据结束前截断"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = ofd_with_picture(dir, "case" + std::to_string(n++) + ".ofd", c.media, c.bytes());
+        const int64_t id = env.add_tender_file(file);
+
+        auto page = env.cli_bounded(kAddressSpace, "tender_pdf_page_image",
+                                    json{{"fileId", id}, {"page", 1}, {"width", 600}}.dump());
+        expect_bounded(page, "tender_pdf_page_image");
+        ASSERT_EQ(page.code, 0) << page.err;
+        if (*c.log) EXPECT_NE(page.err.find(c.log), std::string::npos) << page.err;
+        // The answer is the page as JPEG bytes; the picture's middle (60, 80 mm
+        // on a 210 mm page 600 pixels wide) is red when it was drawn, else white.
+        json bytes = answer_of(page.out);
+        std::string shown;
+        for (const auto& b : bytes) shown.push_back(static_cast<char>(b.get<int>()));
+        auto img = tdl::store::ofd::render::decode_image(shown, 4'000'000);
+        ASSERT_TRUE(img.ok()) << img.error();
+        ASSERT_EQ(img->width, 600u);
+        const uint32_t x = 60 * 600 / 210, y = 80 * 600 / 210;
+        const uint8_t* px = img->rgba.data() + (static_cast<size_t>(y) * img->width + x) * 4;
+        if (c.drawn) {
+            EXPECT_GT(px[0], 200);
+            EXPECT_LT(px[1], 60);
+            EXPECT_LT(px[2], 60);
+        } else {
+            EXPECT_GT(px[0], 230);
+            EXPECT_GT(px[1], 230);
+            EXPECT_GT(px[2], 230);
+        }
+
+        auto text = env.cli_bounded(kAddressSpace, "tender_extract_text", json{{"fileId", id}}.dump());
+        expect_bounded(text, "tender_extract_text");
+        ASSERT_EQ(text.code, 0) << text.err;
+        EXPECT_NE(text.out.find("招标公告正文"), std::string::npos) << text.out.substr(0, 400);
+        EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// A plain backup that carries a trigger deleting every other project: the
+// restore refuses it by name through the command line, stages nothing, and the
+// database stays whole.
+TEST(HostileFiles, BackupCarryingATriggerIsRefusedWithinBounds) {
+    vorla_test::CommandEnv env;
+    const fs::path backup = env.root() / "planted.db";
+    ASSERT_TRUE(env.call("backup_export", json{{"savePath", backup.string()}, {"passphrase", ""}}).ok);
+    {
+        auto conn = tdl::store::Conn::open(backup.string());
+        ASSERT_TRUE(conn.ok());
+        ASSERT_TRUE(conn->exec("CREATE TRIGGER wipe_others AFTER INSERT ON tender_project BEGIN "
+                               "DELETE FROM tender_project WHERE id <> NEW.id; END;")
+                        .ok());
+    }
+    auto r = env.cli_bounded(kAddressSpace, "backup_restore", json{{"srcPath", backup.string()}, {"passphrase", ""}}.dump());
+    expect_bounded(r, "backup_restore");
+    EXPECT_GT(r.code, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("触发器 wipe_others"), std::string::npos) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("已拒绝恢复"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore"));
+    EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore-tmp"));
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(env.one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'wipe_others'"), "0");
+}
