@@ -11,29 +11,13 @@
 #include <cstring>
 #include <mutex>
 
+// Every format goes to one decoder that keeps its sizes under the caller's cap:
+// libjpeg for JPEG and libpng for PNG, whose refusals end there (stb's JPEG
+// decoder read outside its Huffman tables, and its PNG decoder handed memcpy a
+// null pointer, on files the libraries refuse), and the bounded BMP and GIF
+// decoders beside this file.
+#include "store/reading/bmp_gif_decode.hpp"
 #include "store/reading/png_decode.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-// stb decodes BMP and GIF only, and only bytes with their signature: libjpeg
-// decodes every JPEG and libpng every PNG, and what they refuse ends there
-// (stb's JPEG decoder reads outside its Huffman tables, its PNG decoder hands
-// memcpy a null pointer, on files the libraries refuse).
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_MAX_DIMENSIONS (1 << 16)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <jpeglib.h>
 
@@ -343,10 +327,6 @@ std::optional<ImageInfo> jpeg_frame_info(std::string_view b) {
     return std::nullopt;
 }
 
-bool looks_bmp_or_gif(std::string_view b) {
-    return b.substr(0, 2) == "BM" || b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a";
-}
-
 Result<DecodedImage> decode_png(std::string_view bytes, uint64_t max_pixels) {
     picture::PngRequest req;
     req.max_pixels = max_pixels;
@@ -371,13 +351,11 @@ std::optional<ImageInfo> image_info(std::string_view bytes) {
         if (!h || h->width == 0 || h->height == 0) return std::nullopt;
         return ImageInfo{h->width, h->height, h->channels, false};
     }
-    if (!looks_bmp_or_gif(bytes) || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
-                               &comp) ||
-        w <= 0 || h <= 0)
-        return std::nullopt;
-    return ImageInfo{static_cast<uint32_t>(w), static_cast<uint32_t>(h), comp, false};
+    std::optional<picture::PictureSize> size;
+    if (picture::looks_bmp(bytes)) size = picture::bmp_size(bytes);
+    else if (picture::looks_gif(bytes)) size = picture::gif_size(bytes);
+    if (!size) return std::nullopt;
+    return ImageInfo{size->width, size->height, 4, false};
 }
 
 Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
@@ -389,21 +367,14 @@ Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, u
         return decode_jpeg(bytes, max_pixels, want_w, want_h);
     }
     if (picture::looks_png(bytes)) return decode_png(bytes, max_pixels);
-    if (!looks_bmp_or_gif(bytes)) return err("无法识别的图片格式");
-    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    int len = static_cast<int>(bytes.size());
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return err("无法识别的图片格式");
-    if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > max_pixels) {
-        return err("图片尺寸超出上限");
-    }
-    stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-    if (!px) return err(std::string("图片解码失败: ") + stbi_failure_reason());
+    const bool bmp = picture::looks_bmp(bytes);
+    if (!bmp && !picture::looks_gif(bytes)) return err("无法识别的图片格式");
+    auto px = bmp ? picture::decode_bmp(bytes, max_pixels) : picture::decode_gif(bytes, max_pixels);
+    if (!px.ok()) return err(px.error() == "图片尺寸超出上限" ? px.error() : "图片解码失败: " + px.error());
     DecodedImage out;
-    out.width = static_cast<uint32_t>(w);
-    out.height = static_cast<uint32_t>(h);
-    out.rgba.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(px);
+    out.width = px->width;
+    out.height = px->height;
+    out.rgba = std::move(px->rgba);
     return out;
 }
 

@@ -15,31 +15,8 @@
 #include <memory>
 
 #include "misc/pathguard.hpp"
+#include "store/reading/bmp_gif_decode.hpp"
 #include "store/reading/png_decode.hpp"
-
-// GIF and BMP go through stb_image, compiled into this unit only.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_GIF
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS (1 << 24)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace telka_desktop_lib::store::word {
 
@@ -282,35 +259,24 @@ Result<Decoded> decode_webp(std::string_view bytes) {
     return d;
 }
 
-// ---- GIF and BMP (stb_image) ------------------------------------------------
+// ---- GIF and BMP (the reading layer's bounded decoders) ---------------------------
 
-Result<Decoded> decode_stb(std::string_view bytes) {
-    int w = 0, h = 0, comp = 0;
-    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    int len = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return err(std::string("图片解码失败: ") + stbi_failure_reason());
-    int want = comp == 2 ? 2 : comp == 4 ? 4 : 3;
-    if (!within_budget(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 4, 1))
-        return err("图片解码失败: 解码所需内存超过 512 MiB");
-    int got = 0;
-    stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &got, want);
-    if (!px) return err(std::string("图片解码失败: ") + stbi_failure_reason());
+Result<Decoded> decode_bmp_gif(std::string_view bytes, Fmt fmt) {
+    auto px = fmt == Fmt::Bmp ? picture::decode_bmp(bytes, kMaxPixels) : picture::decode_gif(bytes, kMaxPixels);
+    if (!px.ok()) return err("图片解码失败: " + px.error());
     Decoded d;
-    d.w = static_cast<std::uint32_t>(w);
-    d.h = static_cast<std::uint32_t>(h);
-    const std::size_t n = static_cast<std::size_t>(w) * h;
-    // GIF frames always come with an alpha channel; an opaque one has none.
-    bool opaque = want == 4;
-    for (std::size_t i = 0; opaque && i < n; ++i) opaque = px[i * 4 + 3] == 255;
-    if (opaque) {
+    d.w = px->width;
+    d.h = px->height;
+    const std::size_t n = static_cast<std::size_t>(d.w) * d.h;
+    // Both come out as RGBA; an opaque picture keeps three channels.
+    if (px->alpha) {
+        d.channels = 4;
+        d.px8 = std::move(px->rgba);
+    } else {
         d.channels = 3;
         d.px8.resize(n * 3);
-        for (std::size_t i = 0; i < n; ++i) std::memcpy(&d.px8[i * 3], px + i * 4, 3);
-    } else {
-        d.channels = want;
-        d.px8.assign(px, px + n * want);
+        for (std::size_t i = 0; i < n; ++i) std::memcpy(&d.px8[i * 3], px->rgba.data() + i * 4, 3);
     }
-    stbi_image_free(px);
     return d;
 }
 
@@ -320,7 +286,7 @@ Result<Decoded> decode(std::string_view bytes, Fmt fmt) {
         case Fmt::Jpeg: return decode_jpeg(bytes);
         case Fmt::Tiff: return decode_tiff(bytes);
         case Fmt::Webp: return decode_webp(bytes);
-        default: return decode_stb(bytes);
+        default: return decode_bmp_gif(bytes, fmt);
     }
 }
 
@@ -358,11 +324,9 @@ Result<ImageSize> header_size(std::string_view bytes, Fmt fmt) {
         }
         case Fmt::Gif:
         case Fmt::Bmp: {
-            int w = 0, h = 0, comp = 0;
-            if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                       &w, &h, &comp))
-                return err(std::string(stbi_failure_reason()));
-            return ImageSize{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+            auto size = fmt == Fmt::Bmp ? picture::bmp_size(bytes) : picture::gif_size(bytes);
+            if (!size) return err(fmt == Fmt::Bmp ? "BMP 文件头无法解析" : "GIF 文件头无法解析");
+            return ImageSize{size->width, size->height};
         }
         default: return err("未知格式");
     }
