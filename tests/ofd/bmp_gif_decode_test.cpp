@@ -137,6 +137,19 @@ TEST_F(BmpGifDecode, VariantsGiveImageMagicksPixels) {
         EXPECT_EQ(n->mime, c.alpha ? "image/png" : "image/jpeg");
     }
 
+    // 4-bit run-length codes (no tool at hand writes them: the seed was re-coded
+    // from ImageMagick's 4-bit file, and ImageMagick reads both alike).
+    for (const char* seed : {"rle4.bmp", "rle8.bmp", "os2.bmp", "interlaced.gif", "transparent.gif"}) {
+        SCOPED_TRACE(seed);
+        std::string bytes = slurp(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/image" / seed);
+        ASSERT_FALSE(bytes.empty());
+        auto img = render::decode_image(bytes, 100000);
+        ASSERT_TRUE(img.ok()) << img.error();
+        std::string ref = reference_rgba(bytes, bytes.substr(0, 3) == "GIF" ? "gif" : "bmp");
+        EXPECT_EQ(ref, std::string(img->rgba.begin(), img->rgba.end()));
+    }
+    EXPECT_EQ(static_cast<uint8_t>(slurp(fs::path(VORLA_SOURCE_DIR) / "fuzz/corpus/image/rle4.bmp")[30]), 2);
+
     // A first frame smaller than its screen is drawn at its place; the rest stays clear.
     std::string framed = make("-size 19x11 xc:orange -set page 30x20+7+5", "framed.gif");
     auto f = render::decode_image(framed, 1000);
