@@ -160,6 +160,22 @@ TEST(HostileFiles, PicturesInsideAnOfdAreDrawnOrLeftOutWithinBounds) {
              return std::string(png).replace(8, 25, png_chunk("IHDR", ihdr));
          },
          false, "图片尺寸超出上限"},
+        // Each text chunk unpacks to 48 MiB (zlib's zeros): kept, they would take gigabytes.
+        {"PNG carrying forty compressed text chunks of 48 MiB each", "pic.png",
+         [&] {
+             const std::string zeros(48u << 20, '\0');
+             uLongf n = compressBound(static_cast<uLong>(zeros.size()));
+             std::string z(n, '\0');
+             EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(zeros.data()),
+                                 static_cast<uLong>(zeros.size()), 9),
+                       Z_OK);
+             z.resize(n);
+             const std::string text = png_chunk("zTXt", std::string("Comment\0\0", 9) + z);
+             std::string p = png;
+             for (int k = 0; k < 40; ++k) p.insert(idat, text);
+             return p;
+         },
+         true, ""},
         {"PNG cut inside its pixel data", "pic.png", [&] { return png.substr(0, idat + 8 + read_be32(png, idat) / 2); },
          false, "PNG 解码失败: 文件在像素数据结束前截断"},
     };

@@ -57,8 +57,17 @@ bool png_read_header(PngState* st, bool rgba8) {
     png_set_read_fn(png, st, png_read_bytes);
     // Sides up to 2^24 (libpng's default stops at 10^6); the pixel cap decides.
     png_set_user_limits(png, 1u << 24, 1u << 24);
-    // Compressed text and profile chunks unpack to at most this much each.
-    png_set_chunk_malloc_max(png, 64u * 1024 * 1024);
+    // Text, profiles, palettes of suggestion and the like are not used: skipped
+    // unread, so a file of many compressed text chunks costs neither the time
+    // to unpack them nor the memory to keep them. What remains is capped.
+    static const png_byte kSkipped[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                        'i', 'C', 'C', 'P', 0, 's', 'P', 'L', 'T', 0, 'e', 'X', 'I', 'f', 0,
+                                        'h', 'I', 'S', 'T', 0, 't', 'I', 'M', 'E', 0, 'p', 'C', 'A', 'L', 0,
+                                        's', 'C', 'A', 'L', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, static_cast<int>(sizeof kSkipped / 5));
+    png_set_chunk_cache_max(png, 256);
+    png_set_chunk_malloc_max(png, 8u * 1024 * 1024);
     png_read_info(png, info);
     const int ct = png_get_color_type(png, info);
     const int bd = png_get_bit_depth(png, info);
