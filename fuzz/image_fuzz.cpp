@@ -22,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VORLA_FUZZ_EXPECT(uint64_t(d->width) * d->height <= kPixels, "more pixels than the cap");
         VORLA_FUZZ_EXPECT(d->rgba.size() == uint64_t(d->width) * d->height * 4, "pixels and size disagree");
     }
-    (void)tdl::store::word::probe_size(bytes);
+    // Pictures between the cap above and the bid path's own (40 M pixels) are
+    // left out of the normalisation: scaling one is seconds of intended work in a
+    // release build and half a minute under the sanitizers (a 1.4 KB run-length
+    // BMP of 24 x 1,638,416 pixels took 1.0 s and 35 s), which would stop the run
+    // on a timeout that is no fault. The decoders above still read them.
+    auto probed = tdl::store::word::probe_size(bytes);
+    if (probed && uint64_t(probed->width) * probed->height > kPixels) return 0;
     auto n = tdl::store::word::normalize_image(bytes);
     if (n.ok()) {
         VORLA_FUZZ_EXPECT(n->width <= tdl::store::word::kMaxSide && n->height <= tdl::store::word::kMaxSide,
