@@ -12,7 +12,7 @@ namespace telka_desktop_lib {
 inline constexpr const char* kIdentifier = "com.pelvanor.vorla";
 inline constexpr const char* kDevIdentifier = "com.pelvanor.vorla.dev";
 inline constexpr const char* kAppVersion = "0.2.8";
-inline constexpr int kSchemaVersion = 25;
+inline constexpr int kSchemaVersion = 26;
 
 // The running identifier; set once at start-up, production identifier before that.
 std::string app_identifier();

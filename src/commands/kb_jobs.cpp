@@ -14,6 +14,7 @@
 #include "store/reading/extract.hpp"
 #include "store/records/company.hpp"
 #include "store/records/op_log.hpp"
+#include "store/records/tender.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -35,9 +36,8 @@ using store::job::KbDocProgress;
 
 namespace {
 
-constexpr const char* kScanned =
-    "未抽取到文本：该文件是扫描件（图片型 PDF），一页文字层都没有。\n"
-    "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word";
+// Follows the sentence that says why no text came out.
+constexpr const char* kScannedAdvice = "\n可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word";
 
 void warn(const std::string& msg) { spdlog::warn("[{}] {}", kLogTarget, msg); }
 
@@ -77,7 +77,7 @@ Result<std::string> document_text(const fs::path& stored) {
         if (i) text += '\n';
         text += doc.pages[i].text;
     }
-    if (util::is_blank(text)) return err(kScanned);
+    if (util::is_blank(text)) return err("未抽取到文本：" + store::tender::no_text_sentence(doc) + kScannedAdvice);
     return text;
 }
 

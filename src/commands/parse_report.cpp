@@ -1,6 +1,7 @@
 // The parse report: Markdown for reading and printing, JSON for other tools.
 #include "commands/parse_report.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -141,12 +142,13 @@ std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id)
         if (f.file_kind != "tender" || f.text_page_count < 1) continue;
         auto pages = store::tender::parse_u32_array(f.text_ocr_pages);
         if (!pages.ok() || pages->empty()) continue;
-        std::string list;
-        for (std::size_t i = 0; i < pages->size() && i < 20; ++i) list += (i ? "、" : "") + std::to_string((*pages)[i]);
-        std::string more = pages->size() > 20 ? " 等 " + std::to_string(pages->size()) + " 页" : "";
-        auto percent = static_cast<std::int64_t>(pages->size()) * 100 / f.text_page_count;
-        notes.push_back(f.file_name + "：第 " + list + " 页" + more + "无文字层（约占 " + std::to_string(percent) +
-                        "%），本次解析未覆盖这些页");
+        // Of those, the pages whose text layer is there but cannot be used ('' in a cache older than the list).
+        std::vector<std::uint32_t> garbled;
+        for (auto p : store::tender::parse_u32_array(f.text_garbled_pages).value_or(std::vector<std::uint32_t>{}))
+            if (std::find(pages->begin(), pages->end(), p) != pages->end()) garbled.push_back(p);
+        auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(f.text_page_count, 0xFFFFFFFFll));
+        auto scan = store::tender::scan_summary(count, std::move(*pages), std::move(garbled));
+        if (auto note = store::tender::ocr_pages_note(f.file_name, scan)) notes.push_back(std::move(*note));
     }
     return notes;
 }

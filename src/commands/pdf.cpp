@@ -112,6 +112,8 @@ bool write_extract_answer(ipc::json::Writer& w, const extract::ExtractedDoc& doc
     write_value(w, doc.ocr_recovered);
     w.key("layout");
     write_value(w, doc.layout);
+    w.key("garbledPages");
+    write_value(w, doc.garbled_pages);
     w.end_object();
     w.key("scan");
     write_value(w, scan);

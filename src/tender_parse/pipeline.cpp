@@ -24,9 +24,8 @@ namespace rules = store::rules;
 using store::job::StepProgress;
 
 constexpr const char* kParseJobLog = "telka_desktop_lib::commands";
-constexpr const char* kScannedOnly =
-    "未抽取到文本：该文件是扫描件（图片型 PDF），一页文字层都没有。可在下方「扫描页」处识别这些页（默认本机识别、免费），或改上传文字版 "
-    "PDF / Word";
+// Follows the sentence that says why no text came out.
+constexpr const char* kNoTextAdvice = "可在下方「扫描页」处识别这些页（默认本机识别、免费），或改上传文字版 PDF / Word";
 
 Status cancel_point(const ParseJob& job) { return store::job::check_cancelled(job); }
 
@@ -102,7 +101,7 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
     auto sizing = chunk::chunk_sizing(llm::input_budget(cfg.limits));
     chunk::ChunkPlan plan = chunk::build_coverage(doc, sizing.size, sizing.overlap);
     auto& coverage = plan.coverage;
-    if (plan.chunks.empty()) return err(kScannedOnly);
+    if (plan.chunks.empty()) return err("未抽取到文本：" + tender::no_text_sentence(doc) + kNoTextAdvice);
     VORLA_CHECK(cancel_point(job));
     chunk::ParseEstimate estimate = chunk::plan_parse_cost(plan.chunks, coverage.total_chars);
     if (estimate.needs_confirm && !confirm_cost) return PipelineResult{CostConfirmNeeded{estimate, scan}};

@@ -23,7 +23,7 @@ namespace {
 // state whose database holds only `_schema_migrations`, in a private home.
 class IpcFixture : public ::testing::Test {
 protected:
-    std::shared_ptr<AppState> make_state(int schema_version = 25) {
+    std::shared_ptr<AppState> make_state(int schema_version = 26) {
         auto dir = store::app_data_dir();
         EXPECT_TRUE(dir.ok());
         auto path = *dir / "vorla.db";

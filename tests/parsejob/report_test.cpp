@@ -151,3 +151,38 @@ TEST(ParseReport, CommandWritesThroughTheGuardAndAnswersThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's page notes from the stored lists: pages with a text layer that cannot be used are said to be so,
+// the others keep the words for a missing layer; a cache older than the garbled list ('') reads as before.
+TEST(ParseReport, PageNotesTellAMissingLayerFromOneThatCannotBeUsed) {
+    vorla_test::CommandEnv env;
+    struct Row {
+        const char* ocr;
+        const char* garbled;
+        std::string note;
+    };
+    const std::vector<Row> rows{
+        {"[3,4]", "", "a.pdf：第 3、4 页无文字层（约占 40%），本次解析未覆盖这些页"},
+        {"[3,4]", "[4]", "a.pdf：第 3 页无文字层，第 4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页"},
+        {"[3,4]", "[3,4,9]", "a.pdf：第 3、4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页"},
+        {"[]", "[4]", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.garbled);
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.ok());
+        auto& c = g->get();
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project (name) VALUES ('p')").ok());
+        auto pid = c.last_insert_rowid();
+        ASSERT_TRUE(c.exec("INSERT INTO tender_file (project_id, file_name, file_kind, text_page_count, text_ocr_pages,"
+                           " text_garbled_pages) VALUES (" +
+                           std::to_string(pid) + ", 'a.pdf', 'tender', 5, '" + row.ocr + "', '" + row.garbled + "')")
+                        .ok());
+        auto notes = commands::ocr_page_notes(c, pid);
+        EXPECT_EQ(notes, row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
+    }
+}
+
+}  // namespace

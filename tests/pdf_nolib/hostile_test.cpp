@@ -198,7 +198,9 @@ TEST_F(FallbackHostile, UnmappedCjkGlyphsMakeOcrPagesAsWithPdfium) {
     ASSERT_TRUE(r.ok) << r.body;
     auto j = nlohmann::json::parse(r.body);
     EXPECT_EQ(j["scan"]["ocrPages"], nlohmann::json::array({1, 3}));
-    EXPECT_EQ(j["scan"]["summary"], "共 3 页，其中 2 页没有文字层（约 66%），这些页不会参与解析");
+    // The pages have a text layer; it cannot be used.
+    EXPECT_EQ(j["scan"]["summary"], "共 3 页，其中 2 页有文字层但无法使用（乱码，约 66%），这些页不会参与解析");
+    EXPECT_EQ(j["scan"]["garbledPages"], nlohmann::json::array({1, 3}));
 
     // With the map the same pages read.
     fs::path ok = env.root() / "mapped.pdf";

@@ -74,10 +74,10 @@ TEST(PkgBackup, PlainAndSealedExportThenStagedRestore) {
     fs::copy_file(plain, newer);
     {
         auto c = tdl::store::Conn::open(newer.string());
-        ASSERT_TRUE(c->exec("INSERT INTO _schema_migrations (version, name, applied_at) VALUES (26, 'x', '')").ok());
+        ASSERT_TRUE(c->exec("INSERT INTO _schema_migrations (version, name, applied_at) VALUES (27, 'x', '')").ok());
     }
     EXPECT_EQ(env.call("backup_restore", json{{"srcPath", newer.string()}, {"passphrase", ""}}).body,
-              "备份来自更新版本的程序（结构版本 26，本机 25），请升级后再恢复");
+              "备份来自更新版本的程序（结构版本 27，本机 26），请升级后再恢复");
     fs::path text = env.root() / "text.db";
     std::ofstream(text) << "not a database at all, just some text that is long enough";
     EXPECT_FALSE(env.call("backup_restore", json{{"srcPath", text.string()}, {"passphrase", ""}}).ok);

@@ -199,10 +199,10 @@ TEST_F(ExportPrecheck, UnreadTenderPagesAreNamedAndAnUnreadMainFileBlocks) {
     // Step by step: the scanned file alone, then marked as an addendum, then beside a read main file.
     int64_t scan_id = save(scanned);
     const std::string blocked =
-        "主招标文件「招标文件（扫描）.pdf」一页文字也没有读出（扫描件或文字层无法使用），★ 条款与废标项无从核对："
+        "主招标文件「招标文件（扫描）.pdf」一页文字也没有读出（扫描页，没有文字层），★ 条款与废标项无从核对："
         "请先识别扫描页，或换用文字版 PDF / Word 重新解析";
     const std::string named =
-        "招标文件「招标文件（扫描）.pdf」第 1、2 页没有读出文字（扫描页或文字层无法使用），这些页里的 ★ 条款与废标项未经核对";
+        "招标文件「招标文件（扫描）.pdf」第 1、2 页没有读出文字（扫描页，没有文字层），这些页里的 ★ 条款与废标项未经核对";
     std::vector<Row> rows{{"scanned main file", {blocked}, {}}, {"scanned addendum", {}, {named}}};
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i == 1) ok("tender_set_file_role", json{{"id", scan_id}, {"role", "addendum"}});

@@ -72,7 +72,7 @@ TEST_P(StoreContention, EightProcessesCreatingProjectsAtOnceAllLand) {
     const fs::path db = home.db();
     EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM tender_project"), std::to_string(kWorkers * kRounds));
     EXPECT_EQ(sql_one(db, "SELECT COUNT(DISTINCT code) FROM tender_project"), std::to_string(kWorkers * kRounds));
-    EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM _schema_migrations"), "25");
+    EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM _schema_migrations"), "26");
     EXPECT_EQ(sql_one(db, "PRAGMA integrity_check"), "ok");
     // The next start finds a healthy store: no blocked-state record.
     auto check = vorla_test::run_program({VORLA_CLI_PATH, "store-check"}, env);

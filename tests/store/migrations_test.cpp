@@ -12,6 +12,7 @@
 #include "store/database/backup.hpp"
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"
+#include "store/records/tender.hpp"
 #include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;
@@ -64,8 +65,8 @@ TEST(Migrations, FreshDatabaseGetsAllVersionsInWalWithForeignKeys) {
     auto c = open_and_migrate();
     ASSERT_TRUE(c.ok()) << c.error();
     EXPECT_TRUE(fs::exists(home.db()));
-    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 25);
-    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), kMigrationCount);
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), kMigrationCount);
     EXPECT_EQ(text(*c, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(i64(*c, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(i64(*c, "PRAGMA busy_timeout"), 5000);
@@ -100,10 +101,10 @@ TEST(Migrations, SchemaMatchesReferenceDumpOfTheSqliteTool) {
     EXPECT_EQ(r.out, expected) << "regenerate tests/store/data/schema.sql with: sqlite3 fresh.db .schema";
 }
 
-TEST(Migrations, ExistingDatabaseAtVersion25IsLeftAloneButBackfilled) {
+TEST(Migrations, ExistingDatabaseAtTheLatestVersionIsLeftAloneButBackfilled) {
     TempHome home;
-    fs::path db = home.root() / "v25.db";
-    build_fixture(db, 25);
+    fs::path db = home.root() / "latest.db";
+    build_fixture(db, kMigrationCount);
     {
         Conn c = open_raw(db);
         ASSERT_TRUE(c.exec("INSERT INTO tender_project(name) VALUES ('a')").ok());
@@ -112,6 +113,35 @@ TEST(Migrations, ExistingDatabaseAtVersion25IsLeftAloneButBackfilled) {
     ASSERT_TRUE(c.ok()) << c.error();
     EXPECT_TRUE(premigrate_names(db).empty());
     EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM tender_project")));
+}
+
+// A text cache written before garbled pages were stored stays readable: its OCR pages read as pages without a
+// text layer, as they were reported then.
+TEST(Migrations, Version25TextCacheGainsAnEmptyGarbledListAndStaysReadable) {
+    TempHome home;
+    fs::path db = home.root() / "v25-cache.db";
+    build_fixture(db, 25);
+    const std::string hash(64, 'e');
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO tender_project(id, name) VALUES (1, 'p');"
+                           "INSERT INTO tender_file(id, project_id, file_name, sha256, text_sha256, text_kind,"
+                           " text_page_count, text_char_count, text_ocr_pages) VALUES (1, 1, 'a.pdf', '" + hash +
+                           "', '" + hash + "', 'pdf', 2, 4, '[2]');"
+                           "INSERT INTO tender_file_text(file_id, page, text, char_count) VALUES (1, 1, '招标公告', 4),"
+                           " (1, 2, '', 0);")
+                        .ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(premigrate_names(db).size(), 1u);
+    EXPECT_EQ(text(*c, "SELECT text_garbled_pages FROM tender_file"), "");
+    auto doc = tender::load_text_cache(*c, 1, hash);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    ASSERT_TRUE(doc->has_value());
+    EXPECT_EQ((*doc)->ocr_pages, (std::vector<uint32_t>{2}));
+    EXPECT_TRUE((*doc)->garbled_pages.empty());
+    EXPECT_EQ(tender::scan_summary(**doc).summary, "共 2 页，其中 1 页没有文字层（约 50%），这些页不会参与解析");
 }
 
 TEST(Migrations, Version12DatabaseIsCopiedOnceThenMigrated) {
@@ -128,8 +158,8 @@ TEST(Migrations, Version12DatabaseIsCopiedOnceThenMigrated) {
     auto names = premigrate_names(db);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(vorla\.db\.premigrate-v12-\d{14})"))) << names[0];
-    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
-    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations WHERE version > 12"), 13);
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), kMigrationCount);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations WHERE version > 12"), kMigrationCount - 12);
 
     // The copy is a consistent database at version 12 holding the row.
     Conn copy = open_raw(db.parent_path() / names[0]);
@@ -179,7 +209,7 @@ TEST(Migrations, FileWithoutMigrationTableIsCopiedAsVersionZeroAndKeepsItsTables
     ASSERT_EQ(names.size(), 1u);
     EXPECT_NE(names[0].find(".premigrate-v0-"), std::string::npos);
     EXPECT_EQ(text(*c, "SELECT value FROM setting WHERE key='k'"), "v");
-    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 25);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), kMigrationCount);
 }
 
 TEST(Migrations, OnlyVersionsAboveTheHighestRecordedOneRun) {
@@ -196,7 +226,7 @@ TEST(Migrations, OnlyVersionsAboveTheHighestRecordedOneRun) {
     auto c = open_and_migrate_at(db);
     ASSERT_TRUE(c.ok()) << c.error();
     EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations WHERE version = 5"), 0);
-    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), 24);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM _schema_migrations"), kMigrationCount - 1);
     EXPECT_EQ(text(*c, "SELECT result FROM deviation"), "none");
 }
 
@@ -305,7 +335,7 @@ TEST(Migrations, DeviationRewriteRefusesAmbiguousDefinition) {
 TEST(Migrations, BackfillGivesV7UuidsToNullAndEmptyAndKeepsExisting) {
     TempHome home;
     fs::path db = home.root() / "uuid.db";
-    build_fixture(db, 25);
+    build_fixture(db, kMigrationCount);
     {
         Conn c = open_raw(db);
         ASSERT_TRUE(c.exec("INSERT INTO tender_project(name, uuid) VALUES ('null', NULL);"
@@ -429,10 +459,10 @@ TEST(Migrations, BusyTimeoutWaitsForAnotherProcessThenGivesUp) {
     EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM setting WHERE key IN ('holder','second')"), 2);
 }
 
-TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
+TEST(Migrations, LatestVersionFileGainsTheHasTextFlagAndIndexesInPlace) {
     TempHome home;
-    fs::path db = home.root() / "v25-docs.db";
-    build_fixture(db, 25);
+    fs::path db = home.root() / "latest-docs.db";
+    build_fixture(db, kMigrationCount);
     {
         Conn c = open_raw(db);
         ASSERT_TRUE(c.exec("INSERT INTO tender_project(id, name) VALUES (1, 'a');"
@@ -442,7 +472,7 @@ TEST(Migrations, VersionTwentyFiveFileGainsTheHasTextFlagAndIndexesInPlace) {
     auto c = open_and_migrate_at(db);
     ASSERT_TRUE(c.ok()) << c.error();
     EXPECT_TRUE(premigrate_names(db).empty());
-    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), 25);
+    EXPECT_EQ(i64(*c, "SELECT MAX(version) FROM _schema_migrations"), kMigrationCount);
     // Rows written before the flag existed are counted from their text once.
     EXPECT_EQ(text(*c, "SELECT group_concat(has_text, ',') FROM (SELECT has_text FROM bid_document ORDER BY id)"),
               "1,0,0");
@@ -509,8 +539,8 @@ TEST(Migrations, AMissingTableSkipsItsIndexInsteadOfFailingTheStart) {
     // A table renamed away by hand (or lost) fails the commands that read it;
     // the start itself, and the indexes of the other tables, go on.
     TempHome home;
-    fs::path db = home.root() / "v25-no-deviation.db";
-    build_fixture(db, 25);
+    fs::path db = home.root() / "latest-no-deviation.db";
+    build_fixture(db, kMigrationCount);
     {
         Conn c = open_raw(db);
         ASSERT_TRUE(c.exec("ALTER TABLE deviation RENAME TO deviation_away").ok());

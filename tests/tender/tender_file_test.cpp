@@ -166,7 +166,8 @@ TEST_F(Files, RolesStatesAndProgress) {
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "projectId", "fileName", "filePath", "fileSize", "fileKind",
                                               "status", "parseProgress", "createdAt", "sha256", "fileRole",
                                               "parseError", "textSha256", "textPageCount", "textOcrPages",
-                                              "parseCoverageJson", "sectionJson", "factsJson"}));
+                                              "parseCoverageJson", "sectionJson", "factsJson",
+                                              "textGarbledPages"}));
 
     auto missing = tender::get_file(db(), 999);
     EXPECT_EQ(missing.error(), "文件不存在: Query returned no rows");

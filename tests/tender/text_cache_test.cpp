@@ -32,6 +32,7 @@ protected:
             d.char_count += 6;
         }
         d.ocr_pages = {3, 4};
+        d.garbled_pages = {4};
         d.ocr_recovered = {5};
         d.layout.enabled = true;
         d.layout.multi_column_pages = 2;
@@ -60,6 +61,7 @@ TEST_F(TextCache, ThreeHundredPagesRoundTripUnderTheirHashOnly) {
     EXPECT_FALSE(load(std::string(64, 'A')).has_value());  // upper case is another hash
     EXPECT_FALSE(load("").has_value());
     EXPECT_EQ(text("SELECT text_ocr_pages FROM tender_file"), "[3,4]");
+    EXPECT_EQ(text("SELECT text_garbled_pages FROM tender_file"), "[4]");
     EXPECT_EQ(text("SELECT text_layout_json FROM tender_file"),
               "{\"enabled\":true,\"multiColumnPages\":2,\"tables\":1,"
               "\"droppedHeaderFooter\":[\"某某项目招标文件\",\"第 1 页\"],\"droppedCount\":7}");
@@ -86,7 +88,28 @@ TEST_F(TextCache, ClearAndBrokenMetadata) {
     EXPECT_EQ(back->layout, telka_desktop_lib::store::layout::LayoutReport{});
     EXPECT_TRUE(back->ocr_pages.empty());
     EXPECT_TRUE(back->ocr_recovered.empty());
+    EXPECT_TRUE(back->garbled_pages.empty());  // no OCR page left for the garbled list to name
     EXPECT_FALSE(tender::load_text_cache(db(), 999, hash_)->has_value());
+    ASSERT_TRUE(tender::clear_text_cache(db(), fid_).ok());
+    EXPECT_EQ(text("SELECT text_garbled_pages FROM tender_file"), "");
+}
+
+// Garbled pages as a cache written before they were stored ('') and as another writer may have left them (pages
+// no longer among the OCR pages, or out of order): only OCR pages are garbled, ascending.
+TEST_F(TextCache, GarbledPagesAreAlwaysOcrPages) {
+    struct Row {
+        std::string stored;
+        std::vector<uint32_t> want;
+    };
+    const std::vector<Row> rows{{"", {}}, {"not json", {}}, {"[4]", {4}}, {"[4,3,9]", {3, 4}}, {"[5]", {}}};
+    ASSERT_TRUE(tender::save_text_cache(db(), fid_, hash_, doc(6)).ok());
+    for (const auto& r : rows) {
+        exec("UPDATE tender_file SET text_garbled_pages='" + r.stored + "'");
+        auto back = load(hash_);
+        ASSERT_TRUE(back.has_value()) << r.stored;
+        EXPECT_EQ(back->ocr_pages, (std::vector<uint32_t>{3, 4})) << r.stored;
+        EXPECT_EQ(back->garbled_pages, r.want) << r.stored;
+    }
 }
 
 TEST_F(TextCache, FailedSaveKeepsThePreviousCache) {
@@ -116,17 +139,30 @@ TEST(LayoutJson, ParseRules) {
 }
 
 TEST(ScanSummary, PercentAndConfirmation) {
-    struct Case { uint32_t pages; std::vector<uint32_t> ocr; uint32_t pct; bool confirm; std::string summary; };
+    struct Case {
+        uint32_t pages;
+        std::vector<uint32_t> ocr, garbled;
+        uint32_t pct;
+        bool confirm;
+        std::string summary;
+    };
     const Case cases[] = {
-        {10, {1, 2, 3}, 30, true, "共 10 页，其中 3 页没有文字层（约 30%），这些页不会参与解析"},
-        {7, {1, 2}, 28, false, "共 7 页，其中 2 页没有文字层（约 28%），这些页不会参与解析"},
-        {0, {1}, 0, false, "共 0 页，其中 1 页没有文字层（约 0%），这些页不会参与解析"},
-        {5, {}, 0, false, "全部 5 页均有文字层，可直接解析"},
+        {10, {1, 2, 3}, {}, 30, true, "共 10 页，其中 3 页没有文字层（约 30%），这些页不会参与解析"},
+        {7, {1, 2}, {}, 28, false, "共 7 页，其中 2 页没有文字层（约 28%），这些页不会参与解析"},
+        {0, {1}, {}, 0, false, "共 0 页，其中 1 页没有文字层（约 0%），这些页不会参与解析"},
+        {5, {}, {}, 0, false, "全部 5 页均有文字层，可直接解析"},
+        // A text layer that is there but cannot be used is not called missing.
+        {4, {1, 2, 3, 4}, {1, 2, 3, 4}, 100, true, "共 4 页，其中 4 页有文字层但无法使用（乱码，约 100%），这些页不会参与解析"},
+        {10, {2, 5, 7}, {5}, 30, true,
+         "共 10 页，其中 3 页读不出文字（2 页没有文字层、1 页的文字层乱码、无法使用，约 30%），这些页不会参与解析"},
+        // A garbled page that OCR has recovered since is no longer counted.
+        {10, {2}, {5}, 10, false, "共 10 页，其中 1 页没有文字层（约 10%），这些页不会参与解析"},
     };
     for (const auto& c : cases) {
         ex::ExtractedDoc d;
         d.page_count = c.pages;
         d.ocr_pages = c.ocr;
+        d.garbled_pages = c.garbled;
         auto s = tender::scan_summary(d);
         EXPECT_EQ(s.ocr_percent, c.pct);
         EXPECT_EQ(s.needs_confirm, c.confirm);
@@ -141,9 +177,16 @@ TEST(ScanSummary, PercentAndConfirmation) {
               "无文字层（约占 50%），本次解析未覆盖这些页");
     s.ocr_pages.resize(20);
     EXPECT_EQ(tender::ocr_pages_note("a.pdf", s)->find("等"), std::string::npos);
+    // Pages with a garbled layer are named apart from the pages without one.
+    s.ocr_pages = {1, 2, 3};
+    s.garbled_pages = {2, 3};
+    EXPECT_EQ(*tender::ocr_pages_note("a.pdf", s),
+              "a.pdf：第 1 页无文字层，第 2、3 页的文字层乱码、无法使用（约占 50%），本次解析未覆盖这些页");
+    s.ocr_pages = {2, 3};
+    EXPECT_EQ(*tender::ocr_pages_note("a.pdf", s), "a.pdf：第 2、3 页的文字层乱码、无法使用（约占 50%），本次解析未覆盖这些页");
     EXPECT_EQ(telka_desktop_lib::ipc::json::to_text(tender::scan_summary(ex::ExtractedDoc{})),
               "{\"pageCount\":0,\"ocrPages\":[],\"ocrPercent\":0,\"needsConfirm\":false,"
-              "\"summary\":\"全部 0 页均有文字层，可直接解析\"}");
+              "\"summary\":\"全部 0 页均有文字层，可直接解析\",\"garbledPages\":[]}");
 }
 
 }  // namespace

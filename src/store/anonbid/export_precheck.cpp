@@ -142,17 +142,32 @@ Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_i
         v.blocking_reasons.push_back(h.location + "残留占位符「" + h.token + "」" +
                                      (h.count >= 2 ? "（" + std::to_string(h.count) + " 处）" : std::string()));
     for (const auto& l : v.anonymous_leaks) v.blocking_reasons.push_back("暗标技术标出现投标人名称" + l);
-    // An unread tender knows no ★ clause, so the checks above pass it by default: say which pages were not read,
-    // and refuse while not one page of a main tender file was.
+    // An unread tender knows no ★ clause, so the checks above pass it by default: say which files and pages were
+    // not read, and refuse while not one page of a main tender file was.
     VORLA_TRY(auto unread, tender::unread_tender_pages(c, project_id));
     for (const auto& u : unread) {
-        if (u.file_role == "main" && u.pages.size() >= u.page_count)
-            v.blocking_reasons.push_back("主招标文件「" + u.file_name +
-                                         "」一页文字也没有读出（扫描件或文字层无法使用），★ 条款与废标项无从核对："
-                                         "请先识别扫描页，或换用文字版 PDF / Word 重新解析");
+        const bool main = u.file_role == "main";
+        if (!u.read) {
+            if (main)
+                v.blocking_reasons.push_back("主招标文件「" + u.file_name +
+                                             "」的文字尚未读出（还没有解析，或读取失败），★ 条款与废标项无从核对："
+                                             "请先解析该文件；读不出时识别扫描页，或换用文字版 PDF / Word 重新解析");
+            else
+                v.warnings.push_back("招标文件「" + u.file_name +
+                                     "」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对");
+            continue;
+        }
+        const std::string cause =
+            u.pages.empty() ? std::string("文件里没有可读的文字") : tender::unread_cause(u.pages, u.garbled_pages);
+        if (main && u.nothing_read())
+            v.blocking_reasons.push_back("主招标文件「" + u.file_name + "」一页文字也没有读出（" + cause +
+                                         "），★ 条款与废标项无从核对：请先识别扫描页，或换用文字版 PDF / Word 重新解析");
+        else if (u.pages.empty())
+            v.warnings.push_back("招标文件「" + u.file_name + "」没有读出文字（" + cause +
+                                 "），其中的 ★ 条款与废标项未经核对");
         else
-            v.warnings.push_back("招标文件「" + u.file_name + "」第 " + tender::page_list_text(u.pages, 20) +
-                                 " 页没有读出文字（扫描页或文字层无法使用），这些页里的 ★ 条款与废标项未经核对");
+            v.warnings.push_back("招标文件「" + u.file_name + "」" + tender::page_span_text(u.pages, 20) +
+                                 "没有读出文字（" + cause + "），这些页里的 ★ 条款与废标项未经核对");
     }
     v.blocking = !v.blocking_reasons.empty();
     return v;

@@ -543,6 +543,11 @@ constexpr const char* kDrawingText = R"sql(
 ALTER TABLE project_material ADD COLUMN drawing_text TEXT NOT NULL DEFAULT '';
 )sql";
 
+constexpr const char* kGarbledPages = R"sql(
+-- pages whose text layer is there but cannot be used, beside the pages that need OCR
+ALTER TABLE tender_file ADD COLUMN text_garbled_pages TEXT NOT NULL DEFAULT '';
+)sql";
+
 }  // namespace
 
 const std::array<Migration, kMigrationCount>& migrations() {
@@ -572,6 +577,7 @@ const std::array<Migration, kMigrationCount>& migrations() {
         {23, "practice", kPractice},
         {24, "snapshot_pin", kSnapshotPin},
         {25, "drawing_text", kDrawingText},
+        {26, "garbled_pages", kGarbledPages},
     }};
     return list;
 }

@@ -251,6 +251,8 @@ void merge_into_doc(extract::ExtractedDoc& doc, const std::vector<OcrPageResult>
                 break;
             }
         doc.ocr_pages.erase(std::remove(doc.ocr_pages.begin(), doc.ocr_pages.end(), r.page), doc.ocr_pages.end());
+        doc.garbled_pages.erase(std::remove(doc.garbled_pages.begin(), doc.garbled_pages.end(), r.page),
+                                doc.garbled_pages.end());
         if (std::find(doc.ocr_recovered.begin(), doc.ocr_recovered.end(), r.page) == doc.ocr_recovered.end())
             doc.ocr_recovered.push_back(r.page);
     }

@@ -606,7 +606,8 @@ Result<ProjectImportResult> import_project(Conn& c, const fs::path& data_dir, co
             VORLA_CHECK(carry_columns(c, "tender_file", id, f,
                                       {"file_role", "parse_error", "text_sha256", "text_kind", "text_page_count",
                                        "text_char_count", "text_ocr_pages", "text_extracted_at", "text_layout_json",
-                                       "parse_coverage_json", "section_json", "facts_json", "text_ocr_recovered"}));
+                                       "parse_coverage_json", "section_json", "facts_json", "text_ocr_recovered",
+                                       "text_garbled_pages"}));
             auto st2 = c.prepare("UPDATE tender_file SET sha256=? WHERE id=?");
             if (st2.ok()) {
                 st2->bind_all(sha, id);

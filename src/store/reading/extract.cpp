@@ -94,16 +94,19 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
     PageOutcome out;
     out.raw.page = page_no;
     out.raw.text = pg.text();
-    auto unreadable = [&](std::string why) {
+    // A page the reader gave up on (too complex to read within its budget) is an OCR page like one without a
+    // text layer; only a layer that was read and found unusable marks the page garbled.
+    auto unreadable = [&](std::string why, bool garbled) {
         out.warnings.push_back(std::move(why));
         out.raw.text.clear();
-        out.raw.garbled = true;
+        out.raw.garbled = garbled;
         return out;
     };
-    if (auto note = pg.unreadable_note(); !note.empty()) return unreadable("第 " + std::to_string(page_no) + " 页" + note);
+    if (auto note = pg.unreadable_note(); !note.empty())
+        return unreadable("第 " + std::to_string(page_no) + " 页" + note, false);
     const std::string garbled_text =
         "第 " + std::to_string(page_no) + " 页文本疑似乱码（多半是 Identity-H 缺 ToUnicode），按无文字层处理";
-    if (looks_garbled(out.raw.text)) return unreadable(garbled_text);
+    if (looks_garbled(out.raw.text)) return unreadable(garbled_text, true);
     const bool check_map = pg.char_parts() & reading::kCharUnmapped;
     if (!check_map && !sw.enabled) return out;
     UnmappedCount um;
@@ -124,7 +127,7 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
         if (reading::is_scalar_value(c.cp) && c.has_box) pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
         return true;
     });
-    if (check_map && um.too_many()) return unreadable(garbled_text);
+    if (check_map && um.too_many()) return unreadable(garbled_text, true);
     if (!sw.enabled) return out;
     if (over) {
         pc.chars.shrink_to_fit();  // a page past the cap leaves no large buffer behind
@@ -232,7 +235,17 @@ VORLA_JSON_DEFINE_WRITE(ExtractedDoc, "ExtractedDoc",
                         json::req("pages", &ExtractedDoc::pages),
                         json::req("ocrPages", &ExtractedDoc::ocr_pages),
                         json::req("ocrRecoveredPages", &ExtractedDoc::ocr_recovered),
-                        json::req("layout", &ExtractedDoc::layout))
+                        json::req("layout", &ExtractedDoc::layout),
+                        json::req("garbledPages", &ExtractedDoc::garbled_pages))
+
+std::vector<uint32_t> unusable_layer_pages(const ExtractedDoc& doc) {
+    std::vector<uint32_t> out;
+    for (uint32_t p : doc.garbled_pages)
+        if (std::find(doc.ocr_pages.begin(), doc.ocr_pages.end(), p) != doc.ocr_pages.end()) out.push_back(p);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
 
 // ---- page assembly ----
 
@@ -246,6 +259,7 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
     doc.page_count = page_count;
     for (const auto& m : metas) {
         if (m.ocr) doc.ocr_pages.push_back(m.page);
+        if (m.ocr && m.garbled) doc.garbled_pages.push_back(m.page);
     }
     if (!sink) doc.pages.reserve(metas.size());
     size_t nL = 0;
@@ -380,6 +394,7 @@ PageMeta page_meta(const RawPage& raw, const layout::PageLayout* layout, const l
     PageMeta m;
     m.page = raw.page;
     m.ocr = raw.garbled || (!raw.text_in_layout && util::trim_ws(raw.text).empty());
+    m.garbled = raw.garbled;
     m.has_layout = layout != nullptr;
     m.multi_column = layout && layout->multi_column;
     if (layout && sw.enabled && sw.header_footer) {

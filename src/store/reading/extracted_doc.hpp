@@ -45,10 +45,18 @@ struct ExtractedDoc {
     std::vector<std::uint32_t> ocr_pages;      // pages without a usable text layer
     std::vector<std::uint32_t> ocr_recovered;  // pages whose text came from OCR
     layout::LayoutReport layout;
+    // The OCR pages that do carry a text layer, one that cannot be used (mojibake,
+    // private-use or unmapped glyphs): the user is told the layer is unusable,
+    // not that it is missing. Always a subset of `ocr_pages`, ascending.
+    std::vector<std::uint32_t> garbled_pages;
 
     bool operator==(const ExtractedDoc&) const = default;
 };
-// {"kind","pageCount","charCount","pages":[{"page","text","charCount"}],"ocrPages","ocrRecoveredPages","layout"}
+// {"kind","pageCount","charCount","pages":[{"page","text","charCount"}],"ocrPages","ocrRecoveredPages","layout",
+//  "garbledPages"}
 VORLA_JSON_DECLARE_WRITE(ExtractedDoc)
+
+// The garbled pages that are still OCR pages (OCR may have recovered some since), ascending.
+std::vector<std::uint32_t> unusable_layer_pages(const ExtractedDoc& doc);
 
 }  // namespace telka_desktop_lib::store::extract

@@ -19,7 +19,8 @@ namespace telka_desktop_lib::store::extract {
 // What assembly needs of a page before any page's text is written.
 struct PageMeta {
     uint32_t page = 0;
-    bool ocr = false;  // listed among the pages without a text layer
+    bool ocr = false;      // listed among the pages without a text layer
+    bool garbled = false;  // ... because the layer it has cannot be used
     bool has_layout = false;
     bool multi_column = false;
     std::vector<std::string> hf_keys;  // its layout's running header/footer keys, each once

@@ -117,6 +117,7 @@ ChunkPlan build_coverage(const extract::ExtractedDoc& doc, std::uint64_t size, s
     cov.failed_chunks = 0;
     cov.ocr_pages = static_cast<std::uint32_t>(doc.ocr_recovered.size());
     cov.unreadable_pages = static_cast<std::uint32_t>(doc.ocr_pages.size());
+    cov.garbled_pages = static_cast<std::uint32_t>(extract::unusable_layer_pages(doc).size());
     cov.truncated = cov.covered_units < cov.total_units;
     coverage_advice(cov);
     return plan;
@@ -127,9 +128,12 @@ std::string scan_page_notes(const Coverage& c, std::string_view unit) {
     if (c.ocr_pages > 0)
         out += "其中 " + std::to_string(c.ocr_pages) + " " + u + "的文字是 AI 看图识别出来的，可能有错字 —— 由这些" + u +
                "抽出的条目已自动标为「存疑」，请对照原图核对。";
-    if (c.unreadable_pages > 0)
-        out += "另有 " + std::to_string(c.unreadable_pages) + " " + u +
-               "没有文字层且未识别，其中的评分点 / 资格项 / 废标项**不在**本次结果里，可在下方「扫描页」处用 AI 识别后重新解析。";
+    const std::string rest = "其中的评分点 / 资格项 / 废标项**不在**本次结果里，可在下方「扫描页」处用 AI 识别后重新解析。";
+    if (c.unreadable_pages > 0 && c.garbled_pages == 0)
+        out += "另有 " + std::to_string(c.unreadable_pages) + " " + u + "没有文字层且未识别，" + rest;
+    else if (c.unreadable_pages > 0)
+        out += "另有 " + std::to_string(c.unreadable_pages) + " " + u + "没有读出文字（其中 " +
+               std::to_string(c.garbled_pages) + " " + u + "的文字层乱码、无法使用）且未识别，" + rest;
     return out;
 }
 

@@ -34,6 +34,8 @@ struct Coverage {
     std::uint32_t failed_chunks = 0;
     std::uint32_t ocr_pages = 0;
     std::uint32_t unreadable_pages = 0;
+    // Of those, the pages whose text layer is there but cannot be used; worded in the note only.
+    std::uint32_t garbled_pages = 0;
     bool truncated = false;
 };
 

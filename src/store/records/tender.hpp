@@ -85,6 +85,7 @@ struct TenderFile {
     std::string created_at, sha256, file_role, parse_error, text_sha256;
     std::int64_t text_page_count = 0;
     std::string text_ocr_pages, parse_coverage_json, section_json, facts_json;
+    std::string text_garbled_pages;  // JSON array: the OCR pages whose text layer cannot be used
 };
 
 struct SavedFile {
@@ -141,6 +142,8 @@ struct ScanSummary {
     std::uint32_t ocr_percent = 0;
     bool needs_confirm = false;
     std::string summary;
+    // The OCR pages whose text layer is there but cannot be used (the rest have none).
+    std::vector<std::uint32_t> garbled_pages;
 };
 
 // The cached document when `hash` (non-empty) equals the stored text hash and
@@ -156,20 +159,36 @@ Status save_text_cache_pages(Conn& c, std::int64_t file_id, std::string_view has
                              std::size_t count, const CachePageSource& page);
 Status clear_text_cache(Conn& c, std::int64_t file_id);
 ScanSummary scan_summary(const extract::ExtractedDoc& doc);
+// The same from the page count and the page lists (`garbled_pages` a subset of `ocr_pages`).
+ScanSummary scan_summary(std::uint32_t page_count, std::vector<std::uint32_t> ocr_pages,
+                         std::vector<std::uint32_t> garbled_pages);
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s);
 
-// A read tender file's pages whose text could not be had (no text layer, or one that cannot be used)
-// and were not recovered by OCR since.
+// A tender file whose text, or some of whose pages, could not be had: never read (no text extracted yet, or the
+// extraction failed), or read with pages that have no text layer or one that cannot be used and that OCR has not
+// recovered since.
 struct UnreadPages {
     std::string file_name;
     std::string file_role;  // "main", "addendum", "qa"
+    bool read = true;       // false: no text of the file is stored; nothing below is known then
+    bool no_text = false;   // read, and not one character came out
     std::uint32_t page_count = 0;
-    std::vector<std::uint32_t> pages;
+    std::vector<std::uint32_t> pages;          // the unread pages, ascending
+    std::vector<std::uint32_t> garbled_pages;  // those of them whose text layer is there but cannot be used
+
+    // Not one page of the file was read.
+    bool nothing_read() const { return !read || no_text || pages.size() >= page_count; }
 };
-// Every tender file of the project whose text was read and left pages unread, in the order they were added.
+// Every tender file of the project that was never read or left pages unread, in the order they were added.
 Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id);
-// "1、2、3" for at most `limit` pages, then " 等 N 页".
-std::string page_list_text(const std::vector<std::uint32_t>& pages, std::size_t limit);
+// Why `pages` gave no text, as the user is told ("扫描页，没有文字层", "文字层乱码、无法使用", or the pages of
+// each kind when both); `garbled` are those of them whose text layer cannot be used.
+std::string unread_cause(const std::vector<std::uint32_t>& pages, const std::vector<std::uint32_t>& garbled);
+// The sentence saying why a document gave no text at all: the words for a scanned file when no page has a text
+// layer that cannot be used, else that the layer is there but unusable.
+std::string no_text_sentence(const extract::ExtractedDoc& doc);
+// "第 1、2、3 页" for at most `limit` pages, then " 等 N 页" when there are more.
+std::string page_span_text(const std::vector<std::uint32_t>& pages, std::size_t limit);
 
 Result<layout::LayoutReport> parse_layout_report(std::string_view text);
 // A JSON array of unsigned 32-bit integers; anything else is an error.

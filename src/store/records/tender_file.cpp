@@ -51,6 +51,7 @@ Result<TenderFile> map_file_row(const Stmt& st) {
     VORLA_TRY(f.parse_coverage_json, rows::text(st, "parse_coverage_json"));
     VORLA_TRY(f.section_json, rows::text(st, "section_json"));
     VORLA_TRY(f.facts_json, rows::text(st, "facts_json"));
+    VORLA_TRY(f.text_garbled_pages, rows::text(st, "text_garbled_pages"));
     return f;
 }
 
@@ -72,7 +73,8 @@ VORLA_JSON_DEFINE_WRITE(TenderFile, "TenderFile",
                         json::req("textOcrPages", &TenderFile::text_ocr_pages),
                         json::req("parseCoverageJson", &TenderFile::parse_coverage_json),
                         json::req("sectionJson", &TenderFile::section_json),
-                        json::req("factsJson", &TenderFile::facts_json))
+                        json::req("factsJson", &TenderFile::facts_json),
+                        json::req("textGarbledPages", &TenderFile::text_garbled_pages))
 
 VORLA_JSON_DEFINE_WRITE(SavedFile, "SavedFile",
                         json::req("file", &SavedFile::file),

@@ -15,6 +15,18 @@ namespace {
 
 using json = nlohmann::json;
 
+// What is wrong with a text layer that is there but cannot be used, as the user is told.
+constexpr const char* kUnusableLayer = "乱码";
+
+// The unread pages that have no text layer at all: those not among the garbled ones.
+std::vector<std::uint32_t> without_layer(const std::vector<std::uint32_t>& pages,
+                                         const std::vector<std::uint32_t>& garbled) {
+    std::vector<std::uint32_t> out;
+    for (auto p : pages)
+        if (std::find(garbled.begin(), garbled.end(), p) == garbled.end()) out.push_back(p);
+    return out;
+}
+
 // Parses `text`, failing on a member name repeated within one object.
 Result<json> parse_strict(std::string_view text) {
     std::vector<std::set<std::string>> seen;
@@ -96,12 +108,12 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
     using Opt = std::optional<extract::ExtractedDoc>;
     // An empty hash means "not computed": it never vouches for any text.
     if (hash.empty()) return Opt{};
-    std::string stored, kind, ocr_json, layout_json, recovered_json;
+    std::string stored, kind, ocr_json, layout_json, recovered_json, garbled_json;
     std::int64_t page_count = 0, char_count = 0;
     {
         auto st = c.prepare(
             "SELECT text_sha256, text_kind, text_page_count, text_char_count, text_ocr_pages, text_layout_json,"
-            " text_ocr_recovered FROM tender_file WHERE id=?");
+            " text_ocr_recovered, text_garbled_pages FROM tender_file WHERE id=?");
         if (!st.ok()) return err("读抽取缓存元信息失败: " + st.error());
         st->bind(1, file_id);
         auto row = st->step();
@@ -115,6 +127,7 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
             VORLA_TRY(ocr_json, st->text(4));
             VORLA_TRY(layout_json, st->text(5));
             VORLA_TRY(recovered_json, st->text(6));
+            VORLA_TRY(garbled_json, st->text(7));
             return {};
         };
         if (auto s = read(); !s.ok()) return err("读抽取缓存元信息失败: " + s.error());
@@ -141,6 +154,10 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
     doc.ocr_pages = parse_u32_array(ocr_json).value_or(std::vector<std::uint32_t>{});
     doc.ocr_recovered = parse_u32_array(recovered_json).value_or(std::vector<std::uint32_t>{});
     doc.layout = parse_layout_report(layout_json).value_or(layout::LayoutReport{});
+    // A cache written before garbled pages were told apart holds '' here: its
+    // OCR pages then read as pages without a text layer, as they did then.
+    doc.garbled_pages = parse_u32_array(garbled_json).value_or(std::vector<std::uint32_t>{});
+    doc.garbled_pages = extract::unusable_layer_pages(doc);
     return Opt(std::move(doc));
 }
 
@@ -174,12 +191,14 @@ Status save_text_cache_pages(Conn& c, std::int64_t file_id, std::string_view has
     {
         auto st = c.prepare(
             "UPDATE tender_file SET text_sha256=?, text_kind=?, text_page_count=?, text_char_count=?,"
-            " text_ocr_pages=?, text_layout_json=?, text_ocr_recovered=?, text_extracted_at=? WHERE id=?");
+            " text_ocr_pages=?, text_layout_json=?, text_ocr_recovered=?, text_extracted_at=?,"
+            " text_garbled_pages=? WHERE id=?");
         if (!st.ok()) return err("写抽取缓存元信息失败: " + st.error());
         st->bind(1, hash).bind(2, doc.kind).bind(3, static_cast<std::int64_t>(doc.page_count));
         st->bind(4, static_cast<std::int64_t>(doc.char_count)).bind(5, u32_array_json(doc.ocr_pages));
         st->bind(6, layout::write_layout_report(doc.layout)).bind(7, u32_array_json(doc.ocr_recovered));
-        st->bind(8, util::now_rfc3339()).bind(9, file_id);
+        st->bind(8, util::now_rfc3339()).bind(9, u32_array_json(extract::unusable_layer_pages(doc)));
+        st->bind(10, file_id);
         if (auto r = st->run(); !r.ok()) return err("写抽取缓存元信息失败: " + r.error());
     }
     return tx.commit();
@@ -195,7 +214,7 @@ Status clear_text_cache(Conn& c, std::int64_t file_id) {
     {
         VORLA_TRY(Stmt st, c.prepare(
             "UPDATE tender_file SET text_sha256='', text_page_count=0, text_char_count=0, text_ocr_pages='',"
-            " text_layout_json='', text_ocr_recovered='' WHERE id=?"));
+            " text_layout_json='', text_ocr_recovered='', text_garbled_pages='' WHERE id=?"));
         st.bind(1, file_id);
         VORLA_CHECK(st.run());
     }
@@ -203,30 +222,45 @@ Status clear_text_cache(Conn& c, std::int64_t file_id) {
 }
 
 ScanSummary scan_summary(const extract::ExtractedDoc& doc) {
+    return scan_summary(doc.page_count, doc.ocr_pages, extract::unusable_layer_pages(doc));
+}
+
+ScanSummary scan_summary(std::uint32_t page_count, std::vector<std::uint32_t> ocr_pages,
+                         std::vector<std::uint32_t> garbled_pages) {
     ScanSummary s;
-    s.ocr_pages = doc.ocr_pages;
-    s.page_count = doc.page_count;
-    auto n = static_cast<std::uint64_t>(doc.ocr_pages.size());
-    s.ocr_percent = doc.page_count == 0 ? 0 : static_cast<std::uint32_t>(n * 100 / doc.page_count);
+    s.ocr_pages = std::move(ocr_pages);
+    s.garbled_pages = std::move(garbled_pages);
+    s.page_count = page_count;
+    auto n = static_cast<std::uint64_t>(s.ocr_pages.size());
+    auto g = static_cast<std::uint64_t>(s.garbled_pages.size());
+    s.ocr_percent = page_count == 0 ? 0 : static_cast<std::uint32_t>(n * 100 / page_count);
     s.needs_confirm = n > 0 && s.ocr_percent >= 30;
-    if (n > 0)
-        s.summary = "共 " + std::to_string(s.page_count) + " 页，其中 " + std::to_string(n) + " 页没有文字层（约 " +
-                    std::to_string(s.ocr_percent) + "%），这些页不会参与解析";
-    else
+    const std::string head = "共 " + std::to_string(s.page_count) + " 页，其中 " + std::to_string(n) + " 页";
+    const std::string tail = "%），这些页不会参与解析";
+    if (n == 0)
         s.summary = "全部 " + std::to_string(s.page_count) + " 页均有文字层，可直接解析";
+    else if (g == 0)
+        s.summary = head + "没有文字层（约 " + std::to_string(s.ocr_percent) + tail;
+    else if (g == n)
+        s.summary = head + "有文字层但无法使用（" + kUnusableLayer + "，约 " + std::to_string(s.ocr_percent) + tail;
+    else
+        s.summary = head + "读不出文字（" + std::to_string(n - g) + " 页没有文字层、" + std::to_string(g) +
+                    " 页的文字层" + kUnusableLayer + "、无法使用，约 " + std::to_string(s.ocr_percent) + tail;
     return s;
 }
 
-std::string page_list_text(const std::vector<std::uint32_t>& pages, std::size_t limit) {
-    std::string out;
+std::string page_span_text(const std::vector<std::uint32_t>& pages, std::size_t limit) {
+    std::string out = "第 ";
     for (std::size_t i = 0; i < pages.size() && i < limit; ++i) out += (i ? "、" : "") + std::to_string(pages[i]);
+    out += " 页";
     if (pages.size() > limit) out += " 等 " + std::to_string(pages.size()) + " 页";
     return out;
 }
 
 Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id) {
-    VORLA_TRY(Stmt st, c.prepare("SELECT file_name, file_role, text_page_count, text_ocr_pages FROM tender_file"
-                                 " WHERE project_id=? AND file_kind='tender' AND text_sha256<>'' ORDER BY id"));
+    VORLA_TRY(Stmt st, c.prepare("SELECT file_name, file_role, sha256, text_sha256, text_page_count, text_char_count,"
+                                 " text_ocr_pages, text_garbled_pages FROM tender_file"
+                                 " WHERE project_id=? AND file_kind='tender' ORDER BY id"));
     st.bind(1, project_id);
     std::vector<UnreadPages> out;
     for (;;) {
@@ -235,26 +269,54 @@ Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t proje
         UnreadPages u;
         VORLA_TRY(u.file_name, st.text(0));
         VORLA_TRY(u.file_role, st.text(1));
-        VORLA_TRY(std::int64_t count, st.i64(2));
-        VORLA_TRY(std::string ocr, st.text(3));
+        VORLA_TRY(std::string sha, st.text(2));
+        VORLA_TRY(std::string text_sha, st.text(3));
+        VORLA_TRY(std::int64_t count, st.i64(4));
+        VORLA_TRY(std::int64_t chars, st.i64(5));
+        VORLA_TRY(std::string ocr, st.text(6));
+        VORLA_TRY(std::string garbled, st.text(7));
+        // Text cached for other content than the file's does not count as read: it is read again when used.
+        u.read = !text_sha.empty() && count >= 1 && (sha.empty() || sha == text_sha);
+        if (!u.read) {
+            out.push_back(std::move(u));
+            continue;
+        }
         u.page_count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(count, 0, 0xFFFFFFFFll));
+        u.no_text = chars <= 0;
         // OCR that recovered a page takes it off this list when the cache is written.
         u.pages = parse_u32_array(ocr).value_or(std::vector<std::uint32_t>{});
-        if (!u.pages.empty()) out.push_back(std::move(u));
+        for (auto p : parse_u32_array(garbled).value_or(std::vector<std::uint32_t>{}))
+            if (std::find(u.pages.begin(), u.pages.end(), p) != u.pages.end()) u.garbled_pages.push_back(p);
+        if (!u.pages.empty() || u.no_text) out.push_back(std::move(u));
     }
     return out;
 }
 
+std::string unread_cause(const std::vector<std::uint32_t>& pages, const std::vector<std::uint32_t>& garbled) {
+    const auto missing = without_layer(pages, garbled);
+    const std::string unusable = std::string("文字层") + kUnusableLayer + "、无法使用";
+    if (garbled.empty()) return "扫描页，没有文字层";
+    if (missing.empty()) return unusable;
+    return page_span_text(missing, 20) + "没有文字层，" + page_span_text(garbled, 20) + "的" + unusable;
+}
+
+std::string no_text_sentence(const extract::ExtractedDoc& doc) {
+    auto garbled = extract::unusable_layer_pages(doc);
+    if (garbled.empty()) return "该文件是扫描件（图片型 PDF），一页文字层都没有。";
+    if (garbled.size() >= doc.ocr_pages.size())
+        return std::string("该文件有文字层，但文字层") + kUnusableLayer + "、无法使用（多半是字体缺少字符映射），一页文字也读不出。";
+    return "该文件一页文字也读不出：" + unread_cause(doc.ocr_pages, garbled) + "。";
+}
+
 std::optional<std::string> ocr_pages_note(std::string_view file_name, const ScanSummary& s) {
     if (s.ocr_pages.empty()) return std::nullopt;
-    std::string pages;
-    for (std::size_t i = 0; i < s.ocr_pages.size() && i < 20; ++i) {
-        if (i) pages += "、";
-        pages += std::to_string(s.ocr_pages[i]);
-    }
-    std::string suffix = s.ocr_pages.size() > 20 ? " 等 " + std::to_string(s.ocr_pages.size()) + " 页" : "";
-    return std::string(file_name) + "：第 " + pages + " 页" + suffix + "无文字层（约占 " +
-           std::to_string(s.ocr_percent) + "%），本次解析未覆盖这些页";
+    const auto missing = without_layer(s.ocr_pages, s.garbled_pages);
+    std::string what;
+    if (!missing.empty()) what = page_span_text(missing, 20) + "无文字层";
+    if (!s.garbled_pages.empty())
+        what += std::string(what.empty() ? "" : "，") + page_span_text(s.garbled_pages, 20) + "的文字层" +
+                kUnusableLayer + "、无法使用";
+    return std::string(file_name) + "：" + what + "（约占 " + std::to_string(s.ocr_percent) + "%），本次解析未覆盖这些页";
 }
 
 VORLA_JSON_DEFINE_WRITE(ScanSummary, "ScanSummary",
@@ -262,6 +324,7 @@ VORLA_JSON_DEFINE_WRITE(ScanSummary, "ScanSummary",
                         json::req("ocrPages", &ScanSummary::ocr_pages),
                         json::req("ocrPercent", &ScanSummary::ocr_percent),
                         json::req("needsConfirm", &ScanSummary::needs_confirm),
-                        json::req("summary", &ScanSummary::summary))
+                        json::req("summary", &ScanSummary::summary),
+                        json::req("garbledPages", &ScanSummary::garbled_pages))
 
 }  // namespace telka_desktop_lib::store::tender

@@ -32,7 +32,7 @@ CREATE TABLE tender_file (
     status         TEXT NOT NULL DEFAULT 'uploaded',
     parse_progress INTEGER NOT NULL DEFAULT 0,
     created_at     TEXT NOT NULL DEFAULT ''
-, uuid TEXT, sha256 TEXT NOT NULL DEFAULT '', file_role TEXT NOT NULL DEFAULT 'main', parse_error TEXT NOT NULL DEFAULT '', text_sha256 TEXT NOT NULL DEFAULT '', text_kind TEXT NOT NULL DEFAULT '', text_page_count INTEGER NOT NULL DEFAULT 0, text_char_count INTEGER NOT NULL DEFAULT 0, text_ocr_pages TEXT NOT NULL DEFAULT '', text_extracted_at TEXT NOT NULL DEFAULT '', text_layout_json TEXT NOT NULL DEFAULT '', parse_coverage_json TEXT NOT NULL DEFAULT '', section_json TEXT NOT NULL DEFAULT '', facts_json TEXT NOT NULL DEFAULT '', text_ocr_recovered TEXT NOT NULL DEFAULT '');
+, uuid TEXT, sha256 TEXT NOT NULL DEFAULT '', file_role TEXT NOT NULL DEFAULT 'main', parse_error TEXT NOT NULL DEFAULT '', text_sha256 TEXT NOT NULL DEFAULT '', text_kind TEXT NOT NULL DEFAULT '', text_page_count INTEGER NOT NULL DEFAULT 0, text_char_count INTEGER NOT NULL DEFAULT 0, text_ocr_pages TEXT NOT NULL DEFAULT '', text_extracted_at TEXT NOT NULL DEFAULT '', text_layout_json TEXT NOT NULL DEFAULT '', parse_coverage_json TEXT NOT NULL DEFAULT '', section_json TEXT NOT NULL DEFAULT '', facts_json TEXT NOT NULL DEFAULT '', text_ocr_recovered TEXT NOT NULL DEFAULT '', text_garbled_pages TEXT NOT NULL DEFAULT '');
 CREATE INDEX idx_file_project ON tender_file(project_id);
 CREATE TABLE parse_result (
     id             INTEGER PRIMARY KEY AUTOINCREMENT,
