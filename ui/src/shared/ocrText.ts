@@ -60,6 +60,13 @@ export function scanInfo(extraction: { scan?: Record<string, unknown>; doc?: unk
   };
 }
 
+/** What an empty page of the text view says: a layer that is there but cannot be used is not called missing. */
+export function emptyPageNote(garbledPages: unknown, page: number): string {
+  return Array.isArray(garbledPages) && garbledPages.includes(page)
+    ? "（本页有文字层，但文字层乱码、无法使用，不参与解析；可用上方「识别这些页」把它识别出来）"
+    : "（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）";
+}
+
 export type ScanNotice =
   | { kind: "candidates"; type: "error" | "warning"; title: string; body: string; recovered: string | null }
   | { kind: "recovered"; title: string }

@@ -5,6 +5,7 @@ import { Alert, App, Button, Card, Input, Radio, Space, Spin, Tag, Tooltip, Typo
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { tenderApi } from "../../api";
 import { commandBytes, LoadCache } from "../../shared/bytes";
+import { emptyPageNote } from "../../shared/ocrText";
 import { roleOf } from "../../shared/types";
 import { COLORS } from "../../theme";
 import { CATEGORIES, type Item } from "./logic";
@@ -15,7 +16,13 @@ import { DocxSourceView, type DocxSourceHandle } from "../../docx-engine/DocxSou
 const PX = 96 / 72;
 
 export interface Extraction {
-  doc: { kind: string; pages: Array<{ page: number; text: string }>; pageCount: number; layout?: Record<string, unknown> };
+  doc: {
+    kind: string;
+    pages: Array<{ page: number; text: string }>;
+    pageCount: number;
+    layout?: Record<string, unknown>;
+    garbledPages?: number[];
+  };
   scan?: Record<string, unknown>;
   fromCache?: boolean;
 }
@@ -480,7 +487,7 @@ export const SourceViewer = forwardRef<ViewerHandle, Props>(function SourceViewe
                   {p.text.trim() ? (
                     <LightMarkdown text={p.text} />
                   ) : (
-                    <Typography.Text type="secondary">（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）</Typography.Text>
+                    <Typography.Text type="secondary">{emptyPageNote(extraction.doc.garbledPages, p.page)}</Typography.Text>
                   )}
                 </div>
               ))

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { scanInfo, scanNotice } from "../../shared/ocrText";
+import { emptyPageNote, scanInfo, scanNotice } from "../../shared/ocrText";
 
 const twelve = Array.from({ length: 12 }, (_, i) => i + 1);
 
@@ -42,5 +42,13 @@ describe("scanned-page notice on the parse page", () => {
     expect(soft && soft.kind === "candidates" && soft.body).toBe(
       "这些页的内容不参与解析，抽取结果可能不完整。可以逐页识别（默认本机识别、免费），或转成文字版 PDF 后重新上传。",
     );
+  });
+
+  it.each([
+    ["a page without a text layer", [3], 2, "（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）"],
+    ["a page whose layer is garbled", [2, 3], 2, "（本页有文字层，但文字层乱码、无法使用，不参与解析；可用上方「识别这些页」把它识别出来）"],
+    ["an answer without the list", undefined, 2, "（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）"],
+  ])("empty page in the text view: %s", (_name, garbled, page, want) => {
+    expect(emptyPageNote(garbled, page)).toBe(want);
   });
 });
