@@ -33,9 +33,8 @@ namespace assist_detail {
 
 constexpr const char* kParamQuery = "技术参数 技术规格 技术指标 产品性能 配置";
 constexpr const char* kNoTenderFile = "请先在「上传招标文件」上传招标文件（tender），再生成参数响应表";
-constexpr const char* kScannedOnly =
-    "未从招标文件抽取到文本：该文件是扫描件（图片型 PDF），一页文字层都没有。\n"
-    "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word";
+// Follows the sentence that says why no text came out.
+constexpr const char* kScannedAdvice = "\n可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word";
 constexpr const char* kEmptyAfterCleaning = "模型没有返回可用的正文内容（清洗后为空），请重试或换用其它模型";
 constexpr const char* kParamWithCompany = "【企业知识库资料（投标响应仅可据此，不得编造）】\n";
 constexpr const char* kParamTenderHead = "【招标文件原文】\n";
@@ -145,18 +144,22 @@ Result<std::string> param_table(const store::AppDb& db, std::int64_t project_id)
     const std::size_t tender_budget = budget > fixed ? budget - fixed : 0;
     std::string tender;
     std::size_t tender_chars = 0;
+    std::optional<std::string> no_text;  // why the first tender file read gave no text, should none give any
     for (std::int64_t id : files) {
         if (tender_chars >= tender_budget) break;
         store::extract::Job job;
         job.cancel = std::make_shared<std::atomic<bool>>(false);
         auto text = store::pdf_commands::load_tender_text(db, id, job);
         if (!text.ok()) continue;
+        if (!no_text) no_text = store::tender::no_text_sentence(text->doc);
         std::string rendered = store::parse::render_pages_text(text->doc, tender_budget - tender_chars);
         tender += rendered + "\n";
         tender_chars += util::utf8_length(rendered) + 1;
     }
     if (tender_chars > tender_budget) tender = util::take_chars(tender, tender_budget);
-    if (util::is_blank(tender)) return err(kScannedOnly);
+    if (util::is_blank(tender))
+        return err("未从招标文件抽取到文本：" +
+                   no_text.value_or(store::tender::no_text_sentence(store::extract::ExtractedDoc{})) + kScannedAdvice);
     std::string user = knowledge.empty()
                            ? kParamTenderHead + tender + "\n\n" + kParamCloseAlone
                            : kParamWithCompany + knowledge + "\n\n" + kParamTenderHead + tender + "\n\n" + kParamCloseWithCompany;

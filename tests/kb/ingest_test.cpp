@@ -111,6 +111,12 @@ TEST_F(KbIngest, RefusedFilesLeaveNoRow) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.body, "未抽取到文本：该文件是扫描件（图片型 PDF），一页文字层都没有。\n"
                       "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word");
+    vorla_test::PdfPage text_page;
+    text_page.texts.push_back({72, 760, 12, "第一章 投标人须知 招标文件的组成与解释 本项目采用综合评估法", true});
+    auto garbled = write_bytes("garbled.pdf", vorla_test::make_pdf({text_page}, vorla_test::CjkMode::IdentityNoToUnicode));
+    EXPECT_EQ(call("kb_add_document", {{"filePath", garbled.string()}}).body,
+              "未抽取到文本：该文件有文字层，但文字层乱码、无法使用（多半是字体缺少字符映射），一页文字也读不出。\n"
+              "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word");
     auto company = call("kb_add_document", {{"filePath", write_bytes("c.md", "内容").string()}, {"companyId", 999}});
     EXPECT_EQ(company.body, "所选企业不存在或已删除");
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_doc"), 0);

@@ -138,6 +138,14 @@ TEST_F(Assist, ParamTableNeedsATenderFileWithText) {
     EXPECT_EQ(r.body,
               "未从招标文件抽取到文本：该文件是扫描件（图片型 PDF），一页文字层都没有。\n"
               "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word");
+    // A text layer that is there but cannot be used (CJK glyphs without a Unicode map) is not called a scan.
+    vorla_test::PdfPage text_page;
+    text_page.texts.push_back({72, 760, 12, "第一章 投标人须知 招标文件的组成与解释 本项目采用综合评估法", true});
+    auto garbled = write_file("garbled.pdf", vorla_test::make_pdf({text_page}, vorla_test::CjkMode::IdentityNoToUnicode));
+    std::int64_t garbled_file = env_.add_tender_file(garbled);
+    EXPECT_EQ(env_.call("bid_gen_param_table", json{{"projectId", project_of(garbled_file)}}).body,
+              "未从招标文件抽取到文本：该文件有文字层，但文字层乱码、无法使用（多半是字体缺少字符映射），一页文字也读不出。\n"
+              "可先到「解析结果」页识别这些扫描页（默认本机识别、免费），或改上传文字版 PDF / Word");
     EXPECT_EQ(srv_.count("chat/completions"), 0u);
 }
 

@@ -52,6 +52,7 @@ import { qualityText, type Located } from "./parse/locate";
 import { LightMarkdown } from "./parse/markdown";
 import { SourceViewer, type Extraction, type Offer, type ViewerHandle } from "./parse/SourceViewer";
 import { ScanPagesNotice } from "./parse/ScanOcr";
+import { scanConfirmTitle } from "../shared/ocrText";
 import { useNarrowWindow } from "../shared/useNarrowWindow";
 
 export { defaultTenderFile };
@@ -235,7 +236,7 @@ export default function ParseResult() {
       const scan = (o.scan ?? {}) as Rec;
       modal.confirm({
         width: 560,
-        title: "这份文件有大量页面没有文字层",
+        title: scanConfirmTitle(scan),
         content: (
           <div>
             <p>{String(scan.summary ?? "")}。</p>

@@ -67,6 +67,13 @@ export function emptyPageNote(garbledPages: unknown, page: number): string {
     : "（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）";
 }
 
+/** The title of the scanned-page question before a parse: pages with an unusable layer are not called pages without one. */
+export function scanConfirmTitle(scan: { garbledPages?: unknown }): string {
+  return Array.isArray(scan.garbledPages) && scan.garbledPages.length > 0
+    ? "这份文件有大量页面读不出文字"
+    : "这份文件有大量页面没有文字层";
+}
+
 export type ScanNotice =
   | { kind: "candidates"; type: "error" | "warning"; title: string; body: string; recovered: string | null }
   | { kind: "recovered"; title: string }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emptyPageNote, scanInfo, scanNotice } from "../../shared/ocrText";
+import { emptyPageNote, scanConfirmTitle, scanInfo, scanNotice } from "../../shared/ocrText";
 
 const twelve = Array.from({ length: 12 }, (_, i) => i + 1);
 
@@ -50,5 +50,13 @@ describe("scanned-page notice on the parse page", () => {
     ["an answer without the list", undefined, 2, "（本页无文字层，可能是扫描件，不参与解析；可用上方「识别这些页」把它识别出来）"],
   ])("empty page in the text view: %s", (_name, garbled, page, want) => {
     expect(emptyPageNote(garbled, page)).toBe(want);
+  });
+
+  it.each([
+    ["pages without a text layer only", { garbledPages: [] }, "这份文件有大量页面没有文字层"],
+    ["an answer without the list", {}, "这份文件有大量页面没有文字层"],
+    ["some pages with a garbled layer", { garbledPages: [2] }, "这份文件有大量页面读不出文字"],
+  ])("scanned-page question title: %s", (_name, scan, want) => {
+    expect(scanConfirmTitle(scan)).toBe(want);
   });
 });
