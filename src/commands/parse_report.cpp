@@ -134,7 +134,7 @@ Status write_replacing(const fs::path& target, const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id) {
+std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id, bool* unusable_layer) {
     std::vector<std::string> notes;
     auto files = store::tender::list_files(c, project_id);
     if (!files.ok()) return notes;
@@ -146,6 +146,7 @@ std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id)
         std::vector<std::uint32_t> garbled;
         for (auto p : store::tender::parse_u32_array(f.text_garbled_pages).value_or(std::vector<std::uint32_t>{}))
             if (std::find(pages->begin(), pages->end(), p) != pages->end()) garbled.push_back(p);
+        if (unusable_layer && !garbled.empty()) *unusable_layer = true;
         auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(f.text_page_count, 0xFFFFFFFFll));
         auto scan = store::tender::scan_summary(count, std::move(*pages), std::move(garbled));
         if (auto note = store::tender::ocr_pages_note(f.file_name, scan)) notes.push_back(std::move(*note));
@@ -154,11 +155,13 @@ std::vector<std::string> ocr_page_notes(store::Conn& c, std::int64_t project_id)
 }
 
 std::string parse_report_markdown(std::string_view project_name, const std::vector<parse::ParseResult>& items,
-                                  const std::vector<std::string>& page_notes) {
+                                  const std::vector<std::string>& page_notes, bool unusable_layer) {
     std::string md = "# 招标文件解析报告\n\n**项目**：" + std::string(project_name) + "\n\n共 " +
                      std::to_string(items.size()) + " 条结构化条目。\n\n";
     if (!page_notes.empty()) {
-        md += "> \u26A0\uFE0F **本次解析未覆盖以下页面**（无文字层，疑似扫描件，且未做 AI 识别）：\n>\n";
+        md += std::string("> \u26A0\uFE0F **本次解析未覆盖以下页面**") +
+              (unusable_layer ? "（无文字层或文字层无法使用，且未做 AI 识别）" : "（无文字层，疑似扫描件，且未做 AI 识别）") +
+              "：\n>\n";
         for (const auto& n : page_notes) md += "> - " + n + "\n";
         md += "> \n> 这些页里的评分点 / 资格项 / 废标项**不会**出现在下方条目中，请人工核对原文。\n\n";
     }
@@ -220,8 +223,10 @@ Result<std::string> write_parse_report(const store::AppDb& db, std::int64_t proj
         if (auto row = st->step(); row.ok() && *row)
             if (auto v = st->text(0); v.ok()) name = *v;
     }
-    auto notes = ocr_page_notes(g.get(), project_id);
-    std::string text = format == "json" ? parse_report_json(items, notes) : parse_report_markdown(name, items, notes);
+    bool unusable_layer = false;
+    auto notes = ocr_page_notes(g.get(), project_id, &unusable_layer);
+    std::string text =
+        format == "json" ? parse_report_json(items, notes) : parse_report_markdown(name, items, notes, unusable_layer);
     VORLA_CHECK(write_replacing(save_path, text));
     return save_path;
 }

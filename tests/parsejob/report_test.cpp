@@ -162,12 +162,13 @@ TEST(ParseReport, PageNotesTellAMissingLayerFromOneThatCannotBeUsed) {
         const char* ocr;
         const char* garbled;
         std::string note;
+        bool unusable;
     };
     const std::vector<Row> rows{
-        {"[3,4]", "", "a.pdf：第 3、4 页无文字层（约占 40%），本次解析未覆盖这些页"},
-        {"[3,4]", "[4]", "a.pdf：第 3 页无文字层，第 4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页"},
-        {"[3,4]", "[3,4,9]", "a.pdf：第 3、4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页"},
-        {"[]", "[4]", ""},
+        {"[3,4]", "", "a.pdf：第 3、4 页无文字层（约占 40%），本次解析未覆盖这些页", false},
+        {"[3,4]", "[4]", "a.pdf：第 3 页无文字层，第 4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页", true},
+        {"[3,4]", "[3,4,9]", "a.pdf：第 3、4 页的文字层乱码、无法使用（约占 40%），本次解析未覆盖这些页", true},
+        {"[]", "[4]", "", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.garbled);
@@ -180,8 +181,14 @@ TEST(ParseReport, PageNotesTellAMissingLayerFromOneThatCannotBeUsed) {
                            " text_garbled_pages) VALUES (" +
                            std::to_string(pid) + ", 'a.pdf', 'tender', 5, '" + row.ocr + "', '" + row.garbled + "')")
                         .ok());
-        auto notes = commands::ocr_page_notes(c, pid);
+        bool unusable = false;
+        auto notes = commands::ocr_page_notes(c, pid, &unusable);
         EXPECT_EQ(notes, row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
+        EXPECT_EQ(unusable, row.unusable);
+        auto md = commands::parse_report_markdown("p", {}, notes, unusable);
+        const char* heading = row.unusable ? "**本次解析未覆盖以下页面**（无文字层或文字层无法使用，且未做 AI 识别）："
+                                           : "**本次解析未覆盖以下页面**（无文字层，疑似扫描件，且未做 AI 识别）：";
+        EXPECT_EQ(md.find(heading) != std::string::npos, !row.note.empty()) << md;
     }
 }
 
