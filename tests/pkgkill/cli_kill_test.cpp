@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -83,9 +84,16 @@ double timed_run(const vorla_test::TempHome& home, const std::string& command, c
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// A moment past the end of any run: the run is waited for, not killed.
+constexpr double kAtTheEnd = std::numeric_limits<double>::infinity();
+
 // Killed after `seconds`; answers true when it had already ended by itself.
 bool kill_after(const vorla_test::TempHome& home, const std::string& command, const json& args, double seconds) {
     pid_t pid = spawn_cli(home, command, args);
+    if (seconds == kAtTheEnd) {
+        wait_code(pid);
+        return true;
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     bool ended = waitpid(pid, nullptr, WNOHANG) == pid;
     if (ended) return true;
@@ -166,12 +174,13 @@ void expect_sound_db(const fs::path& db, const std::string& when) {
     EXPECT_FALSE(fk->step().value()) << when << ": a row breaks a foreign key";
 }
 
-// Moments spread over an undisturbed run of `t` seconds, and one past its end.
+// Moments spread over an undisturbed run of `t` seconds, and one past its end
+// (waited for: on a busy machine a later run may take far longer than `t`).
 std::vector<double> moments(double t) {
     std::vector<double> out;
     out.push_back(0.02);
     for (int k = 1; k <= 7; ++k) out.push_back(t * k / 8.0);
-    out.push_back(t * 1.5 + 0.3);
+    out.push_back(kAtTheEnd);
     return out;
 }
 
