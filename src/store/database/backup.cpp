@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "util/time.hpp"
 
@@ -79,9 +83,6 @@ std::vector<fs::path> list_premigrate_backups(const fs::path& db) {
 }
 
 Result<fs::path> premigrate_backup(Conn& c, const fs::path& db, int64_t version) {
-    if (auto s = c.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !s.ok())
-        return err("迁移前合并 WAL 失败: " + s.error());
-
     fs::path target = db;
     target += ".premigrate-v" + std::to_string(version) + "-" + util::utc_stamp_now();
 
@@ -92,12 +93,29 @@ Result<fs::path> premigrate_backup(Conn& c, const fs::path& db, int64_t version)
     fs::path part = target;
     part += "." + std::to_string(::getpid()) + ".part";
     std::error_code ec;
-    fs::copy_file(db, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, target, ec);
-    if (ec) {
+    fs::remove(part, ec);
+    // SQLite writes the copy through this connection (it reads the log too).
+    // Never a copy of the file by a descriptor of our own: closing it would
+    // drop every lock this process holds on the database (POSIX record locks
+    // are the process's), and another process could then take the store for
+    // unused and remove the log our later commits go to. The empty file made
+    // first gives the copy the store's private mode.
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string failure;
+    if (fd < 0) {
+        failure = std::strerror(errno);
+    } else {
+        ::close(fd);
+        auto st = c.prepare("VACUUM INTO ?");
+        if (!st.ok()) failure = st.error();
+        else if (auto s = st->bind(1, part.string()).run(); !s.ok()) failure = s.error();
+    }
+    if (failure.empty()) fs::rename(part, target, ec);
+    if (failure.empty() && ec) failure = ec.message();
+    if (!failure.empty()) {
         std::error_code ignore;
         fs::remove(part, ignore);
-        return err("迁移前自动备份失败: " + ec.message() +
+        return err("迁移前自动备份失败: " + failure +
                    "。已中止升级以免数据受损 ——              "
                    "请确认数据目录所在磁盘有足够剩余空间（约需与数据库等大），或先把数据库文件手动拷贝到别处再重试");
     }

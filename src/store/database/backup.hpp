@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 inline constexpr int kPremigrateKeep = 3;
 
-// Checkpoints the write-ahead log, copies the database to
-// "<db>.premigrate-v<version>-<UTC stamp>" and keeps only the three newest copies.
+// Copies the database through `c` (its write-ahead log included) to
+// "<db>.premigrate-v<version>-<UTC stamp>" (mode 0600) and keeps only the three
+// newest copies.
 // The path of the new copy, or the failure message.
 Result<fs::path> premigrate_backup(Conn& c, const fs::path& db, int64_t version);
 
