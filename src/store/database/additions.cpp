@@ -97,6 +97,9 @@ Status ensure_store_additions(Conn& c) {
         if (all_present(names, has_flag)) return {};
     }
     VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN IMMEDIATE"));
+    // Read again under the write lock: another process starting on the same
+    // folder may have added the column since, and adding it twice fails.
+    VORLA_TRY(has_flag, has_column(c, "bid_document", "has_text"));
     if (!has_flag) {
         // The flag sits at the end of the row, behind the text: readers answer
         // from the (project_id, has_text) index and never touch the row.
