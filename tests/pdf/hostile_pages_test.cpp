@@ -239,3 +239,33 @@ TEST_F(PdfHostilePages, TheAskingProcessLivesOnAndTheNextCallWorks) {
     }
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }
+
+// The company page picker reads outside PDFs through PDFium too: its page list
+// and thumbnails end with the same message, within the same bounds.
+TEST_F(PdfHostilePages, CompanyPickerEndsWithTheMessageToo) {
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool list_answers;  // company_pdf_pages (text only); the thumbnail always ends with the message
+    };
+    const Case cases[] = {
+        {"deep path", deep_path(), false},
+        {"form bomb in an annotation", bomb_behind(true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = write_pdf(std::string("company ") + c.name + ".pdf", c.pdf);
+        auto list = env_.cli_bounded(16ULL << 30, "company_pdf_pages", json({{"path", pdf.string()}}).dump());
+        auto thumb = env_.cli_bounded(16ULL << 30, "company_pdf_page_image",
+                                      json({{"path", pdf.string()}, {"page", 1}, {"width", 220}}).dump());
+        for (const auto* r : {&list, &thumb}) {
+            EXPECT_GE(r->code, 0) << "ended by a signal: " << r->err;
+            EXPECT_LT(r->seconds, time_bound(40.0));
+            EXPECT_LT(r->peak_rss, rss_bound(1250ULL << 20));
+        }
+        EXPECT_EQ(list.code == 0, c.list_answers) << list.out.substr(0, 300) << list.err.substr(0, 300);
+        ASSERT_NE(thumb.code, 0) << thumb.out.substr(0, 300);
+        EXPECT_NE(thumb.err.find(kAborted), std::string::npos) << thumb.err.substr(0, 300);
+        if (!c.list_answers) EXPECT_NE(list.err.find(kAborted), std::string::npos) << list.err.substr(0, 300);
+    }
+}

@@ -70,6 +70,8 @@ TEST_F(PdfThumb, ScannedPagesComeStraightFromTheirJpeg) {
         EXPECT_EQ(raw->jpeg, read_file(dir_ / c.name));
         auto thumb = pdf_thumb::page_thumbnail_jpeg(pdf, 3, 220);
         ASSERT_TRUE(thumb.ok()) << thumb.error();
+        // Made in the bounded copy, it is the one this process would make.
+        EXPECT_EQ(thumb.value(), pdf_thumb::page_thumbnail_jpeg_here(pdf, 3, 220).value());
         auto img = decoded(thumb.value());
         EXPECT_EQ(img.width, c.want_w);
         EXPECT_EQ(img.height, c.want_h);
@@ -95,6 +97,7 @@ TEST_F(PdfThumb, OtherPagesAreDrawnByTheEngine) {
         auto thumb = pdf_thumb::page_thumbnail_jpeg(pdf, 1, 220);
         ASSERT_TRUE(thumb.ok()) << thumb.error();
         EXPECT_EQ(decoded(thumb.value()).width, 220u);
+        EXPECT_EQ(thumb.value(), pdf_thumb::page_thumbnail_jpeg_here(pdf, 1, 220).value());
     }
 }
 

@@ -122,6 +122,12 @@ std::vector<uint8_t> shrink_rgba(const std::vector<uint8_t>& src, uint32_t sw, u
 }
 
 Result<std::vector<uint8_t>> page_thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
+    // Without PDFium no page can be drawn (the fall-back reader draws nothing).
+    if (pdfium::ensure_bound() != pdfium::PdfiumStatus::Bound) return err(pdf_view::kEngineMissing);
+    return pdf_view::thumbnail_jpeg(path, n, std::clamp(width, kMinThumbWidth, kMaxThumbWidth));
+}
+
+Result<std::vector<uint8_t>> page_thumbnail_jpeg_here(const fs::path& path, uint32_t n, uint32_t width) {
     const uint32_t W = std::clamp(width, kMinThumbWidth, kMaxThumbWidth);
     if (auto scan = full_page_jpeg(path, n)) {
         // Decoded at the smallest power-of-two reduction still wider than asked, then averaged down.

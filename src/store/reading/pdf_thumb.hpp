@@ -21,8 +21,11 @@ inline constexpr uint32_t kMaxThumbWidth = 600;
 inline constexpr int kThumbQuality = 80;
 
 // Page `n` (from 1) as a JPEG `width` pixels wide (clamped to the bounds above),
-// its height following the page's shape.
+// its height following the page's shape. Made in a bounded copy of the process
+// (pdf_view::thumbnail_jpeg): the file comes from outside.
 Result<std::vector<uint8_t>> page_thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width);
+// The same made in this process: what the bounded copy runs (and tests compare).
+Result<std::vector<uint8_t>> page_thumbnail_jpeg_here(const fs::path& path, uint32_t n, uint32_t width);
 
 // How far the pages of a picker are made ahead of its loaders.
 inline constexpr uint32_t kAheadPages = 24;
@@ -62,6 +65,7 @@ struct PageScan {
 
 // The stored JPEG of page `n` (and the page's size) when the page is exactly one
 // upright DCT image in grey or RGB covering the page (within a point), else none.
+// PDFium runs in this process: for the bounded copy and tests.
 std::optional<PageScan> full_page_jpeg(const fs::path& path, uint32_t n);
 
 // RGBA pixels shrunk to `w` × `h` by averaging the source pixels each target

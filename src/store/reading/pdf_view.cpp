@@ -15,6 +15,7 @@
 #include "store/reading/ofd_reader.hpp"
 #include "store/reading/ofd_to_pdf.hpp"
 #include "store/reading/pdf_jpeg.hpp"
+#include "store/reading/pdf_thumb.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/reading/pdfium_bounded.hpp"
 #include "util/utf8.hpp"
@@ -208,7 +209,7 @@ Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, c
 namespace {
 
 // Requests to the kept copy: what to read, the page and width, the path.
-enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I' };
+enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T' };
 
 std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t width = 0) {
     std::string out(1, static_cast<char>(what));
@@ -246,12 +247,18 @@ Result<std::string> serve(std::string_view req) {
             VORLA_TRY(auto bytes, std::move(jpeg));
             return std::string(bytes.begin(), bytes.end());
         }
+        case Ask::Thumb: {
+            VORLA_TRY(auto bytes, pdf_thumb::page_thumbnail_jpeg_here(path, page, width));
+            return std::string(bytes.begin(), bytes.end());
+        }
     }
     return err("读取原文件失败: 请求不完整");
 }
 
+// As many copies as a page picker's read-ahead asks pages at once; the window's
+// page images take the first free one.
 pdfium::KeptWorker& kept_worker() {
-    static pdfium::KeptWorker w(&serve);
+    static pdfium::KeptWorker w(&serve, pdf_thumb::kAheadThreads);
     return w;
 }
 
@@ -306,6 +313,11 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
     auto jpeg = render_jpeg_here(*engine, path, n, width, pixels);
     if (pixels.capacity() > kKeepImageBufferBytes) std::vector<unsigned char>().swap(pixels);
     return jpeg;
+}
+
+Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
+    VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Thumb, path, n, width), pdfium::work_time(pdfium::kPageWorkSeconds)));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,

@@ -48,6 +48,9 @@ Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n);
 double as_written(float v);
 std::vector<double> as_written(const std::vector<float>& v);
 Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, uint32_t width);
+// pdf_thumb::page_thumbnail_jpeg_here of a PDF, run in a bounded copy of the
+// process like the three above (width already within the thumbnail bounds).
+Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width);
 
 // Pages 1..min(count, max_pages) rendered one after another on one open
 // document, each at the width `width_for(widthPt, heightPt)` asks (clamped to

@@ -1,5 +1,6 @@
 #include "store/reading/pdfium_bounded.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -102,17 +103,29 @@ Result<std::string> run_bounded(const std::function<Result<std::string>()>& work
     return answer_of(std::move(o), lim);
 }
 
-KeptWorker::KeptWorker(Serve serve)
-    : serve_(serve), worker_(copy_limits(kPageWorkSeconds), [serve](std::string_view request, std::string& reply) {
-          auto r = serve(request);
-          reply = r.ok() ? std::move(r).value() : r.error();
-          return r.ok();
-      }) {}
+KeptWorker::KeptWorker(Serve serve, unsigned copies) : serve_(serve) {
+    for (unsigned i = 0; i < std::max(copies, 1u); ++i) {
+        copies_.push_back(std::make_unique<bounded_child::Worker>(
+            copy_limits(kPageWorkSeconds), [serve](std::string_view request, std::string& reply) {
+                auto r = serve(request);
+                reply = r.ok() ? std::move(r).value() : r.error();
+                return r.ok();
+            }));
+    }
+}
+
+std::vector<int> KeptWorker::pids() const {
+    std::vector<int> out;
+    for (const auto& w : copies_) out.push_back(w->pid());
+    return out;
+}
 
 Result<std::string> KeptWorker::ask(std::string_view request, std::chrono::milliseconds time) {
     before_fork();
     auto lim = copy_limits(time);
-    if (auto o = worker_.try_call(request, time)) return answer_of(std::move(*o), lim);
+    for (auto& w : copies_) {
+        if (auto o = w->try_call(request, time)) return answer_of(std::move(*o), lim);
+    }
     return run_bounded([&] { return serve_(request); }, time);
 }
 

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/bounded_child.hpp"
 #include "util/result.hpp"
@@ -46,18 +48,20 @@ Result<std::string> run_bounded(const std::function<Result<std::string>()>& work
 using Serve = Result<std::string> (*)(std::string_view request);
 class KeptWorker {
 public:
-    explicit KeptWorker(Serve serve);
-    // The request served by the kept copy, or by a copy of its own when the kept
-    // one is busy with another caller's request (requests never queue behind a
-    // slow page). A copy that dies or overruns answers aborted_text and is made
-    // again for the next request. The calling thread must not hold PDFIUM_LOCK.
+    // Up to `copies` copies are kept, each made when first needed.
+    KeptWorker(Serve serve, unsigned copies);
+    // The request served by a kept copy that is free, or by a copy of its own
+    // when all are busy with other callers' requests (requests never queue
+    // behind a slow page). A copy that dies or overruns answers aborted_text and
+    // is made again for a later request. The calling thread must not hold
+    // PDFIUM_LOCK.
     Result<std::string> ask(std::string_view request, std::chrono::milliseconds time);
-    // The kept copy's process id (0 when none), for tests.
-    int pid() const { return worker_.pid(); }
+    // The kept copies' process ids (0 for a slot without one), for tests.
+    std::vector<int> pids() const;
 
 private:
     Serve serve_;
-    bounded_child::Worker worker_;
+    std::vector<std::unique_ptr<bounded_child::Worker>> copies_;
 };
 
 }  // namespace telka_desktop_lib::store::pdfium
