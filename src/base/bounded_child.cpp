@@ -202,12 +202,21 @@ int keep_only(int keep) {
     return 3;
 }
 
-[[noreturn]] void worker_loop(int fd, uint64_t limit, const Worker::Handler& handler) {
+[[noreturn]] void worker_loop(int fd, uint64_t limit, std::chrono::milliseconds idle_exit,
+                              const Worker::Handler& handler) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     limit_address_space(limit);
     fd = keep_only(fd);
     std::string request, reply;
     for (;;) {
+        // Idle for long, the copy leaves: the pages the program has written since
+        // the fork are held twice while it lives.
+        pollfd idle{fd, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&idle, 1, static_cast<int>(idle_exit.count()));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) ::_exit(0);
         uint64_t len = 0;
         if (!read_all(fd, reinterpret_cast<char*>(&len), sizeof len)) ::_exit(0);  // the program let us go
         try {
@@ -240,7 +249,8 @@ int keep_only(int keep) {
 
 }  // namespace
 
-Worker::Worker(const Limits& limits, Handler handler) : limits_(limits), handler_(std::move(handler)) {}
+Worker::Worker(const Limits& limits, Handler handler, std::chrono::milliseconds idle_exit, std::chrono::seconds max_age)
+    : limits_(limits), handler_(std::move(handler)), idle_exit_(idle_exit), max_age_(max_age) {}
 
 Worker::~Worker() {
     std::lock_guard<std::mutex> lk(mu_);
@@ -267,11 +277,12 @@ bool Worker::start() {
     }
     if (pid == 0) {
         ::close(sv[0]);
-        worker_loop(sv[1], limit, handler_);
+        worker_loop(sv[1], limit, idle_exit_, handler_);
     }
     ::close(sv[1]);
     pid_ = pid;
     sock_ = sv[0];
+    born_ = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -291,31 +302,39 @@ void Worker::stop(bool kill_it, int* status) {
 std::optional<Outcome> Worker::try_call(std::string_view request, std::chrono::milliseconds time) {
     std::unique_lock<std::mutex> lk(mu_, std::try_to_lock);
     if (!lk.owns_lock()) return std::nullopt;
-    Outcome o;
     const auto deadline = std::chrono::steady_clock::now() + time;
-    // A copy that ended between requests (its maker's thread went, a signal)
-    // is replaced before it is asked.
-    if (pid_ > 0) {
-        int st = 0;
-        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-            pid_ = 0;
-            stop(false, nullptr);
+    for (int attempt = 0;; ++attempt) {
+        // A copy that ended between requests (idle, its maker's thread went, a
+        // signal) is replaced before it is asked, and so is an old one.
+        if (pid_ > 0) {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = 0;
+                stop(false, nullptr);
+            } else if (std::chrono::steady_clock::now() - born_ > max_age_) {
+                stop(true, nullptr);
+            }
         }
+        if (pid_ == 0 && !start()) return Outcome{};  // NoChild
+        bool left_idle = false;
+        Outcome o = exchange(request, deadline, left_idle);
+        // The copy left for idleness as the request went out: a fresh one takes it.
+        if (!left_idle || attempt > 0) return o;
     }
-    if (pid_ == 0 && !start()) return o;  // NoChild
+}
+
+Outcome Worker::exchange(std::string_view request, std::chrono::steady_clock::time_point deadline, bool& left_idle) {
+    Outcome o;
     uint64_t len = request.size();
-    if (!send_all(sock_, reinterpret_cast<const char*>(&len), sizeof len) || !send_all(sock_, request.data(), len)) {
-        int st = 0;
-        stop(true, &st);
-        o.end = End::Crashed;
-        return o;
-    }
     std::string got;
-    char buf[65536];
     End stop_as = End::Done;
     bool complete = false;
+    if (!send_all(sock_, reinterpret_cast<const char*>(&len), sizeof len) || !send_all(sock_, request.data(), len)) {
+        stop_as = End::Crashed;
+    }
+    char buf[65536];
     uint64_t want = 0;
-    for (;;) {
+    while (stop_as == End::Done) {
         if (limits_.cancel && limits_.cancel->load()) {
             stop_as = End::Cancelled;
             break;
@@ -363,6 +382,12 @@ std::optional<Outcome> Worker::try_call(std::string_view request, std::chrono::m
         o.end = stop_as;
         if (stop_as == End::Crashed && WIFSIGNALED(st)) o.signal = WTERMSIG(st);
         if (stop_as == End::Crashed && WIFEXITED(st) && WEXITSTATUS(st) == 4) o.end = End::OutOfMemory;
+        // Before any reply byte the copy either left for idleness (exit 0) or was
+        // killed from outside: by the parent-death signal when the thread that
+        // made it ended (a copy is tied to its maker's thread), or by anyone
+        // with kill -9. Neither says anything about the request.
+        left_idle = stop_as == End::Crashed && got.empty() &&
+                    ((WIFEXITED(st) && WEXITSTATUS(st) == 0) || (WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL));
         return o;
     }
     o.end = got[0] == 'D' ? End::Done : got[0] == 'M' ? End::OutOfMemory : End::Refused;

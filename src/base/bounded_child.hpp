@@ -63,13 +63,18 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
 // window shows): made on the first request under the same limits, serving one
 // request at a time, and made again on the next request after it crashed, ran
 // out of memory, overran its deadline or was found dead. The copy closes every
-// descriptor it inherited but its own socket. `handler` runs in the copy; it
+// descriptor it inherited but its own socket. It leaves by itself after
+// `idle_exit` without a request and is replaced once older than `max_age`: a
+// copy holds the pages the program writes after the fork a second time, so it
+// should not live for hours. A copy ends with the thread that made it (the
+// parent-death signal); the next request then makes another. `handler` runs in the copy; it
 // fills the reply and answers whether it succeeded (an escaping exception is a
 // refusal with its text, std::bad_alloc ends the copy as OutOfMemory).
 class Worker {
 public:
     using Handler = std::function<bool(std::string_view request, std::string& reply)>;
-    Worker(const Limits& limits, Handler handler);
+    Worker(const Limits& limits, Handler handler, std::chrono::milliseconds idle_exit = std::chrono::seconds(30),
+           std::chrono::seconds max_age = std::chrono::seconds(300));
     ~Worker();  // ends the copy
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -83,8 +88,15 @@ public:
 private:
     bool start();
     void stop(bool kill_it, int* status);
+    // One request to the running copy; `left_idle` tells that it had ended
+    // before it answered for a reason that is not the request's (idle, killed
+    // from outside), so a fresh copy may take the request once.
+    Outcome exchange(std::string_view request, std::chrono::steady_clock::time_point deadline, bool& left_idle);
     Limits limits_;
     Handler handler_;
+    std::chrono::milliseconds idle_exit_;
+    std::chrono::seconds max_age_;
+    std::chrono::steady_clock::time_point born_{};
     mutable std::mutex mu_;
     int pid_ = 0;
     int sock_ = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -219,10 +220,57 @@ TEST(BoundedChild, KeptCopyServesManyAndIsMadeAgainAfterAFailure) {
     ASSERT_TRUE(after_kill.has_value());
     EXPECT_EQ(static_cast<int>(after_kill->end), static_cast<int>(bc::End::Done)) << bc::describe(*after_kill, lim);
     EXPECT_NE(w.pid(), victim);
+    // A copy made by a thread that has ended went with it: the request still succeeds.
+    for (int k = 0; k < 3; ++k) {
+        std::thread maker([&] {
+            auto o = w.try_call(k == 0 ? "crash" : "五", 5s);  // the crash makes the maker start a fresh copy next
+            if (k == 0) o = w.try_call("五", 5s);
+            EXPECT_TRUE(o && o->end == bc::End::Done);
+        });
+        maker.join();
+        auto o = w.try_call("六", 5s);  // at once, while the signal may still be on its way
+        ASSERT_TRUE(o.has_value());
+        EXPECT_EQ(static_cast<int>(o->end), static_cast<int>(bc::End::Done)) << k << ": " << bc::describe(*o, lim);
+        EXPECT_EQ(o->reply, "答:六");
+    }
     // While one caller waits on the copy, another is told to go elsewhere.
     std::thread slow([&] { (void)w.try_call("loop", 800ms); });
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(w.try_call("四", 1s).has_value());
     slow.join();
     EXPECT_TRUE(w.try_call("四", 5s).has_value());
+}
+
+// A kept copy does not live for hours: it leaves when idle and is replaced
+// once old, and a request never fails for either.
+TEST(BoundedChild, KeptCopyLeavesWhenIdleAndIsReplacedWhenOld) {
+    bc::Limits lim;
+    auto echo = [](std::string_view req, std::string& reply) {
+        reply = std::string(req);
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds idle;
+        std::chrono::seconds age;
+        std::chrono::milliseconds pause;
+        bool same_copy;
+    };
+    const Case cases[] = {
+        {"busy enough", 5s, 60s, 50ms, true},
+        {"idle past its limit", 200ms, 60s, 600ms, false},
+        {"older than its limit", 5s, 1s, 1200ms, false},
+    };
+    for (const auto& c : cases) {
+        bc::Worker w(lim, echo, c.idle, c.age);
+        auto first = w.try_call("a", 5s);
+        ASSERT_TRUE(first && first->end == bc::End::Done) << c.name;
+        const int before = w.pid();
+        std::this_thread::sleep_for(c.pause);
+        auto second = w.try_call("b", 5s);
+        ASSERT_TRUE(second.has_value()) << c.name;
+        EXPECT_EQ(static_cast<int>(second->end), static_cast<int>(bc::End::Done)) << c.name << ": " << bc::describe(*second, lim);
+        EXPECT_EQ(second->reply, "b") << c.name;
+        EXPECT_EQ(w.pid() == before, c.same_copy) << c.name;
+    }
 }
