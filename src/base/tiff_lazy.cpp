@@ -95,6 +95,11 @@ void(TIFFOpenOptionsSetWarningHandlerExtR)(TIFFOpenOptions* opts, TIFFErrorHandl
     if (real) real(opts, handler, data);
 }
 
+void(TIFFOpenOptionsSetMaxSingleMemAlloc)(TIFFOpenOptions* opts, tmsize_t max) {
+    VORLA_TIFF_REAL(TIFFOpenOptionsSetMaxSingleMemAlloc);
+    if (real) real(opts, max);
+}
+
 }  // extern "C"
 
 #pragma GCC visibility pop

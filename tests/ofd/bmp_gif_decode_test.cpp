@@ -13,6 +13,7 @@
 
 #include "store/reading/bmp_gif_decode.hpp"
 #include "store/reading/ofd_render_image.hpp"
+#include "store/reading/tiff_decode.hpp"
 #include "store/word/image.hpp"
 #include "support/shell.hpp"
 
@@ -92,7 +93,10 @@ TEST_F(BmpGifDecode, VariantsGiveImageMagicksPixels) {
         const char* name;
         std::string args, out;
         bool alpha;   // some pixel not opaque
-        int tol = 0;  // 5- and 6-bit samples widen to 8 bits a step apart from ImageMagick's
+        // 5- and 6-bit samples widen to 8 bits a step apart from ImageMagick's, and
+        // libtiff takes the high byte of a 16-bit sample where ImageMagick rounds,
+        // and answers colour multiplied by alpha, which costs precision where it is low.
+        int tol = 0;
     } cases[] = {
         {"BMP 24 bits", opaque, "BMP3:a.bmp", false},
         {"BMP 32 bits with alpha", picture, "BMP:a.bmp", true},
@@ -103,6 +107,10 @@ TEST_F(BmpGifDecode, VariantsGiveImageMagicksPixels) {
         {"BMP 16 bits 565", opaque + " -define bmp:subtype=RGB565", "BMP:a.bmp", false, 1},
         {"BMP 16 bits 555", opaque + " -define bmp:subtype=RGB555", "BMP:a.bmp", false, 1},
         {"BMP OS/2 header", opaque + " -colors 40 -type Palette", "BMP2:a.bmp", false},
+        {"TIFF LZW", opaque + " -compress LZW", "a.tif", false, 1},
+        {"TIFF with alpha", picture + " -compress Zip", "a.tif", true, 3},
+        {"TIFF 16 bits", opaque + " -depth 16", "a.tif", false, 1},
+        {"TIFF whose alpha channel is opaque", opaque + " -alpha opaque", "a.tif", false, 1},
         {"GIF", opaque, "a.gif", false},
         {"GIF interlaced", opaque + " -interlace GIF", "a.gif", false},
         {"GIF transparent colour", opaque + " -fill white -draw 'rectangle 3,3 8,8' -transparent white", "a.gif", true},
@@ -110,7 +118,7 @@ TEST_F(BmpGifDecode, VariantsGiveImageMagicksPixels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = make(c.args, c.out);
-        const std::string ext = bytes.substr(0, 3) == "GIF" ? "gif" : "bmp";
+        const std::string ext = bytes.substr(0, 3) == "GIF" ? "gif" : bytes.substr(0, 2) == "BM" ? "bmp" : "tif";
         auto img = render::decode_image(bytes, 100000);
         ASSERT_TRUE(img.ok()) << img.error();
         std::string ref = reference_rgba(bytes, ext);
@@ -124,11 +132,15 @@ TEST_F(BmpGifDecode, VariantsGiveImageMagicksPixels) {
             if (!clear && !same) ++differ;
         }
         EXPECT_EQ(differ, 0u);
-        auto info = render::image_info(bytes);
-        ASSERT_TRUE(info.has_value());
-        EXPECT_EQ(info->width, img->width);
-        EXPECT_EQ(info->height, img->height);
-        auto direct = ext == "gif" ? picture::decode_gif(bytes, 100000) : picture::decode_bmp(bytes, 100000);
+        if (ext != "tif") {  // the header probe reads the formats whose size it is asked for
+            auto info = render::image_info(bytes);
+            ASSERT_TRUE(info.has_value());
+            EXPECT_EQ(info->width, img->width);
+            EXPECT_EQ(info->height, img->height);
+        }
+        auto direct = ext == "gif"   ? picture::decode_gif(bytes, 100000)
+                      : ext == "bmp" ? picture::decode_bmp(bytes, 100000)
+                                     : picture::decode_tiff(bytes, 100000);
         ASSERT_TRUE(direct.ok());
         EXPECT_EQ(direct->alpha, c.alpha);
         // A bid picture keeps alpha only where there is some.
@@ -181,6 +193,7 @@ TEST_F(BmpGifDecode, DamagedFilesEndWithTheirCauseWithinTheCap) {
     const std::string bmp = make("-size 40x30 plasma: -alpha off", "BMP3:p.bmp");
     const std::string rle = make("-size 40x30 plasma: -alpha off -colors 30 -type Palette -compress RLE", "BMP3:r.bmp");
     const std::string gif = make("-size 40x30 plasma: -alpha off", "p.gif");
+    const std::string tif = make("-size 40x30 plasma: -alpha off -compress None", "p.tif");
     ASSERT_EQ(static_cast<uint8_t>(rle[30]), 1);  // run-length coded indeed
     struct Case {
         const char* name;
@@ -210,6 +223,27 @@ TEST_F(BmpGifDecode, DamagedFilesEndWithTheirCauseWithinTheCap) {
              return b;
          },
          ""},
+        // The first directory follows the 8-byte header; its first entries are the sizes.
+        {"TIFF claiming 60000 × 60000",
+         [&] {
+             std::string t = tif;
+             const uint32_t ifd = static_cast<uint8_t>(t[4]) | static_cast<uint8_t>(t[5]) << 8 |
+                                  static_cast<uint8_t>(t[6]) << 16 | static_cast<uint8_t>(t[7]) << 24;
+             const uint16_t n = static_cast<uint8_t>(t[ifd]) | static_cast<uint8_t>(t[ifd + 1]) << 8;
+             for (uint16_t k = 0; k < n; ++k) {
+                 const size_t e = ifd + 2 + 12u * k;
+                 const uint16_t tag = static_cast<uint8_t>(t[e]) | static_cast<uint8_t>(t[e + 1]) << 8;
+                 if (tag == 256 || tag == 257) {  // width, length: a short or a long in place
+                     t[e + 2] = 4, t[e + 3] = 0;
+                     put_le32(t, e + 8, 60000);
+                 }
+             }
+             return t;
+         },
+         "图片尺寸超出上限"},
+        // ImageMagick writes the directory behind the pixels: half the file has none.
+        {"TIFF cut in half", [&] { return tif.substr(0, tif.size() / 2); }, "TIFF 解码失败: TIFF 文件头无法解析"},
+        {"TIFF header only", [&] { return tif.substr(0, 8); }, "TIFF 解码失败: TIFF 文件头无法解析"},
         {"GIF claiming a 65535 × 65535 screen",
          [&] { std::string g = gif; g[6] = g[7] = g[8] = g[9] = '\xff'; return g; }, "图片尺寸超出上限"},
         {"GIF cut inside its image data", [&] { return gif.substr(0, gif.size() * 2 / 3); }, ""},

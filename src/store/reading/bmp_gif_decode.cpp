@@ -28,12 +28,6 @@ Result<std::vector<uint8_t>> pixel_buffer(uint64_t pixels, uint64_t max_pixels) 
     }
 }
 
-bool has_alpha(const std::vector<uint8_t>& rgba) {
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        if (rgba[i] != 255) return true;
-    return false;
-}
-
 // ---- BMP ------------------------------------------------------------------------
 
 struct BmpHeader {
@@ -217,6 +211,12 @@ size_t skip_blocks(std::string_view b, size_t at) {
 
 }  // namespace
 
+bool rgba_has_alpha(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return true;
+    return false;
+}
+
 bool looks_bmp(std::string_view b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
 
 bool looks_gif(std::string_view b) { return b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a"; }
@@ -317,7 +317,7 @@ Result<RgbaPixels> decode_bmp(std::string_view b, uint64_t max_pixels) {
         if (!any)
             for (size_t i = 3; i < px.rgba.size(); i += 4) px.rgba[i] = 255;
     }
-    px.alpha = has_alpha(px.rgba);
+    px.alpha = rgba_has_alpha(px.rgba);
     return px;
 }
 
@@ -455,7 +455,7 @@ Result<RgbaPixels> decode_gif(std::string_view b, uint64_t max_pixels) {
         px.width = screen->width;
         px.height = screen->height;
         px.rgba = std::move(out);
-        px.alpha = has_alpha(px.rgba);
+        px.alpha = rgba_has_alpha(px.rgba);
         return px;
     }
     return err("GIF 没有图像");

@@ -37,6 +37,9 @@ struct RgbaPixels {
     bool alpha = false;  // some pixel is not fully opaque
 };
 
+// Some pixel of RGBA pixels is not fully opaque.
+bool rgba_has_alpha(const std::vector<uint8_t>& rgba);
+
 // Fail with a short cause; more than `max_pixels` pixels fails with
 // "图片尺寸超出上限" before any pixel is allocated.
 Result<RgbaPixels> decode_bmp(std::string_view bytes, uint64_t max_pixels);

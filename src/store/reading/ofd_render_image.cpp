@@ -1,7 +1,5 @@
 #include "store/reading/ofd_render_image.hpp"
 
-#include <tiffio.h>
-
 #include <csetjmp>
 #include <cstdio>
 
@@ -9,15 +7,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 // Every format goes to one decoder that keeps its sizes under the caller's cap:
-// libjpeg for JPEG and libpng for PNG, whose refusals end there (stb's JPEG
-// decoder read outside its Huffman tables, and its PNG decoder handed memcpy a
-// null pointer, on files the libraries refuse), and the bounded BMP and GIF
-// decoders beside this file.
+// libjpeg for JPEG, libpng for PNG and libtiff for TIFF, whose refusals end
+// there (stb's JPEG decoder read outside its Huffman tables, and its PNG
+// decoder handed memcpy a null pointer, on files the libraries refuse), and the
+// bounded BMP and GIF decoders beside this file.
 #include "store/reading/bmp_gif_decode.hpp"
 #include "store/reading/png_decode.hpp"
+#include "store/reading/tiff_decode.hpp"
 
 #include <jpeglib.h>
 
@@ -28,74 +26,6 @@
 namespace telka_desktop_lib::store::ofd::render {
 
 namespace {
-
-struct TiffSource {
-    std::string_view bytes;
-    uint64_t pos = 0;
-};
-
-tsize_t tiff_read(thandle_t h, tdata_t buf, tsize_t n) {
-    auto* s = static_cast<TiffSource*>(h);
-    if (n <= 0 || s->pos >= s->bytes.size()) return 0;
-    uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), s->bytes.size() - s->pos);
-    std::memcpy(buf, s->bytes.data() + s->pos, k);
-    s->pos += k;
-    return static_cast<tsize_t>(k);
-}
-tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
-toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
-    auto* s = static_cast<TiffSource*>(h);
-    uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->bytes.size() : 0;
-    uint64_t to = base + off;
-    if (to < base) return static_cast<toff_t>(-1);
-    s->pos = to;
-    return to;
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) { return static_cast<TiffSource*>(h)->bytes.size(); }
-int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, tdata_t, toff_t) {}
-
-bool looks_tiff(std::string_view b) {
-    return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
-                             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42));
-}
-
-Result<DecodedImage> decode_tiff(std::string_view bytes, uint64_t max_pixels) {
-    static std::once_flag quiet;
-    // libtiff reports to standard error by default; the caller reports failures itself.
-    std::call_once(quiet, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
-    TiffSource src{bytes};
-    TIFF* t = TIFFClientOpen("ofd-image", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
-                             tiff_unmap);
-    if (!t) return err("TIFF 无法读取");
-    uint32_t w = 0, h = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > max_pixels) {
-        TIFFClose(t);
-        return err("图片尺寸超出上限");
-    }
-    DecodedImage out;
-    out.width = w;
-    out.height = h;
-    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-    int ok = TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
-    TIFFClose(t);
-    if (!ok) return err("TIFF 解码失败");
-    out.rgba.resize(raster.size() * 4);
-    for (size_t i = 0; i < raster.size(); ++i) {
-        uint32_t p = raster[i];
-        out.rgba[i * 4 + 0] = static_cast<uint8_t>(TIFFGetR(p));
-        out.rgba[i * 4 + 1] = static_cast<uint8_t>(TIFFGetG(p));
-        out.rgba[i * 4 + 2] = static_cast<uint8_t>(TIFFGetB(p));
-        out.rgba[i * 4 + 3] = static_cast<uint8_t>(TIFFGetA(p));
-    }
-    return out;
-}
 
 // The JBIG2 decoder allocates through this: every block is counted against a
 // cap, so a file that declares a gigantic page fails instead of taking the memory.
@@ -360,7 +290,15 @@ std::optional<ImageInfo> image_info(std::string_view bytes) {
 
 Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return err("图片为空或过大");
-    if (looks_tiff(bytes)) return decode_tiff(bytes, max_pixels);
+    if (picture::looks_tiff(bytes)) {
+        auto px = picture::decode_tiff(bytes, max_pixels);
+        if (!px.ok()) return err(px.error() == "图片尺寸超出上限" ? px.error() : "TIFF 解码失败: " + px.error());
+        DecodedImage out;
+        out.width = px->width;
+        out.height = px->height;
+        out.rgba = std::move(px->rgba);
+        return out;
+    }
     if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
         // libjpeg's answer is final: a JPEG it refuses is not handed to another decoder.

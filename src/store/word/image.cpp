@@ -3,7 +3,6 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 #include <webp/decode.h>
 
@@ -17,6 +16,7 @@
 #include "misc/pathguard.hpp"
 #include "store/reading/bmp_gif_decode.hpp"
 #include "store/reading/png_decode.hpp"
+#include "store/reading/tiff_decode.hpp"
 
 namespace telka_desktop_lib::store::word {
 
@@ -166,79 +166,6 @@ Result<Decoded> decode_jpeg(std::string_view bytes) {
     return d;
 }
 
-// ---- TIFF (libtiff, read from memory) ---------------------------------------
-
-struct MemFile {
-    std::string_view data;
-    toff_t pos = 0;
-};
-tsize_t mem_read(thandle_t h, tdata_t buf, tsize_t n) {
-    auto* m = static_cast<MemFile*>(h);
-    if (m->pos >= m->data.size()) return 0;
-    auto k = std::min<toff_t>(static_cast<toff_t>(n), m->data.size() - m->pos);
-    std::memcpy(buf, m->data.data() + m->pos, k);
-    m->pos += k;
-    return static_cast<tsize_t>(k);
-}
-tsize_t mem_write(thandle_t, tdata_t, tsize_t) { return 0; }
-toff_t mem_seek(thandle_t h, toff_t off, int whence) {
-    auto* m = static_cast<MemFile*>(h);
-    toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->data.size();
-    m->pos = base + off;
-    return m->pos;
-}
-int mem_close(thandle_t) { return 0; }
-toff_t mem_size(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
-int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void mem_unmap(thandle_t, tdata_t, toff_t) {}
-
-// libtiff's messages go nowhere: the failure texts come from the return values.
-int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr open_tiff(MemFile& m) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
-    TIFF* t = TIFFClientOpenExt("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map,
-                                mem_unmap, opts);
-    TIFFOpenOptionsFree(opts);
-    return TiffPtr(t);
-}
-
-Result<Decoded> decode_tiff(std::string_view bytes) {
-    MemFile m{bytes};
-    auto t = open_tiff(m);
-    if (!t) return err("图片解码失败: TIFF 文件头无法解析");
-    std::uint32_t w = 0, h = 0;
-    TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
-    if (!within_budget(w, h, 4, 2)) return err("图片解码失败: 解码所需内存超过 512 MiB");
-    std::uint16_t extra = 0;
-    std::uint16_t* extra_types = nullptr;
-    TIFFGetFieldDefaulted(t.get(), TIFFTAG_EXTRASAMPLES, &extra, &extra_types);
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
-        return err("图片解码失败: TIFF 像素数据无法读取");
-    Decoded d;
-    d.w = w;
-    d.h = h;
-    d.channels = extra > 0 ? 4 : 3;
-    d.px8.resize(raster.size() * d.channels);
-    for (std::size_t i = 0; i < raster.size(); ++i) {
-        std::uint32_t p = raster[i];
-        d.px8[i * d.channels] = static_cast<std::uint8_t>(TIFFGetR(p));
-        d.px8[i * d.channels + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
-        d.px8[i * d.channels + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
-        if (d.channels == 4) d.px8[i * 4 + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
-    }
-    return d;
-}
-
 // ---- WebP ----------------------------------------------------------------------
 
 Result<Decoded> decode_webp(std::string_view bytes) {
@@ -259,16 +186,18 @@ Result<Decoded> decode_webp(std::string_view bytes) {
     return d;
 }
 
-// ---- GIF and BMP (the reading layer's bounded decoders) ---------------------------
+// ---- GIF, BMP and TIFF (the reading layer's decoders) ----------------------------
 
-Result<Decoded> decode_bmp_gif(std::string_view bytes, Fmt fmt) {
-    auto px = fmt == Fmt::Bmp ? picture::decode_bmp(bytes, kMaxPixels) : picture::decode_gif(bytes, kMaxPixels);
+Result<Decoded> decode_rgba(std::string_view bytes, Fmt fmt) {
+    auto px = fmt == Fmt::Bmp    ? picture::decode_bmp(bytes, kMaxPixels)
+              : fmt == Fmt::Gif ? picture::decode_gif(bytes, kMaxPixels)
+                                : picture::decode_tiff(bytes, kMaxPixels);
     if (!px.ok()) return err("图片解码失败: " + px.error());
     Decoded d;
     d.w = px->width;
     d.h = px->height;
     const std::size_t n = static_cast<std::size_t>(d.w) * d.h;
-    // Both come out as RGBA; an opaque picture keeps three channels.
+    // All come out as RGBA; an opaque picture keeps three channels.
     if (px->alpha) {
         d.channels = 4;
         d.px8 = std::move(px->rgba);
@@ -284,9 +213,8 @@ Result<Decoded> decode(std::string_view bytes, Fmt fmt) {
     switch (fmt) {
         case Fmt::Png: return decode_png(bytes);
         case Fmt::Jpeg: return decode_jpeg(bytes);
-        case Fmt::Tiff: return decode_tiff(bytes);
         case Fmt::Webp: return decode_webp(bytes);
-        default: return decode_bmp_gif(bytes, fmt);
+        default: return decode_rgba(bytes, fmt);
     }
 }
 
@@ -309,12 +237,9 @@ Result<ImageSize> header_size(std::string_view bytes, Fmt fmt) {
             return ImageSize{d.w, d.h};
         }
         case Fmt::Tiff: {
-            MemFile m{bytes};
-            auto t = open_tiff(m);
-            std::uint32_t w = 0, h = 0;
-            if (!t || !TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h))
-                return err("TIFF 文件头无法解析");
-            return ImageSize{w, h};
+            auto size = picture::tiff_size(bytes);
+            if (!size) return err("TIFF 文件头无法解析");
+            return ImageSize{size->width, size->height};
         }
         case Fmt::Webp: {
             int w = 0, h = 0;
