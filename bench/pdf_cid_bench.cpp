@@ -180,6 +180,11 @@
 //   PDF_CID_BENCH_BASELINE=path/to/vorla-cli times another build beside this one
 //   (before/after figures from one run).
 //   PDF_CID_BENCH_WORKERS="2 4" also times this build with those worker counts.
+// VORLA_PDF_WORKERS=0 read in-process until PDFium's pages moved to bounded
+// workers; it now reads with one worker (the "WORKERS=0" rows). One run of both
+// (2026-12-28, load 25, median of 5, before = the build without the move):
+//   3 p: 0.046 s (before 0.039), 50 p: 0.066 (0.078), 300 p: 0.199 (0.184);
+//   WORKERS=0: 3 p 0.048 (0.042 in-process), 50 p 0.113 (0.106), 300 p 0.414 (0.343).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -281,9 +286,9 @@ int main(int argc, char** argv) {
     for (int n : sizes) {
         fs::path pdf = dir / ("cid" + std::to_string(n) + ".pdf");
         std::vector<std::pair<std::string, std::vector<std::string>>> modes = {
-            {"vorla (workers auto)", {}}, {"vorla (in-process)", {"VORLA_PDF_WORKERS=0"}}};
-        // PDF_CID_BENCH_WORKERS="2 4" adds rows with those worker counts (1 would
-        // read in-process: VORLA_PDF_WORKERS=1 means no workers).
+            {"vorla (workers auto)", {}}, {"vorla (WORKERS=0)", {"VORLA_PDF_WORKERS=0"}}};
+        // PDF_CID_BENCH_WORKERS="2 4" adds rows with those worker counts (1 reads
+        // with one worker, as 0 does).
         if (const char* ws = std::getenv("PDF_CID_BENCH_WORKERS"); ws && *ws) {
             for (const char* p = ws; *p;) {
                 char* end = nullptr;
@@ -296,7 +301,7 @@ int main(int argc, char** argv) {
         const char* baseline = std::getenv("PDF_CID_BENCH_BASELINE");
         if (baseline && *baseline) {
             modes.push_back({"baseline (workers auto)", {}});
-            modes.push_back({"baseline (in-process)", {"VORLA_PDF_WORKERS=0"}});
+            modes.push_back({"baseline (WORKERS=0)", {"VORLA_PDF_WORKERS=0"}});
         }
         Run pt = timed([&]() -> std::vector<std::string> { return {"pdftotext", "-layout", pdf.string(), "/dev/null"}; }, {});
         Run mu = timed([&]() -> std::vector<std::string> {
