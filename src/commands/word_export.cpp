@@ -61,6 +61,11 @@ void register_word_export_handlers(Registry& reg) {
         VORLA_CHECK(misc::pathguard::guard_write_target(save_path, {"docx"}, "投标文件导出"));
         commands::ExportMode mode;
         mode.kind = draft.value_or(false) ? commands::ExportMode::Kind::Draft : commands::ExportMode::Kind::Formal;
+        bool toc_on = false;
+        if (auto g = db->conn(); g.ok()) toc_on = doclayout::load_layout(**g).toc;
+        // The office program starts while the export is built; it waits for the file.
+        std::optional<store::pdfconv::TocRefreshRun> refresh;
+        if (toc_on) refresh.emplace();
         VORLA_TRY(auto guarded, run_blocking([&] { return commands::guarded_export_docx(*db, project_id, doc_type, mode); }));
         // A temporary sibling, synced and renamed: a failed or killed write
         // leaves the earlier export as it was.
@@ -73,14 +78,11 @@ void register_word_export_handlers(Registry& reg) {
         else
             selfcheck_path = *a;
         std::optional<std::string> toc_note;
-        bool toc_on = false;
-        if (auto g = db->conn(); g.ok()) toc_on = doclayout::load_layout(**g).toc;
-        if (toc_on) {
-            auto probe = run_blocking([] { return store::pdfconv::probe_converters(false); });
-            if (!probe.available) {
+        if (refresh) {
+            if (!run_blocking([&] { return refresh->available(); })) {
                 toc_note = std::string("本机没有可用的 Word/WPS，目录未自动生成。") + kTocHint;
             } else {
-                auto r = run_blocking([&] { return store::pdfconv::refresh_toc(save_path); });
+                auto r = run_blocking([&] { return refresh->finish(save_path); });
                 if (r.ok())
                     spdlog::info("目录已由 {} 更新：{} 个目录域，{} 页，{}ms", r->converter, r->tocUpdated, r->wordPages,
                                  r->elapsedMs);

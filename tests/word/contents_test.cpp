@@ -4,8 +4,12 @@
 // the pages LibreOffice lays the written file out on.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -154,6 +158,55 @@ std::string without_spaces(const std::string& s) {
     for (char c : s)
         if (c != ' ') out.push_back(c);
     return out;
+}
+
+// Names of this user's processes whose command line mentions `needle`.
+std::vector<std::string> processes_naming(const std::string& needle) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmd = read_all(e.path() / "cmdline");
+        if (cmd.find(needle) != std::string::npos) out.push_back(pid);
+    }
+    return out;
+}
+
+// A run started beside an export that then fails: the suite it started is
+// gone with it, and so is its work folder.
+TEST(TocRefreshRunAlone, ARunNeverHandedAFileLeavesNothingBehind) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    fs::path tmp = vorla_test::make_temp_dir("toc-run");
+    const char* old = std::getenv("TMPDIR");
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    {
+        pdfconv::TocRefreshRun run;
+        ASSERT_TRUE(run.available());
+        // Let the suite come up before the run is dropped.
+        for (int i = 0; i < 200 && processes_naming(tmp.string()).size() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(processes_naming(tmp.string()).empty());
+    }
+    EXPECT_TRUE(processes_naming(tmp.string()).empty());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    // A run takes one file only.
+    {
+        pdfconv::TocRefreshRun run;
+        fs::path docx = tmp / "not-a-bid.docx";
+        vorla_test::write_file(docx, "not a package");
+        auto first = run.finish(docx);
+        (void)first;  // whatever the suite makes of it
+        auto second = run.finish(docx);
+        ASSERT_FALSE(second.ok());
+        EXPECT_EQ(second.error(), "目录刷新已经交过文件");
+    }
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
 }
 
 class ContentsThroughLibreOffice : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <optional>
 #include <pugixml.hpp>
@@ -30,27 +32,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens a copy of the export with the suite in its own pipe and updates its
-// indexes (a second pass only when the first moved the text after them).
+// Starts the suite in its own pipe and waits for the export (the file `go`
+// appears once the copy is in place; `stop` when none will come), opens the
+// copy and updates its indexes (a second pass only when the first moved the text after them).
 // Reports the entries of the first index with their paragraph styles, and the
 // page count, which the view answers at once after the update laid the
 // document out.
 constexpr const char* kScript = R"PY(
+import os
 import uno
 
-src, profile, pipe = sys.argv[1:4]
+src, profile, pipe, go, stop = sys.argv[1:6]
 began = time.monotonic()
 ms = {}
 def lap(name):
     ms[name] = int((time.monotonic() - began) * 1000)
+def stopped():
+    return os.path.exists(stop)
+def handed_over():
+    while not os.path.exists(go):
+        if stopped():
+            return False
+        time.sleep(0.02)
+    return True
 proc = start_office(profile, pipe)
 out = {}
 try:
-    ctx = connect_office(proc, pipe)
+    ctx = connect_office(proc, pipe, stopped)
     lap("start")
-    if ctx is None:
-        out = {"error": "LibreOffice 没有响应"}
+    if ctx is None or not handed_over():
+        # Nothing to refresh: the suite is not asked to end, it is ended.
+        out = {"error": "导出没有交来文件" if stopped() else "LibreOffice 没有响应"}
+        proc.kill()
     else:
+        lap("wait")
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
         lap("load")
@@ -305,22 +320,80 @@ std::string alias_fontconfig() {
     return x + "</fontconfig>\n";
 }
 
-Result<TocRefresh> refresh_toc(const fs::path& docx) {
-    auto t0 = std::chrono::steady_clock::now();
-    ConverterProbe probe = probe_converters(false);
-    if (!probe.available || !probe.name) return err(probe.hint.empty() ? "本机没有可用的 Word/WPS" : probe.hint);
+struct TocRefreshRun::State {
+    std::thread worker;
+    std::promise<void> ready_promise;
+    std::shared_future<void> ready = ready_promise.get_future().share();
+    // Set by the worker before `ready`.
+    ConverterProbe probe;
+    std::optional<fs::path> work;
+    std::string work_error;
+    // Set by the worker when the script ends.
+    Status ran;
+    bool handed = false;
+};
+
+TocRefreshRun::TocRefreshRun() : state_(std::make_unique<State>()) {
+    State* s = state_.get();
+    s->worker = std::thread([s] {
+        s->probe = probe_converters(false);
+        if (!s->probe.available || !s->probe.name) {
+            s->ready_promise.set_value();
+            return;
+        }
+        auto work = make_work_dir();
+        if (!work.ok()) {
+            s->work_error = work.error();
+            s->ready_promise.set_value();
+            return;
+        }
+        s->work = *work;
+        seed_office_profile(*s->work);
+        s->ready_promise.set_value();
+        s->ran = run_uno_script(*s->work, "toc.py", kScript,
+                                {(*s->work / "source.docx").string(), "file://" + (*s->work / "profile").string(),
+                                 uno_pipe_name("vorla_toc_"), (*s->work / "go").string(), (*s->work / "stop").string()},
+                                job_timeout_secs(), "目录刷新");
+    });
+}
+
+TocRefreshRun::~TocRefreshRun() {
+    if (!state_) return;
+    state_->ready.wait();
+    if (state_->work && !state_->handed) std::ofstream(*state_->work / "stop").put('\n');
+    if (state_->worker.joinable()) state_->worker.join();
+    if (state_->work) lib::remove_owned_temp_dir(*state_->work);
+}
+
+bool TocRefreshRun::available() {
+    state_->ready.wait();
+    return state_->probe.available && state_->probe.name;
+}
+
+Result<TocRefresh> refresh_toc(const fs::path& docx) { return TocRefreshRun().finish(docx); }
+
+Result<TocRefresh> TocRefreshRun::finish(const fs::path& docx) {
+    State& st = *state_;
+    if (st.handed) return err("目录刷新已经交过文件");
+    if (!available()) return err(st.probe.hint.empty() ? "本机没有可用的 Word/WPS" : st.probe.hint);
+    if (!st.work) return err(st.work_error);
+    const fs::path work = *st.work;
+    const auto t0 = std::chrono::steady_clock::now();
     TocRefresh out;
-    out.converter = *probe.name;
-    VORLA_TRY(fs::path work, make_work_dir());
-    lib::OwnedTempDir rm{work};
+    out.converter = *st.probe.name;
     std::error_code ec;
-    fs::copy_file(docx, work / "source.docx", fs::copy_options::overwrite_existing, ec);
-    if (ec) return err("写转换作业失败: " + ec.message());
-    seed_office_profile(work);
-    std::string profile = "file://" + (work / "profile").string();
-    VORLA_CHECK(run_uno_script(work, "toc.py", kScript,
-                               {(work / "source.docx").string(), profile, uno_pipe_name("vorla_toc_")},
-                               job_timeout_secs(), "目录刷新"));
+    // The copy goes in under another name and is renamed: the suite never sees half of it.
+    fs::copy_file(docx, work / "source.docx.part", fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(work / "source.docx.part", work / "source.docx", ec);
+    st.handed = true;
+    if (ec) {
+        std::ofstream(work / "stop").put('\n');
+        st.worker.join();
+        return err("写转换作业失败: " + ec.message());
+    }
+    std::ofstream(work / "go").put('\n');
+    st.worker.join();
+    VORLA_CHECK(st.ran);
     std::string report;
     {
         std::ifstream f(work / "stdout.txt");

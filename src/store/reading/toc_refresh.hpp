@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,26 @@ struct TocRefresh {
 };
 
 Result<TocRefresh> refresh_toc(const std::filesystem::path& docx);
+
+// The same refresh with the suite started before the export is written: the
+// probe, the suite's start and its connection (over a second of a bid's
+// export) run beside the build, and the suite waits for the file. A run that
+// is never handed a file stops the suite when it goes.
+class TocRefreshRun {
+public:
+    TocRefreshRun();
+    ~TocRefreshRun();
+    TocRefreshRun(const TocRefreshRun&) = delete;
+    TocRefreshRun& operator=(const TocRefreshRun&) = delete;
+    // Whether a usable office program was found (waits for the probe).
+    bool available();
+    // Hands the written export over and waits for its refresh; once only.
+    Result<TocRefresh> finish(const std::filesystem::path& docx);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // One line of the contents as the suite laid it out.
 struct ContentsEntry {

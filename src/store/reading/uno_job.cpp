@@ -30,7 +30,7 @@ def stop_office(proc):
         proc.wait(timeout=30)
     except Exception:
         proc.kill()
-def connect_office(proc, pipe):
+def connect_office(proc, pipe, give_up=None):
     import uno
     local = uno.getComponentContext()
     resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
@@ -38,7 +38,7 @@ def connect_office(proc, pipe):
         try:
             return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
         except Exception:
-            if proc.poll() is not None:
+            if proc.poll() is not None or (give_up is not None and give_up()):
                 break
             time.sleep(0.1)
     return None
@@ -136,9 +136,15 @@ Status run_uno_script(const std::filesystem::path& work, const std::string& scri
         fonts << alias_fontconfig();
         if (!script || !fonts) return err("写转换作业失败: 无法写入作业文件");
     }
+    // The suite's own temporary files go in the work folder, so that they go
+    // with it also when the suite is killed.
+    std::error_code ec;
+    std::filesystem::create_directories(work / "tmp", ec);
+    if (ec) return err("写转换作业失败: " + ec.message());
     std::vector<std::string> argv{"/usr/bin/python3", (work / script_name).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_process(argv, {{"FONTCONFIG_FILE", (work / "fonts.conf").string()}}, work, limit_secs, label);
+    return run_process(argv, {{"FONTCONFIG_FILE", (work / "fonts.conf").string()}, {"TMPDIR", (work / "tmp").string()}},
+                       work, limit_secs, label);
 }
 
 }  // namespace telka_desktop_lib::store::pdfconv

@@ -16,8 +16,9 @@ namespace telka_desktop_lib::store::pdfconv {
 // and defines (the script imports uno itself before it calls the last two):
 //   start_office(profile, pipe)  the suite, headless in its own profile, listening on `pipe`
 //   stop_office(proc)            waits up to 30 s for the suite to end, then kills it
-//   connect_office(proc, pipe)   its component context, or None when it ended or
-//                                gave no answer within two minutes
+//   connect_office(proc, pipe, give_up=None)
+//                                its component context, or None when it ended, gave
+//                                no answer within two minutes or give_up() came true
 //   pv(name, value)              a PropertyValue
 //   update_indexes(doc)          updates every index of the document, again only
 //                                while the text after them still moves (at most
@@ -36,7 +37,8 @@ std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir = {});
 
 // Writes `script_name` (the prelude, then `body`) and "fonts.conf" (the
 // family aliases) into `work` and runs /usr/bin/python3 on the script with
-// `args`; output lands in stdout.txt / stderr.txt there.
+// `args`, its temporary folder "tmp" in `work`; output lands in stdout.txt /
+// stderr.txt there.
 Status run_uno_script(const std::filesystem::path& work, const std::string& script_name, std::string_view body,
                       const std::vector<std::string>& args, std::uint64_t limit_secs, const std::string& label);
 
