@@ -110,6 +110,8 @@ Reply export_bid(const ExportArgs& a, const ExportKind& kind, const commands::Ex
     const std::string& doc_type = a.doc_type;
     const std::string& save_path = a.save_path;
     VORLA_CHECK(misc::pathguard::guard_write_target(save_path, {kind.extension}, kind.label));
+    // The office program starts while the .docx is built.
+    pdfconv::OfficeWarmStart warm;
     VORLA_TRY(auto guarded, run_blocking([&] { return commands::guarded_export_docx(*db, project_id, doc_type, mode); }));
     auto work = pdfconv::make_private_dir(kind.dir_prefix);
     if (!work.ok()) return err(work.error());

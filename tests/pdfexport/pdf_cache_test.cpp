@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/pdfconv/pdf_cache.hpp"
 #include "store/pdfconv/pdfconv.hpp"
@@ -181,6 +183,37 @@ TEST_F(OfficePdfCache, TheKeyFollowsWhatChangesThePdf) {
     EXPECT_NE(key(dir_ / "a.docx", "pdf job"), with_fonts);
     // No key for a file that cannot be read.
     EXPECT_FALSE(pdfconv::office_pdf_key(dir_ / "missing.docx", "pdf job"));
+}
+
+// Process ids of this machine whose command line mentions `needle`.
+std::vector<std::string> processes_naming(const std::string& needle) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmd = vorla_test::read_file(e.path() / "cmdline");
+        if (cmd.find(needle) != std::string::npos) out.push_back(pid);
+    }
+    return out;
+}
+
+// The office program started while an export builds its .docx: taken by the
+// next PDF job, or ended when the export goes without one; either way no
+// program and no work folder is left.
+TEST_F(OfficePdfCache, AWarmStartIsTakenOrEndedWithNothingLeft) {
+    const std::string tmp = (dir_ / "tmp").string();
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "taken by a job" : "never taken");
+        {
+            pdfconv::OfficeWarmStart warm;
+            for (int i = 0; i < 200 && processes_naming(tmp).size() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(processes_naming(tmp).empty());
+            if (take) EXPECT_EQ(job(dir_ / "a.docx", "warm.pdf").substr(0, 5), "%PDF-");
+        }
+        EXPECT_TRUE(processes_naming(tmp).empty());
+        EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    }
 }
 
 }  // namespace pdfexport_cache

@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
+#include "base/work_dirs.hpp"
 #include "store/pdfconv/pdf_cache.hpp"
 #include "store/pdfconv/pdfconv.hpp"
 #include "store/reading/pdfium.hpp"
@@ -17,9 +22,20 @@ namespace telka_desktop_lib::store::pdfconv {
 
 namespace {
 
-// After the shared prelude; argv: source, target, result file, profile URL, pipe name, mode.
+// After the shared prelude; argv: source, target, result file, profile URL,
+// pipe name, mode, and the two files that say the source is in place ("go")
+// or will not come ("stop"): a job started ahead of its file waits for one.
 constexpr const char* kJobScript = R"PY(
-src, dst, result, profile, pipe, mode = sys.argv[1:7]
+import os
+src, dst, result, profile, pipe, mode, go, stop = sys.argv[1:9]
+def stopped():
+    return os.path.exists(stop)
+def handed_over():
+    while not os.path.exists(go):
+        if stopped():
+            return False
+        time.sleep(0.02)
+    return True
 out = {"ok": False, "error": "", "wordPages": 0, "method": "uno", "tocUpdated": 0}
 def finish():
     with open(result, "w", encoding="utf-8") as f:
@@ -33,22 +49,26 @@ except Exception as e:
     sys.exit(0)
 proc = start_office(profile, pipe)
 try:
-    ctx = connect_office(proc, pipe)
-    if ctx is None:
-        out["error"] = "LibreOffice 没有响应"
+    ctx = connect_office(proc, pipe, stopped)
+    if ctx is None or not handed_over():
+        # Nothing to convert: the suite is not asked to end, it is ended.
+        out["error"] = "导出没有交来文件" if stopped() else "LibreOffice 没有响应"
+        proc.kill()
     elif mode != "pdf":
         out["error"] = "LibreOffice 不能直接保存 OFD"
     else:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
-        if doc is None:
-            out["error"] = "无法打开文档"
-        else:
+        def convert():
+            doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
+            if doc is None:
+                out["error"] = "无法打开文档"
+                return
             n, passes = update_indexes(doc)
             pages = int(doc.getCurrentController().getPropertyValue("PageCount"))
             doc.storeToURL(uno.systemPathToFileUrl(dst), (pv("FilterName", "writer_pdf_Export"),))
             doc.close(True)
             out.update({"ok": True, "wordPages": pages, "tocUpdated": n})
+        on_main_thread(ctx, proc, convert)
         try:
             desktop.terminate()
         except Exception:
@@ -85,6 +105,52 @@ ConvServices default_services() {
     return s;
 }
 
+// A PDF job whose office program was started ahead of its file (while the
+// export builds the .docx), waiting for it in its work folder.
+struct WarmJob {
+    std::thread worker;
+    std::promise<void> ready_promise;
+    std::shared_future<void> ready = ready_promise.get_future().share();
+    // Set by the worker before `ready`: the folder when the program was started.
+    std::optional<fs::path> work;
+    std::string prog_id;
+    // Set by the worker when the script ends.
+    Status ran;
+    bool taken = false;  // under g_warm_mu
+};
+
+std::mutex g_warm_mu;
+std::shared_ptr<WarmJob> g_warm;  // the one job waiting for a file, if any
+
+// The waiting job for `prog_id`, taken for this conversion; null when none.
+std::shared_ptr<WarmJob> take_warm_job(const std::string& prog_id) {
+    std::shared_ptr<WarmJob> job;
+    {
+        std::lock_guard lk(g_warm_mu);
+        if (!g_warm) return nullptr;
+        job = std::move(g_warm);
+        g_warm.reset();
+        job->taken = true;
+    }
+    job->ready.wait();
+    if (!job->work || job->prog_id != prog_id) {
+        // Started for another program, or not started: it is told to stop and left.
+        if (job->work) std::ofstream(*job->work / "stop").put('\n');
+        if (job->worker.joinable()) job->worker.join();
+        if (job->work) lib::remove_owned_temp_dir(*job->work);
+        return nullptr;
+    }
+    return job;
+}
+
+void write_mark(const fs::path& p) { std::ofstream(p).put('\n'); }
+
+std::vector<std::string> job_args(const fs::path& work, const fs::path& produced, const std::string& mode) {
+    return {(work / "source.docx").string(), produced.string(),    (work / "result.json").string(),
+            "file://" + (work / "profile").string(), uno_pipe_name("vorla_job_"), mode,
+            (work / "go").string(),             (work / "stop").string()};
+}
+
 }  // namespace
 
 ConvServices& conv_services() {
@@ -95,6 +161,47 @@ ConvServices& conv_services() {
 void reset_conv_services() { conv_services() = default_services(); }
 
 std::uint64_t script_timeout() { return job_timeout_secs(); }
+
+OfficeWarmStart::OfficeWarmStart() {
+    auto job = std::make_shared<WarmJob>();
+    // The thread is in place before another export can take the job.
+    std::lock_guard lk(g_warm_mu);
+    if (g_warm) return;  // one waiting job at a time
+    job_ = job;
+    g_warm = job;
+    job->worker = std::thread([job] {
+        ConverterProbe probe = probe_converters(false);
+        if (!probe.available || probe.prog_id != std::optional<std::string>(kSofficeProgram)) {
+            job->ready_promise.set_value();
+            return;
+        }
+        auto work = make_private_dir("vorla-pdfconv-");
+        if (!work.ok()) {
+            job->ready_promise.set_value();
+            return;
+        }
+        job->work = *work;
+        job->prog_id = *probe.prog_id;
+        seed_office_profile(*work);
+        job->ready_promise.set_value();
+        job->ran = run_uno_script(*work, "job.py", kJobScript, job_args(*work, *work / "out.pdf", "pdf"),
+                                  script_timeout(), "转换");
+    });
+}
+
+OfficeWarmStart::~OfficeWarmStart() {
+    auto job = std::static_pointer_cast<WarmJob>(job_);
+    if (!job) return;
+    {
+        std::lock_guard lk(g_warm_mu);
+        if (job->taken) return;  // the conversion that took it finishes it
+        if (g_warm == job) g_warm.reset();
+    }
+    job->ready.wait();
+    if (job->work) write_mark(*job->work / "stop");
+    if (job->worker.joinable()) job->worker.join();
+    if (job->work) lib::remove_owned_temp_dir(*job->work);
+}
 
 Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path& source, const fs::path& target,
                                         std::uint64_t limit_secs) {
@@ -118,17 +225,36 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
             return outcome;
         }
     }
-    VORLA_TRY(fs::path work, make_private_dir("vorla-pdfconv-"));
+    // A program started while the export was built takes the file if it is there.
+    std::shared_ptr<WarmJob> warm = mode == "pdf" ? take_warm_job(outcome.prog_id) : nullptr;
+    fs::path work;
+    if (warm) {
+        work = *warm->work;
+        spdlog::info("{} 已在生成 Word 时启动，接过这份文件", outcome.name);
+    } else {
+        VORLA_TRY(work, make_private_dir("vorla-pdfconv-"));
+    }
     DirRemover remover(work);
-    // The program sees a copy under a fixed plain name, never the user's path.
-    fs::copy_file(source, work / "source.docx", fs::copy_options::overwrite_existing, ec);
-    if (ec) return err("写转换作业失败: " + ec.message());
+    // The program sees a copy under a fixed plain name, never the user's path;
+    // it is made under another name, so a waiting program never sees half of it.
+    fs::copy_file(source, work / "source.docx.part", fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(work / "source.docx.part", work / "source.docx", ec);
+    if (ec) {
+        if (warm) {
+            write_mark(work / "stop");
+            warm->worker.join();
+        }
+        return err("写转换作业失败: " + ec.message());
+    }
+    write_mark(work / "go");
     fs::path produced = work / (mode == "ofd" ? "out.ofd" : "out.pdf");
-    seed_office_profile(work);
-    VORLA_CHECK(run_uno_script(work, "job.py", kJobScript,
-                               {(work / "source.docx").string(), produced.string(), (work / "result.json").string(),
-                                "file://" + (work / "profile").string(), uno_pipe_name("vorla_job_"), mode},
-                               limit_secs, "转换"));
+    if (warm) {
+        warm->worker.join();
+        VORLA_CHECK(warm->ran);
+    } else {
+        seed_office_profile(work);
+        VORLA_CHECK(run_uno_script(work, "job.py", kJobScript, job_args(work, produced, mode), limit_secs, "转换"));
+    }
     if (!fs::exists(work / "result.json", ec)) {
         std::string why = last_text_line(read_capped(work / "stderr.txt", 64 * 1024));
         return err(outcome.name + " 转换失败：" + (why.empty() ? "没有写出转换结果" : why));

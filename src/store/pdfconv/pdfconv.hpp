@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,21 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
 
 // The time limit of one office job.
 std::uint64_t script_timeout();
+
+// Starts LibreOffice for the next PDF job of this process while the export's
+// .docx is still being built (over a second of a bid's export); that job
+// hands the file over instead of starting the program. One such start waits
+// at a time; one never taken ends the program when it goes.
+class OfficeWarmStart {
+public:
+    OfficeWarmStart();
+    ~OfficeWarmStart();
+    OfficeWarmStart(const OfficeWarmStart&) = delete;
+    OfficeWarmStart& operator=(const OfficeWarmStart&) = delete;
+
+private:
+    std::shared_ptr<void> job_;
+};
 
 // What the pipelines ask of the outside world; tests replace them.
 struct ConvServices {

@@ -67,22 +67,24 @@ try:
     else:
         lap("wait")
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
-        lap("load")
-        n, passes = update_indexes(doc)
-        lap("update")
-        idx = doc.getDocumentIndexes()
-        view = doc.getCurrentController()
-        entries = []
-        if n:
-            paras = doc.getText().createTextCursorByRange(idx.getByIndex(0).getAnchor()).createEnumeration()
-            while paras.hasMoreElements():
-                p = paras.nextElement()
-                entries.append([p.ParaStyleName, p.getString()])
-        pages = int(view.getPropertyValue("PageCount"))
-        lap("read")
-        doc.close(True)
-        out = {"toc": n, "passes": passes, "pages": pages, "entries": entries, "ms": ms}
+        def refresh():
+            doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(src), "_blank", 0, (pv("Hidden", True),))
+            lap("load")
+            n, passes = update_indexes(doc)
+            lap("update")
+            idx = doc.getDocumentIndexes()
+            view = doc.getCurrentController()
+            entries = []
+            if n:
+                paras = doc.getText().createTextCursorByRange(idx.getByIndex(0).getAnchor()).createEnumeration()
+                while paras.hasMoreElements():
+                    p = paras.nextElement()
+                    entries.append([p.ParaStyleName, p.getString()])
+            pages = int(view.getPropertyValue("PageCount"))
+            lap("read")
+            doc.close(True)
+            return {"toc": n, "passes": passes, "pages": pages, "entries": entries, "ms": ms}
+        out = on_main_thread(ctx, proc, refresh)
         try:
             desktop.terminate()
         except Exception:

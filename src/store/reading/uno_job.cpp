@@ -45,6 +45,32 @@ def connect_office(proc, pipe, give_up=None):
 def pv(n, v):
     from com.sun.star.beans import PropertyValue
     p = PropertyValue(); p.Name = n; p.Value = v; return p
+def on_main_thread(ctx, proc, work):
+    # Runs work() on the suite's own main thread and answers its value (or
+    # raises its exception). Calls made inside the callback keep that thread
+    # (a remote bridge routes them to the thread that called out), where the
+    # suite lays documents out; made from a thread of the bridge they contend
+    # with its main loop and a long bid takes seconds longer.
+    import threading
+    import unohelper
+    from com.sun.star.awt import XCallback
+    box = {}
+    done = threading.Event()
+    class Call(unohelper.Base, XCallback):
+        def notify(self, data):
+            try:
+                box["value"] = work()
+            except Exception as e:
+                box["error"] = e
+            finally:
+                done.set()
+    ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.AsyncCallback", ctx).addCallback(Call(), None)
+    while not done.wait(0.2):
+        if proc.poll() is not None:
+            raise RuntimeError("LibreOffice 意外退出")
+    if "error" in box:
+        raise box["error"]
+    return box.get("value")
 def update_indexes(doc):
     # Page numbers in an index settle once the text after it stops moving: an
     # update that leaves the layout after every index where it was needs no

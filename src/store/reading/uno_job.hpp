@@ -20,6 +20,9 @@ namespace telka_desktop_lib::store::pdfconv {
 //                                its component context, or None when it ended, gave
 //                                no answer within two minutes or give_up() came true
 //   pv(name, value)              a PropertyValue
+//   on_main_thread(ctx, proc, work)
+//                                work() run on the suite's main thread (seconds
+//                                faster for a long document); its value
 //   update_indexes(doc)          updates every index of the document, again only
 //                                while the text after them still moves (at most
 //                                three passes); answers (indexes, passes)
