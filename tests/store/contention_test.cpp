@@ -74,6 +74,15 @@ TEST_P(StoreContention, EightProcessesCreatingProjectsAtOnceAllLand) {
     EXPECT_EQ(sql_one(db, "SELECT COUNT(DISTINCT code) FROM tender_project"), std::to_string(kWorkers * kRounds));
     EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM _schema_migrations"), "26");
     EXPECT_EQ(sql_one(db, "PRAGMA integrity_check"), "ok");
+    // Beside the store only its own log files: no half-made store of a start
+    // that lost the race to create it, no copy taken before an upgrade of a
+    // store that another start had only just made.
+    for (const auto& e : fs::directory_iterator(db.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(db.filename().string(), 0) != 0) continue;
+        const std::string rest = name.substr(db.filename().string().size());
+        EXPECT_TRUE(rest.empty() || rest == "-wal" || rest == "-shm") << name;
+    }
     // The next start finds a healthy store: no blocked-state record.
     auto check = vorla_test::run_program({VORLA_CLI_PATH, "store-check"}, env);
     EXPECT_EQ(check.code, 0) << check.err;

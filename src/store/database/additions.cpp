@@ -98,7 +98,11 @@ Status ensure_store_additions(Conn& c) {
     }
     VORLA_TRY(Tx tx, Tx::begin(c, "BEGIN IMMEDIATE"));
     // Read again under the write lock: another process starting on the same
-    // folder may have added the column since, and adding it twice fails.
+    // folder may have added the column since, and adding it twice fails. The
+    // column list answers from the schema this connection read before, so a
+    // read of the schema table comes first: it finds the schema changed and
+    // reads it anew.
+    VORLA_CHECK(schema_names(c));
     VORLA_TRY(has_flag, has_column(c, "bid_document", "has_text"));
     if (!has_flag) {
         // The flag sits at the end of the row, behind the text: readers answer

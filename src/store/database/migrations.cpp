@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <sqlite3.h>
@@ -162,15 +164,70 @@ Status backfill_uuids(Conn& c) {
 
 namespace {
 
+// A new store is made whole (every migration applied) under a name of this
+// process's own and only then linked into place, so no start ever opens the
+// store while it is an empty file. SQLite takes an empty database file for one without a log and deletes
+// the log it finds beside it, with the commits another start has just made
+// there: eight starts on a fresh folder at once lost projects and left indexes
+// missing rows that way.
+Status create_store_file(const fs::path& db) {
+    fs::path part = db;
+    part += "." + std::to_string(::getpid()) + ".new";
+    auto remove_part = [&part] {
+        std::error_code ignore;
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+            fs::path f = part;
+            f += side;
+            fs::remove(f, ignore);
+        }
+    };
+    remove_part();
+    // The store holds private data: the file is the owner's alone, whatever the
+    // umask (SQLite gives its journal files the same mode).
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return err("新建本地库失败: " + std::string(std::strerror(errno)));
+    ::close(fd);
+    {
+        auto opened = Conn::open(part.string());
+        if (!opened.ok()) {
+            remove_part();
+            return err("新建本地库失败: " + opened.error());
+        }
+        // The store is brought to the current schema before anyone else can
+        // see it: a start that finds a store part-way through its first
+        // migrations would take it for an old one and copy it before upgrading.
+        // Closing the only connection folds the log back into the file.
+        Conn& c = *opened;
+        Status s = c.exec(kPragmas);
+        if (s.ok()) s = run_migrations(c);
+        if (s.ok()) s = backfill_uuids(c);
+        if (s.ok()) s = ensure_store_additions(c);
+        if (!s.ok()) {
+            remove_part();
+            return err("新建本地库失败: " + s.error());
+        }
+    }
+    int rc = ::link(part.c_str(), db.c_str());
+    int link_errno = errno;
+    std::error_code ec;
+    if (rc != 0 && link_errno != EEXIST && !fs::exists(db, ec)) {
+        // A file system without hard links: a plain rename, which another start
+        // can only race in the same instant.
+        fs::rename(part, db, ec);
+        if (ec) {
+            remove_part();
+            return err("新建本地库失败: " + ec.message());
+        }
+    }
+    // EEXIST: another start made the store first; its file is the one used.
+    remove_part();
+    return {};
+}
+
 Result<Conn> open_and_migrate_once(const fs::path& db) {
     std::error_code ec;
     const bool existed = fs::exists(db, ec);
-    if (!existed) {
-        // The store holds private data: a new file is the owner's alone, whatever
-        // the umask (SQLite gives its journal files the same mode).
-        int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
-    }
+    if (!existed) VORLA_CHECK(create_store_file(db));
 
     auto opened = Conn::open(db.string());
     if (!opened.ok()) return err("打开本地库失败: " + opened.error());
@@ -179,8 +236,8 @@ Result<Conn> open_and_migrate_once(const fs::path& db) {
 
     if (existed) {
         VORLA_TRY(int64_t found, schema_version(c));
-        // A file without any schema holds nothing to protect: another start on
-        // the same folder has just created it and is migrating it now.
+        // A file without any schema holds nothing to protect (an empty file an
+        // earlier start left behind).
         auto objects = c.query_i64("SELECT COUNT(*) FROM sqlite_master");
         if (!objects.ok()) return err("读迁移记录表状态失败: " + objects.error());
         if (found < kMigrationCount && objects->value_or(0) > 0) VORLA_CHECK(backup::premigrate_backup(c, db, found));
