@@ -14,10 +14,10 @@
 // decoder handed memcpy a null pointer, on files the libraries refuse), and the
 // bounded BMP and GIF decoders beside this file.
 #include "store/reading/bmp_gif_decode.hpp"
+#include "store/reading/jpeg_decode.hpp"
 #include "store/reading/png_decode.hpp"
 #include "store/reading/tiff_decode.hpp"
 
-#include <jpeglib.h>
 
 // Last: the decoder's header defines `inline` away when it is not a macro.
 #include <jbig2.h>
@@ -119,105 +119,20 @@ Result<DecodedImage> decode_jbig2(std::string_view bytes, uint64_t max_pixels) {
     return out;
 }
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr c) {
-    auto* e = reinterpret_cast<JpegError*>(c->err);
-    (*c->err->format_message)(c, e->message);
-    std::longjmp(e->jump, 1);
-}
-
-void jpeg_silent(j_common_ptr, int) {}
-
-// CMYK and YCCK pictures come out of libjpeg as CMYK; Adobe's writers (the
-// usual source, marked by their APP14 segment) store the inks inverted.
-void cmyk_to_rgba(unsigned char* row, size_t pixels, bool inverted) {
-    for (size_t i = 0; i < pixels; ++i) {
-        unsigned char* p = row + i * 4;
-        unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        p[0] = static_cast<unsigned char>((c * k + 127) / 255);
-        p[1] = static_cast<unsigned char>((m * k + 127) / 255);
-        p[2] = static_cast<unsigned char>((y * k + 127) / 255);
-        p[3] = 255;
-    }
-}
-
-// libjpeg reports errors by a long jump, so this frame holds no C++ object: the
-// pixels go to a malloc'd buffer that the caller takes over. The picture is
-// shrunk while it is decoded (by 2, 4 or 8) as far as it still covers the
-// wanted size (0 × 0: full size).
-bool jpeg_decode_raw(const unsigned char* data, size_t len, uint64_t max_pixels, uint32_t want_w, uint32_t want_h,
-                     unsigned char** out, uint32_t* w, uint32_t* h, char* message) {
-    jpeg_decompress_struct cinfo;
-    JpegError jerr;
-    unsigned char* volatile buf = nullptr;
-    cinfo.err = jpeg_std_error(&jerr.mgr);
-    jerr.mgr.error_exit = jpeg_fail;
-    jerr.mgr.emit_message = jpeg_silent;
-    jerr.message[0] = 0;
-    if (setjmp(jerr.jump)) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", jerr.message);
-        jpeg_destroy_decompress(&cinfo);
-        std::free(buf);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(len));
-    jpeg_read_header(&cinfo, TRUE);
-    if (static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > max_pixels || cinfo.image_width == 0 ||
-        cinfo.image_height == 0) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "图片尺寸超出上限");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    unsigned denom = 1;
-    if (want_w > 0 && want_h > 0) {
-        while (denom < 8 && cinfo.image_width / (denom * 2) >= want_w && cinfo.image_height / (denom * 2) >= want_h)
-            denom *= 2;
-    }
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = denom;
-    jpeg_start_decompress(&cinfo);
-    size_t stride = static_cast<size_t>(cinfo.output_width) * 4;
-    buf = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
-    if (!buf) {
-        std::snprintf(message, JMSG_LENGTH_MAX, "%s", "内存不足");
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = buf + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        if (cmyk) cmyk_to_rgba(row, cinfo.output_width, cinfo.saw_Adobe_marker);
-    }
-    *w = cinfo.output_width;
-    *h = cinfo.output_height;
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    *out = buf;
-    return true;
-}
-
 Result<DecodedImage> decode_jpeg(std::string_view bytes, uint64_t max_pixels, uint32_t want_w, uint32_t want_h) {
-    unsigned char* px = nullptr;
-    uint32_t w = 0, h = 0;
-    char message[JMSG_LENGTH_MAX];
-    if (!jpeg_decode_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), max_pixels, want_w, want_h, &px,
-                         &w, &h, message)) {
-        return err(std::string("JPEG 解码失败: ") + message);
-    }
+    picture::JpegRequest req;
+    req.max_pixels = max_pixels;
+    // RGBA out, and room for libjpeg's coefficients of a progressive file.
+    req.max_bytes = std::min<uint64_t>(max_pixels, UINT64_MAX / 8) * 8;
+    req.want_w = want_w;
+    req.want_h = want_h;
+    req.rgba = true;
+    auto px = picture::decode_jpeg(bytes, req);
+    if (!px.ok()) return err(px.error() == "图片尺寸超出上限" ? px.error() : "JPEG 解码失败: " + px.error());
     DecodedImage out;
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-    std::free(px);
+    out.width = px->width;
+    out.height = px->height;
+    out.rgba = std::move(px->px);
     return out;
 }
 
@@ -300,10 +215,8 @@ Result<DecodedImage> decode_image(std::string_view bytes, uint64_t max_pixels, u
         return out;
     }
     if (looks_jbig2(bytes)) return decode_jbig2(bytes, max_pixels);
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
-        // libjpeg's answer is final: a JPEG it refuses is not handed to another decoder.
-        return decode_jpeg(bytes, max_pixels, want_w, want_h);
-    }
+    // libjpeg's answer is final: a JPEG it refuses is not handed to another decoder.
+    if (picture::looks_jpeg(bytes)) return decode_jpeg(bytes, max_pixels, want_w, want_h);
     if (picture::looks_png(bytes)) return decode_png(bytes, max_pixels);
     const bool bmp = picture::looks_bmp(bytes);
     if (!bmp && !picture::looks_gif(bytes)) return err("无法识别的图片格式");

@@ -15,6 +15,7 @@
 
 #include "misc/pathguard.hpp"
 #include "store/reading/bmp_gif_decode.hpp"
+#include "store/reading/jpeg_decode.hpp"
 #include "store/reading/png_decode.hpp"
 #include "store/reading/tiff_decode.hpp"
 
@@ -70,7 +71,7 @@ Result<Decoded> decode_png(std::string_view bytes) {
     return d;
 }
 
-// ---- JPEG (libjpeg-turbo: baseline, progressive, arithmetic, CMYK) ---------
+// ---- JPEG (the reading layer's decoder; libjpeg's error hooks serve the encoder too) ----
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -85,84 +86,19 @@ void jpeg_fail(j_common_ptr c) {
 }
 void jpeg_quiet(j_common_ptr, int) {}
 
-struct JpegReadState {
-    std::string_view in;
-    Decoded* out = nullptr;
-    bool header_only = false;
-    std::vector<std::uint8_t> row;
-    char message[JMSG_LENGTH_MAX] = {};
-};
-
-bool jpeg_decode_raw(JpegReadState* st) {
-    jpeg_decompress_struct cinfo;
-    JpegError jerr;
-    cinfo.err = jpeg_std_error(&jerr.mgr);
-    jerr.mgr.error_exit = jpeg_fail;
-    jerr.mgr.emit_message = jpeg_quiet;
-    if (setjmp(jerr.jump)) {
-        std::memcpy(st->message, jerr.message, sizeof st->message);
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryCap);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(st->in.data()),
-                 static_cast<unsigned long>(st->in.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    Decoded* d = st->out;
-    d->w = cinfo.image_width;
-    d->h = cinfo.image_height;
-    if (st->header_only) {
-        jpeg_destroy_decompress(&cinfo);
-        return true;
-    }
-    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    d->channels = grey ? 1 : 3;
-    d->depth = 8;
-    int in_ch = cinfo.output_components;
-    if (!within_budget(cinfo.output_width, cinfo.output_height, std::max(in_ch, d->channels), 1)) {
-        std::snprintf(jerr.message, sizeof jerr.message, "%s", "解码所需内存超过 512 MiB");
-        std::longjmp(jerr.jump, 1);
-    }
-    d->w = cinfo.output_width;
-    d->h = cinfo.output_height;
-    d->px8.resize(static_cast<std::size_t>(d->w) * d->h * d->channels);
-    st->row.resize(static_cast<std::size_t>(d->w) * in_ch);
-    // Adobe writes CMYK inverted; other writers store plain ink amounts.
-    bool inverted = cinfo.saw_Adobe_marker;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        std::uint32_t y = cinfo.output_scanline;
-        unsigned char* dst = d->px8.data() + static_cast<std::size_t>(y) * d->w * d->channels;
-        if (!cmyk) {
-            JSAMPROW r = dst;
-            jpeg_read_scanlines(&cinfo, &r, 1);
-            continue;
-        }
-        JSAMPROW r = st->row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-        for (std::uint32_t x = 0; x < d->w; ++x) {
-            const unsigned char* p = st->row.data() + x * 4;
-            unsigned k = inverted ? p[3] : 255u - p[3];
-            for (int c = 0; c < 3; ++c) {
-                unsigned v = inverted ? p[c] : 255u - p[c];
-                dst[x * 3 + c] = static_cast<std::uint8_t>((v * k + 127) / 255);
-            }
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return true;
-}
-
 Result<Decoded> decode_jpeg(std::string_view bytes) {
+    picture::JpegRequest req;
+    req.max_pixels = kMaxPixels;
+    req.max_bytes = kDecodeMemoryCap;
+    req.rgba = false;
+    auto px = picture::decode_jpeg(bytes, req);
+    if (!px.ok()) return err("图片解码失败: " + px.error());
     Decoded d;
-    JpegReadState st;
-    st.in = bytes;
-    st.out = &d;
-    if (!jpeg_decode_raw(&st)) return err(std::string("图片解码失败: ") + st.message);
+    d.w = px->width;
+    d.h = px->height;
+    d.channels = px->channels;
+    d.depth = 8;
+    d.px8 = std::move(px->px);
     return d;
 }
 
@@ -228,13 +164,9 @@ Result<ImageSize> header_size(std::string_view bytes, Fmt fmt) {
             return ImageSize{h->width, h->height};
         }
         case Fmt::Jpeg: {
-            Decoded d;
-            JpegReadState st;
-            st.in = bytes;
-            st.out = &d;
-            st.header_only = true;
-            if (!jpeg_decode_raw(&st)) return err(std::string(st.message));
-            return ImageSize{d.w, d.h};
+            auto size = picture::jpeg_size(bytes);
+            if (!size) return err(size.error());
+            return ImageSize{size->width, size->height};
         }
         case Fmt::Tiff: {
             auto size = picture::tiff_size(bytes);
