@@ -27,7 +27,7 @@ ctest --test-dir build-asan -j"${VORLA_JOBS:-3}" --timeout 1200 \
 findings=0
 for f in "$reports"/*; do
   [ -e "$f" ] || continue
-  if grep -q 'bounded_child::(anonymous namespace)::child_main' "$f" &&
+  if grep -Eq '(bounded_child::\(anonymous namespace\)::(child_main|worker_loop)|store::extract::\(anonymous namespace\)::worker_main)' "$f" &&
      grep -Eq 'ERROR: AddressSanitizer: (SEGV on unknown address|allocator is out of memory)' "$f"; then
     echo "sanitize: a bounded copy ended as meant: $(grep -m1 '^SUMMARY' "$f" || basename "$f")"
   elif grep -q '^ERROR: Failed to mmap' "$f" && [ "$(grep -c . "$f")" -le 3 ]; then
