@@ -21,6 +21,8 @@ struct DeviationImportResult {
     std::int64_t inserted = 0;
     std::int64_t removed = 0;
     std::vector<std::string> uncovered;
+    // Some of those pages have a text layer that cannot be used (not a scan).
+    bool unusable_layer = false;
     std::vector<std::string> notes;
 };
 VORLA_JSON_DECLARE_WRITE(DeviationImportResult)
@@ -28,6 +30,7 @@ VORLA_JSON_DEFINE_WRITE(DeviationImportResult, "DeviationImportResult",
                         json::req("inserted", &DeviationImportResult::inserted),
                         json::req("removed", &DeviationImportResult::removed),
                         json::req("uncovered", &DeviationImportResult::uncovered),
+                        json::req("unusableLayer", &DeviationImportResult::unusable_layer),
                         json::req("notes", &DeviationImportResult::notes))
 
 std::vector<std::string> deviation_section_notes(store::Conn& c, std::int64_t project_id, std::string_view type) {
@@ -41,7 +44,7 @@ DeviationImportResult import_answer(store::Conn& c, std::int64_t project_id, std
     DeviationImportResult r;
     r.inserted = inserted;
     r.removed = removed;
-    r.uncovered = ocr_page_notes(c, project_id);
+    r.uncovered = ocr_page_notes(c, project_id, &r.unusable_layer);
     r.notes = deviation_section_notes(c, project_id, type);
     return r;
 }

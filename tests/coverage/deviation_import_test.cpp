@@ -88,7 +88,7 @@ TEST_F(DeviationImport, FillsThreeListsOnce) {
     auto r = ok("deviation_import_from_parse", {{"projectId", project_}, {"dtype", "business"}});
     std::vector<std::string> keys;
     for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"inserted", "removed", "uncovered", "notes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"inserted", "removed", "uncovered", "unusableLayer", "notes"}));
     EXPECT_EQ(r["removed"], 0);
     EXPECT_EQ(r["notes"].dump(), "[]");  // as text: clang finds ordered_json == json ambiguous
     EXPECT_EQ(listed("invalid"), (std::vector<std::vector<std::string>>{
@@ -132,6 +132,15 @@ TEST_F(DeviationImport, UncoveredPagesNote) {
     EXPECT_EQ(r["uncovered"][0],
               "招标文件.pdf：第 3、4、5、6、7、8、9、10、11、12、13、14、15、16、17、18、19、20、21、22 页 等 28 页"
               "无文字层（约占 93%），本次解析未覆盖这些页");
+    EXPECT_EQ(r["unusableLayer"], false);
+
+    // Two of those pages have a text layer that cannot be used: the answer says
+    // so, for the page's alert not to call every page a scan.
+    exec("UPDATE tender_file SET text_garbled_pages='[4,5]' WHERE id=" + std::to_string(pdf_));
+    auto g = ok("deviation_import_from_parse", {{"projectId", project_}, {"dtype", "business"}});
+    ASSERT_EQ(g["uncovered"].size(), 1u);
+    EXPECT_NE(g["uncovered"][0].get<std::string>().find("乱码"), std::string::npos) << g["uncovered"][0];
+    EXPECT_EQ(g["unusableLayer"], true);
 }
 
 TEST_F(DeviationImport, RebuildKeepsTouchedRows) {

@@ -60,7 +60,7 @@ TEST_F(DeviationFromPdf, ImportAndRebuild) {
     auto r = ok("deviation_import_from_parse", {{"projectId", project}, {"dtype", "business"}});
     std::vector<std::string> keys;
     for (auto it = r.begin(); it != r.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"inserted", "removed", "uncovered", "notes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"inserted", "removed", "uncovered", "unusableLayer", "notes"}));
     auto biz = rows("SELECT tender_clause, bid_response, result, is_star FROM deviation WHERE project_id=" +
                     std::to_string(project) + " AND deviation_type='business' ORDER BY id");
     std::string all;

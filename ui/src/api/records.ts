@@ -169,6 +169,8 @@ export interface DeviationImportResult {
   removed: number;
   /** Notes on tender files read by OCR. */
   uncovered: string[];
+  /** Some of those pages have a text layer that cannot be used. */
+  unusableLayer: boolean;
   notes: string[];
 }
 

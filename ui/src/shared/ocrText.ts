@@ -50,10 +50,13 @@ export function ocrPromptLines(st: OcrStatus, allowVision: boolean): string[] {
 
 /** The scanned-page facts of an extraction: candidates, the 30% flag, the summary and pages recognised before. */
 export function scanInfo(extraction: { scan?: Record<string, unknown>; doc?: unknown } | null) {
-  const scan = (extraction?.scan ?? {}) as { ocrPages?: number[]; needsConfirm?: boolean; summary?: string };
+  const scan = (extraction?.scan ?? {}) as { ocrPages?: number[]; garbledPages?: number[]; needsConfirm?: boolean; summary?: string };
   const doc = (extraction?.doc ?? {}) as { ocrRecoveredPages?: number[] };
+  const ocrPages = Array.isArray(scan.ocrPages) ? scan.ocrPages : [];
   return {
-    ocrPages: Array.isArray(scan.ocrPages) ? scan.ocrPages : [],
+    ocrPages,
+    /** The candidates whose text layer is there but cannot be used. */
+    garbled: Array.isArray(scan.garbledPages) ? scan.garbledPages.filter((p) => ocrPages.includes(p)) : [],
     needsConfirm: !!scan.needsConfirm,
     summary: String(scan.summary ?? ""),
     recovered: Array.isArray(doc.ocrRecoveredPages) ? doc.ocrRecoveredPages : [],
@@ -92,10 +95,18 @@ export function scanNotice(info: ReturnType<typeof scanInfo>): ScanNotice {
       type: info.needsConfirm ? "error" : "warning",
       title: `${info.summary}（第 ${pagesText(info.ocrPages)} 页）`,
       body: info.needsConfirm
-        ? "无文字层的页占比已超过 30%，评分表 / 资格审查表这类常以图片插入的内容很可能整类缺失。可以逐页识别这些页（默认本机识别、免费，识别结果会标为「存疑」）；也可以用 WPS / Adobe Acrobat 转成文字版 PDF 后重新上传。"
+        ? (info.garbled.length > 0 ? "读不出文字的页（没有文字层，或文字层乱码、无法使用）占比已超过 30%，" : "无文字层的页占比已超过 30%，") +
+          "评分表 / 资格审查表这类常以图片插入的内容很可能整类缺失。可以逐页识别这些页（默认本机识别、免费，识别结果会标为「存疑」）；也可以用 WPS / Adobe Acrobat 转成文字版 PDF 后重新上传。"
         : "这些页的内容不参与解析，抽取结果可能不完整。可以逐页识别（默认本机识别、免费），或转成文字版 PDF 后重新上传。",
       recovered: recovered.length > 0 ? `已有第 ${pagesText(recovered)} 页由 AI 识别过，它们已经参与解析。` : null,
     };
   if (recovered.length > 0) return { kind: "recovered", title: `第 ${pagesText(recovered)} 页的文字由 AI 识别得来` };
   return null;
+}
+
+/** What the recognition dialog calls its candidates: pages with an unusable layer are not called pages without one. */
+export function candidatesText(garbled: number[]): { lead: string; count: (n: number) => string } {
+  return garbled.length > 0
+    ? { lead: "这些页没有文字层或文字层无法使用，本次解析读不到。", count: (n) => `共 ${n} 页读不出文字` }
+    : { lead: "这些页没有文字层，本次解析读不到。", count: (n) => `共 ${n} 页无文字层` };
 }

@@ -4,7 +4,7 @@ import { ScanOutlined } from "@ant-design/icons";
 import { Alert, Button, Checkbox, Modal, Progress, Radio, Space, Tag, Typography } from "antd";
 import { useEffect, useRef, useState } from "react";
 import { refusalText, tenderApi } from "../../api";
-import { scanInfo, scanNotice, secsText } from "../../shared/ocrText";
+import { candidatesText, scanInfo, scanNotice, secsText } from "../../shared/ocrText";
 import { useOcrEngine } from "../../shared/useOcrEngine";
 import type { Extraction } from "./SourceViewer";
 
@@ -50,6 +50,7 @@ export function ScanPagesNotice(props: { fileId: number | null; extraction: Extr
           <ScanOcrDialog
             fileId={fileId}
             candidates={info.ocrPages}
+            garbled={info.garbled}
             onClose={(succeeded) => {
               setOpen(false);
               if (succeeded > 0) onRecognised();
@@ -71,8 +72,9 @@ export function ScanPagesNotice(props: { fileId: number | null; extraction: Extr
   );
 }
 
-export function ScanOcrDialog(props: { fileId: number; candidates: number[]; onClose: (succeeded: number) => void }) {
+export function ScanOcrDialog(props: { fileId: number; candidates: number[]; garbled?: number[]; onClose: (succeeded: number) => void }) {
   const { fileId, candidates, onClose } = props;
+  const words = candidatesText(props.garbled ?? []);
   const ocr = useOcrEngine();
   const [selected, setSelected] = useState<number[]>(candidates);
   const [engine, setEngine] = useState<"local" | "vision">("local");
@@ -201,7 +203,7 @@ export function ScanOcrDialog(props: { fileId: number; candidates: number[]; onC
           />
         )}
         <Typography.Paragraph>
-          这些页没有文字层，本次解析读不到。选中要识别的页，会逐页把图片转写成文字。<b>评分表、资格审查表常常就是这类图片页</b>，值得识别；封面、公章页可以不选。
+          {words.lead}选中要识别的页，会逐页把图片转写成文字。<b>评分表、资格审查表常常就是这类图片页</b>，值得识别；封面、公章页可以不选。
         </Typography.Paragraph>
         <Space style={{ marginBottom: 6 }}>
           <Button size="small" onClick={() => setSelected(candidates)}>
@@ -210,7 +212,7 @@ export function ScanOcrDialog(props: { fileId: number; candidates: number[]; onC
           <Button size="small" onClick={() => setSelected([])}>
             全不选
           </Button>
-          <Typography.Text type="secondary">共 {candidates.length} 页无文字层</Typography.Text>
+          <Typography.Text type="secondary">{words.count(candidates.length)}</Typography.Text>
         </Space>
         <div style={{ maxHeight: 160, overflowY: "auto", border: "1px solid #eee", padding: 6, marginBottom: 8 }}>
           <Checkbox.Group

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { emptyPageNote, scanConfirmTitle, scanInfo, scanNotice } from "../../shared/ocrText";
+import { candidatesText, emptyPageNote, scanConfirmTitle, scanInfo, scanNotice } from "../../shared/ocrText";
 
 const twelve = Array.from({ length: 12 }, (_, i) => i + 1);
 
@@ -35,13 +35,26 @@ describe("scanned-page notice on the parse page", () => {
   });
 
   it("the text of the two kinds of candidate notice", () => {
-    const base = { ocrPages: [1], summary: "1 页无文字层", recovered: [] };
+    const base = { ocrPages: [1], garbled: [], summary: "1 页无文字层", recovered: [] };
     const hard = scanNotice({ ...base, needsConfirm: true });
     const soft = scanNotice({ ...base, needsConfirm: false });
     expect(hard && hard.kind === "candidates" && hard.body).toContain("无文字层的页占比已超过 30%");
     expect(soft && soft.kind === "candidates" && soft.body).toBe(
       "这些页的内容不参与解析，抽取结果可能不完整。可以逐页识别（默认本机识别、免费），或转成文字版 PDF 后重新上传。",
     );
+  });
+
+  it.each([
+    ["scans only", { ocrPages: [1, 2], garbledPages: [] }, "无文字层的页占比已超过 30%，", "共 2 页无文字层"],
+    ["an answer without the list", { ocrPages: [1, 2] }, "无文字层的页占比已超过 30%，", "共 2 页无文字层"],
+    ["a garbled candidate", { ocrPages: [1, 2], garbledPages: [2] }, "读不出文字的页（没有文字层，或文字层乱码、无法使用）占比已超过 30%，", "共 2 页读不出文字"],
+    // A garbled page recognised since is no candidate: the scan words stand.
+    ["a garbled page that is no candidate", { ocrPages: [1], garbledPages: [2] }, "无文字层的页占比已超过 30%，", "共 1 页无文字层"],
+  ])("over 30%%, notice and recognition dialog: %s", (_name, scan, body, count) => {
+    const info = scanInfo({ scan: { ...scan, needsConfirm: true, summary: "s" }, doc: {} });
+    const got = scanNotice(info);
+    expect(got && got.kind === "candidates" && got.body.startsWith(body)).toBe(true);
+    expect(candidatesText(info.garbled).count(info.ocrPages.length)).toBe(count);
   });
 
   it.each([

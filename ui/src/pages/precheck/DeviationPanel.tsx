@@ -13,6 +13,7 @@ interface ImportResult {
   inserted?: number;
   removed?: number;
   uncovered?: string[];
+  unusableLayer?: boolean;
   notes?: string[];
 }
 
@@ -23,6 +24,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
   const [rows, setRows] = useState<DeviationRow[]>([]);
   const [parseCount, setParseCount] = useState(0);
   const [uncovered, setUncovered] = useState<string[]>([]);
+  const [unusableLayer, setUnusableLayer] = useState(false);
   const [notes, setNotes] = useState<string[]>([]);
   const [selected, setSelected] = useState<number[]>([]);
   const [editing, setEditing] = useState<{ open: boolean; row: DeviationRow | null }>({ open: false, row: null });
@@ -66,6 +68,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
 
   const applyImport = (r: ImportResult) => {
     setUncovered(r.uncovered ?? []);
+    setUnusableLayer(!!r.unusableLayer);
     setNotes(r.notes ?? []);
   };
 
@@ -205,7 +208,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
             message="本表的来源解析未覆盖全部原文页"
             description={
               <div>
-                下列页面没有文字层（疑似扫描件），其中的招标要求<b>不在</b>本表中。可到「解析结果」页用 AI 识别这些页后重新解析，或人工核对原文补齐：
+                {unusableLayer ? "下列页面没有文字层或文字层无法使用，" : "下列页面没有文字层（疑似扫描件），"}其中的招标要求<b>不在</b>本表中。可到「解析结果」页用 AI 识别这些页后重新解析，或人工核对原文补齐：
                 <ul style={{ margin: 0 }}>
                   {uncovered.map((p, i) => (
                     <li key={i}>{p}</li>
