@@ -339,8 +339,8 @@ describe("ocr texts", () => {
 
 describe("scanned-page facts", () => {
   it("reads candidates and recovered pages, tolerating a missing scan", () => {
-    const got = scanInfo({ scan: { ocrPages: [1, 2], needsConfirm: true, summary: "2 页无文字层" }, doc: { ocrRecoveredPages: [5] } });
-    expect(got).toEqual({ ocrPages: [1, 2], needsConfirm: true, summary: "2 页无文字层", recovered: [5] });
-    expect(scanInfo(null)).toEqual({ ocrPages: [], needsConfirm: false, summary: "", recovered: [] });
+    const got = scanInfo({ scan: { ocrPages: [1, 2], garbledPages: [2, 7], needsConfirm: true, summary: "2 页无文字层" }, doc: { ocrRecoveredPages: [5] } });
+    expect(got).toEqual({ ocrPages: [1, 2], garbled: [2], needsConfirm: true, summary: "2 页无文字层", recovered: [5] });
+    expect(scanInfo(null)).toEqual({ ocrPages: [], garbled: [], needsConfirm: false, summary: "", recovered: [] });
   });
 });
