@@ -24,6 +24,7 @@
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 
 namespace hostile_files_t {
@@ -96,7 +97,7 @@ json answer_of(const std::string& out) {
 void expect_bounded(const vorla_test::RunResult& r, const std::string& what) {
     EXPECT_GE(r.code, 0) << what << " ended by a signal: " << r.err;
     EXPECT_LT(r.seconds, kSeconds) << what;
-    EXPECT_LT(r.peak_rss, kPeakRss) << what;
+    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(kPeakRss)) << what;
 }
 
 }  // namespace hostile_files_t

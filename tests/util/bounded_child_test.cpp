@@ -198,7 +198,8 @@ TEST(BoundedChild, KeptCopyServesManyAndIsMadeAgainAfterAFailure) {
         {"refuse", bc::End::Refused, true},
         {"crash", bc::End::Crashed, false},
         {"loop", bc::End::TimedOut, false},
-        {"memory", bc::End::OutOfMemory, false},
+        // The sanitizer's allocator ends the copy instead of throwing.
+        {"memory", vorla_test::kSanitized ? bc::End::Crashed : bc::End::OutOfMemory, false},
         {"large", bc::End::TooLarge, false},
     };
     for (const auto& k : cases) {
