@@ -20,15 +20,20 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:log_p
 status=0
 ctest --test-dir build-asan -j"${VORLA_JOBS:-3}" --timeout 1200 \
   -E '^(e2e_|ui_unit|UpdateInstall\.(FirstInstall|KilledInstall))' --output-on-failure "$@" || status=$?
-# A bounded copy exists to be ended by a crash or by its memory budget (the
-# tests feed it files that crash the uninstrumented libfreexl, and crash it on
-# purpose): the sanitizer's report of such an end is expected. Any other
-# report is a finding.
+# A bounded copy (a forked copy under an address-space limit: bounded_child's
+# copies and kept copies, the page workers) exists to be ended by a crash or by
+# its memory budget; the tests feed it files that crash the uninstrumented
+# libfreexl or exhaust PDFium, and crash it on purpose. The sanitizer's report of
+# such an end is expected: a SEGV outside our own sources, or an allocation the
+# budget refused. Any other report is a finding.
+bounded_entry='bounded_child::\(anonymous namespace\)::(child_main|worker_loop)|extract::\(anonymous namespace\)::worker_main'
 findings=0
 for f in "$reports"/*; do
   [ -e "$f" ] || continue
-  if grep -Eq '(bounded_child::\(anonymous namespace\)::(child_main|worker_loop)|store::extract::\(anonymous namespace\)::worker_main)' "$f" &&
-     grep -Eq 'ERROR: AddressSanitizer: (SEGV on unknown address|allocator is out of memory)' "$f"; then
+  first_frame=$(grep -m1 -E '^ +#0 ' "$f" || true)
+  if grep -Eq "$bounded_entry" "$f" &&
+     { grep -q 'ERROR: AddressSanitizer: allocator is out of memory' "$f" ||
+       { grep -q 'ERROR: AddressSanitizer: SEGV on unknown address' "$f" && [[ "$first_frame" != *"$PWD/src/"* ]]; }; }; then
     echo "sanitize: a bounded copy ended as meant: $(grep -m1 '^SUMMARY' "$f" || basename "$f")"
   elif grep -q '^ERROR: Failed to mmap' "$f" && [ "$(grep -c . "$f")" -le 3 ]; then
     # The runtime's own mapping refused under a bounded copy's address-space limit.
