@@ -229,7 +229,8 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
     struct Case {
         const char* name;
         std::function<void(std::string&)> spoil;
-        std::string says = "";  // more of the message, when it is known
+        std::string says = "";     // more of the message, when it is known
+        std::string or_says = "";  // the other message it may end with
     };
     const Case cases[] = {
         {"header only", [](std::string& b) { b.resize(512); }},
@@ -238,8 +239,10 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
         {"sector size shift 0", [](std::string& b) { b[30] = 0; }},
         // The first sheet's window record (0x023E, 18 bytes) made a dimensions
         // record (0x0200): FreeXL takes its flags for the used range and ends
-        // the process by a segmentation fault. (In the sanitizer build its
-        // handler takes the signal, reports and exits: no signal to name.)
+        // the process by a segmentation fault, or by the allocator's abort when
+        // the heap it spoils lies otherwise (either is named). (In the
+        // sanitizer build its handler takes the signal, reports and exits: no
+        // signal to name.)
         {"window record read as dimensions",
          [](std::string& b) {
              size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
@@ -247,7 +250,8 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
              b[at] = 0;
          },
          vorla_test::kSanitized ? "无法读取 .xls 文件（读取进程异常退出，文件可能已损坏或被刻意构造）"
-                                : "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）"},
+                                : "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）",
+         vorla_test::kSanitized ? "" : "无法读取 .xls 文件（读取进程崩溃（信号 6），文件可能已损坏或被刻意构造）"},
     };
     for (const auto& c : cases) {
         std::string bytes = good;
@@ -257,7 +261,11 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
         auto r = mat::read_sheets(bad);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().rfind("打开表格失败: 无法读取 .xls 文件（", 0), 0u) << c.name << ": " << r.error();
-        if (!c.says.empty()) EXPECT_EQ(r.error(), "打开表格失败: " + c.says) << c.name;
+        if (!c.says.empty()) {
+            const std::string& got = r.error();
+            EXPECT_TRUE(got == "打开表格失败: " + c.says || (!c.or_says.empty() && got == "打开表格失败: " + c.or_says))
+                << c.name << ": " << got;
+        }
     }
     // The reading process leaves nothing behind and the next workbook reads.
     auto again = mat::read_sheets(xls);
