@@ -64,26 +64,36 @@ void limit_address_space(uint64_t limit) {
 
 namespace {
 
-[[noreturn]] void child_main(int fd, uint64_t limit, const std::function<bool(std::string&)>& work) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    limit_address_space(limit);
-    char kind = 'R';
-    std::string reply;
+// Runs one piece of work in a copy and tells how it ended: 'D' done, 'R'
+// refused (the reply says why), 'M' out of memory (the reply is dropped).
+template <class Work>
+char run_work(std::string& reply, Work&& work) {
     try {
-        kind = work(reply) ? 'D' : 'R';
+        return work(reply) ? 'D' : 'R';
     } catch (const std::bad_alloc&) {
-        kind = 'M';
         std::string().swap(reply);
+        return 'M';
     } catch (const std::exception& e) {
-        kind = 'R';
         reply = e.what();
+        return 'R';
     }
+}
+
+// The answer of a copy: its kind, the length, then the bytes.
+bool send_reply(int fd, char kind, const std::string& reply) {
     uint64_t len = reply.size();
     char head[9];
     head[0] = kind;
     std::memcpy(head + 1, &len, sizeof len);
-    bool ok = write_all(fd, head, sizeof head) && write_all(fd, reply.data(), reply.size());
-    ::_exit(ok ? 0 : 3);
+    return write_all(fd, head, sizeof head) && write_all(fd, reply.data(), reply.size());
+}
+
+[[noreturn]] void child_main(int fd, uint64_t limit, const std::function<bool(std::string&)>& work) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    limit_address_space(limit);
+    std::string reply;
+    char kind = run_work(reply, work);
+    ::_exit(send_reply(fd, kind, reply) ? 0 : 3);
 }
 
 }  // namespace
@@ -225,22 +235,9 @@ int keep_only(int keep) {
             ::_exit(3);
         }
         if (!read_all(fd, request.data(), len)) ::_exit(0);
-        char kind = 'R';
         reply.clear();
-        try {
-            kind = handler(request, reply) ? 'D' : 'R';
-        } catch (const std::bad_alloc&) {
-            kind = 'M';
-            std::string().swap(reply);
-        } catch (const std::exception& e) {
-            kind = 'R';
-            reply = e.what();
-        }
-        uint64_t n = reply.size();
-        char head[9];
-        head[0] = kind;
-        std::memcpy(head + 1, &n, sizeof n);
-        if (!write_all(fd, head, sizeof head) || !write_all(fd, reply.data(), reply.size())) ::_exit(3);
+        char kind = run_work(reply, [&](std::string& out) { return handler(request, out); });
+        if (!send_reply(fd, kind, reply)) ::_exit(3);
         // Memory past the limit leaves the heap in no known state: this copy is done.
         if (kind == 'M') ::_exit(4);
         if (reply.capacity() > (64u << 20)) std::string().swap(reply);
