@@ -1,34 +1,83 @@
 #!/usr/bin/env bash
-# Every export route of one long bid beside LibreOffice's own conversions, in
-# one hyperfine run: a 420-page bid (14 chapters, about 406,000 characters, 50
-# scanned pictures, 90 ruled tables) exported to Word with the contents on, to
-# PDF and to OFD through LibreOffice and through the built-in typesetter (no
-# soffice on PATH), and `soffice --convert-to pdf` of the exported .docx, the
-# peer the goals name. File sizes follow.
+# Every export route of one long bid beside LibreOffice's own conversion, runs
+# alternated: a 420-page bid (14 chapters, about 406,000 characters, 50 scanned
+# pictures, 90 ruled tables) exported to Word with the contents on, to PDF and
+# to OFD through LibreOffice and through the built-in typesetter (no soffice on
+# PATH), `soffice --convert-to pdf` of the exported .docx (the peer the goals
+# name), and the one-shot export (Word, then PDF, then OFD of the bid, the OFD
+# taking the PDF step's office PDF). Every route but the one-shot starts with
+# the office PDF cache empty. Medians over RUNS rounds (each round runs every
+# command once, in turn), the spread, the ratio to the peer, and file sizes.
 # Goals: the Word export (contents on) no slower than soffice's .docx -> PDF; the
 # office OFD route within 1.5x of it, its file no larger than that PDF.
-# usage: [RUNS=3 WARMUP=1] bench/export_routes_bench.sh [build-dir]   (needs hyperfine, ImageMagick, soffice)
+# Last figures (shared 15-core machine, load 13-30; 5 rounds; 413-page bid, LibreOffice 7.4):
+#   word (contents on)  4.07 s  0.53x   (before: the suite saved the document, about 1.26x)
+#   soffice docx->pdf   7.67 s  1.00x   PDF 14,628,065 bytes
+#   pdf office          8.31 s  1.08x   14,630,147 bytes
+#   ofd office         10.92 s  1.42x   13,963,980 bytes (before: 1.66x)
+#   pdf built-in        2.66 s  0.35x   15,349,870 bytes
+#   ofd built-in        1.89 s  0.25x   14,231,275 bytes
+#   one-shot           16.26 s          (the three alone: 23.3 s; the OFD step takes the PDF step's PDF)
+# usage: [RUNS=5 WARMUP=1 PIN=4-7] bench/export_routes_bench.sh [build-dir]
+#        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
 set -euo pipefail
 BUILD=${1:-build}
 . "$(dirname "$(realpath "$0")")/long_bid.sh"
 long_bid_project "$CLI" True 14 50 80
-# The built-in routes: a PATH without an office program.
 mkdir -p "$WORK/bare"
-export_cmd() { echo "$CLI bid_export_$1 '{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/$2\"}'"; }
-"$CLI" bid_export_word "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" >/dev/null
-hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-3}" --export-json "$WORK/hyperfine.json" \
-  -n "word (contents on)" "$(export_cmd word vorla.docx)" \
-  -n "soffice docx->pdf" "soffice -env:UserInstallation=file://$WORK/lo --headless --convert-to pdf --outdir $WORK/lo-out $WORK/vorla.docx" \
-  -n "pdf office" "$(export_cmd pdf office.pdf)" \
-  -n "ofd office" "$(export_cmd ofd office.ofd)" \
-  -n "pdf built-in" "env PATH=$WORK/bare $(export_cmd pdf builtin.pdf)" \
-  -n "ofd built-in" "env PATH=$WORK/bare $(export_cmd ofd builtin.ofd)"
-python3 - "$WORK/hyperfine.json" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-peer = r["soffice docx->pdf"]
-for name, t in r.items():
-    print("%-20s median %7.2f s  %5.2fx soffice docx->pdf" % (name, t, t / peer))
+# The office profile is made once, outside the timed runs, as a user's first export does.
+"$CLI" bid_export_word "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" >/dev/null 2>&1
+python3 - "$CLI" "$WORK" "${RUNS:-5}" "${WARMUP:-1}" "${PIN:-}" <<'PY'
+import json, os, shutil, statistics, subprocess, sys, time
+
+cli, work, runs, warmup, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.join(os.environ["HOME"], ".cache"))
+office_pdfs = [os.path.join(cache, d, "office-pdf") for d in os.listdir(cache) if os.path.isdir(os.path.join(cache, d))]
+
+
+def export(kind, name, bare=False):
+    args = json.dumps({"projectId": 1, "docType": "technical", "savePath": os.path.join(work, name)})
+    return {"argv": [cli, "bid_export_" + kind, args], "bare": bare}
+
+
+peer = {"argv": ["soffice", "-env:UserInstallation=file://" + work + "/lo", "--headless", "--convert-to", "pdf",
+                 "--outdir", work + "/lo-out", work + "/vorla.docx"], "bare": False}
+commands = [
+    ("word (contents on)", [export("word", "word.docx")]),
+    ("soffice docx->pdf", [peer]),
+    ("pdf office", [export("pdf", "office.pdf")]),
+    ("ofd office", [export("ofd", "office.ofd")]),
+    ("pdf built-in", [export("pdf", "builtin.pdf", True)]),
+    ("ofd built-in", [export("ofd", "builtin.ofd", True)]),
+    ("one-shot word+pdf+ofd", [export("word", "shot.docx"), export("pdf", "shot.pdf"), export("ofd", "shot.ofd")]),
+]
+
+
+def run(steps):
+    for d in office_pdfs:
+        shutil.rmtree(d, ignore_errors=True)
+    began = time.monotonic()
+    for s in steps:
+        env = dict(os.environ)
+        if s["bare"]:
+            env["PATH"] = work + "/bare"
+        argv = (["taskset", "-c", pin] if pin else []) + s["argv"]
+        subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.monotonic() - began
+
+
+times = {name: [] for name, _ in commands}
+for r in range(warmup + runs):
+    for name, steps in commands:
+        t = run(steps)
+        if r >= warmup:
+            times[name].append(t)
+peer_median = statistics.median(times["soffice docx->pdf"])
+print("%-24s %8s %8s %8s  %s" % ("", "median", "min", "max", "median / soffice docx->pdf"))
+for name, ts in times.items():
+    m = statistics.median(ts)
+    print("%-24s %7.2fs %7.2fs %7.2fs  %5.2fx" % (name, m, min(ts), max(ts), m / peer_median))
+print("(%d rounds, each command once per round in the order above)" % runs)
 PY
 pdfinfo "$WORK/lo-out/vorla.pdf" | grep Pages
 ls -l "$WORK/vorla.docx" "$WORK/lo-out/vorla.pdf" "$WORK/office.pdf" "$WORK/office.ofd" "$WORK/builtin.pdf" "$WORK/builtin.ofd"
