@@ -265,6 +265,42 @@ TEST_F(ExportCommands, CliWithLibreOffice) {
     EXPECT_EQ(vorla_test::read_file(target), before);
 }
 
+// The one-shot export of a bid: its OFD after its PDF takes the office PDF the
+// PDF export made (the same .docx bytes) instead of starting LibreOffice
+// again; a changed bid makes its own. The kept PDF is the user's only (0600).
+TEST_F(ExportCommands, TheOfdAfterThePdfOfTheSameBidTakesItsOfficePdf) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    auto env = cli_env();
+    fs::path cache = env_->root() / "cache";
+    env.push_back("XDG_CACHE_HOME=" + cache.string());
+    const std::string reused = "未再启动 LibreOffice";
+    auto pdf = env_->cli("bid_export_pdf", args(out_ / "shot.pdf").dump(), env);
+    ASSERT_EQ(pdf.code, 0) << pdf.out << pdf.err;
+    EXPECT_EQ(pdf.err.find(reused), std::string::npos) << pdf.err;
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(cache))
+        if (e.path().parent_path().filename() == "office-pdf") kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(kept[0].parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(vorla_test::read_file(kept[0]), vorla_test::read_file(out_ / "shot.pdf"));
+
+    auto ofd = env_->cli("bid_export_ofd", args(out_ / "shot.ofd").dump(), env);
+    ASSERT_EQ(ofd.code, 0) << ofd.out << ofd.err;
+    EXPECT_NE(ofd.err.find(reused), std::string::npos) << ofd.err;
+    auto res = json::parse(ofd.out);
+    auto pdf_res = json::parse(pdf.out);
+    EXPECT_EQ(res["wordPages"], pdf_res["wordPages"]);
+    EXPECT_EQ(res["ofdPages"], pdf_res["pdfPages"]);
+
+    // Another body: another .docx, so LibreOffice makes its PDF.
+    vorla_test::create_bid(*env_, project_, "technical", "<h2>第一章 技术方案</h2><p>改过的正文。</p>");
+    auto changed = env_->cli("bid_export_ofd", args(out_ / "changed.ofd").dump(), env);
+    ASSERT_EQ(changed.code, 0) << changed.out << changed.err;
+    EXPECT_EQ(changed.err.find(reused), std::string::npos) << changed.err;
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // The office route to OFD: every font of LibreOffice's PDF that is installed
 // is found by its PostScript name and carried in the OFD, and the OFD's text
 // draws with those files when it is turned back into a PDF.
