@@ -8,10 +8,13 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "store/reading/pdf_forms.hpp"
+#include "store/reading/pdf_jpeg.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
 #include "support/hostile_pdf.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/sanitizer_bounds.hpp"
@@ -66,18 +69,21 @@ std::string deep_path() {
 // Eight nested forms drawing the next one 40 times (objects 7 to 14), reached
 // not from the page's content but from object 6: an annotation's appearance or
 // a tiling pattern the page fills with.
-std::string bomb_behind(bool annotation) {
+// Without `text` the page draws no text (a scan, as far as the extraction
+// can tell), so the recognition commands draw it.
+std::string bomb_behind(bool annotation, bool text = true) {
     std::vector<std::string> b = {kCatalog, kPages};
     if (annotation) {
         b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                     ">> >> /Annots [6 0 R] >>");
-        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Annotation) Tj ET"));
+        b.push_back(stream("", text ? "BT /F1 12 Tf 72 760 Td (Annotation) Tj ET" : "q Q"));
         b.push_back(kFont);
         b.push_back("<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /F 4 /AP << /N 7 0 R >> >>");
     } else {
         b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
                     ">> /Pattern << /P 6 0 R >> >> >>");
-        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Pattern) Tj ET /Pattern cs /P scn 0 0 595 842 re f"));
+        b.push_back(stream("", std::string(text ? "BT /F1 12 Tf 72 760 Td (Pattern) Tj ET " : "") +
+                                   "/Pattern cs /P scn 0 0 595 842 re f"));
         b.push_back(kFont);
         b.push_back(stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 600 800] /XStep 600 "
                            "/YStep 800 /Resources << /XObject << /X 7 0 R >> >>",
@@ -110,7 +116,7 @@ std::string huge_image() {
 }
 
 // A free-form mesh shading of 200,000 triangles, each covering the page.
-std::string slow_shading() {
+std::string slow_shading(bool text = true) {
     std::string tri;
     for (auto [x, y] : {std::pair{0, 0}, {65535, 0}, {0, 65535}}) {
         const unsigned char v[] = {0, static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x),
@@ -120,10 +126,35 @@ std::string slow_shading() {
     return hostile_pdf::raw_pdf({kCatalog, kPages,
                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
                                  "/Font << /F1 5 0 R >> /Shading << /S 6 0 R >> >> >>",
-                                 stream("", "BT /F1 12 Tf 72 760 Td (Shading) Tj ET /S sh"), kFont,
+                                 stream("", text ? "BT /F1 12 Tf 72 760 Td (Shading) Tj ET /S sh" : "/S sh"), kFont,
                                  stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
                                         "/BitsPerFlag 8 /Decode [0 595 0 842 0 1 0 1 0 1] /Filter /FlateDecode",
                                         deflated("", tri, 200000, ""))});
+}
+
+// A scanned A4 page: one 827 × 1169 JPEG (a black bar on white) over the page.
+std::string scanned_page() {
+    const uint32_t w = 827, h = 1169;
+    std::vector<uint8_t> rgba(size_t{w} * h * 4, 255);
+    for (uint32_t y = 100; y < 140; ++y)
+        for (uint32_t x = 100; x < 700; ++x)
+            for (int c = 0; c < 3; ++c) rgba[(size_t{y} * w + x) * 4 + c] = 0;
+    auto jpeg = pdf_jpeg::rgba_to_jpeg(rgba, w, h, 90);
+    EXPECT_TRUE(jpeg.ok());
+    std::string bytes = jpeg.ok() ? std::string(jpeg->begin(), jpeg->end()) : std::string();
+    return hostile_pdf::raw_pdf({kCatalog, kPages,
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
+                                 "/XObject << /Im 5 0 R >> >> >>",
+                                 stream("", "q 595 0 0 842 0 0 cm /Im Do Q"),
+                                 stream("/Type /XObject /Subtype /Image /Width 827 /Height 1169 /ColorSpace /DeviceRGB "
+                                        "/BitsPerComponent 8 /Filter /DCTDecode",
+                                        bytes)});
+}
+
+std::string recognised_reply() {
+    std::string s;
+    while (s.size() < 300) s += "投标人须知前附表第一章招标公告";
+    return s;
 }
 
 constexpr const char* kAborted = "PDF 页面读取中止：";
@@ -268,4 +299,80 @@ TEST_F(PdfHostilePages, CompanyPickerEndsWithTheMessageToo) {
         EXPECT_NE(thumb.err.find(kAborted), std::string::npos) << thumb.err.substr(0, 300);
         if (!c.list_answers) EXPECT_NE(list.err.find(kAborted), std::string::npos) << list.err.substr(0, 300);
     }
+}
+
+// Recognition draws the scanned pages of outside PDFs through PDFium too: a
+// hostile page fails that page with the reader's message within the same
+// bounds (the model is never asked), and a real scan is still recognised, in a
+// fresh vorla-cli and in one long-lived process alike.
+TEST_F(PdfHostilePages, RecognitionDrawsScannedPagesWithinTheBounds) {
+    test_support::FakeModelServer srv;
+    json input{{"provider", "custom"}, {"baseUrl", srv.base_url()}, {"model", "fake-vl"},
+               {"apiKey", "sk-test"}, {"proxyMode", "off"}};
+    auto cfg = env_.call("byok_set_config", json{{"input", input}});
+    ASSERT_TRUE(cfg.ok) << cfg.body;
+    auto ocr_args = [](int64_t id) {
+        return json{{"fileId", id}, {"pages", nullptr}, {"engine", "vision"}, {"onProgress", "__CHANNEL__:1"}};
+    };
+    struct Case {
+        const char* name;
+        std::string pdf;
+    };
+    const Case cases[] = {
+        {"deep path", deep_path()},
+        {"scan with a form bomb in an annotation", bomb_behind(true, false)},
+        {"scan with a form bomb in a tiling pattern", bomb_behind(false, false)},
+        {"scan with a slow shading", slow_shading(false)},
+    };
+    const std::vector<std::string> env = {"VORLA_PDF_PAGE_SECONDS=4"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pdf_forms::check_bytes(c.pdf).ok()) << "the pre-scan would refuse it";
+        const int64_t id = env_.add_tender_file(write_pdf(std::string(c.name) + ".pdf", c.pdf));
+        auto r = env_.cli_bounded(16ULL << 30, "tender_ocr_run", ocr_args(id).dump(), env);
+        EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+        EXPECT_LT(r.seconds, time_bound(40.0));
+        EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
+        ASSERT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
+        auto out = json::parse(r.out);
+        const auto& res = out["outcome"]["results"];
+        ASSERT_EQ(res.size(), 1u) << r.out.substr(0, 300);
+        const std::string error = res[0]["error"];
+        EXPECT_EQ(error.rfind(kAborted, 0), 0u) << error;
+        EXPECT_NE(error.find(kHostile), std::string::npos) << error;
+        EXPECT_EQ(out["outcome"]["succeeded"], 0);
+        EXPECT_EQ((r.out + r.err).find("bad_alloc"), std::string::npos) << r.err.substr(0, 300);
+    }
+    EXPECT_EQ(srv.requests("chat/completions").size(), 0u) << "a page that was not drawn went to the model";
+
+    const int64_t scan = env_.add_tender_file(write_pdf("scan.pdf", scanned_page()));
+    const std::string good = recognised_reply();
+    srv.push("chat/completions", test_support::Reply::json(200, test_support::openai_chat_body(good)));
+    auto r = env_.cli_bounded(16ULL << 30, "tender_ocr_run", ocr_args(scan).dump(), env);
+    ASSERT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
+    auto out = json::parse(r.out);
+    ASSERT_EQ(out["outcome"]["results"].size(), 1u) << r.out.substr(0, 300);
+    EXPECT_EQ(out["outcome"]["results"][0]["error"], "") << r.out.substr(0, 300);
+    EXPECT_EQ(out["outcome"]["results"][0]["text"], good);
+    EXPECT_EQ(out["outcome"]["succeeded"], 1);
+    ASSERT_EQ(srv.requests("chat/completions").size(), 1u);
+
+    // In the asking process: the copy that met the bomb ends, the scan after it is recognised.
+    const int64_t bomb = env_.add_tender_file(write_pdf("bomb scan.pdf", bomb_behind(true, false)));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A recognised page is no longer offered: each round brings its own scan.
+        const int64_t scan2 =
+            env_.add_tender_file(write_pdf("scan round " + std::to_string(round) + ".pdf", scanned_page()));
+        auto b = env_.call("tender_ocr_run", ocr_args(bomb), CommandEnv::progress());
+        ASSERT_TRUE(b.ok) << b.body.substr(0, 300);
+        const std::string error = json::parse(b.body)["outcome"]["results"][0]["error"];
+        EXPECT_EQ(error.rfind(kAborted, 0), 0u) << error;
+        srv.push("chat/completions", test_support::Reply::json(200, test_support::openai_chat_body(good)));
+        auto g = env_.call("tender_ocr_run", ocr_args(scan2), CommandEnv::progress());
+        ASSERT_TRUE(g.ok) << g.body.substr(0, 300);
+        EXPECT_EQ(json::parse(g.body)["outcome"]["results"][0]["text"], good) << g.body.substr(0, 300);
+    }
+    EXPECT_EQ(srv.requests("chat/completions").size(), 3u);
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }

@@ -18,6 +18,7 @@
 #include "store/reading/ofd_page.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdf_jpeg.hpp"
+#include "store/reading/pdf_view.hpp"
 #include "util/base64.hpp"
 #include "util/utf8.hpp"
 
@@ -53,6 +54,16 @@ std::string missing_page_text(uint32_t page, uint32_t count) {
 
 std::string no_image_text(uint32_t page) {
     return "第 " + std::to_string(page) + " 页没有图片，无法识别（这一页可能是空白页或矢量图形）";
+}
+
+pdf_view::ScanRule scan_rule() {
+    pdf_view::ScanRule r;
+    r.scale = kRenderScale;
+    r.max_side = kMaxSide;
+    r.capped_numerator = kCappedScaleNumerator;
+    r.max_pixels = 40000000;
+    r.jpeg_quality = kJpegQuality;
+    return r;
 }
 
 Result<PageImage> encode_rgb(const localocr::RgbImage& img, uint32_t page) {
@@ -116,25 +127,16 @@ Result<PageImage> ofd_page_image(const fs::path& path, uint32_t page) {
     return encode_rgb(img, page);
 }
 
+// Scanned pages are outside bytes drawn by PDFium: they are drawn in the
+// page display's bounded copies, so a hostile page ends that copy with the
+// reader's message and never the program.
 Result<PageImage> pdf_page_image(const fs::path& path, uint32_t page) {
-    const auto& engine = reading::pdf_engine();
-    if (!engine.can_render()) return err("PDF 渲染引擎（pdfium）未就绪，无法把扫描页转成图片。请重新安装本软件");
-    auto opened = engine.open(path);
-    if (!opened.ok()) return err("打开 PDF 失败: " + opened.error());
-    auto doc = std::move(opened).value();
-    uint32_t count = doc->page_count();
-    if (page == 0 || page > count) return err(missing_page_text(page, count));
-    VORLA_TRY(auto p, doc->page(page - 1));
-    auto size = p->size();
-    RenderPlan plan = render_plan(size.width, size.height);
-    auto img = p->render(plan.scale, 40000000);
-    if (!img.ok()) return err("渲染第 " + std::to_string(page) + " 页失败: " + img.error());
-    // Encoded while the document (and with it the engine's lock) is still held.
-    VORLA_TRY(auto jpeg, rgba_to_jpeg(img->pixels, img->width, img->height));
-    PageImage out{std::move(jpeg), page, img->width, img->height};
-    p.reset();
-    doc.reset();
-    return out;
+    if (!reading::pdf_engine().can_render()) {
+        return err("PDF 渲染引擎（pdfium）未就绪，无法把扫描页转成图片。请重新安装本软件");
+    }
+    VORLA_TRY(auto scan, pdf_view::scan_page_jpeg(path, page, scan_rule()));
+    if (scan.jpeg.empty()) return err(missing_page_text(page, scan.page_count));
+    return PageImage{std::move(scan.jpeg), page, scan.width, scan.height};
 }
 
 }  // namespace
@@ -282,16 +284,8 @@ bool is_ofd_name(const fs::path& path) {
 }
 
 RenderPlan render_plan(float width_pt, float height_pt) {
-    auto px = [](float pt) {
-        float v = std::round(pt * kRenderScale);
-        return std::max<uint32_t>(1, v > 0 ? static_cast<uint32_t>(v) : 0);
-    };
-    RenderPlan r;
-    r.width = px(width_pt);
-    r.height = px(height_pt);
-    uint32_t L = std::max(r.width, r.height);
-    r.scale = L <= kMaxSide ? kRenderScale : kCappedScaleNumerator / static_cast<float>(L);
-    return r;
+    auto p = pdf_view::scan_plan(width_pt, height_pt, scan_rule());
+    return RenderPlan{p.scale, p.width, p.height};
 }
 
 Result<PageImage> page_image(const fs::path& path, uint32_t page) {

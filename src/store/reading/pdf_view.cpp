@@ -209,7 +209,7 @@ Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, c
 namespace {
 
 // Requests to the kept copy: what to read, the page and width, the path.
-enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T' };
+enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T', Scan = 'S' };
 
 std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t width = 0) {
     std::string out(1, static_cast<char>(what));
@@ -221,6 +221,31 @@ std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t 
 
 Result<std::vector<uint8_t>> render_jpeg_here(const reading::Engine& engine, const fs::path& path, uint32_t n,
                                               uint32_t width, std::vector<unsigned char>& pixels);
+
+// The reply of a Scan request: page count, width, height, then the JPEG.
+Result<std::string> scan_here(const reading::Engine& engine, const fs::path& path, uint32_t n, const ScanRule& rule) {
+    VORLA_TRY(auto doc, open_pdf(engine, path));
+    std::string out;
+    const uint32_t count = doc->page_count();
+    put_raw<uint32_t>(out, count);
+    if (n == 0 || n > count) {
+        put_raw<uint32_t>(out, 0);
+        put_raw<uint32_t>(out, 0);
+        return out;
+    }
+    VORLA_TRY(auto page, load_page(*doc, n));
+    auto size = page->size();
+    auto plan = scan_plan(size.width, size.height, rule);
+    auto img = page->render(plan.scale, rule.max_pixels);
+    if (!img.ok()) return err("渲染第 " + std::to_string(n) + " 页失败: " + img.error());
+    page.reset();
+    doc.reset();
+    VORLA_TRY(auto jpeg, pdf_jpeg::rgba_to_jpeg(img->pixels, img->width, img->height, rule.jpeg_quality));
+    put_raw<uint32_t>(out, img->width);
+    put_raw<uint32_t>(out, img->height);
+    out.append(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    return out;
+}
 
 // One request in the copy; the engine is PDFium's.
 Result<std::string> serve(std::string_view req) {
@@ -250,6 +275,17 @@ Result<std::string> serve(std::string_view req) {
         case Ask::Thumb: {
             VORLA_TRY(auto bytes, pdf_thumb::page_thumbnail_jpeg_here(path, page, width));
             return std::string(bytes.begin(), bytes.end());
+        }
+        case Ask::Scan: {
+            // The rule follows the page and width (unused) before the path.
+            ScanRule rule;
+            uint32_t q = 0;
+            if (!get_raw(req, at, rule.scale) || !get_raw(req, at, rule.max_side) ||
+                !get_raw(req, at, rule.capped_numerator) || !get_raw(req, at, rule.max_pixels) || !get_raw(req, at, q)) {
+                return err("读取原文件失败: 请求不完整");
+            }
+            rule.jpeg_quality = static_cast<int>(q);
+            return scan_here(engine, fs::path(std::string(req.substr(at))), page, rule);
         }
     }
     return err("读取原文件失败: 请求不完整");
@@ -318,6 +354,41 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
 Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
     VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Thumb, path, n, width), pdfium::work_time(pdfium::kPageWorkSeconds)));
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+ScanPlan scan_plan(float width_pt, float height_pt, const ScanRule& rule) {
+    auto px = [&](float pt) {
+        float v = std::round(pt * rule.scale);
+        return std::max<uint32_t>(1, v > 0 ? static_cast<uint32_t>(v) : 0);
+    };
+    ScanPlan r;
+    r.width = px(width_pt);
+    r.height = px(height_pt);
+    uint32_t L = std::max(r.width, r.height);
+    r.scale = L <= rule.max_side ? rule.scale : rule.capped_numerator / static_cast<float>(L);
+    return r;
+}
+
+Result<ScanImage> scan_page_jpeg(const fs::path& path, uint32_t n, const ScanRule& rule) {
+    VORLA_TRY(auto engine, display_engine(path));
+    if (!in_copy(engine)) return err(kEngineMissing);
+    std::string req(1, static_cast<char>(Ask::Scan));
+    put_raw<uint32_t>(req, n);
+    put_raw<uint32_t>(req, 0);
+    put_raw<float>(req, rule.scale);
+    put_raw<uint32_t>(req, rule.max_side);
+    put_raw<float>(req, rule.capped_numerator);
+    put_raw<uint64_t>(req, rule.max_pixels);
+    put_raw<uint32_t>(req, static_cast<uint32_t>(rule.jpeg_quality));
+    req += path.native();
+    VORLA_TRY(auto bytes, kept_worker().ask(req, pdfium::work_time(pdfium::kPageWorkSeconds)));
+    ScanImage out;
+    size_t at = 0;
+    if (!get_raw(bytes, at, out.page_count) || !get_raw(bytes, at, out.width) || !get_raw(bytes, at, out.height)) {
+        return err("读取原文件失败: 读取进程的结果不完整");
+    }
+    out.jpeg.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return out;
 }
 
 Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,

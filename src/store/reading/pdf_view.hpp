@@ -52,6 +52,32 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
 // process like the three above (width already within the thumbnail bounds).
 Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width);
 
+// The size a page is drawn at for text recognition: `scale` pixels a point,
+// unless the longer side would pass `max_side` pixels; then `capped_numerator`
+// over that longer side (the page comes out about max_side across).
+struct ScanRule {
+    float scale = 0;
+    uint32_t max_side = 0;
+    float capped_numerator = 0;
+    uint64_t max_pixels = 0;
+    int jpeg_quality = 85;
+};
+struct ScanPlan {
+    float scale = 0;
+    uint32_t width = 0, height = 0;  // at `rule.scale`, before any cap
+};
+ScanPlan scan_plan(float width_pt, float height_pt, const ScanRule& rule);
+
+// Page `n` (from 1) of a PDF drawn by `scan_plan` and encoded as a JPEG, in a
+// kept bounded copy like the page images above. `page_count` is always set
+// when the document opened; `jpeg` is empty when `n` is not one of its pages.
+struct ScanImage {
+    uint32_t page_count = 0;
+    std::vector<uint8_t> jpeg;
+    uint32_t width = 0, height = 0;
+};
+Result<ScanImage> scan_page_jpeg(const fs::path& path, uint32_t n, const ScanRule& rule);
+
 // Pages 1..min(count, max_pages) rendered one after another on one open
 // document, each at the width `width_for(widthPt, heightPt)` asks (clamped to
 // kMinWidth..kMaxWidth) and handed to `take` once the engine has let the page
