@@ -20,14 +20,47 @@ namespace telka_desktop_lib::bounded_child {
 
 namespace {
 
-// The copy's mapped size at the fork (0 when /proc cannot say).
-uint64_t mapped_bytes() {
-    FILE* f = std::fopen("/proc/self/statm", "re");
+// A field of /proc/<pid>/statm in bytes: 0 the mapped size, 1 the resident
+// size (0 when /proc cannot say).
+uint64_t statm_bytes(const char* path, int field) {
+    FILE* f = std::fopen(path, "re");
     if (!f) return 0;
-    unsigned long long pages = 0;
-    int got = std::fscanf(f, "%llu", &pages);
+    unsigned long long pages[2] = {0, 0};
+    int got = std::fscanf(f, "%llu %llu", &pages[0], &pages[1]);
     std::fclose(f);
-    return got == 1 ? pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+    return got > field ? pages[field] * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The copy's mapped size at the fork.
+uint64_t mapped_bytes() { return statm_bytes("/proc/self/statm", 0); }
+
+// In the sanitizer build the address-space limit does not hold the copy's
+// small allocations (they come from ranges the sanitizer reserved at start),
+// so the program watches the copy's resident size instead and ends it past the
+// budget. Elsewhere the limit is exact and nothing is watched.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWatchResident = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWatchResident = true;
+#else
+constexpr bool kWatchResident = false;
+#endif
+#else
+constexpr bool kWatchResident = false;
+#endif
+
+// The resident size past which a copy forked now is ended (0: not watched).
+uint64_t resident_limit(uint64_t budget) {
+    if (!kWatchResident) return 0;
+    uint64_t at_fork = statm_bytes("/proc/self/statm", 1);
+    return at_fork > 0 ? at_fork + budget : 0;
+}
+
+bool past_resident_limit(pid_t pid, uint64_t limit) {
+    if (limit == 0) return false;
+    const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+    return statm_bytes(path.c_str(), 1) > limit;
 }
 
 bool write_all(int fd, const char* p, size_t n) {
@@ -103,6 +136,7 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return o;
     const uint64_t limit = address_space_limit(limits.memory_budget);
+    const uint64_t resident = resident_limit(limits.memory_budget);
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
     std::unique_lock<std::mutex> held;
     if (limits.hold_across_fork) held = std::unique_lock<std::mutex>(*limits.hold_across_fork);
@@ -130,6 +164,10 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             stop = End::TimedOut;
+            break;
+        }
+        if (past_resident_limit(pid, resident)) {
+            stop = End::OutOfMemory;
             break;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -279,6 +317,7 @@ bool Worker::start() {
     ::close(sv[1]);
     pid_ = pid;
     sock_ = sv[0];
+    resident_limit_ = resident_limit(limits_.memory_budget);
     born_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -339,6 +378,10 @@ Outcome Worker::exchange(std::string_view request, std::chrono::steady_clock::ti
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             stop_as = End::TimedOut;
+            break;
+        }
+        if (past_resident_limit(pid_, resident_limit_)) {
+            stop_as = End::OutOfMemory;
             break;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();

@@ -100,6 +100,7 @@ private:
     mutable std::mutex mu_;
     int pid_ = 0;
     int sock_ = -1;
+    uint64_t resident_limit_ = 0;  // the sanitizer build's watch (0: none)
 };
 
 // The address-space limit of a copy forked now with `budget` bytes to spare
