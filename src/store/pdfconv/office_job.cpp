@@ -26,16 +26,7 @@ namespace {
 // pipe name, mode, and the two files that say the source is in place ("go")
 // or will not come ("stop"): a job started ahead of its file waits for one.
 constexpr const char* kJobScript = R"PY(
-import os
 src, dst, result, profile, pipe, mode, go, stop = sys.argv[1:9]
-def stopped():
-    return os.path.exists(stop)
-def handed_over():
-    while not os.path.exists(go):
-        if stopped():
-            return False
-        time.sleep(0.02)
-    return True
 out = {"ok": False, "error": "", "wordPages": 0, "method": "uno", "tocUpdated": 0}
 def finish():
     with open(result, "w", encoding="utf-8") as f:
@@ -49,10 +40,10 @@ except Exception as e:
     sys.exit(0)
 proc = start_office(profile, pipe)
 try:
-    ctx = connect_office(proc, pipe, stopped)
-    if ctx is None or not handed_over():
+    ctx = connect_office(proc, pipe, lambda: stopped(stop))
+    if ctx is None or not handed_over(go, stop):
         # Nothing to convert: the suite is not asked to end, it is ended.
-        out["error"] = "导出没有交来文件" if stopped() else "LibreOffice 没有响应"
+        out["error"] = "导出没有交来文件" if stopped(stop) else "LibreOffice 没有响应"
         proc.kill()
     elif mode != "pdf":
         out["error"] = "LibreOffice 不能直接保存 OFD"

@@ -39,7 +39,6 @@ namespace {
 // page count, which the view answers at once after the update laid the
 // document out.
 constexpr const char* kScript = R"PY(
-import os
 import uno
 
 src, profile, pipe, go, stop = sys.argv[1:6]
@@ -47,22 +46,14 @@ began = time.monotonic()
 ms = {}
 def lap(name):
     ms[name] = int((time.monotonic() - began) * 1000)
-def stopped():
-    return os.path.exists(stop)
-def handed_over():
-    while not os.path.exists(go):
-        if stopped():
-            return False
-        time.sleep(0.02)
-    return True
 proc = start_office(profile, pipe)
 out = {}
 try:
-    ctx = connect_office(proc, pipe, stopped)
+    ctx = connect_office(proc, pipe, lambda: stopped(stop))
     lap("start")
-    if ctx is None or not handed_over():
+    if ctx is None or not handed_over(go, stop):
         # Nothing to refresh: the suite is not asked to end, it is ended.
-        out = {"error": "导出没有交来文件" if stopped() else "LibreOffice 没有响应"}
+        out = {"error": "导出没有交来文件" if stopped(stop) else "LibreOffice 没有响应"}
         proc.kill()
     else:
         lap("wait")

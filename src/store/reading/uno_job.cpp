@@ -19,7 +19,17 @@ namespace telka_desktop_lib::store::pdfconv {
 namespace {
 
 constexpr std::string_view kPrelude = R"PY(
-import json, subprocess, sys, time
+import json, os, subprocess, sys, time
+def stopped(stop):
+    return os.path.exists(stop)
+def handed_over(go, stop):
+    # A job started ahead of its file waits until the file is in place ("go")
+    # or will not come ("stop").
+    while not os.path.exists(go):
+        if stopped(stop):
+            return False
+        time.sleep(0.02)
+    return True
 def start_office(profile, pipe):
     return subprocess.Popen(["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nolockcheck",
                              "--nodefault", "-env:UserInstallation=" + profile,
