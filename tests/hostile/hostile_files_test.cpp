@@ -24,6 +24,7 @@
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/png_bytes.hpp"
 #include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 
@@ -37,25 +38,10 @@ constexpr uint64_t kAddressSpace = 3ULL << 30;
 constexpr uint64_t kPeakRss = 256ULL << 20;
 constexpr double kSeconds = 30.0;  // the OFD reader's own deadline
 
-std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-uint32_t read_be32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-std::string png_chunk(const std::string& type, const std::string& data) {
-    std::string body = type + data;
-    auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
-}
-size_t png_chunk_at(const std::string& png, const std::string& type) {
-    for (size_t at = 8; at + 8 <= png.size(); at += 12 + read_be32(png, at))
-        if (png.compare(at + 4, 4, type) == 0) return at;
-    return std::string::npos;
-}
+using vorla_test::be32;
+using vorla_test::png_chunk;
+using vorla_test::png_chunk_at;
+using vorla_test::read_be32;
 
 // A picture made by ImageMagick: a solid red 32 × 16 image.
 std::string red_picture(const fs::path& dir, const std::string& file) {

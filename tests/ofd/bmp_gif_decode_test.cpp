@@ -15,6 +15,7 @@
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/tiff_decode.hpp"
 #include "store/word/image.hpp"
+#include "support/png_bytes.hpp"
 #include "support/shell.hpp"
 
 namespace bmp_gif_t {
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 namespace picture = telka_desktop_lib::store::picture;
 namespace render = telka_desktop_lib::store::ofd::render;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using vorla_test::slurp;
 
 void put_le32(std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));

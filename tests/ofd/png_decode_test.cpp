@@ -16,6 +16,7 @@
 
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/png_decode.hpp"
+#include "support/png_bytes.hpp"
 #include "support/shell.hpp"
 
 namespace png_decode_t {
@@ -24,40 +25,11 @@ namespace fs = std::filesystem;
 namespace picture = telka_desktop_lib::store::picture;
 namespace render = telka_desktop_lib::store::ofd::render;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-uint32_t read_be32(const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
-// One chunk with its length and checksum.
-std::string chunk(const std::string& type, const std::string& data) {
-    std::string body = type + data;
-    auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
-}
-
-// Offset of the first chunk of `type` (its length field); npos when none.
-size_t find_chunk(const std::string& png, const std::string& type) {
-    size_t at = 8;
-    while (at + 8 <= png.size()) {
-        if (png.compare(at + 4, 4, type) == 0) return at;
-        at += 12 + read_be32(png, at);
-    }
-    return std::string::npos;
-}
+using vorla_test::be32;
+using vorla_test::read_be32;
+using vorla_test::slurp;
+const auto& chunk = vorla_test::png_chunk;
+const auto& find_chunk = vorla_test::png_chunk_at;
 
 // The same file with its IHDR size replaced (checksum recomputed).
 std::string with_size(std::string png, uint32_t w, uint32_t h) {
