@@ -376,3 +376,39 @@ TEST_F(PdfHostilePages, RecognitionDrawsScannedPagesWithinTheBounds) {
     EXPECT_EQ(srv.requests("chat/completions").size(), 3u);
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }
+
+// Opening a document parses its page tree before any page is read: a /Kids
+// array of 40 million entries (80 MB) took the picker's page count 15 GB and
+// two minutes in-process. The open and the page count run in a bounded copy
+// too, for the extraction and for the picker.
+TEST_F(PdfHostilePages, AHugePageTreeIsOpenedInTheCopyToo) {
+    std::string kids = "<< /Type /Pages /Kids [3 0 R ";
+    kids.reserve(kids.size() + 80000000 + 16);
+    for (int i = 0; i < 40000000; ++i) kids += "0 ";
+    kids += "] /Count 1 >>";
+    const fs::path pdf = write_pdf("huge page tree.pdf",
+                                   hostile_pdf::raw_pdf({kCatalog, kids, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"}));
+    const int64_t id = env_.add_tender_file(pdf);
+    struct Call {
+        const char* command;
+        json args;
+    };
+    const Call calls[] = {
+        {"tender_extract_text", {{"fileId", id}}},
+        {"tender_pdf_outline", {{"fileId", id}}},
+        {"company_pdf_pages", {{"path", pdf.string()}}},
+        {"company_pdf_page_image", {{"path", pdf.string()}, {"page", 1}, {"width", 220}}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.command);
+        auto r = env_.cli_bounded(16ULL << 30, c.command, c.args.dump());
+        EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+        EXPECT_LT(r.seconds, time_bound(60.0));
+        EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
+        EXPECT_NE(r.code, 0) << r.out.substr(0, 300);
+        EXPECT_NE(r.err.find(kAborted), std::string::npos) << r.err.substr(0, 300);
+        EXPECT_EQ((r.out + r.err).find("bad_alloc"), std::string::npos) << r.err.substr(0, 300);
+    }
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+    normal_still_reads();
+}

@@ -19,6 +19,7 @@
 #include "store/reading/page_spill.hpp"
 #include "store/reading/page_workers.hpp"
 #include "store/reading/pdf_fallback.hpp"
+#include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
 #include "util/utf8.hpp"
 
@@ -536,6 +537,14 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
         return to_sink(read_ofd(path, job, sw), sink);
     }
     if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job, sink);
+    // Opening the document parses its cross-reference table and page tree
+    // (PDFium's and the form pre-scan's QPDF), which no page budget covers: a
+    // page tree of 40 million entries took 15 GB. A bounded copy opens it first;
+    // when that copy meets its bounds, the open here would too, and so would the
+    // fall-back reader's QPDF. When it opens there, it opens here within them.
+    if (auto probe = pdf_view::page_count(path); !probe.ok() && pdf_view::is_aborted(probe.error())) {
+        return err(probe.error());
+    }
     auto r = read_pdf_with_pdfium(path, job, sw, sink);
     if (r.ok()) return r;
     if (job::is_cancelled_error(r.error())) return r;

@@ -10,6 +10,7 @@
 
 #include "jobs/pools.hpp"
 #include "store/reading/pdf_thumb.hpp"
+#include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
 
 namespace telka_desktop_lib::store::pdf_thumb {
@@ -84,7 +85,7 @@ Run& hold_run(Store& s, std::unique_lock<std::mutex>& lk, const std::string& key
     Run* run = find();
     if (!run) {
         lk.unlock();
-        uint32_t pages = known_pages > 0 ? known_pages : pdfium::file_page_count(path).value_or(0);
+        uint32_t pages = known_pages > 0 ? known_pages : pdf_view::page_count(path).value_or(0);
         lk.lock();
         run = find();
         if (!run) {

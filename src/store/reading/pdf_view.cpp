@@ -209,7 +209,7 @@ Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, c
 namespace {
 
 // Requests to the kept copy: what to read, the page and width, the path.
-enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T', Scan = 'S' };
+enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T', Scan = 'S', Count = 'C' };
 
 std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t width = 0) {
     std::string out(1, static_cast<char>(what));
@@ -275,6 +275,12 @@ Result<std::string> serve(std::string_view req) {
         case Ask::Thumb: {
             VORLA_TRY(auto bytes, pdf_thumb::page_thumbnail_jpeg_here(path, page, width));
             return std::string(bytes.begin(), bytes.end());
+        }
+        case Ask::Count: {
+            VORLA_TRY(auto doc, open_pdf(engine, path));
+            std::string out;
+            put_raw<uint32_t>(out, doc->page_count());
+            return out;
         }
         case Ask::Scan: {
             // The rule follows the page and width (unused) before the path.
@@ -354,6 +360,21 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
 Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width) {
     VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Thumb, path, n, width), pdfium::work_time(pdfium::kPageWorkSeconds)));
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+Result<uint32_t> page_count(const fs::path& path) {
+    VORLA_TRY(auto engine, display_engine(path));
+    if (!in_copy(engine)) return err(kEngineMissing);
+    VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Count, path), pdfium::work_time(pdfium::kPageWorkSeconds)));
+    uint32_t n = 0;
+    size_t at = 0;
+    if (!get_raw(bytes, at, n) || at != bytes.size()) return err("读取原文件失败: 读取进程的结果不完整");
+    return n;
+}
+
+bool is_aborted(std::string_view error) {
+    static const std::string head = pdfium::aborted_text("").substr(0, pdfium::aborted_text("").find("："));
+    return error.rfind(head, 0) == 0;
 }
 
 ScanPlan scan_plan(float width_pt, float height_pt, const ScanRule& rule) {

@@ -52,6 +52,14 @@ Result<std::vector<uint8_t>> render_page_jpeg(const fs::path& path, uint32_t n, 
 // process like the three above (width already within the thumbnail bounds).
 Result<std::vector<uint8_t>> thumbnail_jpeg(const fs::path& path, uint32_t n, uint32_t width);
 
+// The page count of a PDF, with its document opened (the cross-reference table
+// and page tree parsed, the form pre-scan run) in a kept bounded copy: a page
+// tree of tens of millions of entries took 15 GB to count in-process. A copy
+// that dies or overruns answers pdfium::aborted_text.
+Result<uint32_t> page_count(const fs::path& path);
+// Whether `error` is pdfium::aborted_text: the copy met its bounds.
+bool is_aborted(std::string_view error);
+
 // The size a page is drawn at for text recognition: `scale` pixels a point,
 // unless the longer side would pass `max_side` pixels; then `capped_numerator`
 // over that longer side (the page comes out about max_side across).
