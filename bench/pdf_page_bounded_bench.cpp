@@ -13,6 +13,9 @@
 // Figures (2026-12-28, 15 processors shared with other builds, load 16 to 29),
 // medians of 3: InProcess 16.1 / 16.5 ms; a copy per call 31.3 / 61.2 ms; the
 // kept copy 17.3 / 16.8 ms; ForkOnly 1.1 / 18.6 to 31.3 ms.
+// PageCount (the picker's page count and the check before an extraction opens
+// the document): in-process 0.051 ms, in the kept copy 0.078 ms (medians of 3,
+// load 5 to 9); the first request of a process also makes the copy (a fork).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -110,8 +113,32 @@ void BM_ForkOnly(benchmark::State& state) {
     }
 }
 
+// The page count of the picker and of the check before every extraction opens a
+// document: the former in-process open and count, and the kept copy's.
+void BM_PageCountInProcess(benchmark::State& state) {
+    auto& f = fixture();
+    if (!f.ok) return state.SkipWithError("no fixture (python3, fonts-wqy-zenhei or PDFium missing)");
+    for (auto _ : state) {
+        auto n = tdl::store::pdfium::file_page_count(f.pdf);
+        if (!n.ok()) return state.SkipWithError(n.error().c_str());
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void BM_PageCountBounded(benchmark::State& state) {
+    auto& f = fixture();
+    if (!f.ok) return state.SkipWithError("no fixture (python3, fonts-wqy-zenhei or PDFium missing)");
+    for (auto _ : state) {
+        auto n = tdl::store::pdf_view::page_count(f.pdf);
+        if (!n.ok()) return state.SkipWithError(n.error().c_str());
+        benchmark::DoNotOptimize(n);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PageCountInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageCountBounded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageInProcess)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageBounded)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ForkOnly)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
