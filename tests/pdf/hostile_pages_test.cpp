@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "store/proofbook/proofbook.hpp"
 #include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdf_jpeg.hpp"
 #include "store/reading/pdfium.hpp"
@@ -411,4 +412,27 @@ TEST_F(PdfHostilePages, AHugePageTreeIsOpenedInTheCopyToo) {
     }
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
     normal_still_reads();
+}
+
+// Proof materials are outside PDFs drawn page by page into the bid: a page that
+// makes PDFium ask for gigabytes fails that material with the reader's message
+// (in this process, which lives on), and a normal file still gives every page.
+TEST_F(PdfHostilePages, ProofMaterialPagesAreDrawnInTheCopyToo) {
+    const fs::path bomb = write_pdf("proof bomb.pdf", bomb_behind(true));
+    const fs::path path = write_pdf("proof path.pdf", deep_path());
+    std::vector<PdfPage> pages(2);
+    for (int i = 0; i < 2; ++i) pages[i].texts.push_back({72, 700, 12, "证明材料第" + std::to_string(i + 1) + "页", true});
+    const fs::path normal = write_pdf("proof normal.pdf", make_pdf(pages));
+    for (const auto& p : {bomb, path}) {
+        SCOPED_TRACE(p.filename().string());
+        auto r = proofbook::proof_file_images(p.string(), 5);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind(kAborted, 0), 0u) << r.error();
+        EXPECT_NE(r.error().find(kHostile), std::string::npos) << r.error();
+        auto ok = proofbook::proof_file_images(normal.string(), 5);
+        ASSERT_TRUE(ok.ok()) << ok.error();
+        ASSERT_EQ(ok->images.size(), 2u);
+        EXPECT_GT(ok->images[0].width, 100u);
+        EXPECT_GT(ok->images[0].bytes.size(), 1000u);
+    }
 }

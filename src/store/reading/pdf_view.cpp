@@ -412,17 +412,58 @@ Result<ScanImage> scan_page_jpeg(const fs::path& path, uint32_t n, const ScanRul
     return out;
 }
 
+namespace {
+
+// Page `i` drawn at the width `width_for` asks, as width, height and pixels.
+Result<std::string> page_pixels_here(const reading::Engine& engine, const fs::path& path, uint32_t i,
+                                     const std::function<uint32_t(double, double)>& width_for) {
+    VORLA_TRY(auto doc, open_pdf(engine, path));
+    VORLA_TRY(auto page, load_page(*doc, i));
+    auto size = page->size();
+    uint32_t W = std::clamp(width_for(size.width, size.height), kMinWidth, kMaxWidth);
+    double scale = static_cast<double>(W) / std::max<double>(size.width, 1.0);
+    VORLA_TRY(auto img, page->render(scale, kMaxViewPixels));
+    std::string out;
+    put_raw<uint32_t>(out, img.width);
+    put_raw<uint32_t>(out, img.height);
+    out.append(reinterpret_cast<const char*>(img.pixels.data()), img.pixels.size());
+    return out;
+}
+
+}  // namespace
+
 Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,
                               const std::function<uint32_t(double, double)>& width_for,
                               const std::function<Status(reading::Image&&)>& take) {
     VORLA_CHECK(limits::check_file_size(path, "PDF 文件"));
     VORLA_TRY(auto engine, display_engine(path));
-    VORLA_TRY(auto doc, open_pdf(*engine, path));
-    uint32_t count = doc->page_count();
-    if (count > kMaxViewPages) {
+    auto too_many = [](uint32_t count) {
         return err("这份 PDF 有 " + std::to_string(count) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) +
                    " 页）");
+    };
+    if (in_copy(engine)) {
+        // Each page is drawn in a copy of its own (the width rule runs there
+        // too) and handed over as pixels; proof files have few pages.
+        VORLA_TRY(uint32_t count, page_count(path));
+        if (count > kMaxViewPages) return too_many(count);
+        for (uint32_t i = 1; i <= std::min(count, max_pages); ++i) {
+            VORLA_TRY(auto bytes, pdfium::run_bounded([&] { return page_pixels_here(*engine, path, i, width_for); },
+                                                      pdfium::work_time(pdfium::kPageWorkSeconds)));
+            reading::Image img;
+            size_t at = 0;
+            if (!get_raw(bytes, at, img.width) || !get_raw(bytes, at, img.height) ||
+                bytes.size() - at != static_cast<size_t>(img.width) * img.height * 4) {
+                return err("读取原文件失败: 读取进程的结果不完整");
+            }
+            img.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+            bytes = std::string();
+            VORLA_CHECK(take(std::move(img)));
+        }
+        return count;
     }
+    VORLA_TRY(auto doc, open_pdf(*engine, path));
+    uint32_t count = doc->page_count();
+    if (count > kMaxViewPages) return too_many(count);
     for (uint32_t i = 1; i <= std::min(count, max_pages); ++i) {
         VORLA_TRY(auto page, load_page(*doc, i));
         auto size = page->size();

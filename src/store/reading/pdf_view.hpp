@@ -86,10 +86,11 @@ struct ScanImage {
 };
 Result<ScanImage> scan_page_jpeg(const fs::path& path, uint32_t n, const ScanRule& rule);
 
-// Pages 1..min(count, max_pages) rendered one after another on one open
-// document, each at the width `width_for(widthPt, heightPt)` asks (clamped to
-// kMinWidth..kMaxWidth) and handed to `take` once the engine has let the page
-// go. Answers the document's page count.
+// Pages 1..min(count, max_pages) rendered one after another, each at the width
+// `width_for(widthPt, heightPt)` asks (clamped to kMinWidth..kMaxWidth) and
+// handed to `take` once the engine has let the page go (PDFium's pages each in
+// a bounded copy, where `width_for` runs too: it must not log or lock).
+// Answers the document's page count.
 Result<uint32_t> render_pages(const fs::path& path, uint32_t max_pages,
                               const std::function<uint32_t(double, double)>& width_for,
                               const std::function<Status(reading::Image&&)>& take);
