@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +87,15 @@ uint64_t address_space_limit(uint64_t budget) {
     return at_fork > 0 ? at_fork + budget : 0;
 }
 
+namespace {
+std::atomic<bool> g_in_copy{false};
+}  // namespace
+
+bool in_copy() { return g_in_copy.load(std::memory_order_relaxed); }
+
 void limit_address_space(uint64_t limit) {
+    // Every copy limits itself first thing, so this is where a process learns it is one.
+    g_in_copy.store(true, std::memory_order_relaxed);
     if (limit == 0) return;
     rlimit old{};
     // A lower limit set on us from outside (prlimit, ulimit -v) stays as it is.

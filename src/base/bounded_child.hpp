@@ -109,6 +109,8 @@ private:
 uint64_t address_space_limit(uint64_t budget);
 // Applies such a limit in a forked copy (never above a limit it inherited).
 void limit_address_space(uint64_t limit);
+// Whether this process is such a copy (it has called limit_address_space).
+bool in_copy();
 
 // A short Chinese account of an outcome that is not Done or Refused
 // ("读取进程崩溃（信号 11）", "读取进程内存超出上限 1024 MB", …).

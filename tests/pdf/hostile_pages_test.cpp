@@ -414,6 +414,30 @@ TEST_F(PdfHostilePages, AHugePageTreeIsOpenedInTheCopyToo) {
     normal_still_reads();
 }
 
+// A page tree of 8 million broken entries (16 MB) opens within the copy's
+// budget, but the look for nested forms read it through QPDF in the program,
+// which keeps a warning for every bad entry: the extraction took 13 GB and 70 s.
+// That look runs in a bounded copy too, so the extraction stays within bounds.
+TEST_F(PdfHostilePages, TheFormLookAtABrokenPageTreeStaysWithinTheBounds) {
+    std::string kids = "<< /Type /Pages /Kids [3 0 R ";
+    kids.reserve(kids.size() + 16000000 + 16);
+    for (int i = 0; i < 8000000; ++i) kids += "0 ";
+    kids += "] /Count 1 >>";
+    const fs::path pdf = write_pdf("broken page tree.pdf",
+                                   hostile_pdf::raw_pdf({kCatalog, kids, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"}));
+    const int64_t id = env_.add_tender_file(pdf);
+    auto r = env_.cli_bounded(16ULL << 30, "tender_extract_text", json({{"fileId", id}}).dump());
+    EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+    EXPECT_LT(r.seconds, time_bound(60.0));
+    EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
+    EXPECT_EQ((r.out + r.err).find("bad_alloc"), std::string::npos) << r.err.substr(0, 300);
+    // Its one page has no text: read as a page to recognise, or refused with the reader's message.
+    if (r.code == 0) EXPECT_NE(r.out.find("\"ocrPages\":[1]"), std::string::npos) << r.out.substr(0, 300);
+    else EXPECT_NE(r.err.find(kAborted), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+    normal_still_reads();
+}
+
 // Proof materials are outside PDFs drawn page by page into the bid: a page that
 // makes PDFium ask for gigabytes fails that material with the reader's message
 // (in this process, which lives on), and a normal file still gives every page.

@@ -7,16 +7,47 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "base/bounded_child.hpp"
+#include "base/limits.hpp"
 #include "store/reading/pdf_content.hpp"
+#include "store/reading/pdfium_bounded.hpp"
 
 namespace telka_desktop_lib::store::pdf_forms {
 
 namespace {
+
+// A one-page PDF drawing one form, for warm_up().
+std::string tiny_form_pdf() {
+    const char* bodies[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R /Resources << /XObject << /X 5 0 R >> >> >>",
+        "<< /Length 5 >>\nstream\n/X Do\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 1 >>\nstream\nn\nendstream",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offs;
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        offs.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offs) {
+        std::string n = std::to_string(o);
+        out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 
 // Decoded stream data within what is left of the scan's budget.
 class BudgetSink : public Pipeline {
@@ -168,6 +199,47 @@ Status check_bytes(std::string_view bytes) {
     }
 }
 
+void warm_up() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)check_bytes(tiny_form_pdf()); });
+}
+
+namespace {
+
+Status check_file_here(const std::filesystem::path& path) {
+    // QPDF reads what it needs from the file: a long scan is not read whole.
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processFile(path.c_str(), nullptr);
+        return check_loaded(q);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The look reads the page tree through QPDF, which keeps a warning for every
+// bad entry: a page tree of 8 million broken entries (16 MB) took it 13 GB. In
+// the program it therefore looks from a bounded copy; a copy looks itself. The
+// caller holds PDFIUM_LOCK, so no other thread is inside PDFium at the fork.
+Status check_file_bounded(const std::filesystem::path& path) {
+    warm_up();
+    bounded_child::Limits lim;
+    lim.memory_budget = limits::kReaderMemoryBudget;
+    lim.time = std::chrono::seconds(60);
+    lim.max_reply = 1 << 20;
+    auto o = bounded_child::run(lim, [&](std::string& reply) {
+        Status s = check_file_here(path);
+        if (!s.ok()) reply = s.error();
+        return s.ok();
+    });
+    if (o.end == bounded_child::End::Done) return {};
+    if (o.end == bounded_child::End::Refused) return err(o.reply);
+    return err(pdfium::aborted_text(bounded_child::describe(o, lim)));
+}
+
+}  // namespace
+
 Status check_file(const std::filesystem::path& path) {
     // The page display opens the same file for every page it shows: a file is
     // looked at once per process while its size and time stay the same (the
@@ -183,15 +255,7 @@ Status check_file(const std::filesystem::path& path) {
         std::lock_guard<std::mutex> g(mu);
         if (auto it = seen.find(key); it != seen.end()) return it->second.empty() ? Status{} : Status(err(it->second));
     }
-    Status verdict;
-    // QPDF reads what it needs from the file: a long scan is not read whole.
-    try {
-        QPDF q;
-        q.setSuppressWarnings(true);
-        q.processFile(path.c_str(), nullptr);
-        verdict = check_loaded(q);
-    } catch (const std::exception&) {
-    }
+    Status verdict = bounded_child::in_copy() ? check_file_here(path) : check_file_bounded(path);
     if (!ec) {
         std::lock_guard<std::mutex> g(mu);
         if (seen.size() >= 256) seen.clear();

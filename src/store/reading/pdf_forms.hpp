@@ -23,7 +23,12 @@ inline constexpr uint64_t kMaxScanBytes = 256ULL << 20;
 // Fails with "PDF 第 N 页的表单对象层层嵌套（…），疑似恶意构造，已拒绝读取" when a page
 // passes a cap; a file QPDF cannot read, or a page without forms, passes (PDFium
 // then says what it says).
+// check_file looks from a bounded copy of the program (a copy looks itself);
+// the caller holds PDFIUM_LOCK. A copy that meets its bounds refuses the file
+// with the PDF reader's aborted message.
 Status check_file(const std::filesystem::path& path);
 Status check_bytes(std::string_view bytes);
+// Opens QPDF and finds the entry points the look uses, once, before a fork.
+void warm_up();
 
 }  // namespace telka_desktop_lib::store::pdf_forms

@@ -15,32 +15,6 @@ namespace telka_desktop_lib::store::pdfium {
 
 namespace {
 
-// A one-page PDF drawing one form, for the warm-up below.
-std::string tiny_form_pdf() {
-    const char* bodies[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R /Resources << /XObject << /X 5 0 R >> >> >>",
-        "<< /Length 5 >>\nstream\n/X Do\nendstream",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 1 >>\nstream\nn\nendstream",
-    };
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offs;
-    for (size_t i = 0; i < std::size(bodies); ++i) {
-        offs.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offs) {
-        std::string n = std::to_string(o);
-        out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-    }
-    out += "trailer\n<< /Size " + std::to_string(offs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 // The libraries the copy calls besides PDFium (QPDF for the form pre-scan,
 // libjpeg for page images) are opened on first use, and opening takes the
 // loader's lock, which another thread may hold at the fork: they are opened and
@@ -48,7 +22,7 @@ std::string tiny_form_pdf() {
 void warm_libraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        (void)pdf_forms::check_bytes(tiny_form_pdf());
+        pdf_forms::warm_up();
         (void)pdf_jpeg::rgba_to_jpeg(std::vector<uint8_t>(4 * 4, 255), 2, 2, 85);
     });
 }
