@@ -317,6 +317,49 @@ class CompanyPage(WindowTest, unittest.TestCase):
         staff = self.ok("staff_list", {"companyId": cid})
         self.assertEqual(staff[0]["certInfo"], "岗位证书（编号 京1234）")
 
+    def cert_dialog(self):
+        return self.d.js("""const m = [...document.querySelectorAll('.ant-modal')].find(e => e.offsetParent !== null && e.querySelector('#certNo'));
+            return m ? {title: m.querySelector('.ant-modal-title').innerText, name: m.querySelector('#name').value,
+                        no: m.querySelector('#certNo').value, expire: m.querySelector('#expireDate').value} : null;""")
+
+    def test_2b_certificate_dialog_opens_the_one_clicked(self):
+        cid = self.ok("company_list")[0]["id"]
+        first = self.ok("cert_create", {"companyId": cid, "input": {"name": "安全生产许可证", "certNo": "安许甲1", "issuer": "",
+                                                                   "issueDate": None, "expireDate": "2031-05-01", "imagePath": ""}})
+        second = self.ok("cert_create", {"companyId": cid, "input": {"name": "质量管理体系认证", "certNo": "质认乙2", "issuer": "",
+                                                                    "issueDate": None, "expireDate": None, "imagePath": ""}})
+        self.d.go("#/dashboard")
+        self.d.go("#/company/profile")
+        wait_until(lambda: "质量管理体系认证" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="certificates")
+
+        def edit(name):
+            ok = self.d.js("""const r = [...document.querySelectorAll("[data-doc='cert-tab'] tbody tr")].find(t => t.cells[0].innerText === arguments[0]);
+                const a = r && [...r.querySelectorAll('a')].find(e => e.innerText.trim() === '编辑');
+                if (!a) return false; a.click(); return true;""", name)
+            self.assertTrue(ok, name)
+
+        def gone():
+            return self.cert_dialog() is None
+
+        edit("安全生产许可证")
+        self.assertEqual(wait_until(self.cert_dialog, 10, what="the first dialog"),
+                         {"title": "编辑证书", "name": "安全生产许可证", "no": "安许甲1", "expire": "2031-05-01"})
+        self.set_input(".ant-modal-content #certNo", "安许甲1-改")
+        self.click_text("保存", ".ant-modal-footer button")
+        wait_until(gone, 10, what="the dialog closed")
+        wait_until(lambda: "安许甲1-改" in (self.d.text_of("[data-doc='cert-tab']") or ""), 10, what="the saved number")
+        edit("质量管理体系认证")
+        self.assertEqual(wait_until(self.cert_dialog, 10, what="the second dialog"),
+                         {"title": "编辑证书", "name": "质量管理体系认证", "no": "质认乙2", "expire": ""})
+        self.click_text("取消", ".ant-modal-footer button")
+        wait_until(gone, 10, what="the dialog closed")
+        self.click_text("新增证书")
+        self.assertEqual(wait_until(self.cert_dialog, 10, what="the new dialog"),
+                         {"title": "新增证书", "name": "", "no": "", "expire": ""})
+        self.click_text("取消", ".ant-modal-footer button")
+        certs = {c["id"]: (c["name"], c["certNo"]) for c in self.ok("cert_list", {"companyId": cid})}
+        self.assertEqual((certs[first], certs[second]), (("安全生产许可证", "安许甲1-改"), ("质量管理体系认证", "质认乙2")))
+
     def test_3_page_picker_thumbnails(self):
         self.d.go("#/company/profile")
         self.d.wait_text("营业执照 OCR 识别")

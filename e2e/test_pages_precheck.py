@@ -174,6 +174,91 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         self.click_text("废标项自查", ".ant-segmented-item")
         self.d.wait_text("未按要求签字盖章")
 
+    # Orders of opening the deviation dialog: which record ("A", "B" or "new") and how the dialog ends.
+    EDIT_ORDERS = [
+        [("A", "save"), ("B", "save"), ("A", "cancel")],
+        [("A", "save"), ("new", "cancel"), ("B", "cancel")],
+        [("B", "cancel"), ("A", "cancel"), ("new", "save"), ("A", "save")],
+        [("new", "cancel"), ("B", "save"), ("new", "save")],
+    ]
+
+    def dialog_values(self):
+        return self.d.js("""
+            const m = [...document.querySelectorAll('.ant-modal')].find(e => e.querySelector('#tenderClause') && e.offsetParent !== null);
+            if (!m) return null;
+            const v = (css) => { const e = m.querySelector(css); return e ? e.value : null; };
+            const sel = m.querySelector('.ant-select-selection-item');
+            return {title: m.querySelector('.ant-modal-title').innerText, clause: v('#tenderClause'), response: v('#bidResponse'),
+                    verdict: sel ? sel.innerText : null, page: v('#materialPage'),
+                    star: m.querySelector('#isStar').getAttribute('aria-checked') === 'true'};""")
+
+    def dialog_gone(self):
+        return self.d.js("return ![...document.querySelectorAll('.ant-modal #tenderClause')].some(e => e.offsetParent !== null);")
+
+    def deviation_rows(self, project):
+        with self.db() as c:
+            return {r[0]: r[1:] for r in c.execute(
+                "SELECT id, tender_clause, bid_response, result, material_page, is_star FROM deviation "
+                "WHERE project_id=? AND deviation_type='technical' ORDER BY id", (project,))}
+
+    def test_2c_edit_dialog_opens_the_record_it_edits(self):
+        verdicts = {"none": "无偏离", "positive": "正偏离", "pending": "待应答", "negative": "负偏离"}
+        p = self.create_project("偏离编辑项目", "C-3", category="工程")
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.choose_project)
+        for n, order in enumerate(self.EDIT_ORDERS):
+            with self.subTest(order=order):
+                with self.db() as c:
+                    c.execute("DELETE FROM deviation WHERE project_id=?", (p,))
+                ids = {
+                    "A": self.cli("deviation_create", {"projectId": p, "input": {
+                        "deviationType": "technical", "tenderClause": f"★甲条款{n}：工期不超过120日历天", "bidResponse": "甲应答",
+                        "result": "none", "materialPage": 3, "isStar": 1}}),
+                    "B": self.cli("deviation_create", {"projectId": p, "input": {
+                        "deviationType": "technical", "tenderClause": f"乙条款{n}：质保期两年", "bidResponse": "",
+                        "result": "positive", "materialPage": None, "isStar": 0}}),
+                }
+                self.open_at("/bid/precheck?tab=deviation")
+                self.d.wait_text(f"乙条款{n}")
+                for step, (which, end) in enumerate(order):
+                    before = self.deviation_rows(p)
+                    if which == "new":
+                        self.click_text("新增偏离条目")
+                        want = {"title": "新增偏离条目", "clause": "", "response": "", "verdict": "待应答", "page": "", "star": False}
+                    else:
+                        rid = ids[which]
+                        clicked = self.d.js("""const r = document.querySelector(`tr[data-row-key="${arguments[0]}"]`);
+                            const a = r && [...r.querySelectorAll('a')].find(e => e.innerText.trim() === '编辑');
+                            if (!a) return false; a.click(); return true;""", rid)
+                        self.assertTrue(clicked, f"the 编辑 link of row {which}")
+                        clause, response, result, page, star = before[rid]
+                        want = {"title": "编辑偏离条目", "clause": clause, "response": response,
+                                "verdict": verdicts.get(result, "待应答"), "page": "" if page is None else str(page), "star": star == 1}
+                    got = wait_until(self.dialog_values, 10, what=f"the dialog for {which}")
+                    self.assertEqual(got, want, f"step {step}: {which}")
+                    if end == "cancel":
+                        self.click_text("取消", ".ant-modal-footer button")
+                        wait_until(self.dialog_gone, 10, what="the dialog closed")
+                        self.assertEqual(self.deviation_rows(p), before)
+                        continue
+                    text = f"第{step}步写入"
+                    if which == "new":
+                        WindowTest.set_input(self, ".ant-modal #tenderClause", text)
+                    else:
+                        WindowTest.set_input(self, ".ant-modal #bidResponse", text)
+                    self.click_text("保存", ".ant-modal-footer button")
+                    wait_until(self.dialog_gone, 10, what="the dialog closed after saving")
+                    wait_until(lambda: self.deviation_rows(p) != before, 10, what="the saved row")
+                    after = self.deviation_rows(p)
+                    expect = dict(before)
+                    if which == "new":
+                        (new_id,) = set(after) - set(before)
+                        expect[new_id] = (text, "", "pending", None, 0)
+                    else:
+                        clause, _, result, page, star = before[ids[which]]
+                        expect[ids[which]] = (clause, text, result, page, star)
+                    self.assertEqual(after, expect, f"step {step}: only {which} changed")
+
     def test_3_compliance(self):
         self.choose_project()
         self.open_at("/bid/precheck?tab=compliance")

@@ -1,9 +1,10 @@
 import { DeleteOutlined, EditOutlined, PictureOutlined, PlusOutlined } from "@ant-design/icons";
-import { App, Button, Card, Col, Empty, Form, Input, Modal, Row, Select, Space, Tag, Tooltip, Typography } from "antd";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { App, Button, Card, Col, Empty, Form, Input, Row, Select, Space, Tag, Tooltip, Typography, type FormInstance } from "antd";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { isDesktop, openDialog } from "../api";
 import { materialApi } from "../material";
 import { CompanyOwnerSelect, ownerLabel, useCompanies } from "../shared/CompanyOwnerSelect";
+import { RecordFormDialog, useRecordDialog } from "../shared/RecordDialog";
 import { useFileDrop } from "../shared/useFileDrop";
 import { useGuardedCall } from "../shared/useGuardedCall";
 import { COLORS } from "../theme";
@@ -46,9 +47,9 @@ export default function MaterialLib() {
   const [items, setItems] = useState<Material[]>([]);
   const [loaded, setLoaded] = useState(false);
   const [category, setCategory] = useState("");
-  const [open, setOpen] = useState(false);
-  const [editing, setEditing] = useState<Material | null>(null);
-  const [form] = Form.useForm<MaterialForm>();
+  const editing = useRecordDialog<Material>();
+  // The form of the dialog open now; a file copied for an opening that has ended goes nowhere.
+  const formRef = useRef<FormInstance<MaterialForm> | null>(null);
 
   const reload = useCallback(async () => {
     const r = await list.run(() => materialApi.list(null) as Promise<unknown>, { errorPrefix: "加载素材失败" });
@@ -66,8 +67,10 @@ export default function MaterialLib() {
   const shown = useMemo(() => visibleItems(items, category), [items, category]);
 
   const attach = async (path: string) => {
+    const form = formRef.current;
+    if (!form) return;
     const stored = await copying.run(() => materialApi.saveFile(path) as Promise<unknown>, { errorPrefix: "导入文件失败" });
-    if (typeof stored !== "string" || !mounted.current) return;
+    if (typeof stored !== "string" || !mounted.current || formRef.current !== form) return;
     form.setFieldValue("filePath", stored);
     message.success("已导入素材文件");
   };
@@ -83,45 +86,37 @@ export default function MaterialLib() {
   };
 
   const hovered = useFileDrop((zone, paths) => {
-    if (zone !== DROP_ZONE || !open) return;
+    if (zone !== DROP_ZONE || !formRef.current) return;
     const pick = pickAttachment(paths);
     if (pick.warning) message.warning(pick.warning);
     if (pick.info) message.info(pick.info);
     if (pick.path) attach(pick.path);
   });
 
-  const startNew = () => {
-    setEditing(null);
-    form.setFieldsValue({ category: "case", title: "", content: "", filePath: "", tags: "", companyId: null });
-    setOpen(true);
-  };
-  const startEdit = (m: Material) => {
-    setEditing(m);
-    form.setFieldsValue({ ...m, companyId: m.companyId ?? null });
-    setOpen(true);
-  };
+  const valuesOf = (m: Material | null): MaterialForm =>
+    m
+      ? { category: m.category, title: m.title, content: m.content, filePath: m.filePath, tags: m.tags, companyId: m.companyId ?? null }
+      : { category: "case", title: "", content: "", filePath: "", tags: "", companyId: null };
 
-  const submit = async () => {
-    const values = await form.validateFields().catch(() => null);
-    if (!values) return;
+  const submit = async (values: MaterialForm, target: Material | null) => {
     const input = materialInput(values);
-    const owner = multi ? (values.companyId ?? null) : (editing?.companyId ?? null);
-    const plan = materialSavePlan(editing, owner);
+    const owner = multi ? (values.companyId ?? null) : (target?.companyId ?? null);
+    const plan = materialSavePlan(target, owner);
     const ok = await saving.run(
       async () => {
         if (plan.kind === "create") await materialApi.create(input, plan.companyId);
-        else {
-          await materialApi.update(editing!.id, input);
-          if (plan.setCompany) await materialApi.setCompany(editing!.id, owner);
+        else if (target) {
+          await materialApi.update(target.id, input);
+          if (plan.setCompany) await materialApi.setCompany(target.id, owner);
         }
         return true;
       },
       { errorPrefix: "保存失败" },
     );
-    if (!ok) return;
-    message.success(editing ? "已更新" : "已新建");
-    setOpen(false);
+    if (!ok) return false;
+    message.success(target ? "已更新" : "已新建");
     reload();
+    return true;
   };
 
   const remove = (m: Material) =>
@@ -148,7 +143,7 @@ export default function MaterialLib() {
           </Typography.Title>
           <Typography.Text type="secondary">项目案例 / 产品文档 / 技术参数 / 图片；在标书编辑器里可以直接插入到正文。</Typography.Text>
         </div>
-        <Button type="primary" icon={<PlusOutlined />} onClick={startNew} data-doc="material-new">
+        <Button type="primary" icon={<PlusOutlined />} onClick={editing.openNew} data-doc="material-new">
           新增素材
         </Button>
       </div>
@@ -203,7 +198,7 @@ export default function MaterialLib() {
                         </Space>
                       }
                       actions={[
-                        <EditOutlined key="edit" aria-label="编辑" onClick={() => startEdit(m)} />,
+                        <EditOutlined key="edit" aria-label="编辑" onClick={() => editing.openEdit(m)} />,
                         <DeleteOutlined key="del" aria-label="删除" onClick={() => remove(m)} />,
                       ]}
                     >
@@ -232,61 +227,58 @@ export default function MaterialLib() {
           )}
         </Col>
       </Row>
-      <Modal
-        open={open}
-        title={editing ? "编辑素材" : "新增素材"}
+      <RecordFormDialog<Material, MaterialForm>
+        key={editing.seq}
+        dialog={editing}
+        title={(m) => (m ? "编辑素材" : "新增素材")}
         width={560}
-        maskClosable={false}
-        destroyOnHidden
-        okText="保存"
-        cancelText="取消"
-        confirmLoading={saving.loading}
-        onOk={submit}
-        onCancel={() => setOpen(false)}
+        values={valuesOf}
+        onSave={submit}
+        formRef={formRef}
+        formProps={{ requiredMark: "optional" }}
+        dataDoc="material-form"
       >
-        <Form form={form} layout="vertical" requiredMark="optional" preserve={false} data-doc="material-form">
-          <Form.Item name="category" label="分类" rules={[{ required: true }]}>
-            <Select options={MATERIAL_CATEGORIES.filter((c) => c.value).map((c) => ({ value: c.value, label: c.label }))} />
+        <Form.Item name="category" label="分类" rules={[{ required: true }]}>
+          <Select options={MATERIAL_CATEGORIES.filter((c) => c.value).map((c) => ({ value: c.value, label: c.label }))} />
+        </Form.Item>
+        <Form.Item name="title" label="标题" rules={[{ required: true, message: "请输入标题" }]}>
+          <Input data-doc="material-title" />
+        </Form.Item>
+        <Form.Item name="content" label="内容（可插入编辑器）">
+          <Input.TextArea rows={4} placeholder="文本素材内容" />
+        </Form.Item>
+        <Form.Item label="附件文件">
+          <div
+            data-drop-zone={DROP_ZONE}
+            style={
+              hovered === DROP_ZONE
+                ? { outline: `2px dashed ${COLORS.primary}`, outlineOffset: 2, background: COLORS.primaryWash }
+                : undefined
+            }
+          >
+            <Space.Compact style={{ width: "100%" }}>
+              <Form.Item name="filePath" noStyle>
+                <Input readOnly placeholder="可选，点击右侧选择文件，或把文件拖到这一格" data-doc="material-file" />
+              </Form.Item>
+              <Button type="link" loading={copying.loading} onClick={choose}>
+                选择
+              </Button>
+            </Space.Compact>
+          </div>
+        </Form.Item>
+        <Form.Item name="tags" label="标签（逗号分隔）">
+          <Input placeholder="如：园区,弱电,案例" data-doc="material-tags-input" />
+        </Form.Item>
+        {multi && (
+          <Form.Item
+            name="companyId"
+            label="归属"
+            help="通用素材写任何企业的标书都能插入；归某家企业的只在它投标的项目里列出"
+          >
+            <CompanyOwnerSelect companies={companies} />
           </Form.Item>
-          <Form.Item name="title" label="标题" rules={[{ required: true, message: "请输入标题" }]}>
-            <Input data-doc="material-title" />
-          </Form.Item>
-          <Form.Item name="content" label="内容（可插入编辑器）">
-            <Input.TextArea rows={4} placeholder="文本素材内容" />
-          </Form.Item>
-          <Form.Item label="附件文件">
-            <div
-              data-drop-zone={DROP_ZONE}
-              style={
-                hovered === DROP_ZONE
-                  ? { outline: `2px dashed ${COLORS.primary}`, outlineOffset: 2, background: COLORS.primaryWash }
-                  : undefined
-              }
-            >
-              <Space.Compact style={{ width: "100%" }}>
-                <Form.Item name="filePath" noStyle>
-                  <Input readOnly placeholder="可选，点击右侧选择文件，或把文件拖到这一格" data-doc="material-file" />
-                </Form.Item>
-                <Button type="link" loading={copying.loading} onClick={choose}>
-                  选择
-                </Button>
-              </Space.Compact>
-            </div>
-          </Form.Item>
-          <Form.Item name="tags" label="标签（逗号分隔）">
-            <Input placeholder="如：园区,弱电,案例" data-doc="material-tags-input" />
-          </Form.Item>
-          {multi && (
-            <Form.Item
-              name="companyId"
-              label="归属"
-              help="通用素材写任何企业的标书都能插入；归某家企业的只在它投标的项目里列出"
-            >
-              <CompanyOwnerSelect companies={companies} value={form.getFieldValue("companyId")} onChange={(v) => form.setFieldValue("companyId", v)} />
-            </Form.Item>
-          )}
-        </Form>
-      </Modal>
+        )}
+      </RecordFormDialog>
     </div>
   );
 }

@@ -6,9 +6,6 @@ import {
   Card,
   Checkbox,
   Dropdown,
-  Form,
-  Input,
-  InputNumber,
   Modal,
   Popconfirm,
   Progress,
@@ -46,12 +43,15 @@ import {
   SOURCE_TAGS,
   sourceLabel,
   type Item,
+  type ItemForm,
   shownContent,
 } from "./parse/logic";
 import { qualityText, type Located } from "./parse/locate";
 import { LightMarkdown } from "./parse/markdown";
 import { SourceViewer, type Extraction, type Offer, type ViewerHandle } from "./parse/SourceViewer";
 import { ScanPagesNotice } from "./parse/ScanOcr";
+import { ItemDialog } from "./parse/ItemDialog";
+import { useRecordDialog } from "../shared/RecordDialog";
 import { scanConfirmTitle } from "../shared/ocrText";
 import { useNarrowWindow } from "../shared/useNarrowWindow";
 
@@ -93,7 +93,7 @@ export default function ParseResult() {
   const [tab, setTab] = useState("basic");
   const [error, setError] = useState<string | null>(null);
   const [closedFailure, setClosedFailure] = useState<number | null>(null);
-  const [editing, setEditing] = useState<Item | "new" | null>(null);
+  const editing = useRecordDialog<Item>();
   const [plan, setPlan] = useState<Array<Rec> | null>(null);
   const [chosen, setChosen] = useState<string[]>([]);
   const [applying, setApplying] = useState(false);
@@ -103,7 +103,6 @@ export default function ParseResult() {
   const [quality, setQuality] = useState<{ map: Record<number, Located>; pdf: boolean }>({ map: {}, pdf: false });
   const [leftPct, setLeftPct] = useState(55);
   const stacked = useNarrowWindow();
-  const [form] = Form.useForm();
   const viewer = useRef<ViewerHandle>(null);
   const halves = useRef<HTMLDivElement>(null);
   const routeFileUsed = useRef(false);
@@ -351,33 +350,7 @@ export default function ParseResult() {
     }
   };
 
-  const openEdit = (it: Item | "new") => {
-    form.resetFields();
-    if (it === "new") form.setFieldsValue({ category: tab });
-    else {
-      const extra = readJson<Rec>(it.extraJson) ?? {};
-      const raw = it.scoreNorm?.raw ?? "";
-      form.setFieldsValue({
-        category: it.category,
-        title: it.title,
-        content: it.content,
-        score: raw && raw !== "-" ? raw : "",
-        weight: extra.weight !== undefined && extra.weight !== null ? String(extra.weight) : "",
-        sourcePage: it.sourcePage ?? undefined,
-        sourceQuote: it.sourceQuote,
-      });
-    }
-    setEditing(it);
-  };
-
-  const saveItem = async () => {
-    let v: Rec;
-    try {
-      v = await form.validateFields();
-    } catch {
-      return;
-    }
-    const it = editing === "new" ? null : editing;
+  const saveItem = async (v: ItemForm, it: Item | null) => {
     const scoring = v.category === "scoring";
     const input = {
       id: it?.id ?? null,
@@ -396,9 +369,10 @@ export default function ParseResult() {
       message.success(it ? "已保存修改" : "已新增条目");
       setItems((list) => (it ? list.map((x) => (x.id === saved.id ? saved : x)) : [...list, saved]));
       setTab(saved.category);
-      setEditing(null);
+      return true;
     } catch (e) {
       message.error(`保存失败：${(e as Error).message}`);
+      return false;
     }
   };
 
@@ -515,8 +489,6 @@ export default function ParseResult() {
     window.addEventListener("pointerup", up);
   };
 
-  const category = Form.useWatch("category", form);
-
   if (ready && projects.length === 0)
     return <NoProjectHint hint="还没有招标项目。解析结果按项目归档，请先在「招标项目」新建项目并上传招标文件" />;
 
@@ -564,7 +536,7 @@ export default function ParseResult() {
   const actions = (it: Item) => (
     <Space size={2}>
       <Tooltip title="编辑这一条（标题 / 内容 / 分值 / 位置 / 类别）">
-        <Button type="text" size="small" icon={<EditOutlined />} onClick={() => openEdit(it)} data-doc="edit-item" />
+        <Button type="text" size="small" icon={<EditOutlined />} onClick={() => editing.openEdit(it)} data-doc="edit-item" />
       </Tooltip>
       <Popconfirm
         title="删除这条解析结果？"
@@ -982,7 +954,7 @@ export default function ParseResult() {
             })}
             tabBarExtraContent={
               <Space>
-                <Button size="small" icon={<PlusOutlined />} disabled={projectId === null} onClick={() => openEdit("new")} data-doc="add-item">
+                <Button size="small" icon={<PlusOutlined />} disabled={projectId === null} onClick={editing.openNew} data-doc="add-item">
                   新增条目
                 </Button>
                 <Popconfirm
@@ -1011,66 +983,7 @@ export default function ParseResult() {
       </div>
       {guard.loading && !running && <Typography.Text type="secondary">加载中…</Typography.Text>}
 
-      <Modal
-        open={editing !== null}
-        title={editing === "new" ? "新增解析条目" : "编辑解析条目"}
-        okText="保存"
-        cancelText="取消"
-        width={640}
-        destroyOnClose
-        onOk={saveItem}
-        onCancel={() => setEditing(null)}
-      >
-        <Form form={form} layout="vertical" preserve={false}>
-          <Form.Item name="category" label="类别" rules={[{ required: true, message: "请选择类别" }]}>
-            <Select options={CATEGORIES.map((c) => ({ value: c.key, label: c.label }))} />
-          </Form.Item>
-          <Form.Item
-            name="title"
-            label="标题"
-            rules={[{ required: true, message: "请填写标题" }]}
-            help="例如「投标截止时间」「近三年同类业绩」「未按格式密封（废标）」"
-          >
-            <Input placeholder="条目名称" />
-          </Form.Item>
-          <Form.Item name="content" label="内容 / 说明">
-            <Input.TextArea rows={4} placeholder="条款原文要点、评分方式、判定标准…" />
-          </Form.Item>
-          {category === "scoring" && (
-            <>
-              <Form.Item
-                name="score"
-                label="分值"
-                help="原样填招标文件写的：10 / 10-20分 / 权重30% 都行；算不出数字的会标为「待人工核」，不会被当成 0 分参与估分"
-              >
-                <Input placeholder="如 10、8-12分、权重30%" />
-              </Form.Item>
-              <Form.Item name="weight" label="权重（可选）">
-                <Input placeholder="如 30%" />
-              </Form.Item>
-            </>
-          )}
-          <Form.Item
-            name="sourcePage"
-            label={`原文位置（第 N ${extraction?.doc.kind === "docx" ? "段" : "页"}）`}
-            help={
-              extraction?.doc.kind === "docx"
-                ? "Word 文档没有稳定的页码，这里填的是段落序号；配合下面的原文引句可以 Ctrl+F 回到原文"
-                : "填 PDF 的真实页码，点条目上的链接会跳到左栏对应页"
-            }
-          >
-            <InputNumber min={1} precision={0} style={{ width: 160 }} placeholder="留空表示未知" />
-          </Form.Item>
-          <Form.Item name="sourceQuote" label="原文引句（可选）">
-            <Input.TextArea rows={2} placeholder="从左栏原文里选中一段再点「加入」会自动带上" />
-          </Form.Item>
-          {editing && editing !== "new" && editing.source !== "ai" && (
-            <Typography.Text type="secondary">
-              这条已带人工痕迹（{editing.source === "manual" ? "人工新增" : "人工修改"}），重新解析时会被保留。
-            </Typography.Text>
-          )}
-        </Form>
-      </Modal>
+      <ItemDialog key={editing.seq} dialog={editing} tab={tab} docx={extraction?.doc.kind === "docx"} onSave={saveItem} />
 
       <Modal
         open={!!plan}

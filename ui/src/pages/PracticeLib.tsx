@@ -1,6 +1,6 @@
 import { BookOutlined, UploadOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Drawer, Empty, Select, Space, Switch, Table, Tag, Tooltip, Typography } from "antd";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { isDesktop, openDialog } from "../api";
 import { practiceApi } from "../practice";
 import { useCompanies } from "../shared/CompanyOwnerSelect";
@@ -44,6 +44,7 @@ export default function PracticeLib() {
   const [open, setOpen] = useState<PracticeDoc | null>(null);
   const [sections, setSections] = useState<Section[]>([]);
   const [full, setFull] = useState<Record<number, string>>({});
+  const opening = useRef(0);
 
   const reload = useCallback(async () => {
     try {
@@ -107,12 +108,14 @@ export default function PracticeLib() {
   };
 
   const openDrawer = async (doc: PracticeDoc) => {
+    const mine = ++opening.current;
     setOpen(doc);
     setSections([]);
     setFull({});
     try {
       const s = (await practiceApi.sections(doc.id)) as Section[];
-      if (mounted.current) setSections(s ?? []);
+      // The sections of a document opened before this one are not shown under it.
+      if (mounted.current && mine === opening.current) setSections(s ?? []);
     } catch (e) {
       message.error(`读取章节失败：${errText(e)}`);
     }

@@ -18,6 +18,7 @@ import { FitTable } from "../shared/FitTable";
 import { CATEGORY_COLORS, CREATE_STATUSES, PROJECT_CATEGORIES, PROJECT_STATUSES, STATUS_COLORS } from "../shared/types";
 import { readLocalParam } from "../stores/localParams";
 import { useProject } from "../stores/ProjectProvider";
+import { RecordFormDialog, useRecordDialog } from "../shared/RecordDialog";
 import { useGuardedCall } from "../shared/useGuardedCall";
 import { COLORS } from "../theme";
 import { deadlineInfo, filterProjects, IMPORT_ACTION_TEXT, MIN_PASSPHRASE, statusTabs } from "./projects/logic";
@@ -26,8 +27,6 @@ interface Company {
   id: number;
   name: string;
 }
-
-type DialogState = { mode: "closed" } | { mode: "create" } | { mode: "edit"; project: TenderProject };
 
 export default function Projects() {
   const { message, modal } = App.useApp();
@@ -43,14 +42,15 @@ export default function Projects() {
   const [owner, setOwner] = useState("");
   const [companies, setCompanies] = useState<Company[]>([]);
   const [warnDays, setWarnDays] = useState(3);
-  const [dialog, setDialog] = useState<DialogState>({ mode: "closed" });
+  const dialog = useRecordDialog<TenderProject>();
+  // Only the last opening asked for goes ahead once the company list is in.
+  const opening = useRef(0);
   const [files, setFiles] = useState<string[]>([]);
   const [share, setShare] = useState<TenderProject | null>(null);
   const [encrypt, setEncrypt] = useState(true);
   const [pass, setPass] = useState("");
   const [merge, setMerge] = useState<{ path: string; inspect: Record<string, unknown>; pass: string } | null>(null);
   const [busy, setBusy] = useState(false);
-  const [form] = Form.useForm();
   const handledCreate = useRef(false);
 
   const loadCompanies = async () => {
@@ -77,29 +77,34 @@ export default function Projects() {
   const defaultCompany = companies[0]?.id;
 
   const openCreate = async () => {
-    form.resetFields();
+    const mine = ++opening.current;
+    await loadCompanies();
+    if (mine !== opening.current) return;
     setFiles([]);
-    const list = await loadCompanies();
-    form.setFieldsValue({ status: "进行中", category: "货物", companyId: list[0]?.id });
-    setDialog({ mode: "create" });
+    dialog.openNew();
   };
 
   const openEdit = async (p: TenderProject) => {
-    form.resetFields();
-    const list = await loadCompanies();
-    form.setFieldsValue({
-      code: p.code,
-      name: p.name,
-      category: p.category || undefined,
-      status: p.status,
-      deadline: p.deadline ? dayjs(p.deadline) : undefined,
-      owner: p.owner,
-      budget: p.budget ?? undefined,
-      remark: p.remark,
-      companyId: p.companyId ?? list[0]?.id,
-    });
-    setDialog({ mode: "edit", project: p });
+    const mine = ++opening.current;
+    await loadCompanies();
+    if (mine !== opening.current) return;
+    dialog.openEdit(p);
   };
+
+  const valuesOf = (p: TenderProject | null): Record<string, unknown> =>
+    p
+      ? {
+          code: p.code,
+          name: p.name,
+          category: p.category || undefined,
+          status: p.status,
+          deadline: p.deadline ? dayjs(p.deadline) : undefined,
+          owner: p.owner,
+          budget: p.budget ?? undefined,
+          remark: p.remark,
+          companyId: p.companyId ?? companies[0]?.id,
+        }
+      : { code: "", name: "", category: "货物", status: "进行中", deadline: undefined, owner: "", budget: undefined, remark: "", companyId: companies[0]?.id };
 
   const chooseFiles = async () => {
     if (!isDesktop()) {
@@ -111,14 +116,7 @@ export default function Projects() {
     setFiles(Array.isArray(r) ? r : [r]);
   };
 
-  const save = async () => {
-    let v: Record<string, unknown>;
-    try {
-      v = await form.validateFields();
-    } catch {
-      return;
-    }
-    const editing = dialog.mode === "edit" ? dialog.project : null;
+  const save = async (v: Record<string, unknown>, editing: TenderProject | null) => {
     const input = {
       code: String(v.code ?? "").trim(),
       name: String(v.name ?? "").trim(),
@@ -143,17 +141,17 @@ export default function Projects() {
       },
       { errorPrefix: editing ? "更新失败" : "新建失败" },
     );
-    if (newId === undefined) return;
-    setDialog({ mode: "closed" });
+    if (newId === undefined) return false;
+    dialog.close();
     await reload();
     if (editing) {
       message.success("已更新");
-      return;
+      return true;
     }
     if (files.length > 0) {
       selectProject(newId);
       navigate("/tender/upload", { state: { projectId: newId, autoUpload: files } });
-      return;
+      return true;
     }
     modal.confirm({
       title: `已创建招标项目「${input.name}」`,
@@ -165,6 +163,7 @@ export default function Projects() {
         navigate("/tender/upload");
       },
     });
+    return true;
   };
 
   const remove = (p: TenderProject) => {
@@ -467,94 +466,93 @@ export default function Projects() {
         />
       </Card>
 
-      <Modal
-        open={dialog.mode !== "closed"}
-        title={dialog.mode === "edit" ? "编辑招标项目" : "新建招标项目"}
-        okText="保存"
-        cancelText="取消"
+      <RecordFormDialog<TenderProject, Record<string, unknown>>
+        key={dialog.seq}
+        dialog={dialog}
+        title={(p) => (p ? "编辑招标项目" : "新建招标项目")}
         width={620}
-        maskClosable={false}
-        destroyOnClose
-        confirmLoading={saveGuard.loading}
-        onOk={save}
-        onCancel={() => setDialog({ mode: "closed" })}
+        values={valuesOf}
+        onSave={save}
+        formProps={{ requiredMark: "optional" }}
       >
-        <Form form={form} layout="vertical" requiredMark="optional" preserve={false}>
-          <Form.Item name="name" label="项目名称" rules={[{ required: true, message: "请输入项目名称" }]}>
-            <Input placeholder="如：市第一人民医院医疗设备采购项目（二次）" />
-          </Form.Item>
-          <Form.Item
-            name="companyId"
-            label="投标人"
-            help={companies.length === 0 ? "企业信息库还没有企业，先按本单位处理；录入后可回来改" : "帮别的企业做标书时选那家企业；没有就先到「企业信息库」新建"}
-          >
-            <Select
-              placeholder="本单位"
-              disabled={companies.length === 0}
-              options={companies.map((c, i) => ({ value: c.id, label: i === 0 ? `${c.name}（本单位）` : c.name }))}
-            />
-          </Form.Item>
-          <Row gutter={16}>
-            <Col span={12}>
-              <Form.Item name="code" label="招标编号">
-                <Input placeholder="如：SYYY-2026-018" />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="category" label="招标类型" rules={[{ required: true, message: "请选择类型" }]}>
-                <Select options={PROJECT_CATEGORIES.map((c) => ({ value: c, label: c }))} />
-              </Form.Item>
-            </Col>
-          </Row>
-          <Row gutter={16}>
-            <Col span={12}>
-              <Form.Item name="status" label="状态" rules={[{ required: true, message: "请选择状态" }]}>
-                <Select
-                  options={(dialog.mode === "edit" ? PROJECT_STATUSES : CREATE_STATUSES).map((s) => ({ value: s, label: s }))}
-                />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="deadline" label="投标截止时间">
-                <DatePicker showTime={{ format: "HH:mm" }} format="YYYY-MM-DD HH:mm" style={{ width: "100%" }} />
-              </Form.Item>
-            </Col>
-          </Row>
-          <Row gutter={16}>
-            <Col span={12}>
-              <Form.Item name="owner" label="负责人">
-                <Input placeholder="如：张明" />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="budget" label="预算金额(万元)">
-                <InputNumber min={0} precision={2} placeholder="如：1860.00" style={{ width: "100%" }} />
-              </Form.Item>
-            </Col>
-          </Row>
-          {dialog.mode === "edit" ? (
-            <Form.Item label="阶段">
-              <Typography.Text>{dialog.project.derivedStage}（按项目进展自动推导，不需要维护）</Typography.Text>
+        {(_form, record) => (
+          <>
+            <Form.Item name="name" label="项目名称" rules={[{ required: true, message: "请输入项目名称" }]}>
+              <Input placeholder="如：市第一人民医院医疗设备采购项目（二次）" />
             </Form.Item>
-          ) : (
-            <Form.Item label="招标文件" help="支持 PDF / OFD / Word / zip 压缩包，可多选；也可以建好项目后再传">
-              <Button icon={<UploadOutlined />} onClick={chooseFiles}>
-                选择招标文件
-              </Button>
-              {files.length > 0 && (
-                <ul style={{ margin: "8px 0 0", paddingLeft: 20 }} data-doc="chosen-files">
-                  {files.map((f) => (
-                    <li key={f}>{fileNameOf(f)}</li>
-                  ))}
-                </ul>
-              )}
+            <Form.Item
+              name="companyId"
+              label="投标人"
+              help={companies.length === 0 ? "企业信息库还没有企业，先按本单位处理；录入后可回来改" : "帮别的企业做标书时选那家企业；没有就先到「企业信息库」新建"}
+            >
+              <Select
+                placeholder="本单位"
+                disabled={companies.length === 0}
+                options={companies.map((c, i) => ({ value: c.id, label: i === 0 ? `${c.name}（本单位）` : c.name }))}
+              />
             </Form.Item>
-          )}
-          <Form.Item name="remark" label="备注">
-            <Input.TextArea rows={2} placeholder="可选" />
-          </Form.Item>
-        </Form>
-      </Modal>
+            <Row gutter={16}>
+              <Col span={12}>
+                <Form.Item name="code" label="招标编号">
+                  <Input placeholder="如：SYYY-2026-018" />
+                </Form.Item>
+              </Col>
+              <Col span={12}>
+                <Form.Item name="category" label="招标类型" rules={[{ required: true, message: "请选择类型" }]}>
+                  <Select options={PROJECT_CATEGORIES.map((c) => ({ value: c, label: c }))} />
+                </Form.Item>
+              </Col>
+            </Row>
+            <Row gutter={16}>
+              <Col span={12}>
+                <Form.Item name="status" label="状态" rules={[{ required: true, message: "请选择状态" }]}>
+                  <Select
+                    options={(record ? PROJECT_STATUSES : CREATE_STATUSES).map((s) => ({ value: s, label: s }))}
+                  />
+                </Form.Item>
+              </Col>
+              <Col span={12}>
+                <Form.Item name="deadline" label="投标截止时间">
+                  <DatePicker showTime={{ format: "HH:mm" }} format="YYYY-MM-DD HH:mm" style={{ width: "100%" }} />
+                </Form.Item>
+              </Col>
+            </Row>
+            <Row gutter={16}>
+              <Col span={12}>
+                <Form.Item name="owner" label="负责人">
+                  <Input placeholder="如：张明" />
+                </Form.Item>
+              </Col>
+              <Col span={12}>
+                <Form.Item name="budget" label="预算金额(万元)">
+                  <InputNumber min={0} precision={2} placeholder="如：1860.00" style={{ width: "100%" }} />
+                </Form.Item>
+              </Col>
+            </Row>
+            {record ? (
+              <Form.Item label="阶段">
+                <Typography.Text>{record.derivedStage}（按项目进展自动推导，不需要维护）</Typography.Text>
+              </Form.Item>
+            ) : (
+              <Form.Item label="招标文件" help="支持 PDF / OFD / Word / zip 压缩包，可多选；也可以建好项目后再传">
+                <Button icon={<UploadOutlined />} onClick={chooseFiles}>
+                  选择招标文件
+                </Button>
+                {files.length > 0 && (
+                  <ul style={{ margin: "8px 0 0", paddingLeft: 20 }} data-doc="chosen-files">
+                    {files.map((f) => (
+                      <li key={f}>{fileNameOf(f)}</li>
+                    ))}
+                  </ul>
+                )}
+              </Form.Item>
+            )}
+            <Form.Item name="remark" label="备注">
+              <Input.TextArea rows={2} placeholder="可选" />
+            </Form.Item>
+          </>
+        )}
+      </RecordFormDialog>
 
       <Modal
         open={!!share}

@@ -37,8 +37,9 @@ export function ownerOptions(companies: CompanyRef[]): Array<{ value: number; la
 
 export function CompanyOwnerSelect(props: {
   companies: CompanyRef[];
-  value: number | null | undefined;
-  onChange(v: number | null): void;
+  /** Given by the page, or by the form item it sits in. */
+  value?: number | null;
+  onChange?: (v: number | null) => void;
   size?: "small" | "middle" | "large";
   className?: string;
   style?: React.CSSProperties;
@@ -50,7 +51,7 @@ export function CompanyOwnerSelect(props: {
       className={className}
       style={style}
       value={value ?? 0}
-      onChange={(v: number) => onChange(v === 0 ? null : v)}
+      onChange={(v: number) => onChange?.(v === 0 ? null : v)}
       options={ownerOptions(companies)}
     />
   );

@@ -1,8 +1,8 @@
 // The certificates of a company with their expiry state, editor and PDF import entry.
 import { FilePdfOutlined, PlusOutlined } from "@ant-design/icons";
-import { Alert, App, Button, Col, DatePicker, Form, Input, Modal, Row, Space, Table, Tag, Typography } from "antd";
-import { useState } from "react";
+import { Alert, App, Button, Col, DatePicker, Form, Input, Row, Space, Table, Tag, Typography } from "antd";
 import { companyApi, type Cert } from "../../api";
+import { RecordFormDialog, useRecordDialog } from "../../shared/RecordDialog";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { FilePathField } from "./FilePathField";
@@ -30,23 +30,10 @@ export function CertTab(props: { companyId: number; certs: Cert[]; reload: () =>
   const { message, modal } = App.useApp();
   const guard = useGuardedCall();
   const mounted = useMounted();
-  const [editing, setEditing] = useState<Cert | "new" | null>(null);
-  const [seq, setSeq] = useState(0);
-  const [form] = Form.useForm();
+  const editing = useRecordDialog<Cert>();
   const { expired, soon } = expiryCounts(certs.map((c) => c.expireDate));
 
-  const open = (c: Cert | "new") => {
-    setSeq((n) => n + 1);
-    setEditing(c);
-  };
-  const initial =
-    editing && editing !== "new"
-      ? { ...editing, issueDate: localDay(editing.issueDate), expireDate: localDay(editing.expireDate) }
-      : { name: "", certNo: "", issuer: "", issueDate: null, expireDate: null, imagePath: "" };
-
-  const save = async () => {
-    const v = await form.validateFields().catch(() => null);
-    if (!v || editing === null) return;
+  const save = async (v: Record<string, unknown>, target: Cert | null) => {
     const input = {
       name: formValueOut("text", v.name),
       certNo: formValueOut("text", v.certNo),
@@ -55,15 +42,14 @@ export function CertTab(props: { companyId: number; certs: Cert[]; reload: () =>
       expireDate: formValueOut("date", v.expireDate),
       imagePath: formValueOut("text", v.imagePath),
     };
-    const target = editing;
     const ok = await guard.run(
-      () => (target === "new" ? companyApi.certCreate(companyId, input) : companyApi.certUpdate(target.id, input)).then(() => true),
+      () => (target ? companyApi.certUpdate(target.id, input) : companyApi.certCreate(companyId, input)).then(() => true),
       { errorPrefix: "保存证书失败" },
     );
-    if (!ok || !mounted.current) return;
-    message.success(target === "new" ? "已新建" : "已更新");
-    setEditing(null);
+    if (!ok || !mounted.current) return false;
+    message.success(target ? "已更新" : "已新建");
     reload();
+    return true;
   };
 
   const remove = (c: Cert) =>
@@ -93,7 +79,7 @@ export function CertTab(props: { companyId: number; certs: Cert[]; reload: () =>
         />
       )}
       <Space style={{ marginBottom: 12 }}>
-        <Button type="primary" icon={<PlusOutlined />} onClick={() => open("new")}>
+        <Button type="primary" icon={<PlusOutlined />} onClick={editing.openNew}>
           新增证书
         </Button>
         <Button icon={<FilePdfOutlined />} onClick={onImportPdf} data-doc="cert-import-pdf">
@@ -118,7 +104,7 @@ export function CertTab(props: { companyId: number; certs: Cert[]; reload: () =>
             width: 120,
             render: (_, c) => (
               <Space size={4}>
-                <Typography.Link onClick={() => open(c)}>编辑</Typography.Link>
+                <Typography.Link onClick={() => editing.openEdit(c)}>编辑</Typography.Link>
                 <Typography.Link type="danger" onClick={() => remove(c)}>
                   删除
                 </Typography.Link>
@@ -127,48 +113,46 @@ export function CertTab(props: { companyId: number; certs: Cert[]; reload: () =>
           },
         ]}
       />
-      <Modal
-        open={editing !== null}
-        title={editing === "new" ? "新增证书" : "编辑证书"}
-        okText="保存"
-        cancelText="取消"
-        maskClosable={false}
-        confirmLoading={guard.loading}
-        onOk={save}
-        onCancel={() => setEditing(null)}
-        destroyOnHidden
+      <RecordFormDialog<Cert, Record<string, unknown>>
+        key={editing.seq}
+        dialog={editing}
+        title={(c) => (c ? "编辑证书" : "新增证书")}
+        values={(c) =>
+          c
+            ? { name: c.name ?? "", certNo: c.certNo ?? "", issuer: c.issuer ?? "", issueDate: localDay(c.issueDate), expireDate: localDay(c.expireDate), imagePath: c.imagePath ?? "" }
+            : { name: "", certNo: "", issuer: "", issueDate: null, expireDate: null, imagePath: "" }
+        }
+        onSave={save}
       >
-        <Form key={seq} form={form} layout="vertical" initialValues={initial}>
-          <Form.Item name="name" label="证书名称" rules={[{ required: true, message: "请输入证书名称" }]}>
-            <Input placeholder="如：建筑业企业资质证书" />
-          </Form.Item>
-          <Row gutter={12}>
-            <Col span={12}>
-              <Form.Item name="certNo" label="证书编号">
-                <Input />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="issuer" label="发证机构">
-                <Input />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="issueDate" label="发证日期">
-                <DatePicker style={{ width: "100%" }} />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="expireDate" label="有效期至">
-                <DatePicker style={{ width: "100%" }} />
-              </Form.Item>
-            </Col>
-          </Row>
-          <Form.Item name="imagePath" label="扫描件（资格标里要整页插入的那张）">
-            <FilePathField accept={SCAN_EXTS} itemName="证书扫描件" />
-          </Form.Item>
-        </Form>
-      </Modal>
+        <Form.Item name="name" label="证书名称" rules={[{ required: true, message: "请输入证书名称" }]}>
+          <Input placeholder="如：建筑业企业资质证书" />
+        </Form.Item>
+        <Row gutter={12}>
+          <Col span={12}>
+            <Form.Item name="certNo" label="证书编号">
+              <Input />
+            </Form.Item>
+          </Col>
+          <Col span={12}>
+            <Form.Item name="issuer" label="发证机构">
+              <Input />
+            </Form.Item>
+          </Col>
+          <Col span={12}>
+            <Form.Item name="issueDate" label="发证日期">
+              <DatePicker style={{ width: "100%" }} />
+            </Form.Item>
+          </Col>
+          <Col span={12}>
+            <Form.Item name="expireDate" label="有效期至">
+              <DatePicker style={{ width: "100%" }} />
+            </Form.Item>
+          </Col>
+        </Row>
+        <Form.Item name="imagePath" label="扫描件（资格标里要整页插入的那张）">
+          <FilePathField accept={SCAN_EXTS} itemName="证书扫描件" />
+        </Form.Item>
+      </RecordFormDialog>
     </div>
   );
 }

@@ -57,8 +57,11 @@ export default function CompanyProfile() {
     [],
   );
 
+  // Counts the companies shown: a licence read for one company never fills the form of the next.
+  const shown = useRef(0);
   const show = useCallback(
     (c: CompanyRec | null) => {
+      shown.current += 1;
       setCurrent(c);
       setLicenseFound(null);
       form.resetFields();
@@ -180,6 +183,12 @@ export default function CompanyProfile() {
   };
 
   const recogniseLicense = async (path: string, page: number | null) => {
+    const forShown = shown.current;
+    const fill = (r: Record<string, unknown>) => {
+      if (!mounted.current) return;
+      if (shown.current !== forShown) message.warning("识别完成时已换成另一家企业，识别结果没有回填");
+      else fillFromLicense(r);
+    };
     const answer = await ocr.ensure({ allowVision: true });
     if (!answer) return;
     const r = (await ocrBusy.run(() => companyApi.ocrLicense(path, { page, useVision: answer === "vision" }), {
@@ -195,12 +204,12 @@ export default function CompanyProfile() {
             const again = (await ocrBusy.run(() => companyApi.ocrLicense(path, { page, useVision: true }), {
               errorPrefix: "视觉模型识别失败",
             })) as Record<string, unknown> | undefined;
-            if (again && mounted.current) fillFromLicense(again);
+            if (again) fill(again);
           },
         });
       },
     })) as Record<string, unknown> | undefined;
-    if (r && mounted.current) fillFromLicense(r);
+    if (r) fill(r);
   };
 
   const licenseButton = async () => {

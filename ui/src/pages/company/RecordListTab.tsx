@@ -1,10 +1,11 @@
 // One list editor for the performance, staff and finance records of a company.
 import { PlusOutlined } from "@ant-design/icons";
-import { App, Button, Col, DatePicker, Form, Input, InputNumber, Modal, Row, Select, Space, Table, Typography } from "antd";
+import { App, Button, Col, DatePicker, Form, Input, InputNumber, Row, Select, Space, Table, Typography } from "antd";
 import type { ColumnsType } from "antd/es/table";
 import dayjs from "dayjs";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { isDesktop } from "../../api";
+import { RecordFormDialog, useRecordDialog } from "../../shared/RecordDialog";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { FilePathField } from "./FilePathField";
@@ -65,10 +66,7 @@ export function RecordListTab(props: {
   const saving = useGuardedCall();
   const mounted = useMounted();
   const [rows, setRows] = useState<Rec[]>([]);
-  const [editing, setEditing] = useState<Rec | "new" | null>(null);
-  const [initial, setInitial] = useState<Record<string, unknown>>({});
-  const [openSeq, setOpenSeq] = useState(0);
-  const [form] = Form.useForm();
+  const editing = useRecordDialog<Rec>();
 
   const load = useCallback(async () => {
     if (!isDesktop()) return;
@@ -80,31 +78,26 @@ export function RecordListTab(props: {
     load();
   }, [load]);
 
-  const openEditor = (r: Rec | "new") => {
+  const valuesOf = (r: Rec | null) => {
     const values: Record<string, unknown> = {};
     for (const f of fields) {
-      const v = r === "new" ? f.initial : r[f.name];
+      const v = r === null ? f.initial : r[f.name];
       values[f.name] = f.kind === "date" ? localDay(v as string) : v ?? (f.kind === "number" ? null : undefined);
     }
-    setInitial(values);
-    setOpenSeq((n) => n + 1);
-    setEditing(r);
+    return values;
   };
 
-  const save = async () => {
-    const values = await form.validateFields().catch(() => null);
-    if (!values || editing === null) return;
+  const save = async (values: Record<string, unknown>, target: Rec | null) => {
     const input: Record<string, unknown> = {};
     for (const f of fields) input[f.name] = formValueOut(f.kind ?? "text", values[f.name]);
-    const target = editing;
     const ok = await saving.run(
-      () => (target === "new" ? commands.create(companyId, input) : commands.update(target.id, input)).then(() => true),
+      () => (target ? commands.update(target.id, input) : commands.create(companyId, input)).then(() => true),
       { errorPrefix: "保存失败" },
     );
-    if (!ok || !mounted.current) return;
-    message.success(target === "new" ? "已新建" : "已更新");
-    setEditing(null);
+    if (!ok || !mounted.current) return false;
+    message.success(target ? "已更新" : "已新建");
     load();
+    return true;
   };
 
   const remove = (r: Rec) =>
@@ -129,7 +122,7 @@ export function RecordListTab(props: {
       width: 120,
       render: (_: unknown, r: Rec) => (
         <Space size={4}>
-          <Typography.Link onClick={() => openEditor(r)}>编辑</Typography.Link>
+          <Typography.Link onClick={() => editing.openEdit(r)}>编辑</Typography.Link>
           <Typography.Link type="danger" onClick={() => remove(r)}>
             删除
           </Typography.Link>
@@ -140,34 +133,28 @@ export function RecordListTab(props: {
 
   return (
     <div data-doc={dataDoc}>
-      <Button type="primary" icon={<PlusOutlined />} style={{ marginBottom: 12 }} onClick={() => openEditor("new")}>
+      <Button type="primary" icon={<PlusOutlined />} style={{ marginBottom: 12 }} onClick={editing.openNew}>
         新增{itemName}
       </Button>
       <Table<Rec> rowKey="id" size="small" pagination={false} columns={all} dataSource={rows} loading={guard.loading} />
-      <Modal
-        open={editing !== null}
-        title={`${editing === "new" ? "新增" : "编辑"}${itemName}`}
+      <RecordFormDialog<Rec, Record<string, unknown>>
+        key={editing.seq}
+        dialog={editing}
+        title={(r) => `${r ? "编辑" : "新增"}${itemName}`}
         width={600}
-        maskClosable={false}
-        okText="保存"
-        cancelText="取消"
-        confirmLoading={saving.loading}
-        onOk={save}
-        onCancel={() => setEditing(null)}
-        destroyOnHidden
+        values={valuesOf}
+        onSave={save}
       >
-        <Form key={openSeq} form={form} layout="vertical" initialValues={initial}>
-          <Row gutter={12}>
-            {fields.map((f) => (
-              <Col span={f.span ?? 12} key={f.name}>
-                <Form.Item name={f.name} label={f.label} rules={f.required ? [{ required: true, message: `请输入${f.label}` }] : undefined}>
-                  {fieldInput(f)}
-                </Form.Item>
-              </Col>
-            ))}
-          </Row>
-        </Form>
-      </Modal>
+        <Row gutter={12}>
+          {fields.map((f) => (
+            <Col span={f.span ?? 12} key={f.name}>
+              <Form.Item name={f.name} label={f.label} rules={f.required ? [{ required: true, message: `请输入${f.label}` }] : undefined}>
+                {fieldInput(f)}
+              </Form.Item>
+            </Col>
+          ))}
+        </Row>
+      </RecordFormDialog>
     </div>
   );
 }

@@ -49,6 +49,39 @@ export interface Item {
   conflictNote?: string;
 }
 
+/** What the item dialog's form holds. */
+export interface ItemForm {
+  category: string;
+  title: string;
+  content: string;
+  score: string;
+  weight: string;
+  sourcePage: number | null;
+  sourceQuote: string;
+}
+
+/** The dialog's values for an item, or for a new item (null) of the category `tab`. */
+export function itemFormValues(it: Item | null, tab: string): ItemForm {
+  if (!it) return { category: tab, title: "", content: "", score: "", weight: "", sourcePage: null, sourceQuote: "" };
+  let extra: Record<string, unknown> = {};
+  try {
+    const parsed = JSON.parse(it.extraJson || "{}");
+    if (parsed && typeof parsed === "object") extra = parsed as Record<string, unknown>;
+  } catch {
+    extra = {};
+  }
+  const raw = it.scoreNorm?.raw ?? "";
+  return {
+    category: it.category,
+    title: it.title,
+    content: it.content,
+    score: raw && raw !== "-" ? raw : "",
+    weight: extra.weight !== undefined && extra.weight !== null ? String(extra.weight) : "",
+    sourcePage: it.sourcePage ?? null,
+    sourceQuote: it.sourceQuote,
+  };
+}
+
 /** An item a person has touched; an OCR item in doubt is the parse's own mark. */
 export function hasHumanTrace(i: Pick<Item, "confirmStatus" | "source">): boolean {
   if (i.source === "ocr" && i.confirmStatus === "doubt") return false;

@@ -1,12 +1,13 @@
 import { StarFilled, TableOutlined } from "@ant-design/icons";
-import { Alert, App, Button, Card, Col, Empty, Form, Input, InputNumber, Modal, Row, Segmented, Select, Space, Statistic, Switch, Table, Tag } from "antd";
+import { Alert, App, Button, Card, Col, Empty, Form, Input, InputNumber, Row, Segmented, Select, Space, Statistic, Switch, Table, Tag } from "antd";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { bidApi, tenderApi } from "../../api";
 import { NoProjectHint } from "../../NoProjectHint";
+import { RecordFormDialog, useRecordDialog } from "../../shared/RecordDialog";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useProject } from "../../stores/ProjectProvider";
 import { COLORS } from "../../theme";
-import { deviationCounts, DEV_LISTS, importToast, isPending, matchesVerdict, starBatchQuestion, verdictOf, VERDICTS, type DeviationRow } from "./logic";
+import { deviationCounts, deviationFormValues, deviationInput, DEV_LISTS, importToast, isPending, matchesVerdict, starBatchQuestion, verdictOf, VERDICTS, type DeviationForm, type DeviationRow } from "./logic";
 import { PanelHeader, type PanelProps } from "./panel";
 
 interface ImportResult {
@@ -27,9 +28,8 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
   const [unusableLayer, setUnusableLayer] = useState(false);
   const [notes, setNotes] = useState<string[]>([]);
   const [selected, setSelected] = useState<number[]>([]);
-  const [editing, setEditing] = useState<{ open: boolean; row: DeviationRow | null }>({ open: false, row: null });
+  const editing = useRecordDialog<DeviationRow>();
   const [hideOtherPending, setHideOtherPending] = useState(false);
-  const [form] = Form.useForm();
   const load = useGuardedCall();
   const act = useGuardedCall();
   const list = DEV_LISTS.find((l) => l.value === dtype) ?? DEV_LISTS[0];
@@ -116,29 +116,19 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
     else await send();
   };
 
-  const openEditor = (row: DeviationRow | null) => setEditing({ open: true, row });
-
-  const save = async () => {
-    const v = await form.validateFields().catch(() => null);
-    if (!v || projectId == null) return;
-    const input = {
-      deviationType: dtype,
-      tenderClause: v.tenderClause ?? "",
-      bidResponse: v.bidResponse ?? "",
-      result: v.result,
-      materialPage: typeof v.materialPage === "number" ? v.materialPage : null,
-      isStar: v.isStar ? 1 : 0,
-    };
-    const row = editing.row;
+  // Writes only the row this opening of the dialog was for.
+  const save = async (v: DeviationForm, row: DeviationRow | null) => {
+    if (projectId == null) return false;
+    const input = deviationInput(dtype, v);
     const ok = await act.run(async () => {
       if (row) await bidApi.deviationUpdate(row.id, input);
       else await bidApi.deviationCreate(projectId, input);
       return true;
     }, { errorPrefix: "保存失败" });
-    if (!ok) return;
+    if (!ok) return false;
     message.success(row ? "已更新" : "已新建");
-    setEditing({ open: false, row: null });
     changed();
+    return true;
   };
 
   const remove = (row: DeviationRow) =>
@@ -251,7 +241,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
       </Space>
       <Card size="small">
         <Space wrap style={{ marginBottom: 12 }}>
-          <Button type={importFirst ? "default" : "primary"} disabled={noProject} onClick={() => openEditor(null)}>
+          <Button type={importFirst ? "default" : "primary"} disabled={noProject} onClick={editing.openNew}>
             新增偏离条目
           </Button>
           <Button data-doc="dev-import" type={importFirst ? "primary" : "default"} disabled={noProject || parseCount === 0} loading={act.loading} onClick={doImport}>
@@ -330,7 +320,7 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
               width: 148,
               render: (_, r) => (
                 <Space>
-                  <a onClick={() => openEditor(r)}>编辑</a>
+                  <a onClick={() => editing.openEdit(r)}>编辑</a>
                   <a style={{ color: COLORS.danger }} onClick={() => remove(r)}>
                     删除
                   </a>
@@ -340,60 +330,39 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
           ]}
         />
       </Card>
-      <Modal
-        open={editing.open}
-        title={editing.row ? "编辑偏离条目" : "新增偏离条目"}
-        okText="保存"
-        cancelText="取消"
+      <RecordFormDialog<DeviationRow, DeviationForm>
+        key={editing.seq}
+        dialog={editing}
+        title={(row) => (row ? "编辑偏离条目" : "新增偏离条目")}
         width={600}
-        maskClosable={false}
-        destroyOnClose
-        confirmLoading={act.loading}
-        onOk={save}
-        onCancel={() => setEditing({ open: false, row: null })}
+        values={deviationFormValues}
+        onSave={save}
+        formProps={{ requiredMark: "optional" }}
       >
-        <Form
-          form={form}
-          layout="vertical"
-          requiredMark="optional"
-          preserve={false}
-          initialValues={
-            editing.row
-              ? {
-                  tenderClause: editing.row.tenderClause,
-                  bidResponse: editing.row.bidResponse,
-                  result: isPending(editing.row.result) ? "pending" : editing.row.result,
-                  materialPage: editing.row.materialPage ?? undefined,
-                  isStar: editing.row.isStar === 1,
-                }
-              : { result: "pending", isStar: false }
-          }
-        >
-          <Form.Item name="tenderClause" label="招标要求 / 条款" rules={[{ required: true, message: "请输入招标条款" }]}>
-            <Input.TextArea rows={2} />
-          </Form.Item>
-          <Form.Item name="bidResponse" label="投标响应">
-            <Input.TextArea rows={2} placeholder="对该条款的应答情况" />
-          </Form.Item>
-          <Row gutter={12}>
-            <Col span={8}>
-              <Form.Item name="result" label="偏离判定" rules={[{ required: true }]}>
-                <Select options={VERDICTS.map((v) => ({ value: v.value, label: v.label }))} />
-              </Form.Item>
-            </Col>
-            <Col span={8}>
-              <Form.Item name="materialPage" label="证明材料页码">
-                <InputNumber min={1} placeholder="如 12" style={{ width: "100%" }} />
-              </Form.Item>
-            </Col>
-            <Col span={8}>
-              <Form.Item name="isStar" label="★ 实质性条款" valuePropName="checked">
-                <Switch checkedChildren="★" unCheckedChildren="否" />
-              </Form.Item>
-            </Col>
-          </Row>
-        </Form>
-      </Modal>
+        <Form.Item name="tenderClause" label="招标要求 / 条款" rules={[{ required: true, message: "请输入招标条款" }]}>
+          <Input.TextArea rows={2} />
+        </Form.Item>
+        <Form.Item name="bidResponse" label="投标响应">
+          <Input.TextArea rows={2} placeholder="对该条款的应答情况" />
+        </Form.Item>
+        <Row gutter={12}>
+          <Col span={8}>
+            <Form.Item name="result" label="偏离判定" rules={[{ required: true }]}>
+              <Select options={VERDICTS.map((v) => ({ value: v.value, label: v.label }))} />
+            </Form.Item>
+          </Col>
+          <Col span={8}>
+            <Form.Item name="materialPage" label="证明材料页码">
+              <InputNumber min={1} placeholder="如 12" style={{ width: "100%" }} />
+            </Form.Item>
+          </Col>
+          <Col span={8}>
+            <Form.Item name="isStar" label="★ 实质性条款" valuePropName="checked">
+              <Switch checkedChildren="★" unCheckedChildren="否" />
+            </Form.Item>
+          </Col>
+        </Row>
+      </RecordFormDialog>
     </div>
   );
 }

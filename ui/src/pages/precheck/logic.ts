@@ -206,6 +206,39 @@ export function matchesVerdict(filter: string, result: string): boolean {
   return filter === "pending" ? isPending(result) : filter === result;
 }
 
+/** What the deviation dialog's form holds. */
+export interface DeviationForm {
+  tenderClause: string;
+  bidResponse: string;
+  result: string;
+  materialPage: number | null;
+  isStar: boolean;
+}
+
+/** The dialog's values for a row, or for a new row (null): empty, pending, ★ off. */
+export function deviationFormValues(row: DeviationRow | null): DeviationForm {
+  if (!row) return { tenderClause: "", bidResponse: "", result: "pending", materialPage: null, isStar: false };
+  return {
+    tenderClause: row.tenderClause ?? "",
+    bidResponse: row.bidResponse ?? "",
+    result: isPending(row.result) ? "pending" : row.result,
+    materialPage: row.materialPage ?? null,
+    isStar: row.isStar === 1,
+  };
+}
+
+/** The stored input of what the dialog holds, for the list `deviationType`. */
+export function deviationInput(deviationType: string, v: DeviationForm) {
+  return {
+    deviationType,
+    tenderClause: v.tenderClause ?? "",
+    bidResponse: v.bidResponse ?? "",
+    result: v.result,
+    materialPage: typeof v.materialPage === "number" ? v.materialPage : null,
+    isStar: v.isStar ? 1 : 0,
+  };
+}
+
 export interface DeviationCounts {
   positive: number;
   none: number;

@@ -1,8 +1,9 @@
 // The user dictionaries: entries of a key and a display value, by type.
 import { DeleteOutlined, EditOutlined, PlusOutlined } from "@ant-design/icons";
-import { App, AutoComplete, Button, Card, Form, Input, InputNumber, Modal, Space, Switch, Table, Tag } from "antd";
+import { App, AutoComplete, Button, Card, Form, Input, InputNumber, Space, Switch, Table, Tag } from "antd";
 import { useCallback, useEffect, useState } from "react";
 import { systemApi } from "../../api";
+import { RecordFormDialog, useRecordDialog } from "../../shared/RecordDialog";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { dictInput, dictTypes, newDictSort, type DictEntry, type DictForm } from "./localLogic";
@@ -13,9 +14,7 @@ export function DictSection() {
   const guard = useGuardedCall();
   const saving = useGuardedCall();
   const [rows, setRows] = useState<DictEntry[]>([]);
-  const [editing, setEditing] = useState<DictEntry | null>(null);
-  const [open, setOpen] = useState(false);
-  const [form] = Form.useForm<DictForm>();
+  const editing = useRecordDialog<DictEntry>();
 
   const reload = useCallback(async () => {
     const r = await guard.run(() => systemApi.dictList(null) as Promise<unknown>, { errorPrefix: "加载字典失败" });
@@ -27,32 +26,24 @@ export function DictSection() {
     reload();
   }, [reload]);
 
-  const startAdd = () => {
-    setEditing(null);
-    form.setFieldsValue({ dictType: "", dictKey: "", dictValue: "", sortOrder: newDictSort(rows.length), enabled: true });
-    setOpen(true);
-  };
-  const startEdit = (r: DictEntry) => {
-    setEditing(r);
-    form.setFieldsValue({ ...r, enabled: r.enabled === 1 });
-    setOpen(true);
-  };
-  const submit = async () => {
-    const values = await form.validateFields().catch(() => null);
-    if (!values) return;
+  const valuesOf = (r: DictEntry | null): DictForm =>
+    r
+      ? { dictType: r.dictType, dictKey: r.dictKey, dictValue: r.dictValue, sortOrder: r.sortOrder, enabled: r.enabled === 1 }
+      : { dictType: "", dictKey: "", dictValue: "", sortOrder: newDictSort(rows.length), enabled: true };
+  const submit = async (values: DictForm, target: DictEntry | null) => {
     const input = dictInput(values);
     const ok = await saving.run(
       async () => {
-        if (editing) await systemApi.dictUpdate(editing.id, input);
+        if (target) await systemApi.dictUpdate(target.id, input);
         else await systemApi.dictCreate(input);
         return true;
       },
       { errorPrefix: "保存失败" },
     );
-    if (!ok) return;
-    message.success(editing ? "已更新" : "已新增");
-    setOpen(false);
+    if (!ok) return false;
+    message.success(target ? "已更新" : "已新增");
     reload();
+    return true;
   };
   const remove = (r: DictEntry) =>
     modal.confirm({
@@ -75,7 +66,7 @@ export function DictSection() {
       title="数据字典"
       data-doc="dict-card"
       extra={
-        <Button size="small" icon={<PlusOutlined />} onClick={startAdd} data-doc="dict-add">
+        <Button size="small" icon={<PlusOutlined />} onClick={editing.openNew} data-doc="dict-add">
           新增项
         </Button>
       }
@@ -104,47 +95,42 @@ export function DictSection() {
             align: "center",
             render: (_: unknown, r) => (
               <Space size={4}>
-                <Button size="small" type="text" icon={<EditOutlined />} onClick={() => startEdit(r)} aria-label="编辑" />
+                <Button size="small" type="text" icon={<EditOutlined />} onClick={() => editing.openEdit(r)} aria-label="编辑" />
                 <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => remove(r)} aria-label="删除" />
               </Space>
             ),
           },
         ]}
       />
-      <Modal
-        open={open}
-        title={editing ? "编辑字典项" : "新增字典项"}
+      <RecordFormDialog<DictEntry, DictForm>
+        key={editing.seq}
+        dialog={editing}
+        title={(r) => (r ? "编辑字典项" : "新增字典项")}
         width={460}
-        maskClosable={false}
-        destroyOnHidden
-        okText="保存"
-        cancelText="取消"
-        confirmLoading={saving.loading}
-        onOk={submit}
-        onCancel={() => setOpen(false)}
+        values={valuesOf}
+        onSave={submit}
+        dataDoc="dict-form"
       >
-        <Form form={form} layout="vertical" preserve={false} data-doc="dict-form">
-          <Form.Item name="dictType" label="分类" rules={[{ required: true, message: "请输入或选择分类" }]}>
-            <AutoComplete
-              options={dictTypes(rows).map((t) => ({ value: t }))}
-              placeholder="如 招标类型 / 偏离类型，可新建"
-              filterOption={(input, o) => String(o?.value ?? "").includes(input)}
-            />
-          </Form.Item>
-          <Form.Item name="dictKey" label="键" rules={[{ required: true, message: "请输入键" }]}>
-            <Input placeholder="如 货物" />
-          </Form.Item>
-          <Form.Item name="dictValue" label="值（留空同键）">
-            <Input placeholder="展示值，留空则同键" />
-          </Form.Item>
-          <Form.Item name="sortOrder" label="排序号">
-            <InputNumber min={0} max={9999} precision={0} style={{ width: "100%" }} />
-          </Form.Item>
-          <Form.Item name="enabled" label="启用" valuePropName="checked">
-            <Switch />
-          </Form.Item>
-        </Form>
-      </Modal>
+        <Form.Item name="dictType" label="分类" rules={[{ required: true, message: "请输入或选择分类" }]}>
+          <AutoComplete
+            options={dictTypes(rows).map((t) => ({ value: t }))}
+            placeholder="如 招标类型 / 偏离类型，可新建"
+            filterOption={(input, o) => String(o?.value ?? "").includes(input)}
+          />
+        </Form.Item>
+        <Form.Item name="dictKey" label="键" rules={[{ required: true, message: "请输入键" }]}>
+          <Input placeholder="如 货物" />
+        </Form.Item>
+        <Form.Item name="dictValue" label="值（留空同键）">
+          <Input placeholder="展示值，留空则同键" />
+        </Form.Item>
+        <Form.Item name="sortOrder" label="排序号">
+          <InputNumber min={0} max={9999} precision={0} style={{ width: "100%" }} />
+        </Form.Item>
+        <Form.Item name="enabled" label="启用" valuePropName="checked">
+          <Switch />
+        </Form.Item>
+      </RecordFormDialog>
     </Card>
   );
 }
