@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -205,27 +206,64 @@ TEST(HostileFiles, PicturesInsideAnOfdAreDrawnOrLeftOutWithinBounds) {
     }
 }
 
-// A plain backup that carries a trigger deleting every other project: the
-// restore refuses it by name through the command line, stages nothing, and the
-// database stays whole.
-TEST(HostileFiles, BackupCarryingATriggerIsRefusedWithinBounds) {
+// Plain backups whose schema is not the program's own: a trigger deleting every
+// other project (under a plain name and under one SQLite keeps for itself), a
+// view so named, a trigger loading an extension on every settings write and a
+// column that refuses every new project. Each restore is refused by the
+// object's name through the command line, stages nothing, and the database
+// stays whole.
+TEST(HostileFiles, BackupsWithASchemaNotOursAreRefusedWithinBounds) {
     vorla_test::CommandEnv env;
-    const fs::path backup = env.root() / "planted.db";
-    ASSERT_TRUE(env.call("backup_export", json{{"savePath", backup.string()}, {"passphrase", ""}}).ok);
-    {
-        auto conn = tdl::store::Conn::open(backup.string());
-        ASSERT_TRUE(conn.ok());
-        ASSERT_TRUE(conn->exec("CREATE TRIGGER wipe_others AFTER INSERT ON tender_project BEGIN "
-                               "DELETE FROM tender_project WHERE id <> NEW.id; END;")
-                        .ok());
+    const fs::path plain = env.root() / "plain.db";
+    ASSERT_TRUE(env.call("backup_export", json{{"savePath", plain.string()}, {"passphrase", ""}}).ok);
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"trigger", "CREATE TRIGGER wipe_others AFTER INSERT ON tender_project BEGIN "
+                    "DELETE FROM tender_project WHERE id <> NEW.id; END;",
+         "触发器 wipe_others"},
+        {"trigger named sqlite_",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
+         "('trigger', 'sqlite_evil', 'tender_project', 0, 'CREATE TRIGGER sqlite_evil AFTER INSERT ON tender_project "
+         "BEGIN DELETE FROM tender_project WHERE id <> NEW.id; END');",
+         "触发器 sqlite_evil"},
+        {"view named sqlite_",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
+         "('view', 'sqlite_v', 'sqlite_v', 0, 'CREATE VIEW sqlite_v AS SELECT * FROM setting');",
+         "视图 sqlite_v"},
+        {"load_extension trigger",
+         "CREATE TRIGGER setting_ext AFTER INSERT ON setting BEGIN SELECT load_extension('/nonexistent/x'); END;",
+         "触发器 setting_ext"},
+        {"CHECK-changed table",
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'name       TEXT NOT NULL,', "
+         "'name       TEXT NOT NULL CHECK(name=''never''),') WHERE name = 'tender_project';",
+         "表 tender_project 的列 name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path backup = env.root() / "planted.db";
+        fs::remove(backup);
+        fs::copy_file(plain, backup);
+        {
+            auto conn = tdl::store::Conn::open(backup.string());
+            ASSERT_TRUE(conn.ok());
+            ASSERT_TRUE(conn->exec(c.sql).ok());
+        }
+        auto r = env.cli_bounded(kAddressSpace, "backup_restore",
+                                 json{{"srcPath", backup.string()}, {"passphrase", ""}}.dump());
+        expect_bounded(r, "backup_restore");
+        std::cerr << c.name << ": " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+        EXPECT_GT(r.code, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.refused), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("已拒绝恢复"), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore"));
+        EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore-tmp"));
+        EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(env.one("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                          "('wipe_others', 'sqlite_evil', 'sqlite_v', 'setting_ext')"),
+                  "0");
     }
-    auto r = env.cli_bounded(kAddressSpace, "backup_restore", json{{"srcPath", backup.string()}, {"passphrase", ""}}.dump());
-    expect_bounded(r, "backup_restore");
-    EXPECT_GT(r.code, 0) << r.out << r.err;
-    EXPECT_NE((r.out + r.err).find("触发器 wipe_others"), std::string::npos) << r.out << r.err;
-    EXPECT_NE((r.out + r.err).find("已拒绝恢复"), std::string::npos) << r.out << r.err;
-    EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore"));
-    EXPECT_FALSE(fs::exists(env.db_path().string() + ".restore-tmp"));
-    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(env.one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'wipe_others'"), "0");
 }

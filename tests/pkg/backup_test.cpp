@@ -212,6 +212,41 @@ TEST(PkgBackup, RestoreRefusesSchemaObjectsThatAreNotOurs) {
         {"view", "CREATE VIEW v_all AS SELECT * FROM setting;", "视图 v_all"},
         {"table", "CREATE TABLE stash (x TEXT);", "表 stash"},
         {"index", "CREATE INDEX idx_planted ON tender_project(name);", "索引 idx_planted"},
+        // Objects written straight into the schema table under names SQLite
+        // keeps for itself: only its own tables and automatic indexes are skipped.
+        {"trigger named like SQLite's own",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
+         "('trigger', 'sqlite_evil', 'tender_project', 0, 'CREATE TRIGGER sqlite_evil AFTER INSERT ON tender_project "
+         "BEGIN DELETE FROM tender_project WHERE id <> NEW.id; END');",
+         "触发器 sqlite_evil"},
+        {"view named like SQLite's own",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
+         "('view', 'sqlite_v', 'sqlite_v', 0, 'CREATE VIEW sqlite_v AS SELECT * FROM setting');",
+         "视图 sqlite_v"},
+        {"statistics table of another form",
+         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
+         "('table', 'sqlite_stat1', 'sqlite_stat1', 0, 'CREATE TABLE sqlite_stat1(tbl,idx,stat CHECK(stat=1))');",
+         "表 sqlite_stat1"},
+        {"trigger loading an extension",
+         "CREATE TRIGGER setting_ext AFTER INSERT ON setting BEGIN SELECT load_extension('/nonexistent/x'); END;",
+         "触发器 setting_ext"},
+        {"column gaining a check",
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'name       TEXT NOT NULL,', "
+         "'name       TEXT NOT NULL CHECK(name=''never''),') WHERE name = 'tender_project';",
+         "表 tender_project 的列 name"},
+        {"column with another default",
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'DEFAULT ''active''', "
+         "'DEFAULT ''archived''') WHERE name = 'tender_project';",
+         "表 tender_project 的列 status"},
+        {"generated column added",
+         "ALTER TABLE setting ADD COLUMN planted TEXT GENERATED ALWAYS AS (upper(key)) VIRTUAL;",
+         "表 setting 的列 planted"},
+        {"table constraint added",
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || "
+         "', CHECK(id < 0))' WHERE name = 'tender_project';",
+         "表 tender_project 的表约束"},
+        {"column dropped", "DROP INDEX idx_project_deadline; ALTER TABLE tender_project DROP COLUMN deadline;",
+         "表 tender_project 缺少列 deadline"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

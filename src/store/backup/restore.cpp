@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "store/backup/schema_check.hpp"
 #include "store/database/migrations.hpp"
 #include "store/pkg/crypto.hpp"
 #include "util/atomic_file.hpp"
@@ -175,88 +176,6 @@ Result<uint64_t> export_backup(Conn& c, const fs::path& db, const fs::path& targ
     return ec ? uint64_t{0} : static_cast<uint64_t>(n);
 }
 
-namespace {
-
-// One object of a schema, as sqlite_master lists it.
-struct SchemaObject {
-    std::string type, name, sql;
-};
-
-// Statement text with its runs of white space made single, so a copy made by
-// another build of the same statements compares equal.
-std::string squeeze_ws(std::string_view sql) {
-    std::string out;
-    bool space = false;
-    for (char ch : sql) {
-        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty()) out += ' ';
-        space = false;
-        out += ch;
-    }
-    return out;
-}
-
-Result<std::vector<SchemaObject>> schema_objects(Conn& c) {
-    VORLA_TRY(Stmt st, c.prepare("SELECT type, name, COALESCE(sql, '') FROM sqlite_master ORDER BY type, name"));
-    std::vector<SchemaObject> out;
-    for (;;) {
-        VORLA_TRY(bool row, st.step());
-        if (!row) return out;
-        out.push_back({st.text_opt(0).value_or(""), st.text_opt(1).value_or(""),
-                       squeeze_ws(st.text_opt(2).value_or(""))});
-    }
-}
-
-// The objects this program makes: every migration and every start-up addition,
-// laid out once on an empty in-memory database.
-const std::vector<SchemaObject>& our_schema() {
-    static const std::vector<SchemaObject> objects = [] {
-        std::vector<SchemaObject> out;
-        auto c = Conn::open(":memory:");
-        if (!c.ok() || !run_migrations(*c).ok() || !ensure_store_additions(*c).ok()) return out;
-        auto listed = schema_objects(*c);
-        if (listed.ok()) out = std::move(*listed);
-        return out;
-    }();
-    return objects;
-}
-
-const char* object_kind(const std::string& type) {
-    if (type == "trigger") return "触发器";
-    if (type == "view") return "视图";
-    if (type == "index") return "索引";
-    return "表";
-}
-
-// A restored file is put in place as it is and opened at the next start, so
-// anything in its schema runs there: a trigger or view that this program does
-// not make would act on every later write. Tables and indexes must be ours by
-// name (an older file lacks some, never has others); triggers, views and
-// virtual tables must also say what ours say.
-Status check_schema_is_ours(Conn& view) {
-    const auto& ours = our_schema();
-    if (ours.empty()) return err("读备份文件结构失败：无法建立本机的库结构以作比对");
-    auto found = schema_objects(view);
-    if (!found.ok()) return err("读备份文件结构失败：可能已损坏");
-    for (const auto& obj : *found) {
-        if (obj.name.rfind("sqlite_", 0) == 0) continue;  // SQLite's own tables and automatic indexes
-        const SchemaObject* mine = nullptr;
-        for (const auto& o : ours)
-            if (o.type == obj.type && o.name == obj.name) mine = &o;
-        const bool code_bearing =
-            obj.type == "trigger" || obj.type == "view" || obj.sql.rfind("CREATE VIRTUAL TABLE", 0) == 0;
-        if (!mine || (code_bearing && mine->sql != obj.sql))
-            return err(std::string("该备份含有本应用不会建立的数据库对象（") + object_kind(obj.type) + " " + obj.name +
-                       "），可能被改动过，已拒绝恢复");
-    }
-    return {};
-}
-
-}  // namespace
-
 bool is_sealed_backup(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     char m[4];
@@ -287,12 +206,20 @@ Status validate_backup(const fs::path& path) {
         return err("该文件缺少本应用核心业务表，非有效的工作站备份");
     }
     auto v = schema_version(view);
-    if (v.ok() && *v > kMigrationCount) {
+    if (!v.ok()) {
+        view.close();
+        return err("读备份文件结构失败：可能已损坏");
+    }
+    if (*v > kMigrationCount) {
         view.close();
         return err("备份来自更新版本的程序（结构版本 " + std::to_string(*v) + "，本机 " +
                    std::to_string(kMigrationCount) + "），请升级后再恢复");
     }
-    Status ours = check_schema_is_ours(view);
+    // The file is put in place as it is and opened at the next start, so
+    // anything in its schema runs there: a trigger or view this program does
+    // not make would act on every later write, a changed column constraint
+    // would refuse them.
+    Status ours = check_schema_is_ours(view, *v);
     view.close();
     return ours;
 }
