@@ -20,6 +20,7 @@ import zipfile
 
 OUT = os.path.abspath(sys.argv[1])
 BUILD = os.path.abspath(sys.argv[2])
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PASSPHRASE = "fuzz-passphrase-1"  # the targets' own (package_fuzz.cpp, backup_fuzz.cpp)
 WORK = tempfile.mkdtemp(prefix="vorla-fuzz-seeds-")
 
@@ -302,6 +303,32 @@ def packages_and_backups():
         run(["sqlite3", hostile, "CREATE TRIGGER wipe AFTER INSERT ON tender_project BEGIN "
              "DELETE FROM tender_project WHERE id <> NEW.id; END;"])
         put("backup", "trigger-backup.db", read(hostile))
+        # Schemas that are not ours under names SQLite keeps for itself, a trigger
+        # loading an extension and a column that refuses every new project.
+        planted = {
+            "sqlite-trigger-backup.db": "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, "
+            "rootpage, sql) VALUES ('trigger', 'sqlite_evil', 'tender_project', 0, 'CREATE TRIGGER sqlite_evil AFTER "
+            "INSERT ON tender_project BEGIN DELETE FROM tender_project WHERE id <> NEW.id; END');",
+            "sqlite-view-backup.db": "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, "
+            "rootpage, sql) VALUES ('view', 'sqlite_v', 'sqlite_v', 0, 'CREATE VIEW sqlite_v AS SELECT * FROM setting');",
+            "extension-trigger-backup.db": "CREATE TRIGGER setting_ext AFTER INSERT ON setting BEGIN "
+            "SELECT load_extension('/nonexistent/x'); END;",
+            "check-table-backup.db": "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, "
+            "'name       TEXT NOT NULL,', 'name       TEXT NOT NULL CHECK(name=''never''),') "
+            "WHERE name = 'tender_project';",
+        }
+        for name, sql in planted.items():
+            path = os.path.join(WORK, name)
+            shutil.copy(plain, path)
+            run(["sqlite3", path, sql])
+            put("backup", name, read(path))
+    # Packages whose data.json is costly parsed: 127 MiB of empty objects, and
+    # 100,000 file rows where the manifest declares one.
+    maker = os.path.join(ROOT, "tests", "pkg", "hostile_pkg.py")
+    for kind in ("bigdom", "manyrows"):
+        path = os.path.join(WORK, kind + ".vorlaproj")
+        run([sys.executable, maker, kind, path])
+        put("package", os.path.basename(path), read(path))
 
 
 def dwg():

@@ -40,17 +40,25 @@ std::string format_bytes_beside(uint64_t n, uint64_t other) {
     return std::to_string(n) + " B";
 }
 
-Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::string_view label) {
-    std::vector<uint8_t> out;
+namespace {
+
+// Into a vector of bytes or a string; `reserve` (at most the cap) saves the
+// growth's copies when the size is known beforehand.
+template <class Bytes>
+Result<Bytes> read_capped_as(const ReadFn& read, uint64_t cap, std::string_view label, uint64_t reserve) {
+    Bytes out;
+    // One byte more than the size expected: the read that finds the end stays inside.
+    if (reserve > 0) out.reserve(static_cast<size_t>(std::min(reserve, cap)) + 1);
     // At most cap + 1 bytes: one byte beyond the cap is enough to know it is too big.
     const uint64_t want = cap == std::numeric_limits<uint64_t>::max() ? cap : cap + 1;
     while (out.size() < want) {
         uint64_t room = want - out.size();
         size_t n = static_cast<size_t>(std::min<uint64_t>(room, kChunk));
         size_t old = out.size();
+        if (out.capacity() > old) n = std::min(n, out.capacity() - old);
         out.resize(old + n);
         std::string error;
-        int64_t got = read(out.data() + old, n, error);
+        int64_t got = read(reinterpret_cast<uint8_t*>(out.data()) + old, n, error);
         if (got < 0) {
             return err("读取 " + std::string(label) + " 失败: " + error);
         }
@@ -61,6 +69,16 @@ Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::
         return err(std::string(label) + " 解压后超过上限 " + format_bytes(cap) + "，已中止（疑似压缩炸弹）");
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::string_view label) {
+    return read_capped_as<std::vector<uint8_t>>(read, cap, label, 0);
+}
+
+Result<std::string> read_capped_text(const ReadFn& read, uint64_t cap, std::string_view label, uint64_t reserve) {
+    return read_capped_as<std::string>(read, cap, label, reserve);
 }
 
 Result<std::vector<uint8_t>> read_capped(std::istream& in, uint64_t cap, std::string_view label) {

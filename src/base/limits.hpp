@@ -47,6 +47,9 @@ Result<std::vector<uint8_t>> read_capped(std::istream& in, uint64_t cap, std::st
 // with `error` set. libzip entries and file descriptors plug in here.
 using ReadFn = std::function<int64_t(uint8_t* buf, size_t n, std::string& error)>;
 Result<std::vector<uint8_t>> read_capped(const ReadFn& read, uint64_t cap, std::string_view label);
+// The same into a string, with room for `reserve` bytes (at most the cap) made
+// first, so a large entry is held once rather than grown and copied.
+Result<std::string> read_capped_text(const ReadFn& read, uint64_t cap, std::string_view label, uint64_t reserve);
 
 // Reads an open file descriptor to its end (interrupted reads repeated), refusing
 // more than `cap` bytes. The descriptor stays open.

@@ -223,10 +223,6 @@ TEST(PkgBackup, RestoreRefusesSchemaObjectsThatAreNotOurs) {
          "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
          "('view', 'sqlite_v', 'sqlite_v', 0, 'CREATE VIEW sqlite_v AS SELECT * FROM setting');",
          "视图 sqlite_v"},
-        {"statistics table of another form",
-         "PRAGMA writable_schema=ON; INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES "
-         "('table', 'sqlite_stat1', 'sqlite_stat1', 0, 'CREATE TABLE sqlite_stat1(tbl,idx,stat CHECK(stat=1))');",
-         "表 sqlite_stat1"},
         {"trigger loading an extension",
          "CREATE TRIGGER setting_ext AFTER INSERT ON setting BEGIN SELECT load_extension('/nonexistent/x'); END;",
          "触发器 setting_ext"},

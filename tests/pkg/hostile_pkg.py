@@ -33,6 +33,19 @@ data_bytes = json.dumps(data).encode()
 if kind == "deepjson":
     # A million nested arrays (2 MB, stored: deflated they would trip the ratio check first).
     data_bytes = data_bytes[:-1] + b', "notes": ' + b"[" * 1000000 + b"]" * 1000000 + b"}"
+if kind == "bigdom":
+    # 127 MiB of empty objects under a member nobody reads: within the data cap,
+    # and, with a random run of blanks after each, compressed about 20:1.
+    import random
+    rnd = random.Random(64)
+    chunk = b"".join(b"{}," + b" \n\t"[:rnd.randrange(4)] for _ in range(1 << 18))
+    body_len = 127 << 20
+    notes = chunk * (body_len // len(chunk)) + b"{}"
+    data_bytes = data_bytes[:-1] + b', "notes": [' + notes + b"]}"
+if kind == "manyrows":
+    # 100,000 file rows where the manifest declares one.
+    rows = [{"uuid": "r%d" % i, "file_name": "r%d.pdf" % i, "status": "uploaded"} for i in range(100000)]
+    data_bytes = json.dumps(dict(data, files=files + rows)).encode()
 entries.append(("data.json", data_bytes, 0o100644))
 entries.append(("assets/" + asset, body, 0o100644))
 extra = {"dotdot": "../x", "abs": "/etc/x", "drive": "C:evil", "subdir": "assets/sub/a.png"}
@@ -47,7 +60,7 @@ if kind == "big":
     entries.append(("pad/big", b"\0" * (209715200 + 1), 0o100644))
 if kind == "ratio":
     entries.append(("pad/r", b"\0" * 4096 * 64, 0o100644))
-with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=1 if kind == "bigdom" else None) as z:
     for name, content, mode in entries:
         info = zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_STORED if kind == "deepjson" else zipfile.ZIP_DEFLATED

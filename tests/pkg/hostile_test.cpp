@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "support/command_env.hpp"
@@ -149,6 +151,49 @@ TEST(PkgHostile, DeepDataJsonRefusedWithinMemory) {
             << command << ": " << r.out << r.err;
         EXPECT_LT(r.peak_rss, vorla_test::rss_bound(200ULL << 20)) << command;
         EXPECT_LT(r.seconds, vorla_test::time_bound(20.0)) << command;
+    }
+    EXPECT_EQ(rows(env), before);
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}
+
+// data.json within its size cap but costly parsed: 127 MiB of empty objects
+// (some 35 bytes each parsed) and 100,000 file rows where the manifest declares
+// one. Each is refused from a scan before any value is built, within a memory
+// bound that holds the data's text once.
+TEST(PkgHostile, CostlyDataJsonRefusedBeforeItIsBuilt) {
+    vorla_test::CommandEnv env;
+    fs::path dir = env.root() / "in";
+    fs::create_directories(dir);
+    const int64_t before = rows(env);
+    struct Case {
+        const char* kind;
+        const char* command;
+        const char* answer;  // in the refusal; empty: the command succeeds
+    };
+    const Case cases[] = {
+        {"bigdom", "pkg_inspect", "data.json 展开后将超过 256 MB 内存"},
+        {"bigdom", "pkg_import_project", "data.json 展开后将超过 256 MB 内存"},
+        {"manyrows", "pkg_import_project", "包清单与内容不符（tender_file 声明 1，实际 100001）"},
+        {"manyrows", "pkg_inspect", ""},
+    };
+    std::map<std::string, std::string> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.command);
+        if (!made.count(c.kind)) made[c.kind] = make_pkg(dir, c.kind);
+        const std::string args =
+            json{{"pkgPath", made[c.kind]}, {"strategy", "useTheirs"}, {"passphrase", ""}}.dump();
+        auto r = env.cli_bounded(2ULL << 30, c.command, args);
+        std::cerr << c.kind << " " << c.command << ": " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+        EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+        if (*c.answer) {
+            EXPECT_GT(r.code, 0) << r.out;
+            EXPECT_NE((r.out + r.err).find(c.answer), std::string::npos) << r.out << r.err;
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(r.out.find("hostile-1"), std::string::npos) << r.out;
+        }
+        EXPECT_LT(r.peak_rss, vorla_test::rss_bound(320ULL << 20));
+        EXPECT_LT(r.seconds, vorla_test::time_bound(20.0));
     }
     EXPECT_EQ(rows(env), before);
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");

@@ -18,6 +18,7 @@
 #include "store/database/lookup.hpp"
 #include "store/material/material.hpp"
 #include "store/pkg/crypto.hpp"
+#include "store/pkg/data_scan.hpp"
 #include "store/pkg/row_json.hpp"
 #include "store/pkg/safepath.hpp"
 #include "store/pkg/sha256.hpp"
@@ -110,18 +111,31 @@ Status check_counts(const Manifest& m, const OpenedPackage& pkg, const std::map<
     return {};
 }
 
-Result<Json> parse_data(std::string_view bytes) {
+// data.json is scanned before it is parsed: the parsed document must fit its
+// budget, and the caller checks the counts against the manifest before any
+// value is built.
+Result<DataScan> scan_plain_data(std::string_view bytes) {
     if (!safepath::valid_utf8(bytes)) return err("data.json 不是 UTF-8 文本");
+    return scan_data(bytes);
+}
+
+Result<Json> parse_data(std::string_view bytes) {
     auto j = ipc::json::parse_document(bytes);
     if (!j.ok()) return err("解析 data.json 失败: " + j.error());
     return j;
 }
 
-std::vector<Json> json_array(const Json& data, const char* key) {
-    if (!data.is_object()) return {};
+uint64_t scanned_length(const DataScan& scan, const char* key) {
+    auto it = scan.array_lengths.find(key);
+    return it == scan.array_lengths.end() ? 0 : it->second;
+}
+
+const Json::array_t& json_array(const Json& data, const char* key) {
+    static const Json::array_t kNone;
+    if (!data.is_object()) return kNone;
     auto it = data.find(key);
-    if (it == data.end() || !it->is_array()) return {};
-    return it->get<std::vector<Json>>();
+    if (it == data.end() || !it->is_array()) return kNone;
+    return it->get_ref<const Json::array_t&>();
 }
 
 // Reads, caps, budgets and unseals one attachment entry.
@@ -137,7 +151,7 @@ Result<std::string> read_attachment(const OpenedPackage& pkg, const std::string&
         if (e.rfind(entry, 0) == 0) e = "附件 " + name + e.substr(entry.size());
         return err(e);
     }
-    return unseal_entry(*raw, passphrase, "包内附件 " + name, must_be_sealed);
+    return unseal_entry(std::move(*raw), passphrase, "包内附件 " + name, must_be_sealed);
 }
 
 struct ImportCtx {
@@ -329,19 +343,19 @@ Result<std::string> read_entry(const OpenedPackage& pkg, const std::string& name
         if (r < 0) e = zip_file_strerror(f);
         return r;
     };
-    auto bytes = limits::read_capped(rd, cap, name);
+    auto bytes = limits::read_capped_text(rd, cap, name, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
     zip_fclose(f);
     if (!bytes.ok()) return err(bytes.error());
     VORLA_CHECK(limits::check_entry_ratio(name, bytes->size(), (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0));
     VORLA_CHECK(budget.add(bytes->size()));
-    return std::string(bytes->begin(), bytes->end());
+    return bytes;
 }
 
-Result<std::string> unseal_entry(std::string_view content, std::string_view passphrase, std::string_view label,
+Result<std::string> unseal_entry(std::string content, std::string_view passphrase, std::string_view label,
                                  bool must_be_sealed) {
     if (content.size() < 4 || content.substr(0, 4) != "VPB1") {
         if (must_be_sealed) return err(std::string(label) + "应为加密条目却是明文，包可能被篡改，已拒绝导入");
-        return std::string(content);
+        return content;
     }
     if (passphrase.empty()) return err(std::string(label) + "已用协作口令加密，请填写导出方给你的口令后再导入");
     auto r = crypto::open_envelope(content, passphrase);
@@ -351,7 +365,7 @@ Result<std::string> unseal_entry(std::string_view content, std::string_view pass
 
 Result<Manifest> read_manifest(const OpenedPackage& pkg, limits::UnpackBudget& budget) {
     VORLA_TRY(std::string raw, read_entry(pkg, "manifest.json", kManifestCap, budget));
-    VORLA_TRY(std::string text, unseal_entry(raw, "", "manifest.json"));
+    VORLA_TRY(std::string text, unseal_entry(std::move(raw), "", "manifest.json"));
     if (!safepath::valid_utf8(text)) return err("manifest.json 不是 UTF-8 文本");
     auto fail = [](const std::string& e) { return err("解析 manifest.json 失败: " + e); };
     auto parsed = ipc::json::parse_document(text);
@@ -454,11 +468,11 @@ Result<InspectReport> inspect(Conn& c, const fs::path& pkg_path, std::string_vie
         r.needs_passphrase = true;
         return r;
     }
-    VORLA_TRY(std::string plain, unseal_entry(raw, passphrase, "data.json", m.encryption == "passphrase"));
-    VORLA_TRY(Json data, parse_data(plain));
-    Json project = data.is_object() && data.contains("project") ? data["project"] : Json();
-    r.project_uuid = json_text(project, "uuid");
-    r.project_name = json_text(project, "name");
+    VORLA_TRY(std::string plain, unseal_entry(std::move(raw), passphrase, "data.json", m.encryption == "passphrase"));
+    // The two names are all the inspection reads: nothing of the document is built.
+    VORLA_TRY(DataScan scan, scan_plain_data(plain));
+    r.project_uuid = scan.project_uuid;
+    r.project_name = scan.project_name;
     auto found = find_project_id_by_uuid(c, *r.project_uuid);
     if (!found.ok()) return err(found.error());
     r.conflict = found->has_value();
@@ -484,23 +498,25 @@ Result<ProjectImportResult> import_project(Conn& c, const fs::path& data_dir, co
     VORLA_CHECK(check_project_manifest(m));
     const bool sealed = m.encryption == "passphrase";
     VORLA_TRY(std::string raw, read_entry(pkg, "data.json", kDataCap, budget));
-    VORLA_TRY(std::string plain, unseal_entry(raw, passphrase, "data.json", sealed));
+    VORLA_TRY(std::string plain, unseal_entry(std::move(raw), passphrase, "data.json", sealed));
+    VORLA_TRY(DataScan scan, scan_plain_data(plain));
+    VORLA_CHECK(check_counts(m, pkg,
+                             {{"tender_project", 1},
+                              {"tender_file", scanned_length(scan, "files")},
+                              {"parse_result", scanned_length(scan, "parseResults")},
+                              {"bid_document", scanned_length(scan, "bidDocuments")},
+                              {"deviation", scanned_length(scan, "deviations")}}));
     VORLA_TRY(Json data, parse_data(plain));
+    plain = std::string();
     if (!data.is_object() || !data.contains("project") || !data["project"].is_object()) return err("包缺 project 数据");
-    const Json project = data["project"];
+    const Json& project = data["project"];
     if (project.empty() || json_text(project, "uuid").empty()) return err("项目缺少 uuid");
     const std::string pkg_uuid = json_text(project, "uuid");
     const std::string name = json_text(project, "name");
-    auto files = json_array(data, "files");
-    auto parses = json_array(data, "parseResults");
-    auto docs = json_array(data, "bidDocuments");
-    auto devs = json_array(data, "deviations");
-    VORLA_CHECK(check_counts(m, pkg,
-                             {{"tender_project", 1},
-                              {"tender_file", files.size()},
-                              {"parse_result", parses.size()},
-                              {"bid_document", docs.size()},
-                              {"deviation", devs.size()}}));
+    const auto& files = json_array(data, "files");
+    const auto& parses = json_array(data, "parseResults");
+    const auto& docs = json_array(data, "bidDocuments");
+    const auto& devs = json_array(data, "deviations");
 
     auto local = find_project_id_by_uuid(c, pkg_uuid);
     if (!local.ok()) return err(local.error());
@@ -810,14 +826,8 @@ Result<AssetImportResult> import_assets(Conn& c, const fs::path& data_dir, const
     const bool sealed = m.encryption == "passphrase";
     if (sealed && passphrase.empty()) return err("该资产包已用协作口令加密，请提供导出方给你的口令后再导入");
     VORLA_TRY(std::string raw, read_entry(pkg, "data.json", kDataCap, budget));
-    VORLA_TRY(std::string plain, unseal_entry(raw, passphrase, "data.json", sealed));
-    VORLA_TRY(Json data, parse_data(plain));
-    const fs::path dir = data_dir / "assets";
-    {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) return err("创建附件目录失败: " + ec.message());
-    }
+    VORLA_TRY(std::string plain, unseal_entry(std::move(raw), passphrase, "data.json", sealed));
+    VORLA_TRY(DataScan scan, scan_plain_data(plain));
     static const char* kArrays[] = {"companies", "certs", "performances", "staff",
                                     "finances",  "materials", "kbDocs", "kbChunks"};
     static const char* kTables[] = {"company_profile", "cert", "performance", "staff",
@@ -825,13 +835,19 @@ Result<AssetImportResult> import_assets(Conn& c, const fs::path& data_dir, const
     static const char* kWords[] = {"company", "cert", "performance", "staff", "finance", "material", "kb_doc", "kb_chunk"};
     static const char* kFail[] = {"导入企业失败: ", "导入证书失败: ", "导入业绩失败: ", "导入人员失败: ",
                                   "导入财务失败: ", "导入素材失败: ", "导入知识库文档失败: ", "导入知识库切片失败: "};
-    std::vector<std::vector<Json>> arrays;
     std::map<std::string, uint64_t> actual;
-    for (int i = 0; i < 8; ++i) {
-        arrays.push_back(json_array(data, kArrays[i]));
-        actual[kTables[i]] = arrays.back().size();
-    }
+    for (int i = 0; i < 8; ++i) actual[kTables[i]] = scanned_length(scan, kArrays[i]);
     VORLA_CHECK(check_counts(m, pkg, actual));
+    VORLA_TRY(Json data, parse_data(plain));
+    plain = std::string();
+    std::vector<const Json::array_t*> arrays;
+    for (int i = 0; i < 8; ++i) arrays.push_back(&json_array(data, kArrays[i]));
+    const fs::path dir = data_dir / "assets";
+    {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) return err("创建附件目录失败: " + ec.message());
+    }
     AssetImportResult res;
     res.encrypted = sealed;
     ImportCtx x{c, pkg, budget, std::string(passphrase), sealed};
@@ -839,7 +855,7 @@ Result<AssetImportResult> import_assets(Conn& c, const fs::path& data_dir, const
     if (!tx.ok()) return err(tx.error());
     std::map<std::string, int64_t> companies, docs;
     for (int t = 0; t < 8; ++t) {
-        for (const auto& r : arrays[t]) {
+        for (const auto& r : *arrays[t]) {
             if (!r.is_object()) return err(std::string(kWords[t]) + " 记录非对象");
             const std::string uuid = json_text(r, "uuid");
             // Already here?

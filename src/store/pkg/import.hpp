@@ -31,7 +31,7 @@ Result<OpenedPackage> open_package(const fs::path& path);
 Result<std::string> read_entry(const OpenedPackage& pkg, const std::string& name, uint64_t cap,
                                limits::UnpackBudget& budget);
 // `must_be_sealed`: the manifest says "passphrase", so plain content is refused.
-Result<std::string> unseal_entry(std::string_view content, std::string_view passphrase, std::string_view label,
+Result<std::string> unseal_entry(std::string content, std::string_view passphrase, std::string_view label,
                                  bool must_be_sealed = false);
 Result<Manifest> read_manifest(const OpenedPackage& pkg, limits::UnpackBudget& budget);
 Status check_project_manifest(const Manifest& m);
