@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "util/base64.hpp"
@@ -26,9 +27,66 @@ TEST(Base64, RoundTripsEveryTailLength) {
 TEST(Base64, RefusesAnythingButTheCanonicalForm) {
     // Short, misplaced or excess padding, symbols outside the alphabet, white
     // space, and non-zero bits under the padding.
-    for (std::string bad : {"YWI", "YW=I", "Y=Jj", "YWJ=", "QR==", "Y!I=", "YWI==", "a", "YW I=", "YWI=\n", "===="}) {
+    for (std::string bad : {"YWI", "YW=I", "Y=Jj", "YWJ=", "QR==", "aGl=", "a=Gk", "Y!I=", "YWI==", "a", "YW I=", "YWI=\n", "===="}) {
         auto r = util::base64_decode(bad);
         ASSERT_FALSE(r.ok()) << bad;
         EXPECT_EQ(r.error().rfind("base64 解码失败: ", 0), 0u) << r.error();
+    }
+}
+
+TEST(Base64, LongInputsRoundTripAndNameTheFirstBadSymbol) {
+    // A picture-sized input in every tail length, and its text spoilt at one
+    // place: the message names that symbol and its offset, whichever block it is in.
+    std::string bytes;
+    uint32_t x = 12345;
+    for (int i = 0; i < 1 << 20; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(x >> 24));
+    }
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{2}}) {
+        std::string b = bytes.substr(cut);
+        std::string text = util::base64_encode(b);
+        ASSERT_EQ(text.size(), (b.size() + 2) / 3 * 4);
+        auto d = util::base64_decode(text);
+        ASSERT_TRUE(d.ok()) << d.error();
+        EXPECT_TRUE(*d == b) << "tail " << cut;
+    }
+    std::string text = util::base64_encode(bytes);
+    struct Spoil { size_t at; char with; std::string error; };
+    const Spoil spoils[] = {
+        {700001, '!', "base64 解码失败: Invalid symbol 33, offset 700001."},
+        {0, '=', "base64 解码失败: Invalid symbol 61, offset 0."},
+        {text.size() - 3, '\n', "base64 解码失败: Invalid symbol 10, offset " + std::to_string(text.size() - 3) + "."},
+    };
+    for (const auto& s : spoils) {
+        std::string t = text;
+        t[s.at] = s.with;
+        auto r = util::base64_decode(t);
+        ASSERT_FALSE(r.ok()) << s.at;
+        EXPECT_EQ(r.error(), s.error);
+    }
+    // The texts of the other faults.
+    EXPECT_EQ(util::base64_decode("QR==").error(), "base64 解码失败: Invalid last symbol 82, offset 1.");
+    EXPECT_EQ(util::base64_decode("YWJ").error(), "base64 解码失败: Invalid padding");
+    EXPECT_EQ(util::base64_decode("YWJjZ").error(), "base64 解码失败: Invalid input length.");
+    EXPECT_EQ(util::base64_decode("YW!jZ").error(), "base64 解码失败: Invalid symbol 33, offset 2.");
+}
+
+TEST(Base64, HtmlSpacedPayloadSkipsTheBlanksHtmlAllowsOnly) {
+    struct Case { std::string text; std::optional<std::string> bytes; };
+    const Case cases[] = {
+        {"aGk=", "hi"},
+        {"  aG\r\nk=\n", "hi"},
+        {"\tYW\fJj ZA==\n\n", "abcd"},
+        {"", ""},
+        {" \n ", ""},
+        {"aG\vk=", std::nullopt},  // a vertical tab is no HTML blank
+        {"aG k", std::nullopt},     // the blanks go, the padding must still be there
+        {"aGl =", std::nullopt},    // nor may the spare bits be set
+    };
+    for (const auto& c : cases) {
+        auto d = util::base64_decode_html_spaced(c.text);
+        ASSERT_EQ(d.ok(), c.bytes.has_value()) << c.text << (d.ok() ? "" : d.error());
+        if (c.bytes) EXPECT_EQ(*d, *c.bytes) << c.text;
     }
 }

@@ -377,14 +377,6 @@ TEST(DocxBuilder, ContentsStylesForTheListedLevels) {
     }
 }
 
-TEST(DocxBuilder, StrictBase64) {
-    EXPECT_EQ(word::decode_base64_strict("aGk=").value_or("?"), "hi");
-    EXPECT_FALSE(word::decode_base64_strict("aGl=").has_value());  // spare bits set
-    EXPECT_FALSE(word::decode_base64_strict("aGk").has_value());
-    EXPECT_FALSE(word::decode_base64_strict("a=Gk").has_value());
-    EXPECT_EQ(word::decode_base64_strict("").value_or("?"), "");
-}
-
 TEST_F(ExportWord, RivalBidForTheSameTenderBlocksEveryMode) {
     // Two bidders of one tender prepared in this installation, sharing a paragraph.
     const std::string shared = "<p>本项目污水处理工艺采用改良型氧化沟，出水稳定达到一级A排放标准，运行能耗低。</p>";

@@ -49,14 +49,6 @@ void remember_put(const std::string& h) {
 
 bool is_html_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r'; }
 
-std::string strip_html_space(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s)
-        if (!is_html_space(ch)) out.push_back(ch);
-    return out;
-}
-
 // Runs `fn(text)` over the first column of every row of `sql`, one row at a time.
 template <class Fn>
 Status each_text_row(Conn& c, const char* sql, Fn&& fn) {
@@ -244,7 +236,7 @@ Result<std::string> externalize_html(Conn& c, std::string_view html) {
         constexpr std::string_view kB64 = "base64";
         if (header_end.size() < kB64.size() || header_end.substr(header_end.size() - kB64.size()) != kB64) continue;
         auto mime_raw = util::trim_ws(header.substr(0, header.find(';')));
-        auto bytes = util::base64_decode(strip_html_space(v.substr(comma + 1)));
+        auto bytes = util::base64_decode_html_spaced(v.substr(comma + 1));
         if (!bytes) continue;
         // The stored type is one the data URI names cleanly, else the one the
         // bytes show; with neither the image stays inline.

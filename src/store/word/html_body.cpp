@@ -9,6 +9,7 @@
 #include "store/word/image.hpp"
 #include "store/word/markup.hpp"
 #include "store/word/picture_cache.hpp"
+#include "util/base64.hpp"
 #include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
@@ -324,44 +325,6 @@ CellVAlign vertical_align_of(std::string_view text) {
     return CellVAlign::Unset;
 }
 
-std::optional<std::string> decode_base64_strict(std::string_view s) {
-    if (s.size() % 4 != 0) return std::nullopt;
-    auto val = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(s.size() / 4 * 3);
-    for (std::size_t i = 0; i < s.size(); i += 4) {
-        bool last = i + 4 == s.size();
-        int a = val(s[i]), b = val(s[i + 1]);
-        if (a < 0 || b < 0) return std::nullopt;
-        if (last && s[i + 2] == '=') {
-            if (s[i + 3] != '=' || (b & 0x0F)) return std::nullopt;
-            out.push_back(static_cast<char>((a << 2) | (b >> 4)));
-            break;
-        }
-        int c = val(s[i + 2]);
-        if (c < 0) return std::nullopt;
-        if (last && s[i + 3] == '=') {
-            if (c & 0x03) return std::nullopt;
-            out.push_back(static_cast<char>((a << 2) | (b >> 4)));
-            out.push_back(static_cast<char>(((b & 0x0F) << 4) | (c >> 2)));
-            break;
-        }
-        int d = val(s[i + 3]);
-        if (d < 0) return std::nullopt;
-        out.push_back(static_cast<char>((a << 2) | (b >> 4)));
-        out.push_back(static_cast<char>(((b & 0x0F) << 4) | (c >> 2)));
-        out.push_back(static_cast<char>(((c & 0x03) << 6) | d));
-    }
-    return out;
-}
-
 // ---- The conversion ------------------------------------------------------------------
 
 namespace {
@@ -383,14 +346,8 @@ std::optional<PreparedImage> prepare_image(std::string_view tag, const PictureCa
     std::string_view header = std::string_view(*src).substr(5, comma - 5);
     while (!header.empty() && is_space(header.back())) header.remove_suffix(1);
     if (header.size() < 6 || header.substr(header.size() - 6) != "base64") return PreparedImage{not_inline, {}};
-    std::string payload;
-    payload.reserve(src->size() - comma);
-    for (std::size_t i = comma + 1; i < src->size(); ++i) {
-        char c = (*src)[i];
-        if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') payload.push_back(c);
-    }
-    auto bytes = decode_base64_strict(payload);
-    if (!bytes) return PreparedImage{not_inline, {}};
+    auto bytes = util::base64_decode_html_spaced(std::string_view(*src).substr(comma + 1));
+    if (!bytes.ok()) return PreparedImage{not_inline, {}};
     if (bytes->size() > kMaxImageBytes) return PreparedImage{std::string("单张超过 16 MB"), {}};
     auto size = probe_size(*bytes);
     if (!size) {

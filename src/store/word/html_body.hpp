@@ -38,7 +38,5 @@ CellVAlign vertical_align_of(std::string_view s);
 // XML text decoding: the five entities and numeric references; none on a
 // malformed or unknown reference.
 std::optional<std::string> decode_xml_text(std::string_view s);
-// Strict RFC 4648 base64 (padding required, spare bits zero); none on any fault.
-std::optional<std::string> decode_base64_strict(std::string_view s);
 
 }  // namespace telka_desktop_lib::store::word
