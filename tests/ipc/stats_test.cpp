@@ -423,7 +423,7 @@ TEST(Cli, CallsCommandsThroughTheDispatcher) {
     r = env.cli("store_health", "{}");
     ASSERT_EQ(r.code, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["schemaVersion"], 26);
+    EXPECT_EQ(j["schemaVersion"], telka_desktop_lib::store::kMigrationCount);
     EXPECT_EQ(j["dbPath"], env.db_path().string());
     EXPECT_NE(std::find(j["tables"].begin(), j["tables"].end(), "tender_project"), j["tables"].end());
     r = env.cli("store_fatal", "");

@@ -74,10 +74,14 @@ TEST(PkgBackup, PlainAndSealedExportThenStagedRestore) {
     fs::copy_file(plain, newer);
     {
         auto c = tdl::store::Conn::open(newer.string());
-        ASSERT_TRUE(c->exec("INSERT INTO _schema_migrations (version, name, applied_at) VALUES (27, 'x', '')").ok());
+        const int next = tdl::store::kMigrationCount + 1;
+        ASSERT_TRUE(c->exec("INSERT INTO _schema_migrations (version, name, applied_at) VALUES (" +
+                            std::to_string(next) + ", 'x', '')")
+                        .ok());
     }
     EXPECT_EQ(env.call("backup_restore", json{{"srcPath", newer.string()}, {"passphrase", ""}}).body,
-              "备份来自更新版本的程序（结构版本 27，本机 26），请升级后再恢复");
+              "备份来自更新版本的程序（结构版本 " + std::to_string(tdl::store::kMigrationCount + 1) + "，本机 " +
+                  std::to_string(tdl::store::kMigrationCount) + "），请升级后再恢复");
     fs::path text = env.root() / "text.db";
     std::ofstream(text) << "not a database at all, just some text that is long enough";
     EXPECT_FALSE(env.call("backup_restore", json{{"srcPath", text.string()}, {"passphrase", ""}}).ok);
@@ -292,4 +296,33 @@ TEST(PkgBackup, RestoreRefusesSchemaObjectsThatAreNotOurs) {
     auto o = env.call("backup_restore", json{{"srcPath", older.string()}, {"passphrase", ""}});
     EXPECT_TRUE(o.ok) << o.body;
     EXPECT_EQ(q(db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+}
+
+// A backup taken before the full-text update trigger followed only the text
+// carries that trigger's older wording: it is ours, and the start after the
+// restore brings it to the current one.
+TEST(PkgBackup, RestoreTakesTheOlderFullTextTriggerAndTheNextStartReplacesIt) {
+    vorla_test::CommandEnv env;
+    const fs::path db = env.db_path();
+    const fs::path older = env.root() / "v26.db";
+    {
+        auto conn = tdl::store::Conn::open(older.string());
+        ASSERT_TRUE(tdl::store::run_migrations(*conn, 26).ok());
+        ASSERT_TRUE(conn->exec("INSERT INTO kb_doc(name) VALUES ('d');"
+                               "INSERT INTO kb_chunk(doc_id, content) VALUES (1, '施工组织设计方案');")
+                        .ok());
+    }
+    auto r = env.call("backup_restore", json{{"srcPath", older.string()}, {"passphrase", ""}});
+    ASSERT_TRUE(r.ok) << r.body;
+    ASSERT_TRUE(fs::exists(db.string() + ".restore"));
+    // A start of the program on this data folder swaps it in and migrates it.
+    auto started = env.cli("backup_has_pending");
+    ASSERT_EQ(started.code, 0) << started.err;
+    EXPECT_FALSE(fs::exists(db.string() + ".restore"));
+    auto opened = tdl::store::Conn::open(db.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto trigger = opened->query_text("SELECT sql FROM sqlite_master WHERE name='kb_chunk_fts_au'");
+    ASSERT_TRUE(trigger.ok() && *trigger);
+    EXPECT_NE((*trigger)->find("AFTER UPDATE OF id, content, section_path ON kb_chunk"), std::string::npos) << **trigger;
+    EXPECT_EQ(opened->query_i64("SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '组织设计'")->value_or(0), 1);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/database/migrations.hpp"
 #include "support/temp_home.hpp"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ TEST_P(StoreContention, EightProcessesCreatingProjectsAtOnceAllLand) {
     const fs::path db = home.db();
     EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM tender_project"), std::to_string(kWorkers * kRounds));
     EXPECT_EQ(sql_one(db, "SELECT COUNT(DISTINCT code) FROM tender_project"), std::to_string(kWorkers * kRounds));
-    EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM _schema_migrations"), "26");
+    EXPECT_EQ(sql_one(db, "SELECT COUNT(*) FROM _schema_migrations"), std::to_string(telka_desktop_lib::store::kMigrationCount));
     EXPECT_EQ(sql_one(db, "PRAGMA integrity_check"), "ok");
     // Beside the store only its own log files: no half-made store of a start
     // that lost the race to create it, no copy taken before an upgrade of a

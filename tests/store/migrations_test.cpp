@@ -644,3 +644,58 @@ TEST(Migrations, OneUuidLostInAnyListedTableIsFilledAtTheNextStart) {
         EXPECT_TRUE(is_uuid_v7(text(*c, std::string("SELECT uuid FROM ") + k.table))) << k.table;
     }
 }
+
+namespace {
+
+// Rows written by one statement: the table's own and, through the triggers,
+// the full-text index's (SQLite counts what trigger programs change too).
+int64_t rows_written_by(Conn& c, const std::string& sql) {
+    const int64_t before = sqlite3_total_changes64(c.raw());
+    EXPECT_TRUE(c.exec(sql).ok()) << sql;
+    return sqlite3_total_changes64(c.raw()) - before;
+}
+
+}  // namespace
+
+// A store from before the uuids were filled, with more chunks than one
+// back-fill batch: every chunk gets its own uuid, the full-text index is left
+// as it was (and still checks out), and from then on only a change of the text
+// reaches the index.
+TEST(Migrations, ChunkUuidsAreFilledWithoutTouchingTheFullTextIndex) {
+    TempHome home;
+    fs::path db = home.root() / "chunks.db";
+    constexpr int kOldVersion = 26;  // the full-text update trigger still fired on every column
+    build_fixture(db, kOldVersion);
+    constexpr int kRows = 12345;
+    {
+        Conn c = open_raw(db);
+        ASSERT_TRUE(c.exec("INSERT INTO kb_doc(name) VALUES ('d');"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12345) "
+                           "INSERT INTO kb_chunk(doc_id, seq, content, embedding) "
+                           "SELECT 1, i, '第' || i || '段施工组织设计', zeroblob(64) FROM n;")
+                        .ok());
+        ASSERT_EQ(i64(c, "SELECT COUNT(*) FROM kb_chunk WHERE uuid IS NULL"), kRows);
+        // Before: a uuid alone re-indexes the chunk.
+        ASSERT_TRUE(c.exec("BEGIN").ok());
+        EXPECT_GT(rows_written_by(c, "UPDATE kb_chunk SET uuid = 'x' WHERE id = 1"), 1);
+        ASSERT_TRUE(c.exec("ROLLBACK").ok());
+    }
+    auto c = open_and_migrate_at(db);
+    ASSERT_TRUE(c.ok()) << c.error();
+    EXPECT_EQ(premigrate_names(db).size(), 1u);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk WHERE uuid IS NULL OR uuid = ''"), 0);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(DISTINCT uuid) FROM kb_chunk"), kRows);
+    EXPECT_TRUE(is_uuid_v7(text(*c, "SELECT uuid FROM kb_chunk WHERE id = 12345")));
+    EXPECT_TRUE(c->exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES ('integrity-check')").ok());
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '第12345段'"), 1);
+
+    // After: a uuid or an embedding writes the chunk alone; a text change moves its index entry.
+    EXPECT_EQ(rows_written_by(*c, "UPDATE kb_chunk SET uuid = 'y', embedding = zeroblob(8), embed_dim = 2 WHERE id = 2"),
+              1);
+    EXPECT_GT(rows_written_by(*c, "UPDATE kb_chunk SET content = '质量保证措施' WHERE id = 2"), 1);
+    EXPECT_GT(rows_written_by(*c, "UPDATE kb_chunk SET section_path = '第一章' WHERE id = 3"), 1);
+    EXPECT_EQ(i64(*c, "SELECT COUNT(*) FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '第2段'"), 0);
+    EXPECT_EQ(i64(*c, "SELECT rowid FROM kb_chunk_fts WHERE kb_chunk_fts MATCH '保证措施'"), 2);
+    EXPECT_EQ(i64(*c, "SELECT rowid FROM kb_chunk_fts WHERE kb_chunk_fts MATCH 'section_path:第一章'"), 3);
+    EXPECT_TRUE(c->exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES ('integrity-check')").ok());
+}

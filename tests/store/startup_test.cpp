@@ -62,23 +62,23 @@ TEST(Startup, StoreCheckCreatesTheDatabaseInAnEmptyDataHome) {
     auto r = store_check(home);
     ASSERT_EQ(r.code, 0) << r.err;
     auto j = parse(r.out);
-    EXPECT_EQ(j["schemaVersion"], 26);
+    EXPECT_EQ(j["schemaVersion"], kMigrationCount);
     EXPECT_TRUE(j["storeFatal"].is_null());
-    EXPECT_EQ(r.out, "{\"schemaVersion\":26,\"storeFatal\":null}\n");
+    EXPECT_EQ(r.out, "{\"schemaVersion\":" + std::to_string(kMigrationCount) + ",\"storeFatal\":null}\n");
     fs::path db = home.data_home() / "com.pelvanor.vorla" / "vorla.db";
     ASSERT_TRUE(fs::exists(db));
     auto c = Conn::open(db.string());
     ASSERT_TRUE(c.ok());
-    EXPECT_EQ(c->query_i64("SELECT COUNT(*) FROM _schema_migrations")->value_or(0), 26);
+    EXPECT_EQ(c->query_i64("SELECT COUNT(*) FROM _schema_migrations")->value_or(0), kMigrationCount);
     EXPECT_EQ(c->query_text("PRAGMA journal_mode")->value_or(""), "wal");
     auto dump = vorla_test::run_program({"/usr/bin/sqlite3", db.string(), ".schema"});
     ASSERT_EQ(dump.code, 0) << dump.err;
     EXPECT_EQ(dump.out, read_file(fs::path(VORLA_TESTS_DIR) / "store/data/schema.sql"));
 
-    // A second start finds version 26: no copy, same answer.
+    // A second start finds the latest version: no copy, same answer.
     auto again = store_check(home);
     ASSERT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(parse(again.out)["schemaVersion"], 26);
+    EXPECT_EQ(parse(again.out)["schemaVersion"], kMigrationCount);
     EXPECT_TRUE(names_with_prefix(db.parent_path(), "vorla.db.premigrate-").empty());
 }
 

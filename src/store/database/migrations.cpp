@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,9 @@
 namespace telka_desktop_lib::store {
 
 namespace {
+
+// Rows given a uuid per transaction by the back-fill.
+constexpr size_t kBackfillBatch = 10000;
 
 size_t count_occurrences(const std::string& hay, const std::string& needle) {
     size_t n = 0;
@@ -152,11 +156,23 @@ Status backfill_uuids(Conn& c) {
                 ids.push_back(id);
             }
         }
-        for (int64_t id : ids) {
+        // One statement and one commit per batch: a commit of its own for each
+        // row synced the log once per row (100,000 knowledge chunks took a
+        // minute and a half). A failure rolls back its batch only; those rows
+        // are filled at the next start.
+        for (size_t from = 0; from < ids.size(); from += kBackfillBatch) {
+            const size_t to = std::min(ids.size(), from + kBackfillBatch);
+            VORLA_TRY(Tx tx, Tx::begin(c));
             auto up = c.prepare("UPDATE " + t + " SET uuid = ?1 WHERE id = ?2");
-            Status s = up.ok() ? Status() : Status(up.take_err());
-            if (s.ok()) s = up->bind_all(util::uuid_v7(), id).run();
-            if (!s.ok()) return err("回填 uuid 失败(" + t + " id=" + std::to_string(id) + "): " + s.error());
+            for (size_t k = from; k < to; ++k) {
+                Status s = up.ok() ? Status() : Status(err(up.error()));
+                if (s.ok()) {
+                    up->reset();
+                    s = up->bind_all(util::uuid_v7(), ids[k]).run();
+                }
+                if (!s.ok()) return err("回填 uuid 失败(" + t + " id=" + std::to_string(ids[k]) + "): " + s.error());
+            }
+            VORLA_CHECK(tx.commit());
         }
     }
     return {};

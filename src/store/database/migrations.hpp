@@ -22,8 +22,8 @@ struct Migration {
     Status (*step)(Conn&) = nullptr;
 };
 
-inline constexpr int kMigrationCount = 26;
-// The 26 built-in migrations, in version order.
+inline constexpr int kMigrationCount = 27;
+// The 27 built-in migrations, in version order.
 const std::array<Migration, kMigrationCount>& migrations();
 
 // Tables that carry a uuid and are back-filled at every start, in this order.

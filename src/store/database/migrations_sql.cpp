@@ -548,6 +548,17 @@ constexpr const char* kGarbledPages = R"sql(
 ALTER TABLE tender_file ADD COLUMN text_garbled_pages TEXT NOT NULL DEFAULT '';
 )sql";
 
+constexpr const char* kKbFtsTextOnly = R"sql(
+-- the full-text index follows a chunk's text only: filling in a uuid or an
+-- embedding left every chunk deleted from the index and added again
+DROP TRIGGER IF EXISTS kb_chunk_fts_au;
+CREATE TRIGGER IF NOT EXISTS kb_chunk_fts_au AFTER UPDATE OF id, content, section_path ON kb_chunk BEGIN
+    INSERT INTO kb_chunk_fts(kb_chunk_fts, rowid, content, section_path)
+    VALUES ('delete', old.id, old.content, old.section_path);
+    INSERT INTO kb_chunk_fts(rowid, content, section_path) VALUES (new.id, new.content, new.section_path);
+END;
+)sql";
+
 }  // namespace
 
 const std::array<Migration, kMigrationCount>& migrations() {
@@ -578,6 +589,7 @@ const std::array<Migration, kMigrationCount>& migrations() {
         {24, "snapshot_pin", kSnapshotPin},
         {25, "drawing_text", kDrawingText},
         {26, "garbled_pages", kGarbledPages},
+        {27, "kb_fts_text_only", kKbFtsTextOnly},
     }};
     return list;
 }

@@ -243,11 +243,6 @@ CREATE TRIGGER kb_chunk_fts_ad AFTER DELETE ON kb_chunk BEGIN
     INSERT INTO kb_chunk_fts(kb_chunk_fts, rowid, content, section_path)
     VALUES ('delete', old.id, old.content, old.section_path);
 END;
-CREATE TRIGGER kb_chunk_fts_au AFTER UPDATE ON kb_chunk BEGIN
-    INSERT INTO kb_chunk_fts(kb_chunk_fts, rowid, content, section_path)
-    VALUES ('delete', old.id, old.content, old.section_path);
-    INSERT INTO kb_chunk_fts(rowid, content, section_path) VALUES (new.id, new.content, new.section_path);
-END;
 CREATE TABLE llm_call_log (
     id                INTEGER PRIMARY KEY AUTOINCREMENT,
     at                TEXT NOT NULL DEFAULT '',
@@ -343,6 +338,11 @@ CREATE TABLE practice_section (
 );
 CREATE INDEX idx_practice_section_doc ON practice_section(doc_id, ord);
 CREATE INDEX idx_practice_section_cat ON practice_section(category);
+CREATE TRIGGER kb_chunk_fts_au AFTER UPDATE OF id, content, section_path ON kb_chunk BEGIN
+    INSERT INTO kb_chunk_fts(kb_chunk_fts, rowid, content, section_path)
+    VALUES ('delete', old.id, old.content, old.section_path);
+    INSERT INTO kb_chunk_fts(rowid, content, section_path) VALUES (new.id, new.content, new.section_path);
+END;
 CREATE TRIGGER trg_bid_has_text_insert AFTER INSERT ON bid_document WHEN NEW.has_text IS NOT (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) BEGIN UPDATE bid_document SET has_text = (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) WHERE id = NEW.id; END;
 CREATE TRIGGER trg_bid_has_text_update AFTER UPDATE OF content, has_text ON bid_document WHEN NEW.has_text IS NOT (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) BEGIN UPDATE bid_document SET has_text = (LENGTH(TRIM(COALESCE(NEW.content,'')))>0) WHERE id = NEW.id; END;
 CREATE INDEX idx_bid_project_text ON bid_document(project_id, has_text);
