@@ -16,6 +16,13 @@
 // VORLA_OPEN_BENCH_CHARS (characters per chunk, 300), VORLA_OPEN_BENCH_DIM
 // (floats per embedding, 1024). Turns: VORLA_OPEN_BENCH_TURNS (5). Needs
 // /usr/bin/sqlite3.
+//
+// 2026-12-29, 15-core shared machine, the generated store 646 MB. Before (each
+// uuid committed by itself, the old trigger re-indexing every chunk), one turn,
+// load 10.7 -> 5.8: first open 142.1 s beside 5.09 s in the tool (27.9x). After
+// (batches of 10,000 in one transaction each, the trigger on the text only; the
+// open now also makes its pre-migration copy), five turns, load 18.7 -> 11.3:
+// 5.95 s (5.26 to 6.58) beside 5.92 s (5.24 to 6.40): 1.01x, per turn 1.00x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
