@@ -1,5 +1,7 @@
 #include "base/bounded_child.hpp"
 
+#include "base/sandbox.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -94,8 +96,17 @@ std::atomic<bool> g_in_copy{false};
 bool in_copy() { return g_in_copy.load(std::memory_order_relaxed); }
 
 void limit_address_space(uint64_t limit) {
-    // Every copy limits itself first thing, so this is where a process learns it is one.
+    // Every copy limits itself first thing, so this is where a process learns it
+    // is one, and where it fences itself: outside code on outside bytes gets no
+    // socket and writes only in the temp folders (its page files).
     g_in_copy.store(true, std::memory_order_relaxed);
+    {
+        std::vector<std::filesystem::path> writable{"/tmp"};
+        std::error_code ec;
+        auto temp = std::filesystem::temp_directory_path(ec);
+        if (!ec) writable.push_back(temp);
+        (void)lib::sandbox::Fence::copy(writable).apply();
+    }
     if (limit == 0) return;
     rlimit old{};
     // A lower limit set on us from outside (prlimit, ulimit -v) stays as it is.

@@ -23,11 +23,14 @@
 #include "store/database/sqlite.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/reading/legacy_doc.hpp"
 #include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/png_bytes.hpp"
 #include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
+#include "support/word_maker.hpp"
 
 namespace hostile_files_t {
 
@@ -266,4 +269,69 @@ TEST(HostileFiles, BackupsWithASchemaNotOursAreRefusedWithinBounds) {
                           "('wipe_others', 'sqlite_evil', 'sqlite_v', 'setting_ext')"),
                   "0");
     }
+}
+
+// Tender .doc files that name outside places: a page saved as .doc whose style
+// sheet and pictures sit on a server, and a Word 97 .doc (made by LibreOffice)
+// with a picture linked from there. Read through the command line, neither
+// reaches the server on 127.0.0.1, the text is read, and the converted copy
+// the viewer shows keeps no link a reader would fetch.
+TEST(HostileFiles, TenderDocNamingOutsidePlacesFetchesNothing) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    test_support::FakeModelServer srv;
+    vorla_test::CommandEnv env;
+    const fs::path dir = env.root() / "made";
+    fs::create_directories(dir);
+    const std::string origin = srv.origin();
+    {
+        std::ofstream(dir / "page.doc")
+            << "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"" << origin << "/style.css\">"
+            << "</head><body><h1>招标公告</h1><p>网页另存的招标正文</p><img src=\"" << origin << "/pic.png\">"
+            << "<img src=\"file:///etc/hostname\"></body></html>";
+        std::ofstream(dir / "linked.html") << "<html><head><meta charset=\"utf-8\"></head><body><h1>技术要求</h1>"
+                                           << "<p>链接图片的旧版文档</p><img src=\"" << origin
+                                           << "/linked.png\" width=\"40\" height=\"40\"></body></html>";
+    }
+    const fs::path word97 = vorla_test::soffice_convert(dir / "linked.html", "doc:MS Word 97", dir / "out");
+    ASSERT_FALSE(word97.empty());
+    ASSERT_GT(srv.connections(), 0) << "the linked picture was never fetched while the fixture was made";
+    const int before = srv.connections();
+
+    auto pid = env.call("tender_create_project", json{{"input", {{"name", "外链"}, {"code", ""}, {"category", ""},
+                                                                  {"deadline", nullptr}, {"owner", ""}, {"stage", ""},
+                                                                  {"status", ""}, {"budget", nullptr}, {"remark", ""}}}});
+    ASSERT_TRUE(pid.ok) << pid.body;
+    const int64_t project = json::parse(pid.body).get<int64_t>();
+    struct Case {
+        fs::path doc;
+        const char* text;
+    };
+    for (const Case& c : {Case{dir / "page.doc", "网页另存的招标正文"}, Case{word97, "链接图片的旧版文档"}}) {
+        SCOPED_TRACE(c.doc.filename().string());
+        auto saved = env.cli_bounded(kAddressSpace, "tender_save_file",
+                                     json{{"projectId", project}, {"fileKind", "tender"}, {"srcPath", c.doc.string()}}.dump());
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        const int64_t id = json::parse(saved.out)["file"]["id"].get<int64_t>();
+        auto text = env.cli_bounded(kAddressSpace, "tender_extract_text", json{{"fileId", id}}.dump());
+        std::cerr << c.doc.filename() << ": " << text.seconds << " s, peak " << (text.peak_rss >> 20) << " MiB\n";
+        EXPECT_EQ(text.code, 0) << text.err;
+        EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out.substr(0, 400) << text.err;
+        EXPECT_LT(text.seconds, vorla_test::time_bound(120.0));
+        EXPECT_LT(text.peak_rss, vorla_test::rss_bound(1ULL << 30));
+        EXPECT_EQ(srv.connections(), before) << "the conversion reached the server";
+
+        // The copy the viewer shows: no picture or part linked from outside.
+        auto view = tdl::store::extract::docx_bytes_for_view(c.doc);
+        ASSERT_TRUE(view.ok()) << view.error();
+        const fs::path shown = dir / (c.doc.stem().string() + "-shown.docx");
+        std::ofstream(shown, std::ios::binary).write(reinterpret_cast<const char*>(view->data()),
+                                                     static_cast<std::streamsize>(view->size()));
+        auto [rc, rels] = vorla_test::run_capture("unzip -p " + vorla_test::shell_quote(shown.string()) +
+                                                  " 'word/_rels/*.rels'");
+        EXPECT_EQ(rc, 0);
+        EXPECT_NE(rels.find("<Relationships"), std::string::npos) << rels;
+        EXPECT_EQ(rels.find("TargetMode=\"External\""), std::string::npos) << rels;
+        EXPECT_EQ(srv.connections(), before) << "the viewer's conversion reached the server";
+    }
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
 }

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "base/app_dir.hpp"
+#include "base/sandbox.hpp"
 #include "base/work_dirs.hpp"
 #include "util/utf8.hpp"
 #include "json/json_write.hpp"
@@ -85,6 +86,12 @@ std::string file_url(const fs::path& p) {
     return out;
 }
 
+// A settings file whole (a kept profile's runs to some hundred kilobytes).
+std::string read_small_whole(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string read_small(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -117,7 +124,8 @@ struct WorkDirRemover {
 // SIGKILL, the kernel tells the watcher (parent-death signal) and it kills
 // the whole group, so no converter outlives the program without a time limit.
 // Between fork and exec only async-signal-safe calls are made.
-pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int in_fd, int out_fd, int err_fd) {
+pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int in_fd, int out_fd, int err_fd,
+                    const lib::sandbox::Fence* fence, int report_fd) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);  // the watcher starts with every signal held
@@ -146,10 +154,16 @@ pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int i
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (fence) {
+            unsigned held = fence->apply();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // armed again in the namespaces made
+            if (report_fd >= 0) (void)!::write(report_fd, &held, sizeof held);
+        }
         ::execve(exe, argv, envp);
         ::_exit(127);
     }
     if (child < 0) ::_exit(127);
+    if (report_fd >= 0) ::close(report_fd);
     sigset_t wait_for;
     sigemptyset(&wait_for);
     sigaddset(&wait_for, SIGCHLD);
@@ -170,8 +184,28 @@ pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int i
 }
 
 // Runs the child and answers its exit status (-1 when ended by a signal).
+// What the fence of a converter run held, in the log once per kind of fence
+// while it stays the same: a machine without unprivileged namespaces is told
+// once, not at every conversion.
+void log_fence(const std::string& label, unsigned held, bool outside_file) {
+    using namespace lib::sandbox;
+    static std::mutex mu;
+    static unsigned logged[2] = {~0U, ~0U};
+    std::lock_guard lk(mu);
+    if (logged[outside_file] == held) return;
+    logged[outside_file] = held;
+    const bool net = (held & (kNetNamespace | kSocketFilter)) != 0;
+    if (net && (held & kNetNamespace) && (!outside_file || (held & kFileFence)))
+        spdlog::info("LibreOffice（{}）隔离：{}", label, describe(held));
+    else
+        spdlog::warn("LibreOffice（{}）隔离不全：{}；{}", label, describe(held),
+                     (held & kNetNamespace) ? "系统不支持 Landlock，文件访问未受限"
+                                            : "系统不允许建立独立网络命名空间，网络靠套接字过滤与 LibreOffice 自身设置阻断");
+}
+
 Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-                           const fs::path& work_dir, uint64_t limit_secs, const std::string& label) {
+                           const fs::path& work_dir, uint64_t limit_secs, const std::string& label,
+                           const lib::sandbox::Fence* fence = nullptr, bool outside_file = false) {
     std::string program = argv.empty() ? std::string() : argv[0];
     auto exe = find_on_path(program);
     if (!exe) return err("无法启动 " + program + "（" + label + "）：" + sys_err(ENOENT));
@@ -204,9 +238,22 @@ Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vect
             if (fd >= 0) ::close(fd);
         return err("创建日志失败: " + sys_err(e));
     }
-    pid_t pid = spawn_watched(exe->c_str(), argp.data(), envp.data(), null_fd, out_fd, err_fd);
+    // The converter tells over this pipe what its fence held, just before it starts.
+    int report[2] = {-1, -1};
+    if (fence && ::pipe2(report, O_CLOEXEC) != 0) report[0] = report[1] = -1;
+    pid_t pid = spawn_watched(exe->c_str(), argp.data(), envp.data(), null_fd, out_fd, err_fd, fence, report[1]);
     int rc = pid < 0 ? errno : 0;
-    for (int fd : {out_fd, err_fd, null_fd}) ::close(fd);
+    for (int fd : {out_fd, err_fd, null_fd, report[1]})
+        if (fd >= 0) ::close(fd);
+    if (report[0] >= 0) {
+        unsigned held = 0;
+        ssize_t n;
+        do {
+            n = ::read(report[0], &held, sizeof held);
+        } while (n < 0 && errno == EINTR);
+        ::close(report[0]);
+        if (rc == 0 && n == static_cast<ssize_t>(sizeof held)) log_fence(label, held, outside_file);
+    }
     if (rc != 0) return err("无法启动 " + program + "（" + label + "）：" + sys_err(rc));
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_secs);
@@ -245,7 +292,8 @@ ConverterCandidate probe_soffice(const fs::path& work_dir, Status& runner) {
     auto t0 = std::chrono::steady_clock::now();
     auto args = soffice_base_args(work_dir);
     args.push_back("--version");
-    auto rc = spawn_and_wait(args, {}, work_dir, kProbeSeconds, "检测");
+    const auto fence = lib::sandbox::Fence::network_only();
+    auto rc = spawn_and_wait(args, {}, work_dir, kProbeSeconds, "检测", &fence);
     row.elapsed_ms = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     if (!rc.ok()) {
@@ -388,6 +436,45 @@ bool copy_profile(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+void fence_office_settings(const fs::path& profile) {
+    // The suite's own switches, a second fence behind the process's: pictures
+    // and links from places it does not trust stay unloaded, linked content is
+    // never updated on loading, and whatever it still asks of the network goes
+    // to a proxy on this machine's discard port, in a namespace where even that
+    // is down.
+    static const char* kItems[][3] = {
+        {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
+        {"/org.openoffice.Office.Writer/Content/Update", "Link", "0"},
+        {"/org.openoffice.Office.Calc/Content/Update", "Link", "1"},
+        {"/org.openoffice.Inet/Settings", "ooInetProxyType", "1"},
+        {"/org.openoffice.Inet/Settings", "ooInetNoProxy", ""},
+        {"/org.openoffice.Inet/Settings", "ooInetHTTPProxyName", "127.0.0.1"},
+        {"/org.openoffice.Inet/Settings", "ooInetHTTPProxyPort", "9"},
+        {"/org.openoffice.Inet/Settings", "ooInetHTTPSProxyName", "127.0.0.1"},
+        {"/org.openoffice.Inet/Settings", "ooInetHTTPSProxyPort", "9"},
+        {"/org.openoffice.Inet/Settings", "ooInetFTPProxyName", "127.0.0.1"},
+        {"/org.openoffice.Inet/Settings", "ooInetFTPProxyPort", "9"},
+    };
+    std::string items;
+    for (const auto& it : kItems)
+        items += std::string("<item oor:path=\"") + it[0] + "\"><prop oor:name=\"" + it[1] +
+                 "\" oor:op=\"fuse\"><value>" + it[2] + "</value></prop></item>\n";
+    const fs::path file = profile / "user" / "registrymodifications.xcu";
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::string text = read_small_whole(file);
+    const std::string close = "</oor:items>";
+    size_t at = text.rfind(close);
+    if (at == std::string::npos) {
+        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+               items + close + "\n";
+    } else {
+        text.insert(at, items);  // later items win over the kept profile's
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 void seed_office_profile(const fs::path& work) {
     auto kept = kept_office_profile_dir();
     std::error_code ec;
@@ -477,7 +564,10 @@ ConverterProbe probe_converters(bool refresh) {
 
 Status run_process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
                    const fs::path& work_dir, uint64_t limit_secs, const std::string& label) {
-    VORLA_TRY(int rc, spawn_and_wait(argv, env, work_dir, limit_secs, label));
+    // Our own files (exports, contents refresh): no network; the files as they
+    // are, since the suite reads the user's fonts wherever they are installed.
+    const auto fence = lib::sandbox::Fence::network_only();
+    VORLA_TRY(int rc, spawn_and_wait(argv, env, work_dir, limit_secs, label, &fence));
     (void)rc;
     return {};
 }
@@ -506,13 +596,21 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
     if (ec) return err("写转换作业失败: " + ec.message());
 
     seed_office_profile(work);
+    const bool outside = mode == ConvMode::DocToDocx;
+    if (outside) fence_office_settings(work / "profile");
+    fs::create_directories(work / "tmp", ec);
     auto args = soffice_base_args(work);
     args.push_back("--convert-to");
     args.push_back(mode == ConvMode::DocToDocx ? "docx:MS Word 2007 XML" : "pdf:writer_pdf_Export");
     args.push_back("--outdir");
     args.push_back((work / "out").string());
     args.push_back((work / "in" / in_name).string());
-    VORLA_TRY(int rc, spawn_and_wait(args, {}, work, limit_secs, "转换"));
+    // An outside file is read with no network and nothing of the file system
+    // but the suite's own folders and this work folder; our own .docx (the PDF
+    // export) with no network.
+    const auto fence = outside ? lib::sandbox::Fence::converter({work}) : lib::sandbox::Fence::network_only();
+    VORLA_TRY(int rc, spawn_and_wait(args, {{"TMPDIR", (work / "tmp").string()}}, work, limit_secs, "转换", &fence,
+                                     outside));
     fs::path produced = work / "out" / (mode == ConvMode::DocToDocx ? "source.docx" : "source.pdf");
     if (!fs::is_regular_file(produced, ec)) {
         std::string why = last_line(read_small(work / "stderr.txt"));
@@ -530,11 +628,103 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
     return outcome;
 }
 
+namespace {
+
+// A relationship to outside the package, which a reader of the converted file
+// would fetch: every one but a web or mail hyperlink (followed only when the
+// reader clicks it).
+bool fetched_outside(std::string_view rel) {
+    if (rel.find("TargetMode=\"External\"") == std::string_view::npos) return false;
+    if (rel.find("/relationships/hyperlink\"") == std::string_view::npos) return true;
+    for (const char* scheme : {"Target=\"http://", "Target=\"https://", "Target=\"mailto:"})
+        if (rel.find(scheme) != std::string_view::npos) return false;
+    return true;
+}
+
+// The relationship list without those relationships; nullopt when it has none.
+std::optional<std::string> without_outside_links(const std::string& rels) {
+    std::string out;
+    bool dropped = false;
+    size_t at = 0;
+    for (;;) {
+        size_t start = rels.find("<Relationship ", at);
+        if (start == std::string::npos) break;
+        size_t close = rels.find('>', start);
+        if (close == std::string::npos) break;
+        size_t end = close + 1;
+        if (rels[close - 1] != '/') {
+            size_t tail = rels.find("</Relationship>", close);
+            if (tail != std::string::npos) end = tail + std::strlen("</Relationship>");
+        }
+        out.append(rels, at, start - at);
+        if (fetched_outside(std::string_view(rels).substr(start, close - start))) dropped = true;
+        else out.append(rels, start, end - start);
+        at = end;
+    }
+    if (!dropped) return std::nullopt;
+    out.append(rels, at, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+Status drop_outside_links(const fs::path& docx) {
+    int code = 0;
+    zip_t* z = zip_open(docx.c_str(), 0, &code);
+    if (!z) return err("不是有效的 Word 文档（.docx 应当是一个 ZIP 包）");
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    bool changed = false;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        if (!name) continue;
+        std::string_view nm(name);
+        if (nm.size() < 5 || nm.substr(nm.size() - 5) != ".rels") continue;
+        zip_stat_t st;
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.size > (16u << 20)) continue;
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        if (!f) continue;
+        std::string text(static_cast<size_t>(st.size), '\0');
+        zip_int64_t got = zip_fread(f, text.data(), st.size);
+        zip_fclose(f);
+        if (got != static_cast<zip_int64_t>(st.size)) continue;
+        auto kept = without_outside_links(text);
+        if (!kept) continue;
+        void* copy = std::malloc(kept->size());
+        if (!copy) continue;
+        std::memcpy(copy, kept->data(), kept->size());
+        zip_source_t* src = zip_source_buffer(z, copy, kept->size(), 1);
+        if (!src) {
+            std::free(copy);
+            continue;
+        }
+        if (zip_file_replace(z, static_cast<zip_uint64_t>(i), src, 0) != 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return err("改写转换结果失败");
+        }
+        changed = true;
+    }
+    if (!changed) {
+        zip_discard(z);
+        return {};
+    }
+    if (zip_close(z) != 0) {
+        std::string e = zip_strerror(z);
+        zip_discard(z);
+        return err("改写转换结果失败: " + e);
+    }
+    return {};
+}
+
 Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx) {
     uint64_t secs = job_timeout_secs();
     VORLA_TRY(auto outcome, run_job(ConvMode::DocToDocx, doc, docx, secs));
     auto check = check_docx(docx);
     if (!check.ok()) return err(outcome.name + " 转出的 .docx 不可用：" + check.error());
+    // Pictures and other parts the .doc linked to (http://, file://) would be
+    // fetched by whatever opens the converted file next.
+    if (auto dropped = drop_outside_links(docx); !dropped.ok())
+        return err(outcome.name + " 转出的 .docx 不可用：" + dropped.error());
     return {};
 }
 

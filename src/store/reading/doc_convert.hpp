@@ -88,6 +88,9 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
 // Copies the kept profile to work/profile when there is one; a failed copy
 // leaves no profile, so the suite makes a fresh one.
 void seed_office_profile(const fs::path& work);
+// Adds the suite's own fences against fetching (untrusted links and pictures
+// blocked, links never updated, a dead proxy) to the profile's settings.
+void fence_office_settings(const fs::path& profile);
 // After a run that succeeded: keeps work/profile when none is kept yet (made
 // under a temporary name and renamed, so a reader never sees half of it).
 void keep_office_profile(const fs::path& work);
@@ -97,7 +100,12 @@ std::optional<fs::path> kept_office_profile_dir();
 // ~/.cache); nullopt without either.
 std::optional<fs::path> app_cache_dir();
 
-// .doc → .docx through the converter, the result checked as a package.
+// Removes from a .docx every relationship to outside the package that a reader
+// would fetch (pictures, frames, templates; not web or mail hyperlinks).
+Status drop_outside_links(const fs::path& docx);
+
+// .doc → .docx through the converter, the result checked as a package and its
+// outside links dropped.
 Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx);
 
 }  // namespace telka_desktop_lib::store::pdfconv
