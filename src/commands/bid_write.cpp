@@ -59,10 +59,6 @@ Result<std::optional<std::int64_t>> find_document(store::Conn& c, std::int64_t p
     return std::optional<std::int64_t>{id};
 }
 
-bool has_anchor(std::string_view body, std::string_view anchor) {
-    return body.find("data-section=\"" + std::string(anchor) + "\"") != std::string_view::npos;
-}
-
 }  // namespace
 
 std::string SectionGenResult::to_json() const {
@@ -186,7 +182,8 @@ Result<SectionGenResult> gen_section_job(std::optional<std::uint64_t> target_cha
     VORLA_CHECK(job::check_cancelled(handle));
     emit("merging", "正在写入正文…", 92);
     std::string html = gen::sanitize_html(gen::strip_code_fences(body));
-    if (util::is_blank(html)) return err(kEmptyBody);
+    // A reply that only repeats the chapter's heading is as empty as none.
+    if (util::is_blank(gen::section_body(section, html))) return err(kEmptyBody);
     gen::GenSources sources = req.context.sources;
     sources.scoring = section.scoring_ids;
     std::string finished = gen::finalize_section_html(section, html, sources);
@@ -226,7 +223,7 @@ Result<SectionGenResult> gen_section(const store::AppDb& db, job::GenJobs& jobs,
     if (store::longgen::drafting(doc.id)) return err(store::longgen::kDraftBusySection);
     GenHandle handle{flag, progress};
 
-    if (has_anchor(doc.content, section.anchor)) {
+    if (gen::locate_section(doc.content, plan, section)) {
         auto g = db.conn();
         if (!g.ok()) return err(g.error());
         auto pin = store::snapshot::pin_current(g->get(), doc.id, "重新生成「" + section.title + "」前", 2);

@@ -205,6 +205,119 @@ TEST(GenSection, SharedBaseAnchorsReplaceOnlyTheirOwnTitle) {
     EXPECT_NE(merged.find("<p>一新</p>"), std::string::npos);
 }
 
+TEST(GenSection, ReplyRepeatingTheHeadingLeavesOneHeading) {
+    auto plan = gen::build_gen_plan({"第二章 施工方案"}, {});
+    const auto& s = plan.sections[0];
+    // The leading repeat goes (any of the chapter's spellings); other h1/h2 become numbered h3.
+    struct Case {
+        const char* reply;
+        const char* body;
+    } cases[] = {
+        {"<h2>第二章 施工方案</h2><p>甲</p>", "<p>甲</p>"},
+        {"  <h1>施工方案</h1>\n<p>甲</p>", "<p>甲</p>"},
+        {"<h3>二、施工方案</h3><h2>一、准备</h2><p>甲</p><h1>验收</h1>", "<h3>2.1 准备</h3><p>甲</p><h3>2.2 验收</h3>"},
+        {"<p>先</p><h2>第二章 施工方案</h2>", "<p>先</p><h3>2.1 第二章 施工方案</h3>"},
+        {"<h2>施工方案总述</h2><p>甲</p>", "<h3>2.1 施工方案总述</h3><p>甲</p>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gen::finalize_section_html(s, c.reply, {}), "<h2 data-section=\"" + s.anchor + "\">第二章 施工方案</h2>\n" + c.body)
+            << c.reply;
+    EXPECT_EQ(gen::section_body(s, "<h2>第二章 施工方案</h2>"), "");
+    EXPECT_EQ(gen::chapter_title_key("第二章 施工方案"), gen::chapter_title_key("二、施工 方案"));
+    EXPECT_EQ(gen::chapter_title_key("1.2 施工方案"), "施工方案");
+    EXPECT_EQ(gen::chapter_title_key("第二章"), "");
+}
+
+TEST(GenSection, ChaptersAreFoundByAnchorElseByHeading) {
+    auto plan = gen::build_gen_plan({"第一章 概述", "第二章 施工方案", "第三章 质量保证", "第五章 概述"}, {});
+    const auto& two = plan.sections[1];
+    const std::string fresh = gen::finalize_section_html(two, "<p>新</p>", {});
+    const std::string one = gen::finalize_section_html(plan.sections[0], "<p>一</p>", {});
+    const std::string three = gen::finalize_section_html(plan.sections[2], "<p>三</p>", {});
+    const std::string old_anchor = "<h2 data-section=\"" + gen::base_anchor("施工方案") + "\">施工方案</h2><p>旧</p>";
+    struct Case {
+        const char* what;
+        std::string body, want;
+    } cases[] = {
+        {"typed by hand, same title", one + "\n<h2>第二章 施工方案</h2><p>手写</p>\n" + three,
+         one + "\n" + fresh + "\n" + three},
+        {"typed by hand, other numbering", "<h2>二、施工方案</h2><p>手写</p>\n" + three, fresh + "\n" + three},
+        {"under an anchor of an earlier outline", one + "\n" + old_anchor + "\n" + three, one + "\n" + fresh + "\n" + three},
+        {"copies left by earlier runs",
+         one + "\n" + gen::finalize_section_html(two, "<p>旧</p>", {}) + "\n<h2 data-gen-source=\"kb:1\">第二章 施工方案</h2><p>a</p>"
+             "<h2>施工方案</h2><p>b</p>\n" + three,
+         one + "\n" + fresh + "\n" + three},
+        {"a copy not directly below stays", fresh + "\n" + three + "\n<h2>施工方案</h2><p>后</p>",
+         fresh + "\n" + three + "\n<h2>施工方案</h2><p>后</p>"},
+        {"a heading another section owns is not taken", one + "\n" + three,
+         one + "\n" + fresh + "\n" + three},
+        {"an h3 is no chapter", one + "\n<h3>施工方案</h3>\n" + three, one + "\n<h3>施工方案</h3>\n" + fresh + "\n" + three},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gen::merged_body(c.body, plan, two, fresh), c.want) << c.what;
+
+    // Two sections share the key 概述: only the exact title finds a heading typed by hand.
+    const auto& five = plan.sections[3];
+    const std::string five_new = gen::finalize_section_html(five, "<p>五</p>", {});
+    EXPECT_EQ(gen::merged_body("<h2>概述</h2><p>手写</p>", plan, five, five_new), "<h2>概述</h2><p>手写</p>\n" + five_new);
+    EXPECT_EQ(gen::merged_body("<h2>第五章  概述</h2><p>手写</p>", plan, five, five_new), five_new);
+    EXPECT_FALSE(gen::locate_section("<h2>概述</h2>", plan, five));
+    auto at = gen::locate_section("<p>前</p><h2>第五章 概述</h2><p>x</p><h1>卷</h1>", plan, five);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->start, std::string("<p>前</p>").size());
+    EXPECT_EQ(at->end, std::string("<p>前</p><h2>第五章 概述</h2><p>x</p>").size());
+}
+
+TEST(GenSection, RegeneratingThreeTimesKeepsOneCopy) {
+    auto plan = gen::build_gen_plan({"第一章 概述", "第二章 施工方案"}, {});
+    std::string body = gen::finalize_section_html(plan.sections[0], "<p>一</p>", {}) + "\n<h2>第二章 施工方案</h2><p>手写</p>";
+    for (int run = 1; run <= 3; ++run) {
+        const std::string reply = "<h2>第二章 施工方案</h2><p>第" + std::to_string(run) + "次</p>";
+        body = gen::merged_body(body, plan, plan.sections[1], gen::finalize_section_html(plan.sections[1], reply, {}));
+    }
+    size_t copies = 0;
+    for (size_t p = body.find("施工方案"); p != std::string::npos; p = body.find("施工方案", p + 1)) ++copies;
+    EXPECT_EQ(copies, 1u) << body;
+    EXPECT_EQ(body.find("手写"), std::string::npos);
+    EXPECT_NE(body.find("第3次"), std::string::npos);
+    EXPECT_EQ(body.find("第2次"), std::string::npos);
+}
+
+TEST(GenSection, ChaptersWrittenInAnyOrderStandInPlanOrder) {
+    auto plan = gen::build_gen_plan({"第1章 甲", "第2章 乙", "第3章 丙", "第4章 丁", "第5章 戊"}, {});
+    auto sec = [&](size_t i) { return gen::finalize_section_html(plan.sections[i], "<p>" + std::to_string(i) + "</p>", {}); };
+    const std::string old = "<h2>投标函</h2><p>旧</p>\n<h2>附件</h2><p>旧</p>";
+    struct Case {
+        const char* what;
+        std::string start;
+        std::vector<size_t> order;
+        std::string want;
+    } cases[] = {
+        {"an empty body", "", {3, 0, 2, 4, 1}, sec(0) + "\n" + sec(1) + "\n" + sec(2) + "\n" + sec(3) + "\n" + sec(4)},
+        {"behind the writer's own chapters", old, {0, 1, 3, 4, 2},
+         old + "\n" + sec(0) + "\n" + sec(1) + "\n" + sec(2) + "\n" + sec(3) + "\n" + sec(4)},
+        // 乙 typed by hand is replaced where it stands; the others gather round it, 附件 stays last.
+        {"round a chapter already there", "<h2>投标函</h2>\n<h2>二、乙</h2><p>手写</p>\n<h2>附件</h2>", {4, 0, 2, 1, 3},
+         "<h2>投标函</h2>\n" + sec(0) + "\n" + sec(1) + "\n" + sec(2) + "\n" + sec(3) + "\n" + sec(4) + "\n<h2>附件</h2>"},
+    };
+    for (const auto& c : cases) {
+        std::string body = c.start;
+        for (size_t i : c.order) body = gen::merged_body(body, plan, plan.sections[i], sec(i));
+        EXPECT_EQ(body, c.want) << c.what;
+    }
+}
+
+TEST(GenSection, SharedBaseAnchorsFindTheirOwnTitleAgain) {
+    // "1 概述" and "2 概述" share a base anchor; after the outline was reordered each finds its own block.
+    auto old_plan = gen::build_gen_plan({"1 概述", "2 概述"}, {});
+    auto new_plan = gen::build_gen_plan({"2 概述", "1 概述"}, {});
+    std::string body = gen::finalize_section_html(old_plan.sections[0], "<p>一</p>", {}) + "\n" +
+                       gen::finalize_section_html(old_plan.sections[1], "<p>二</p>", {});
+    body = gen::merged_body(body, new_plan, new_plan.sections[1], gen::finalize_section_html(new_plan.sections[1], "<p>一新</p>", {}));
+    body = gen::merged_body(body, new_plan, new_plan.sections[0], gen::finalize_section_html(new_plan.sections[0], "<p>二新</p>", {}));
+    EXPECT_EQ(body, gen::finalize_section_html(new_plan.sections[1], "<p>一新</p>", {}) + "\n" +
+                        gen::finalize_section_html(new_plan.sections[0], "<p>二新</p>", {}));
+}
+
 TEST(GenPlan, AssignmentThresholdsAndQueries) {
     std::vector<gen::PlanItem> items = {
         {"售后服务", "响应时间", "10分", 11},

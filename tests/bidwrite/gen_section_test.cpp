@@ -277,3 +277,39 @@ TEST_F(GenSection, SourceRecordNamesScoringItemsAndKnowledge) {
     EXPECT_NE(src.find(";kb:"), std::string::npos) << src;
     EXPECT_NE(res["sectionHtml"].get<std::string>().find("data-gen-source=\"" + src + "\""), std::string::npos);
 }
+
+TEST_F(GenSection, HandTypedChapterRegeneratedThreeTimesLeavesOneCopy) {
+    auto saved = env.call("bid_save_content", json{{"id", doc},
+                                                   {"content", "<h2>二、质量保证</h2><p>手写的质量章</p>\n<h2>附件</h2><p>留着</p>"},
+                                                   {"expectedVersion", nullptr}, {"reason", "manual"}});
+    ASSERT_TRUE(saved.ok) << saved.body;
+    auto pins = [&] {
+        auto g = env.db().conn();
+        auto st = g.value()->prepare("SELECT COUNT(*) FROM bid_snapshot WHERE document_id=? AND label=?");
+        st->bind(1, doc).bind(2, std::string("重新生成「第二章 质量保证」前"));
+        EXPECT_TRUE(*st->step());
+        return *st->i64(0);
+    };
+    std::string html;
+    for (int run = 1; run <= 3; ++run) {
+        // The model repeats the chapter's heading every time.
+        srv.push("chat/completions", Reply::sse(test_support::openai_stream_chunks(
+                                         {"<h2>第二章 质量保证</h2>", "<p>第" + std::to_string(run) + "次</p>"})));
+        auto r = env.call("bid_gen_section", args(1), vorla_test::CommandEnv::progress());
+        ASSERT_TRUE(r.ok) << r.body;
+        html = json::parse(r.body)["docHtml"];
+        EXPECT_EQ(pins(), run);
+    }
+    size_t copies = 0;
+    for (size_t p = html.find("质量保证"); p != std::string::npos; p = html.find("质量保证", p + 1)) ++copies;
+    EXPECT_EQ(copies, 1u) << html;
+    EXPECT_EQ(html.find("手写的质量章"), std::string::npos) << html;
+    EXPECT_NE(html.find("第3次"), std::string::npos) << html;
+    EXPECT_LT(html.find("第3次"), html.find("<h2>附件</h2><p>留着</p>")) << html;
+
+    // A reply that is only the repeated heading writes nothing.
+    srv.push("chat/completions", Reply::sse(test_support::openai_stream_chunks({"<h2>第二章 质量保证</h2>"})));
+    auto empty = env.call("bid_gen_section", args(1), vorla_test::CommandEnv::progress());
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.body, "模型没有返回可用的正文内容（清洗后为空），请重试或换用其它模型");
+}

@@ -394,11 +394,13 @@ std::string gen_source_value(const GenSources& s) {
     return out;
 }
 
-std::string finalize_section_html(const GenSection& section, std::string_view body, const GenSources& sources) {
+std::string finalize_section_html(const GenSection& section, std::string_view body_in, const GenSources& sources) {
     std::string value = gen_source_value(sources);
     std::string attr = value.empty() ? "" : " data-gen-source=\"" + util::escape_attr(value) + "\"";
     auto ch = chapter_number(section.title);
     int n = 0;
+    const std::string fitted = section_body(section, body_in);
+    std::string_view body = fitted;
     std::string numbered = patterns::gen::h3_element().replace_all_with(body, [&](const util::RegexMatch& m) {
         auto g1 = m.str(body, 1);
         if (g1.find("data-keep-no") != std::string_view::npos) return std::string(m.str(body, 0));
@@ -487,68 +489,233 @@ std::optional<size_t> element_start(std::string_view body, size_t attr_pos) {
     return p;
 }
 
+// The level digit of an h1..h`top` tag opening (or, with `closing`, ending) at `lt`, or 0.
+char heading_tag_at(std::string_view b, size_t lt, char top, bool closing) {
+    const std::string_view lead = closing ? "</h" : "<h";
+    if (b.compare(lt, lead.size(), lead) != 0 || lt + lead.size() + 1 >= b.size()) return 0;
+    const char d = b[lt + lead.size()];
+    const char after = b[lt + lead.size() + 1];
+    if (d < '1' || d > top) return 0;
+    if (!(ascii_space(after) || after == '>' || after == '/')) return 0;
+    return d;
+}
+
+bool same_chapter_title(std::string_view text, std::string_view title) {
+    if (squeeze_ws(text) == squeeze_ws(title)) return true;
+    const std::string key = chapter_title_key(title);
+    return !key.empty() && chapter_title_key(text) == key;
+}
+
+// A chapter heading of a body (an h1 or h2 element).
+struct BodyHeading {
+    size_t start = 0;  // its '<'
+    size_t end = 0;    // behind its closing tag
+    int level = 0;
+    std::optional<std::string> anchor;  // data-section as written
+    std::string text, squeezed, key;
+    std::optional<size_t> owner;  // the plan section (position) whose anchor and title it carries
+};
+
+struct BodyIndex {
+    std::string_view body;
+    std::vector<BodyHeading> headings;  // in body order
+    std::vector<bool> shared;           // per plan section: its base anchor is another section's too
+};
+
+BodyIndex index_body(std::string_view b, const GenPlan& plan) {
+    BodyIndex bi;
+    bi.body = b;
+    const size_t n = plan.sections.size();
+    bi.shared.assign(n, false);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            if (i != j && strip_suffix_number(plan.sections[i].anchor) == strip_suffix_number(plan.sections[j].anchor))
+                bi.shared[i] = true;
+    size_t pos = 0;
+    while ((pos = b.find("<h", pos)) != std::string_view::npos) {
+        const char d = heading_tag_at(b, pos, '2', false);
+        auto tag = d ? parse_tag(b, pos) : std::nullopt;
+        if (!tag) {
+            pos += 2;
+            continue;
+        }
+        BodyHeading h;
+        h.start = pos;
+        h.level = d - '0';
+        for (const auto& [name, value] : tag->attributes)
+            if (name == "data-section" && !h.anchor) h.anchor = value;
+        const std::string close = std::string("</h") + d + ">";
+        const size_t ct = b.find(close, tag->end + 1);
+        if (ct == std::string_view::npos) {
+            h.end = tag->end + 1;
+        } else {
+            h.text = util::trim_ws_copy(dedup::html_to_text(b.substr(tag->end + 1, ct - tag->end - 1)));
+            h.end = ct + close.size();
+        }
+        h.squeezed = squeeze_ws(h.text);
+        h.key = chapter_title_key(h.text);
+        if (h.anchor)
+            for (size_t i = 0; i < n; ++i) {
+                const auto& s = plan.sections[i];
+                if (*h.anchor != s.anchor) continue;
+                // Titles that share a base anchor may have swapped suffixes since the block was
+                // written: such an anchor belongs to the section only under its own title.
+                if (!bi.shared[i] || (h.level == 2 && h.squeezed == squeeze_ws(s.title))) h.owner = i;
+                break;
+            }
+        bi.headings.push_back(std::move(h));
+        pos = bi.headings.back().end;
+    }
+    return bi;
+}
+
+const BodyHeading* heading_starting_at(const BodyIndex& bi, size_t start) {
+    for (const auto& h : bi.headings)
+        if (h.start == start) return &h;
+    return nullptr;
+}
+
+// Where the next chapter heading after `pos` starts, or the body's end.
+size_t next_chapter_start(const BodyIndex& bi, size_t pos) {
+    for (const auto& h : bi.headings)
+        if (h.start > pos) return h.start;
+    return bi.body.size();
+}
+
+std::optional<SectionSpan> locate_in(const BodyIndex& bi, const GenPlan& plan, size_t pos) {
+    const GenSection& section = plan.sections[pos];
+    std::optional<SectionSpan> span;
+    if (auto at = find_section_anchor(bi.body, section.anchor)) {
+        if (auto start = element_start(bi.body, *at)) {
+            bool take = true;
+            if (bi.shared[pos]) {
+                const BodyHeading* h = heading_starting_at(bi, *start);
+                take = h && h->owner == pos;
+            }
+            const size_t attr_end =
+                *at + std::string("data-section=\"\"").size() + util::escape_attr(section.anchor).size();
+            if (take) span = SectionSpan{*start, next_chapter_start(bi, attr_end - 1)};
+        }
+    }
+    const std::string title = squeeze_ws(section.title);
+    const std::string key = chapter_title_key(section.title);
+    if (!span) {
+        // By its heading: one no other section owns, read as the title; by the title's key only when
+        // no other section of the plan has the same key.
+        bool unique_key = !key.empty();
+        for (size_t i = 0; i < plan.sections.size(); ++i)
+            if (i != pos && chapter_title_key(plan.sections[i].title) == key) unique_key = false;
+        auto free = [&](const BodyHeading& h) { return !h.owner || *h.owner == pos; };
+        const BodyHeading* pick = nullptr;
+        for (const auto& h : bi.headings)
+            if (free(h) && h.squeezed == title) {
+                pick = &h;
+                break;
+            }
+        if (!pick && unique_key)
+            for (const auto& h : bi.headings)
+                if (free(h) && h.key == key) {
+                    pick = &h;
+                    break;
+                }
+        if (pick) span = SectionSpan{pick->start, next_chapter_start(bi, pick->start)};
+    }
+    if (!span) return span;
+    // Copies of the heading directly below (an earlier reply that repeated it) are part of the chapter.
+    for (const auto& h : bi.headings) {
+        if (h.start < span->end) continue;
+        if (h.start != span->end || h.level != 2 || h.anchor) break;
+        if (h.squeezed != title && (key.empty() || h.key != key)) break;
+        span->end = next_chapter_start(bi, h.start);
+    }
+    return span;
+}
+
+// `piece` put in place of [start, end) of `body`, one line feed on each side.
+std::string splice(std::string_view body, size_t start, size_t end, std::string_view piece) {
+    std::string out(trim_end(body.substr(0, start)));
+    if (!out.empty()) out.push_back('\n');
+    out.append(util::trim_ws(piece));
+    auto after = trim_start(body.substr(end));
+    if (!after.empty()) {
+        out.push_back('\n');
+        out.append(after);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string chapter_title_key(std::string_view title) {
+    std::string t = strip_chapter_prefix(title);
+    t = strip_heading_number(util::trim_ws(t));
+    return coverage::normalize_title(t);
+}
+
+std::string section_body(const GenSection& section, std::string_view body) {
+    std::string_view b = trim_start(body);
+    if (char d = heading_tag_at(b, 0, '3', false)) {
+        auto tag = parse_tag(b, 0);
+        const std::string close = std::string("</h") + d + ">";
+        const size_t ct = tag ? b.find(close, tag->end + 1) : std::string_view::npos;
+        if (ct != std::string_view::npos &&
+            same_chapter_title(util::trim_ws(dedup::html_to_text(b.substr(tag->end + 1, ct - tag->end - 1))),
+                               section.title))
+            b = trim_start(b.substr(ct + close.size()));
+    }
+    std::string out;
+    out.reserve(b.size());
+    size_t i = 0;
+    while (i < b.size()) {
+        size_t lt = b.find('<', i);
+        if (lt == std::string_view::npos) {
+            out.append(b.substr(i));
+            break;
+        }
+        out.append(b.substr(i, lt - i));
+        const bool closing = b.compare(lt, 2, "</") == 0;
+        if (heading_tag_at(b, lt, '2', closing)) {
+            const size_t digit = lt + (closing ? 3 : 2);
+            out.append(b.substr(lt, digit - lt));
+            out.push_back('3');
+            i = digit + 1;
+        } else {
+            out.push_back('<');
+            i = lt + 1;
+        }
+    }
+    return out;
+}
+
+std::optional<SectionSpan> locate_section(std::string_view body, const GenPlan& plan, const GenSection& section) {
+    for (size_t i = 0; i < plan.sections.size(); ++i)
+        if (plan.sections[i].idx == section.idx) return locate_in(index_body(body, plan), plan, i);
+    return std::nullopt;
+}
 
 std::string merged_body(std::string_view body, const GenPlan& plan, const GenSection& section,
                         std::string_view section_html) {
-    auto new_trim = util::trim_ws(section_html);
-    bool shared = false;
-    std::string base = strip_suffix_number(section.anchor);
-    for (const auto& s : plan.sections)
-        if (s.idx != section.idx && strip_suffix_number(s.anchor) == base) shared = true;
-
-    auto located = [&](const std::string& anchor) -> std::optional<size_t> {
-        auto at = find_section_anchor(body, anchor);
-        if (!at) return std::nullopt;
-        return element_start(body, *at);
-    };
-
-    if (auto at = find_section_anchor(body, section.anchor)) {
-        auto start = element_start(body, *at);
-        bool is_h2 = start && body.compare(*start, 3, "<h2") == 0;
-        bool take = true;
-        if (shared) {
-            // Titles that share a base anchor may have swapped suffixes since the
-            // block was written: replace only the block that carries this title.
-            take = false;
-            if (is_h2) {
-                size_t gt = body.find('>', *at);
-                size_t close = gt == std::string_view::npos ? gt : body.find("</h2>", gt);
-                if (close != std::string_view::npos)
-                    take = body.substr(gt + 1, close - gt - 1) == util::escape_text(section.title);
-            }
-        }
-        if (take && start) {
-            size_t attr_end = *at + std::string("data-section=\"\"").size() + util::escape_attr(section.anchor).size();
-            size_t e2 = body.find("<h2", attr_end), e1 = body.find("<h1", attr_end);
-            size_t end = std::min(e2, e1);
-            if (end == std::string_view::npos) end = body.size();
-            std::string out(trim_end(body.substr(0, *start)));
-            if (!out.empty()) out.push_back('\n');
-            out.append(new_trim);
-            auto after = trim_start(body.substr(end));
-            if (!after.empty()) {
-                out.push_back('\n');
-                out.append(after);
-            }
-            return out;
-        }
+    std::optional<size_t> pos;
+    for (size_t i = 0; i < plan.sections.size(); ++i)
+        if (plan.sections[i].idx == section.idx) pos = i;
+    if (!pos) {
+        if (util::is_blank(body)) return std::string(section_html);
+        return std::string(trim_end(body)) + "\n" + std::string(section_html);
     }
-    std::optional<size_t> earliest;
-    for (const auto& s : plan.sections) {
-        if (s.idx <= section.idx) continue;
-        auto p = located(s.anchor);
-        if (p && (!earliest || *p < *earliest)) earliest = p;
+    const BodyIndex bi = index_body(body, plan);
+    if (auto span = locate_in(bi, plan, *pos)) return splice(body, span->start, span->end, section_html);
+    // Not in the body yet: behind the nearest earlier section present, else before the first later one
+    // present, else at the end; so chapters written in any order stand in the plan's order.
+    std::optional<size_t> behind, before;
+    for (size_t i = 0; i < plan.sections.size(); ++i) {
+        if (i == *pos) continue;
+        auto span = locate_in(bi, plan, i);
+        if (!span) continue;
+        if (i < *pos) behind = span->end;
+        else if (!before || span->start < *before) before = span->start;
     }
-    if (earliest) {
-        auto b = trim_end(body.substr(0, *earliest));
-        std::string out(b);
-        if (!b.empty()) out.push_back('\n');
-        out.append(new_trim);
-        out.push_back('\n');
-        out.append(body.substr(*earliest));
-        return out;
-    }
+    if (behind) return splice(body, *behind, *behind, section_html);
+    if (before) return splice(body, *before, *before, section_html);
     if (util::is_blank(body)) return std::string(section_html);
     std::string out(trim_end(body));
     out.push_back('\n');

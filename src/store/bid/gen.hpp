@@ -70,6 +70,20 @@ std::string gen_source_value(const GenSources& s);
 std::string finalize_section_html(const GenSection& section, std::string_view body, const GenSources& sources);
 std::optional<std::size_t> find_section_anchor(std::string_view html, std::string_view anchor);
 std::optional<std::size_t> h2_start_before(std::string_view html, std::size_t pos);
+// What two chapter titles are compared by: the chapter designation (第二章) and a leading heading number
+// (二、, 1.2) removed, white space and title marks dropped. Empty for a title that is only a number.
+std::string chapter_title_key(std::string_view title);
+// A reply body made fit for its section: a leading heading that repeats the section title is dropped and
+// h1/h2 headings become h3, since a section block ends at the next h1 or h2.
+std::string section_body(const GenSection& section, std::string_view body);
+// Where a section's chapter stands in a body, [start, end).
+struct SectionSpan {
+    std::size_t start = 0, end = 0;
+};
+// The block at the section's anchor; else a chapter heading (h1 or h2) that no other plan section's anchor
+// owns and that reads as the section's title (typed by hand, or written under an earlier outline). Copies of
+// that heading directly below it (h2 without an anchor) belong to the chapter.
+std::optional<SectionSpan> locate_section(std::string_view body, const GenPlan& plan, const GenSection& section);
 // The body with `section_html` merged in (pure; see merge_section_into_doc).
 std::string merged_body(std::string_view body, const GenPlan& plan, const GenSection& section,
                         std::string_view section_html);
