@@ -43,7 +43,8 @@ void register_bid_long_handlers(Registry& reg) {
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(std::string doc_type, c.arg<std::string>("docType"));
         VORLA_TRY(auto concurrency, c.opt<std::uint64_t>("concurrency"));
-        return reply(longgen::start(env, project_id, doc_type, concurrency));
+        VORLA_TRY(auto replace, c.opt<bool>("replaceExisting"));
+        return reply(longgen::start(env, project_id, doc_type, concurrency, replace.value_or(true)));
     });
     reg.add("bid_long_cancel", [](Ctx& c) -> Reply {
         VORLA_TRY(auto env, long_env(c));
@@ -56,7 +57,8 @@ void register_bid_long_handlers(Registry& reg) {
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(std::string doc_type, c.arg<std::string>("docType"));
         VORLA_TRY(bool partial, c.arg<bool>("includePartial"));
-        return reply(longgen::assemble(env, project_id, doc_type, partial));
+        VORLA_TRY(auto replace, c.opt<bool>("replaceExisting"));
+        return reply(longgen::assemble(env, project_id, doc_type, partial, replace.value_or(true)));
     });
     reg.add("bid_long_save", [](Ctx& c) -> Reply {
         VORLA_TRY(auto env, long_env(c));

@@ -1,6 +1,7 @@
 // Drafting a chapter plan: the first-level chapters (the document's outline, the
 // nine standard chapters, or the model), then each chapter's detailed outline by
 // the model, three chapters at a time, pages spread by weight, plan and units stored.
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <future>
@@ -179,9 +180,9 @@ Result<DraftResult> draft_plan(DraftState& ds, DraftCall& call, const PlanProgre
     } else {
         for (std::size_t i = 0; i < chapters.size(); ++i) todo.push_back(i);
     }
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings, causes;
     const std::size_t n_todo = todo.size();
-    std::size_t done = 0;
+    std::size_t done = 0, drafted = 0;
     auto build_user = [&](std::size_t c) {
         const OutlineNode& ch = chapters[c];
         static const std::vector<std::int64_t> kNone;
@@ -220,12 +221,30 @@ Result<DraftResult> draft_plan(DraftState& ds, DraftCall& call, const PlanProgre
             auto r = calls[k].get();
             ++done;
             OutlineNode& ch = chapters[chunk[k]];
-            if (r.ok()) ch.children = std::move(*r);
-            else
+            if (r.ok()) {
+                ch.children = std::move(*r);
+                ++drafted;
+            } else {
                 warnings.push_back("「" + ch.title + "」细纲没排出来（" + r.error() + "），可在面板里单独重排这一章");
+                if (std::find(causes.begin(), causes.end(), r.error()) == causes.end()) causes.push_back(r.error());
+            }
             send(progress, "已排好 " + std::to_string(done) + "/" + std::to_string(n_todo) + " 章的细纲",
                  static_cast<std::uint32_t>(done * 85 / std::max<std::size_t>(n_todo, 1) + 10));
         }
+    }
+    if (drafted == 0 && n_todo > 0) {
+        // Not one chapter was outlined (no model, a dead server, a refused key): that is a failure, and the
+        // plan the draft began from is put back rather than left as bare chapters.
+        if (ds.existing) {
+            VORLA_TRY(auto g, ds.env->db->conn());
+            VORLA_TRY(auto restored, sl::save_plan_row(g.get(), *ds.existing));
+            (void)restored;
+        }
+        std::string why;
+        for (std::size_t i = 0; i < causes.size() && i < 3; ++i) why += (i ? "；" : "") + causes[i];
+        spdlog::warn("[{}] 细纲没排出来：{} 章都失败：{}", kLogTarget, n_todo, why);
+        return err(std::string("细纲没排出来：") + (n_todo == 1 ? "这一章" : std::to_string(n_todo) + " 章都") +
+                   "没能从模型拿到细纲。原因：" + why);
     }
     sl::distribute_pages(chapters, total);
     plan.chapters = std::move(chapters);

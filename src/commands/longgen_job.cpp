@@ -19,6 +19,7 @@
 #include "store/bid/brief.hpp"
 #include "store/bid/gen.hpp"
 #include "store/bid/snapshot.hpp"
+#include "store/bid/titles.hpp"
 #include "store/materials/digest.hpp"
 #include "store/practice/practice_sample.hpp"
 #include "store/rules/clauses.hpp"
@@ -184,20 +185,11 @@ Result<std::uint64_t> reset_chapter(const JobEnv& env, std::int64_t project_id, 
 
 // ---- chapter assembly -------------------------------------------------------------------
 
-Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::string_view doc_type,
-                        std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs, std::int64_t chapter_idx) {
-    store::gen::GenPlan plan;
-    std::map<std::int64_t, std::string> bodies;
-    {
-        VORLA_TRY(auto g, db.conn());
-        VORLA_TRY(auto dp, commands::doc_gen_plan(g.get(), project_id, doc_type));
-        plan = std::move(dp.second);
-        VORLA_TRY(auto rows, sl::done_bodies(g.get(), doc_id, chapter_idx));
-        for (auto& [u, h] : rows) bodies[u] = std::move(h);
-    }
-    if (chapter_idx < 0 || static_cast<std::size_t>(chapter_idx) >= plan.sections.size())
-        return err("大纲里没有第 " + std::to_string(chapter_idx + 1) + " 章（细纲与大纲不一致，请重新保存细纲）");
-    const auto& section = plan.sections[static_cast<std::size_t>(chapter_idx)];
+namespace {
+
+// The chapter's units joined under their headings, a placeholder for each one not written.
+std::string chapter_body(const std::vector<LongGenUnitSpec>& specs, std::int64_t chapter_idx,
+                         const std::map<std::int64_t, std::string>& bodies) {
     std::string body;
     std::string last_section;
     for (const auto& u : specs) {
@@ -218,9 +210,75 @@ Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::st
         if (!text.empty()) body += text + "\n";
         else body += "<p>（本节待生成：" + util::escape_text(sl::unit_label(u)) + "）</p>\n";
     }
+    return body;
+}
+
+Result<std::map<std::int64_t, std::string>> chapter_bodies(store::Conn& c, std::int64_t doc_id, std::int64_t chapter_idx) {
+    std::map<std::int64_t, std::string> bodies;
+    VORLA_TRY(auto rows, sl::done_bodies(c, doc_id, chapter_idx));
+    for (auto& [u, h] : rows) bodies[u] = std::move(h);
+    return bodies;
+}
+
+// The chapter as it is assembled now, finished as the plan's section at its position.
+Result<std::string> finished_chapter(const store::gen::GenPlan& plan, const std::vector<LongGenUnitSpec>& specs,
+                                     std::int64_t chapter_idx, const std::map<std::int64_t, std::string>& bodies) {
+    if (chapter_idx < 0 || static_cast<std::size_t>(chapter_idx) >= plan.sections.size())
+        return err("大纲里没有第 " + std::to_string(chapter_idx + 1) + " 章（细纲与大纲不一致，请重新保存细纲）");
+    const auto& section = plan.sections[static_cast<std::size_t>(chapter_idx)];
     store::gen::GenSources sources;
     sources.scoring = section.scoring_ids;
-    const std::string html = store::gen::finalize_section_html(section, body, sources);
+    return store::gen::finalize_section_html(section, chapter_body(specs, chapter_idx, bodies), sources);
+}
+
+// The chapters (positions) the body already holds with other text than their assembly now gives, named
+// for the writer: "第2章 施工方案（正文里是「二、施工方案」）".
+Result<std::vector<std::string>> replaced_chapters(store::Conn& c, std::int64_t project_id, std::string_view doc_type,
+                                                   std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs,
+                                                   const std::vector<std::int64_t>& chapters) {
+    VORLA_TRY(auto dp, commands::doc_gen_plan(c, project_id, doc_type));
+    const std::string& body = dp.first.content;
+    const auto& plan = dp.second;
+    std::vector<std::string> out;
+    for (std::int64_t ch : chapters) {
+        if (ch < 0 || static_cast<std::size_t>(ch) >= plan.sections.size()) continue;
+        const auto& section = plan.sections[static_cast<std::size_t>(ch)];
+        auto span = store::gen::locate_section(body, plan, section);
+        if (!span) continue;
+        VORLA_TRY(auto bodies, chapter_bodies(c, doc_id, ch));
+        VORLA_TRY(auto html, finished_chapter(plan, specs, ch, bodies));
+        if (misc::html_to_text(std::string_view(body).substr(span->start, span->end - span->start)) ==
+            misc::html_to_text(html))
+            continue;  // nothing of the body's text would be lost
+        std::string name = section.title;
+        if (!span->heading.empty() && store::squeeze_ws(span->heading) != store::squeeze_ws(section.title))
+            name += "（正文里是「" + span->heading + "」）";
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
+Status refuse_replacing(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : "；") + n;
+    return err(std::string(kReplaceMarker) + "正文里已有这几章，写好后会替换掉正文里原来的内容：" + list + "。");
+}
+
+}  // namespace
+
+Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::string_view doc_type,
+                        std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs, std::int64_t chapter_idx) {
+    store::gen::GenPlan plan;
+    std::map<std::int64_t, std::string> bodies;
+    {
+        VORLA_TRY(auto g, db.conn());
+        VORLA_TRY(auto dp, commands::doc_gen_plan(g.get(), project_id, doc_type));
+        plan = std::move(dp.second);
+        VORLA_TRY(bodies, chapter_bodies(g.get(), doc_id, chapter_idx));
+    }
+    VORLA_TRY(const std::string html, finished_chapter(plan, specs, chapter_idx, bodies));
+    const auto& section = plan.sections[static_cast<std::size_t>(chapter_idx)];
     VORLA_TRY(auto g, db.conn());
     VORLA_TRY(auto merged, store::gen::merge_section_into_doc(g.get(), project_id, doc_type, plan, section, html));
     (void)merged;
@@ -228,7 +286,7 @@ Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::st
 }
 
 Result<sl::AssembleAnswer> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                                    bool include_partial) {
+                                    bool include_partial, bool replace_existing) {
     LongGenPlan plan;
     std::int64_t doc_id = 0;
     {
@@ -242,22 +300,28 @@ Result<sl::AssembleAnswer> assemble(const JobEnv& env, std::int64_t project_id, 
     if (env.jobs->is_running(doc_id) || sl::drafting(doc_id))
         return err("这份标书正在生成中：写完的章会自动拼进正文，无需手动");
     const auto specs = sl::plan_units(plan);
-    std::uint64_t count = 0;
-    for (std::size_t i = 0; i < plan.chapters.size(); ++i) {
-        std::vector<sl::LongGenUnit> units;
-        {
-            VORLA_TRY(auto g, env.db->conn());
-            VORLA_TRY(units, sl::list_units(g.get(), doc_id));
+    std::vector<std::int64_t> chapters;
+    {
+        VORLA_TRY(auto g, env.db->conn());
+        VORLA_TRY(auto units, sl::list_units(g.get(), doc_id));
+        for (std::size_t i = 0; i < plan.chapters.size(); ++i) {
+            std::size_t n = 0, done = 0;
+            for (const auto& u : units)
+                if (u.chapter_idx == static_cast<std::int64_t>(i)) {
+                    ++n;
+                    done += u.status == sl::kDone;
+                }
+            const bool whole = n > 0 && done == n;
+            if (whole || (include_partial && done > 0)) chapters.push_back(static_cast<std::int64_t>(i));
         }
-        std::size_t n = 0, done = 0;
-        for (const auto& u : units)
-            if (u.chapter_idx == static_cast<std::int64_t>(i)) {
-                ++n;
-                done += u.status == sl::kDone;
-            }
-        const bool whole = n > 0 && done == n;
-        if (!(whole || (include_partial && done > 0))) continue;
-        VORLA_CHECK(assemble_chapter(*env.db, project_id, doc_type, doc_id, specs, static_cast<std::int64_t>(i)));
+        if (!replace_existing) {
+            VORLA_TRY(auto names, replaced_chapters(g.get(), project_id, doc_type, doc_id, specs, chapters));
+            VORLA_CHECK(refuse_replacing(names));
+        }
+    }
+    std::uint64_t count = 0;
+    for (std::int64_t ch : chapters) {
+        VORLA_CHECK(assemble_chapter(*env.db, project_id, doc_type, doc_id, specs, ch));
         ++count;
     }
     sl::AssembleAnswer a;
@@ -519,7 +583,7 @@ void run_job(JobEnv env, std::int64_t project_id, std::string doc_type, std::int
 }  // namespace
 
 Result<LongGenStatus> start(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                            std::optional<std::uint64_t> concurrency) {
+                            std::optional<std::uint64_t> concurrency, bool replace_existing) {
     VORLA_TRY(auto g, env.db->conn());
     store::Conn& c = g.get();
     VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
@@ -529,6 +593,15 @@ Result<LongGenStatus> start(const JobEnv& env, std::int64_t project_id, std::str
     VORLA_TRY(auto n, sl::sync_units(c, doc.id, sl::plan_units(*plan)));
     (void)n;
     VORLA_CHECK(sl::reset_running(c, doc.id));
+    if (!replace_existing) {
+        // The chapters this run writes that the body already holds are replaced only with the writer's say.
+        VORLA_TRY(auto units, sl::list_units(c, doc.id));
+        std::vector<std::int64_t> open;
+        for (const auto& u : units)
+            if (u.status != sl::kDone && (open.empty() || open.back() != u.chapter_idx)) open.push_back(u.chapter_idx);
+        VORLA_TRY(auto names, replaced_chapters(c, project_id, doc_type, doc.id, sl::plan_units(*plan), open));
+        VORLA_CHECK(refuse_replacing(names));
+    }
     if (auto pin = store::snapshot::pin_current(c, doc.id, "长篇生成前", 2); !pin.ok())
         spdlog::warn("[{}] 长篇生成前存版本失败（继续生成）：{}", kLogTarget, pin.error());
     VORLA_TRY(job::CancelFlag flag, env.jobs->begin(doc.id));

@@ -68,8 +68,14 @@ struct JobEnv {
 };
 
 Result<LongGenStatus> get_status(const JobEnv& env, std::int64_t project_id, std::string_view doc_type);
+// The refusal of a start or an assembly that would replace chapters the body already holds, when the
+// caller did not say they may be replaced; the chapters follow the marker.
+inline constexpr const char* kReplaceMarker = "[REPLACE_CHAPTERS]";
+
+// Without `replace_existing`, refuses (kReplaceMarker) when the run would write a chapter the body already
+// holds with other text.
 Result<LongGenStatus> start(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                            std::optional<std::uint64_t> concurrency);
+                            std::optional<std::uint64_t> concurrency, bool replace_existing = true);
 Result<bool> cancel(const JobEnv& env, std::int64_t project_id, std::string_view doc_type);
 Result<std::uint64_t> retry_failed(const JobEnv& env, std::int64_t project_id, std::string_view doc_type);
 Result<std::uint64_t> reset_chapter(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
@@ -78,7 +84,7 @@ Result<std::uint64_t> reset_chapter(const JobEnv& env, std::int64_t project_id, 
 Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::string_view doc_type,
                         std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs, std::int64_t chapter_idx);
 Result<store::longgen::AssembleAnswer> assemble(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
-                                                bool include_partial);
+                                                bool include_partial, bool replace_existing = true);
 
 Result<LongGenStatus> save_plan(const JobEnv& env, std::int64_t project_id, std::string_view doc_type,
                                 std::vector<OutlineNode> chapters, std::uint32_t total_pages,

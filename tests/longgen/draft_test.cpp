@@ -116,4 +116,29 @@ TEST_F(LongDraft, ChapterOnlyRedraftsOneChapter) {
     EXPECT_EQ(r.body, "目标页数请填 10–2000 页");
 }
 
+TEST_F(LongDraft, EveryChapterFailingIsAFailureWithItsCause) {
+    srv_.set_default("chat/completions", [](const Request& rq) { return chat_answer(rq, kSections); });
+    save(json::array({node("甲", json::array({leaf("留着")})), leaf("乙")}), 30, 800);
+    const auto before = column("SELECT outline_json FROM long_gen_plan");
+    // A refusing model service: every chapter fails, the answer names the cause, the plan stays.
+    srv_.set_default("chat/completions", [](const Request&) {
+        return Reply::json(500, {{"error", {{"message", "upstream exploded"}}}});
+    });
+    auto r = call("bid_long_draft", {{"totalPages", 30}, {"keepChapters", true}, {"onProgress", "__CHANNEL__:1"}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body.rfind("细纲没排出来：2 章都没能从模型拿到细纲。原因：", 0), 0u) << r.body;
+    EXPECT_NE(r.body.find("upstream exploded"), std::string::npos) << r.body;
+    EXPECT_EQ(column("SELECT outline_json FROM long_gen_plan"), before);
+    EXPECT_EQ(column("SELECT label FROM long_gen_unit ORDER BY chapter_idx, unit_idx"),
+              (std::vector<std::string>{"1.1 留着", "第2章 乙"}));
+
+    // No model at all: the same, with the settings' own text; one chapter drafted alone says so.
+    json none{{"provider", "custom"}, {"baseUrl", ""}, {"model", ""}, {"apiKey", ""}, {"proxyMode", "off"}};
+    ASSERT_TRUE(env_.call("byok_set_config", json{{"input", none}}).ok);
+    r = call("bid_long_draft", {{"totalPages", 30}, {"keepChapters", false}, {"chapterOnly", 0}, {"onProgress", "__CHANNEL__:1"}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body.rfind("细纲没排出来：这一章没能从模型拿到细纲。原因：", 0), 0u) << r.body;
+    EXPECT_EQ(column("SELECT outline_json FROM long_gen_plan"), before);
+}
+
 }  // namespace longgen_test

@@ -296,3 +296,63 @@ TEST_F(LongJob, UnitLeftRunningByAKilledJobReadsAsPending) {
 }
 
 }  // namespace longgen_test
+
+namespace longgen_test {
+
+// The h2 texts of a body, in order.
+std::vector<std::string> chapter_heads(const std::string& body) {
+    std::vector<std::string> out;
+    for (auto at = body.find("<h2"); at != std::string::npos; at = body.find("<h2", at + 1)) {
+        auto gt = body.find('>', at);
+        out.push_back(body.substr(gt + 1, body.find("</h2>", gt) - gt - 1));
+    }
+    return out;
+}
+
+TEST_F(LongJob, IntoAnExistingBodyKeepsThePlanOrderAndAsksBeforeReplacing) {
+    // 丙 is written last: chapters reach the body out of order.
+    srv_.set_default("chat/completions", [](const Request& rq) {
+        const bool third = rq.body.find("第3章 丙") != std::string::npos;
+        return chat_answer(rq, third ? "<p>丙的正文</p>" : "<p>正文</p>").after(std::chrono::milliseconds(third ? 800 : 30));
+    });
+    save(json::array({leaf("甲"), leaf("乙"), leaf("丙"), leaf("丁"), leaf("戊")}), 10, 800);
+    const std::string id = std::to_string(doc_id());
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get()
+                        .exec("UPDATE bid_document SET content='<h2>投标函</h2><p>旧函</p>\n<h2>二、乙</h2><p>手写乙</p>\n"
+                              "<h2>附件</h2><p>旧附件</p>' WHERE id=" + id)
+                        .ok());
+    }
+    auto body = [&] { return column("SELECT content FROM bid_document WHERE id=" + id)[0]; };
+
+    // Asked first: the refusal names the chapter and how the body heads it; nothing starts.
+    auto r = call("bid_long_start", {{"replaceExisting", false}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "[REPLACE_CHAPTERS]正文里已有这几章，写好后会替换掉正文里原来的内容：第2章 乙（正文里是「二、乙」）。");
+    EXPECT_EQ(ok("bid_long_get")["running"], false);
+    EXPECT_EQ(column("SELECT count(*) FROM bid_snapshot WHERE label='长篇生成前'")[0], "0");
+    EXPECT_EQ(chat_count(), 0u);
+
+    ok("bid_long_start", {{"replaceExisting", true}, {"concurrency", 3}});
+    wait_idle();
+    EXPECT_EQ(chapter_heads(body()), (std::vector<std::string>{"投标函", "第1章 甲", "第2章 乙", "第3章 丙", "第4章 丁",
+                                                               "第5章 戊", "附件"}))
+        << body();
+    EXPECT_EQ(body().find("手写乙"), std::string::npos);
+
+    // Assembling what is already there asks nothing; a chapter the writer changed since is named.
+    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}, {"replaceExisting", false}})["chapters"], 5);
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE bid_document SET content=replace(content, '丙的正文', '改过的丙') WHERE id=" + id).ok());
+    }
+    r = call("bid_long_assemble", {{"includePartial", true}, {"replaceExisting", false}});
+    EXPECT_EQ(r.body, "[REPLACE_CHAPTERS]正文里已有这几章，写好后会替换掉正文里原来的内容：第3章 丙。");
+    EXPECT_NE(body().find("改过的丙"), std::string::npos);
+    EXPECT_EQ(ok("bid_long_assemble", {{"includePartial", true}})["chapters"], 5);
+    EXPECT_EQ(body().find("改过的丙"), std::string::npos);
+    EXPECT_EQ(chapter_heads(body()).size(), 7u);
+}
+
+}  // namespace longgen_test

@@ -594,7 +594,10 @@ std::optional<SectionSpan> locate_in(const BodyIndex& bi, const GenPlan& plan, s
             }
             const size_t attr_end =
                 *at + std::string("data-section=\"\"").size() + util::escape_attr(section.anchor).size();
-            if (take) span = SectionSpan{*start, next_chapter_start(bi, attr_end - 1)};
+            if (take) {
+                const BodyHeading* h = heading_starting_at(bi, *start);
+                span = SectionSpan{*start, next_chapter_start(bi, attr_end - 1), h ? h->text : std::string()};
+            }
         }
     }
     const std::string title = squeeze_ws(section.title);
@@ -618,7 +621,7 @@ std::optional<SectionSpan> locate_in(const BodyIndex& bi, const GenPlan& plan, s
                     pick = &h;
                     break;
                 }
-        if (pick) span = SectionSpan{pick->start, next_chapter_start(bi, pick->start)};
+        if (pick) span = SectionSpan{pick->start, next_chapter_start(bi, pick->start), pick->text};
     }
     if (!span) return span;
     // Copies of the heading directly below (an earlier reply that repeated it) are part of the chapter.

@@ -79,6 +79,7 @@ std::string section_body(const GenSection& section, std::string_view body);
 // Where a section's chapter stands in a body, [start, end).
 struct SectionSpan {
     std::size_t start = 0, end = 0;
+    std::string heading;  // the text of the chapter's heading
 };
 // The block at the section's anchor; else a chapter heading (h1 or h2) that no other plan section's anchor
 // owns and that reads as the section's title (typed by hand, or written under an earlier outline). Copies of

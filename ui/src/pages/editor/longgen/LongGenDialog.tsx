@@ -7,7 +7,7 @@ import { bidApi, refusalText, type LongAssembleAnswer, type LongGenStatus } from
 import { CommitPanel, FactsPanel, PracticePanel, SkillPanel, TeamPanel } from "./InputPanels";
 import {
   addChapter, addChild, clampInput, DEFAULT_CHARS, DEFAULT_PAGES, flatten, leafCount, LEVEL_NAMES, limitNotice, oneDecimal, pageLimitRefusal,
-  percentOf, progressLine, readTree, removeNode, setPages, setTitle, startButton, suggestedPages, unpin, type OutlineNode,
+  percentOf, progressLine, readTree, removeNode, replaceRefusal, setPages, setTitle, startButton, suggestedPages, unpin, type OutlineNode,
 } from "./model";
 import type { LongFollower } from "./useLongStatus";
 
@@ -108,6 +108,35 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
     [limit, message],
   );
 
+  /**
+   * Runs `call` without leave to replace; when the back end names chapters of the body the run would
+   * replace, asks the writer and runs it again with leave. Null when the writer declines.
+   */
+  const withConsent = async <T,>(call: (replace: boolean) => Promise<T>, okText: string, note: string): Promise<T | null> => {
+    try {
+      return await call(false);
+    } catch (e) {
+      const named = replaceRefusal(refusalText(e));
+      if (named === null) throw e;
+      const go = await new Promise<boolean>((resolve) =>
+        modal.confirm({
+          title: "正文里已有这几章，要替换吗？",
+          content: (
+            <div data-testid="replace-ask">
+              <div>{named}</div>
+              {note && <div style={{ marginTop: 6, color: "#888" }}>{note}</div>}
+            </div>
+          ),
+          okText,
+          cancelText: "先不替换",
+          onOk: () => resolve(true),
+          onCancel: () => resolve(false),
+        }),
+      );
+      return go ? await call(true) : null;
+    }
+  };
+
   const draft = (chapterOnly: number | null) =>
     act(chapterOnly === null ? "生成细纲" : "重排本章细纲", async () => {
       setWarnings([]);
@@ -121,6 +150,10 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
           const text = m && typeof m === "object" && typeof (m as { message?: unknown }).message === "string" ? (m as { message: string }).message : "";
           setBusy(text || "生成细纲");
         },
+      }).catch(async (e: unknown) => {
+        // A failed draft may have put the plan back or kept its chapters: show what is stored.
+        await refresh();
+        throw e;
       })) as { plan: Record<string, unknown>; warnings: string[] };
       const t = readTree(got.plan?.chapters);
       setTree(t);
@@ -156,7 +189,13 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
     act("开始生成", async () => {
       if (treeDirty) await saveTree();
       await beforeStart();
-      take((await bidApi.longStart(projectId, docType, conc)) as LongGenStatus);
+      const s = await withConsent(
+        (replace) => bidApi.longStart(projectId, docType, conc, replace) as Promise<LongGenStatus>,
+        "替换并开始生成",
+        "开始前会自动存一版，替换掉的内容可在「版本历史」找回。",
+      );
+      if (!s) return;
+      take(s);
       message.success("已在后台开始生成，可关闭此窗口继续做别的；写完的章会自动拼进正文");
     });
   const stop = () =>
@@ -173,7 +212,12 @@ export function LongGenDialog({ open, onClose, projectId, docType, follower, bef
     });
   const assemble = () =>
     act("拼入正文", async () => {
-      const a = (await bidApi.longAssemble(projectId, docType, true)) as LongAssembleAnswer;
+      const a = await withConsent(
+        (replace) => bidApi.longAssemble(projectId, docType, true, replace) as Promise<LongAssembleAnswer>,
+        "替换并拼入",
+        "",
+      );
+      if (!a) return;
       await refresh();
       message.success(`已把 ${a.chapters} 章拼进正文（没写完的小节标为「本节待生成」）`);
       if (a.pageBudgetNote) message.warning(a.pageBudgetNote);

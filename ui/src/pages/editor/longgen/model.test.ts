@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { LongGenStatus } from "../../../api";
 import {
   addChapter, addChild, addRole, filledCount, finishedChapters, flatten, leafCount, limitNotice, mergeExtracted, multiRoleStaff,
-  pageLimitRefusal, percentOf, progressLine, readTree, removeNode, sampleHeader, sampleLabel, sampleValue, setPages, startButton,
+  pageLimitRefusal, percentOf, replaceRefusal, progressLine, readTree, removeNode, sampleHeader, sampleLabel, sampleValue, setPages, startButton,
   suggestedPages, teamHeader, unpin, type FactItem, type OutlineNode, type SampleRow,
 } from "./model";
 
@@ -39,6 +39,8 @@ describe("limit notice", () => {
   it("marker", () => {
     expect(pageLimitRefusal("[PAGE_LIMIT] 目标 600 页超过上限 300 页")).toBe("目标 600 页超过上限 300 页");
     expect(pageLimitRefusal("模型没有回答")).toBeNull();
+    expect(replaceRefusal("[REPLACE_CHAPTERS]正文里已有这几章：第2章 乙。")).toBe("正文里已有这几章：第2章 乙。");
+    expect(replaceRefusal("[PAGE_LIMIT] 目标 600 页超过上限 300 页")).toBeNull();
   });
 });
 

@@ -117,11 +117,18 @@ export function progressLine(s: LongGenStatus, planPages: number): string {
 
 export const percentOf = (done: number, total: number) => (total > 0 ? Math.round((done / total) * 100) : 0);
 
-/** A refusal carrying the page-limit marker, without the marker; null for any other refusal. */
-export function pageLimitRefusal(message: string): string | null {
-  if (!message.includes(PAGE_LIMIT_MARK)) return null;
-  return message.split(PAGE_LIMIT_MARK).join("").trim();
+/** The back end's refusal of a start or an assembly that would replace chapters the body already holds. */
+export const REPLACE_MARK = "[REPLACE_CHAPTERS]";
+
+function markedRefusal(message: string, mark: string): string | null {
+  if (!message.includes(mark)) return null;
+  return message.split(mark).join("").trim();
 }
+
+/** A refusal carrying the page-limit marker, without the marker; null for any other refusal. */
+export const pageLimitRefusal = (message: string) => markedRefusal(message, PAGE_LIMIT_MARK);
+/** A refusal naming the body's chapters a run would replace, without the marker; null for any other. */
+export const replaceRefusal = (message: string) => markedRefusal(message, REPLACE_MARK);
 
 export type LimitNotice =
   | { kind: "over"; text: string }
