@@ -101,7 +101,7 @@ Result<ParseOutcome> run_tender_parse_job(const store::AppDb& db, store::job::Pa
             return out;
         }
         if (auto g = db.conn(); g.ok())
-            (void)tender::set_file_status(g->get(), file_id, "failed", 0, answer.error());
+            (void)tender::fail_file_status(g->get(), file_id, answer.error());
         return err(answer.error());
     }
     if (auto* s = std::get_if<ScanConfirmNeeded>(&*answer)) {

@@ -427,6 +427,58 @@ TEST_F(ParseJobEnv, ThroughTheCommandLineProgressAndCancel) {
     EXPECT_EQ(file_row(id).status, "parsed");
 }
 
+TEST_F(ParseJobEnv, FailedReParseKeepsTheProjectStageThroughTheCommandLine) {
+    answer_six();
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "again.pdf", 3));
+    const auto project = count("SELECT project_id FROM tender_file WHERE id=" + std::to_string(id));
+    json args{{"fileId", id}, {"confirmScanned", false}, {"confirmCost", false}, {"onProgress", "__CHANNEL__:1"}};
+    ASSERT_EQ(env_.cli("tender_parse_file", args.dump()).code, 0);
+    auto doc = env_.cli("bid_get_or_create", json{{"projectId", project}, {"docType", "technical"}}.dump());
+    ASSERT_EQ(doc.code, 0) << doc.err;
+    auto saved = env_.cli("bid_save_content", json{{"id", json::parse(doc.out)["id"]}, {"content", "<p>已写的标书</p>"},
+                                                   {"expectedVersion", nullptr}, {"reason", "manual"}}
+                                                  .dump());
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    auto stage = [&] {
+        auto list = env_.cli("tender_list_projects", "{}");
+        EXPECT_EQ(list.code, 0) << list.err;
+        for (const auto& p : json::parse(list.out))
+            if (p["id"] == project) return p["derivedStage"].get<std::string>();
+        return std::string("(none)");
+    };
+    auto parsed_files = [&] {
+        auto d = env_.cli("dashboard_stats", "{}");
+        EXPECT_EQ(d.code, 0) << d.err;
+        return json::parse(d.out)["parsedFiles"].get<int>();
+    };
+    ASSERT_EQ(stage(), "编制中 · 1 册有正文");
+    ASSERT_EQ(parsed_files(), 1);
+    const auto results = count("SELECT SUM(id) FROM parse_result");
+
+    // The model refuses the re-parse: the failure is on the file, the stage and the counts stay.
+    srv_.set_default("chat/completions", [](const test_support::Request&) {
+        return Reply::json(401, {{"error", {{"message", "invalid api key"}}}});
+    });
+    auto failed = env_.cli("tender_parse_file", args.dump());
+    EXPECT_NE(failed.code, 0);
+    EXPECT_EQ(stage(), "编制中 · 1 册有正文");
+    EXPECT_EQ(parsed_files(), 1);
+    auto files = json::parse(env_.cli("tender_list_files", json{{"projectId", project}}.dump()).out);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["status"], "parsed");
+    EXPECT_EQ(files[0]["parseProgress"], 100);
+    EXPECT_EQ(files[0]["parseError"].get<std::string>().rfind("全部 3 块都抽取失败，未产生任何结果。", 0), 0u)
+        << files[0]["parseError"];
+    EXPECT_EQ(count("SELECT SUM(id) FROM parse_result"), results);
+
+    // A file never parsed that fails reads failed; its project waits for a parse.
+    auto fresh = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "fresh.pdf", 3));
+    EXPECT_NE(env_.cli("tender_parse_file", json{{"fileId", fresh}, {"onProgress", "__CHANNEL__:1"}}.dump()).code, 0);
+    EXPECT_EQ(file_row(fresh).status, "failed");
+    EXPECT_EQ(file_row(fresh).parse_progress, 0);
+    EXPECT_EQ(parsed_files(), 1);
+}
+
 TEST_F(ParseJobEnv, BusyFileIsRefusedAndAccountErrorsFailEveryChunk) {
     auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "acct.pdf", 3));
     srv_.set_default("chat/completions", [](const test_support::Request&) {

@@ -116,6 +116,9 @@ Status save_analysis_trace(Conn& c, std::int64_t file_id, std::string_view cover
                            std::string_view section_json, std::string_view facts_json);
 // Back to 'parsed'/100 when the file has parse results, else 'uploaded'/0.
 Status reset_file_status(Conn& c, std::int64_t file_id);
+// After a failed parse: 'failed'/0 with the reason. A file still holding the results of an earlier parse
+// stays 'parsed'/100 and carries the reason, so its project keeps its stage and its counts.
+Status fail_file_status(Conn& c, std::int64_t file_id, std::string_view reason);
 // Deletes the row; removes its stored copy when no row names it any more and
 // it lies inside the project's own files folder.
 Status delete_file(Conn& c, std::int64_t file_id);

@@ -142,14 +142,28 @@ Status save_analysis_trace(Conn& c, std::int64_t file_id, std::string_view cover
     return {};
 }
 
-Status reset_file_status(Conn& c, std::int64_t file_id) {
+namespace {
+
+// Whether the file holds results of an earlier parse (a failed count reads as none).
+bool has_parse_results(Conn& c, std::int64_t file_id) {
     std::int64_t count = 0;
     if (auto st = c.prepare("SELECT COUNT(*) FROM parse_result WHERE file_id=?"); st.ok()) {
         st->bind(1, file_id);
         if (auto row = st->step(); row.ok() && *row) count = st->i64(0).value_or(0);
     }
-    if (count > 0) return set_file_status(c, file_id, "parsed", 100, "");
+    return count > 0;
+}
+
+}  // namespace
+
+Status reset_file_status(Conn& c, std::int64_t file_id) {
+    if (has_parse_results(c, file_id)) return set_file_status(c, file_id, "parsed", 100, "");
     return set_file_status(c, file_id, "uploaded", 0, "");
+}
+
+Status fail_file_status(Conn& c, std::int64_t file_id, std::string_view reason) {
+    if (has_parse_results(c, file_id)) return set_file_status(c, file_id, "parsed", 100, reason);
+    return set_file_status(c, file_id, "failed", 0, reason);
 }
 
 Status delete_file(Conn& c, std::int64_t file_id) {

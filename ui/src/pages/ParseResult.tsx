@@ -54,6 +54,7 @@ import { ItemDialog } from "./parse/ItemDialog";
 import { useRecordDialog } from "../shared/RecordDialog";
 import { scanConfirmTitle } from "../shared/ocrText";
 import { useNarrowWindow } from "../shared/useNarrowWindow";
+import { fileFailure } from "./upload/logic";
 
 export { defaultTenderFile };
 
@@ -505,7 +506,7 @@ export default function ParseResult() {
   if (dropped > 0) notices.push(`已剔除 ${dropped} 处页眉页脚`);
   const loud = warnings.length > 0 || conflicts > 0;
   const storedFailure =
-    !error && file?.status === "failed" && file.parseError && !running && closedFailure !== file.id ? `上次解析失败：${file.parseError}` : null;
+    !error && file && !running && closedFailure !== file.id ? fileFailure(file) : null;
   const docOffered = !!extraction && ["pdf", "ofd"].includes(extraction.doc.kind);
 
   const confirmMenu = (it: Item) => (

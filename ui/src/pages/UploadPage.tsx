@@ -22,6 +22,7 @@ import { useProject } from "../stores/ProjectProvider";
 import { COLORS } from "../theme";
 import { useMounted } from "../useMounted";
 import {
+  fileFailure,
   fileStage,
   FOLDER_KINDS,
   folderReport,
@@ -486,9 +487,9 @@ export default function UploadPage() {
               <Tag color={st.color}>{st.label}</Tag>
             </Tooltip>
             {st.percent !== undefined && <Progress percent={st.percent} size="small" showInfo={false} />}
-            {f.status === "failed" && f.parseError && (
-              <Typography.Text type="danger" ellipsis={{ tooltip: f.parseError }} style={{ maxWidth: 220, display: "block", fontSize: 12 }}>
-                {f.parseError}
+            {fileFailure(f) && (
+              <Typography.Text type="danger" ellipsis={{ tooltip: fileFailure(f) }} style={{ maxWidth: 220, display: "block", fontSize: 12 }}>
+                {f.status === "failed" ? f.parseError : fileFailure(f)}
               </Typography.Text>
             )}
           </div>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { deadlineInfo, filterProjects, statusTabs } from "./projects/logic";
-import { fileStage, folderReport, progressStep, sectionCheck, sealSummary, shouldAutoParse, uploadSummary } from "./upload/logic";
+import { fileFailure, fileStage, folderReport, progressStep, sectionCheck, sealSummary, shouldAutoParse, uploadSummary } from "./upload/logic";
 import { clampSplit, coveragePercent, formatFactValue, hasHumanTrace, projectNameMismatch, selectionItem, sourceLabel } from "./parse/logic";
 import { allowedPages, lineRects, locate, nearestChar, qualityText } from "./parse/locate";
 import { parseMarkdown, pipeCells } from "./parse/markdown";
@@ -71,6 +71,12 @@ describe("upload page", () => {
     ];
     expect(fileStage(f(1, "parsed"), items, undefined, false)).toMatchObject({ label: "已抽取 2 条", hint: "还有 1 条要点待人工确认" });
     expect(fileStage(f(1, "parsed"), [items[0]], undefined, false).label).toBe("已确认 1 条");
+  });
+  it("a failed re-parse shows beside the earlier results", () => {
+    expect(fileFailure({ status: "failed", parseError: "模型账户不可用" })).toBe("上次解析失败：模型账户不可用");
+    expect(fileFailure({ status: "parsed", parseError: "模型账户不可用" })).toBe("上次重新解析失败，仍用之前的解析结果：模型账户不可用");
+    expect(fileFailure({ status: "parsed", parseError: "" })).toBeNull();
+    expect(fileFailure({ status: "parsing", parseError: "旧的" })).toBeNull();
   });
   it("progress steps and section check", () => {
     expect(progressStep([], []).current).toBe(0);

@@ -92,6 +92,17 @@ export function fileStage(f: FileLike, items: ItemLike[], running: { percent: nu
   return { label: `已抽取 ${mine.length} 条`, color: "blue", hint: `还有 ${mine.length - confirmed} 条要点待人工确认` };
 }
 
+/**
+ * The file's last parse failure as the pages show it, or null. A re-parse that failed leaves the file parsed
+ * with the results of its earlier parse, and the reason beside them.
+ */
+export function fileFailure(f: Pick<FileLike, "status" | "parseError">): string | null {
+  if (!f.parseError) return null;
+  if (f.status === "failed") return `上次解析失败：${f.parseError}`;
+  if (f.status === "parsed") return `上次重新解析失败，仍用之前的解析结果：${f.parseError}`;
+  return null;
+}
+
 /** Current step of the progress card (0..4) and whether it shows as failed. */
 export function progressStep(files: FileLike[], items: ItemLike[]): { current: number; error: boolean } {
   const tender = files.filter((f) => f.fileKind === "tender");
