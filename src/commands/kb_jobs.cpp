@@ -53,6 +53,12 @@ Result<std::vector<std::vector<float>>> embed_in_batches(
         std::vector<std::string> batch(texts.begin() + static_cast<std::ptrdiff_t>(i),
                                        texts.begin() + static_cast<std::ptrdiff_t>(std::min(texts.size(), i + kEmbedBatch)));
         VORLA_TRY(auto vecs, llm::embed(ctx, cfg, batch));
+        // One model answers one length: a batch whose vectors differ from the
+        // earlier batches' could never be compared with them.
+        if (!out.empty() && !vecs.empty() && vecs.front().size() != out.front().size())
+            return err(std::string("嵌入服务（模型 ") + util::trim_ws_copy(cfg.embedModel) + "）前后返回的向量长短不一（" +
+                       std::to_string(out.front().size()) + " 维与 " + std::to_string(vecs.front().size()) +
+                       " 维），响应无法使用");
         for (auto& v : vecs) out.push_back(std::move(v));
         if (after_batch) after_batch(out.size());
     }

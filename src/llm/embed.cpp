@@ -25,7 +25,15 @@ nlohmann::json json_string_array(const std::vector<std::string>& texts) {
 
 namespace {
 
-Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, TokenUsage& usage) {
+// Real services answer at most 8,192 numbers per text; a longer vector is a
+// fault of the service (400,000 per text turned a 42,000-character document
+// into 130 MB of database) and is refused before it is built.
+std::string service_name(const std::string& addr, const std::string& model) {
+    return std::string(kEmbedLabel) + "（" + addr + "，模型 " + (model.empty() ? "未填写" : model) + "）";
+}
+
+Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, TokenUsage& usage,
+                                                     const std::string& service) {
     auto parsed = ipc::json::parse_document(body);
     if (!parsed.ok()) return err("解析响应失败: " + parsed.error());
     json j = std::move(parsed).value();
@@ -35,8 +43,15 @@ Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, To
     for (const auto& item : j["data"]) {
         if (!item.is_object() || !item.contains("embedding") || !item["embedding"].is_array())
             return err("嵌入项缺少 embedding 向量");
+        const size_t dims = item["embedding"].size();
+        if (dims > kMaxEmbeddingDims)
+            return err(service + "返回的向量有 " + std::to_string(dims) + " 维，超过上限 " +
+                       std::to_string(kMaxEmbeddingDims) + " 维，响应无法使用；请检查嵌入模型设置");
+        if (!out.empty() && dims != out.front().size())
+            return err(service + "返回的向量长短不一（" + std::to_string(out.front().size()) + " 维与 " +
+                       std::to_string(dims) + " 维），响应无法使用");
         std::vector<float> v;
-        v.reserve(item["embedding"].size());
+        v.reserve(dims);
         for (const auto& x : item["embedding"]) {
             // A value that is not a number would silently become 0.0 and poison
             // every later similarity: refuse the reply instead.
@@ -85,7 +100,7 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
     } else if (raw->status < 200 || raw->status > 299) {
         vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body, secrets));
     } else {
-        vectors = read_vectors(raw->body, usage);
+        vectors = read_vectors(raw->body, usage, service_name(bare, model));
     }
     if (vectors.ok()) {
         ChatReply r;

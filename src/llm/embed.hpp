@@ -13,8 +13,13 @@
 
 namespace telka_desktop_lib::llm {
 
+// Numbers per vector a reply may carry (real services answer at most 8,192).
+inline constexpr size_t kMaxEmbeddingDims = 8192;
+
 // One vector per item of the reply's "data", in reply order; all texts go out
-// in one request. No texts: an empty result without a request.
+// in one request. No texts: an empty result without a request. A vector longer
+// than kMaxEmbeddingDims, or of another length than the reply's first, fails
+// the call with a message naming the service.
 Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
                                                const std::vector<std::string>& texts);
 

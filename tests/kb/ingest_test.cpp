@@ -173,6 +173,33 @@ TEST_F(KbIngest, FailedBatchLeavesTheDocumentChunkedWithoutVectors) {
     EXPECT_EQ(srv.count("embeddings"), 2u);
 }
 
+// A service answering 400,000 numbers per text, or another length in a later
+// batch: nothing of it is stored and the document stays without vectors.
+TEST_F(KbIngest, OversizedOrUnevenVectorsAreNotStored) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> first, second;
+    };
+    const Case cases[] = {
+        {"oversized", std::vector<std::vector<double>>(16, std::vector<double>(400000, 0.25)), {}},
+        {"uneven batches", std::vector<std::vector<double>>(16, {1, 2, 3, 4}),
+         std::vector<std::vector<double>>(16, {1, 2, 3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kbtest::reset_kb();
+        test_support::FakeModelServer srv;
+        kbtest::set_embedding(srv.base_url(), "fake-embed");
+        srv.push("embeddings", test_support::Reply::json(200, test_support::embeddings_body(c.first)));
+        if (!c.second.empty())
+            srv.push("embeddings", test_support::Reply::json(200, test_support::embeddings_body(c.second)));
+        auto d = add(write_bytes("vectors.md", paragraphs(800)));
+        EXPECT_EQ(d["status"], "chunked");
+        EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_chunk WHERE embedding IS NOT NULL"), 0);
+        EXPECT_EQ(srv.count("embeddings"), c.second.empty() ? 1u : 2u);
+    }
+}
+
 TEST_F(KbIngest, CompanyBindingDeleteAndCitations) {
     auto d = add(write_bytes("技术规范.md", "# 第三章 技术方案\n## 3.1 施工组织\n" + std::string(500 * 3, 'x')));
     int64_t id = d["id"];

@@ -173,6 +173,11 @@ TEST_F(CallLog, EmbeddingReplyShapes) {
         {json{{"data", json::array({json{{"embedding", nullptr}}})}}, "嵌入项缺少 embedding 向量"},
         {json{{"data", json::object()}}, "嵌入响应缺少 data 数组"},
         {json::array(), "嵌入响应缺少 data 数组"},
+        // Longer than any real service answers, and of two lengths in one reply.
+        {json{{"data", json::array({json{{"embedding", std::vector<double>(8193, 0.5)}}})}},
+         "嵌入服务（" + srv.base_url() + "，模型 e）返回的向量有 8193 维，超过上限 8192 维，响应无法使用；请检查嵌入模型设置"},
+        {json{{"data", json::array({json{{"embedding", {0, 1}}}, json{{"embedding", {0, 1, 2}}}})}},
+         "嵌入服务（" + srv.base_url() + "，模型 e）返回的向量长短不一（2 维与 3 维），响应无法使用"},
     };
     for (const auto& c : cases) {
         srv.push("embeddings", Reply::json(200, c.body));
