@@ -211,9 +211,19 @@ TEST_F(ExportPrecheck, UnreadTenderPagesAreNamedAndAnUnreadMainFileBlocks) {
         EXPECT_EQ(v["warnings"], json(rows[i].warnings)) << rows[i].step;
         EXPECT_EQ(v["blocking"], !rows[i].blocking.empty()) << rows[i].step;
     }
-    // A main file that was read: the addendum's pages are still named, nothing blocks.
-    save(text_pdf);
+    // A main file that was read: until it is parsed it blocks; parsed, the addendum's pages are still named and
+    // nothing blocks but the ★ clause the parse found, until it is imported.
+    int64_t main_id = save(text_pdf);
     json v = ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
+    EXPECT_EQ(v["blockingReasons"], json({"主招标文件「" + text_pdf.filename().string() +
+                                          "」的文字已读出，但尚未解析，★ 条款与废标项无从核对：请先到「解析结果」解析该文件"}));
+    parse(main_id);
+    ok("deviation_import_from_parse", json{{"projectId", pid}, {"dtype", "invalid"}});
+    json ids = json::array();
+    for (const auto& r : ok("deviation_list", json{{"projectId", pid}, {"dtype", "invalid"}})) ids.push_back(r["id"]);
+    EXPECT_FALSE(ids.empty());
+    ok("deviation_batch_set", json{{"ids", ids}, {"result", "none"}});
+    v = ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
     EXPECT_EQ(v["blockingReasons"], json::array());
     EXPECT_EQ(v["warnings"], json({named}));
     auto raw = env_->call("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}}).body;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
 #include "support/shell.hpp"
 #include "support/word_maker.hpp"
 
@@ -107,7 +108,8 @@ protected:
         ASSERT_EQ(rc, 0) << out;
     }
     // A tender written by LibreOffice from plain text lines, saved to the
-    // project and its text read; false when LibreOffice is missing.
+    // project and parsed (the model finds nothing; the rule layer reads the
+    // text as always); false when LibreOffice is missing.
     bool tender_pdf(int64_t pid, const std::string& text) {
         fs::path dir = env_->root() / ("tender-" + std::to_string(pid));
         fs::create_directories(dir);
@@ -115,11 +117,29 @@ protected:
         fs::path pdf = vorla_test::soffice_convert(dir / "tender.txt", "pdf", dir / "out");
         if (pdf.empty()) return false;
         auto f = ok("tender_save_file", json{{"projectId", pid}, {"fileKind", "tender"}, {"srcPath", pdf.string()}});
-        ok("tender_extract_text", json{{"fileId", f["file"]["id"]}});
+        parse(f["file"]["id"].get<int64_t>());
         return true;
+    }
+    // tender_parse_file against a model on 127.0.0.1 that answers every chunk
+    // with six empty lists.
+    json parse(int64_t file_id) {
+        if (!model_) {
+            model_ = std::make_unique<test_support::FakeModelServer>();
+            json empty{{"basic", json::array()},  {"qualification", json::array()}, {"scoring", json::array()},
+                       {"invalid", json::array()}, {"docReq", json::array()},        {"materials", json::array()}};
+            model_->set_default("chat/completions", [reply = empty.dump()](const test_support::Request&) {
+                return test_support::Reply::json(200, test_support::openai_chat_body(reply));
+            });
+            ok("byok_set_config", json{{"input",
+                                        {{"provider", "custom"}, {"baseUrl", model_->base_url()}, {"model", "fake-chat"},
+                                         {"apiKey", "sk-test"}, {"proxyMode", "off"}}}});
+        }
+        return ok("tender_parse_file", json{{"fileId", file_id}, {"confirmScanned", true}, {"confirmCost", true},
+                                            {"onProgress", "__CHANNEL__:1"}});
     }
 
     std::unique_ptr<vorla_test::CommandEnv> env_;
+    std::unique_ptr<test_support::FakeModelServer> model_;
 };
 
 }  // namespace precheck_env

@@ -112,12 +112,22 @@ TEST_F(SelfCheck, PageLimitAtExactlyThirtyPagesAndOneCharacterMore) {
     body(pid, "technical", "<p>" + chars(12000) + "</p><p>" + chars(12000) + "</p>");
     json r = run(pid, "technical");
     EXPECT_EQ(finding(r, "body.page_limit"), nullptr);
+    EXPECT_TRUE(r["export"]["pageOverrun"].is_null());
     body(pid, "technical", "<p>" + chars(12000) + "</p><p>" + chars(12001) + "</p>");
     r = run(pid, "technical");
     const json* limit = finding(r, "body.page_limit");
     ASSERT_NE(limit, nullptr) << r.dump().substr(0, 2000);
     EXPECT_EQ((*limit)["title"], "技术标按字数估算约 31 页，超过招标文件规定的 30 页");
     EXPECT_NE((*limit)["detail"].get<std::string>().find("估算按每页 800 字"), std::string::npos);
+    // The export verdict carries the same overrun, not as a reason to refuse.
+    json v = ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "technical"}});
+    EXPECT_EQ(v["pageOverrun"]["estimatedPages"], 31);
+    EXPECT_EQ(v["pageOverrun"]["limitPages"], 30);
+    EXPECT_EQ(v["pageOverrun"]["charsPerPage"], 800);
+    EXPECT_EQ(v["pageOverrun"]["note"].get<std::string>().rfind("技术标按字数估算约 31 页，超过招标文件规定的 30 页（招标文件原文：「…", 0), 0u)
+        << v["pageOverrun"];
+    EXPECT_EQ(v["blocking"], false) << v.dump();
+    EXPECT_TRUE(ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}})["pageOverrun"].is_null());
     // A business document is never measured.
     body(pid, "business", "<p>" + chars(30000) + "</p>");
     EXPECT_EQ(finding(run(pid, "business"), "body.page_limit"), nullptr);

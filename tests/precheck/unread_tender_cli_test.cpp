@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "precheck_env.hpp"
@@ -107,9 +108,26 @@ protected:
         return f["file"]["id"].get<int64_t>();
     }
 
+    // Every chunk answered with six empty lists: what a parse finds is the rule layer's alone.
+    void answer_nothing() {
+        json empty{{"basic", json::array()},  {"qualification", json::array()}, {"scoring", json::array()},
+                   {"invalid", json::array()}, {"docReq", json::array()},        {"materials", json::array()}};
+        srv_.set_default("chat/completions", [reply = empty.dump()](const test_support::Request&) {
+            return test_support::Reply::json(200, test_support::openai_chat_body(reply));
+        });
+    }
+    json parse_ok(int64_t file_id) {
+        return cli_ok("tender_parse_file", json{{"fileId", file_id}, {"confirmScanned", true}, {"confirmCost", true},
+                                               {"onProgress", "__CHANNEL__:1"}});
+    }
+
     vorla_test::CommandEnv env_;
     test_support::FakeModelServer srv_;
 };
+
+// The tender's one ★ line, found by the rule layer and not yet in the deviation table.
+const std::string kUnimportedOne =
+    "解析出的 1 条 ★ / 否决条款还没有导入偏离表，未经逐条核对：请到「偏离表 · 废标项自查」导入后逐条应答";
 
 // What reading and the parse say of each file: a missing text layer in the words for a scan, a layer that is
 // there but unusable in words of its own, both named page by page when a file has some of each.
@@ -156,68 +174,173 @@ TEST_F(UnreadTenderCli, ReadingAndTheParseSayWhichLayerIsMissingAndWhichCannotBe
 }
 
 // The export verdict for each file as the project's main tender file, and as an addendum beside a main file that
-// was read: a main file of which not one page was read (or whose text was never had) blocks; anything else unread
-// is a warning naming the file and its pages.
+// was parsed: a main file of which not one page was read, whose text was never had, or which was read but never
+// parsed blocks; anything else unread is a warning naming the file and its pages. A parse puts the file's ★ clause
+// into the parse results, which blocks until it is imported, whatever the file's role.
 TEST_F(UnreadTenderCli, TheExportVerdictNamesUnreadFilesAndPagesAndBlocksAnUnreadMainFile) {
     auto t = make_tender_pdfs(env_.root() / "pdfs");
     if (t.normal.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    answer_nothing();
     const std::string advice = "，★ 条款与废标项无从核对：请先识别扫描页，或换用文字版 PDF / Word 重新解析";
     const std::string never_advice =
         "」的文字尚未读出（还没有解析，或读取失败），★ 条款与废标项无从核对：请先解析该文件；读不出时识别扫描页，或换用"
         "文字版 PDF / Word 重新解析";
     const std::string unchecked = "，这些页里的 ★ 条款与废标项未经核对";
+    auto unparsed = [](const std::string& name) {
+        return "主招标文件「" + name + "」的文字已读出，但尚未解析，★ 条款与废标项无从核对：请先到「解析结果」解析该文件";
+    };
+    auto unparsed_warning = [](const std::string& name) {
+        return "招标文件「" + name + "」的文字已读出，但尚未解析，其中的 ★ 条款与废标项未经核对";
+    };
+    const std::string star = kUnimportedOne;
+    const std::string partly_pages = "招标文件「招标文件（第二页扫描）.pdf」第 2 页没有读出文字（扫描页，没有文字层）" + unchecked;
+    enum class Step { None, Extract, Parse };
     struct Row {
         std::string name;
         fs::path file;
-        bool extract;
-        std::string as_main;     // blocking reason, "" for none (then `warning` is the main file's warning)
-        std::string as_addendum;  // the warning beside a read main file, "" for none
-        std::string main_warning = "";
+        Step step;
+        std::vector<std::string> as_main, main_warnings;          // the verdict with the file as the main tender
+        std::vector<std::string> as_addendum, addendum_warnings;  // beside a parsed main file
     };
     const std::vector<Row> rows{
-        {"normal", t.normal, true, "", ""},
-        {"scanned", t.scanned, true, "主招标文件「招标文件（扫描）.pdf」一页文字也没有读出（扫描页，没有文字层）" + advice,
-         "招标文件「招标文件（扫描）.pdf」第 1、2 页没有读出文字（扫描页，没有文字层）" + unchecked},
-        {"garbled", t.garbled, true, "主招标文件「招标文件（乱码）.pdf」一页文字也没有读出（文字层乱码、无法使用）" + advice,
-         "招标文件「招标文件（乱码）.pdf」第 1、2 页没有读出文字（文字层乱码、无法使用）" + unchecked},
-        {"mixed", t.mixed, true,
-         "主招标文件「招标文件（混合）.pdf」一页文字也没有读出（第 1 页没有文字层，第 2 页的文字层乱码、无法使用）" + advice,
-         "招标文件「招标文件（混合）.pdf」第 1、2 页没有读出文字（第 1 页没有文字层，第 2 页的文字层乱码、无法使用）" +
-             unchecked},
-        {"partly read", t.partly, true, "",
-         "招标文件「招标文件（第二页扫描）.pdf」第 2 页没有读出文字（扫描页，没有文字层）" + unchecked,
-         "招标文件「招标文件（第二页扫描）.pdf」第 2 页没有读出文字（扫描页，没有文字层）" + unchecked},
-        {"never extracted", t.normal, false, "主招标文件「招标文件.pdf" + never_advice,
-         "招标文件「招标文件.pdf」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对"},
-        {"extraction failed", t.broken, true, "主招标文件「招标文件（损坏）.pdf" + never_advice,
-         "招标文件「招标文件（损坏）.pdf」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对"},
+        {"normal, only read", t.normal, Step::Extract, {unparsed("招标文件.pdf")}, {}, {},
+         {unparsed_warning("招标文件.pdf")}},
+        {"normal, parsed", t.normal, Step::Parse, {star}, {}, {star}, {}},
+        {"scanned", t.scanned, Step::Extract,
+         {"主招标文件「招标文件（扫描）.pdf」一页文字也没有读出（扫描页，没有文字层）" + advice}, {}, {},
+         {"招标文件「招标文件（扫描）.pdf」第 1、2 页没有读出文字（扫描页，没有文字层）" + unchecked}},
+        {"garbled", t.garbled, Step::Extract,
+         {"主招标文件「招标文件（乱码）.pdf」一页文字也没有读出（文字层乱码、无法使用）" + advice}, {}, {},
+         {"招标文件「招标文件（乱码）.pdf」第 1、2 页没有读出文字（文字层乱码、无法使用）" + unchecked}},
+        {"mixed", t.mixed, Step::Extract,
+         {"主招标文件「招标文件（混合）.pdf」一页文字也没有读出（第 1 页没有文字层，第 2 页的文字层乱码、无法使用）" + advice},
+         {}, {},
+         {"招标文件「招标文件（混合）.pdf」第 1、2 页没有读出文字（第 1 页没有文字层，第 2 页的文字层乱码、无法使用）" +
+          unchecked}},
+        {"partly read, only read", t.partly, Step::Extract, {unparsed("招标文件（第二页扫描）.pdf")}, {partly_pages}, {},
+         {unparsed_warning("招标文件（第二页扫描）.pdf"), partly_pages}},
+        {"partly read, parsed", t.partly, Step::Parse, {star}, {partly_pages}, {star}, {partly_pages}},
+        {"never extracted", t.normal, Step::None, {"主招标文件「招标文件.pdf" + never_advice}, {}, {},
+         {"招标文件「招标文件.pdf」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对"}},
+        {"extraction failed", t.broken, Step::Extract, {"主招标文件「招标文件（损坏）.pdf" + never_advice}, {}, {},
+         {"招标文件「招标文件（损坏）.pdf」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对"}},
     };
     auto verdict = [&](int64_t pid) {
         return cli_ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
     };
-    auto strings = [](const std::string& s) { return s.empty() ? json::array() : json::array({s}); };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         int64_t pid = project(row.name);
         int64_t id = save(pid, row.file);
-        if (row.extract) {
+        if (row.step == Step::Extract) {
             auto r = env_.cli("tender_extract_text", json{{"fileId", id}}.dump());
             EXPECT_EQ(r.code == 0, row.file != t.broken) << r.err;
+        } else if (row.step == Step::Parse) {
+            parse_ok(id);
         }
         auto v = verdict(pid);
-        EXPECT_EQ(v["blockingReasons"], strings(row.as_main));
+        EXPECT_EQ(v["blockingReasons"], json(row.as_main));
         EXPECT_EQ(v["blocking"], !row.as_main.empty());
-        EXPECT_EQ(v["warnings"], strings(row.main_warning));
+        EXPECT_EQ(v["warnings"], json(row.main_warnings));
 
-        // The same file as an addendum beside a main file that was read.
+        // The same file as an addendum beside a main file that was parsed.
         cli_ok("tender_set_file_role", json{{"id", id}, {"role", "addendum"}});
-        int64_t main_id = save(pid, t.other);
-        cli_ok("tender_extract_text", json{{"fileId", main_id}});
+        parse_ok(save(pid, t.other));
         v = verdict(pid);
-        EXPECT_EQ(v["blockingReasons"], json::array());
-        EXPECT_EQ(v["blocking"], false);
-        EXPECT_EQ(v["warnings"], strings(row.as_addendum));
+        EXPECT_EQ(v["blockingReasons"], json(row.as_addendum));
+        EXPECT_EQ(v["blocking"], !row.as_addendum.empty());
+        EXPECT_EQ(v["warnings"], json(row.addendum_warnings));
     }
+}
+
+}  // namespace unread_tender_cli_test
+
+namespace unread_tender_cli_test {
+
+// The formal export through vorla-cli on a fresh data folder: refused while the main tender was only read (as the
+// parse page reads it when the file is opened), again after a parse of which every chunk failed, and after a parse
+// whose ★ clause never reached the deviation table; imported, it still waits for its answer; answered, it goes out.
+// Drafts go out all along. The self-check names each reason as a finding of its own.
+TEST_F(UnreadTenderCli, TheFormalExportWaitsForAParseAndForEveryStarClauseToBeAnswered) {
+    auto t = make_tender_pdfs(env_.root() / "pdfs");
+    if (t.normal.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    int64_t pid = project("导出关口");
+    auto doc = cli_ok("bid_get_or_create", json{{"projectId", pid}, {"docType", "business"}});
+    cli_ok("bid_save_content", json{{"id", doc["id"]}, {"content", "<p>我方完全响应招标文件的商务要求。</p>"}});
+    int64_t id = save(pid, t.normal);
+    const fs::path target = env_.root() / "商务标.docx";
+    auto export_word = [&](bool draft) {
+        fs::remove(target);
+        return env_.cli("bid_export_word",
+                        json{{"projectId", pid}, {"docType", "business"}, {"savePath", target.string()}, {"draft", draft}}
+                            .dump());
+    };
+    auto red_ids = [&] {
+        std::vector<std::string> ids;
+        const json report = cli_ok("bid_precheck", json{{"projectId", pid}, {"docType", "business"}});
+        for (const auto& f : report["red"]) ids.push_back(f["id"]);
+        return ids;
+    };
+    const std::string refused = "存在废标级问题，已阻止导出：\n";
+    struct Step {
+        std::string name;
+        std::function<void()> act;
+        std::string reason;  // empty: the formal export goes out
+        std::vector<std::string> red;
+    };
+    const std::vector<Step> steps{
+        {"only read",
+         [&] { cli_ok("tender_extract_text", json{{"fileId", id}}); },
+         "主招标文件「招标文件.pdf」的文字已读出，但尚未解析，★ 条款与废标项无从核对：请先到「解析结果」解析该文件",
+         {"tender.unread"}},
+        {"every chunk failed",
+         [&] {
+             // The built-in reply is no JSON at all: each chunk fails its whole ladder.
+             json args{{"fileId", id}, {"confirmScanned", true}, {"confirmCost", true}, {"onProgress", "__CHANNEL__:1"}};
+             auto r = env_.cli("tender_parse_file", args.dump());
+             EXPECT_NE(r.code, 0);
+             EXPECT_NE(r.err.find("全部 1 块都抽取失败，未产生任何结果。"), std::string::npos) << r.err;
+         },
+         "主招标文件「招标文件.pdf」尚未解析成功（上次解析失败：全部 1 块都抽取失败，未产生任何结果），★ 条款与废标项"
+         "无从核对：请换用可用的模型后到「解析结果」重新解析该文件",
+         {"tender.unread"}},
+        {"parsed, ★ clause never imported",
+         [&] {
+             answer_nothing();
+             parse_ok(id);
+         },
+         kUnimportedOne, {"dev.star_unimported"}},
+        {"imported, not answered",
+         [&] { cli_ok("deviation_import_from_parse", json{{"projectId", pid}, {"dtype", "invalid"}}); },
+         "★条款尚未应答：★投标人须提供有效的营业执照副本，否则投标无效。（招标文件 P.1）", {"dev.star_pending"}},
+        {"answered",
+         [&] {
+             json ids = json::array();
+             for (const auto& r : cli_ok("deviation_list", json{{"projectId", pid}, {"dtype", "invalid"}}))
+                 ids.push_back(r["id"]);
+             cli_ok("deviation_batch_set", json{{"ids", ids}, {"result", "none"}});
+         },
+         "", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        auto formal = export_word(false);
+        if (step.reason.empty()) {
+            EXPECT_EQ(formal.code, 0) << formal.err;
+            EXPECT_TRUE(fs::exists(target));
+        } else {
+            EXPECT_NE(formal.code, 0);
+            EXPECT_NE(formal.err.find(refused + step.reason), std::string::npos) << formal.err;
+            EXPECT_FALSE(fs::exists(target));
+            auto draft = export_word(true);
+            EXPECT_EQ(draft.code, 0) << draft.err;
+        }
+        EXPECT_EQ(red_ids(), step.red);
+    }
+    auto v = cli_ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
+    EXPECT_EQ(v["starUnimported"], json::array());
+    EXPECT_EQ(v["tenderUnread"], json::array());
 }
 
 }  // namespace unread_tender_cli_test

@@ -1,6 +1,7 @@
 #include "store/anonbid/export_precheck.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "json/json_write.hpp"
 #include "store/bid/bid.hpp"
@@ -8,6 +9,8 @@
 #include "store/deviation/deviation.hpp"
 #include "store/doclayout/layout.hpp"
 #include "store/formtpl/form.hpp"
+#include "store/longgen/plan.hpp"
+#include "store/precheck/probes.hpp"
 #include "store/rules/clauses.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
@@ -25,7 +28,15 @@ VORLA_JSON_DEFINE_WRITE(ExportPrecheck, "ExportPrecheck", json::req("blocking", 
                         json::req("anonymous", &ExportPrecheck::anonymous),
                         json::req("anonymousLeaks", &ExportPrecheck::anonymous_leaks),
                         json::req("blockingReasons", &ExportPrecheck::blocking_reasons),
-                        json::req("warnings", &ExportPrecheck::warnings))
+                        json::req("warnings", &ExportPrecheck::warnings),
+                        json::req("starUnimported", &ExportPrecheck::star_unimported),
+                        json::req("tenderUnread", &ExportPrecheck::tender_unread),
+                        json::req("pageOverrun", &ExportPrecheck::page_overrun))
+
+VORLA_JSON_DEFINE_WRITE(PageOverrun, "PageOverrun", json::req("estimatedPages", &PageOverrun::estimated_pages),
+                        json::req("limitPages", &PageOverrun::limit_pages),
+                        json::req("charsPerPage", &PageOverrun::chars_per_page),
+                        json::req("quote", &PageOverrun::quote), json::req("note", &PageOverrun::note))
 
 std::string clip_clause(std::string_view clause) {
     std::string_view t = util::trim_ws(clause);
@@ -41,6 +52,74 @@ namespace {
 
 constexpr std::string_view kCommitMarker = "【服务承诺】";
 constexpr const char* kCoverToken = "（请在企业信息库维护）";
+
+// The body estimated at the plan's characters per page (800 without a plan) against the tender's cap on the
+// technical bid; none while it keeps to the cap or the tender sets none.
+std::optional<precheck::PageOverrun> page_overrun(Conn& c, std::int64_t doc_id, std::string_view html,
+                                                  const std::vector<clauses::TenderLine>& lines) {
+    auto limit = techreq::page_limit(lines);
+    if (!limit) return std::nullopt;
+    std::uint32_t per_page = 800;
+    if (auto plan = longgen::load_plan(c, doc_id); plan.ok() && *plan)
+        per_page = (*plan)->chars_per_page == 0 ? 1 : (*plan)->chars_per_page;
+    double est = std::ceil(static_cast<double>(precheck::count_visible_chars(html)) / static_cast<double>(per_page));
+    const auto pages = static_cast<std::uint32_t>(std::clamp(est, 0.0, 4294967295.0));
+    if (pages <= limit->pages) return std::nullopt;
+    precheck::PageOverrun o{pages, limit->pages, per_page, limit->quote, {}};
+    o.note = "技术标按字数估算约 " + std::to_string(pages) + " 页，超过招标文件规定的 " + std::to_string(limit->pages) +
+             " 页（招标文件原文：「…" + limit->quote + "」；按每页 " + std::to_string(per_page) +
+             " 字估算，准确页数以导出后的 Word 为准）";
+    return o;
+}
+
+// The first sentence of a parse failure, without its full stop, at most 60 characters.
+std::string failure_gist(std::string_view error) {
+    std::string_view t = util::trim_ws(error);
+    if (auto stop = t.find("。"); stop != std::string_view::npos) t = t.substr(0, stop);
+    if (util::utf8_length(t) <= 60) return std::string(t);
+    return util::take_chars(t, 60) + "…";
+}
+
+// What an unread, unparsed or failed tender file means for the checks: blocking sentences for a main file,
+// warnings for an addendum or a Q&A file.
+void judge_tender_file(const tender::UnreadPages& u, precheck::ExportPrecheck& v) {
+    const bool main = u.file_role == "main";
+    if (!u.read) {
+        if (main)
+            v.tender_unread.push_back("主招标文件「" + u.file_name +
+                                      "」的文字尚未读出（还没有解析，或读取失败），★ 条款与废标项无从核对："
+                                      "请先解析该文件；读不出时识别扫描页，或换用文字版 PDF / Word 重新解析");
+        else
+            v.warnings.push_back("招标文件「" + u.file_name +
+                                 "」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对");
+        return;
+    }
+    const std::string cause =
+        u.pages.empty() ? std::string("文件里没有可读的文字") : tender::unread_cause(u.pages, u.garbled_pages);
+    if (main && u.nothing_read()) {
+        v.tender_unread.push_back("主招标文件「" + u.file_name + "」一页文字也没有读出（" + cause +
+                                  "），★ 条款与废标项无从核对：请先识别扫描页，或换用文字版 PDF / Word 重新解析");
+        return;
+    }
+    // Text read (the parse page caches it when a file is opened) is not text checked: only a parse puts its
+    // ★ clauses into the parse results. A file with no text at all is named for that alone.
+    if (!u.parsed && !u.nothing_read()) {
+        const std::string why = u.parse_error.empty() ? "的文字已读出，但尚未解析"
+                                                      : "尚未解析成功（上次解析失败：" + failure_gist(u.parse_error) + "）";
+        if (main)
+            v.tender_unread.push_back("主招标文件「" + u.file_name + "」" + why + "，★ 条款与废标项无从核对：" +
+                                      (u.parse_error.empty() ? "请先到「解析结果」解析该文件"
+                                                             : "请换用可用的模型后到「解析结果」重新解析该文件"));
+        else
+            v.warnings.push_back("招标文件「" + u.file_name + "」" + why + "，其中的 ★ 条款与废标项未经核对");
+    }
+    if (u.pages.empty() && !u.no_text) return;
+    if (u.pages.empty())
+        v.warnings.push_back("招标文件「" + u.file_name + "」没有读出文字（" + cause + "），其中的 ★ 条款与废标项未经核对");
+    else
+        v.warnings.push_back("招标文件「" + u.file_name + "」" + tender::page_span_text(u.pages, 20) +
+                             "没有读出文字（" + cause + "），这些页里的 ★ 条款与废标项未经核对");
+}
 
 }  // namespace
 
@@ -142,33 +221,19 @@ Result<precheck::ExportPrecheck> export_precheck(Conn& c, std::int64_t project_i
         v.blocking_reasons.push_back(h.location + "残留占位符「" + h.token + "」" +
                                      (h.count >= 2 ? "（" + std::to_string(h.count) + " 处）" : std::string()));
     for (const auto& l : v.anonymous_leaks) v.blocking_reasons.push_back("暗标技术标出现投标人名称" + l);
+    // ★ and veto items that the parse found but nobody imported are in no row, so no check above sees them.
+    VORLA_TRY(auto unimported, deviation::unimported_invalid_clauses(c, project_id));
+    for (const auto& t : unimported) v.star_unimported.push_back(precheck::clip_clause(t));
+    if (!v.star_unimported.empty())
+        v.blocking_reasons.push_back("解析出的 " + std::to_string(v.star_unimported.size()) +
+                                     " 条 ★ / 否决条款还没有导入偏离表，未经逐条核对：请到「偏离表 · 废标项自查」"
+                                     "导入后逐条应答");
     // An unread tender knows no ★ clause, so the checks above pass it by default: say which files and pages were
-    // not read, and refuse while not one page of a main tender file was.
+    // not read, and refuse while a main tender file was not read or not parsed.
     VORLA_TRY(auto unread, tender::unread_tender_pages(c, project_id));
-    for (const auto& u : unread) {
-        const bool main = u.file_role == "main";
-        if (!u.read) {
-            if (main)
-                v.blocking_reasons.push_back("主招标文件「" + u.file_name +
-                                             "」的文字尚未读出（还没有解析，或读取失败），★ 条款与废标项无从核对："
-                                             "请先解析该文件；读不出时识别扫描页，或换用文字版 PDF / Word 重新解析");
-            else
-                v.warnings.push_back("招标文件「" + u.file_name +
-                                     "」的文字尚未读出（还没有解析，或读取失败），其中的 ★ 条款与废标项未经核对");
-            continue;
-        }
-        const std::string cause =
-            u.pages.empty() ? std::string("文件里没有可读的文字") : tender::unread_cause(u.pages, u.garbled_pages);
-        if (main && u.nothing_read())
-            v.blocking_reasons.push_back("主招标文件「" + u.file_name + "」一页文字也没有读出（" + cause +
-                                         "），★ 条款与废标项无从核对：请先识别扫描页，或换用文字版 PDF / Word 重新解析");
-        else if (u.pages.empty())
-            v.warnings.push_back("招标文件「" + u.file_name + "」没有读出文字（" + cause +
-                                 "），其中的 ★ 条款与废标项未经核对");
-        else
-            v.warnings.push_back("招标文件「" + u.file_name + "」" + tender::page_span_text(u.pages, 20) +
-                                 "没有读出文字（" + cause + "），这些页里的 ★ 条款与废标项未经核对");
-    }
+    for (const auto& u : unread) judge_tender_file(u, v);
+    for (const auto& t : v.tender_unread) v.blocking_reasons.push_back(t);
+    if (doc_type == "technical") v.page_overrun = page_overrun(c, doc.id, doc.content, lines);
     v.blocking = !v.blocking_reasons.empty();
     return v;
 }

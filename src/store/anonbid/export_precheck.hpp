@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ struct Deviation;
 
 namespace telka_desktop_lib::store::precheck {
 
+struct PageOverrun {
+    std::uint32_t estimated_pages = 0;
+    std::uint32_t limit_pages = 0;
+    std::uint32_t chars_per_page = 0;
+    std::string quote;  // the tender's words that set the cap
+    std::string note;   // the whole finding as one sentence
+};
+VORLA_JSON_DECLARE_WRITE(PageOverrun)
+
 struct ExportPrecheck {
     bool blocking = false;
     std::vector<std::string> star_pending, star_negative;
@@ -36,6 +46,13 @@ struct ExportPrecheck {
     // Not blocking, but not to be passed over: tender pages whose text was never read, so their ★ clauses
     // and disqualification items are unknown to every check above.
     std::vector<std::string> warnings;
+    // ★ and veto items of the parse results that never reached the deviation table (clipped clauses): no check
+    // above sees them, so they block like unanswered ★ rows until imported and answered.
+    std::vector<std::string> star_unimported;
+    // The blocking reasons about the tender files themselves (a main file unread, never parsed or failed whole).
+    std::vector<std::string> tender_unread;
+    // A technical bid whose body, estimated at the plan's characters per page, runs past the tender's page cap.
+    std::optional<PageOverrun> page_overrun;
 };
 VORLA_JSON_DECLARE_WRITE(ExportPrecheck)
 

@@ -86,6 +86,10 @@ std::vector<std::size_t> drop_near_duplicates(const std::vector<InvalidItem>& it
 // The row clause of an item, with its source note when it has a page outside a Word file.
 std::string invalid_clause(const InvalidItem& item);
 
+// The disqualification clauses of the parse results (★ and veto items) that an import would add to the
+// "invalid" list: near-duplicates dropped, clauses already listed (by clause key) left out, in parse order.
+Result<std::vector<std::string>> unimported_invalid_clauses(Conn& c, std::int64_t project_id);
+
 // Adds the missing rows of the requested list, the disqualification list and the
 // service commitments in one transaction; answers the number added.
 Result<std::int64_t> import_from_parse(Conn& c, std::int64_t project_id, std::string_view type);

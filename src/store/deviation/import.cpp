@@ -81,12 +81,9 @@ Result<std::int64_t> requirement_step(Conn& c, std::int64_t project_id, std::str
 }
 
 Result<std::int64_t> invalid_step(Conn& c, std::int64_t project_id, std::string_view now) {
-    VORLA_TRY(auto items, read_invalid_items(c, project_id));
-    VORLA_TRY(auto keys, existing_clause_keys(c, project_id, "invalid"));
+    VORLA_TRY(auto clauses, unimported_invalid_clauses(c, project_id));
     std::int64_t added = 0;
-    for (std::size_t i : drop_near_duplicates(items)) {
-        std::string clause = invalid_clause(items[i]);
-        if (!keys.insert(clause_key(clause)).second) continue;
+    for (const auto& clause : clauses) {
         auto id = insert_pending_row(c, project_id, "invalid", clause, true, now);
         if (!id.ok()) return err("导入失败: " + id.error());
         ++added;
@@ -106,6 +103,17 @@ Result<std::int64_t> import_rows(Conn& c, std::int64_t project_id, std::string_v
 }
 
 }  // namespace
+
+Result<std::vector<std::string>> unimported_invalid_clauses(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto items, read_invalid_items(c, project_id));
+    VORLA_TRY(auto keys, existing_clause_keys(c, project_id, "invalid"));
+    std::vector<std::string> out;
+    for (std::size_t i : drop_near_duplicates(items)) {
+        std::string clause = invalid_clause(items[i]);
+        if (keys.insert(clause_key(clause)).second) out.push_back(std::move(clause));
+    }
+    return out;
+}
 
 std::string clause_key(std::string_view clause) {
     constexpr std::string_view close = "）";

@@ -6,13 +6,22 @@ namespace telka_desktop_lib::store::precheck {
 
 namespace {
 
-const std::array<FindingText, 34> kFindingTexts{{
+const std::array<FindingText, 37> kFindingTexts{{
     {"dev.star_pending", CheckLevel::Red, "deviation",
      R"({} 条 ★ 实质性条款尚未应答)",
      R"(★ 条款没有应答 = 视为未响应实质性要求，评标现场直接废标。到「偏离表」逐条填写投标响应并选定偏离判定。)"},
     {"dev.star_negative", CheckLevel::Red, "deviation",
      R"({} 条 ★ 实质性条款为负偏离)",
      R"(★ 条款负偏离属废标级。若确实无法满足，应考虑放弃投标或与招标人澄清，而不是直接递交。)"},
+    {"dev.star_unimported", CheckLevel::Red, "deviation",
+     R"(解析出的 {} 条 ★ / 否决条款还没有导入偏离表)",
+     R"(这些带 ★、▲ 或「否决投标 / 废标 / 视为放弃」标记的条款只在解析结果里，不在偏离表里，导出前的 ★ 检查就看不到它们——这不等于都已满足。点「导入偏离表」把它们导入「偏离表 · 废标项自查」，逐条核对、确认不会触发后判「无偏离」。)"},
+    {"tender.unread", CheckLevel::Red, "deviation",
+     R"({} 个主招标文件的 ★ 条款与废标项无从核对)",
+     R"(★ 条款和废标项来自招标文件的解析结果：文件没读出文字、还没解析或解析失败，偏离表和其余检查就没有依据，这里显示的「没问题」不作数。到「解析结果」解析该文件；扫描件先识别扫描页，解析失败的换一个可用的模型重试。)"},
+    {"tender.unread_pages", CheckLevel::Yellow, "deviation",
+     R"({} 处招标文件内容未经 ★ / 废标核对)",
+     R"(这些补遗、答疑文件或页面没有读出文字、还没解析，里面的 ★ 条款与废标项没有进入检查。请对照原件逐条核对；能解析的先解析，扫描页先识别。)"},
     {"dev.commit_conflict", CheckLevel::Red, "deviation",
      R"({} 处正文承诺劣于招标要求)",
      R"(招标文件写死的时限 / 维保期，正文承诺得比它差就是负偏离，评标现场可直接判无效。改正文里的数字（与原文一致或更优）；确属误判的，到「偏离表 · 商务偏离」把对应的「【服务承诺】」条款改判为无偏离或正偏离，并在应答栏保留被判劣于的那句正文（导入时已预填）——只认确认过的那一句，正文再改出别的写法会重新拦。)"},

@@ -12,7 +12,6 @@
 #include "store/dedup/dedup.hpp"
 #include "store/deviation/deviation.hpp"
 #include "store/factcheck/factcheck.hpp"
-#include "store/longgen/plan.hpp"
 #include "store/practice/practice_sample.hpp"
 #include "store/precheck/compliance.hpp"
 #include "store/qualmatch/qualmatch.hpp"
@@ -155,6 +154,11 @@ Result<SelfCheckReport> run_self_check(Conn& c, std::int64_t project_id, std::st
         }
         f.add("dev.placeholder", {num(placeholder_sum)}, cap_lines(std::move(items)));
     }
+    if (!verdict.star_unimported.empty())
+        f.add("dev.star_unimported", {num(verdict.star_unimported.size(), 0)}, cap_lines(verdict.star_unimported));
+    if (!verdict.tender_unread.empty()) f.add("tender.unread", {num(verdict.tender_unread.size(), 0)}, verdict.tender_unread);
+    if (!verdict.warnings.empty())
+        f.add("tender.unread_pages", {num(verdict.warnings.size(), 0)}, cap_lines(verdict.warnings));
     if (!verdict.anonymous_leaks.empty())
         f.add("body.anonymous_leak", {num(verdict.anonymous_leaks.size(), 0)}, cap_lines(verdict.anonymous_leaks));
     if (!verdict.commit_conflicts.empty())
@@ -181,23 +185,15 @@ Result<SelfCheckReport> run_self_check(Conn& c, std::int64_t project_id, std::st
     const std::string& html = doc.content;
     const std::string plain = dedup::html_to_text(html);
 
+    // The verdict estimated the pages (it read the same tender lines, so a failure there ended the check).
+    if (const auto& o = verdict.page_overrun)
+        f.add("body.page_limit", {num(std::uint64_t{o->estimated_pages}), num(std::uint64_t{o->limit_pages})}, {},
+              {o->quote, num(std::uint64_t{o->chars_per_page})});
     if (technical) {
         auto lines = clauses::load_tender_lines(c, project_id);
         if (!lines.ok()) {
-            f.failed("body.page_limit", lines.error());
             f.failed("body.figures_missing", lines.error());
         } else {
-            if (auto limit = techreq::page_limit(*lines)) {
-                std::uint32_t per_page = 800;
-                auto plan = longgen::load_plan(c, doc.id);
-                if (plan.ok() && *plan) per_page = (*plan)->chars_per_page == 0 ? 1 : (*plan)->chars_per_page;
-                double est = std::ceil(static_cast<double>(count_visible_chars(html)) / static_cast<double>(per_page));
-                est = std::clamp(est, 0.0, 4294967295.0);
-                auto pages = static_cast<std::uint32_t>(est);
-                if (pages > limit->pages)
-                    f.add("body.page_limit", {num(std::uint64_t{pages}), num(std::uint64_t{limit->pages})}, {},
-                          {limit->quote, num(std::uint64_t{per_page})});
-            }
             std::string tender;
             for (const auto& l : *lines) tender += l.text;
             auto missing = missing_tender_figures(tender, html);

@@ -169,12 +169,16 @@ std::optional<std::string> ocr_pages_note(std::string_view file_name, const Scan
 
 // A tender file whose text, or some of whose pages, could not be had: never read (no text extracted yet, or the
 // extraction failed), or read with pages that have no text layer or one that cannot be used and that OCR has not
-// recovered since.
+// recovered since; or whose text was read (cached when the file was opened) but never parsed, or whose every parse
+// failed: no clause of it reached the parse results, so its ★ clauses are as unknown as an unread file's.
 struct UnreadPages {
     std::string file_name;
     std::string file_role;  // "main", "addendum", "qa"
     bool read = true;       // false: no text of the file is stored; nothing below is known then
     bool no_text = false;   // read, and not one character came out
+    // A parse of the file finished (status "parsed"), or items of an earlier parse are still stored.
+    bool parsed = true;
+    std::string parse_error;  // not parsed: why the last parse failed, empty when none failed
     std::uint32_t page_count = 0;
     std::vector<std::uint32_t> pages;          // the unread pages, ascending
     std::vector<std::uint32_t> garbled_pages;  // those of them whose text layer is there but cannot be used
@@ -182,7 +186,8 @@ struct UnreadPages {
     // Not one page of the file was read.
     bool nothing_read() const { return !read || no_text || pages.size() >= page_count; }
 };
-// Every tender file of the project that was never read or left pages unread, in the order they were added.
+// Every tender file of the project that was never read, left pages unread or was never parsed, in the order they
+// were added.
 Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id);
 // Why `pages` gave no text, as the user is told ("扫描页，没有文字层", "文字层乱码、无法使用", or the pages of
 // each kind when both); `garbled` are those of them whose text layer cannot be used.

@@ -258,8 +258,11 @@ std::string page_span_text(const std::vector<std::uint32_t>& pages, std::size_t 
 }
 
 Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t project_id) {
+    // Items typed in by hand do not make a file parsed; those of an earlier parse do, also when a later one failed.
     VORLA_TRY(Stmt st, c.prepare("SELECT file_name, file_role, sha256, text_sha256, text_page_count, text_char_count,"
-                                 " text_ocr_pages, text_garbled_pages FROM tender_file"
+                                 " text_ocr_pages, text_garbled_pages, status, parse_error,"
+                                 " EXISTS(SELECT 1 FROM parse_result r WHERE r.file_id=tender_file.id"
+                                 " AND r.source<>'manual') FROM tender_file"
                                  " WHERE project_id=? AND file_kind='tender' ORDER BY id"));
     st.bind(1, project_id);
     std::vector<UnreadPages> out;
@@ -275,6 +278,11 @@ Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t proje
         VORLA_TRY(std::int64_t chars, st.i64(5));
         VORLA_TRY(std::string ocr, st.text(6));
         VORLA_TRY(std::string garbled, st.text(7));
+        VORLA_TRY(std::string status, st.text(8));
+        VORLA_TRY(std::string parse_error, st.text(9));
+        VORLA_TRY(std::int64_t has_items, st.i64(10));
+        u.parsed = status == "parsed" || has_items != 0;
+        if (!u.parsed && status == "failed") u.parse_error = std::move(parse_error);
         // Text cached for other content than the file's does not count as read: it is read again when used.
         u.read = !text_sha.empty() && count >= 1 && (sha.empty() || sha == text_sha);
         if (!u.read) {
@@ -287,7 +295,7 @@ Result<std::vector<UnreadPages>> unread_tender_pages(Conn& c, std::int64_t proje
         u.pages = parse_u32_array(ocr).value_or(std::vector<std::uint32_t>{});
         for (auto p : parse_u32_array(garbled).value_or(std::vector<std::uint32_t>{}))
             if (std::find(u.pages.begin(), u.pages.end(), p) != u.pages.end()) u.garbled_pages.push_back(p);
-        if (!u.pages.empty() || u.no_text) out.push_back(std::move(u));
+        if (!u.pages.empty() || u.no_text || !u.parsed) out.push_back(std::move(u));
     }
     return out;
 }
