@@ -188,10 +188,16 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
         warnings.push_back("规则层从原文里直接抓到 " + std::to_string(rule_invalid.size()) +
                            " 条带 ★/▲ 或「否决投标/废标/视为放弃」标记的条款，已全部归入「无效标与废标项」并自动标星 —— "
                            "导入偏离表后为 ★ 项、判定默认「待应答」，请逐条应答。");
-    std::size_t ocr_marked = parse::mark_ocr_items(items, doc.ocr_pages);
+    // The pages without a text layer: those still unread and those whose text OCR recovered since (the OCR run
+    // takes them off the first list); only the second can hold items, and theirs are what needs review.
+    std::vector<std::uint32_t> scanned = doc.ocr_pages;
+    scanned.insert(scanned.end(), doc.ocr_recovered.begin(), doc.ocr_recovered.end());
+    std::sort(scanned.begin(), scanned.end());
+    scanned.erase(std::unique(scanned.begin(), scanned.end()), scanned.end());
+    std::size_t ocr_marked = parse::mark_ocr_items(items, scanned);
     if (ocr_marked > 0)
         warnings.push_back("有 " + std::to_string(ocr_marked) + " 条内容来自识别的扫描页（第 " +
-                           join_pages(doc.ocr_pages, 20) +
+                           join_pages(scanned, 20) +
                            " 页），已自动标为「存疑」。OCR 可能认错字，分值、时间、「不得/应当」这类词请务必对照原图核一遍。");
 
     // Text cut off after a context-window error was never read by the model.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <thread>
 
 #include "store/ocr/ocr.hpp"
@@ -210,4 +211,52 @@ TEST_F(TenderOcr, RefusalsBeforeAndDuringTheRun) {
     auto missing = env().call("tender_ocr_run", json{{"pages", nullptr}});
     ASSERT_FALSE(missing.ok);
     EXPECT_NE(missing.body.find("fileId"), std::string::npos);
+}
+
+// A scanned page read by the vision model, then parsed, through vorla-cli: every item taken from that page (the
+// model's and the rule layer's ★ clause) is saved for review, and the parse says so.
+TEST_F(TenderOcr, ItemsFromARecognisedPageAreSavedForReview) {
+    auto id = env().add_tender_file(scanned_pdf(env().root() / "review", "review.pdf", 2));
+    const std::string page_text =
+        "第一章 招标公告\n一、项目名称：城东污水处理厂提标改造工程\n★投标人须具备市政公用工程施工总承包二级及以上资质，"
+        "否则投标无效。\n二、评分标准：施工组织设计完整合理得10分，基本合理得6分。\n三、投标人应提交营业执照副本复印件并加盖公章。";
+    srv_.push("chat/completions", Reply::json(200, test_support::openai_chat_body(page_text)));
+    json ocr_args{{"fileId", id}, {"pages", {1}}, {"engine", "vision"}, {"onProgress", "__CHANNEL__:1"}};
+    auto ocr = env().cli("tender_ocr_run", ocr_args.dump());
+    ASSERT_EQ(ocr.code, 0) << ocr.err;
+    ASSERT_EQ(json::parse(ocr.out)["outcome"]["succeeded"], 1) << ocr.out;
+
+    json six{{"basic", json::array()},
+             {"qualification", json::array({{{"title", "资质要求"},
+                                              {"content", "市政公用工程施工总承包二级及以上资质"},
+                                              {"source_page", 1}}})},
+             {"scoring", json::array({{{"title", "施工组织设计"}, {"content", "完整合理得10分"}, {"score", "10分"}, {"source_page", 1}}})},
+             {"invalid", json::array()},
+             {"docReq", json::array()},
+             {"materials", json::array({{{"title", "营业执照副本"}, {"content", "复印件加盖公章"}, {"source_page", 1}}})}};
+    srv_.set_default("chat/completions", [reply = six.dump()](const test_support::Request&) {
+        return Reply::json(200, test_support::openai_chat_body(reply));
+    });
+    json parse_args{{"fileId", id}, {"confirmScanned", true}, {"confirmCost", true}, {"onProgress", "__CHANNEL__:2"}};
+    auto parsed = env().cli("tender_parse_file", parse_args.dump());
+    ASSERT_EQ(parsed.code, 0) << parsed.err;
+    auto out = json::parse(parsed.out);
+    std::map<std::string, std::pair<std::string, std::string>> from_page;  // title -> source, confirmStatus
+    for (const auto& it : out["items"])
+        if (it["sourcePage"] == 1) from_page[it["category"].get<std::string>() + "/" + it["title"].get<std::string>()] = {it["source"], it["confirmStatus"]};
+    ASSERT_GE(from_page.size(), 4u) << out["items"].dump();
+    bool star = false;
+    for (const auto& [title, marks] : from_page) {
+        EXPECT_EQ(marks.first, "ocr") << title;
+        EXPECT_EQ(marks.second, "doubt") << title;
+        star = star || title.rfind("invalid/", 0) == 0;
+    }
+    EXPECT_TRUE(star) << "the rule layer's ★ clause of the recognised page";
+    bool said = false;
+    for (const auto& w : out["warnings"])
+        said = said || w.get<std::string>().rfind("有 " + std::to_string(from_page.size()) + " 条内容来自识别的扫描页（第 1、2 页），已自动标为「存疑」", 0) == 0;
+    EXPECT_TRUE(said) << out["warnings"].dump();
+    EXPECT_EQ(env().one("SELECT COUNT(*) FROM parse_result WHERE file_id=" + std::to_string(id) +
+                        " AND source_page=1 AND NOT (source='ocr' AND confirm_status='doubt')"),
+              "0");
 }
