@@ -60,6 +60,21 @@ TEST(OcrFields, CleanAndCut) {
     EXPECT_EQ(fields::cut_after_suffix("广东省住房和城乡建设厅印", fields::issuer_suffixes()), "广东省住房和城乡建设厅");
 }
 
+// An issuer whose name ends in a suffix that holds a shorter one keeps the whole suffix; the earliest end still
+// cuts what follows the name.
+TEST(OcrFields, IssuerKeepsItsWholeSuffix) {
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"苏州工业园区管理委员会", "苏州工业园区管理委员会"},
+        {"苏州工业园区管理委员会（印章）2020", "苏州工业园区管理委员会"},
+        {"某市发展和改革委员会办公室", "某市发展和改革委员会"},
+        {"某市住房和城乡建设委员会", "某市住房和城乡建设委员会"},
+        {"某市卫生健康委", "某市卫生健康委"},
+        {"国家市场监督管理总局", "国家市场监督管理总局"},
+        {"中国建筑业协会", "中国建筑业协会"},
+    };
+    for (const auto& [in, out] : rows) EXPECT_EQ(fields::cut_after_suffix(in, fields::issuer_suffixes()), out) << in;
+}
+
 TEST(OcrFields, LabelOnlyWhereABoxBegins) {
     auto v = fields::label_values({fitem("XX证书编号123", 0, 0, 300, 30)}, fields::cert_keys());
     EXPECT_EQ(v.count("no"), 0u);
@@ -198,4 +213,35 @@ TEST(OcrFields, LicenceAddressSharingItsLabelsBox) {
         EXPECT_EQ(f.address, rows[i].address) << i;
         EXPECT_EQ(f.businessScope, rows[i].scope) << i;
     }
+}
+
+// Columns set tight: the boxes below are what the local engine returned for a licence whose right-hand column
+// stands 30 pixels after the business scope's first line, which it read together with the address as one box.
+// The address label inside that box stands in the column of 注册资本 and 成立日期, so it counts; a label word in
+// running text that lines up with no column of labels stays text.
+TEST(OcrFields, LicenceColumnsReadAsOneBox) {
+    std::vector<lo::OcrItem> items = {
+        fitem("营业执照", 497, 48, 643, 91),
+        fitem("统一社会信用代码91440300MA5F12340J", 79, 150, 781, 189),
+        fitem("名称深圳市栏距科技有限公司", 81, 232, 565, 268),
+        fitem("注册资本壹仟万元整", 701, 232, 1044, 267),
+        fitem("法定代表人张三", 79, 310, 355, 350),
+        fitem("成立日期二〇一五年三月二日", 701, 310, 1186, 350),
+        fitem("经营范围软件开发；信息技术咨询；住所深圳市南山区某路1号", 80, 391, 1137, 427),
+        fitem("计算机系统集成；", 309, 450, 590, 488),
+        fitem("数据处理；技术推广", 310, 511, 632, 547),
+        fitem("服务。", 307, 568, 403, 611),
+        fitem("登记机关深圳市市场监督管理局", 80, 728, 605, 769),
+    };
+    auto f = fields::license_fields(items);
+    EXPECT_EQ(f.address, "深圳市南山区某路1号");
+    EXPECT_EQ(f.businessScope, "软件开发；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
+    EXPECT_EQ(f.regCapital, "壹仟万元整");
+    EXPECT_EQ(f.establishedAt, "2015-03-02");
+
+    // The same scope naming a 住所 word far from the column: it stays in the scope.
+    items[6] = fitem("经营范围住所装修设计；信息技术咨询；", 80, 391, 740, 427);
+    f = fields::license_fields(items);
+    EXPECT_EQ(f.address, "");
+    EXPECT_EQ(f.businessScope, "住所装修设计；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
 }

@@ -177,4 +177,71 @@ TEST(CompanyFillEngine, FillsOnlyBlanksThenRemembers) {
     EXPECT_EQ(third["empty"], 1);
 }
 
+// A licence drawn with its right-hand column (注册资本, 成立日期, 住所) at `right_x`: at 800 the engine reads each
+// column as boxes of their own; at 700 it reads the business scope and the address as one box.
+fs::path licence_columns_png(const fs::path& png, int right_x) {
+    fs::create_directories(png.parent_path());
+    const std::string x = "+" + std::to_string(right_x);
+    int rc = 0;
+    vorla_test::run_cmd(
+        "convert -size 1400x900 xc:white -font " + std::string(kFont) + " -pointsize 36 -fill black "
+        "-annotate +500+80 '营业执照' -annotate +80+180 '统一社会信用代码  91440300MA5F12340J' "
+        "-annotate +80+260 '名称  深圳市栏距科技有限公司' -annotate " + x + "+260 '注册资本  壹仟万元整' "
+        "-annotate +80+340 '法定代表人  张三' -annotate " + x + "+340 '成立日期  二〇一五年三月二日' "
+        "-annotate +80+420 '经营范围  软件开发；信息技术咨询；' -annotate " + x + "+420 '住所  深圳市南山区某路1号' "
+        "-annotate +310+480 '计算机系统集成；' -annotate +310+540 '数据处理；技术推广' -annotate +310+600 '服务。' "
+        "-annotate +80+760 '登记机关  深圳市市场监督管理局' '" + png.string() + "'",
+        &rc);
+    EXPECT_EQ(rc, 0);
+    return png;
+}
+
+// What the fill stores from a licence and a certificate as the engine reads them: the address and the business
+// scope apart however tight the columns, and the issuing body with its whole name.
+TEST(CompanyFillEngine, LicenceColumnsAndIssuersAreStoredWhole) {
+    if (!fill_component_bundled()) GTEST_SKIP() << "the OCR component is not in build/resources (scripts/fetch-ocr.sh)";
+    auto& env = CommandEnv::shared();
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    ASSERT_TRUE(env.call("ocr_engine_install", json{{"onProgress", "__CHANNEL__:1"}}, CommandEnv::progress()).ok);
+    struct Row {
+        int right_x;
+        std::string issuer;
+    };
+    const std::vector<Row> rows{
+        {800, "苏州工业园区管理委员会"},
+        {700, "广东省住房和城乡建设厅"},
+        {700, "中华人民共和国住房和城乡建设部"},
+        {800, "深圳市市场监督管理局"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(std::to_string(row.right_x) + " " + row.issuer);
+        auto dir = env.root() / ("columns-" + std::to_string(i));
+        auto lic = licence_columns_png(dir / "licence.png", row.right_x);
+        auto cert = draw_page(dir / "cert.png", {"安全生产许可证", "证书编号：粤JZ安许证字〔2020〕00012" + std::to_string(i),
+                                                 "企业名称：深圳市栏距科技有限公司", "有效期：2020年1月1日至2026年1月1日",
+                                                 "发证机关：" + row.issuer, "发证日期：2020年1月1日"});
+        std::int64_t cid = 0;
+        {
+            auto g = env.db().conn();
+            company::CompanyInput in;
+            in.name = "深圳市栏距科技有限公司" + std::to_string(i);
+            in.license_image = lic.string();
+            cid = *company::create_company(g->get(), in);
+            (void)*company::insert_cert(g->get(), cid, {"安全生产许可证", "", "", std::nullopt, std::nullopt, cert.string()});
+        }
+        auto rep = report_of(env.call("company_ocr_fill", json{{"companyId", cid}, {"onProgress", "__CHANNEL__:4"}},
+                                      CommandEnv::progress()));
+        EXPECT_EQ(rep["licenseFilled"], 1);
+        EXPECT_EQ(rep["certsFilled"], 1);
+        auto g = env.db().conn();
+        auto p = **company::get_company(g->get(), cid);
+        EXPECT_EQ(p.address, "深圳市南山区某路1号");
+        EXPECT_EQ(p.business_scope, "软件开发；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
+        EXPECT_EQ(p.reg_capital, "壹仟万元整");
+        EXPECT_EQ(company::list_certs(g->get(), cid)->front().issuer, row.issuer);
+    }
+}
+
 }  // namespace

@@ -236,6 +236,28 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
     for (const auto& k : table)
         for (const auto& l : k.labels) labels.emplace_back(&k, to_u32(l));
 
+    // The longest label of the table at position p of row r, with its length.
+    auto label_at = [&](const std::vector<RowChar>& cs, size_t p) -> std::pair<const LabelKey*, size_t> {
+        const LabelKey* best = nullptr;
+        size_t best_len = 0;
+        for (const auto& [key, l] : labels) {
+            if (l.size() <= best_len || p + l.size() > cs.size()) continue;
+            bool eq = true;
+            for (size_t j = 0; j < l.size() && eq; ++j) eq = cs[p + j].ch == l[j];
+            if (eq) {
+                best = key;
+                best_len = l.size();
+            }
+        }
+        return {best, best_len};
+    };
+    auto hit_at = [&](size_t r, size_t p, const LabelKey* key, size_t len) {
+        const auto& cs = rows[r].chars;
+        size_t v = p + len;
+        while (v < cs.size() && (cs[v].ch == U':' || cs[v].ch == U'|' || cs[v].ch == U'丨' || cs[v].ch == U'：')) ++v;
+        return LabelHit{key->key, r, p, v, cs[p].x, key->multiline};
+    };
+
     std::vector<LabelHit> hits;
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto& cs = rows[r].chars;
@@ -245,27 +267,46 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
                 ++p;
                 continue;
             }
-            const LabelKey* best = nullptr;
-            size_t best_len = 0;
-            for (const auto& [key, l] : labels) {
-                if (l.size() <= best_len || p + l.size() > cs.size()) continue;
-                bool eq = true;
-                for (size_t j = 0; j < l.size() && eq; ++j) eq = cs[p + j].ch == l[j];
-                if (eq) {
-                    best = key;
-                    best_len = l.size();
-                }
-            }
+            auto [best, best_len] = label_at(cs, p);
             if (!best) {
                 ++p;
                 continue;
             }
-            size_t v = p + best_len;
-            while (v < cs.size() && (cs[v].ch == U':' || cs[v].ch == U'|' || cs[v].ch == U'丨' || cs[v].ch == U'：')) ++v;
-            hits.push_back({best->key, r, p, v, cs[p].x, best->multiline});
+            hits.push_back(hit_at(r, p, best, best_len));
             p += best_len;
         }
     }
+    // Columns set tight: the engine reads a row of two columns as one box ("经营范围软件开发；…住所深圳市…"), so the
+    // right column's label begins inside it. Such a label counts where it stands in a column of labels, that is
+    // within 1.5 row heights of a label that begins a box in one of the three rows above or below.
+    const size_t column_hits = hits.size();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& cs = rows[r].chars;
+        const float H = std::max(1.0f, static_cast<float>(rows[r].bottom > rows[r].top ? rows[r].bottom - rows[r].top : 0));
+        auto in_label = [&](size_t p) {
+            for (const auto& h : hits)
+                if (h.row == r && p >= h.label_start && p < h.value_start) return true;
+            return false;
+        };
+        auto in_column = [&](float x) {
+            for (size_t o = 0; o < column_hits; ++o) {
+                const auto& h = hits[o];
+                size_t diff = h.row > r ? h.row - r : r - h.row;
+                if (diff != 0 && diff <= 3 && std::fabs(h.label_x - x) <= 1.5f * H) return true;
+            }
+            return false;
+        };
+        for (size_t p = 0; p < cs.size(); ++p) {
+            if (cs[p].start || in_label(p)) continue;
+            auto [best, best_len] = label_at(cs, p);
+            if (!best || !in_column(cs[p].x)) continue;
+            hits.push_back(hit_at(r, p, best, best_len));
+            p += best_len - 1;
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const LabelHit& a, const LabelHit& b) {
+        return a.row != b.row ? a.row < b.row : a.label_start < b.label_start;
+    });
 
     std::map<std::string, std::string> out;
     for (size_t h = 0; h < hits.size(); ++h) {
@@ -368,10 +409,21 @@ std::string cut_after_suffix(std::string_view text, const std::vector<std::strin
             break;
         }
     if (first == suffixes.size()) return std::string(text);
+    // A shorter suffix found inside a longer one ("委" in "管理委员会") ends where the longer one does: cutting
+    // at its own end would take the tail off the issuer's name.
+    auto end_of = [&](size_t p, size_t len) {
+        size_t end = p + len;
+        for (const auto& other : suffixes) {
+            if (other.size() <= len) continue;
+            for (size_t q = text.find(other); q != std::string_view::npos && q <= p; q = text.find(other, q + 1))
+                if (q + other.size() > end) end = q + other.size();
+        }
+        return end;
+    };
     size_t cut = std::string_view::npos;
     for (size_t i = first; i < suffixes.size(); ++i) {
         size_t p = text.find(suffixes[i]);
-        if (p != std::string_view::npos) cut = std::min(cut, p + suffixes[i].size());
+        if (p != std::string_view::npos) cut = std::min(cut, end_of(p, suffixes[i].size()));
     }
     size_t branch = text.find("分公司", cut);
     if (branch != std::string_view::npos) cut = branch + std::string_view("分公司").size();
