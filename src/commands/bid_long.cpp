@@ -69,9 +69,13 @@ void register_bid_long_handlers(Registry& reg) {
         VORLA_TRY(auto chapters, c.arg<std::vector<store::longgen::OutlineNode>>("chapters"));
         VORLA_TRY(auto ignore, c.opt<bool>("ignorePageLimit"));
         if (total < 10 || total > 2000) return err("目标页数请填 10–2000 页");
-        const auto cpp = static_cast<std::uint32_t>(std::clamp<std::int64_t>(per_page, 200, 3000));
-        return reply(longgen::save_plan(env, project_id, doc_type, std::move(chapters),
-                                        static_cast<std::uint32_t>(total), cpp, ignore.value_or(false)));
+        VORLA_TRY(auto s, longgen::save_plan(env, project_id, doc_type, std::move(chapters),
+                                             static_cast<std::uint32_t>(total),
+                                             store::longgen::held_chars_per_page(per_page), ignore.value_or(false)));
+        // A value outside the range is stored as its bound: the answer says so beside the budget note.
+        if (auto held = store::longgen::chars_per_page_note(per_page); !held.empty())
+            s.page_budget_note = s.page_budget_note.empty() ? held : held + "。" + s.page_budget_note;
+        return reply(std::move(s));
     });
     reg.add("bid_long_draft", [](Ctx& c) -> Reply {
         VORLA_TRY(auto env, long_env(c));

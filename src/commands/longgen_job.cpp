@@ -359,7 +359,9 @@ Result<LongGenStatus> save_plan(const JobEnv& env, std::int64_t project_id, std:
     VORLA_TRY(auto saved, sl::save_plan_row(c, std::move(plan)));
     VORLA_TRY(auto n, sl::sync_units(c, doc.id, sl::plan_units(saved)));
     (void)n;
-    return sl::status(c, doc.id, false);
+    VORLA_TRY(auto s, sl::status(c, doc.id, false));
+    s.page_budget_note = budget_note_of(c, project_id, s);
+    return s;
 }
 
 // ---- the job -------------------------------------------------------------------------------

@@ -106,6 +106,32 @@ TEST_F(PlanSave, LockedPagesStayAndTheRestIsSharedByWeight) {
     EXPECT_EQ(st["plan"]["chapters"][2]["pages"].get<double>(), 0);
 }
 
+// Characters per page outside 200–3000 are stored as the nearer bound, and the answer says so.
+TEST_F(PlanSave, CharactersPerPageOutsideTheRangeAreHeldAndSaid) {
+    json chapters = json::array({leaf("施工方案")});
+    struct Row {
+        std::int64_t asked;
+        int stored;
+        std::string note;
+    };
+    const std::vector<Row> rows{
+        {40, 200, "每页字数只能填 200–3000，填的 40 已按 200 字保存"},
+        {-5, 200, "每页字数只能填 200–3000，填的 -5 已按 200 字保存"},
+        {200, 200, ""},
+        {3000, 3000, ""},
+        {3001, 3000, "每页字数只能填 200–3000，填的 3001 已按 3000 字保存"},
+        {800, 800, ""},
+    };
+    for (const auto& row : rows) {
+        auto r = call("bid_long_save", {{"totalPages", 100}, {"charsPerPage", row.asked}, {"chapters", chapters}});
+        ASSERT_TRUE(r.ok) << r.body;
+        auto st = json::parse(r.body);
+        EXPECT_EQ(st["plan"]["charsPerPage"], row.stored) << row.asked;
+        EXPECT_EQ(st["pageBudgetNote"], row.note) << row.asked;
+        EXPECT_EQ(ok("bid_long_get")["plan"]["charsPerPage"], row.stored) << row.asked;
+    }
+}
+
 TEST_F(PlanSave, RefusalsComeInTheirOrder) {
     auto r = call("bid_long_save", {{"totalPages", 5}, {"charsPerPage", 800}, {"chapters", json::array()}});
     EXPECT_EQ(r.body, "目标页数请填 10–2000 页");
@@ -159,6 +185,10 @@ TEST_F(PlanSave, TextPastThePageCapIsNamedInTheStatusAndTheAssembly) {
     const std::string note = "已写约 90000 字，按每页 800 字估约 112.5 页，超出目标 100 页，也超出招标文件限定的 100 页"
                              "：请删减篇幅，或在细纲里调低各章页数后重写超长的章";
     EXPECT_EQ(ok("bid_long_get")["pageBudgetNote"], note);
+    // Saving the same plan answers what reading it answers.
+    auto saved = call("bid_long_save", {{"totalPages", 100}, {"charsPerPage", 800}, {"chapters", chapters}});
+    ASSERT_TRUE(saved.ok) << saved.body;
+    EXPECT_EQ(json::parse(saved.body)["pageBudgetNote"], note);
     auto a = ok("bid_long_assemble", {{"includePartial", false}});
     EXPECT_EQ(a["chapters"], 1);
     EXPECT_EQ(a["chars"], 90000);

@@ -68,6 +68,16 @@ std::string page_budget_note(std::uint64_t chars, std::uint32_t chars_per_page, 
     return note + "：请删减篇幅，或在细纲里调低各章页数后重写超长的章";
 }
 
+std::uint32_t held_chars_per_page(std::int64_t asked) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(asked, 200, 3000));
+}
+
+std::string chars_per_page_note(std::int64_t asked) {
+    const std::uint32_t held = held_chars_per_page(asked);
+    if (held == asked) return {};
+    return "每页字数只能填 200–3000，填的 " + std::to_string(asked) + " 已按 " + std::to_string(held) + " 字保存";
+}
+
 namespace {
 
 Status with_prefix(const char* prefix, const Status& s) {

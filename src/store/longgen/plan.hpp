@@ -82,6 +82,11 @@ VORLA_JSON_DECLARE_WRITE(AssembleAnswer)
 std::string page_budget_note(std::uint64_t chars, std::uint32_t chars_per_page, std::uint32_t target_pages,
                              std::optional<std::uint32_t> page_cap);
 
+// Characters per page held within 200 to 3,000, and the sentence that says so when `asked` was outside
+// (empty when it was within).
+std::uint32_t held_chars_per_page(std::int64_t asked);
+std::string chars_per_page_note(std::int64_t asked);
+
 VORLA_JSON_DECLARE_WRITE(LongGenPlan)
 VORLA_JSON_DECLARE_WRITE(LongGenUnit)
 VORLA_JSON_DECLARE_WRITE(LongGenChapterSummary)
