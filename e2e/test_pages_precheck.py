@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import FakeChat, WindowTest, wait_until  # noqa: E402
+from harness import FakeChat, WindowTest, wait_until, write_docx  # noqa: E402
 
 REWRITE = "改写后的段落，换了一种说法。"
 
@@ -417,6 +417,48 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         # The seeded invalid-bid clause is still pending: it blocks the export and is listed first.
         self.assertTrue(self.d.js("return !!document.querySelector('[data-doc=precheck-blockers]');"))
         self.assertIn("必须处理", self.d.text_of("[data-doc=precheck-blockers]"))
+
+    def test_9_export_names_an_unparsed_tender_and_offers_the_import(self):
+        # The tender was only read (as the parse page reads it when the file is opened) and a ★ clause stands in the
+        # parse results, never imported: the export names both, with the file, and offers the import.
+        company = self.create_company("关口建设有限公司")
+        p = self.create_project("导出关口项目", "C-9", company=company, category="工程")
+        tender = os.path.join(self.env.app_dir, "关口招标文件.docx")
+        write_docx(tender, ["第一章 招标公告", "本项目为城东污水处理厂提标改造工程，现进行公开招标。"])
+        f = self.cli("tender_save_file", {"projectId": p, "fileKind": "tender", "srcPath": tender})
+        self.cli("tender_extract_text", {"fileId": f["file"]["id"]})
+        self.cli("tender_upsert_parse_item", {"input": {"projectId": p, "category": "invalid", "title": "★未提供资质证书",
+                                                        "content": "★未提供有效资质证书的，投标无效"}})
+        self.save_bid(self.bid(p)["id"], "<h1>第一章 施工方案</h1><p>本工程按施工组织设计分阶段组织施工。</p>")
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.choose_project)
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        self.d.js("document.querySelector('[data-doc=export-word]').click();")
+        self.wait_css("[data-testid=export-draft-offer] [data-doc=import-star]", 60)
+        offer = self.d.text_of("[data-testid=export-draft-offer]")
+        self.assertIn("1 个主招标文件的 ★ 条款与废标项无从核对", offer)
+        self.assertIn("主招标文件「关口招标文件.docx」的文字已读出，但尚未解析", offer)
+        self.assertIn("解析出的 1 条 ★ / 否决条款还没有导入偏离表", offer)
+        self.assertIn("★未提供资质证书", offer)
+        self.d.js("document.querySelector('[data-testid=export-draft-offer] [data-doc=import-star]').click();")
+        wait_until(lambda: self.calls("deviation_import_from_parse"), 20, what="the import")
+        self.assertEqual(self.calls("deviation_import_from_parse")[-1], {"projectId": p, "dtype": "invalid"})
+        self.d.wait_text("已导入 1 条 ★ / 否决条款到「偏离表 · 废标项自查」")
+        # Checked again: the clause is in the table now, waiting for its answer; the file still blocks.
+        # The first dialog closes (its fading copy may linger a moment) and the second one opens.
+        wait_until(lambda: self.d.js("const o = document.querySelectorAll('[data-testid=export-draft-offer]');"
+                                     "return o.length === 1 && !!o[0].querySelector('[data-finding=\"dev.star_pending\"]');"),
+                   60, what="the check after the import")
+        again = self.d.text_of("[data-testid=export-draft-offer]")
+        self.assertIn("1 条 ★ 实质性条款尚未应答", again)
+        self.assertIn("尚未解析", again)
+        self.assertNotIn("还没有导入偏离表", again)
+        self.assertFalse(self.d.js("return !!document.querySelector('[data-doc=import-star]');"))
+        self.assertEqual(self.calls("bid_export_word"), [])
+        rows = self.cli("deviation_list", {"projectId": p, "dtype": "invalid"})
+        self.assertEqual([(r["tenderClause"], r["result"], r["isStar"]) for r in rows],
+                         [("★未提供资质证书：★未提供有效资质证书的，投标无效", "pending", 1)])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import { useLocation, useNavigate } from "react-router-dom";
 import { bidApi, isDesktop, openDialog } from "../api";
 import { NoProjectHint } from "../NoProjectHint";
 import { checkLevel, DOC_TYPES, verdictText } from "../shared/precheck";
+import { StarImportButton } from "../shared/StarImportButton";
 import { useGuardedCall } from "../shared/useGuardedCall";
 import { useProject } from "../stores/ProjectProvider";
 import { COLORS } from "../theme";
@@ -153,6 +154,8 @@ export default function Precheck() {
                 删除这些章
               </Button>
             </Popconfirm>
+          ) : act === "importStar" && projectId != null ? (
+            <StarImportButton projectId={projectId} onDone={() => void runCheck()} />
           ) : act === "reorder" ? (
             <Button type="link" loading={repairing === "reorder"} onClick={reorder} data-doc="reorder-chapters">
               按大纲重排

@@ -27,6 +27,17 @@ export function hasDeviationTable(v: string): boolean {
   return v === "business" || v === "technical";
 }
 
+/** The finding of ★ / veto clauses of the parse that are in no deviation row, and the list they are imported into. */
+export const STAR_UNIMPORTED = "dev.star_unimported";
+export const STAR_IMPORT_LIST = "invalid";
+
+/** What an import of those clauses says when it is done. */
+export function starImportedText(inserted: number): string {
+  return inserted > 0
+    ? `已导入 ${inserted} 条 ★ / 否决条款到「偏离表 · 废标项自查」，逐条核对应答后才能正式导出`
+    : "没有新的条款需要导入";
+}
+
 export interface CheckLevel {
   key: "red" | "yellow" | "green" | "unknown";
   label: string;

@@ -5,7 +5,8 @@ import dayjs from "dayjs";
 import { useRef, useState, type ReactNode } from "react";
 import { bidApi, companyApi, isDesktop, saveDialog, systemApi } from "../../api";
 import { ExportedAlert, fileNameOf, type ExportedInfo } from "../../ExportedAlert";
-import { docTypeLabel } from "../../shared/precheck";
+import { docTypeLabel, STAR_UNIMPORTED } from "../../shared/precheck";
+import { StarImportButton } from "../../shared/StarImportButton";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { COLORS } from "../../theme";
@@ -51,13 +52,22 @@ const KIND_FILTER: Record<Kind, { name: string; extensions: string[] }> = {
   docx: { name: "Word", extensions: ["docx"] },
 };
 
-function ItemList({ items, color }: { items: Item[]; color?: string }) {
+/** The findings with their lists; the ★ / veto clauses never imported get the offer to import them. */
+function ItemList({ items, color, starImport }: { items: Item[]; color?: string; starImport?: ReactNode }) {
   return (
     <div>
       {items.map((it, i) => (
-        <div key={`${it.id}-${i}`} style={{ marginBottom: 6 }}>
+        <div key={`${it.id}-${i}`} style={{ marginBottom: 6 }} data-finding={it.id}>
           <b style={color ? { color } : undefined}>{it.title}</b>
           {it.detail && <div style={{ fontSize: 12, color: COLORS.mute }}>{it.detail}</div>}
+          {it.items && it.items.length > 0 && (
+            <ul style={{ margin: 0, paddingLeft: 20, fontSize: 12 }}>
+              {it.items.map((t, j) => (
+                <li key={j}>{t}</li>
+              ))}
+            </ul>
+          )}
+          {it.id === STAR_UNIMPORTED && starImport}
         </div>
       ))}
     </div>
@@ -173,29 +183,33 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
     if (!r) return;
     if (r.blocking) {
       setBlockBanner(r.red.map((i) => i.title));
+      // Imported, the clauses wait for their answers: the check runs again and says so.
+      let close = () => {};
+      const starImport = <StarImportButton projectId={pid} onDone={() => { close(); void gated(kind, given); }} />;
       if (!draftable(r)) {
-        modal.error({
+        const shown = modal.error({
           title: "存在废标级问题，无法导出",
           width: 640,
           okText: "知道了",
           content: (
             <div data-testid="export-blocked">
-              <ItemList items={r.red} />
+              <ItemList items={r.red} starImport={starImport} />
               <div style={{ marginTop: 8 }}>到「交标前体检」处理完再回来导出。</div>
             </div>
           ),
         });
+        close = () => shown.destroy();
         return;
       }
       const pdf = kind === "pdf";
-      modal.confirm({
+      const offered = modal.confirm({
         title: "存在废标级问题，暂时不能作为正式标书导出",
         width: 640,
         okText: pdf ? "导出 PDF 草稿" : "导出 Word 草稿",
         cancelText: "先去处理",
         content: (
           <div data-testid="export-draft-offer">
-            <ItemList items={r.red} />
+            <ItemList items={r.red} starImport={starImport} />
             <div style={{ marginTop: 8 }}>
               {pdf
                 ? "可以先导出 PDF 草稿查看或发给同事核对：文件名带「草稿」，待补内容标黄。草稿没有通过体检，补完前不要递交。"
@@ -205,6 +219,7 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
         ),
         onOk: () => void doExport(pdf ? "pdf" : "docx", true, unsaved),
       });
+      close = () => offered.destroy();
       return;
     }
     setBlockBanner(null);

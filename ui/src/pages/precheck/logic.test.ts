@@ -70,6 +70,7 @@ describe("overview", () => {
     expect(findingAction("cov.orphan_chapters")).toBe("removeOrphans");
     expect(findingAction("cov.chapter_order")).toBe("reorder");
     expect(findingAction("body.placeholders")).toBe("open");
+    expect(findingAction("dev.star_unimported")).toBe("importStar");
   });
 
   it("tints finding boxes with two hex alpha digits", () => {

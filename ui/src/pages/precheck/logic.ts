@@ -1,5 +1,5 @@
 // Pure rules of the pre-submission check page and its five working tabs.
-import { isDocType, type DocTypeEntry } from "../../shared/precheck";
+import { isDocType, STAR_UNIMPORTED, type DocTypeEntry } from "../../shared/precheck";
 import { COLORS } from "../../theme";
 
 // ---------- check report ----------
@@ -105,9 +105,10 @@ export function overviewAlertDescription(level: string): string {
   return "黄色项不阻断导出，但导出前要逐条确认过。灰色项是「缺数据没法查」，不等于通过。";
 }
 
-export type FindingAction = "removeOrphans" | "reorder" | "open";
+export type FindingAction = "removeOrphans" | "reorder" | "importStar" | "open";
 
 export function findingAction(id: string): FindingAction {
+  if (id === STAR_UNIMPORTED) return "importStar";
   if (id === "cov.orphan_chapters") return "removeOrphans";
   if (id === "cov.chapter_order") return "reorder";
   return "open";
