@@ -41,6 +41,8 @@ class FakeModel(FakeChat):
             answer = json.dumps({"questions": [{"id": i, "question": f"第{i + 1}处施工准备天数", "kind": "param",
                                                 "suggestion": SUGGESTION, "hint": "带单位"} for i in ids]},
                                 ensure_ascii=False)
+        elif "招投标文件解析专家" in text:
+            answer = json.dumps({k: [] for k in ("basic", "qualification", "scoring", "invalid", "docReq", "materials")})
         else:
             answer = UNIT
         time.sleep(FakeModel.delay)
@@ -78,6 +80,9 @@ class OneShotPage(WindowTest, unittest.TestCase):
         write_docx(src, ["第三章 技术标编制要求", "技术标页数不超过20页，超出部分不予评审。", "工期：120日历天。"])
         f = cls.cli("tender_save_file", {"projectId": cls.project, "fileKind": "tender", "srcPath": src})
         cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
+        # Parsed: a tender only read would block the formal export.
+        cls.cli("tender_parse_file", {"fileId": f["file"]["id"], "confirmScanned": True, "confirmCost": True,
+                                      "onProgress": "__CHANNEL__:1"})
         for i in range(3):
             cls.cli("tender_upsert_parse_item", {"input": {"projectId": cls.project, "category": "scoring",
                                                            "title": f"施工方案{i + 1}", "content": "得分", "score": "5"}})
