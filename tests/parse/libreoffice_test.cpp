@@ -111,16 +111,15 @@ TEST(LibreOfficeTenderRules, KeyFactsClausesSectionsAndChunks) {
 
     std::vector<std::string> texts;
     for (const auto& c : stage.clauses) texts.push_back(c.text);
-    ASSERT_EQ(stage.clauses.size(), 5u) << ::testing::PrintToString(texts);
-    EXPECT_EQ(stage.clauses[0].text, "投标人有下列情形之一的，其投标无效：");
+    ASSERT_EQ(stage.clauses.size(), 4u) << ::testing::PrintToString(texts);  // the list's head alone is no item
+    EXPECT_EQ(stage.clauses[0].text, "投标人有下列情形之一的，其投标无效：（1）未按招标文件要求提交投标保证金的；");
     EXPECT_EQ(stage.clauses[0].page, 3u) << "the table of contents on page 1 is skipped";
-    EXPECT_EQ(stage.clauses[1].text, "投标人有下列情形之一的，其投标无效：（1）未按招标文件要求提交投标保证金的；");
-    EXPECT_EQ(stage.clauses[3].mark_kind, "star");
-    EXPECT_EQ(stage.clauses[4].mark_kind, "waiver");
+    EXPECT_EQ(stage.clauses[2].mark_kind, "star");
+    EXPECT_EQ(stage.clauses[3].mark_kind, "waiver");
 
     EXPECT_TRUE(stage.sections.missing.empty()) << stage.sections.note;
     auto items = parse::invalid_clause_items(stage.clauses);
-    EXPECT_EQ(items[3].title, "★投标人须具备市政公用工程施工总承包资质。");
+    EXPECT_EQ(items[2].title, "★投标人须具备市政公用工程施工总承包资质。");
 
     // Chunk plan over the same text: every non-blank page is in exactly one chunk.
     auto plan = chunk::build_coverage(doc, 2000, 200);

@@ -139,18 +139,19 @@ TEST(InvalidClauses, ListHeadingsMarksAndTables) {
          "投标文件应按要求密封并在封口处加盖公章。\n第三章 评标办法……………… 12\n★ 技术参数 ★\n"
          "★投标人须提供有效的营业执照且必须在投标无效情形之外。\n投标人未按时参加开标会的，视为放弃投标。"},
         "docx"));
-    ASSERT_EQ(clauses.size(), 5u);
+    // Each item keeps its head; the head alone is no item.
+    ASSERT_EQ(clauses.size(), 4u);
     EXPECT_EQ(clauses[0].mark_kind, "veto");
     EXPECT_EQ(clauses[0].mark, "投标无效");
-    EXPECT_EQ(clauses[0].text, "投标人有下列情形之一的，其投标无效：");
-    EXPECT_EQ(clauses[1].text, "投标人有下列情形之一的，其投标无效：（1）未按招标文件要求提交投标保证金的；");
-    EXPECT_EQ(clauses[1].quote, "（1）未按招标文件要求提交投标保证金的；");
-    EXPECT_EQ(clauses[2].text, "投标人有下列情形之一的，其投标无效：（2）投标文件未按规定签字盖章的；");
-    EXPECT_EQ(clauses[3].mark_kind, "star");
-    EXPECT_EQ(clauses[3].mark, "★");
-    EXPECT_EQ(clauses[4].mark_kind, "waiver");
+    EXPECT_EQ(clauses[0].text, "投标人有下列情形之一的，其投标无效：（1）未按招标文件要求提交投标保证金的；");
+    EXPECT_EQ(clauses[0].head, "投标人有下列情形之一的，其投标无效");
+    EXPECT_EQ(clauses[0].quote, "（1）未按招标文件要求提交投标保证金的；");
+    EXPECT_EQ(clauses[1].text, "投标人有下列情形之一的，其投标无效：（2）投标文件未按规定签字盖章的；");
+    EXPECT_EQ(clauses[2].mark_kind, "star");
+    EXPECT_EQ(clauses[2].mark, "★");
+    EXPECT_EQ(clauses[3].mark_kind, "waiver");
 
-    // Only twenty items under one heading are taken.
+    // Every item of a long run is taken.
     std::string many = "有下列情形之一的，投标无效：\n";
     for (int i = 1; i <= 21; ++i) many += "（" + std::to_string(i) + "）第" + std::to_string(i) + "项不符合招标要求的；\n";
     EXPECT_EQ(rules::scan_invalid_clauses(doc_of({many}, "docx")).size(), 21u);

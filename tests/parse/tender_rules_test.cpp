@@ -147,15 +147,15 @@ TEST(TenderRules, WrappedVetoHeadingKeepsEveryItem) {
     const Row rows[] = {{"pdf lines broken at the margin", "pdf", kWrappedPage}, {"word paragraphs", "docx", one_line}};
     for (const auto& r : rows) {
         auto v = rules::scan_invalid_clauses(tr_doc({r.page}, r.kind));
-        ASSERT_EQ(v.size(), 13u) << r.name;  // the heading and its twelve conditions
-        EXPECT_EQ(v[0].text, "出现下列情形之一的，评审委员会应否决其投标：") << r.name;
-        for (std::size_t i = 1; i < v.size(); ++i) {
+        ASSERT_EQ(v.size(), 12u) << r.name;  // the twelve conditions, each with its head (the head alone is none)
+        for (std::size_t i = 0; i < v.size(); ++i) {
             // An item with a keyword of its own keeps it (6: 实质性要求).
-            EXPECT_EQ(v[i].mark, i == 6 ? "实质性要求" : "否决其投标") << r.name << i;
-            EXPECT_TRUE(v[i].text.starts_with("出现下列情形之一的，评审委员会应否决其投标：（" + std::to_string(i) + "）"))
+            EXPECT_EQ(v[i].mark, i == 5 ? "实质性要求" : "否决其投标") << r.name << i;
+            EXPECT_TRUE(v[i].text.starts_with("评标委员会将对投标文件进行初步评审与详细评审。出现下列情形之一的，评审委员会应否决其投标：（" +
+                                              std::to_string(i + 1) + "）"))
                 << r.name << v[i].text;
         }
-        EXPECT_NE(v[4].text.find("备选投标的除外"), std::string::npos) << r.name;  // a wrapped item stays whole
+        EXPECT_NE(v[3].text.find("备选投标的除外"), std::string::npos) << r.name;  // a wrapped item stays whole
     }
 }
 
@@ -200,8 +200,7 @@ TEST(TenderRules, ASheetInvalidityInAListIsSkippedAndTheListGoesOn) {
                               "docx"));
     std::vector<std::string> texts;
     for (const auto& c : v) texts.push_back(c.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"有下列情形之一的，投标无效：",
-                                               "有下列情形之一的，投标无效：（1）投标文件未按规定加盖投标人公章的；",
+    EXPECT_EQ(texts, (std::vector<std::string>{"有下列情形之一的，投标无效：（1）投标文件未按规定加盖投标人公章的；",
                                                "有下列情形之一的，投标无效：（3）未按规定提交投标保证金的。"}));
 }
 

@@ -1,4 +1,5 @@
 // A user's own edits of parse items, and the items the rule layer makes.
+#include <set>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -152,8 +153,12 @@ Status delete_item(Conn& c, std::int64_t id) {
 std::vector<ExtractedItem> invalid_clause_items(const std::vector<rules::InvalidClause>& clauses) {
     std::vector<ExtractedItem> out;
     out.reserve(clauses.size());
+    std::set<std::string> titles;
     for (const auto& cl : clauses) {
-        std::u32string u = ts::to_u32(cl.text);
+        // The title names the item, not its list's head: items under one long head stay apart.
+        std::string_view item = cl.text;
+        if (!cl.head.empty() && item.starts_with(cl.head + "：")) item.remove_prefix(cl.head.size() + std::string_view("：").size());
+        std::u32string u = ts::to_u32(item);
         std::size_t i = 0;
         while (i < u.size() && (u[i] == U' ' || u[i] == U'▲' || u[i] == U'★')) ++i;
         std::string body = ts::from_u32(std::u32string_view(u).substr(i, 28));
@@ -172,6 +177,12 @@ std::vector<ExtractedItem> invalid_clause_items(const std::vector<rules::Invalid
         ExtractedItem it;
         it.category = "invalid";
         it.title = prefix + body;
+        // One item in two lists ("（2）投标人未按…" under the technical and the business review):
+        // the second keeps its list's name, so the merge does not take the two for one.
+        if (!titles.insert(it.title).second && !cl.head.empty()) {
+            it.title += "（" + util::take_chars(cl.head, 14) + "）";
+            titles.insert(it.title);
+        }
         it.content = cl.text;
         it.extra_json = std::move(w).take();
         it.source_page = cl.page;

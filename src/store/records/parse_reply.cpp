@@ -12,6 +12,8 @@
 #include "store/records/parse.hpp"
 #include "store/records/parse_raw.hpp"
 #include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/iter.hpp"
 
@@ -198,8 +200,9 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
         for (const auto& raw : member_of(*six, cat.key)) {
             ExtractedItem it;
             it.category = cat.key;
-            it.title = value_text(raw.title);
-            it.content = value_text(raw.content);
+            // Word heading marks the model copied from the text ("# ▲1.…") are no part of an item.
+            it.title = structure::strip_heading_marks(value_text(raw.title));
+            it.content = structure::strip_heading_marks(value_text(raw.content));
             if (util::is_blank(it.title) && util::is_blank(it.content)) continue;
             it.extra_json = extras_of(raw);
             it.source_page = value_page(raw.source_page);
@@ -208,7 +211,7 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
                 largest = std::max(largest, *it.source_page);
                 it.source_page.reset();
             }
-            it.source_quote = util::trim_ws_copy(value_text(raw.source_quote));
+            it.source_quote = util::trim_ws_copy(structure::strip_heading_marks(value_text(raw.source_quote)));
             out.items.push_back(std::move(it));
         }
     }
@@ -259,6 +262,18 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
     if (moved > 0)
         out.notes.push_back("评分表里有 " + std::to_string(moved) +
                             " 条没有分值的行不是评分点（「不满足即无效」的实质性要求、备注说明），已分别改归「无效标与废标项」「投标文件要求」，请到对应分类核对。");
+    // The model's veto / ★ items pass the rule layer's filter: denied wording, another sheet's
+    // invalidity, a contents line or a bare head is no item.
+    std::uint64_t unsound = 0;
+    std::erase_if(out.items, [&](const ExtractedItem& it) {
+        if (it.category != "invalid") return false;
+        bool bad = !rules::clause_rejection(util::is_blank(it.content) ? it.title : it.content).empty();
+        unsound += bad;
+        return bad;
+    });
+    if (unsound > 0)
+        out.notes.push_back("模型给出的「无效标与废标项」有 " + std::to_string(unsound) +
+                            " 条不是废标条款（否定措辞如「不做废标」、评分表或单项的无效、目录行、残缺的标题），已剔除。");
     if (out_of_range > 0)
         out.notes.push_back("模型给出的原文位置有 " + std::to_string(out_of_range) + " 处超出实际范围（本文件有效范围 1~" +
                             std::to_string(max_page) + "，出现过 " + std::to_string(largest) +

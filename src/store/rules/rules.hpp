@@ -14,6 +14,10 @@
 
 #include "store/reading/extracted_doc.hpp"
 
+namespace telka_desktop_lib::store::structure {
+struct TenderStructure;
+}
+
 namespace telka_desktop_lib::store::rules {
 
 // ---- records ----------------------------------------------------------------
@@ -44,9 +48,10 @@ struct KeyFacts {
 struct InvalidClause {
     std::string mark_kind;  // "star", "veto", "substantive", "waiver"
     std::string mark;
-    std::string text;
-    std::string quote;
+    std::string text;       // the item, after its list's head and "：" when it stands in a list
+    std::string quote;      // a verbatim piece of its page
     std::uint32_t page = 0;
+    std::string head;       // the list's head, "" for a clause of its own
 };
 
 enum class ValueKind { Text, DateTime, Money };
@@ -86,6 +91,8 @@ std::string clause_excerpt(std::string_view text, std::string_view keyword);
 // A line of a table of contents: a title, then a tab or a run of leader dots,
 // then a page number ("第六章 投标文件格式\t39", "资格审查表……………5", "一、总则.....-3-").
 bool is_contents_line(std::string_view line);
+// A run of more than three contents leader units ("....", "……", "···") in the text.
+bool has_leader_run(std::string_view text);
 // Whether the text after an amount's label holds that amount: not a fee rule
 // that merely names it ("以预算金额为计费基数，…不足2000元按2000元计取"), not a
 // price per unit ("8.60元/条"), the number first after the label.
@@ -116,7 +123,16 @@ void push_clause_piece(std::vector<std::pair<std::uint32_t, std::string>>& out, 
 
 std::vector<FoundSection> find_sections(std::string_view text, std::uint32_t anchor);
 SectionScan scan_sections(const extract::ExtractedDoc& doc);
+SectionScan scan_sections(const structure::TenderStructure& st, const extract::ExtractedDoc& doc);
 std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc);
+std::vector<InvalidClause> scan_invalid_clauses(const structure::TenderStructure& st);
+// Why a text taken for a veto or ★ item is none, "" when it is one: "negated"
+// (every clause keyword denied: "…但不做废标", "…不作为确定无效投标的评判标准"),
+// "other" (a score sheet's or one item's invalidity: "该张打分表无效", "该项评分无效"),
+// "contents" (a contents line), "fragment" (a list head alone or the broken-off end
+// of one: "会应当否决其投标：", or a few characters). The rule layer's items and the
+// model's pass this one filter.
+std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
 
 struct BasicItem {  // what the merge reads of a model's basic item

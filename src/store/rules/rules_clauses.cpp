@@ -1,6 +1,9 @@
-// The scan for clauses that void or disqualify a bid: lines are cleaned of
-// running headers and page numbers, joined into clause segments and kept when
-// they carry a clause keyword or stand under a list heading.
+// The scan for clauses that void or disqualify a bid, over the tender's
+// structure: every item of a veto / invalid-bid list is kept with its head (the
+// head alone is no item), a ★ / ▲ heading gives one item with the clause under
+// it, and any other paragraph is kept when it carries a clause keyword. One
+// filter (`clause_rejection`) keeps denied wording, another sheet's invalidity,
+// contents lines and bare heads out, for these items and for the model's.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -11,12 +14,14 @@
 
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules {
 
 namespace ts = textsteps;
+namespace sx = structure;
 
 namespace {
 
@@ -38,244 +43,8 @@ constexpr std::array<Keyword, 34> kKeywords = {{
     {"视为放弃", "waiver"},   {"视同放弃", "waiver"},   {"视为自动放弃", "waiver"},
 }};
 
-constexpr std::array<std::string_view, 6> kListWords = {"下列", "以下", "情形之一", "之一的", "任一情形", "任何一种"};
-
-struct Line {
-    std::uint32_t page;
-    std::string_view text;
-    bool first_of_page;
-    bool full = false;  // a PDF line that reaches the right margin: the sentence wraps on
-};
-
-struct Segment {
-    std::size_t line;
-    std::string text;
-    std::string quote;  // the segment as it stands on its first page (line breaks kept)
-};
-
-// Display width: two for a wide character, one for the rest.
-std::size_t display_width(std::string_view s) {
-    std::size_t w = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t c = util::utf8_next(s, i);
-        w += c >= 0x1100 ? 2 : 1;
-    }
-    return w;
-}
-
-bool is_table_row(std::string_view line) { return ltrim_ws(line).starts_with("|"); }
-
-// True when the text has fewer than n characters; stops counting at n.
-bool fewer_chars_than(std::string_view s, std::size_t n) {
-    std::size_t count = 0;
-    for (unsigned char b : s)
-        if ((b & 0xC0) != 0x80 && ++count >= n) return false;
-    return true;
-}
-
-// The byte length of a clause end ("。", "！", "？", "；", ";") at i, or 0.
-std::size_t clause_end_at(std::string_view s, std::size_t i) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b == ';') return 1;
-    if (i + 2 >= s.size()) return 0;
-    unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
-    if (b == 0xE3 && b1 == 0x80 && b2 == 0x82) return 3;                                 // 。
-    if (b == 0xEF && b1 == 0xBC && (b2 == 0x81 || b2 == 0x9F || b2 == 0x9B)) return 3;  // ！？；
-    return 0;
-}
-
-std::vector<Line> build_lines(const extract::ExtractedDoc& doc) {
-    std::string kind = util::lower_ascii(doc.kind);
-    bool paged = kind == "pdf" || kind == "ofd";
-    std::unordered_set<std::string> headers;
-    if (paged) {
-        std::unordered_map<std::string, int> count;
-        for (const auto& p : doc.pages) {
-            auto lines = collect_split(p.text);
-            std::set<std::string> here;
-            for (std::size_t i = 0; i < lines.size() && i < 2; ++i) {
-                std::string t = util::trim_ws_copy(lines[i]);
-                if (!t.empty() && !std::string_view(t).starts_with("|")) here.insert(t);
-            }
-            for (const auto& t : here) ++count[t];
-        }
-        for (const auto& [t, n] : count)
-            if (n > 2) headers.insert(t);
-    }
-    const auto& page_number = patterns::rules::page_number_line();
-    std::vector<Line> out;
-    out.reserve(doc.char_count / 16 + doc.pages.size());
-    static const std::string_view kBlank;
-    for (const auto& p : doc.pages) {
-        auto lines = collect_split(p.text);
-        std::size_t page_start = out.size(), widest = 0;
-        bool first = true;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (paged) {
-                std::string_view t = util::trim_ws(lines[i]);
-                if (i < 2 && headers.count(std::string(t))) continue;
-                if (i + 2 >= lines.size() && page_number.test(t)) continue;
-            }
-            out.push_back({p.page, lines[i], first});
-            first = false;
-            if (paged && !ltrim_ws(lines[i]).starts_with("|")) widest = std::max(widest, display_width(util::trim_ws(lines[i])));
-        }
-        // A line within a tenth of the page's widest (and of 20 wide characters at
-        // least) was broken by the layout, not by the writer.
-        if (paged)
-            for (std::size_t k = page_start; k < out.size(); ++k) {
-                std::size_t w = display_width(util::trim_ws(out[k].text));
-                out[k].full = w >= 40 && w * 10 >= widest * 9 && !ltrim_ws(out[k].text).starts_with("|");
-            }
-        if (!paged) out.push_back({p.page, kBlank, false});
-    }
-    return out;
-}
-
-// Does the next line open a new item, so that a long buffer must end here?
-bool opens_item(std::string_view next) {
-    std::string_view t = util::trim_ws(next);
-    if (patterns::rules::sub_item().test(t)) return true;
-    for (std::string_view m : {"◆", "●", "★", "▲", "注"})
-        if (std::string_view(t).starts_with(m)) return true;
-    if (std::string_view(t).starts_with("第")) {
-        std::u32string u = ts::to_u32(t.substr(3));
-        for (std::size_t i = 0; i < u.size() && i < 5; ++i)
-            if (u[i] == U'条' || u[i] == U'章' || u[i] == U'节') return true;
-    }
-    return false;
-}
-
-struct Segments {
-    std::vector<Segment> list;
-    std::map<std::size_t, std::string> labels;  // table-row segment -> row label
-    std::map<std::size_t, std::vector<std::string>> cells;  // table-row segment -> its cells as written
-};
-
-Segments build_segments(const std::vector<Line>& lines) {
-    Segments s;
-    std::string buf, raw;
-    std::size_t buf_line = 0, raw_line = 0;
-    bool buf_has_text = false, raw_open = true;
-    auto clear = [&]() {
-        buf.clear();
-        raw.clear();
-        buf_has_text = false;
-        raw_open = true;
-    };
-    auto flush = [&]() {
-        std::string t = util::trim_ws_copy(buf);
-        if (!t.empty()) s.list.push_back({buf_line, std::move(t), util::trim_ws_copy(raw)});
-        clear();
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i].text;
-        if (is_table_row(line)) {
-            flush();
-            std::string_view row = util::trim_ws(line);
-            if (std::string_view(row).starts_with("|")) row.remove_prefix(1);
-            if (std::string_view(row).ends_with("|")) row.remove_suffix(1);
-            std::vector<std::string> raw;
-            std::size_t start = 0;
-            while (true) {
-                std::size_t bar = row.find('|', start);
-                raw.push_back(util::trim_ws_copy(row.substr(start, bar == std::string_view::npos ? row.size() - start : bar - start)));
-                if (bar == std::string_view::npos) break;
-                start = bar + 1;
-            }
-            std::vector<std::string> kept;
-            for (const auto& c : raw) {
-                if (c.empty() || c.find_first_not_of(" -:") == std::string::npos) continue;
-                kept.push_back(c);
-            }
-            if (kept.empty()) continue;
-            std::string text;
-            for (std::size_t k = 0; k < kept.size(); ++k) text += (k ? " " : "") + kept[k];
-            bool leading_empty = raw.size() > 1;
-            for (std::size_t k = 0; k + 1 < raw.size(); ++k)
-                if (!raw[k].empty()) leading_empty = false;
-            if (lines[i].first_of_page && i > 0 && is_table_row(lines[i - 1].text) && leading_empty && !s.list.empty() &&
-                s.list.back().line == i - 1) {
-                s.list.back().text += text;
-                continue;
-            }
-            std::string label;
-            for (std::size_t k = 0; k + 1 < kept.size(); ++k) label += (k ? " " : "") + kept[k];
-            s.labels[s.list.size()] = std::move(label);
-            s.cells[s.list.size()] = kept;
-            s.list.push_back({i, std::move(text), {}});
-            continue;
-        }
-        std::size_t from = 0;
-        auto take = [&](std::size_t end) {
-            std::string_view piece = line.substr(from, end - from);
-            if (!buf_has_text && !util::trim_ws(piece).empty()) {
-                buf_has_text = true;
-                buf_line = i;
-            }
-            buf.append(piece);
-            // The quote keeps the line breaks and stops at the page's end.
-            if (raw_open && !raw.empty() && raw_line != i) {
-                if (lines[raw_line].page != lines[i].page) raw_open = false;
-                else raw += '\n';
-            }
-            if (raw_open) {
-                raw.append(piece);
-                raw_line = i;
-            }
-            from = end;
-        };
-        for (std::size_t k = 0; k < line.size();) {
-            std::size_t n = clause_end_at(line, k);
-            if (n == 0) {
-                ++k;
-                continue;
-            }
-            take(k + n);
-            flush();
-            k += n;
-        }
-        if (from < line.size()) take(line.size());
-        std::string_view t = util::trim_ws(buf);
-        if (t.empty()) {
-            clear();
-            continue;
-        }
-        bool last = i + 1 >= lines.size();
-        bool next_blank = last || util::is_blank(lines[i + 1].text);
-        bool colon = std::string_view(t).ends_with(":") || std::string_view(t).ends_with("：");
-        // A short tail after a sentence end ("…。出现下列情形之一的，评审委员") runs on
-        // when the layout broke its line; a short line of its own is a heading.
-        if (colon || next_blank || opens_item(lines[i + 1].text)) flush();
-        else if (!lines[i].full && fewer_chars_than(t, 20)) flush();
-    }
-    flush();
-    return s;
-}
-
-// The longest run of table-of-contents leader units.
-bool has_leader_run(std::string_view t) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < t.size();) {
-        unsigned char b = static_cast<unsigned char>(t[i]);
-        if (b < 0x80 && b != '.') {  // ASCII other than a dot ends a run
-            run = 0;
-            ++i;
-            continue;
-        }
-        if (b >= 0xE3 && b <= 0xEE) {  // CJK and the like: never a leader
-            run = 0;
-            i += 3;
-            continue;
-        }
-        char32_t c = util::utf8_next(t, i);
-        if (c == U'.' || c == U'·' || c == U'•' || c == U'‧' || c == U'．') run += 1;
-        else if (c == U'…') run += 2;
-        else run = 0;
-        if (run > 3) return true;
-    }
-    return false;
-}
+// What makes a list head: a list word ("下列", "以下", "之一的") and a word of invalidity.
+constexpr std::array<std::string_view, 7> kListWords = {"下列", "以下", "情形之一", "之一的", "任一情形", "任何一种", "下述"};
 
 bool star_without_text(std::string_view t) {
     if (!ts::contains(t, "★") && !ts::contains(t, "▲")) return false;
@@ -288,18 +57,36 @@ bool star_without_text(std::string_view t) {
     return other < 6;
 }
 
-// Words right before a keyword that deny it ("但不做废标处理", "不视为放弃").
+// Words that deny a keyword: right before it ("但不做废标处理", "不视为放弃"), or
+// a judgement denied in its clause ("…不作为确定无效投标的评判标准").
 bool negated_at(std::string_view t, std::size_t i) {
     std::string_view before = t.substr(0, i);
     for (std::string_view n : {"不做", "不作", "不作为", "不视为", "不视作", "不按", "不构成", "不属于", "不以", "不会", "不得作为",
                                "不能作为", "不应", "不"})
         if (before.ends_with(n)) return true;
+    std::size_t clause = 0;
+    for (std::string_view p : {"，", "。", "；", "：", ",", ";", ":"}) {
+        std::size_t at = before.rfind(p);
+        if (at != std::string_view::npos) clause = std::max(clause, at + p.size());
+    }
+    std::string_view span = before.substr(clause);
+    for (std::string_view n : {"不作为", "不做为", "不视为", "不视作", "不构成", "不属于", "不会导致", "不会作为", "不导致", "不影响",
+                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定为", "不判定为", "并非"})
+        if (ts::contains(span, n)) return true;
+    return false;
+}
+
+// Whether any keyword of the table stands in the text, denied or not.
+bool has_any_keyword(std::string_view t) {
+    for (const auto& k : kKeywords)
+        if (ts::contains(t, k.word)) return true;
     return false;
 }
 
 // Invalidity of a score sheet or of one score item is no veto of the bid.
 bool sheet_invalidity(std::string_view compact) {
-    for (std::string_view w : {"打分表无效", "评分表无效", "评分无效", "得分无效", "该项无效", "评审表无效"})
+    for (std::string_view w : {"打分表无效", "评分表无效", "评分无效", "得分无效", "该项无效", "评审表无效", "无效票", "评审结论无效",
+                               "视为无效备份", "均视为无效"})
         if (ts::contains(compact, w)) return true;
     return false;
 }
@@ -358,123 +145,222 @@ std::string quote_window(std::string_view text, std::string_view keyword) {
     return ts::from_u32(std::u32string_view(u).substr(start, std::min<std::size_t>(240, u.size() - start)));
 }
 
-// The quote of a clause: the source holding the keyword (a row's cell or the
-// text on the page), else the last one.
-std::string quote_from(const std::vector<std::string>& sources, std::string_view keyword) {
-    if (sources.empty()) return {};
-    for (const auto& src : sources)
-        if (ts::contains(without_white_space(src), keyword)) return quote_window(src, keyword);
-    return quote_window(sources.back(), keyword);
+
+// A head's word of invalidity when the keyword table has none ("投标文件将被视为无效：",
+// "应按照无效响应文件处理：", "…其投标书无效："): 无效 / 否决 not of an award, a contract, a sheet.
+std::optional<std::string> head_invalidity(std::string_view compact) {
+    for (std::string_view w : {"无效", "否决"}) {
+        for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
+            std::string_view before = compact.substr(0, at);
+            bool other = false;
+            for (std::string_view o : {"中标", "成交", "合同", "结果", "打分表", "评分表", "评分", "得分", "该项", "通知书", "保函", "授权",
+                                       "备份投标文件"})
+                other = other || before.ends_with(o);
+            if (!other && !negated_at(compact, at)) return std::string(w);
+        }
+    }
+    return std::nullopt;
 }
 
-struct Context {
-    std::string head;
-    const Keyword* keyword;
+bool has_list_word(std::string_view t) {
+    for (auto w : kListWords)
+        if (ts::contains(t, w)) return true;
+    return false;
+}
+
+bool fewer_chars_than(std::string_view s, std::size_t n) {
     std::size_t count = 0;
+    for (unsigned char b : s)
+        if ((b & 0xC0) != 0x80 && ++count >= n) return false;
+    return true;
+}
+
+bool ends_clause(std::string_view t) {
+    t = util::trim_ws(t);
+    for (std::string_view e : {"。", "；", ";", "：", ":", "！", "？"})
+        if (t.ends_with(e)) return true;
+    return false;
+}
+
+// The head as it goes before each item: up to its last colon, 80 characters at most.
+std::string head_text(std::string_view t) {
+    t = util::trim_ws(t);
+    for (std::string_view c : {"：", ":"})
+        if (t.ends_with(c)) t.remove_suffix(c.size());
+    return truncate_chars(util::trim_ws(t), 80);
+}
+
+struct Scan {
+    const sx::TenderStructure& st;
+    std::vector<bool> used;
+    std::vector<InvalidClause> out;
+    std::unordered_set<std::string> seen;
+
+    explicit Scan(const sx::TenderStructure& s) : st(s), used(s.blocks.size(), false) {}
+
+    bool full() const { return out.size() >= 200; }
+
+    void emit(const Keyword& kw, std::string_view mark, std::string text, std::string quote, std::uint32_t page,
+              std::string head = {}) {
+        if (full()) return;
+        InvalidClause c;
+        c.mark_kind = kw.kind;
+        c.mark = std::string(mark);
+        c.text = clause_excerpt(text, mark);
+        c.quote = quote_window(quote, mark);
+        c.page = page;
+        c.head = std::move(head);
+        if (seen.insert(compact_key(c.text)).second) out.push_back(std::move(c));
+    }
+
+    // A veto list head: a list word and a word of invalidity, over items of its own.
+    std::optional<std::pair<const Keyword*, std::string>> veto_head(std::size_t block) const {
+        const auto& b = st.blocks[block];
+        if (b.node < 0 || !has_list_word(b.text)) return std::nullopt;
+        if (sx::list_items(st, b.node).empty()) return std::nullopt;
+        std::string compact = without_white_space(b.text);
+        if (sheet_invalidity(compact)) return std::nullopt;
+        if (const Keyword* kw = find_keyword(compact); kw && std::string_view(kw->kind) != "star")
+            return std::make_pair(kw, std::string(kw->word));
+        if (auto w = head_invalidity(compact)) return std::make_pair(&kKeywords[2], *w);  // a veto
+        return std::nullopt;
+    }
+
+    // Every item of the run under `node`, with `head`; an item that heads a run of
+    // its own gives that run's items instead ("1.技术资信标…未通过的情形：" / "（1）…").
+    void list(int node, const std::string& head, const Keyword* kw, const std::string& mark, int depth) {
+        for (int item : sx::list_items(st, node)) {
+            const auto& n = st.nodes[static_cast<std::size_t>(item)];
+            std::size_t b = n.block;
+            for (std::size_t k = b; k < n.title_end && k < used.size(); ++k) used[k] = true;
+            // An item written on in the next paragraph (its sentence not ended) takes that paragraph too.
+            std::string text = st.blocks[b].text;
+            for (std::size_t k = b + 1, more = 0; k < st.blocks.size() && more < 3 && !ends_clause(text); ++k, ++more) {
+                const auto& next = st.blocks[k];
+                if (next.owner != item || next.node >= 0 || next.contents || next.cells > 1) break;
+                text += next.text;
+                used[k] = true;
+            }
+            std::string own_head = head_text(text);
+            if (depth < 3 && !sx::list_items(st, item).empty() && (text.ends_with("：") || text.ends_with(":") || veto_head(b))) {
+                auto inner = veto_head(b);
+                list(item, own_head, inner ? inner->first : kw, inner ? inner->second : mark, depth + 1);
+                continue;
+            }
+            if (!clause_rejection(text).empty() && !text.ends_with("：") && !text.ends_with(":")) continue;
+            std::string compact = without_white_space(text);
+            const Keyword* own = find_keyword(compact);
+            const Keyword& use = own ? *own : *kw;
+            std::string_view m = own ? std::string_view(own->word) : std::string_view(mark);
+            emit(use, m, head + "：" + text, sx::block_quote(st, b), st.blocks[b].page, head);
+        }
+    }
+
+    // The quote of a run of blocks on one page: their lines as they stand.
+    std::string joined_quote(std::size_t first, std::size_t last) const {
+        std::string q = sx::block_quote(st, first);
+        for (std::size_t k = first + 1; k <= last; ++k) {
+            if (st.blocks[k].page != st.blocks[first].page || st.blocks[k].table_row ||
+                st.blocks[k].first != st.blocks[k - 1].end)
+                break;
+            q += "\n" + sx::block_quote(st, k);
+        }
+        return q;
+    }
+
+    void table_row(std::size_t b) {
+        const auto& blk = st.blocks[b];
+        std::string compact = without_white_space(blk.text);
+        const Keyword* kw = find_keyword(compact);
+        if (!kw || (std::string_view(kw->kind) == "veto" && sheet_invalidity(compact))) return;
+        // The row's cells as written: a quote is cut from one of them, never from the row's label and cell joined.
+        const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);
+        auto quote_of = [&](std::string_view word) {
+            for (const auto& c : cells)
+                if (ts::contains(without_white_space(c), word)) return c;
+            return cells.empty() ? std::string() : cells.back();
+        };
+        if (cells.size() > 1 && !fewer_chars_than(blk.text, 241)) {
+            std::string label;
+            for (std::size_t k = 0; k + 1 < cells.size(); ++k) label += (k ? " " : "") + cells[k];
+            for (auto& [page, piece] : split_long_clauses({{blk.page, blk.text}}, {{0, label}})) {
+                std::string pc = without_white_space(piece);
+                const Keyword* pk = find_keyword(pc);
+                if (!pk || (std::string_view(pk->kind) == "veto" && sheet_invalidity(pc))) continue;
+                std::string_view body = piece;
+                std::string prefix = label + "：";
+                if (!label.empty() && body.starts_with(prefix)) body.remove_prefix(prefix.size());
+                std::string q = quote_of(pk->word);
+                std::size_t at = q.find(std::string(util::trim_ws(body)).substr(0, 12));
+                emit(*pk, pk->word, piece, at == std::string::npos ? q : q.substr(at), page);
+            }
+            return;
+        }
+        if (!clause_rejection(blk.text).empty()) return;
+        emit(*kw, kw->word, blk.text, quote_of(kw->word), blk.page);
+    }
+
+    void run() {
+        const std::size_t n = st.blocks.size();
+        for (std::size_t b = 0; b < n && !full(); ++b) {
+            if (used[b]) continue;
+            const auto& blk = st.blocks[b];
+            if (blk.contents) continue;
+            if (auto head = veto_head(b)) {
+                used[b] = true;
+                list(blk.node, head_text(blk.text), head->first, head->second, 0);
+                continue;
+            }
+            if (blk.cells > 1) {
+                table_row(b);
+                continue;
+            }
+            std::string_view t = util::trim_ws(blk.text);
+            // A ★ / ▲ heading with its clause on the lines under it ("▲1.投标报价" / "本次招标涉及费用包括…").
+            if (blk.star && fewer_chars_than(t, 31) && !ts::contains(t, "。") && b + 1 < n) {
+                const auto& next = st.blocks[b + 1];
+                if (!next.contents && !next.star && next.cells <= 1 && next.num.scheme == sx::Scheme::None &&
+                    next.node < 0 && !fewer_chars_than(next.text, 8)) {
+                    used[b + 1] = true;
+                    const Keyword& star = ts::contains(t, "★") ? kKeywords[0] : kKeywords[1];
+                    emit(star, star.word, std::string(t) + "：" + next.text, joined_quote(b, b + 1), blk.page);
+                    continue;
+                }
+            }
+            if (fewer_chars_than(t, 8) || star_without_text(t)) continue;
+            if (!clause_rejection(t).empty()) continue;
+            std::string compact = without_white_space(t);
+            const Keyword* kw = find_keyword(compact);
+            if (!kw) continue;
+            emit(*kw, kw->word, std::string(t), sx::block_quote(st, b), blk.page);
+        }
+    }
 };
 
 }  // namespace
 
+std::string_view clause_rejection(std::string_view text) {
+    std::string t = sx::strip_heading_marks(util::trim_ws(text));
+    std::string_view v = util::trim_ws(t);
+    if (fewer_chars_than(v, 6)) return "fragment";
+    if (is_contents_line(v) || has_leader_run(v)) return "contents";
+    std::string compact = without_white_space(v);
+    // A list head alone, or the end of one broken off ("会应当否决其投标："): its items are the clauses.
+    if (compact.ends_with("：") || compact.ends_with(":")) return "fragment";
+    const Keyword* kw = find_keyword(compact);
+    if (!kw && has_any_keyword(compact)) return "negated";
+    if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
+    return {};
+}
+
+std::vector<InvalidClause> scan_invalid_clauses(const structure::TenderStructure& st) {
+    Scan s(st);
+    s.run();
+    return std::move(s.out);
+}
+
 std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc) {
-    std::vector<Line> lines = build_lines(doc);
-    Segments segs = build_segments(lines);
-
-    // Long table rows become their sentences; the line index stands in for the page.
-    // Each item keeps the places its quote may come from: the text as it stands on
-    // the page, or the row's cells (never the row label put before a piece).
-    struct Item {
-        std::uint32_t line;
-        std::string text;
-        std::vector<std::string> sources;
-    };
-    std::vector<Item> items;
-    items.reserve(segs.list.size());
-    for (std::size_t k = 0; k < segs.list.size(); ++k) {
-        auto& seg = segs.list[k];
-        auto label = segs.labels.find(k);
-        auto cells = segs.cells.find(k);
-        if (label != segs.labels.end() && !fewer_chars_than(seg.text, 241)) {
-            std::string prefix = label->second + "：";
-            auto pieces = split_long_clauses({{static_cast<std::uint32_t>(seg.line), std::move(seg.text)}},
-                                             {{0, label->second}});
-            for (auto& p : pieces) {
-                std::string_view piece = p.second;
-                if (!label->second.empty() && piece.starts_with(prefix)) piece.remove_prefix(prefix.size());
-                items.push_back({p.first, std::move(p.second), {std::string(piece)}});
-            }
-            continue;
-        }
-        std::vector<std::string> sources;
-        if (cells != segs.cells.end()) sources = cells->second;
-        else sources.push_back(std::move(seg.quote));
-        items.push_back({static_cast<std::uint32_t>(seg.line), std::move(seg.text), std::move(sources)});
-    }
-
-    const auto& toc = patterns::rules::toc_page_number();
-    const auto& sub_item = patterns::rules::sub_item();
-    std::optional<Context> ctx;
-    std::vector<InvalidClause> out;
-    std::unordered_set<std::string> seen;
-    for (const auto& item : items) {
-        const std::uint32_t line_idx = item.line;
-        std::string_view t = util::trim_ws(item.text);
-        if (fewer_chars_than(t, 8) || toc.test(t) || has_leader_run(t) || star_without_text(t)) continue;
-        std::string compact = without_white_space(t);
-        const Keyword* kw = find_keyword(compact);
-        if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) {
-            // No clause; an item of a list still counts as one, and the list goes on.
-            if (ctx && sub_item.test(t) && ++ctx->count < 20) continue;
-            ctx.reset();
-            continue;
-        }
-        bool numbered = sub_item.test(t);
-        bool under = ctx && numbered && ctx->count < 20;
-        std::string clause_text;
-        const Keyword* used = kw;
-        if (kw) {
-            clause_text = under ? ctx->head + "：" + std::string(t) : std::string(t);
-        } else if (under) {
-            used = ctx->keyword;
-            clause_text = ctx->head + "：" + std::string(t);
-        } else {
-            ctx.reset();
-            continue;
-        }
-        InvalidClause c;
-        c.mark_kind = used->kind;
-        c.mark = std::string(used->word);
-        c.text = clause_excerpt(clause_text, used->word);
-        c.quote = quote_from(item.sources, used->word);
-        c.page = line_idx < lines.size() ? lines[line_idx].page : 0;
-        if (out.size() < 200 && seen.insert(compact_key(c.text)).second) out.push_back(std::move(c));
-
-        bool list_word = false;
-        for (auto w : kListWords)
-            if (ts::contains(t, w)) list_word = true;
-        bool new_head = false;
-        if (list_word) {
-            std::size_t colon = t.find("：");
-            if (colon == std::string_view::npos) colon = t.find(':');
-            if (colon != std::string_view::npos) {
-                std::string before = util::trim_ws_copy(t.substr(0, colon));
-                bool row_ok = !(line_idx < lines.size() && is_table_row(lines[line_idx].text)) || std::string_view(t).ends_with(":") ||
-                              std::string_view(t).ends_with("：");
-                if (!before.empty() && row_ok) {
-                    ctx = Context{truncate_chars(before, 80), used, 0};
-                    new_head = true;
-                }
-            }
-        }
-        if (!new_head) {
-            if (numbered && ctx) {
-                if (++ctx->count >= 20) ctx.reset();
-            } else {
-                ctx.reset();
-            }
-        }
-        if (out.size() >= 200) break;
-    }
-    return out;
+    return scan_invalid_clauses(structure::read_structure(doc));
 }
 
 }  // namespace telka_desktop_lib::store::rules

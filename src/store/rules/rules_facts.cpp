@@ -5,6 +5,7 @@
 #include "json/json_write.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
 
 namespace telka_desktop_lib::store::rules {
@@ -435,8 +436,9 @@ std::string limit_warning(std::uint64_t hits) {
 RuleStage run_rule_stage(const extract::ExtractedDoc& doc) {
     RuleStage st;
     std::uint64_t before = util::regex_limit_hits();
-    st.sections = scan_sections(doc);
-    st.clauses = scan_invalid_clauses(doc);
+    const auto tree = structure::read_structure(doc);  // read once, for the sections and the clauses
+    st.sections = scan_sections(tree, doc);
+    st.clauses = scan_invalid_clauses(tree);
     st.facts = scan_key_facts(doc);
     st.limit_hits = util::regex_limit_hits() - before;
     if (st.limit_hits > 0) st.warnings.push_back(limit_warning(st.limit_hits));

@@ -6,6 +6,7 @@
 
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/utf8.hpp"
 
@@ -256,6 +257,29 @@ std::string section_key(std::string_view title) {
         for (const char* syn : g.synonyms)
             if (ts::contains(compact, syn)) return g.key;
     return {};
+}
+
+bool has_leader_run(std::string_view t) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x80 && b != '.') {  // ASCII other than a dot ends a run
+            run = 0;
+            ++i;
+            continue;
+        }
+        if (b >= 0xE3 && b <= 0xEE) {  // CJK and the like: never a leader
+            run = 0;
+            i += 3;
+            continue;
+        }
+        char32_t c = util::utf8_next(t, i);
+        if (c == U'.' || c == U'·' || c == U'•' || c == U'‧' || c == U'．') run += 1;
+        else if (c == U'…') run += 2;
+        else run = 0;
+        if (run > 3) return true;
+    }
+    return false;
 }
 
 bool is_contents_line(std::string_view line) {
@@ -509,19 +533,42 @@ std::vector<FoundSection> find_sections(std::string_view text, std::uint32_t anc
     return out;
 }
 
-SectionScan scan_sections(const extract::ExtractedDoc& doc) {
+SectionScan scan_sections(const extract::ExtractedDoc& doc) { return scan_sections(structure::read_structure(doc), doc); }
+
+// The sections are the chapters of the structure (第X章, 第X部分, 第X篇, 第X节, a
+// title on the next line joined) and the short headings that name a known
+// section; contents lines are none.
+SectionScan scan_sections(const structure::TenderStructure& st, const extract::ExtractedDoc& doc) {
     SectionScan scan;
     std::vector<std::string> seen;
-    for (const auto& p : doc.pages) {
-        for (auto& f : find_sections(p.text, p.page)) {
-            std::string ck = compact_key(f.title);
-            bool dup = false;
-            for (const auto& s : seen)
-                if (s == ck) dup = true;
-            if (dup) continue;
-            seen.push_back(std::move(ck));
-            scan.sections.push_back(std::move(f));
+    auto add = [&](FoundSection f) {
+        std::string ck = compact_key(f.title);
+        for (const auto& s : seen)
+            if (s == ck) return;
+        seen.push_back(std::move(ck));
+        scan.sections.push_back(std::move(f));
+    };
+    for (std::size_t i = 0; i < st.blocks.size(); ++i) {
+        const auto& b = st.blocks[i];
+        if (b.contents || b.table_row) continue;
+        bool chapter = b.num.scheme == structure::Scheme::Chapter || b.num.scheme == structure::Scheme::Section;
+        if (chapter && b.node >= 0) {
+            const auto& n = st.nodes[static_cast<std::size_t>(b.node)];
+            std::string head = strip_toc_leader(n.title);
+            if (head.empty() || ts::chars(head) > 40) continue;
+            std::string title = strip_toc_leader(b.text);
+            if (n.title_end > i + 1) title += " " + util::trim_ws_copy(st.blocks[i + 1].text);
+            add({std::move(title), section_key(head), b.page});
+            continue;
         }
+        std::string cleaned = strip_toc_leader(b.text);
+        if (cleaned.empty() || ts::chars(cleaned) > 16) continue;
+        std::string key = section_key(cleaned);
+        if (key.empty()) continue;
+        bool have = false;
+        for (const auto& f : scan.sections)
+            if (f.key == key) have = true;
+        if (!have) add({std::move(cleaned), std::move(key), b.page});
     }
     std::vector<std::string> found;
     for (const auto& s : scan.sections)

@@ -3,11 +3,28 @@
 #include <algorithm>
 
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "store/records/tender.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/regex.hpp"
 
 namespace telka_desktop_lib::store::clauses {
+
+std::vector<TenderLine> tender_lines_of(const extract::ExtractedDoc& doc) {
+    std::vector<TenderLine> out;
+    auto pages = doc.pages;
+    std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+    std::string kind = util::lower_ascii(doc.kind);
+    bool paged = kind == "pdf" || kind == "ofd";
+    for (const auto& p : pages)
+        for (std::string_view line : rules::collect_split(p.text)) {
+            std::string_view t = util::trim_ws(line);
+            std::uint8_t level = 0;
+            if (std::size_t m = structure::heading_mark(t, &level)) t = util::trim_ws(t.substr(m));
+            if (!t.empty()) out.push_back({p.page, std::string(t), level, paged});
+        }
+    return out;
+}
 
 Result<std::vector<TenderLine>> load_tender_lines(Conn& c, std::int64_t project_id) {
     VORLA_TRY(auto files, tender::list_files(c, project_id));
@@ -19,13 +36,7 @@ Result<std::vector<TenderLine>> load_tender_lines(Conn& c, std::int64_t project_
     for (const auto& f : kept) {
         VORLA_TRY(auto doc, tender::load_text_cache(c, f.id, f.sha256));
         if (!doc) continue;
-        auto pages = doc->pages;
-        std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-        for (const auto& p : pages)
-            for (std::string_view line : rules::collect_split(p.text)) {
-                std::string_view t = util::trim_ws(line);
-                if (!t.empty()) out.push_back({p.page, std::string(t)});
-            }
+        for (auto& l : tender_lines_of(*doc)) out.push_back(std::move(l));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/database/sqlite.hpp"
+#include "store/reading/extracted_doc.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::clauses {
@@ -17,9 +18,15 @@ namespace telka_desktop_lib::store::clauses {
 struct TenderLine {
     std::uint32_t page = 0;
     std::string text;
+    std::uint8_t level = 0;  // the Word heading level of its paragraph, 0 for none
+    bool paged = false;      // from a PDF or OFD page (laid-out lines), not a Word paragraph
 };
 
-// Files of kind "tender" by id, pages by number, lines as they stand.
+// The lines of one document, as below.
+std::vector<TenderLine> tender_lines_of(const extract::ExtractedDoc& doc);
+// Files of kind "tender" by id, pages by number, lines as they stand, each
+// without the heading mark ("# ", "## ") that the Word readers put before a
+// heading paragraph: the mark's level goes to `level`.
 Result<std::vector<TenderLine>> load_tender_lines(Conn& c, std::int64_t project_id);
 
 }  // namespace telka_desktop_lib::store::clauses

@@ -1,0 +1,188 @@
+// How right the reading of real tenders is: the seven published tenders of
+// shared/fixtures/tenders, each read by the product's own readers, held against
+// our key to them (tests/support/tender_key.*). Per tender and in total:
+//   veto     items of the key's veto / invalid-bid lists kept by the clause scan (head and item both in its text)
+//   bad      stored veto / ★ items that are a negated or another sheet's invalidity, a contents line or a bare head
+//   quotes   stored quotes that stand word for word on their page
+//   forms    the key's response forms named in the suggested outline (business, qualification or technical list)
+//   price    the key's price forms among them
+//   junk     business outline entries that name none of the key's forms
+//   header   lines of the running header left in the text
+//   marks    Word heading marks ("# ") left in stored clauses, quotes, the outline and the forms' lines
+//   chapter  forms the structure found under the format chapter
+// The table is printed once; the counters carry the totals. With
+// VORLA_STRUCTURE_DUMP=<dir> each tender's structure tree is written there too.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/bid/outline.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
+#include "store/rules/tender_lines.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/tender_key.hpp"
+#include "util/utf8.hpp"
+
+using namespace telka_desktop_lib;
+namespace fs = std::filesystem;
+namespace st = store::structure;
+
+namespace {
+
+struct Row {
+    std::string file;
+    bool read = false;
+    int veto = 0, veto_of = 0, bad = 0, quotes = 0, quotes_ok = 0;
+    int forms = 0, forms_of = 0, price = 0, price_of = 0, junk = 0, header = 0, marks = 0, chapter = 0;
+};
+
+bool has_mark(std::string_view s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t nl = s.find('\n', start);
+        std::string_view line = util::trim_ws(s.substr(start, nl == std::string_view::npos ? s.size() - start : nl - start));
+        if (st::heading_mark(line) > 0) return true;
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return false;
+}
+
+bool contains_compact(const std::string& hay, const std::string& needle) {
+    return vorla_test::key_compact(hay).find(vorla_test::key_compact(needle)) != std::string::npos;
+}
+
+void dump(const fs::path& dir, const std::string& name, const st::TenderStructure& s,
+          const std::vector<store::rules::InvalidClause>& clauses) {
+    std::ofstream out(dir / (name + ".tree.txt"));
+    for (const auto& c : clauses)
+        out << "clause p" << c.page << " [" << c.mark << "] " << util::take_chars(c.text, 120) << "\n";
+    for (std::size_t i = 1; i < s.nodes.size(); ++i) {
+        const auto& n = s.nodes[i];
+        out << std::string(static_cast<std::size_t>(n.depth) * 2, ' ') << "[" << st::scheme_name(n.num.scheme) << " "
+            << n.num.label << "] p" << s.blocks[n.block].page << " " << util::take_chars(n.title, 60) << "\n";
+    }
+    if (s.format) {
+        out << "\n== format chapter: " << s.nodes[static_cast<std::size_t>(s.format->node)].title << "\n";
+        for (const auto& f : s.format->forms) out << "  [" << f.group << "] " << f.title << "\n";
+    }
+}
+
+Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
+    Row r;
+    r.file = key.file;
+    auto doc = store::extract::extract_document(dir / key.file);
+    if (!doc.ok() || !key.readable) return r;
+    r.read = true;
+    auto stage = store::rules::run_rule_stage(*doc);
+    const auto& clauses = stage.clauses;
+    for (const auto& list : key.veto_lists)
+        for (const auto& item : list.items) {
+            ++r.veto_of;
+            for (const auto& c : clauses)
+                if (contains_compact(c.text, item) && contains_compact(c.text, list.head)) {
+                    ++r.veto;
+                    break;
+                }
+        }
+    for (const auto& c : clauses) {
+        bool bad = store::rules::is_contents_line(c.text) || c.text.ends_with("：") || c.text.ends_with(":");
+        for (const auto& no : key.not_veto) bad = bad || contains_compact(c.text, no);
+        r.bad += bad;
+        r.marks += has_mark(c.text) || has_mark(c.quote);
+        ++r.quotes;
+        for (const auto& p : doc->pages)
+            if (p.page == c.page && p.text.find(c.quote) != std::string::npos) {
+                ++r.quotes_ok;
+                break;
+            }
+    }
+    auto lines = store::clauses::tender_lines_of(*doc);
+    auto sug = store::outline::suggest(lines, {});
+    std::vector<std::string> listed = sug.business;
+    listed.insert(listed.end(), sug.qualification.begin(), sug.qualification.end());
+    listed.insert(listed.end(), sug.technical.begin(), sug.technical.end());
+    for (const auto& f : key.forms) {
+        ++r.forms_of;
+        r.price_of += f.price;
+        for (const auto& e : listed)
+            if (contains_compact(e, f.title)) {
+                ++r.forms;
+                r.price += f.price;
+                break;
+            }
+    }
+    for (const auto& e : sug.business) {
+        bool named = false;
+        for (const auto& f : key.forms) named = named || contains_compact(e, f.title);
+        r.junk += !named;
+        r.marks += has_mark(e);
+    }
+    for (const auto& part : store::formtpl::response_parts(lines)) {
+        r.marks += has_mark(part.title);
+        for (const auto& l : part.lines) r.marks += has_mark(l);
+    }
+    if (!key.header.empty())
+        for (const auto& p : doc->pages)
+            for (std::string_view l : store::rules::collect_split(p.text))
+                r.header += vorla_test::key_compact(std::string(l)) == key.header;
+    auto tree = st::read_structure(*doc);
+    if (tree.format) r.chapter = static_cast<int>(tree.format->forms.size());
+    if (const char* d = std::getenv("VORLA_STRUCTURE_DUMP")) dump(d, fs::path(key.file).stem().string(), tree, clauses);
+    return r;
+}
+
+void print(const std::vector<Row>& rows) {
+    std::printf("\n| tender | veto kept | bad stored | quotes verbatim | forms | price forms | junk | header lines | marks | chapter forms |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    Row t;
+    t.file = "total";
+    for (const auto& r : rows) {
+        if (!r.read) {
+            std::printf("| %s | text unusable or not read | | | | | | | | |\n", r.file.c_str());
+            continue;
+        }
+        std::printf("| %s | %d/%d | %d | %d/%d | %d/%d | %d/%d | %d | %d | %d | %d |\n", r.file.c_str(), r.veto, r.veto_of,
+                    r.bad, r.quotes_ok, r.quotes, r.forms, r.forms_of, r.price, r.price_of, r.junk, r.header, r.marks,
+                    r.chapter);
+        t.veto += r.veto, t.veto_of += r.veto_of, t.bad += r.bad, t.quotes_ok += r.quotes_ok, t.quotes += r.quotes;
+        t.forms += r.forms, t.forms_of += r.forms_of, t.price += r.price, t.price_of += r.price_of, t.junk += r.junk;
+        t.header += r.header, t.marks += r.marks, t.chapter += r.chapter;
+    }
+    std::printf("| **total** | %d/%d (%.1f %%) | %d | %d/%d | %d/%d (%.1f %%) | %d/%d | %d | %d | %d | %d |\n\n", t.veto,
+                t.veto_of, t.veto_of ? 100.0 * t.veto / t.veto_of : 0.0, t.bad, t.quotes_ok, t.quotes, t.forms, t.forms_of,
+                t.forms_of ? 100.0 * t.forms / t.forms_of : 0.0, t.price, t.price_of, t.junk, t.header, t.marks, t.chapter);
+}
+
+void BM_TenderQuality(benchmark::State& state) {
+    fs::path dir = vorla_test::shared_tenders_dir();
+    if (dir.empty()) {
+        state.SkipWithError("the shared tenders are not there (set VORLA_SHARED_TENDERS)");
+        return;
+    }
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    store::pdfium::ensure_bound();
+    std::vector<Row> rows;
+    for (auto _ : state) {
+        rows.clear();
+        for (const auto& key : vorla_test::tender_keys()) rows.push_back(measure(key, dir));
+    }
+    print(rows);
+    int veto = 0, of = 0, bad = 0, marks = 0;
+    for (const auto& r : rows) veto += r.veto, of += r.veto_of, bad += r.bad, marks += r.marks;
+    state.counters["veto_share"] = of ? double(veto) / of : 0;
+    state.counters["bad_stored"] = bad;
+    state.counters["marks_left"] = marks;
+}
+BENCHMARK(BM_TenderQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,696 @@
+// The structure of a tender's text: lines, paragraphs, the tree that the
+// numbering gives, contents lists kept apart, the format chapter and its forms.
+// What each step decides and why is said in structure.hpp; the comments here
+// say how.
+#include "store/rules/structure.hpp"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::structure {
+
+namespace {
+
+// ---- small text steps ---------------------------------------------------------
+
+std::size_t chars(std::string_view s) { return util::utf8_length(s); }
+
+std::string compact(std::string_view s) { return util::remove_white_space(s); }
+
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> ends) {
+    for (auto e : ends)
+        if (s.ends_with(e)) return true;
+    return false;
+}
+
+
+bool terminated(std::string_view t) { return ends_with_any(t, {"。", "；", ";", "：", ":", "！", "？", "!", "?"}); }
+
+// A paragraph that reads as a heading: short, no sentence inside it.
+bool heading_like(const Block& b, std::size_t max_chars = 40) {
+    if (b.contents || b.cells > 1) return false;
+    std::string_view t = b.text;
+    if (t.empty() || chars(t) > max_chars) return false;
+    std::string_view inner = t;
+    if (ends_with_any(inner, {"。", "；", ";"})) return false;
+    return !util::contains_any(inner, {"。", "；", ";"});
+}
+
+// Whether every cell of a row but its last is empty ("| | 并不予退还保证金 |").
+bool leading_cells_empty(std::string_view line) {
+    std::string_view row = util::trim_ws(line);
+    if (row.starts_with("|")) row.remove_prefix(1);
+    if (row.ends_with("|")) row.remove_suffix(1);
+    std::size_t last = row.rfind('|');
+    if (last == std::string_view::npos) return false;
+    return util::trim_ws(row.substr(0, last)).find_first_not_of("| ") == std::string_view::npos;
+}
+
+// Display width: two for a wide character, one for the rest.
+std::size_t display_width(std::string_view s) {
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < s.size();) w += util::utf8_next(s, i) >= 0x1100 ? 2 : 1;
+    return w;
+}
+
+// A contents entry: a title, then a tab or leader dots, then a page number or
+// the form's "（页码）" place.
+bool contents_entry(std::string_view t) {
+    if (rules::is_contents_line(t)) return true;
+    std::string_view s = util::trim_ws(t);
+    return rules::has_leader_run(s) && ends_with_any(s, {"页码）", "页码)", "页）", "页)"});
+}
+
+// The title of a contents entry or of a heading, for comparing the two: its
+// number, leaders, page number, closing punctuation and a trailing 格式 left out.
+std::string entry_key(std::string_view t) {
+    Numbering n = read_numbering(t);
+    std::string s = compact(rules::strip_toc_leader(t.substr(std::min(n.title_at, t.size()))));
+    for (bool again = true; again && !s.empty();) {
+        again = false;
+        while (!s.empty() && (std::isdigit(static_cast<unsigned char>(s.back())) || s.back() == '-' || s.back() == '.')) {
+            s.pop_back();
+            again = true;
+        }
+        for (std::string_view e : {"；", "。", "：", ";", ":", "格式", "（页码）", "(页码)"})
+            if (s.ends_with(e) && s.size() > e.size()) {
+                s.resize(s.size() - e.size());
+                again = true;
+            }
+    }
+    return s;
+}
+
+// ---- lines ----------------------------------------------------------------------
+
+struct Source {
+    std::uint32_t page;
+    std::string_view text;
+    std::uint8_t level;  // a heading level given with the line (0: read the mark)
+};
+
+struct Built {
+    std::vector<Line> lines;
+    std::vector<bool> full;        // a PDF line that reaches the right margin
+    bool paged = false;
+};
+
+Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
+    Built out;
+    out.paged = paged;
+    // Running headers: a line among a page's first two that stands on more than two pages.
+    std::set<std::string> headers;
+    if (paged) {
+        std::unordered_map<std::string, int> count;
+        for (const auto& p : pages) {
+            std::set<std::string> here;
+            for (std::size_t i = 0; i < p.size() && i < 2; ++i) {
+                std::string t = util::trim_ws_copy(p[i].text);
+                if (!t.empty() && !t.starts_with("|")) here.insert(std::move(t));
+            }
+            for (const auto& t : here) ++count[t];
+        }
+        for (const auto& [t, n] : count)
+            if (n > 2) headers.insert(t);
+    }
+    const auto& page_number = patterns::rules::page_number_line();
+    for (const auto& p : pages) {
+        std::size_t page_start = out.lines.size(), widest = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            std::string_view raw = p[i].text;
+            std::uint8_t level = p[i].level;
+            std::string_view body = util::trim_ws(raw);
+            if (std::size_t m = heading_mark(body, level ? nullptr : &level)) body = util::trim_ws(body.substr(m));
+            if (body.empty()) continue;
+            Line l;
+            l.page = p[i].page;
+            l.text = std::string(body);
+            l.raw = std::string(raw);
+            l.mark_level = level;
+            l.table_row = body.starts_with("|");
+            if (paged) {
+                if (i < 2 && headers.count(l.text)) l.furniture = true;
+                if (i + 2 >= p.size() && page_number.test(l.text)) l.furniture = true;
+                if (!l.table_row && !l.furniture) widest = std::max(widest, display_width(l.text));
+            }
+            out.lines.push_back(std::move(l));
+            out.full.push_back(false);
+        }
+        // A line within a tenth of the page's widest (and of 20 wide characters at
+        // least) was broken by the layout, not by the writer.
+        if (paged)
+            for (std::size_t k = page_start; k < out.lines.size(); ++k) {
+                const Line& l = out.lines[k];
+                std::size_t w = display_width(l.text);
+                out.full[k] = !l.table_row && !l.furniture && w >= 40 && w * 10 >= widest * 9;
+            }
+    }
+    return out;
+}
+
+// ---- blocks ---------------------------------------------------------------------
+
+std::vector<Block> build_blocks(const Built& b) {
+    std::vector<Block> out;
+    bool open = false;  // the last block's last line reaches the margin and wraps on
+    for (std::size_t i = 0; i < b.lines.size(); ++i) {
+        const Line& l = b.lines[i];
+        if (l.furniture) continue;
+        std::string text;
+        std::size_t cells = 0;
+        if (l.table_row) {
+            auto cs = row_cells(l.text);
+            if (cs.empty()) {  // the rule under a table's header row
+                if (!out.empty() && out.back().end == i) out.back().end = i + 1;
+                continue;
+            }
+            cells = cs.size();
+            text = util::join(cs, " ");
+        } else {
+            text = l.text;
+        }
+        Numbering num = read_numbering(text);
+        // A PDF line broken at the margin runs on into the next line, a cell wrapped
+        // over two rows into the next row, unless that one opens an item of its own.
+        bool joins = false;
+        // A line that opens a mark of its own (★, ▲, 注：) starts a paragraph.
+        std::string_view lead = text;
+        bool opens = lead.starts_with("★") || lead.starts_with("▲") || lead.starts_with("◆") || lead.starts_with("●") ||
+                     lead.starts_with("注：") || lead.starts_with("注:");
+        if (b.paged && !out.empty() && num.scheme == Scheme::None && cells <= 1 && !opens) {
+            const Block& prev = out.back();
+            // A numbered line without a sentence in it is a heading on its own line, not a wrapped one.
+            bool bare_heading = prev.num.scheme != Scheme::None && !util::contains_any(prev.text, {"，", "。", "；", ",", ";"});
+            bool fits = prev.cells <= 1 && !terminated(prev.text) && chars(prev.text) >= 15 && !bare_heading &&
+                        (l.page == prev.page || l.page == prev.page + 1);
+            bool prev_row = prev.end > 0 && b.lines[prev.end - 1].table_row;
+            if (fits && open && !prev_row) joins = true;                                 // a wrapped line
+            if (fits && l.table_row && prev_row && prev.end == i) joins = true;          // a wrapped cell
+        }
+        // A table row that goes on at the top of the next page: its first cells empty.
+        if (!joins && b.paged && !out.empty() && l.table_row && cells >= 1 && out.back().table_row &&
+            l.page == out.back().page + 1 && leading_cells_empty(l.text)) {
+            bool page_top = true;
+            for (std::size_t k = out.back().end; k < i; ++k) page_top = page_top && b.lines[k].furniture;
+            joins = page_top;
+        }
+        if (joins) {
+            Block& prev = out.back();
+            prev.text += text;
+            prev.end = i + 1;
+            open = !l.table_row && b.full[i];
+            continue;
+        }
+        Block blk;
+        blk.first = i;
+        blk.end = i + 1;
+        blk.page = l.page;
+        blk.text = std::move(text);
+        blk.num = std::move(num);
+        blk.mark_level = l.mark_level;
+        blk.table_row = l.table_row;
+        blk.cells = cells;
+        std::string_view t = blk.text;
+        blk.star = t.starts_with("★") || t.starts_with("▲");
+        out.push_back(std::move(blk));
+        open = !l.table_row && b.full[i];
+    }
+    return out;
+}
+
+// Contents: entries with a page number (or its place), and the list under a
+// heading "目录". A list whose first entry carries a page number ends at the
+// first line without one; a list without page numbers ends where the body
+// begins: the first entry again, a Word heading, a numbering that starts over,
+// a sentence.
+void mark_contents(std::vector<Block>& blocks) {
+    for (auto& b : blocks)
+        if (!b.table_row && contents_entry(b.text)) b.contents = true;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        std::string c = compact(blocks[i].text);
+        if (c != "目录" && c != "目次" && c != "目录：") continue;
+        blocks[i].contents = true;
+        std::set<std::string> keys;  // the entries' titles: the body begins with one of them again
+        bool paged_entries = i + 1 < blocks.size() && blocks[i + 1].contents;
+        std::vector<std::pair<Scheme, int>> last;  // the last value of each scheme seen in the list
+        for (std::size_t k = i + 1, n = 0; k < blocks.size() && n < 150; ++k, ++n) {
+            Block& e = blocks[k];
+            std::string key = entry_key(e.text);
+            if (!key.empty() && !keys.insert(key).second) break;
+            if (e.contents) continue;
+            if (paged_entries || e.mark_level > 0 || e.cells > 1) break;
+            bool goes_on = false, starts_over = false;
+            if (e.num.scheme != Scheme::None) {
+                for (auto& [s, v] : last)
+                    if (s == e.num.scheme) {
+                        goes_on = e.num.value() > v && e.num.value() <= v + 2;
+                        starts_over = !goes_on;
+                        v = e.num.value();
+                    }
+                if (!goes_on && !starts_over) last.emplace_back(e.num.scheme, e.num.value());
+            }
+            if (starts_over) break;
+            std::string_view t = e.text;
+            bool sentence = util::contains(std::string_view(t).substr(0, t.size() > 3 ? t.size() - 3 : 0), "。");
+            if (!goes_on && (chars(t) > 80 || sentence)) break;
+            e.contents = true;
+        }
+    }
+}
+
+// ---- the tree -------------------------------------------------------------------
+
+bool item_level(Scheme s) {
+    return s == Scheme::Dotted || s == Scheme::Comma || s == Scheme::ParenDigit || s == Scheme::HalfParen ||
+           s == Scheme::Circled || s == Scheme::Latin || s == Scheme::Article;
+}
+
+bool chapter_rank(const Node& n) {
+    return n.kind == NodeKind::Root || n.kind == NodeKind::Titled ||
+           (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter);
+}
+
+// A part of the format chapter named on a line of its own: "商务技术文件部分", "报价文件封面", "附件".
+bool part_title(const Block& b) {
+    if (b.num.scheme != Scheme::None || !heading_like(b, 20)) return false;
+    std::string c = compact(b.text);
+    if (c.ends_with("：") || c.ends_with(":")) return false;
+    if (c == "附件" || c == "附表") return true;
+    if (c.ends_with("部分") && chars(c) >= 4) return true;
+    return util::contains_any(c, {"文件封面", "标封面", "部分封面"});
+}
+
+// Where the numbering of a format chapter's part may start again: a cover, a contents list.
+bool restart_cue(const Block& b) {
+    if (b.contents) return compact(b.text) == "目录" || compact(b.text) == "目次";
+    if (b.num.scheme != Scheme::None || !heading_like(b, 20)) return false;
+    return util::contains(compact(b.text), "封面");
+}
+
+struct Tree {
+    const std::vector<Block>& blocks;
+    std::vector<Node> nodes;
+    std::vector<int> owner;  // per block
+    std::vector<int> stack;
+    bool in_format = false;
+    int format_top = -1;     // the format chapter's node while inside it
+    std::size_t last_cue = 0;  // one past the block of the last restart cue
+    bool titled;             // an unnumbered heading may name the format chapter
+
+    Tree(const std::vector<Block>& b, bool titled_heads) : blocks(b), owner(b.size(), 0), titled(titled_heads) {
+        Node root;
+        root.kind = NodeKind::Root;
+        root.end = b.size();
+        nodes.push_back(std::move(root));
+        stack.push_back(0);
+    }
+
+    int top() const { return stack.back(); }
+
+    void pop_to(int keep, std::size_t at) {
+        while (stack.size() > 1 && stack.back() != keep) {
+            nodes[static_cast<std::size_t>(stack.back())].end = at;
+            stack.pop_back();
+        }
+    }
+
+    int push(NodeKind kind, std::size_t at, int parent) {
+        pop_to(parent, at);
+        Node n;
+        n.kind = kind;
+        n.parent = parent;
+        n.block = at;
+        n.title_end = at + 1;
+        n.end = blocks.size();
+        n.depth = nodes[static_cast<std::size_t>(parent)].depth + 1;
+        n.num = blocks[at].num;
+        std::string_view t = blocks[at].text;
+        n.title = util::trim_ws_copy(t.substr(std::min(n.num.title_at, t.size())));
+        int id = static_cast<int>(nodes.size());
+        nodes[static_cast<std::size_t>(parent)].children.push_back(id);
+        nodes.push_back(std::move(n));
+        stack.push_back(id);
+        owner[at] = id;
+        return id;
+    }
+
+    // The open node a numbered paragraph continues, or -1. When two open runs
+    // could go on (an item list inside a form and the forms around it), the one
+    // whose items read like this paragraph (a heading, or a sentence) wins.
+    int sibling_of(const Numbering& num, std::size_t at) const {
+        const int v = num.value();
+        int best = -1, best_score = -1;
+        const bool heading = heading_like(blocks[at], 30);
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind == NodeKind::Part || (n.kind != NodeKind::Numbered && chapter_rank(n))) break;
+            if (n.kind != NodeKind::Numbered) continue;
+            bool same = n.num.scheme == num.scheme;
+            // "1." and "1、" are written for one list by some buyers: a run crosses them.
+            bool cross = (n.num.scheme == Scheme::Comma && num.scheme == Scheme::Dotted && num.values.size() == 1) ||
+                         (n.num.scheme == Scheme::Dotted && n.num.values.size() == 1 && num.scheme == Scheme::Comma);
+            if (!same && !cross) continue;
+            if (num.scheme == Scheme::Dotted && same) {
+                if (n.num.values.size() != num.values.size()) continue;
+                if (!std::equal(num.values.begin(), num.values.end() - 1, n.num.values.begin())) continue;
+            }
+            const int last = n.num.value();
+            bool fits = (v > last && v <= last + 2 && (same || v == last + 1)) || (same && v == last && v > 1) ||
+                        (same && v == 1 && n.block < at && last_cue > n.block && in_format);  // a restart
+            if (!fits) continue;
+            int score = (heading_like(blocks[n.block], 30) == heading ? 2 : 0) + (v == last + 1 ? 1 : 0);
+            if (score > best_score) {
+                best = stack[k];
+                best_score = score;
+            }
+        }
+        return best;
+    }
+
+    // The open dotted node whose number this one extends ("5.7" for "5.7.1").
+    int dotted_parent(const Numbering& num) const {
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind != NodeKind::Numbered || n.num.scheme != Scheme::Dotted) continue;
+            if (n.num.values.size() < num.values.size() &&
+                std::equal(n.num.values.begin(), n.num.values.end(), num.values.begin()))
+                return stack[k];
+        }
+        return -1;
+    }
+
+    void place_numbered(std::size_t at) {
+        const Numbering& num = blocks[at].num;
+        if (num.scheme == Scheme::Chapter) {
+            push(NodeKind::Numbered, at, 0);
+            return;
+        }
+        const int t = top();
+        const Node& tn = nodes[static_cast<std::size_t>(t)];
+        const int s = sibling_of(num, at);
+        // The first item under a list head is its child, unless it goes on with a run above the head.
+        if (tn.kind == NodeKind::Head && tn.children.empty() && (s < 0 || num.value() == 1)) {
+            push(NodeKind::Numbered, at, t);
+            return;
+        }
+        if (s >= 0) {
+            push(NodeKind::Numbered, at, nodes[static_cast<std::size_t>(s)].parent);
+            return;
+        }
+        if (num.scheme == Scheme::Dotted && num.values.size() > 1)
+            if (int p = dotted_parent(num); p >= 0) {
+                push(NodeKind::Numbered, at, p);
+                return;
+            }
+        int parent = t;
+        if (num.scheme == Scheme::Section || num.scheme == Scheme::Attachment) {
+            // A section closes what is under its chapter; an attachment closes the item lists above it.
+            while (parent != 0) {
+                const Node& p = nodes[static_cast<std::size_t>(parent)];
+                bool closes = num.scheme == Scheme::Section
+                                  ? !chapter_rank(p)
+                                  : (p.kind == NodeKind::Head || (p.kind == NodeKind::Numbered && item_level(p.num.scheme)));
+                if (!closes || p.kind == NodeKind::Part) break;
+                parent = p.parent;
+            }
+        }
+        push(NodeKind::Numbered, at, parent);
+    }
+
+    // The next block, when it is the title of a number that stands alone
+    // ("附件一" / "投标函"), or the rest of a title broken after "、" or before "（如有）".
+    bool takes_next_as_title(const Node& n, std::size_t at) const {
+        if (at + 1 >= blocks.size()) return false;
+        const Block& next = blocks[at + 1];
+        if (next.contents || next.table_row || next.num.scheme != Scheme::None) return false;
+        if (n.title.empty()) return heading_like(next, 80) || chars(next.text) <= 120;
+        if (!heading_like(next, 30)) return false;
+        std::string c = compact(next.text);
+        if ((c.starts_with("（") && c.ends_with("）")) || (c.starts_with("(") && c.ends_with(")"))) return true;
+        if (ends_with_any(n.title, {"、", "及", "和", "与", "的"})) return true;
+        // Two Word heading paragraphs of one level: one title written over two.
+        const Block& own = blocks[at];
+        return own.mark_level > 0 && own.mark_level == next.mark_level && !c.ends_with("：");
+    }
+
+    void build() {
+        for (std::size_t at = 0; at < blocks.size(); ++at) {
+            const Block& b = blocks[at];
+            if (b.contents) {
+                owner[at] = top();
+                if (restart_cue(b)) last_cue = at + 1;
+                continue;
+            }
+            int made = -1;
+            if (b.num.scheme != Scheme::None && b.cells <= 1) {
+                place_numbered(at);
+                made = top();
+            } else if (b.cells <= 1 && in_format && part_title(b)) {
+                made = push(NodeKind::Part, at, format_top);
+                last_cue = at + 1;
+            } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
+                       !blocks[at].table_row) {
+                made = push(NodeKind::Titled, at, 0);
+            } else if (b.cells <= 1 && ends_with_any(util::trim_ws(b.text), {"：", ":"}) && at + 1 < blocks.size() &&
+                       !blocks[at + 1].contents && blocks[at + 1].num.scheme != Scheme::None && blocks[at + 1].cells <= 1 &&
+                       blocks[at + 1].num.scheme != Scheme::Chapter) {
+                made = push(NodeKind::Head, at, top());
+            } else {
+                owner[at] = top();
+                if (in_format && restart_cue(b)) last_cue = at + 1;
+                continue;
+            }
+            Node& n = nodes[static_cast<std::size_t>(made)];
+            while (takes_next_as_title(n, n.title_end - 1)) {
+                std::size_t next = n.title_end;
+                std::string_view more = blocks[next].text;
+                n.title = n.title.empty() ? std::string(util::trim_ws(more)) : n.title + std::string(util::trim_ws(more));
+                owner[next] = made;
+                n.title_end = next + 1;
+                at = next;
+                if (n.title_end - n.block >= 3) break;
+            }
+            if (n.kind == NodeKind::Titled || (n.kind == NodeKind::Numbered && n.depth == 1)) {
+                in_format = names_bid_format(n.title) || (n.kind == NodeKind::Titled);
+                format_top = in_format ? made : -1;
+            }
+        }
+        pop_to(0, blocks.size());
+    }
+};
+
+bool has_attachments(const TenderStructure& st, const Node& n) {
+    for (int c : n.children)
+        if (st.nodes[static_cast<std::size_t>(c)].num.scheme == Scheme::Attachment) return true;
+    return false;
+}
+
+// A group of forms: a part, a numbered heading over a list of forms ("二、资格后审表式："), a heading over attachments.
+bool is_group(const TenderStructure& st, const Node& n) {
+    if (n.kind == NodeKind::Part) return true;
+    if (n.num.scheme == Scheme::Attachment) return false;
+    if (has_attachments(st, n)) return true;
+    return n.kind == NodeKind::Numbered && !n.children.empty() && ends_with_any(util::trim_ws(n.title), {"：", ":"});
+}
+
+std::string form_title(std::string_view title) {
+    std::string t = util::trim_ws_copy(title);
+    while (ends_with_any(t, {"：", ":"})) t.resize(t.size() - (t.ends_with(":") ? 1 : std::string_view("：").size()));
+    return util::trim_ws_copy(t);
+}
+
+void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth) {
+    if (depth > 6) return;
+    for (int c : st.nodes[static_cast<std::size_t>(node)].children) {
+        const Node& n = st.nodes[static_cast<std::size_t>(c)];
+        if (is_group(st, n)) {
+            collect_forms(st, c, form_title(n.title), out, depth + 1);
+            continue;
+        }
+        if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
+        Form f;
+        f.title = form_title(n.title);
+        f.group = group;
+        f.node = c;
+        f.first = n.block;
+        f.end = n.end;
+        out.push_back(std::move(f));
+    }
+}
+
+std::optional<FormatChapter> find_format(const TenderStructure& st) {
+    int best = -1;
+    for (std::size_t i = 1; i < st.nodes.size(); ++i) {
+        const Node& n = st.nodes[i];
+        if (n.kind == NodeKind::Head || n.kind == NodeKind::Part || n.depth > 2 || !names_bid_format(n.title)) continue;
+        if (best < 0) {
+            best = static_cast<int>(i);
+            continue;
+        }
+        const Node& b = st.nodes[static_cast<std::size_t>(best)];
+        // The highest level wins; on one level, the first that holds forms.
+        if (n.depth < b.depth || (n.depth == b.depth && b.children.empty() && !n.children.empty()))
+            best = static_cast<int>(i);
+    }
+    if (best < 0) return std::nullopt;
+    FormatChapter fc;
+    fc.node = best;
+    const Node& n = st.nodes[static_cast<std::size_t>(best)];
+    fc.first = n.block;
+    fc.end = n.end;
+    collect_forms(st, best, "", fc.forms, 0);
+    return fc;
+}
+
+TenderStructure assemble(Built built) {
+    TenderStructure st;
+    st.blocks = build_blocks(built);
+    mark_contents(st.blocks);
+    auto run = [&](bool titled) {
+        Tree t(st.blocks, titled);
+        t.build();
+        for (std::size_t i = 0; i < st.blocks.size(); ++i) {
+            st.blocks[i].owner = t.owner[i];
+            st.blocks[i].node = -1;
+        }
+        for (std::size_t i = 1; i < t.nodes.size(); ++i) st.blocks[t.nodes[i].block].node = static_cast<int>(i);
+        st.nodes = std::move(t.nodes);
+    };
+    st.lines = std::move(built.lines);
+    run(false);
+    st.format = find_format(st);
+    if (!st.format) {  // no numbered heading names the format: an unnumbered one may
+        run(true);
+        st.format = find_format(st);
+    }
+    return st;
+}
+
+}  // namespace
+
+// ---- public ---------------------------------------------------------------------
+
+// The rule row under a header ("| --- |") has no cells.
+std::vector<std::string> row_cells(std::string_view line) {
+    std::string_view row = util::trim_ws(line);
+    if (row.starts_with("|")) row.remove_prefix(1);
+    if (row.ends_with("|")) row.remove_suffix(1);
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t bar = row.find('|', start);
+        std::string cell = util::trim_ws_copy(row.substr(start, bar == std::string_view::npos ? row.size() - start : bar - start));
+        if (!cell.empty() && cell.find_first_not_of(" -:") != std::string::npos) cells.push_back(std::move(cell));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    return cells;
+}
+
+
+// The Word readers write "# " … "###### " before a heading paragraph.
+std::size_t heading_mark(std::string_view line, std::uint8_t* level) {
+    std::size_t n = 0;
+    while (n < line.size() && n < 6 && line[n] == '#') ++n;
+    if (n == 0 || n >= line.size() || line[n] != ' ') return 0;
+    if (level) *level = static_cast<std::uint8_t>(n);
+    return n + 1;
+}
+
+bool names_bid_format(std::string_view title) {
+    std::string c = compact(title);
+    if (c.empty() || chars(c) > 30) return false;
+    if (util::contains_any(c, {"，", "。", "；", ",", ";", "“", "”", "《", "》"})) return false;
+    if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;
+    if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样表", "样式", "表式"})) return false;
+    return util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
+                                  "询价"});
+}
+
+std::string strip_heading_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? text.size() - start : nl - start);
+        std::size_t lead = 0;
+        while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+        if (std::size_t m = heading_mark(line.substr(lead), nullptr)) line.remove_prefix(lead + m);
+        out.append(line);
+        if (nl == std::string_view::npos) break;
+        out.push_back('\n');
+        start = nl + 1;
+    }
+    return out;
+}
+
+TenderStructure read_structure(const extract::ExtractedDoc& doc) {
+    std::string kind = util::lower_ascii(doc.kind);
+    bool paged = kind == "pdf" || kind == "ofd";
+    std::vector<std::vector<Source>> pages;
+    pages.reserve(doc.pages.size());
+    for (const auto& p : doc.pages) {
+        std::vector<Source> lines;
+        for (std::string_view l : rules::collect_split(p.text)) lines.push_back({p.page, l, 0});
+        pages.push_back(std::move(lines));
+    }
+    return assemble(build_lines(pages, paged));
+}
+
+TenderStructure read_structure(const std::vector<clauses::TenderLine>& lines) {
+    std::vector<std::vector<Source>> pages;
+    bool paged = !lines.empty();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        if (pages.empty() || i == 0 || l.page != lines[i - 1].page) pages.emplace_back();
+        pages.back().push_back({l.page, l.text, l.level});
+        paged = paged && l.paged;
+    }
+    return assemble(build_lines(pages, paged));
+}
+
+std::vector<int> list_items(const TenderStructure& st, int node) {
+    std::vector<int> out;
+    if (node < 0 || static_cast<std::size_t>(node) >= st.nodes.size()) return out;
+    const Node& n = st.nodes[static_cast<std::size_t>(node)];
+    if (n.children.empty()) return out;
+    const Numbering& first = st.nodes[static_cast<std::size_t>(n.children.front())].num;
+    for (int c : n.children) {
+        const Numbering& m = st.nodes[static_cast<std::size_t>(c)].num;
+        bool same = m.scheme == first.scheme ||
+                    ((m.scheme == Scheme::Comma || m.scheme == Scheme::Dotted) &&
+                     (first.scheme == Scheme::Comma || first.scheme == Scheme::Dotted) && m.values.size() == first.values.size());
+        if (same) out.push_back(c);
+    }
+    return out;
+}
+
+std::string block_quote(const TenderStructure& st, std::size_t block) {
+    if (block >= st.blocks.size()) return {};
+    const Block& b = st.blocks[block];
+    const Line& first = st.lines[b.first];
+    if (first.table_row) {
+        // The cell that holds the text of the row's first line, as written: never the row's cells joined.
+        auto cells = row_cells(first.text);
+        return cells.empty() ? std::string() : cells.back();
+    }
+    // The raw lines joined as they stand on the page, from the first line's text
+    // (its heading mark left out) to the last line's end.
+    std::size_t from = first.raw.find(first.text);
+    std::string out = from == std::string::npos ? first.text : first.raw.substr(from);
+    for (std::size_t i = b.first + 1; i < b.end; ++i) {
+        const Line& l = st.lines[i];
+        if (l.page != b.page || l.table_row || l.furniture) break;
+        out.push_back('\n');
+        out += l.raw;
+    }
+    return util::trim_ws_copy(out);
+}
+
+}  // namespace telka_desktop_lib::store::structure

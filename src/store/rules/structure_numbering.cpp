@@ -1,0 +1,302 @@
+// The leading number of a tender paragraph: its scheme, value and label, read
+// by hand over the code points (no pattern engine), so an amount, a date or a
+// measure at the start of a line is never taken for a number.
+#include <array>
+
+#include "store/rules/structure.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::structure {
+
+namespace {
+
+constexpr std::array<std::u32string_view, 10> kDigits = {U"〇", U"一", U"二", U"三", U"四", U"五", U"六", U"七", U"八", U"九"};
+
+bool is_cn_numeral(char32_t c) {
+    return c == U'一' || c == U'二' || c == U'三' || c == U'四' || c == U'五' || c == U'六' || c == U'七' || c == U'八' ||
+           c == U'九' || c == U'十' || c == U'百' || c == U'零' || c == U'〇' || c == U'两';
+}
+
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == U'\u00A0'; }
+
+// Code points with their byte offsets, for reading a text's start.
+struct Cursor {
+    std::string_view s;
+    std::size_t at = 0;
+    char32_t peek() const {
+        if (at >= s.size()) return 0;
+        std::size_t i = at;
+        return util::utf8_next(s, i);
+    }
+    char32_t take() {
+        if (at >= s.size()) return 0;
+        return util::utf8_next(s, at);
+    }
+    void skip_blanks() {
+        while (at < s.size() && is_blank(peek())) take();
+    }
+    bool take_if(std::u32string_view set) {
+        char32_t c = peek();
+        if (c != 0 && set.find(c) != std::u32string_view::npos) {
+            take();
+            return true;
+        }
+        return false;
+    }
+};
+
+// Chinese numerals at the cursor (一 … 九十九, 百 and 零 read too); nothing when none.
+std::optional<int> take_cn(Cursor& c) {
+    std::size_t start = c.at;
+    std::u32string run;
+    while (is_cn_numeral(c.peek()) && run.size() < 6) run.push_back(c.take());
+    if (run.empty()) return std::nullopt;
+    auto v = chinese_numeral(std::string_view(c.s).substr(start, c.at - start));
+    if (!v) c.at = start;
+    return v;
+}
+
+std::optional<int> take_digits(Cursor& c, std::size_t max_len, bool* leading_zero = nullptr) {
+    std::size_t start = c.at;
+    int v = 0;
+    std::size_t n = 0;
+    while (is_digit(c.peek())) {
+        char32_t d = c.take();
+        if (++n > max_len) {
+            c.at = start;
+            return std::nullopt;
+        }
+        v = v * 10 + static_cast<int>(d - U'0');
+    }
+    if (n == 0) return std::nullopt;
+    if (leading_zero) *leading_zero = n > 1 && c.s[start] == '0';
+    return v;
+}
+
+// What may follow a number that numbers a paragraph: not a unit, a percent,
+// another digit or a date's parts.
+bool units_follow(char32_t c) {
+    static const std::u32string_view kUnits = U"%％元万亿千百米倍年月日时分秒号期次个件台套批条项位名家人天周km×xX*/／~～-—–:：.．,，";
+    return c != 0 && kUnits.find(c) != std::u32string_view::npos;
+}
+
+Numbering done(Scheme s, std::vector<int> values, const Cursor& c, std::size_t from) {
+    Numbering n;
+    n.scheme = s;
+    n.values = std::move(values);
+    n.label = util::trim_ws_copy(c.s.substr(from, c.at - from));
+    Cursor rest = c;
+    rest.skip_blanks();
+    n.title_at = rest.at;
+    return n;
+}
+
+}  // namespace
+
+std::optional<int> chinese_numeral(std::string_view text) {
+    std::vector<int> run;  // 0..9 digits, 10 for 十, 100 for 百
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = util::utf8_next(text, i);
+        int d = -1;
+        for (std::size_t k = 0; k < kDigits.size(); ++k)
+            if (kDigits[k][0] == c) d = static_cast<int>(k);
+        if (c == U'零') d = 0;
+        if (c == U'两') d = 2;
+        if (c == U'十') d = 10;
+        if (c == U'百') d = 100;
+        if (d < 0) return std::nullopt;
+        run.push_back(d);
+    }
+    if (run.empty()) return std::nullopt;
+    // 一 … 九, 十, 十N, N十, N十M, N百…: the common forms only.
+    int total = 0, cur = 0;
+    bool unit_seen = false;
+    for (int d : run) {
+        if (d == 10 || d == 100) {
+            total += (cur == 0 ? 1 : cur) * d;
+            cur = 0;
+            unit_seen = true;
+        } else {
+            if (cur != 0 && !unit_seen) return std::nullopt;  // "一二" is no number
+            cur = cur * 10 + d;
+        }
+    }
+    total += cur;
+    if (total <= 0 || total > 999) return std::nullopt;
+    return total;
+}
+
+Numbering read_numbering(std::string_view text) {
+    Cursor c{text};
+    c.skip_blanks();
+    while (c.peek() == U'★' || c.peek() == U'▲') {
+        c.take();
+        c.skip_blanks();
+    }
+    const std::size_t from = c.at;
+    const char32_t first = c.peek();
+    Numbering none;
+
+    if (first == U'第') {
+        c.take();
+        c.skip_blanks();
+        std::optional<int> v = take_cn(c);
+        if (!v) v = take_digits(c, 3);
+        if (!v) return none;
+        c.skip_blanks();
+        Scheme s = Scheme::None;
+        if (c.take_if(U"章篇")) s = Scheme::Chapter;
+        else if (c.take_if(U"节")) s = Scheme::Section;
+        else if (c.take_if(U"条")) s = Scheme::Article;
+        else if (c.peek() == U'部') {
+            c.take();
+            c.skip_blanks();
+            if (!c.take_if(U"分")) return none;
+            s = Scheme::Chapter;
+        }
+        if (s == Scheme::None) return none;
+        Cursor after = c;
+        after.skip_blanks();
+        after.take_if(U"、.．:：");
+        c = after;
+        return done(s, {*v}, c, from);
+    }
+
+    if (text.substr(c.at).starts_with("附件") || text.substr(c.at).starts_with("附表") ||
+        text.substr(c.at).starts_with("附录")) {
+        c.take(), c.take();
+        c.skip_blanks();
+        std::optional<int> v = take_cn(c);
+        if (!v) v = take_digits(c, 2);
+        if (!v) return none;
+        Cursor sub = c;  // "附件1-2"
+        sub.skip_blanks();
+        if (sub.take_if(U"-－—")) {
+            sub.skip_blanks();
+            if (take_digits(sub, 2)) c = sub;
+        }
+        if (is_digit(c.peek())) return none;
+        c.skip_blanks();
+        c.take_if(U"：:、.．");
+        return done(Scheme::Attachment, {*v}, c, from);
+    }
+
+    if (first == U'（' || first == U'(') {
+        c.take();
+        c.skip_blanks();
+        Scheme s = Scheme::ParenHan;
+        std::optional<int> v = take_cn(c);
+        if (!v) {
+            v = take_digits(c, 2);
+            s = Scheme::ParenDigit;
+        }
+        if (!v) return none;
+        c.skip_blanks();
+        if (!c.take_if(U"）)")) return none;
+        Cursor after = c;
+        after.skip_blanks();
+        if (after.take_if(U"、.．")) c = after;
+        return done(s, {*v}, c, from);
+    }
+
+    if (first >= U'①' && first <= U'⑳') {
+        c.take();
+        return done(Scheme::Circled, {static_cast<int>(first - U'①') + 1}, c, from);
+    }
+
+    if (is_cn_numeral(first)) {
+        auto v = take_cn(c);
+        if (!v) return none;
+        c.skip_blanks();
+        if (c.take_if(U"、")) return done(Scheme::Han, {*v}, c, from);
+        if (c.peek() == U'.' || c.peek() == U'．') {
+            c.take();
+            if (is_digit(c.peek())) return none;
+            return done(Scheme::Han, {*v}, c, from);
+        }
+        return none;
+    }
+
+    if (is_digit(first)) {
+        std::vector<int> values;
+        bool zero = false;
+        auto v = take_digits(c, 3, &zero);
+        if (!v || *v == 0 || zero) return none;
+        values.push_back(*v);
+        // A dotted number "5.7.1", "34. 4. 2": dots between digit runs.
+        while (true) {
+            Cursor probe = c;
+            probe.skip_blanks();
+            if (!probe.take_if(U".．")) break;
+            probe.skip_blanks();
+            if (!is_digit(probe.peek())) break;
+            bool lead = false;
+            auto next = take_digits(probe, 3, &lead);
+            if (!next || lead) return none;  // "1.05", "0.955": a decimal
+            values.push_back(*next);
+            c = probe;
+        }
+        if (values.size() > 1) {
+            if (values.size() > 6) return none;
+            Cursor after = c;
+            after.skip_blanks();
+            char32_t f = after.peek();
+            if (f == U'.' || f == U'．' || f == U'、') {
+                after.take();
+                c = after;
+            } else if (units_follow(f) || is_digit(f)) {
+                return none;
+            }
+            return done(Scheme::Dotted, std::move(values), c, from);
+        }
+        c.skip_blanks();
+        char32_t d = c.peek();
+        if (d == U'.' || d == U'．') {
+            c.take();
+            char32_t n = c.peek();
+            if (is_digit(n) || n == U'%' || n == U'％') return none;
+            return done(Scheme::Dotted, std::move(values), c, from);
+        }
+        if (d == U'、') {
+            c.take();
+            return done(Scheme::Comma, std::move(values), c, from);
+        }
+        if (d == U'）' || d == U')') {
+            c.take();
+            return done(Scheme::HalfParen, std::move(values), c, from);
+        }
+        return none;
+    }
+
+    if ((first >= U'a' && first <= U'z') || (first >= U'A' && first <= U'Z')) {
+        c.take();
+        if (!c.take_if(U".．、）)")) return none;
+        char32_t n = c.peek();
+        if ((n >= U'a' && n <= U'z') || (n >= U'A' && n <= U'Z') || is_digit(n)) return none;
+        int v = first >= U'a' ? static_cast<int>(first - U'a') + 1 : static_cast<int>(first - U'A') + 1;
+        return done(Scheme::Latin, {v}, c, from);
+    }
+    return none;
+}
+
+std::string_view scheme_name(Scheme s) {
+    switch (s) {
+        case Scheme::None: return "none";
+        case Scheme::Chapter: return "chapter";
+        case Scheme::Section: return "section";
+        case Scheme::Article: return "article";
+        case Scheme::Han: return "han";
+        case Scheme::ParenHan: return "paren-han";
+        case Scheme::Dotted: return "dotted";
+        case Scheme::Comma: return "comma";
+        case Scheme::ParenDigit: return "paren-digit";
+        case Scheme::HalfParen: return "half-paren";
+        case Scheme::Circled: return "circled";
+        case Scheme::Latin: return "latin";
+        case Scheme::Attachment: return "attachment";
+    }
+    return "none";
+}
+
+}  // namespace telka_desktop_lib::store::structure

@@ -1,0 +1,284 @@
+// The tender's structure and the clause lists read from it, on small tenders
+// that LibreOffice writes in the shapes buyers use (each case as .docx and as
+// PDF, read by the product's readers): the format chapter's forms whatever
+// their numbering, veto lists with every item kept with its head, ★ / ▲
+// headings with their clause, denied wording and contents lines kept out, and
+// no Word heading mark in any text. The numbering reader and the one filter of
+// veto items (the rule layer's and the model's) as tables of cases.
+#include <gtest/gtest.h>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/records/chunk.hpp"
+#include "store/records/parse.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/struct_fixture.hpp"
+#include "support/temp_home.hpp"
+#include "util/utf8.hpp"
+
+using namespace telka_desktop_lib::store;
+namespace st = telka_desktop_lib::store::structure;
+namespace util = telka_desktop_lib::util;
+using vorla_test::FixtureCase;
+using vorla_test::FixturePara;
+
+namespace structure_test {
+
+std::string squeeze(const std::string& s) { return util::remove_white_space(s); }
+
+struct Expect {
+    std::vector<std::string> forms;                          // the format chapter's forms, in order (a phrase of each)
+    std::vector<std::string> groups;                         // the group of each form ("" for any)
+    std::vector<std::pair<std::string, std::string>> veto;   // (head phrase, item phrase) of each list item
+    std::vector<std::string> star;                           // a phrase of each ★ / ▲ item's text
+    std::vector<std::string> never;                          // phrases no stored item may hold
+};
+
+struct Case {
+    FixtureCase doc;
+    Expect want;
+};
+
+FixturePara h(const std::string& t, int level = 1, bool pb = true) { return {t, level, pb}; }
+FixturePara p(const std::string& t) { return {t, 0, false}; }
+FixturePara pb(const std::string& t) { return {t, 0, true}; }
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    // The number alone, the title on the next line ("附件一" / "法定代表人身份证明书"); a contents list first.
+    out.push_back({{"attachment-alone",
+                    {p("目录"), p("第一章 招标公告\t1"), p("第六章 投标文件格式\t12"), h("第一章 招标公告"),
+                     p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), pb("附件一"), p("法定代表人身份证明书"),
+                     p("单位名称：        "), p("姓名：      性别：      职务：      "), pb("附件二"), p("投 标 函"),
+                     p("致：                    "), p("1.我方已全面阅读和研究了招标文件。"), p("2.我方承诺投标有效期为90天。"),
+                     pb("附件三"), p("开标一览表(报价表)"), p("投标报价：              元"), pb("附件四：投标报价明细表"),
+                     p("序号    名称    单价    数量")}},
+                   {{"法定代表人身份证明书", "投标函", "开标一览表", "投标报价明细表"}, {}, {}, {}, {}}});
+    // "（一）投标函" forms in two volumes, each after its cover: the numbering starts again beside the first run.
+    out.push_back({{"paren-volumes",
+                    {h("第六章投标文件格式"), p("封面"), p("投标文件内容：技术资信标"), pb("（一）投标人基本情况表"),
+                     p("投标人名称：            "), pb("（二）授权委托书"), p("本授权委托书声明：我（姓名）系（投标单位名称）的法定代表人。"),
+                     pb("封面"), p("投标文件内容：商务标"), pb("（一）投标函"), p("致：(招标人名称)"),
+                     p("1、我方已仔细研究招标文件的全部内容。"), pb("（二）开标一览表"), p("项目名称    单价    备注")}},
+                   {{"投标人基本情况表", "授权委托书", "投标函", "开标一览表"}, {}, {}, {}, {}}});
+    // Numbering that starts again in each titled part ("报价文件封面" / "1.开标一览表格式" …).
+    out.push_back({{"parts-restart",
+                    {h("第六章 投标文件格式"), p("（未提供格式的由供应商自拟）"), h("报价文件封面", 2), p("正本/副本"),
+                     p("目录"), p("（1）开标一览表；"), p("（2）投标价格组成明细表格式"), h("1.开标一览表格式", 2),
+                     p("开标一览表"), p("项目名称："), p("1.具体价格明细详见《投标价格组成明细表》。"),
+                     p("2.大写金额与小写金额不一致时，以大写金额为准。"), h("2.投标价格组成明细表格式", 2),
+                     p("投标价格组成明细表"), h("商务技术文件封面", 2), p("正本/副本"), p("目录"), p("（1）投标函；"),
+                     p("（2）法定代表人授权委托书；"), h("1.投标函格式", 2), p("投标函"), p("1.我方愿意按照采购文件的一切要求参加投标。"),
+                     p("2.我方的投标有效期为自投标截止时间起90天。"), p("3.我方承诺遵守采购文件的其他有关规定。"),
+                     h("2.法定代表人授权委托书格式", 2), p("法定代表人授权委托书"), p("致：（采购代理机构）：")}},
+                   {{"开标一览表", "投标价格组成明细表", "投标函", "法定代表人授权委托书"},
+                    {"报价文件封面", "报价文件封面", "商务技术文件封面", "商务技术文件封面"},
+                    {},
+                    {},
+                    {"具体价格明细详见"}}});
+    // A titled format part with parts of its own, and one without a number at all.
+    out.push_back({{"titled-part",
+                    {h("第五部分 合同条款"), p("合同双方应遵守本合同的约定。"), h("第六部分 应提交的有关格式范例"), p("资格文件部分"),
+                     p("一、符合参加政府采购活动应当具备的一般条件的承诺函"), p("（采购人）："), p("1、具有独立承担民事责任的能力；"),
+                     p("2、具有良好的商业信誉；"), p("商务技术文件部分"), p("一、投标函"), p("（采购人）："),
+                     p("二、授权委托书"), p("报价文件部分"), p("一、开标一览表（报价表）")}},
+                   {{"一般条件的承诺函", "投标函", "授权委托书", "开标一览表"},
+                    {"资格文件部分", "商务技术文件部分", "商务技术文件部分", "报价文件部分"},
+                    {},
+                    {},
+                    {}}});
+    out.push_back({{"template-part",
+                    {h("第四章 合同"), p("合同条款见本章。"), h("附件（投标文件模板）"), p("一、投标函"), p("致：            "),
+                     p("二、法定代表人授权委托书"), p("本人（姓名）系（投标人名称）的法定代表人。"), p("三、开标一览表")}},
+                   {{"投标函", "法定代表人授权委托书", "开标一览表"}, {}, {}, {}, {}}});
+    // Veto lists: a head of 28 characters and more, "5.7.1" items, heads ending "…将视为无效：", "…投标书无效：",
+    // "…视为无效投标：", "出现下列情形之一的，…"; a ▲ heading with its clause under it; denied wording.
+    out.push_back(
+        {{"veto-lists",
+          {h("第三章 评标办法"), p("5.7 无效标。有下列情形之一的，投标无效："), p("5.7.1投标人不具备招标文件中规定的资格要求的；"),
+           p("5.7.2投标文件未按照招标文件要求签署、盖章的；"), p("5.7.3投标报价超过招标文件中规定的最高限价的；"),
+           p("5.8 评标委员会对投标文件进行符合性审查。"),
+           p("评审时，投标人存在下列情形之一的，由评标委员会按照少数服从多数的原则认定后，其投标文件将视为无效："),
+           p("（1）投标文件未按招标文件要求加盖单位公章的；"), p("（2）投标文件未按招标文件要求加盖单位公章和签字的；"),
+           p("（3）投标文件未按招标文件要求加盖单位公章且未签字的；"), p("出现下列情形之一的，其投标书无效："),
+           p("1、投标文件提交的份数少于招标文件规定的；"), p("2、同一投标人提交两个以上不同的投标文件的；"),
+           p("投标人有下列行为之一的，视为无效投标："), p("（1）提供虚假材料谋取中标的；"), p("（2）与其他投标人恶意串通的；"),
+           p("▲1.投标报价"), p("本次招标涉及费用包括货物、运输、安装调试及税费等全部费用。"),
+           p("平均价90%的投标报价不进入第二次平均价的计算，但不做废标。"),
+           p("本评分细则不作为确定无效投标的评判标准，仅供评委参考。"),
+           p("如某个单项的评分超过所规定的分值范围，则该张打分表无效。"), p("业绩证明材料不全的，该项评分无效。")}},
+         {{},
+          {},
+          {{"5.7无效标", "5.7.1投标人不具备"},
+           {"5.7无效标", "5.7.2投标文件未按照"},
+           {"5.7无效标", "5.7.3投标报价超过"},
+           {"其投标文件将视为无效", "（1）投标文件未按招标文件要求加盖单位公章的"},
+           {"其投标文件将视为无效", "（2）投标文件未按招标文件要求加盖单位公章和签字"},
+           {"其投标文件将视为无效", "（3）投标文件未按招标文件要求加盖单位公章且未签字"},
+           {"其投标书无效", "1、投标文件提交的份数少于"},
+           {"其投标书无效", "2、同一投标人提交两个以上"},
+           {"视为无效投标", "（1）提供虚假材料"},
+           {"视为无效投标", "（2）与其他投标人恶意串通"}},
+          {"本次招标涉及费用包括货物"},
+          {"但不做废标", "不作为确定无效投标", "该张打分表无效", "该项评分无效", "5.8评标委员会"}}});
+    return out;
+}
+
+bool has_mark(const std::string& s) {
+    for (const auto& line : rules::collect_split(s))
+        if (st::heading_mark(util::trim_ws(line)) > 0) return true;
+    return false;
+}
+
+void check(const Case& c, const std::string& kind, const extract::ExtractedDoc& doc) {
+    const std::string where = c.doc.name + " (" + kind + ")";
+    auto tree = st::read_structure(doc);
+    for (const auto& b : tree.blocks) EXPECT_FALSE(has_mark(b.text)) << where << ": " << b.text;
+    for (const auto& n : tree.nodes) EXPECT_FALSE(has_mark(n.title)) << where << ": " << n.title;
+
+    if (!c.want.forms.empty()) {
+        ASSERT_TRUE(tree.format.has_value()) << where;
+        std::vector<std::string> got, groups;
+        for (const auto& f : tree.format->forms) got.push_back(squeeze(f.title)), groups.push_back(squeeze(f.group));
+        ASSERT_EQ(got.size(), c.want.forms.size()) << where << ": " << ::testing::PrintToString(got);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NE(got[i].find(squeeze(c.want.forms[i])), std::string::npos) << where << " form " << i << ": " << got[i];
+            if (i < c.want.groups.size()) EXPECT_EQ(groups[i], c.want.groups[i]) << where << " group " << i;
+        }
+    }
+
+    auto clauses = rules::scan_invalid_clauses(tree);
+    std::vector<std::string> texts;
+    for (const auto& cl : clauses) texts.push_back(squeeze(cl.text));
+    for (const auto& [head, item] : c.want.veto) {
+        bool found = false;
+        for (const auto& t : texts) found = found || (t.find(squeeze(head)) != std::string::npos && t.find(squeeze(item)) != std::string::npos);
+        EXPECT_TRUE(found) << where << ": " << head << " / " << item << "\n" << ::testing::PrintToString(texts);
+    }
+    for (const auto& star : c.want.star) {
+        bool found = false;
+        for (const auto& cl : clauses) found = found || (cl.mark_kind == "star" && squeeze(cl.text).find(squeeze(star)) != std::string::npos);
+        EXPECT_TRUE(found) << where << ": ▲ " << star;
+    }
+    for (const auto& no : c.want.never)
+        for (const auto& t : texts) EXPECT_EQ(t.find(squeeze(no)), std::string::npos) << where << ": " << t;
+    for (const auto& cl : clauses) {
+        EXPECT_FALSE(cl.text.ends_with("：")) << where << ": a head alone is no item: " << cl.text;
+        EXPECT_FALSE(has_mark(cl.text) || has_mark(cl.quote)) << where << ": " << cl.text;
+        bool verbatim = false;
+        for (const auto& pg : doc.pages) verbatim = verbatim || (pg.page == cl.page && pg.text.find(cl.quote) != std::string::npos);
+        EXPECT_TRUE(verbatim) << where << ": the quote is not on page " << cl.page << ": " << cl.quote;
+    }
+    // Items under one long head keep titles of their own, so the merge keeps every one.
+    auto items = parse::invalid_clause_items(clauses);
+    auto merged = chunk::dedup_items({items});
+    EXPECT_EQ(merged.items.size(), items.size()) << where;
+}
+
+}  // namespace structure_test
+
+using namespace structure_test;
+
+TEST(TenderStructure, QuotedShapesAsWordAndPdf) {
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-structure");
+    auto all = cases();
+    std::vector<FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    auto files = vorla_test::make_fixture_tenders(docs, dir);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_FALSE(files[i].docx.empty() || files[i].pdf.empty())
+            << all[i].doc.name << ": LibreOffice (libreoffice-writer-nogui) is needed";
+        for (const auto& [kind, path] : {std::pair{"docx", files[i].docx}, std::pair{"pdf", files[i].pdf}}) {
+            auto doc = extract::extract_document(path);
+            ASSERT_TRUE(doc.ok()) << doc.error();
+            check(all[i], kind, *doc);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(TenderStructure, NumberingSchemes) {
+    struct Row {
+        const char* text;
+        st::Scheme scheme;
+        std::vector<int> values;
+        const char* title;  // what follows the number
+    };
+    const Row rows[] = {
+        {"第六章 投标文件格式", st::Scheme::Chapter, {6}, "投标文件格式"},
+        {"第七部分   投标文件格式（附件）", st::Scheme::Chapter, {7}, "投标文件格式（附件）"},
+        {"第二节 评标", st::Scheme::Section, {2}, "评标"},
+        {"十四、 供应商需根据磋商文件制定的《服务方案》", st::Scheme::Han, {14}, "供应商需根据磋商文件制定的《服务方案》"},
+        {"四. 其他投标无效的情形：", st::Scheme::Han, {4}, "其他投标无效的情形："},
+        {"（一）投标函", st::Scheme::ParenHan, {1}, "投标函"},
+        {"(十)评标办法中要求提供的得分资料", st::Scheme::ParenHan, {10}, "评标办法中要求提供的得分资料"},
+        {"5.7.1投标人不具备招标文件中规定的资格要求的", st::Scheme::Dotted, {5, 7, 1}, "投标人不具备招标文件中规定的资格要求的"},
+        {"34. 4. 2 评标结果", st::Scheme::Dotted, {34, 4, 2}, "评标结果"},
+        {"15.投标函格式", st::Scheme::Dotted, {15}, "投标函格式"},
+        {"3.\t\t供应商认为有必要提供的其他文件", st::Scheme::Dotted, {3}, "供应商认为有必要提供的其他文件"},
+        {"1、未按招标文件的规定提供投标保证金的；", st::Scheme::Comma, {1}, "未按招标文件的规定提供投标保证金的；"},
+        {"（10)单位负责人为同一人", st::Scheme::ParenDigit, {10}, "单位负责人为同一人"},
+        {"2）表格可扩展。", st::Scheme::HalfParen, {2}, "表格可扩展。"},
+        {"③ 确定平均数", st::Scheme::Circled, {3}, "确定平均数"},
+        {"b. 符合参与政府采购活动资格条件的承诺函：", st::Scheme::Latin, {2}, "符合参与政府采购活动资格条件的承诺函："},
+        {"附件一", st::Scheme::Attachment, {1}, ""},
+        {"附表 3", st::Scheme::Attachment, {3}, ""},
+        {"附件2：质疑函范本及制作说明", st::Scheme::Attachment, {2}, "质疑函范本及制作说明"},
+        {"▲1.投标报价", st::Scheme::Dotted, {1}, "投标报价"},
+        {"2026年1月23日14时30分", st::Scheme::None, {}, ""},
+        {"12.55元/条", st::Scheme::None, {}, ""},
+        {"0.95、0.955、0.96", st::Scheme::None, {}, ""},
+        {"1.05倍", st::Scheme::None, {}, ""},
+        {"1 项目名称", st::Scheme::None, {}, ""},
+        {"附件：密封袋格式", st::Scheme::None, {}, ""},
+        {"一是加强管理", st::Scheme::None, {}, ""},
+    };
+    for (const auto& r : rows) {
+        auto n = st::read_numbering(r.text);
+        EXPECT_EQ(n.scheme, r.scheme) << r.text << " -> " << st::scheme_name(n.scheme);
+        if (r.scheme == st::Scheme::None) continue;
+        EXPECT_EQ(n.values, r.values) << r.text;
+        EXPECT_EQ(std::string_view(r.text).substr(n.title_at), r.title) << r.text;
+    }
+}
+
+TEST(TenderStructure, OneFilterForVetoItems) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto item
+    };
+    const Row rows[] = {
+        {"投标报价高于最高限价的，其投标作无效标处理。", ""},
+        {"▲1.供货单位按照供应合同规定的质量标准进行配送。", ""},
+        {"# ▲1.供货单位按照供应合同规定的质量标准进行配送。", ""},
+        {"平均价 90%的投标报价不进入第二次平均价的计算，但不做废标。", "negated"},
+        {"本评分细则不作为确定无效投标的评判标准。", "negated"},
+        {"如某个单项的评分超过所规定的分值范围，则该张打分表无效。", "other"},
+        {"业绩证明材料不全的，该项评分无效。", "other"},
+        {"第三章 评标办法……………………………… 12", "contents"},
+        {"投标无效的情形\t3", "contents"},
+        {"会应当否决其投标：", "fragment"},
+        {"出现下列情形之一的，评标委员会应当否决其投标：", "fragment"},
+        {"★", "fragment"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+
+    // The model's items pass the same filter, and lose the heading marks they copied.
+    std::string reply = R"({"basic":[],"qualification":[],"scoring":[],"docReq":[],"materials":[],"invalid":[
+        {"title":"否决","content":"会应当否决其投标："},
+        {"title":"废标","content":"平均价 90%的投标报价不进入第二次平均价的计算，但不做废标。"},
+        {"title":"打分表","content":"如某个单项的评分超过所规定的分值范围，则该张打分表无效。"},
+        {"title":"# ▲1.供货","content":"# ▲1.供货单位按照供应合同规定的质量标准进行配送。"}]})";
+    auto parsed = parse::parse_reply(reply, 0, "");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    ASSERT_EQ(parsed->items.size(), 1u);
+    EXPECT_EQ(parsed->items[0].title, "▲1.供货");
+    EXPECT_EQ(parsed->items[0].content, "▲1.供货单位按照供应合同规定的质量标准进行配送。");
+    ASSERT_FALSE(parsed->notes.empty());
+    EXPECT_NE(parsed->notes.back().find("3 条"), std::string::npos) << parsed->notes.back();
+}

@@ -1,0 +1,75 @@
+#include "support/struct_fixture.hpp"
+
+#include <fstream>
+
+#include "support/pdf_maker.hpp"
+
+namespace vorla_test {
+
+namespace {
+
+std::string esc(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '&') o += "&amp;";
+        else if (c == '<') o += "&lt;";
+        else if (c == '>') o += "&gt;";
+        else if (c == '\t') o += "<text:tab/>";
+        else o += c;
+    }
+    return o;
+}
+
+std::string fodt(const FixtureCase& c) {
+    std::string body;
+    for (const auto& p : c.paras) {
+        std::string style = p.page_break ? " text:style-name=\"PB\"" : "";
+        if (p.heading > 0)
+            body += "<text:h" + style + " text:outline-level=\"" + std::to_string(p.heading) + "\">" + esc(p.text) + "</text:h>\n";
+        else
+            body += "<text:p" + style + ">" + esc(p.text) + "</text:p>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="Noto Serif CJK SC" svg:font-family="'Noto Serif CJK SC'"/></office:font-face-decls>
+<office:styles>
+<style:default-style style:family="paragraph"><style:text-properties style:font-name="Noto Serif CJK SC" style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN" style:language-asian="zh" style:country-asian="CN"/></style:default-style>
+</office:styles>
+<office:automatic-styles>
+<style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/></style:page-layout>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="PL"/></office:master-styles>
+<office:body><office:text>
+)" + body + "</office:text></office:body></office:document>\n";
+}
+
+}  // namespace
+
+std::vector<FixtureFiles> make_fixture_tenders(const std::vector<FixtureCase>& cases, const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::vector<FixtureFiles> out(cases.size());
+    int st = 0;
+    run_cmd("command -v soffice >/dev/null 2>&1", &st);
+    if (st != 0) return out;
+    fs::create_directories(dir);
+    std::string inputs;
+    for (const auto& c : cases) {
+        fs::path src = dir / (c.name + ".fodt");
+        std::ofstream(src, std::ios::binary) << fodt(c);
+        inputs += " '" + src.string() + "'";
+    }
+    for (const char* fmt : {"docx", "pdf"})
+        run_cmd("timeout 300 soffice -env:UserInstallation=file://" + (dir / "lo-profile").string() +
+                    " --headless --norestore --convert-to " + fmt + " --outdir '" + dir.string() + "'" + inputs +
+                    " >/dev/null 2>&1",
+                &st);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        fs::path d = dir / (cases[i].name + ".docx"), p = dir / (cases[i].name + ".pdf");
+        if (fs::exists(d)) out[i].docx = d;
+        if (fs::exists(p)) out[i].pdf = p;
+    }
+    return out;
+}
+
+}  // namespace vorla_test

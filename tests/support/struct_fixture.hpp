@@ -1,0 +1,33 @@
+// Small tenders in the shapes buyers write, made by LibreOffice: each case is a
+// list of paragraphs (a heading level for Word heading paragraphs, a page break
+// before some) written as flat OpenDocument text and converted, all cases in one
+// soffice run per format, to .docx and PDF. The readers then read them as they
+// read a buyer's file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorla_test {
+
+struct FixturePara {
+    std::string text;
+    int heading = 0;          // outline level 1..6 (a Word heading paragraph), 0 for body text
+    bool page_break = false;  // starts a new page
+};
+
+struct FixtureCase {
+    std::string name;  // file stem: letters, digits, '-'
+    std::vector<FixturePara> paras;
+};
+
+struct FixtureFiles {
+    std::filesystem::path docx, pdf;  // empty when the conversion failed
+};
+
+// Writes every case into `dir` and converts them; one entry per case, in order.
+// Without soffice every path is empty.
+std::vector<FixtureFiles> make_fixture_tenders(const std::vector<FixtureCase>& cases, const std::filesystem::path& dir);
+
+}  // namespace vorla_test
