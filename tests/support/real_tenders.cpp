@@ -1,0 +1,96 @@
+#include "support/real_tenders.hpp"
+
+namespace vorla_test {
+
+std::filesystem::path real_tenders_dir() {
+#ifdef VORLA_FIXTURES_DIR
+    std::filesystem::path dir = std::filesystem::path(VORLA_FIXTURES_DIR) / "tenders";
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return dir;
+#endif
+    return {};
+}
+
+// Read by hand from each tender (the fixtures' ANSWERS.md quotes the line of
+// each). Values are in the rule layer's normal form: dates as
+// YYYY-MM-DDTHH:MM:SS, amounts in whole yuan. An empty value: not stated, and
+// nothing may be proposed for it: a deposit the tender waives ("本项目不收取投
+// 标保证金"), an opening that a negotiation never has, a ceiling given only per
+// unit ("单价控制价：12.55元/条").
+const std::vector<RealTender>& real_tender_key() {
+    static const std::vector<RealTender> key = {
+        {"t01.pdf",  // cover is a picture; the 招标估算 column of the notice table is the budget
+         {{"projectName", "运河湾AI漫剧基地电脑设备采购安装项目"},
+          {"projectCode", ""},
+          {"purchaser", "嘉兴运河湾城投集团有限公司"},
+          {"agency", "浙江和诚房地产估价有限公司"},
+          {"bidDeadline", "2026-01-23T14:30:00"},
+          {"openTime", "2026-01-23T14:30:00"},  // "开标时间：同投标文件递交截止时间"
+          {"budgetYuan", "2486260"},
+          {"priceCapYuan", "2486260"},
+          {"depositYuan", "40000"}}},  // "人民币大写：肆万元" only
+        {"t02.pdf",  // two-column cover timetable, a deadline wrapped after 年
+         {{"projectName", "宁波华润兴光燃气有限公司2026年度短信息业务服务项目"},
+          {"projectCode", ""},
+          {"purchaser", "宁波华润兴光燃气有限公司"},
+          {"agency", "宁波华欣建设项目管理有限公司"},
+          {"bidDeadline", "2026-01-23T09:30:00"},
+          {"openTime", ""},  // only "开标时间和地点 见投标人须知前附表", which has no such row
+          {"budgetYuan", "400000"},  // "本项目采购总预算 40 万元"
+          {"priceCapYuan", "400000"},  // "招标控制价（最高投标限价):400000元"
+          {"depositYuan", "5000"}}},
+        {"t03.pdf",  // no usable text layer: nothing can be read without recognition
+         {{"projectName", ""},
+          {"projectCode", ""},
+          {"purchaser", ""},
+          {"agency", ""},
+          {"bidDeadline", ""},
+          {"openTime", ""},
+          {"budgetYuan", ""},
+          {"priceCapYuan", ""},
+          {"depositYuan", ""}}},
+        {"t04.docx",  // competitive negotiation: no agency, no opening, a unit ceiling only
+         {{"projectName", "2026-2027年四川IPTV业务视听内容元数据维护服务采购项目"},
+          {"projectCode", "XHSTXMT-202605-CS02"},
+          {"purchaser", "四川星海视听新媒体有限公司"},
+          {"agency", ""},
+          {"bidDeadline", "2026-06-11T10:00:00"},
+          {"openTime", ""},
+          {"budgetYuan", "923680"},  // "预算923680元/年"
+          {"priceCapYuan", ""},
+          {"depositYuan", ""}}},
+        {"t05.doc",
+         {{"projectName", "浙江省中医院荧光定量PCR仪等实验设备项目"},
+          {"projectCode", "0625-25215B86-5"},
+          {"purchaser", "浙江省中医院"},
+          {"agency", "浙江省国际技术设备招标有限公司"},
+          {"bidDeadline", "2026-01-21T09:20:00"},
+          {"openTime", "2026-01-21T09:20:00"},
+          {"budgetYuan", "2470700"},
+          {"priceCapYuan", "2470700"},
+          {"depositYuan", ""}}},
+        {"t06.doc",  // six lots, their ceilings on one line
+         {{"projectName", "2026年助力专项整治产品质量监督抽查服务采购项目"},
+          {"projectCode", "330000253250010000469"},
+          {"purchaser", "浙江省市场监督管理局"},
+          {"agency", "浙江泛亚工程咨询有限公司"},
+          {"bidDeadline", "2026-01-22T09:30:00"},
+          {"openTime", "2026-01-22T09:30:00"},
+          {"budgetYuan", "2610000"},
+          {"priceCapYuan", "2610000"},  // the six lots' ceilings together
+          {"depositYuan", ""}}},
+        {"t07.doc",
+         {{"projectName", "温州医科大学附属第二医院特殊膳食（全营养配方食品--整蛋白型）"},
+          {"projectCode", "330000253210270000287-ZJ-2573350-11"},
+          {"purchaser", "温州医科大学附属第二医院"},
+          {"agency", "浙江国际招投标有限公司"},
+          {"bidDeadline", "2026-01-22T13:30:00"},
+          {"openTime", "2026-01-22T13:30:00"},
+          {"budgetYuan", "200000"},
+          {"priceCapYuan", "200000"},
+          {"depositYuan", ""}}},
+    };
+    return key;
+}
+
+}  // namespace vorla_test
