@@ -3,21 +3,11 @@
 #include <fstream>
 
 #include "support/pdf_maker.hpp"
+#include "support/word_maker.hpp"
 
 namespace vorla_test {
 
 namespace {
-
-std::string xml_escape(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        if (c == '&') o += "&amp;";
-        else if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else o += c;
-    }
-    return o;
-}
 
 std::string p(const std::string& text, const char* style = nullptr) {
     std::string open = style ? std::string("<text:p text:style-name=\"") + style + "\">" : "<text:p>";

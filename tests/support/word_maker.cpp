@@ -45,6 +45,17 @@ std::string word_document(const std::string& body) {
            body + "</w:body></w:document>";
 }
 
+std::string xml_escape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '&') o += "&amp;";
+        else if (c == '<') o += "&lt;";
+        else if (c == '>') o += "&gt;";
+        else o += c;
+    }
+    return o;
+}
+
 std::string flat_odt(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -58,19 +69,29 @@ bool have_program(const std::string& name) {
     return r.code == 0;
 }
 
-fs::path soffice_convert(const fs::path& src, const std::string& filter, const fs::path& out_dir) {
-    if (!have_program("soffice")) return {};
+std::vector<fs::path> soffice_convert_all(const std::vector<fs::path>& srcs, const std::string& filter,
+                                          const fs::path& out_dir) {
+    std::vector<fs::path> made(srcs.size());
+    if (srcs.empty() || !have_program("soffice")) return made;
     fs::create_directories(out_dir);
     fs::path profile = make_temp_dir("vorla-lo-profile");
-    auto r = run_program({"/usr/bin/env", "timeout", "180", "soffice", "--headless", "--norestore",
-                          "-env:UserInstallation=file://" + profile.string(), "--convert-to", filter, "--outdir",
-                          out_dir.string(), src.string()});
+    std::vector<std::string> argv{"/usr/bin/env", "timeout", "300", "soffice", "--headless", "--norestore",
+                                  "-env:UserInstallation=file://" + profile.string(), "--convert-to", filter,
+                                  "--outdir", out_dir.string()};
+    for (const auto& s : srcs) argv.push_back(s.string());
+    auto r = run_program(argv);
     std::error_code ec;
     fs::remove_all(profile, ec);
     std::string ext = filter.substr(0, filter.find(':'));
-    fs::path out = out_dir / (src.stem().string() + "." + ext);
-    if (r.code != 0 || !fs::exists(out)) return {};
-    return out;
+    for (std::size_t i = 0; i < srcs.size(); ++i) {
+        fs::path out = out_dir / (srcs[i].stem().string() + "." + ext);
+        if (r.code == 0 && fs::exists(out)) made[i] = out;
+    }
+    return made;
+}
+
+fs::path soffice_convert(const fs::path& src, const std::string& filter, const fs::path& out_dir) {
+    return soffice_convert_all({src}, filter, out_dir).front();
 }
 
 bool pandoc_convert(const fs::path& src, const fs::path& out) {

@@ -25,8 +25,17 @@ std::string word_document(const std::string& body);
 // produced file or an empty path when LibreOffice is missing or failed.
 fs::path soffice_convert(const fs::path& src, const std::string& filter, const fs::path& out_dir);
 
+// Converts every file of `srcs` in one soffice run (one start for many small
+// documents); answers the produced files in the same order, an empty path
+// where that conversion failed.
+std::vector<fs::path> soffice_convert_all(const std::vector<fs::path>& srcs, const std::string& filter,
+                                          const fs::path& out_dir);
+
 // pandoc `src` -o `out`; false when pandoc is missing or failed.
 bool pandoc_convert(const fs::path& src, const fs::path& out);
+
+// Text as XML character data: "&", "<" and ">" escaped.
+std::string xml_escape(const std::string& s);
 
 // A flat OpenDocument text around body XML (text:p, text:h, ...).
 std::string flat_odt(const std::string& body);

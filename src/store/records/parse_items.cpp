@@ -223,9 +223,12 @@ std::vector<ExtractedItem> basic_fact_items(const std::vector<rules::Fact>& fact
     }
     for (const auto& m : model_basic) {
         std::string_view t = util::trim_ws(m.title);
+        // A fact's label may carry a word more ("预算金额（每年）"): its key's label counts.
         bool covered = false;
-        for (const auto& f : facts)
-            if (t == f.label) covered = true;
+        for (const auto& f : facts) {
+            const auto* field = rules::basic_field(f.key);
+            if (t == f.label || (field && t == field->label)) covered = true;
+        }
         if (covered) continue;
         bool refused = false;
         for (const auto& bf : rules::basic_fields())

@@ -3,6 +3,7 @@
 
 #include "base/crash.hpp"
 #include "json/json_write.hpp"
+#include "store/rules/fact_shapes.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
@@ -15,33 +16,48 @@ namespace json = ipc::json;
 
 namespace {
 
+namespace fs = factshape;
+
 struct KeyPattern {
     const char* key;
-    std::string_view text;
+    std::string_view text;  // "~" stands for the layout's spaces inside a label ("采   购   人")
 };
 
-// The field patterns, in the order the scan tries them.
+// The field patterns, in the order the scan tries them; a key may have several,
+// tried in turn while it has no value on the page.
 constexpr KeyPattern kKeyPatterns[] = {
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交)(?:文件)?(?:的)?(?:递交|提交|接收|截止)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re(开标(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?:项目|招标|采购|标段|包)编\s*号[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
     {"projectName",
-     R"re((?:项目|招标|采购)名\s*称(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:项~目|招~标|采~购)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself, a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:采购人|招标人|建设单位|采购单位|招标单位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名称|全称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
-    {"agency", R"re((?:采购代理机构|招标代理机构|代理机构|集中采购机构)[^\n：:]{0,6}[：:]\s*([^\n。；;]{2,50}))re"},
+     R"re((?:采~购~人|招~标~人|建~设~单~位|采~购~单~位|招~标~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+    // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
+    {"purchaser",
+     R"re((?:采购人|招标人|采购单位|招标单位)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
+    {"agency",
+     R"re((?:采~购~代~理~机~构|招~标~代~理~机~构|代~理~机~构|集~中~采~购~机~构|招~标~代~理(?:~人)?|采~购~代~理(?:~人)?)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+    {"agency",
+     R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
-    {"priceCapYuan", R"re((?:最高限价|招标控制价|最高投标限价|控制价)[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
+    {"priceCapYuan",
+     R"re((?:最高限价|招标控制价|最高投标限价|控制价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"depositYuan", R"re(投标保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
      R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
 };
+
+// The pattern text as the engine receives it: "~" becomes up to three spaces.
+std::string expand_pattern(std::string_view text) {
+    return util::replace_all(text, "~", "[ \\t　]{0,3}");
+}
 
 struct CompiledKeyPattern {
     const char* key;
@@ -52,7 +68,7 @@ const std::vector<CompiledKeyPattern>& key_fact_patterns() {
     static const std::vector<CompiledKeyPattern> table = [] {
         std::vector<CompiledKeyPattern> t;
         for (const auto& p : kKeyPatterns) {
-            auto r = util::Regex::compile(p.text);
+            auto r = util::Regex::compile(expand_pattern(p.text));
             if (!r) lib::fatal(std::string("关键事实正则必须可编译: ") + r.error());
             t.push_back({p.key, std::move(r).value()});
         }
@@ -61,21 +77,8 @@ const std::vector<CompiledKeyPattern>& key_fact_patterns() {
     return table;
 }
 
-bool has_key(const std::vector<Fact>& list, std::string_view key) {
-    for (const auto& f : list)
-        if (f.key == key) return true;
-    return false;
-}
-
-Fact make_fact(const BasicField& field, std::string value, std::string_view raw, std::uint32_t page) {
-    Fact f;
-    f.key = field.key;
-    f.label = field.label;
-    f.value = std::move(value);
-    f.raw = truncate_chars(util::trim_ws(raw), 120);
-    f.anchor = page;
-    return f;
-}
+using fs::has_key;
+using fs::make_fact;
 
 bool ends_sentence(std::string_view s) {
     std::u32string u = ts::to_u32(util::trim_ws(s));
@@ -84,8 +87,25 @@ bool ends_sentence(std::string_view s) {
     return c == U'。' || c == U'！' || c == U'；' || c == U'!' || c == U';';
 }
 
+// "开标时间：同投标文件递交截止时间": the opening is the deadline, whatever it reads.
+bool same_as_deadline(std::string_view candidate) {
+    std::string_view t = util::trim_ws(candidate);
+    return (t.starts_with("同") || t.starts_with("与")) && ts::contains(t, "截止") && ts::chars(t) <= 24;
+}
+
+// What the scan of one document keeps beyond each page's first values.
+struct DocScan {
+    std::optional<Fact> open_as_deadline;  // an opening given as the deadline, where it was said
+    std::vector<Fact> names;               // every project name read, in page order
+};
+
+void note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page) {
+    if (doc.open_as_deadline) return;
+    doc.open_as_deadline = make_fact(*basic_field("openTime"), "", candidate, page);
+}
+
 // Announcement sub-sections such as 「三、开标时间和地点」 with their field lines.
-void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector<Fact>& list, DocScan& doc) {
     const auto& heading = patterns::rules::notice_heading();
     const auto& field_line = patterns::rules::notice_field();
     const auto& numbering = patterns::rules::cell_numbering();
@@ -110,6 +130,10 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
             if (has_key(list, key)) continue;
             const BasicField* field = basic_field(key);
             std::string candidate(m->str(lines[li], 2));
+            if (std::string_view(key) == "openTime" && same_as_deadline(candidate)) {
+                note_open_as_deadline(doc, candidate, page);
+                continue;
+            }
             if (field->kind == ValueKind::Text) {
                 for (std::size_t k = 1; k <= 3 && li + k < lines.size(); ++k) {
                     if (ends_sentence(candidate)) break;
@@ -137,15 +161,7 @@ bool is_money_key(std::string_view key) {
     return key == "budgetYuan" || key == "priceCapYuan" || key == "depositYuan";
 }
 
-// The unit a label carries in brackets ("预算金额（元）", "采购预算（万元）"), for an
-// amount written after it without one; empty when the label names none.
-std::string_view label_unit(std::string_view label) {
-    for (std::string_view u : {"（万元）", "(万元)", "（人民币万元）", "（万元人民币）"})
-        if (ts::contains(label, u)) return "万元";
-    for (std::string_view u : {"（元）", "(元)", "（人民币元）", "（元人民币）", "（人民币）"})
-        if (ts::contains(label, u)) return "元";
-    return {};
-}
+bool is_name_key(std::string_view key) { return key == "projectName" || key == "purchaser" || key == "agency"; }
 
 // The leading amount of a candidate ("1860000.00", "￥1,860,000"), or empty.
 std::string leading_number(std::string_view c) {
@@ -197,6 +213,24 @@ std::string cut_at_next_field(std::string_view c) {
     return only_blank ? std::string() : out;
 }
 
+// The cleaning a name takes after its label: the 名称 prefix, the contact fields
+// and seal notes after it, the next field's label, the envelope's choice note,
+// and the layout's spaces.
+std::string clean_name(std::string_view key, std::string candidate) {
+    if (key == "purchaser" || key == "agency") {
+        if (auto p = patterns::rules::name_prefix().find(candidate)) candidate = candidate.substr(p->end());
+        if (auto c = patterns::rules::contact_field().find(candidate)) candidate = candidate.substr(0, c->start());
+        candidate = util::trim_ws_copy(candidate);
+    }
+    candidate = fs::cut_seal_notes(candidate);
+    candidate = cut_at_next_field(candidate);
+    candidate = fs::cut_at_field_label(candidate);
+    if (key == "projectName") candidate = fs::drop_choice_note(candidate);
+    candidate = fs::drop_layout_spaces(candidate);
+    if (fs::is_field_word(candidate)) return {};
+    return candidate;
+}
+
 // A label line without a colon that goes on past its label words reaches into
 // the next line only by accident ("开标时间和地点" above a sentence); a bare label
 // cell above its value ("投标截止时间" / "2026年…") does not.
@@ -217,68 +251,173 @@ std::string_view next_line_after(std::string_view text, std::size_t end) {
     return util::trim_ws(text.substr(nl + 1, stop == std::string_view::npos ? std::string_view::npos : stop - nl - 1));
 }
 
-void scan_field_patterns(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
-    for (const auto& kp : key_fact_patterns()) {
-        if (has_key(list, kp.key)) continue;
-        const BasicField* field = basic_field(kp.key);
-        std::string_view key = kp.key;
-        std::size_t from = 0;
-        while (from <= text.size()) {
-            auto m = kp.re.find(text, from);
-            if (!m) break;
-            from = m->end() > m->start() ? m->end() : m->end() + 1;
-            int g = m->has(1) ? 1 : 2;
-            std::string candidate(util::trim_ws(m->str(text, g)));
-            if (candidate.empty()) continue;
-            const std::size_t g_start = m->groups[g]->first, g_end = m->groups[g]->second;
-            std::string_view label = text.substr(m->start(), g_start - m->start());
-            if (label_runs_into_next_line(label)) continue;
-            if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m->start())) continue;
-            if (is_money_key(key) && unit_price_label(text, m->start())) continue;
-            if (key == "purchaser" || key == "agency") {
-                if (auto p = patterns::rules::name_prefix().find(candidate)) candidate = candidate.substr(p->end());
-                if (auto c = patterns::rules::contact_field().find(candidate)) candidate = candidate.substr(0, c->start());
-                candidate = util::trim_ws_copy(candidate);
-            }
-            if (field->kind == ValueKind::Text) candidate = cut_at_next_field(candidate);
-            if (candidate.empty()) continue;
-            if (key == "projectName") {
-                std::string_view before = text.substr(0, m->start());
-                if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") continue;
-            }
-            // A table row's gap ("投标截止时间 | 2026 …") may have taken the value's first
-            // digits: the value then starts at the first digit after the label.
-            if (field->kind != ValueKind::Text) {
-                std::size_t digit = label.find_first_of("0123456789");
-                if (digit != std::string_view::npos)
-                    candidate = std::string(util::trim_ws(text.substr(m->start() + digit, g_end - m->start() - digit)));
-            }
-            if (is_money_key(key) && !amount_belongs_to_label(candidate)) continue;
-            auto value = normalize_fact_value(field->kind, candidate);
-            if (!value && is_money_key(key)) {
-                std::string_view unit = label_unit(label);
-                std::string number = leading_number(candidate);
-                if (!unit.empty() && !number.empty()) value = normalize_fact_value(field->kind, number + std::string(unit));
-            }
-            // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
-            bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
-            if (field->kind == ValueKind::DateTime && (!value || date_only)) {
-                bool at_line_end = g_end >= text.size() || text[g_end] == '\n' || text[g_end] == '\r';
-                std::string_view next = at_line_end ? next_line_after(text, g_end) : std::string_view{};
-                if (!next.empty() && !next.starts_with("|") && !ts::contains(next, "：") && !ts::contains(next, ":")) {
-                    std::string joined = candidate + std::string(next);
-                    if (auto again = normalize_fact_value(field->kind, joined);
-                        again && (!value || again->find('T') != std::string::npos)) {
-                        value = std::move(again);
-                        candidate = std::move(joined);
-                    }
-                }
-            }
-            if (!value || !basic_value_plausible(key, *value)) continue;
-            list.push_back(make_fact(*field, std::move(*value), candidate, page));
-            break;
+// The rest of the line from byte `from`.
+std::string_view rest_of_line(std::string_view text, std::size_t from) {
+    std::size_t nl = text.find('\n', from);
+    return text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
+}
+
+// A date cut by the line's end after its year or month ("…为2026年" / "01月23日…").
+bool date_wraps(std::string_view candidate) {
+    std::string_view t = util::trim_ws(candidate);
+    if (!(t.ends_with("年") || t.ends_with("月"))) return false;
+    std::string_view head = util::trim_ws(t.substr(0, t.size() - 3));
+    return !head.empty() && head.back() >= '0' && head.back() <= '9';
+}
+
+// Whether the table row at byte `pos` is a header row: the reader writes a
+// separator row ("| --- | --- |") under it. A header cell names a column and
+// holds no value ("| 序号 | 项目名称 | 计量单位 |").
+bool in_header_row(std::string_view text, std::size_t pos) {
+    std::string_view next = next_line_after(text, pos);
+    if (!next.starts_with("|")) return false;
+    return next.find_first_not_of("|-: \t") == std::string_view::npos && ts::contains(next, "-");
+}
+
+// The value of one match, or nothing when the match holds none. `label` is the
+// text from the match's start to its value; `label_out` takes the fact's label
+// when the value needs a word more ("预算金额（每年）").
+std::optional<std::string> read_match(std::string_view text, const util::RegexMatch& m, int g, std::string_view key,
+                                      std::string& candidate, std::string& label_out, std::uint32_t page,
+                                      DocScan& doc) {
+    const BasicField* field = basic_field(key);
+    const std::size_t g_start = m.groups[g]->first, g_end = m.groups[g]->second;
+    std::string_view label = text.substr(m.start(), g_start - m.start());
+    if (label_runs_into_next_line(label)) return std::nullopt;
+    if (g == 2 && in_header_row(text, m.start())) return std::nullopt;
+    if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
+    if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
+    if (key == "openTime" && same_as_deadline(candidate)) {
+        note_open_as_deadline(doc, candidate, page);
+        return std::nullopt;
+    }
+    if (field->kind == ValueKind::Text) {
+        candidate = is_name_key(key) ? clean_name(key, candidate) : cut_at_next_field(candidate);
+        if (candidate.empty()) return std::nullopt;
+    }
+    if (key == "projectName") {
+        std::string_view before = text.substr(0, m.start());
+        if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") return std::nullopt;
+    }
+    // A table row's gap ("投标截止时间 | 2026 …") may have taken the value's first
+    // digits: the value then starts at the first digit after the label.
+    if (field->kind != ValueKind::Text) {
+        std::size_t digit = label.find_first_of("0123456789");
+        if (digit != std::string_view::npos) {
+            std::string_view from_digit = text.substr(m.start() + digit, g_end - m.start() - digit);
+            std::size_t stop = std::min({from_digit.find("。"), from_digit.find("；"), from_digit.find(';')});
+            candidate = std::string(util::trim_ws(from_digit.substr(0, stop)));
         }
     }
+    std::optional<std::string> value;
+    if (is_money_key(key)) {
+        if (fs::amount_split_by_layout(candidate)) return std::nullopt;
+        std::string_view unit = fs::label_unit(label);
+        // Every lot's amount on one line: their total, never the first lot's alone.
+        std::string_view line = util::trim_ws(rest_of_line(text, g_start));
+        if (auto lots = fs::lot_amounts(line, unit)) {
+            candidate = std::string(line);
+            label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
+            return fs::money_total(lots->total);
+        }
+        if (!amount_belongs_to_label(candidate)) return std::nullopt;
+        value = normalize_fact_value(field->kind, candidate);
+        if (!value) {
+            std::string number = leading_number(candidate);
+            if (!unit.empty() && !number.empty()) value = normalize_fact_value(field->kind, number + std::string(unit));
+        }
+        if (value && fs::yearly_amount(candidate)) label_out = std::string(field->label) + "（每年）";
+        return value;
+    }
+    value = normalize_fact_value(field->kind, candidate);
+    // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
+    bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
+    if (field->kind == ValueKind::DateTime && (!value || date_only)) {
+        bool at_line_end = g_end >= text.size() || text[g_end] == '\n' || text[g_end] == '\r';
+        std::string_view next = at_line_end ? next_line_after(text, g_end) : std::string_view{};
+        bool plain_next = !ts::contains(next, "：") && !ts::contains(next, ":");
+        bool continues = date_wraps(candidate) && !next.empty() && next.front() >= '0' && next.front() <= '9';
+        if (!next.empty() && !next.starts_with("|") && (plain_next || continues)) {
+            std::string joined = candidate + std::string(next);
+            if (auto again = normalize_fact_value(field->kind, joined);
+                again && (!value || again->find('T') != std::string::npos)) {
+                value = std::move(again);
+                candidate = std::move(joined);
+            }
+        }
+    }
+    return value;
+}
+
+// The accepted values of one pattern on a page, in order; only the first unless `all`.
+std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view text, std::uint32_t page, DocScan& doc,
+                                 bool all) {
+    std::vector<Fact> out;
+    const BasicField* field = basic_field(kp.key);
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        auto m = kp.re.find(text, from);
+        if (!m) break;
+        int g = m->has(1) ? 1 : 2;
+        // A refused match is read again from its value on: the value may hold the
+        // line that carries the field ("…开标时间和地点" / "1.开标时间：…").
+        from = m->groups[g]->first > m->start() ? m->groups[g]->first : m->end() + 1;
+        std::string candidate(util::trim_ws(m->str(text, g)));
+        if (candidate.empty()) continue;
+        std::string label = field->label;
+        auto value = read_match(text, *m, g, kp.key, candidate, label, page, doc);
+        if (!value || !basic_value_plausible(kp.key, *value)) continue;
+        Fact f = make_fact(*field, std::move(*value), candidate, page);
+        f.label = std::move(label);
+        out.push_back(std::move(f));
+        if (!all) break;
+        from = m->end() > m->start() ? m->end() : m->end() + 1;
+    }
+    return out;
+}
+
+void scan_field_patterns(std::string_view text, std::uint32_t page, std::vector<Fact>& list, DocScan& doc) {
+    for (const auto& kp : key_fact_patterns()) {
+        bool name = std::string_view(kp.key) == "projectName";
+        if (has_key(list, kp.key) && !name) continue;
+        auto found = pattern_values(kp, text, page, doc, name);
+        if (name) doc.names.insert(doc.names.end(), found.begin(), found.end());
+        if (!found.empty() && !has_key(list, kp.key)) list.push_back(std::move(found.front()));
+    }
+}
+
+// The project name: the first one read, unless a later one is the same name
+// written in full ("荧光定量PCR仪等实验设备" on the cover, "浙江省中医院荧光定量PCR仪
+// 等实验设备项目" in the data sheet): the cover, the page header and every form
+// of the bid carry it.
+void prefer_full_name(std::vector<Fact>& facts, const DocScan& doc) {
+    for (auto& f : facts) {
+        if (f.key != "projectName") continue;
+        for (const auto& later : doc.names)
+            if (auto full = fs::fuller_name(f.value, later.value)) {
+                f.value = *full;
+                f.raw = later.raw;
+                f.anchor = later.anchor;
+            }
+    }
+}
+
+// An opening given as the deadline takes the deadline's value where it was said,
+// unless an opening time of its own was read on an earlier page.
+void resolve_open_as_deadline(std::vector<Fact>& facts, const DocScan& doc) {
+    if (!doc.open_as_deadline) return;
+    const Fact* deadline = nullptr;
+    Fact* open = nullptr;
+    for (auto& f : facts) {
+        if (f.key == "bidDeadline") deadline = &f;
+        if (f.key == "openTime") open = &f;
+    }
+    if (!deadline) return;
+    if (open && open->anchor <= doc.open_as_deadline->anchor) return;
+    Fact f = *doc.open_as_deadline;
+    f.value = deadline->value;
+    if (open) *open = std::move(f);
+    else facts.push_back(std::move(f));
 }
 
 void sort_facts(std::vector<Fact>& facts) {
@@ -291,8 +430,18 @@ void sort_facts(std::vector<Fact>& facts) {
 bool amount_belongs_to_label(std::string_view c) {
     for (std::string_view w : {"计取", "收取", "计费", "费率", "基数"})
         if (ts::contains(c, w)) return false;
-    for (std::string_view w : {"元/", "元／", "元每"})
-        if (ts::contains(c, w)) return false;
+    // A price per unit ("8.60元/条") is no amount of the whole; one per year is
+    // ("923680元/年"). Only the first amount's unit counts: a unit price later on
+    // the line ("400000元，最高投标单价：0.0344元/条") is another field's.
+    std::string compact = util::remove_white_space(c);
+    if (auto m = patterns::rules::amount().find(compact)) {
+        std::string_view after = std::string_view(compact).substr(m->end());
+        bool per = after.starts_with("/") || after.starts_with("／") || after.starts_with("每");
+        if (per && !fs::yearly_amount(compact)) return false;
+    } else {
+        for (std::string_view w : {"元/", "元／", "元每"})
+            if (ts::contains(c, w)) return false;
+    }
     std::size_t digit = c.find_first_of("0123456789");
     std::string_view lead = c.substr(0, digit == std::string_view::npos ? c.size() : digit);
     for (std::string_view w : {"，", ",", "；", ";", "。", "按", "不足"})
@@ -302,15 +451,29 @@ bool amount_belongs_to_label(std::string_view c) {
 
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc) {
     KeyFacts out;
+    DocScan scan;
     const std::size_t all = basic_fields().size();
+    bool complete = false;
     for (const auto& p : doc.pages) {
+        if (complete) {
+            // Every key has its value: only later names are still read, for the full one.
+            for (const auto& kp : key_fact_patterns())
+                if (std::string_view(kp.key) == "projectName")
+                    for (auto& f : pattern_values(kp, p.text, p.page, scan, true)) scan.names.push_back(std::move(f));
+            continue;
+        }
         std::vector<Fact> page_list;
-        scan_notice_sections(p.text, p.page, page_list);
-        scan_field_patterns(p.text, p.page, page_list);
+        scan_notice_sections(p.text, p.page, page_list, scan);
+        scan_field_patterns(p.text, p.page, page_list, scan);
+        fs::scan_column_timetable(p.text, p.page, page_list);
+        fs::scan_table_amounts(p.text, p.page, page_list);
+        fs::scan_role_brackets(p.text, p.page, page_list);
         for (auto& f : page_list)
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
-        if (out.facts.size() >= all) break;
+        complete = out.facts.size() >= all;
     }
+    prefer_full_name(out.facts, scan);
+    resolve_open_as_deadline(out.facts, scan);
     sort_facts(out.facts);
     return out;
 }
@@ -447,7 +610,7 @@ RuleStage run_rule_stage(const extract::ExtractedDoc& doc) {
 
 std::vector<std::string> rule_stage_patterns() {
     std::vector<std::string> out;
-    for (const auto& kp : kKeyPatterns) out.emplace_back(kp.text);
+    for (const auto& kp : kKeyPatterns) out.push_back(expand_pattern(kp.text));
     for (const auto& row : patterns::catalogue())
         if (std::string_view(row.module) == "rules") out.emplace_back(row.text);
     return out;

@@ -76,6 +76,13 @@ std::optional<std::string> normalize_datetime(std::string_view text) {
     auto d = ascii_number(dm->str(text, 3));
     if (!y || !mo || !d) return std::nullopt;
     if (*y < 2000 || *y > 2199 || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
+    // "2026 年 1 月 2 3 日": a Chinese date whose day runs on past a space is
+    // split by the layout, and its first digit is no day.
+    if (std::string_view whole = dm->str(text, 0); ts::contains(whole, "月") && !ts::contains(whole, "日")) {
+        std::string_view after = ltrim_ws(text.substr(dm->end()));
+        bool gap = after.size() < text.size() - dm->end() || util::trim_ws(whole).size() < whole.size();
+        if (gap && !after.empty() && after.front() >= '0' && after.front() <= '9') return std::nullopt;
+    }
     std::string date = std::to_string(*y) + "-" + two_digits(*mo) + "-" + two_digits(*d);
     auto tm = patterns::rules::time_of_day().find(text, dm->end());
     if (!tm) return date;

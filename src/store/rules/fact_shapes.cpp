@@ -1,0 +1,451 @@
+#include "store/rules/fact_shapes.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "store/rules/patterns.hpp"
+#include "store/rules/text_steps.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::rules::factshape {
+
+namespace ts = textsteps;
+
+namespace {
+
+bool is_han(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Full-width punctuation and forms (ideographic space excluded: it is white space).
+bool is_wide_mark(char32_t c) { return (c > 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF); }
+
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+bool is_seal_word_note(std::u32string_view note) {
+    for (std::u32string_view w : {U"盖", U"章", U"签字", U"签名", U"印"})
+        if (note.find(w) != std::u32string_view::npos) return true;
+    return false;
+}
+
+// The bracket note that opens at `open` in `u`: the index after its closing
+// bracket, or npos when it does not close on the text.
+std::size_t note_end(const std::u32string& u, std::size_t open) {
+    for (std::size_t i = open + 1; i < u.size(); ++i) {
+        if (u[i] == U'）' || u[i] == U')') return i + 1;
+        if (u[i] == U'（' || u[i] == U'(' || u[i] == U'\n') return std::u32string::npos;
+    }
+    return std::u32string::npos;
+}
+
+// Labels of other fields that may follow a name on its line or in its cell.
+constexpr std::array<std::u32string_view, 26> kFieldWords = {
+    U"投标人",   U"供应商",   U"采购人",   U"招标人", U"采购单位", U"招标单位", U"代理机构", U"项目编号", U"招标编号",
+    U"采购编号", U"编号",     U"标段",     U"标项",   U"包号",     U"日期",     U"时间",     U"地址",     U"地点",
+    U"联系人",   U"电话",     U"传真",     U"邮编",   U"法定代表人", U"委托代理人", U"授权代表", U"签字"};
+
+bool is_number_char(char32_t c) { return is_ascii_digit(c) || c == U'.' || c == U',' || c == U'，'; }
+
+std::vector<std::string_view> table_cells(std::string_view line) {
+    std::vector<std::string_view> cells;
+    std::string_view t = util::trim_ws(line);
+    if (t.size() < 2 || t.front() != '|' || t.back() != '|') return cells;
+    t = t.substr(1, t.size() - 2);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t bar = t.find('|', start);
+        cells.push_back(util::trim_ws(t.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start)));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    return cells;
+}
+
+bool separator_row(const std::vector<std::string_view>& cells) {
+    if (cells.empty()) return false;
+    for (auto c : cells)
+        if (c.empty() || c.find_first_not_of("-: ") != std::string_view::npos) return false;
+    return true;
+}
+
+// A cell that holds only an amount ("248.6260", "1,860,000.00元"): the number and its unit.
+std::optional<std::pair<std::string, std::string>> plain_amount(std::string_view cell) {
+    std::string_view t = util::trim_ws(cell);
+    std::string unit;
+    for (std::string_view u : {"万元", "元"})
+        if (t.ends_with(u)) {
+            unit = std::string(u);
+            t = util::trim_ws(t.substr(0, t.size() - u.size()));
+            break;
+        }
+    if (t.empty() || t.find_first_not_of("0123456789.,") != std::string_view::npos || t.front() < '0' || t.front() > '9')
+        return std::nullopt;
+    std::string num;
+    for (char c : t)
+        if (c != ',') num.push_back(c);
+    return std::make_pair(num, unit);
+}
+
+}  // namespace
+
+bool has_key(const std::vector<Fact>& list, std::string_view key) {
+    for (const auto& f : list)
+        if (f.key == key) return true;
+    return false;
+}
+
+Fact make_fact(const BasicField& field, std::string value, std::string_view raw, std::uint32_t page) {
+    Fact f;
+    f.key = field.key;
+    f.label = field.label;
+    f.value = std::move(value);
+    f.raw = truncate_chars(util::trim_ws(raw), 120);
+    f.anchor = page;
+    return f;
+}
+
+// ---- text values ----------------------------------------------------------------
+
+std::string drop_layout_spaces(std::string_view s) {
+    std::u32string u = ts::to_u32(s), out;
+    for (std::size_t i = 0; i < u.size();) {
+        if (!util::is_white_space(u[i])) {
+            out.push_back(u[i++]);
+            continue;
+        }
+        std::size_t j = i;
+        while (j < u.size() && util::is_white_space(u[j])) ++j;
+        bool wide_before = !out.empty() && (is_han(out.back()) || is_wide_mark(out.back()));
+        bool wide_after = j < u.size() && (is_han(u[j]) || is_wide_mark(u[j]));
+        if (!out.empty() && j < u.size() && !wide_before && !wide_after) out.push_back(U' ');
+        i = j;
+    }
+    return ts::from_u32(out);
+}
+
+std::string cut_seal_notes(std::string_view s) {
+    std::u32string u = ts::to_u32(util::trim_ws(s));
+    std::size_t start = 0;
+    // Leading seal notes go: "（盖章） 某某公司".
+    for (;;) {
+        while (start < u.size() && util::is_white_space(u[start])) ++start;
+        if (start >= u.size() || (u[start] != U'（' && u[start] != U'(')) break;
+        std::size_t end = note_end(u, start);
+        if (end == std::u32string::npos || !is_seal_word_note(std::u32string_view(u).substr(start, end - start))) break;
+        start = end;
+    }
+    for (std::size_t i = start; i < u.size(); ++i) {
+        if (u[i] != U'（' && u[i] != U'(') continue;
+        std::size_t end = note_end(u, i);
+        std::size_t stop = end == std::u32string::npos ? u.size() : end;
+        if (is_seal_word_note(std::u32string_view(u).substr(i, stop - i)))
+            return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(start, i - start)));
+    }
+    return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(start)));
+}
+
+std::string cut_at_field_label(std::string_view s) {
+    std::u32string u = ts::to_u32(s);
+    for (std::size_t i = 1; i < u.size(); ++i) {
+        if (u[i] != U'：' && u[i] != U':') continue;
+        std::size_t back = i;
+        while (back > 0 && i - back < 8 && (is_han(u[back - 1]) || util::is_white_space(u[back - 1]))) --back;
+        std::u32string run;
+        for (std::size_t k = back; k < i; ++k)
+            if (!util::is_white_space(u[k])) run.push_back(u[k]);
+        for (auto w : kFieldWords) {
+            if (run.size() < w.size() || run.compare(run.size() - w.size(), w.size(), w) != 0) continue;
+            // Where the word starts in `u`: count its characters back from the colon, over spaces.
+            std::size_t at = i, left = w.size();
+            while (at > 0 && left > 0) {
+                --at;
+                if (!util::is_white_space(u[at])) --left;
+            }
+            if (at == 0) return {};
+            std::u32string kept = u.substr(0, at);
+            while (!kept.empty() && (util::is_white_space(kept.back()) || kept.back() == U'（' || kept.back() == U'('))
+                kept.pop_back();
+            return ts::from_u32(kept);
+        }
+    }
+    return std::string(s);
+}
+
+std::string drop_choice_note(std::string_view s) {
+    std::u32string u = ts::to_u32(util::trim_ws(s));
+    if (u.empty() || (u.back() != U'）' && u.back() != U')')) return std::string(util::trim_ws(s));
+    std::size_t open = u.find_last_of(U"（(");
+    if (open == std::u32string::npos || open == 0) return std::string(util::trim_ws(s));
+    std::u32string_view note = std::u32string_view(u).substr(open);
+    bool choice = note.find(U'/') != std::u32string_view::npos || note.find(U'／') != std::u32string_view::npos;
+    for (std::u32string_view w : {U"正本", U"副本", U"技术标", U"商务标", U"资信标"})
+        if (note.find(w) != std::u32string_view::npos) choice = true;
+    if (!choice) return std::string(util::trim_ws(s));
+    return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(0, open)));
+}
+
+bool is_field_word(std::string_view s) {
+    std::string c = util::remove_white_space(s);
+    for (std::string_view w : {"地址", "联系人", "联系方式", "电话", "联系电话", "名称", "邮编", "邮政编码", "传真", "网址",
+                               "开户银行", "账号", "代理机构", "采购代理机构", "招标代理机构", "采购人", "招标人", "备注",
+                               "内容", "说明", "编列内容"})
+        if (c == w) return true;
+    return false;
+}
+
+std::optional<std::string> fuller_name(std::string_view first, std::string_view later) {
+    std::string a = util::remove_white_space(first), b = util::remove_white_space(later);
+    // A short first name ("设备采购") sits inside many other names (a reference project's).
+    if (ts::chars(a) < 6 || b.size() <= a.size()) return std::nullopt;
+    std::size_t at = b.find(a);
+    if (at == std::string::npos) return std::nullopt;
+    std::string extra = b.substr(0, at) + b.substr(at + a.size());
+    std::u32string e = ts::to_u32(extra);
+    if (e.size() > 16) return std::nullopt;
+    for (char32_t c : e)
+        if (!(is_han(c) || is_ascii_digit(c) || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))) return std::nullopt;
+    for (std::string_view w : {"文件", "合同", "公告", "标段", "标项", "分包", "包", "投标", "招标", "邀请", "通知", "须知",
+                               "格式", "附件", "承诺", "声明"})
+        if (ts::contains(extra, w)) return std::nullopt;
+    return std::string(util::trim_ws(later));
+}
+
+// ---- amounts ----------------------------------------------------------------------
+
+bool amount_split_by_layout(std::string_view c) {
+    std::u32string u = ts::to_u32(c);
+    std::size_t i = 0;
+    while (i < u.size() && !is_ascii_digit(u[i])) ++i;
+    for (; i < u.size(); ++i) {
+        if (is_number_char(u[i])) continue;
+        if (!util::is_white_space(u[i])) break;
+        std::size_t j = i;
+        while (j < u.size() && util::is_white_space(u[j])) ++j;
+        if (j < u.size() && (is_ascii_digit(u[j]) || u[j] == U'.') && (is_ascii_digit(u[i - 1]) || u[i - 1] == U'.'))
+            return true;
+        break;
+    }
+    return false;
+}
+
+bool yearly_amount(std::string_view c) {
+    std::string s = util::remove_white_space(c);
+    auto m = patterns::rules::amount().find(s);
+    if (!m) return false;
+    std::string_view after = std::string_view(s).substr(m->end());
+    for (std::string_view w : {"/年", "／年", "每年", "/每年"})
+        if (after.starts_with(w)) return true;
+    return false;
+}
+
+std::optional<LotAmounts> lot_amounts(std::string_view line, std::string_view unit) {
+    std::u32string u = ts::to_u32(line);
+    LotAmounts out;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < u.size() && util::is_white_space(u[i])) ++i;
+        std::size_t start = i;
+        while (i < u.size() && (is_ascii_digit(u[i]) || u[i] == U'.' || u[i] == U',')) ++i;
+        if (i == start) return std::nullopt;
+        std::string number;
+        for (char32_t ch : std::u32string_view(u).substr(start, i - start))
+            if (ch != U',') number.push_back(static_cast<char>(ch));
+        while (i < u.size() && util::is_white_space(u[i])) ++i;
+        std::string_view item_unit = unit;
+        if (std::u32string_view(u).substr(i).starts_with(U"万元")) item_unit = "万元", i += 2;
+        else if (i < u.size() && u[i] == U'元') item_unit = "元", ++i;
+        if (item_unit.empty()) return std::nullopt;
+        auto v = money_of(number, item_unit);
+        if (!v) return std::nullopt;
+        out.total += std::stod(*v);
+        ++out.lots;
+        while (i < u.size() && util::is_white_space(u[i])) ++i;
+        if (i >= u.size()) break;
+        if (u[i] != U'；' && u[i] != U';' && u[i] != U'、') return std::nullopt;
+        ++i;
+    }
+    if (out.lots < 2) return std::nullopt;
+    return out;
+}
+
+std::string_view label_unit(std::string_view label) {
+    for (std::string_view u : {"（万元）", "(万元)", "（人民币万元）", "（万元人民币）"})
+        if (ts::contains(label, u)) return "万元";
+    for (std::string_view u : {"（元）", "(元)", "（人民币元）", "（元人民币）", "（人民币）"})
+        if (ts::contains(label, u)) return "元";
+    return {};
+}
+
+std::optional<std::string> money_of(std::string_view number, std::string_view unit) {
+    return normalize_fact_value(ValueKind::Money, std::string(number) + std::string(unit));
+}
+
+std::optional<std::string> money_total(double yuan) {
+    // Rounded to the fen, so that 248.6260 万元 reads as the whole 2486260.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f元", yuan);
+    return normalize_fact_value(ValueKind::Money, buf);
+}
+
+// ---- page shapes --------------------------------------------------------------------
+
+const char* timetable_key(std::string_view label) {
+    std::string c = util::remove_white_space(label);
+    for (std::string_view w : {"保证金", "样品", "报名", "下载", "获取", "购买", "发售", "澄清", "答疑", "质疑", "异议", "踏勘",
+                               "疑问", "备份"})
+        if (ts::contains(c, w)) return nullptr;
+    if (ts::contains(c, "开标") || ts::contains(c, "开启")) return "openTime";
+    if (ts::contains(c, "截止"))
+        for (std::string_view w : {"投标", "响应", "递交", "提交", "递送"})
+            if (ts::contains(c, w)) return "bidDeadline";
+    return nullptr;
+}
+
+namespace {
+
+bool ends_like_label(std::string_view s) {
+    for (std::string_view w : {"时间", "日期", "时刻", "截止"})
+        if (s.ends_with(w)) return true;
+    return false;
+}
+
+// A line of a timetable's label column: words only, no digit and no colon.
+bool label_line(std::string_view line) {
+    std::string_view t = util::trim_ws(line);
+    if (t.empty() || ts::chars(t) > 24 || t.starts_with("|")) return false;
+    if (t.find_first_of("0123456789:") != std::string_view::npos || ts::contains(t, "：")) return false;
+    return true;
+}
+
+// A line of its date column: the date and little else.
+std::optional<std::string> date_line(std::string_view line) {
+    std::string_view t = util::trim_ws(line);
+    if (t.empty() || ts::chars(t) > 32 || t.front() < '0' || t.front() > '9') return std::nullopt;
+    return normalize_fact_value(ValueKind::DateTime, t);
+}
+
+}  // namespace
+
+void scan_column_timetable(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    auto lines = collect_split(text);
+    for (std::size_t i = 0; i < lines.size();) {
+        if (!label_line(lines[i])) {
+            ++i;
+            continue;
+        }
+        std::vector<std::string> labels;
+        std::string cur;
+        std::size_t j = i;
+        for (; j < lines.size() && label_line(lines[j]); ++j) {
+            std::string_view t = util::trim_ws(lines[j]);
+            // A title over the column ("时间安排表") is no label.
+            if (cur.empty() && labels.empty() && (t.ends_with("表") || t.ends_with("安排"))) continue;
+            cur += t;
+            if (ends_like_label(cur)) labels.push_back(std::move(cur)), cur.clear();
+        }
+        std::vector<std::pair<std::string, std::string>> dates;  // value, line
+        std::size_t k = j;
+        for (; k < lines.size(); ++k) {
+            auto v = date_line(lines[k]);
+            if (!v) break;
+            dates.emplace_back(*v, std::string(util::trim_ws(lines[k])));
+        }
+        if (cur.empty() && labels.size() >= 2 && dates.size() == labels.size()) {
+            for (std::size_t r = 0; r < labels.size(); ++r) {
+                const char* key = timetable_key(labels[r]);
+                if (!key || has_key(list, key)) continue;
+                list.push_back(make_fact(*basic_field(key), dates[r].first, labels[r] + " " + dates[r].second, page));
+            }
+        }
+        i = k > i ? k : i + 1;
+    }
+}
+
+void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    auto lines = collect_split(text);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        auto head = table_cells(lines[i]);
+        if (head.empty() || (i > 0 && !table_cells(lines[i - 1]).empty())) continue;
+        if (!separator_row(table_cells(lines[i + 1]))) continue;
+        for (std::size_t col = 0; col < head.size(); ++col) {
+            std::string h = util::remove_white_space(head[col]);
+            // A unit price, or a works project's investment, is no budget of the bid.
+            if (ts::contains(h, "单价") || ts::contains(h, "投资")) continue;
+            const char* key = nullptr;
+            if (ts::contains(h, "预算") || ts::contains(h, "估算")) key = "budgetYuan";
+            else if (ts::contains(h, "最高限价") || ts::contains(h, "控制价")) key = "priceCapYuan";
+            if (!key || has_key(list, key)) continue;
+            std::string_view unit = label_unit(h);
+            std::optional<double> total_row;
+            double sum = 0;
+            std::size_t rows = 0;
+            std::string first_cell;
+            bool sound = true;
+            for (std::size_t r = i + 2; r < lines.size(); ++r) {
+                auto cells = table_cells(lines[r]);
+                if (cells.empty()) break;
+                if (cells.size() != head.size()) {
+                    sound = false;
+                    break;
+                }
+                auto amount = plain_amount(cells[col]);
+                if (!amount) {
+                    if (util::is_blank(cells[col])) continue;
+                    sound = false;
+                    break;
+                }
+                auto v = money_of(amount->first, amount->second.empty() ? unit : std::string_view(amount->second));
+                if (!v) {
+                    sound = false;
+                    break;
+                }
+                bool is_total = false;
+                for (std::size_t c = 0; c < col; ++c)
+                    if (ts::contains(cells[c], "合计") || ts::contains(cells[c], "总计")) is_total = true;
+                if (is_total) total_row = std::stod(*v);
+                else sum += std::stod(*v), ++rows;
+                if (first_cell.empty()) first_cell = std::string(cells[col]);
+            }
+            if (!sound || (rows == 0 && !total_row)) continue;
+            double value = total_row ? *total_row : sum;
+            auto text_value = money_total(value);
+            if (!text_value) continue;
+            Fact f = make_fact(*basic_field(key), *text_value, std::string(head[col]) + " " + first_cell, page);
+            if (!total_row && rows > 1) f.label += "（" + std::to_string(rows) + "项合计）";
+            list.push_back(std::move(f));
+        }
+    }
+}
+
+void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    struct Role {
+        std::string_view note;
+        const char* key;
+    };
+    static constexpr Role kRoles[] = {{"（招标人）", "purchaser"}, {"(招标人)", "purchaser"}, {"（采购人）", "purchaser"},
+                                      {"(采购人)", "purchaser"},   {"（招标代理机构）", "agency"}, {"（采购代理机构）", "agency"},
+                                      {"（招标代理）", "agency"}};
+    for (const auto& role : kRoles) {
+        if (has_key(list, role.key)) continue;
+        for (std::size_t at = text.find(role.note); at != std::string_view::npos; at = text.find(role.note, at + 1)) {
+            std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
+            std::u32string before = ts::to_u32(text.substr(line == std::string_view::npos ? 0 : line + 1,
+                                                           at - (line == std::string_view::npos ? 0 : line + 1)));
+            while (!before.empty() && util::is_white_space(before.back())) before.pop_back();
+            std::size_t cut = before.find_last_of(U"，,。；;：:、|“”\"受由经 \t　");
+            std::u32string name = cut == std::u32string::npos ? before : before.substr(cut + 1);
+            std::string value = drop_layout_spaces(ts::from_u32(name));
+            std::size_t n = ts::chars(value);
+            if (n < 4 || n > 40) continue;
+            bool org = false;
+            for (std::string_view end : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
+                                         "站", "馆", "社", "处", "部", "委", "署", "会"})
+                if (value.ends_with(end)) org = true;
+            if (!org || !fact_value_acceptable(role.key, value)) continue;
+            list.push_back(make_fact(*basic_field(role.key), value, ts::from_u32(before) + std::string(role.note), page));
+            break;
+        }
+    }
+}
+
+}  // namespace telka_desktop_lib::store::rules::factshape

@@ -1,0 +1,78 @@
+// The key-fact scan's own steps beyond one field pattern per key: how a value
+// ends and what of the layout it sheds, amounts the layout split or spread
+// over lots and years, and the page shapes that hold facts without a label
+// before them on the same line (a timetable printed as two columns, a table
+// column, a name followed by its role in brackets). Private to the rule layer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/rules/rules.hpp"
+
+namespace telka_desktop_lib::store::rules::factshape {
+
+bool has_key(const std::vector<Fact>& list, std::string_view key);
+Fact make_fact(const BasicField& field, std::string value, std::string_view raw, std::uint32_t page);
+
+// ---- text values ----
+
+// The white space a PDF puts beside Chinese characters ("运河湾 AI 漫剧",
+// "宁 波"): removed where a Han character or full-width punctuation stands on
+// either side; the space between two Latin words stays.
+std::string drop_layout_spaces(std::string_view s);
+// A name without seal or signature notes: a leading one ("（盖章） 某某公司")
+// is dropped, the value ends at any later one ("某某公司（盖单位公章）").
+std::string cut_seal_notes(std::string_view s);
+// A name ends where the next field's label starts, with or without a space
+// before it ("…项目投标人：（加盖单位章）").
+std::string cut_at_field_label(std::string_view s);
+// A trailing note that offers a choice ("（技术资信标/商务标）", "（正本/副本）") is
+// the envelope's marking, not part of the name.
+std::string drop_choice_note(std::string_view s);
+// Text that is itself a field label ("联系人", "地 址"), never a name.
+bool is_field_word(std::string_view s);
+// `later` when it is the same name written in full: it holds `first` and adds
+// only words of the name around it (the buyer before it, "项目" after it),
+// never a document's or a lot's word; nothing otherwise.
+std::optional<std::string> fuller_name(std::string_view first, std::string_view later);
+
+// ---- amounts ----
+
+// The first number of the text broken by white space inside it ("4000 00元",
+// "0 .0344元"): the layout split it, so it is no amount.
+bool amount_split_by_layout(std::string_view c);
+// The first amount is a yearly one ("923680元/年", "90万元每年").
+bool yearly_amount(std::string_view c);
+// Amounts of several lots on one line ("620000；540000；180000"): their total and
+// count, in yuan (`unit` "万元" or "元" from the label, for numbers without one).
+struct LotAmounts {
+    double total = 0;
+    std::size_t lots = 0;
+};
+std::optional<LotAmounts> lot_amounts(std::string_view line, std::string_view unit);
+// The unit a label carries in brackets ("预算金额（元）" → "元", "（万元）" → "万元").
+std::string_view label_unit(std::string_view label);
+// A money value of an amount and a unit ("248.6260", "万元") in the normal form.
+std::optional<std::string> money_of(std::string_view number, std::string_view unit);
+// A sum of amounts in yuan in the normal form, rounded to the fen.
+std::optional<std::string> money_total(double yuan);
+
+// ---- page shapes ----
+
+// Which deadline a timetable label names: "bidDeadline", "openTime" or nullptr
+// (another one's: the deposit's, the download's, the questions').
+const char* timetable_key(std::string_view label);
+// A timetable printed as two columns that the reading gives one after the
+// other: a run of labels, then a run of as many dates, paired row by row.
+void scan_column_timetable(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// A table whose header cell names the budget or the ceiling with its unit
+// ("招标估算（万元）"): the one row's cell, the total row's, or all rows added up.
+void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标").
+void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+
+}  // namespace telka_desktop_lib::store::rules::factshape

@@ -1,0 +1,228 @@
+// Key facts on the shapes buyers print them in, each a small document that
+// LibreOffice writes and saves as PDF and as .docx, read back by the
+// product's own readers and scanned by the rule layer: labels of deadlines
+// and names in their many wordings, spaced labels, headings that name the
+// fields above the lines that hold them, dates wrapped after their year, a
+// timetable printed as two columns, blocks of a buyer's details, names
+// followed by their role, seal notes, yearly budgets, ceilings of several
+// lots on one line, numbers the layout split, amounts only in words, and a
+// table column of the estimate.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/rules.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/temp_home.hpp"
+#include "support/word_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+namespace fs = std::filesystem;
+
+namespace fact_shapes_test {
+
+// A paragraph; "\n" inside it is a line break of the paragraph (the way a
+// date wraps after its year).
+std::string P(const std::string& text, const char* style = nullptr) {
+    std::string body, rest = text;
+    for (std::size_t nl; (nl = rest.find('\n')) != std::string::npos; rest = rest.substr(nl + 1))
+        body += vorla_test::xml_escape(rest.substr(0, nl)) + "<text:line-break/>";
+    body += vorla_test::xml_escape(rest);
+    return std::string("<text:p") + (style ? std::string(" text:style-name=\"") + style + "\"" : "") + ">" + body +
+           "</text:p>\n";
+}
+
+// A ruled table, one string per cell.
+std::string T(const std::vector<std::vector<std::string>>& rows) {
+    std::string t = "<table:table table:name=\"Tab\" table:style-name=\"Tbl\"><table:table-column table:number-columns-repeated=\"" +
+                    std::to_string(rows.front().size()) + "\"/>";
+    for (const auto& r : rows) {
+        t += "<table:table-row>";
+        for (const auto& c : r) t += "<table:table-cell table:style-name=\"Cell\" office:value-type=\"string\">" + P(c) + "</table:table-cell>";
+        t += "</table:table-row>";
+    }
+    return t + "</table:table>\n";
+}
+
+// Labels in a left column, their dates in a right one (a two-column section).
+std::string Columns(const std::vector<std::string>& left, const std::vector<std::string>& right) {
+    std::string s = "<text:section text:name=\"Cols\" text:style-name=\"Sect\">";
+    for (const auto& l : left) s += P(l);
+    for (std::size_t i = 0; i < right.size(); ++i) s += P(right[i], i == 0 ? "ColBreak" : nullptr);
+    return s + "</text:section>\n";
+}
+
+const char* kShapeHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="Noto Serif CJK SC" svg:font-family="'Noto Serif CJK SC'"/></office:font-face-decls>
+<office:styles><style:default-style style:family="paragraph"><style:text-properties style:font-name="Noto Serif CJK SC" style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN" style:language-asian="zh" style:country-asian="CN"/></style:default-style></office:styles>
+<office:automatic-styles>
+<style:style style:name="Sect" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="1cm"/></style:section-properties></style:style>
+<style:style style:name="ColBreak" style:family="paragraph"><style:paragraph-properties fo:break-before="column"/></style:style>
+<style:style style:name="Tbl" style:family="table"><style:table-properties style:width="16cm" table:align="left"/></style:style>
+<style:style style:name="Cell" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+)";
+
+struct Want {
+    const char* key;
+    const char* value;        // "": no fact of that key
+    const char* label = "";   // when not empty, the fact's label
+};
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Want> want;
+};
+
+std::vector<Case> cases() {
+    const std::string notice = P("第一章 招标公告");
+    return {
+        {"heading names the fields over the lines that hold them",
+         notice + P("四、提交投标文件截止时间、开标时间和地点") + P("1.提交投标文件截止时间：2026年3月18日09时30分（北京时间）") +
+             P("2.投标地点（网址）：政府采购云平台") + P("3.开标时间：2026年3月18日09时30分（北京时间）"),
+         {{"bidDeadline", "2026-03-18T09:30:00"}, {"openTime", "2026-03-18T09:30:00"}}},
+        {"opening at the deadline",
+         notice + P("七、投标截止时间、开标时间和地点") + P("1.投标文件递交截止时间：2026 年 1 月 23 日 14 时 30 分整。") +
+             P("2.开标时间：同投标文件递交截止时间。") + P("3.投标文件递交地址：请登陆采购服务平台上传投标文件。"),
+         {{"bidDeadline", "2026-01-23T14:30:00"}, {"openTime", "2026-01-23T14:30:00"}}},
+        {"递送截止时间", notice + P("投标文件递送截止时间：2026年4月2日10:00，逾期送达的不予受理。"),
+         {{"bidDeadline", "2026-04-02T10:00:00"}}},
+        {"投标截止日期和时间",
+         P("第二部分 投标须知前附表") + P("12 投标文件递交地点及截止时间") + P("投标截止日期和时间：2026 年 1 月 23 日 14 时 30 分整"),
+         {{"bidDeadline", "2026-01-23T14:30:00"}}},
+        {"date wrapped after its year",
+         notice + P("6.投标文件的递交") +
+             P("6.1本次采购采用线下开标，投标文件递交的截止时间(投标截止时间，下同)为 2026 年\n01 月 23 日 09 时 30 分，地点为：某某城投大厦6楼开标室。"),
+         {{"bidDeadline", "2026-01-23T09:30:00"}}},
+        {"timetable printed as two columns",
+         P("某某燃气有限公司2026年度短信息业务服务项目") + P("招标文件") + P("时间安排表") +
+             Columns({"招标文件下载截止时间", "投标截止时间", "投标人要求澄清招标文件", "的截止时间", "投标保证金截止时间"},
+                     {"2026年01月20日23时59分", "2026年01月23日09时30分", "2026年01月18日16时00分", "2026年01月22日15时00分"}),
+         {{"bidDeadline", "2026-01-23T09:30:00"}, {"openTime", ""}}},
+        {"spaced labels of the cover",
+         P("2026年专项抽查服务采购项目") + P("招标文件") + P("采   购   人：某某省市场监督管理局") +
+             P("采购代理机构：某某工程咨询有限公司"),
+         {{"purchaser", "某某省市场监督管理局"}, {"agency", "某某工程咨询有限公司"}}},
+        {"blocks of the buyer's details",
+         notice + P("七、对本次采购提出询问、质疑、投诉，请按以下方式联系") + P("1.采购人信息") + P("名    称：某某市第二人民医院") +
+             P("地    址：某某市学院西路1号") + P("传    真：/") + P("2.采购代理机构信息") + P("名    称：某某国际招投标有限公司") +
+             P("地    址：某某市文三路90号"),
+         {{"purchaser", "某某市第二人民医院"}, {"agency", "某某国际招投标有限公司"}}},
+        {"招标代理 and 招标单位 with their numbers",
+         notice + P("九、业务咨询：") + P("1.招标单位：某某城投集团有限公司") + P("地点：某某市东升西路1581号") +
+             P("2.招标代理：某某房地产估价有限公司") + P("联系人：成女士 联系电话：0573-82058132"),
+         {{"purchaser", "某某城投集团有限公司"}, {"agency", "某某房地产估价有限公司"}}},
+        {"name followed by its role",
+         notice + P("某某城投集团有限公司（招标人）对某某基地电脑设备采购安装项目进行公开招标，欢迎合格的投标人参加。"),
+         {{"purchaser", "某某城投集团有限公司"}}},
+        {"seal note before the name", P("招标文件备案页") + P("招标人：（盖章） 某某县水务集团有限公司"),
+         {{"purchaser", "某某县水务集团有限公司"}}},
+        {"seal note after the name", P("采购单位：某某县教育局（盖单位公章）") + P("日期：2025年12月"),
+         {{"purchaser", "某某县教育局"}}},
+        {"a yearly budget says so", notice + P("资金情况：预算923680元/年，超过预算的报价将被拒绝。"),
+         {{"budgetYuan", "923680", "预算金额（每年）"}}},
+        {"mixed brackets in the ceiling's label",
+         notice + P("2.1招标控制价（最高投标限价):400000 元，最高投标单价：0.0344元/条。"), {{"priceCapYuan", "400000"}}},
+        {"ceilings of several lots on one line", notice + P("最高限价（元）：620000；540000；180000"),
+         {{"priceCapYuan", "1340000", "最高限价（3个标项合计）"}}},
+        {"a number the layout split is no amount", P("以自合同签订之日起1年或服务金额达到本项目采购总预算4000 00元为合同中止。"),
+         {{"budgetYuan", ""}}},
+        {"the next budget after a split number",
+         P("以自合同签订之日起1年或服务金额达到本项目采购总预算4000 00元为合同中止。") + P("4、本项目采购总预算40万元。"),
+         {{"budgetYuan", "400000"}}},
+        {"deposit only in words", notice + P("六、投标保证金") + P("1.投标保证金金额：人民币大写：肆万元。"),
+         {{"depositYuan", "40000"}}},
+        {"the estimate's table column",
+         notice + P("三、招标内容及需求") +
+             T({{"标项", "招标内容", "交货安装期", "招标估算（万元）"}, {"1", "某某基地电脑设备采购安装项目", "20 日历天", "248.6260"}}),
+         {{"budgetYuan", "2486260"}}},
+        {"Latin words in a name keep no layout spaces", notice + P("二、招标项目：运河湾 AI 漫剧基地电脑设备采购安装项目"),
+         {{"projectName", "运河湾AI漫剧基地电脑设备采购安装项目"}}},
+        {"a name ends at its field",
+         P("项目名称:某某燃气有限公司2026年度短信息业务服务项目（技术资信标/商务标）投标人： （加盖单位章）法定代表人或其委托代理人：（签字或盖章）"),
+         {{"projectName", "某某燃气有限公司2026年度短信息业务服务项目"}}},
+        {"the name in full over the cover's short one",
+         P("公开招标采购文件") + P("项目编号：0625-25215B86-5") + P("项目名称：荧光定量PCR仪等实验设备") + P("第一章 招标公告") +
+             P("项目名称：某某省中医院荧光定量PCR仪等实验设备项目"),
+         {{"projectName", "某某省中医院荧光定量PCR仪等实验设备项目"}, {"projectCode", "0625-25215B86-5"}}},
+        {"a header row names its columns and holds no value",
+         P("开标一览表") + T({{"序号", "项目名称", "计量单位", "数量"}, {"1", "某某短信息业务服务项目", "条", "1"}}) +
+             T({{"标段", "投资估算（万元）"}, {"一标段", "5000"}}),
+         {{"projectName", ""}, {"budgetYuan", ""}}},
+        {"what a tender does not state stays empty",
+         notice + P("9.投标保证金") + P("本项目不收取投标保证金。") + P("1.本项目采购单价控制价：12.55元/条。") +
+             P("招标代理服务费：由成交供应商支付，按差额定率累进法收取。") + P("5.1开标时间和地点") + P("见投标人须知前附表"),
+         {{"depositYuan", ""}, {"priceCapYuan", ""}, {"agency", ""}, {"openTime", ""}}},
+    };
+}
+
+std::string fs_fact(const rules::KeyFacts& kf, const std::string& key, std::string* label = nullptr) {
+    for (const auto& f : kf.facts)
+        if (f.key == key) {
+            if (label) *label = f.label;
+            return f.value;
+        }
+    return "";
+}
+
+}  // namespace fact_shapes_test
+
+
+
+TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
+    if (!vorla_test::have_program("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    fs::path dir = vorla_test::make_temp_dir("vorla-fact-shapes");
+    auto all = fact_shapes_test::cases();
+    std::vector<fs::path> sources;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        sources.push_back(dir / ("case" + std::to_string(i) + ".fodt"));
+        std::ofstream(sources.back(), std::ios::binary) << fact_shapes_test::kShapeHead << all[i].body << "</office:text></office:body></office:document>\n";
+    }
+    auto pdfs = vorla_test::soffice_convert_all(sources, "pdf", dir / "pdf");
+    auto docxs = vorla_test::soffice_convert_all(sources, "docx:MS Word 2007 XML", dir / "docx");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (const auto& file : {pdfs[i], docxs[i]}) {
+            ASSERT_FALSE(file.empty()) << all[i].name;
+            auto doc = extract::extract_document(file);
+            ASSERT_TRUE(doc.ok()) << all[i].name << ": " << doc.error();
+            auto kf = rules::scan_key_facts(*doc);
+            for (const auto& w : all[i].want) {
+                std::string label;
+                EXPECT_EQ(fact_shapes_test::fs_fact(kf, w.key, &label), w.value)
+                    << all[i].name << " (" << file.extension() << ") " << w.key << "\n" << doc->pages.front().text;
+                if (*w.label) EXPECT_EQ(label, w.label) << all[i].name << " " << w.key;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// The value steps on their own: a day the layout split is no day, ISO dates keep
+// their time; a yearly amount is the label's, a unit price after the amount is
+// another field's.
+TEST(FactShapes, ValueSteps) {
+    using rules::ValueKind;
+    const std::pair<const char*, std::optional<std::string>> dates[] = {
+        {"2026 年 1 月 2 3 日 14 时 30 分", std::nullopt},
+        {"2026 年 1 月 23 日 14 时 30 分", "2026-01-23T14:30:00"},
+        {"2024-05-10 09:30", "2024-05-10T09:30:00"},
+        {"2026年1月22日9点30分00秒", "2026-01-22T09:30:00"},
+    };
+    for (const auto& [text, want] : dates) EXPECT_EQ(rules::normalize_fact_value(ValueKind::DateTime, text), want) << text;
+    const std::pair<const char*, bool> amounts[] = {
+        {"923680元/年，超过预算的报价将被拒绝", true},
+        {"400000元，最高投标单价：0.0344元/条", true},
+        {"12.55元/条", false},
+        {"8.60元／条", false},
+        {"按差额定率累进法收取", false},
+    };
+    for (const auto& [text, sound] : amounts) EXPECT_EQ(rules::amount_belongs_to_label(text), sound) << text;
+}
