@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "commands/field_caps.hpp"
-#include "commands/parse.hpp"
 #include "ipc/dispatch.hpp"
 #include "json/json_read.hpp"
 #include "json/json_write.hpp"
 #include "store/database/mod.hpp"
 #include "store/records/facts.hpp"
 #include "store/records/facts_json.hpp"
+#include "store/records/key_facts.hpp"
 #include "store/records/op_log.hpp"
 #include "store/records/parse.hpp"
 #include "store/rules/rules.hpp"
@@ -38,37 +38,6 @@ namespace tender = store::tender;
 namespace json = ipc::json;
 
 // ---- key facts stored with a tender file ----------------------------------------
-
-struct StoredFact {
-    std::string key, label, value, raw;
-    std::optional<std::uint32_t> anchor;
-    std::string source, other_value;
-};
-VORLA_JSON_RECORD(StoredFact, "Fact", json::def("key", &StoredFact::key), json::def("label", &StoredFact::label),
-                  json::def("value", &StoredFact::value), json::def("raw", &StoredFact::raw),
-                  json::def("anchor", &StoredFact::anchor), json::def("source", &StoredFact::source),
-                  json::def("otherValue", &StoredFact::other_value))
-struct StoredKeyFacts {
-    std::vector<StoredFact> facts;
-};
-VORLA_JSON_RECORD(StoredKeyFacts, "KeyFacts", json::def("facts", &StoredKeyFacts::facts))
-
-Result<store::rules::KeyFacts> parse_key_facts(std::string_view text) {
-    VORLA_TRY(StoredKeyFacts s, json::read_text<StoredKeyFacts>(text));
-    store::rules::KeyFacts out;
-    for (auto& f : s.facts) {
-        store::rules::Fact x;
-        x.key = std::move(f.key);
-        x.label = std::move(f.label);
-        x.value = std::move(f.value);
-        x.raw = std::move(f.raw);
-        x.anchor = f.anchor;
-        x.source = std::move(f.source);
-        x.other_value = std::move(f.other_value);
-        out.facts.push_back(std::move(x));
-    }
-    return out;
-}
 
 // ---- filling project fields ----------------------------------------------------------
 
@@ -147,7 +116,7 @@ Result<PlanContext> plan_for_file(store::Conn& c, std::int64_t file_id) {
     auto file = tender::query_file_row(c, "SELECT * FROM tender_file WHERE id=?", file_id);
     if (!file.ok()) return err("文件不存在: " + file.error());
     store::rules::KeyFacts kf;
-    if (auto parsed = parse_key_facts(file->facts_json); parsed.ok()) kf = std::move(parsed).value();
+    if (auto parsed = tender::parse_key_facts(file->facts_json); parsed.ok()) kf = std::move(parsed).value();
     VORLA_TRY(tender::TenderProject p, tender::get_project(c, file->project_id));
     PlanContext ctx{std::move(p), {}};
     ctx.plan = fact_apply_plan(kf, ctx.project);

@@ -236,5 +236,55 @@ TEST_F(QualReport, DeadlineWithPrefixUsesToday) {
     EXPECT_EQ(rep["rows"][0]["proofKeys"].size(), 1u);
 }
 
+// The tender's own deadline, read by the parse, is the date certificates are held
+// against while the project has none of its own; the project's deadline wins.
+TEST_F(QualReport, ParsedDeadlineIsTheCheckDateUntilTheProjectHasOne) {
+    struct Row {
+        const char* name;
+        json project_deadline;
+        std::vector<std::pair<const char*, const char*>> files;  // role, bidDeadline fact ("" none)
+        std::string check_date;                                  // "" today
+        const char* status;                                      // of a licence that expires 2029-12-31
+    };
+    const Row rows_in[] = {
+        {"no deadline anywhere", nullptr, {{"main", ""}}, "", "matched"},
+        {"the main file's deadline", nullptr, {{"main", "2030-01-21T09:20:00"}}, "2030-01-21", "expired"},
+        {"the main file before an addendum", nullptr, {{"addendum", "2030-03-01T09:00:00"}, {"main", "2030-01-21T09:20:00"}},
+         "2030-01-21", "expired"},
+        {"an addendum's when the main file states none", nullptr, {{"main", ""}, {"addendum", "2030-03-01T09:00:00"}},
+         "2030-03-01", "expired"},
+        {"the project's own deadline wins", "2029-06-30T09:00:00", {{"main", "2030-01-21T09:20:00"}}, "2029-06-30",
+         "matched"},
+    };
+    int n = 0;
+    for (const auto& r : rows_in) {
+        int64_t p = new_project("项目丙" + std::to_string(++n), r.project_deadline);
+        auto company = ok("company_create", {{"input",
+                                              {{"name", "丙公司" + std::to_string(n)}, {"creditCode", "X" + std::to_string(n)}, {"legalPerson", "赵六"},
+                                               {"regCapital", ""}, {"address", ""}, {"establishedAt", nullptr},
+                                               {"businessScope", ""}, {"licenseImage", ""}}}})
+                           .get<int64_t>();
+        ok("tender_set_company", {{"id", p}, {"companyId", company}});
+        ok("cert_create", {{"companyId", company},
+                           {"input",
+                            {{"name", "医疗器械经营许可证"}, {"certNo", ""}, {"issuer", ""}, {"issueDate", nullptr},
+                             {"expireDate", "2029-12-31"}, {"imagePath", ""}}}});
+        exec("INSERT INTO parse_result (project_id, category, title, content) VALUES (" + std::to_string(p) +
+             ", 'qualification', '许可证', '投标人须具有有效的医疗器械经营许可证')");
+        for (const auto& [role, deadline] : r.files) {
+            std::string facts = *deadline ? std::string(R"({"facts":[{"key":"bidDeadline","label":"投标截止时间","value":")") +
+                                                deadline + R"(","raw":"","anchor":1,"source":"rule","otherValue":""}]})"
+                                          : std::string(R"({"facts":[]})");
+            exec("INSERT INTO tender_file (project_id, file_name, file_role, facts_json) VALUES (" + std::to_string(p) +
+                 ", 'f.pdf', '" + role + "', '" + facts + "')");
+        }
+        auto rep = ok("bid_qual_report", {{"projectId", p}});
+        EXPECT_EQ(rep["checkDate"], r.check_date.empty() ? telka_desktop_lib::util::local_date_today() : r.check_date)
+            << r.name;
+        ASSERT_EQ(rep["rows"].size(), 1u) << r.name;
+        EXPECT_EQ(rep["rows"][0]["status"], r.status) << r.name << ": " << rep["rows"][0].dump();
+    }
+}
+
 }  // namespace
 }  // namespace cov_test

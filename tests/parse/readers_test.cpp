@@ -2,7 +2,7 @@
 // result writers of the parse records.
 #include <gtest/gtest.h>
 
-#include "commands/parse.hpp"
+#include "store/records/key_facts.hpp"
 #include "ipc/parse_writers.hpp"
 #include "store/records/facts_json.hpp"
 #include "store/records/parse_raw.hpp"
@@ -11,31 +11,31 @@ using namespace telka_desktop_lib;
 namespace pjson = telka_desktop_lib::ipc::json;
 
 TEST(StoredKeyFacts, ReadingRules) {
-    EXPECT_FALSE(commands::parse_key_facts("").ok());
-    EXPECT_FALSE(commands::parse_key_facts("  ").ok());
-    auto empty = commands::parse_key_facts("{}");
+    EXPECT_FALSE(store::tender::parse_key_facts("").ok());
+    EXPECT_FALSE(store::tender::parse_key_facts("  ").ok());
+    auto empty = store::tender::parse_key_facts("{}");
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->facts.empty());
-    EXPECT_TRUE(commands::parse_key_facts("[]").ok());
-    EXPECT_FALSE(commands::parse_key_facts(R"({"facts":null})").ok());
-    auto one = commands::parse_key_facts(R"({"facts":[{"key":"openTime","anchor":4294967295,"extra":1}]})");
+    EXPECT_TRUE(store::tender::parse_key_facts("[]").ok());
+    EXPECT_FALSE(store::tender::parse_key_facts(R"({"facts":null})").ok());
+    auto one = store::tender::parse_key_facts(R"({"facts":[{"key":"openTime","anchor":4294967295,"extra":1}]})");
     ASSERT_TRUE(one.ok()) << one.error();
     EXPECT_EQ(one->facts[0].anchor, std::optional<uint32_t>(4294967295u));
     EXPECT_EQ(one->facts[0].other_value, "");
-    auto big = commands::parse_key_facts(R"({"facts":[{"anchor":4294967296}]})");
+    auto big = store::tender::parse_key_facts(R"({"facts":[{"anchor":4294967296}]})");
     ASSERT_FALSE(big.ok());
     EXPECT_EQ(big.error().rfind("invalid value: integer `4294967296`, expected u32", 0), 0u) << big.error();
-    auto frac = commands::parse_key_facts(R"({"facts":[{"anchor":7.0}]})");
+    auto frac = store::tender::parse_key_facts(R"({"facts":[{"anchor":7.0}]})");
     ASSERT_FALSE(frac.ok());
     EXPECT_NE(frac.error().find("expected u32"), std::string::npos);
-    auto text = commands::parse_key_facts(R"({"facts":[{"value":12}]})");
+    auto text = store::tender::parse_key_facts(R"({"facts":[{"value":12}]})");
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().rfind("invalid type: integer `12`, expected a string at line 1 column", 0), 0u) << text.error();
-    EXPECT_FALSE(commands::parse_key_facts(R"({"facts":[],"facts":[]})").ok());
-    auto arr = commands::parse_key_facts(R"([[["k","标签","值"]]])");
+    EXPECT_FALSE(store::tender::parse_key_facts(R"({"facts":[],"facts":[]})").ok());
+    auto arr = store::tender::parse_key_facts(R"([[["k","标签","值"]]])");
     ASSERT_TRUE(arr.ok()) << arr.error();
     EXPECT_EQ(arr->facts[0].value, "值");
-    EXPECT_FALSE(commands::parse_key_facts("{} x").ok());
+    EXPECT_FALSE(store::tender::parse_key_facts("{} x").ok());
 }
 
 TEST(ModelRecords, RawItemsAndFactProposals) {

@@ -123,7 +123,7 @@ Result<std::vector<std::string>> similar_project_check(Conn& c, std::int64_t pro
 
 Result<std::vector<std::string>> performance_window_check(Conn& c, std::int64_t project_id, std::string_view bid_text) {
     VORLA_TRY(auto project, tender::get_project(c, project_id));
-    std::string ref = check_date(project.deadline);
+    VORLA_TRY(std::string ref, project_check_date(c, project_id, project.deadline));
     VORLA_TRY(auto company, company::project_company(c, project_id));
     if (!company) return std::vector<std::string>{};
     std::string bid = fillsrc::strip_whitespace(bid_text);
@@ -184,7 +184,7 @@ Result<std::vector<std::string>> performance_window_check(Conn& c, std::int64_t 
 
 Result<std::vector<std::string>> staff_cert_validity(Conn& c, std::int64_t project_id, std::string_view bid_text) {
     VORLA_TRY(auto project, tender::get_project(c, project_id));
-    std::string ref = check_date(project.deadline);
+    VORLA_TRY(std::string ref, project_check_date(c, project_id, project.deadline));
     VORLA_TRY(auto company, company::project_company(c, project_id));
     if (!company) return std::vector<std::string>{};
     VORLA_TRY(auto staff, company::list_staff(c, company->id));

@@ -50,6 +50,12 @@ std::string shift_year(std::string_view date, std::int32_t years);
 // YYYY-MM-DD date, else today's local date.
 std::string check_date(const std::optional<std::string>& deadline);
 std::string check_date(const std::optional<std::string>& deadline, std::string_view today);
+// The deadline's first ten characters when they are an ASCII YYYY-MM-DD date.
+std::optional<std::string> deadline_date(const std::optional<std::string>& deadline);
+// The check date of a project: its own deadline; while it has none, the bid
+// deadline its parsed tender files state (the user may never copy it into the
+// project, and a certificate valid today may have lapsed by then); else today.
+Result<std::string> project_check_date(Conn& c, std::int64_t project_id, const std::optional<std::string>& deadline);
 
 // ---- similar projects, performance window, staff certificates -------------------------
 

@@ -5,6 +5,7 @@
 #include "json/json_write.hpp"
 #include "store/database/rows.hpp"
 #include "store/qualmatch/qualmatch.hpp"
+#include "store/records/key_facts.hpp"
 #include "store/records/parse.hpp"
 #include "store/records/tender.hpp"
 #include "store/rules/rules.hpp"
@@ -27,11 +28,17 @@ std::string requirement_key(std::string_view title, std::string_view content) {
     return out;
 }
 
+Result<std::string> project_check_date(Conn& c, std::int64_t project_id, const std::optional<std::string>& deadline) {
+    if (auto own = deadline_date(deadline)) return *own;
+    VORLA_TRY(auto parsed, tender::parsed_bid_deadline(c, project_id));
+    return check_date(parsed);
+}
+
 Result<QualReport> qualification_report(Conn& c, std::int64_t project_id) {
     VORLA_TRY(auto project, tender::get_project(c, project_id));
     QualReport rep;
     QualContext ctx;
-    ctx.check_date = check_date(project.deadline);
+    VORLA_TRY(ctx.check_date, project_check_date(c, project_id, project.deadline));
     rep.check_date = ctx.check_date;
     VORLA_TRY(auto company, company::project_company(c, project_id));
     if (company) {

@@ -153,16 +153,18 @@ std::string shift_year(std::string_view date, std::int32_t years) {
     return num + std::string(date.substr(rest));
 }
 
-std::string check_date(const std::optional<std::string>& deadline, std::string_view today) {
-    if (deadline && deadline->size() >= 10) {
-        const std::string& d = *deadline;
-        bool ok = true;
-        for (std::size_t i = 0; i < 10 && ok; ++i) {
-            if (i == 4 || i == 7) ok = d[i] == '-';
-            else ok = is_ascii_digit(d[i]);
-        }
-        if (ok) return d.substr(0, 10);
+std::optional<std::string> deadline_date(const std::optional<std::string>& deadline) {
+    if (!deadline || deadline->size() < 10) return std::nullopt;
+    const std::string& d = *deadline;
+    for (std::size_t i = 0; i < 10; ++i) {
+        bool ok = (i == 4 || i == 7) ? d[i] == '-' : is_ascii_digit(d[i]);
+        if (!ok) return std::nullopt;
     }
+    return d.substr(0, 10);
+}
+
+std::string check_date(const std::optional<std::string>& deadline, std::string_view today) {
+    if (auto d = deadline_date(deadline)) return *d;
     return std::string(today);
 }
 
