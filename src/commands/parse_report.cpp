@@ -183,14 +183,14 @@ std::string parse_report_markdown(std::string_view project_name, const std::vect
                 std::string anchor = report_anchor(*it);
                 md += "| " + table_safe(it->title) + " | " + table_safe(it->score_norm.display) + " | " +
                       table_safe(it->content) + " | " + (anchor.empty() ? "-" : anchor) + " | " +
-                      table_safe(parse::status_label(it->confirm_status, it->source)) + " |\n";
+                      table_safe(parse::review_label(*it)) + " |\n";
             }
         } else {
             for (const auto* it : mine) {
                 std::string anchor = report_anchor(*it);
                 md += "- **" + it->title + "**" + (it->superseded_by ? " (已被覆盖)" : "") + " " +
                       (anchor.empty() ? "" : "（原文 " + anchor + "）") + "〔" +
-                      parse::status_label(it->confirm_status, it->source) + "〕\n";
+                      parse::review_label(*it) + "〕\n";
                 if (!util::is_blank(it->content)) md += "  " + util::replace_all(it->content, "\n", " ") + "\n";
             }
         }

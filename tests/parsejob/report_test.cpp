@@ -73,6 +73,33 @@ TEST(ParseReport, MarkdownMatchesGoldenAndRendersTablesInPandoc) {
     EXPECT_EQ(html.find("<table>", html.find("<table>") + 1), std::string::npos);
 }
 
+// What the rule layer read is labelled as its own, with what the model said of it;
+// the model's items keep the review label.
+TEST(ParseReport, RuleItemsNameTheRuleLayer) {
+    struct Row {
+        const char* extra;
+        const char* status;
+        const char* source;
+        const char* label;
+    };
+    const Row rows[] = {
+        {R"({"factKey":"bidDeadline","factSource":"rule","rule":"w14-fact"})", "ai", "ai", "规则识别"},
+        {R"({"factKey":"budgetYuan","factSource":"both","rule":"w14-fact"})", "confirmed", "ai", "已确认·规则识别·模型相同"},
+        {R"({"factKey":"agency","factSource":"conflict","otherValue":"某某公司","rule":"w14-fact"})", "doubt", "edited",
+         "存疑·规则识别·模型给出「某某公司」·人工修改"},
+        {R"({"factKey":"openTime","factSource":"llm","rule":"w14-fact"})", "ai", "ai", "AI抽取"},
+        {R"({"isStar":true,"markKind":"veto","rule":"w14-fatal"})", "ai", "ai", "规则识别"},
+        {R"({"score":"5分"})", "ai", "ocr", "AI抽取·OCR识别"},
+        {"not json", "ai", "ai", "AI抽取"},
+    };
+    for (const auto& r : rows) {
+        auto it = rep_item(1, "basic", "投标截止时间", "2026-01-21T09:20:00", 3, r.status, r.source);
+        it.extra_json = r.extra;
+        std::string md = commands::parse_report_markdown("项目", {it}, {});
+        EXPECT_NE(md.find(std::string("〔") + r.label + "〕\n"), std::string::npos) << r.extra << "\n" << md;
+    }
+}
+
 TEST(ParseReport, EmptyProjectHasHeaderOnly) {
     EXPECT_EQ(commands::parse_report_markdown("", {}, {}), "# 招标文件解析报告\n\n**项目**：\n\n共 0 条结构化条目。\n\n");
 }

@@ -70,6 +70,11 @@ std::string match_key(std::string_view text);
 std::string anchor_kind(std::string_view file_name, std::string_view text_kind);
 std::string anchor_label(std::string_view kind, std::optional<std::int64_t> page);
 std::string status_label(std::string_view status, std::string_view source);
+struct ParseResult;
+// The label of an item in the parse report: its review state and who read it.
+// Items the rule layer read from the text itself name it ("规则识别", with what
+// the model said of a key fact); the others are the status label.
+std::string review_label(const ParseResult& r);
 
 Result<ParseResult> map_row(const Stmt& st);
 Result<std::vector<ParseResult>> list_results(Conn& c, std::int64_t project_id);

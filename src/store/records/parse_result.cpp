@@ -204,6 +204,25 @@ std::string status_label(std::string_view status, std::string_view source) {
     return st + "·" + src;
 }
 
+std::string review_label(const ParseResult& r) {
+    auto extra = json::parse_or_discarded(r.extra_json);
+    std::string rule, fact_source, other;
+    if (extra.is_object()) {
+        if (auto it = extra.find("rule"); it != extra.end() && it->is_string()) rule = it->get<std::string>();
+        if (auto it = extra.find("factSource"); it != extra.end() && it->is_string()) fact_source = it->get<std::string>();
+        if (auto it = extra.find("otherValue"); it != extra.end() && it->is_string()) other = it->get<std::string>();
+    }
+    bool by_rules = rule == "w14-fatal" || (rule == "w14-fact" && fact_source != "llm");
+    if (!by_rules) return status_label(r.confirm_status, r.source);
+    std::string out = r.confirm_status == "doubt" ? "存疑·" : r.confirm_status == "confirmed" ? "已确认·" : "";
+    out += "规则识别";
+    if (fact_source == "both") out += "·模型相同";
+    else if (fact_source == "conflict") out += "·模型给出「" + other + "」";
+    if (r.source == "ocr") out += "·OCR识别";
+    else if (r.source == "edited") out += "·人工修改";
+    return out;
+}
+
 // ---- rows -------------------------------------------------------------------------
 
 Result<ParseResult> map_row(const Stmt& st) {
