@@ -122,7 +122,10 @@ TEST_F(Commands, ProjectsThroughTheCommandTable) {
     EXPECT_NE(fail("tender_create_project", {{"input", bad_budget}}).find("invalid type: string \"120\""),
               std::string::npos);
     EXPECT_EQ(fail("tender_update_project", {{"id", 999}, {"input", project_input("x")}}), "项目不存在或已删除");
-    EXPECT_EQ(fail("tender_delete_project", {{"id", 999}}), "项目不存在或已删除");
+    // Deleting an id that matches no row succeeds and changes nothing.
+    const int64_t kept = ok("tender_list_projects", json::object()).size();
+    EXPECT_TRUE(ok("tender_delete_project", {{"id", 999}}).is_null());
+    EXPECT_EQ(static_cast<int64_t>(ok("tender_list_projects", json::object()).size()), kept);
 }
 
 TEST_F(Commands, DefaultCompanySwitchPinsFollowersAndDeleteIsGuarded) {

@@ -141,7 +141,7 @@ TEST_F(Projects, CreateUpdateBindAndDelete) {
     add_file(*id, "uploaded");
     ASSERT_TRUE(tender::delete_project(db(), *id).ok());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM tender_file"), 0);
-    EXPECT_EQ(tender::delete_project(db(), 999).error(), "项目不存在或已删除");
+    EXPECT_TRUE(tender::delete_project(db(), 999).ok());  // no row: nothing to delete, not an error
 }
 
 }  // namespace

@@ -400,7 +400,8 @@ Status delete_project(Conn& c, std::int64_t id) {
     st->bind(1, id);
     auto r = st->run();
     if (!r.ok()) return err("删除项目失败: " + r.error());
-    if (c.changes() == 0) return err(kProjectMissing);
+    // An id that matches no row is not an error: the project is gone either
+    // way, as after a second click or a delete from another window.
     return {};
 }
 
