@@ -203,6 +203,35 @@ TEST(Startup, StagedRestoreWithoutDatabaseBecomesTheDatabase) {
     EXPECT_NE(read_file(dir / "logs" / "boot.log").find("已应用待恢复备份，旧库已归档为 .bak-*"), std::string::npos);
 }
 
+// Two restores applied within one second: the second archive takes a name of
+// its own beside the first ("-2" behind the stamp), so both replaced stores are
+// kept. The pair is tried again until it falls within one second.
+TEST(Startup, TwoRestoresWithinOneSecondKeepBothArchives) {
+    TempHome home;
+    fs::path dir = home.root() / "d";
+    bool same_second = false;
+    for (int attempt = 0; attempt < 5 && !same_second; ++attempt) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        make_db_with_marker(dir / "vorla.db", "old");
+        make_db_with_marker(dir / "vorla.db.restore", "first");
+        ASSERT_TRUE(apply_pending_restore_at(dir / "vorla.db").applied);
+        make_db_with_marker(dir / "vorla.db.restore", "second");
+        ASSERT_TRUE(apply_pending_restore_at(dir / "vorla.db").applied);
+        std::vector<std::string> mains;
+        for (auto& n : names_with_prefix(dir, "vorla.db.bak-"))
+            if (std::regex_match(n, std::regex(R"(vorla\.db\.bak-\d{14}(-\d+)?)"))) mains.push_back(n);
+        ASSERT_EQ(mains.size(), 2u) << ::testing::PrintToString(names_with_prefix(dir, "vorla.db."));
+        same_second = mains[0].substr(0, 27) == mains[1].substr(0, 27);
+        std::vector<std::string> markers{marker_of(dir / mains[0]), marker_of(dir / mains[1])};
+        std::sort(markers.begin(), markers.end());
+        EXPECT_EQ(markers, (std::vector<std::string>{"first", "old"}));
+        if (same_second) EXPECT_EQ(mains[1], mains[0] + "-2");
+        EXPECT_EQ(marker_of(dir / "vorla.db"), "second");
+    }
+    EXPECT_TRUE(same_second) << "no pair of restores fell within one second";
+}
+
 namespace {
 
 // Moves that fail for the swap (and, in the second mode, for the way back).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <sqlite3.h>
@@ -303,6 +304,61 @@ fs::path with_suffix(const fs::path& p, const std::string& suffix) {
     return out;
 }
 
+// Moves `from` to `to` only while no file has that name: a hard link and an
+// unlink, since a rename replaces what it finds. A file system without hard
+// links gets a rename after a check. Fails with file_exists when taken.
+bool name_taken(const fs::path& p) {
+    std::error_code probe;
+    return fs::exists(fs::symlink_status(p, probe));
+}
+
+void move_no_replace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    ec.clear();
+    if (g_rename.load()) {
+        if (name_taken(to)) ec = std::make_error_code(std::errc::file_exists);
+        if (!ec) move_file(from, to, ec);
+        return;
+    }
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0) {
+            ec = std::error_code(errno, std::generic_category());
+            ::unlink(to.c_str());
+        }
+        return;
+    }
+    const int e = errno;
+    if (e == EEXIST) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP && e != EXDEV && e != EMLINK) {
+        ec = std::error_code(e, std::generic_category());
+        return;
+    }
+    if (name_taken(to)) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    fs::rename(from, to, ec);
+}
+
+// Archives the database a restore replaces as "<db>.bak-<stamp>", or with
+// "-2", "-3", … behind the stamp when an archive of the same second (two
+// restores applied within one) holds the name: an archive is never replaced.
+std::optional<fs::path> archive_database(const fs::path& db, std::error_code& ec) {
+    const std::string stamp = util::utc_stamp_now();
+    for (int n = 1; n <= 1000; ++n) {
+        fs::path b = with_suffix(db, ".bak-" + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)));
+        if (name_taken(with_suffix(b, "-wal")) || name_taken(with_suffix(b, "-shm"))) continue;
+        move_no_replace(db, b, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) return std::nullopt;
+        return b;
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void detail::set_restore_rename_for_test(RenameFn fn) { g_rename.store(fn); }
@@ -317,13 +373,11 @@ RestoreOutcome apply_pending_restore_at(const fs::path& db) {
 
     std::optional<fs::path> bak;
     if (fs::exists(db, ec)) {
-        fs::path b = with_suffix(db, ".bak-" + util::utc_stamp_now());
-        move_file(db, b, ec);
-        if (ec) {
+        bak = archive_database(db, ec);
+        if (!bak) {
             fail("归档旧库失败: " + ec.message());
             return out;
         }
-        bak = b;
     }
     // The log files belong to the archived database: keep them with it, so the
     // archive still holds every committed change. Stale ones are removed.
@@ -331,7 +385,7 @@ RestoreOutcome apply_pending_restore_at(const fs::path& db) {
         fs::path side = with_suffix(db, sfx);
         if (!fs::exists(side, ec)) continue;
         if (bak) {
-            move_file(side, with_suffix(*bak, sfx), ec);
+            move_no_replace(side, with_suffix(*bak, sfx), ec);
             if (!ec) continue;
         }
         fs::remove(side, ec);
