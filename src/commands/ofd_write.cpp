@@ -50,9 +50,9 @@ void register_ofd_write_handlers(Registry& reg) {
         std::string file_path;
         {
             VORLA_TRY(auto guard, db->conn());
-            auto row = store::tender::get_file(guard.get(), id);
-            if (!row.ok()) return err("文件不存在: " + row.error());
-            file_path = row->file_path;
+            // The reader's own text already reads "文件不存在: {cause}".
+            VORLA_TRY(auto row, store::tender::get_file(guard.get(), id));
+            file_path = row.file_path;
         }
         if (store::extract::file_extension(file_path) != "ofd") return err("只有 OFD 文件需要转 PDF");
         using Report = store::ofd::to_pdf::OfdToPdfReport;

@@ -161,7 +161,11 @@ TEST_F(OfdToPdf, RefusalsOfTheCommand) {
 
     auto missing = env_.call("tender_ofd_to_pdf", json{{"id", 987654}, {"savePath", (env_.root() / "o.pdf").string()}});
     ASSERT_FALSE(missing.ok);
-    EXPECT_EQ(missing.body.rfind("文件不存在: ", 0), 0u) << missing.body;
+    EXPECT_EQ(missing.body, "文件不存在: Query returned no rows");  // one message, not the cause twice
+    auto cli_missing = env_.cli("tender_ofd_to_pdf", json{{"id", 987654}, {"savePath", (env_.root() / "o.pdf").string()}}.dump());
+    EXPECT_GT(cli_missing.code, 0);
+    EXPECT_NE(cli_missing.err.find("文件不存在: Query returned no rows"), std::string::npos) << cli_missing.err;
+    EXPECT_EQ(cli_missing.err.find("文件不存在: 文件不存在"), std::string::npos) << cli_missing.err;
 
     int64_t id = env_.add_tender_file(fixture("reader-helloworld.ofd"));
     auto wrong = env_.call("tender_ofd_to_pdf", json{{"id", id}, {"savePath", (env_.root() / "o.ofd").string()}});
