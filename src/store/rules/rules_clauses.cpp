@@ -216,7 +216,8 @@ struct Scan {
     // A veto list head: a list word and a word of invalidity, over items of its own.
     std::optional<std::pair<const Keyword*, std::string>> veto_head(std::size_t block) const {
         const auto& b = st.blocks[block];
-        if (b.node < 0 || !has_list_word(b.text)) return std::nullopt;
+        if (b.node < 0 || st.nodes[static_cast<std::size_t>(b.node)].children.empty() || !has_list_word(b.text))
+            return std::nullopt;
         if (sx::list_items(st, b.node).empty()) return std::nullopt;
         std::string compact = without_white_space(b.text);
         if (sheet_invalidity(compact)) return std::nullopt;
@@ -328,10 +329,9 @@ struct Scan {
                 }
             }
             if (fewer_chars_than(t, 8) || star_without_text(t)) continue;
-            if (!clause_rejection(t).empty()) continue;
             std::string compact = without_white_space(t);
             const Keyword* kw = find_keyword(compact);
-            if (!kw) continue;
+            if (!kw || !clause_rejection(t).empty()) continue;
             emit(*kw, kw->word, std::string(t), sx::block_quote(st, b), blk.page);
         }
     }

@@ -568,6 +568,7 @@ SectionScan scan_sections(const structure::TenderStructure& st, const extract::E
             add({std::move(title), section_key(head), b.page});
             continue;
         }
+        if (b.text.size() > 96) continue;  // more than 16 characters whatever they are
         std::string cleaned = strip_toc_leader(b.text);
         if (cleaned.empty() || ts::chars(cleaned) > 16) continue;
         std::string key = section_key(cleaned);

@@ -20,6 +20,14 @@ namespace {
 
 std::size_t chars(std::string_view s) { return util::utf8_length(s); }
 
+// Whether the text has more than n characters; stops counting there.
+bool longer_than(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (unsigned char b : s)
+        if ((b & 0xC0) != 0x80 && ++count > n) return true;
+    return false;
+}
+
 std::string compact(std::string_view s) { return util::remove_white_space(s); }
 
 bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> ends) {
@@ -35,7 +43,7 @@ bool terminated(std::string_view t) { return ends_with_any(t, {"。", "；", ";"
 bool heading_like(const Block& b, std::size_t max_chars = 40) {
     if (b.contents || b.cells > 1) return false;
     std::string_view t = b.text;
-    if (t.empty() || chars(t) > max_chars) return false;
+    if (t.empty() || longer_than(t, max_chars)) return false;
     std::string_view inner = t;
     if (ends_with_any(inner, {"。", "；", ";"})) return false;
     return !util::contains_any(inner, {"。", "；", ";"});
@@ -63,7 +71,7 @@ std::size_t display_width(std::string_view s) {
 bool contents_entry(std::string_view t) {
     if (rules::is_contents_line(t)) return true;
     std::string_view s = util::trim_ws(t);
-    return rules::has_leader_run(s) && ends_with_any(s, {"页码）", "页码)", "页）", "页)"});
+    return ends_with_any(s, {"页码）", "页码)", "页）", "页)"}) && rules::has_leader_run(s);
 }
 
 // The title of a contents entry or of a heading, for comparing the two: its
@@ -130,7 +138,7 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
             Line l;
             l.page = p[i].page;
             l.text = std::string(body);
-            l.raw = std::string(raw);
+            if (raw != body) l.raw = std::string(raw);  // empty: the line is its text
             l.mark_level = level;
             l.table_row = body.starts_with("|");
             if (paged) {
@@ -157,7 +165,8 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
 
 std::vector<Block> build_blocks(const Built& b) {
     std::vector<Block> out;
-    bool open = false;  // the last block's last line reaches the margin and wraps on
+    bool open = false;          // the last block's last line reaches the margin and wraps on
+    bool bare_heading = false;  // the last block is a numbered line without a sentence in it: a heading, not wrapped
     for (std::size_t i = 0; i < b.lines.size(); ++i) {
         const Line& l = b.lines[i];
         if (l.furniture) continue;
@@ -184,9 +193,7 @@ std::vector<Block> build_blocks(const Built& b) {
                      lead.starts_with("注：") || lead.starts_with("注:");
         if (b.paged && !out.empty() && num.scheme == Scheme::None && cells <= 1 && !opens) {
             const Block& prev = out.back();
-            // A numbered line without a sentence in it is a heading on its own line, not a wrapped one.
-            bool bare_heading = prev.num.scheme != Scheme::None && !util::contains_any(prev.text, {"，", "。", "；", ",", ";"});
-            bool fits = prev.cells <= 1 && !terminated(prev.text) && chars(prev.text) >= 15 && !bare_heading &&
+            bool fits = prev.cells <= 1 && !terminated(prev.text) && longer_than(prev.text, 14) && !bare_heading &&
                         (l.page == prev.page || l.page == prev.page + 1);
             bool prev_row = prev.end > 0 && b.lines[prev.end - 1].table_row;
             if (fits && open && !prev_row) joins = true;                                 // a wrapped line
@@ -217,6 +224,7 @@ std::vector<Block> build_blocks(const Built& b) {
         blk.cells = cells;
         std::string_view t = blk.text;
         blk.star = t.starts_with("★") || t.starts_with("▲");
+        bare_heading = blk.num.scheme != Scheme::None && !util::contains_any(t, {"，", "。", "；", ",", ";"});
         out.push_back(std::move(blk));
         open = !l.table_row && b.full[i];
     }
@@ -232,6 +240,7 @@ void mark_contents(std::vector<Block>& blocks) {
     for (auto& b : blocks)
         if (!b.table_row && contents_entry(b.text)) b.contents = true;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (longer_than(blocks[i].text, 8) || !util::contains_any(blocks[i].text, {"目", "次"})) continue;
         std::string c = compact(blocks[i].text);
         if (c != "目录" && c != "目次" && c != "目录：") continue;
         blocks[i].contents = true;
@@ -564,7 +573,15 @@ TenderStructure assemble(Built built) {
     st.lines = std::move(built.lines);
     run(false);
     st.format = find_format(st);
-    if (!st.format) {  // no numbered heading names the format: an unnumbered one may
+    bool candidate = false;  // a short unnumbered paragraph that may name the format
+    if (!st.format)
+        for (const auto& b : st.blocks)
+            if (b.num.scheme == Scheme::None && !longer_than(b.text, 30) &&
+                util::contains_any(b.text, {"格式", "模板", "范例", "范本", "样表", "样式", "表式"}) && names_bid_format(b.text)) {
+                candidate = true;
+                break;
+            }
+    if (candidate) {  // no numbered heading names the format: an unnumbered one does
         run(true);
         st.format = find_format(st);
     }
@@ -688,7 +705,7 @@ std::string block_quote(const TenderStructure& st, std::size_t block) {
         const Line& l = st.lines[i];
         if (l.page != b.page || l.table_row || l.furniture) break;
         out.push_back('\n');
-        out += l.raw;
+        out += l.raw.empty() ? l.text : l.raw;
     }
     return util::trim_ws_copy(out);
 }

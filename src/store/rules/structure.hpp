@@ -80,7 +80,7 @@ std::optional<int> chinese_numeral(std::string_view text);
 struct Line {
     std::uint32_t page = 0;
     std::string text;            // as on the page, blanks around and a heading mark removed
-    std::string raw;             // the line exactly as it stands on its page
+    std::string raw;             // the line exactly as it stands on its page, "" when that is `text`
     std::uint8_t mark_level = 0; // the Word heading level of its paragraph ("## " → 2), 0 for none
     bool table_row = false;      // "| a | b |"
     bool furniture = false;      // a running header or footer, a page number: no part of the text
