@@ -115,6 +115,47 @@ TEST(PkgBackup, RestartAppliesStagedRestore) {
     EXPECT_EQ(q(env.db_path(), "SELECT COUNT(*) FROM tender_project"), 1);
 }
 
+// A plain copy of the store file as it lies in the data folder (write-ahead-log
+// mode) restored through vorla-cli: the check of the copy makes SQLite's "-wal"
+// and "-shm" beside the work copy, and they are gone afterwards, and so are
+// ones an earlier run left (at the next start). The staged copy is whole and
+// the next start applies it.
+TEST(PkgBackup, PlainCopyOfAStoreInLogModeLeavesNoWorkFiles) {
+    vorla_test::CommandEnv env;
+    const fs::path db = env.db_path();
+    {
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.value()->exec("INSERT INTO tender_project (name, uuid) VALUES ('日志模式', 'wal-1')").ok());
+        ASSERT_TRUE(g.value()->exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
+    }
+    ASSERT_EQ(env.one("PRAGMA journal_mode"), "wal");
+    const fs::path copy = env.root() / "copied.db";
+    fs::copy_file(db, copy);
+    auto work_files = [&] {
+        std::set<std::string> out;
+        for (const auto& n : names_in(env.data_dir()))
+            if (n.find(".restore-tmp") != std::string::npos) out.insert(n);
+        return out;
+    };
+    auto r = env.cli("backup_restore", json{{"srcPath", copy.string()}, {"passphrase", ""}}.dump());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(work_files(), std::set<std::string>{});
+    EXPECT_TRUE(fs::exists(db.string() + ".restore"));
+    EXPECT_EQ(q(db.string() + ".restore", "SELECT COUNT(*) FROM tender_project WHERE uuid='wal-1'"), 1);
+
+    // Files an earlier run left behind go at the next start, which applies the restore.
+    std::ofstream(db.string() + ".restore-tmp-wal") << "left behind";
+    std::ofstream(db.string() + ".restore-tmp-shm") << "left behind";
+    auto next = env.cli("backup_has_pending");
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_NE(next.out.find("false"), std::string::npos) << next.out;
+    EXPECT_EQ(work_files(), std::set<std::string>{});
+    auto c = tdl::store::Conn::open(db.string());
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->query_text("PRAGMA integrity_check").value().value_or(""), "ok");
+    EXPECT_EQ(c->query_i64("SELECT COUNT(*) FROM tender_project WHERE uuid='wal-1'").value().value_or(0), 1);
+}
+
 // A writer killed at any moment leaves the old file or the whole new one, and nothing else.
 TEST(PkgBackup, KilledExportLeavesOldOrWhole) {
     vorla_test::TempHome home;

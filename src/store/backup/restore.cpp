@@ -224,11 +224,25 @@ Status validate_backup(const fs::path& path) {
     return ours;
 }
 
+namespace {
+
+// The work copy with the log files SQLite makes beside it: the check opens the
+// copy, and a copy of a store in write-ahead-log mode gets "-wal" and "-shm"
+// there even when opened read-only. A log left from another copy must never
+// be read with a new one.
+void remove_work_copy(const fs::path& work, bool with_copy) {
+    std::error_code ec;
+    if (with_copy) fs::remove(work, ec);
+    for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(work.string() + side, ec);
+}
+
+}  // namespace
+
 Result<fs::path> stage_restore(const fs::path& db, const fs::path& src, std::string_view passphrase) {
     const fs::path staged = db.string() + ".restore";
     const fs::path work = db.string() + ".restore-tmp";
     std::error_code ec;
-    fs::remove(work, ec);
+    remove_work_copy(work, true);
     Status s;
     if (is_sealed_backup(src)) {
         if (passphrase.empty()) return err("这是一份加密备份，请填写导出时设置的口令");
@@ -238,10 +252,8 @@ Result<fs::path> stage_restore(const fs::path& db, const fs::path& src, std::str
         if (!s.ok()) s = err("暂存恢复文件失败: " + s.error());
     }
     if (s.ok()) s = validate_backup(work);
-    if (!s.ok()) {
-        fs::remove(work, ec);
-        return err(s.error());
-    }
+    remove_work_copy(work, !s.ok());
+    if (!s.ok()) return err(s.error());
     fs::remove(staged, ec);
     if (::rename(work.c_str(), staged.c_str()) != 0) {
         std::string e = os_error(errno);
@@ -259,7 +271,7 @@ bool has_pending(const fs::path& db) {
 
 void remove_leftovers(const fs::path& db) {
     std::error_code ec;
-    fs::remove(db.string() + ".restore-tmp", ec);
+    remove_work_copy(db.string() + ".restore-tmp", true);
     const std::string prefix = db.filename().string() + kSnapshotMark;
     for (const auto& e : fs::directory_iterator(db.parent_path(), ec)) {
         std::string n = e.path().filename().string();
