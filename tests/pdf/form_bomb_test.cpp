@@ -75,6 +75,47 @@ TEST(PdfForms, ExpansionIsCountedBeforePdfiumSeesTheFile) {
     EXPECT_EQ(f.error().rfind("PDF 第 1 页的表单对象层层嵌套", 0), 0u) << f.error();
 }
 
+// Files whose bytes can hold no form skip QPDF; a bomb is looked at however
+// its forms' /Subtype is written (escaped names, a reference, a string).
+TEST(PdfForms, OnlyFilesThatMayDrawFormsAreLookedAt) {
+    auto with = [](std::string pdf, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = pdf.find(from, at)) != std::string::npos; at += to.size()) pdf.replace(at, from.size(), to);
+        return pdf;
+    };
+    const std::string bomb = hostile_pdf::form_bomb();
+    const std::string refused = "PDF 第 1 页的表单对象层层嵌套（展开超过 100000 次），疑似恶意构造，已拒绝读取";
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool may;
+        std::string error;
+    };
+    std::vector<PdfPage> pages(2);
+    pages[0].texts.push_back({72, 700, 12, "正文第一页", true});
+    pages[1].texts.push_back({72, 700, 12, "Plain page", false});
+    const Case cases[] = {
+        {"text and fonts only", make_pdf(pages), false, ""},
+        {"the bomb", bomb, true, refused},
+        {"its names escaped", with(with(bomb, "/Subtype /Form", "/Sub#74ype /F#6frm"), "/XObject", "/X#4fbject"), true,
+         refused},
+        {"its subtype written without a space", with(bomb, "/Subtype /Form", "/Subtype/Form"), true, refused},
+        {"its subtype a reference", with(with(bomb, "/Subtype /Form", "/Subtype 13 0 R"), "<< >>", "/Form"), true,
+         refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pdf_forms::may_draw_forms(c.pdf), c.may);
+        auto s = pdf_forms::check_bytes(c.pdf);
+        EXPECT_EQ(s.ok() ? "" : s.error(), c.error);
+    }
+    // A /Subtype that is no name could say Form from anywhere: such a file is looked at.
+    EXPECT_TRUE(pdf_forms::may_draw_forms(with(bomb, "/Subtype /Form", "/Subtype (Form)")));
+    // A tender exported by Word (object streams, embedded CJK subsets, pictures) draws none.
+    const fs::path t01 = fs::path(VORLA_FIXTURES_DIR) / "tenders" / "t01.pdf";
+    ASSERT_TRUE(fs::exists(t01)) << t01;
+    EXPECT_FALSE(pdf_forms::may_draw_forms(read_file(t01)));
+}
+
 TEST(PdfForms, EveryCommandEndsWithinMemoryAndTheStoreHolds) {
     pdfium::set_resource_dir(build_resources_dir());
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);

@@ -252,6 +252,45 @@ TEST_F(PdfHostilePages, EveryCommandEndsWithTheMessageWithinItsBounds) {
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }
 
+// Streams whose predictor declares terabyte rows, 200 pages of them: PDFium
+// reads their text; after a PDFium failure (a deep path first) the fall-back
+// reader reads them in its bounded copies and refuses the parameters.
+TEST_F(PdfHostilePages, PredictorPagesReadWithinTheBoundsWithEitherReader) {
+    const int64_t plain = env_.add_tender_file(write_pdf("predictor.pdf", hostile_pdf::predictor_pages(200)));
+    auto r = env_.cli_bounded(16ULL << 30, "tender_extract_text", json({{"fileId", plain}}).dump());
+    ASSERT_EQ(r.code, 0) << r.err.substr(0, 300);
+    EXPECT_LT(r.seconds, time_bound(30.0));
+    EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
+    EXPECT_NE(r.out.find("Predictor page 200"), std::string::npos) << r.out.substr(0, 300);
+
+    // The deep path fails PDFium's reading; the fall-back reader takes every page.
+    std::vector<std::string> b = {kCatalog, "", kFont,
+                                  stream("/Filter /FlateDecode", deflated("0 0 m ", "1 1 l ", 100000000, "S")),
+                                  stream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 "
+                                         "/Colors 255 /BitsPerComponent 16 >>",
+                                         deflated("", std::string(64, '\0'), 0, ""))};
+    std::string kids;
+    for (int p = 1; p <= 200; ++p) {
+        const int page_obj = static_cast<int>(b.size()) + 1;
+        kids += std::to_string(page_obj) + " 0 R ";
+        const std::string contents = p == 1 ? "4 0 R" : "[" + std::to_string(page_obj + 1) + " 0 R 5 0 R]";
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + contents +
+                    " /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Predictor page " + std::to_string(p) + ") Tj ET"));
+    }
+    b[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 200 >>";
+    const int64_t mixed = env_.add_tender_file(write_pdf("deep then predictor.pdf", hostile_pdf::raw_pdf(b)));
+    auto m = env_.cli_bounded(16ULL << 30, "tender_extract_text", json({{"fileId", mixed}}).dump());
+    EXPECT_GE(m.code, 0) << "ended by a signal: " << m.err.substr(0, 300);
+    ASSERT_EQ(m.code, 0) << m.err.substr(0, 300);
+    EXPECT_LT(m.seconds, time_bound(40.0));
+    EXPECT_LT(m.peak_rss, rss_bound(1250ULL << 20));
+    EXPECT_NE(m.err.find("改用备用读取器"), std::string::npos) << m.err.substr(0, 300);
+    EXPECT_EQ(json::parse(m.out)["doc"]["ocrPages"].size(), 200u) << m.out.substr(0, 300);
+    EXPECT_NE(m.err.find("第 200 页内容过于复杂（内容流的解码参数"), std::string::npos) << m.err.substr(0, 600);
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+}
+
 // In one long-lived process (the window's case): the copy that meets the bomb
 // ends, the message comes back, and the next calls draw the normal file.
 TEST_F(PdfHostilePages, TheAskingProcessLivesOnAndTheNextCallWorks) {

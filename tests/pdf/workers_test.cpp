@@ -1,6 +1,11 @@
 // Long documents read in forked workers give exactly the in-process answer.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "json/json_write.hpp"
 #include "store/reading/extract.hpp"
@@ -170,4 +175,66 @@ TEST(PdfWorkers, AutomaticCountStaysInBounds) {
     ::setenv("VORLA_PDF_WORKERS", "5", 1);
     EXPECT_EQ(extract::worker_count(10), 5u);
     ::unsetenv("VORLA_PDF_WORKERS");
+}
+
+// Readers take pages from contiguous ranges of their own and, when theirs is
+// done, the back half of the fullest other one: every page goes to exactly one
+// reader, also when readers in several processes claim at once.
+TEST(PdfWorkers, PageRangesHandEveryPageOutOnce) {
+    {
+        extract::PageRanges ranges(50, 3);
+        ASSERT_TRUE(ranges.ok());
+        std::vector<int> seen(51, 0);
+        uint32_t first = 0, last = 0;
+        ASSERT_TRUE(ranges.claim(0, first, last));
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(last, 4u);
+        for (uint32_t p = first; p <= last; ++p) ++seen[p];
+        // One reader alone takes its own pages, then every other range's.
+        while (ranges.claim(0, first, last)) {
+            ASSERT_LE(first, last);
+            ASSERT_LE(last, 50u);
+            for (uint32_t p = first; p <= last; ++p) ++seen[p];
+        }
+        EXPECT_FALSE(ranges.claim(1, first, last));
+        EXPECT_FALSE(ranges.claim(3, first, last));  // no such reader
+        for (uint32_t p = 1; p <= 50; ++p) EXPECT_EQ(seen[p], 1) << p;
+    }
+    constexpr uint32_t kPages = 2000, kReaders = 4;
+    extract::PageRanges ranges(kPages, kReaders);
+    ASSERT_TRUE(ranges.ok());
+    struct Tally {
+        std::atomic<uint32_t> taken[kPages + 1];
+        std::atomic<uint32_t> first_page[kReaders];
+        std::atomic<uint32_t> started;
+    };
+    void* m = ::mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    auto* tally = new (m) Tally();
+    std::vector<pid_t> kids;
+    for (uint32_t k = 0; k < kReaders; ++k) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            uint32_t first = 0, last = 0;
+            for (bool at_start = true; ranges.claim(k, first, last); at_start = false) {
+                for (uint32_t p = first; p <= last; ++p) tally->taken[p].fetch_add(1);
+                if (!at_start) continue;
+                // Every reader has its first pages before any goes on (and could steal).
+                tally->first_page[k] = first;
+                tally->started.fetch_add(1);
+                while (tally->started.load() < kReaders) ::usleep(100);
+            }
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    for (uint32_t p = 1; p <= kPages; ++p) EXPECT_EQ(tally->taken[p].load(), 1u) << p;
+    // Each reader began at the start of its own quarter.
+    for (uint32_t k = 0; k < kReaders; ++k) EXPECT_EQ(tally->first_page[k].load(), k * kPages / kReaders + 1) << k;
+    ::munmap(m, sizeof(Tally));
 }

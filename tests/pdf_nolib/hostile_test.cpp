@@ -240,6 +240,133 @@ TEST_F(FallbackHostile, TurnedPagesReadAsTheUnturnedFile) {
     }
 }
 
+namespace {
+
+// One page: a line of text, then a second content stream with `filter` and its data.
+std::string two_stream_page(const std::string& filter, const std::string& data) {
+    return hostile_pdf::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [4 0 R 5 0 R] /Resources << /Font << /F1 6 0 R "
+         ">> >> >>",
+         hostile_pdf::stream("", "BT /F1 12 Tf 72 760 Td (First stream) Tj ET"), hostile_pdf::stream(filter, data),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+}
+
+std::string deflate_bytes(const std::string& plain) {
+    std::string packed(compressBound(plain.size()), '\0');
+    uLongf len = packed.size();
+    compress(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
+    packed.resize(len);
+    return packed;
+}
+
+}  // namespace
+
+// Decode parameters whose predictor rows cannot fit what the page may decode
+// are refused before any row is allocated, and the note names them; real
+// predictor streams still decode.
+TEST_F(FallbackHostile, PredictorRowsThatCannotFitAreRefused) {
+    // "Second stream" in rows of 4 bytes, each after PNG filter type 0.
+    const std::string text = " BT /F1 12 Tf 72 700 Td (Second stream) Tj ET    ";
+    std::string rows;
+    for (size_t i = 0; i + 4 <= text.size(); i += 4) rows += std::string(1, '\0') + text.substr(i, 4);
+    struct Case {
+        const char* name;
+        std::string parms;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a terabyte row", "/Predictor 12 /Columns 2147483647 /Colors 255 /BitsPerComponent 16", true},
+        {"an 800 MB TIFF row", "/Predictor 2 /Columns 100000000 /Colors 4 /BitsPerComponent 16", true},
+        {"no such sample size", "/Predictor 12 /Columns 4 /BitsPerComponent 3", true},
+        {"negative columns", "/Predictor 12 /Columns -4", true},
+        {"a real PNG predictor", "/Predictor 12 /Columns 4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf =
+            two_stream_page("/Filter /FlateDecode /DecodeParms << " + c.parms + " >>", deflate_bytes(rows));
+        uint64_t peak = child_peak_rss([&] {
+            auto rd = pdf_fallback::Reader::from_bytes(pdf, "p.pdf");
+            return rd.ok() && rd.value()->read_page(0, false).ok();
+        });
+        EXPECT_GT(peak, 0u);
+        EXPECT_LT(peak, rss_bound(200ULL << 20));
+        auto rd = pdf_fallback::Reader::from_bytes(pdf, "p.pdf");
+        ASSERT_TRUE(rd.ok()) << rd.error();
+        auto pr = rd.value()->read_page(0, false);
+        ASSERT_TRUE(pr.ok()) << pr.error();
+        if (c.refused) {
+            EXPECT_EQ(pr.value().stop, pdf_fallback::Stop::Budget);
+            EXPECT_EQ(pr.value().spent, pdf_fallback::Spent::DecodeParameters);
+            const std::string note = pdf_fallback::budget_note(pr.value().spent, rd.value()->limits());
+            EXPECT_NE(note.find("解码参数"), std::string::npos) << note;
+        } else {
+            EXPECT_EQ(pr.value().stop, pdf_fallback::Stop::None);
+            EXPECT_NE(pr.value().text.find("Second stream"), std::string::npos) << pr.value().text;
+        }
+    }
+}
+
+// A page past a budget names that budget: a long path is no nest of forms.
+TEST_F(FallbackHostile, TheNoteNamesTheBudgetThePageSpent) {
+    std::string path = "0 0 m ";
+    for (int i = 0; i < 300; ++i) path += "1 1 l ";
+    path += "S";
+    pdf_fallback::Limits small;
+    small.page_ops = 200;
+    small.page_forms = 5;
+    struct Case {
+        const char* name;
+        std::string pdf;
+        pdf_fallback::Spent spent;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"a long path", two_stream_page("", path), pdf_fallback::Spent::PageOperators, "内容操作"},
+        {"nested forms", hostile_pdf::form_bomb(1, 3), pdf_fallback::Spent::PageForms, "表单对象"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rd = pdf_fallback::Reader::from_bytes(c.pdf, "n.pdf");
+        ASSERT_TRUE(rd.ok()) << rd.error();
+        rd.value()->set_limits(small);
+        auto pr = rd.value()->read_page(0, false);
+        ASSERT_TRUE(pr.ok()) << pr.error();
+        EXPECT_EQ(pr.value().stop, pdf_fallback::Stop::Budget);
+        EXPECT_EQ(pr.value().spent, c.spent);
+        const std::string note = pdf_fallback::budget_note(pr.value().spent, small);
+        EXPECT_NE(note.find(c.names), std::string::npos) << note;
+        if (c.spent != pdf_fallback::Spent::PageForms) EXPECT_EQ(note.find("表单"), std::string::npos) << note;
+    }
+}
+
+// 200 pages of such streams (the reader once spent 1 GB and 2 s on each) through
+// vorla-cli on a fresh data folder: the reading runs in bounded copies and ends
+// quickly and small, every page left to recognition with the note naming why.
+TEST_F(FallbackHostile, PredictorPagesThroughTheCommand) {
+    CommandEnv env;
+    fs::path pdf = env.root() / "predictor.pdf";
+    write_file(pdf, hostile_pdf::predictor_pages(200));
+    ASSERT_LT(fs::file_size(pdf), 64u << 10);
+    const int64_t id = env.add_tender_file(pdf);
+    // A copy of vorla-cli in a folder of its own finds no PDF engine beside it.
+    const fs::path cli = env.root() / "no-engine" / "vorla-cli";
+    fs::create_directories(cli.parent_path());
+    fs::copy_file(VORLA_CLI_PATH, cli);
+    auto r = env.program_bounded(cli, 16ULL << 30, "tender_extract_text", nlohmann::json({{"fileId", id}}).dump());
+    EXPECT_NE(r.err.find("未能绑定 pdfium"), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err.substr(0, 300);
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
+    EXPECT_LT(r.seconds, time_bound(30.0));
+    EXPECT_LT(r.peak_rss, rss_bound(400ULL << 20));
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["doc"]["ocrPages"].size(), 200u);
+    EXPECT_EQ(j["scan"]["summary"], "共 200 页，其中 200 页没有文字层（约 100%），这些页不会参与解析");
+    EXPECT_NE(r.err.find("第 200 页内容过于复杂（内容流的解码参数"), std::string::npos) << r.err.substr(0, 600);
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}
+
 // The fuzz seeds of the fall-back reader read without error and within their budgets.
 TEST_F(FallbackHostile, FuzzSeedsReplay) {
     fs::path dir = fs::path(VORLA_TESTS_DIR) / ".." / "fuzz" / "corpus" / "pdf_fallback";

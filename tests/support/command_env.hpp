@@ -116,18 +116,22 @@ public:
     // limit of sanitizer_bounds.hpp instead.
     RunResult cli_bounded(uint64_t address_space, const std::string& command, const std::string& args_json,
                           const std::vector<std::string>& extra_env = {}) const {
-        if (kSanitized) {
-            auto env = bounded_env(extra_env);
-            env.push_back(sanitizer_memory_limit_env(address_space));
-            return run_program({VORLA_CLI_PATH, command, args_json}, env);
-        }
-        return run_program({"/usr/bin/prlimit", "--as=" + std::to_string(address_space), VORLA_CLI_PATH, command,
-                            args_json},
-                           bounded_env(extra_env));
+        return program_bounded(VORLA_CLI_PATH, address_space, command, args_json, extra_env);
     }
     // vorla-cli with several arguments (pairs, "&name" pairs, sleep pairs).
     RunResult cli_args(const std::vector<std::string>& args) const { return run_cli_args(VORLA_CLI_PATH, args); }
 #endif
+    // The same for another build of vorla-cli (a copy without the PDF engine beside it).
+    RunResult program_bounded(const std::string& program, uint64_t address_space, const std::string& command,
+                              const std::string& args_json, const std::vector<std::string>& extra_env = {}) const {
+        if (kSanitized) {
+            auto env = bounded_env(extra_env);
+            env.push_back(sanitizer_memory_limit_env(address_space));
+            return run_program({program, command, args_json}, env);
+        }
+        return run_program({"/usr/bin/prlimit", "--as=" + std::to_string(address_space), program, command, args_json},
+                           bounded_env(extra_env));
+    }
     RunResult run_cli(const std::string& program, const std::string& command, const std::string& args_json,
                       const std::vector<std::string>& extra_env) const;
     RunResult run_cli_args(const std::string& program, const std::vector<std::string>& args) const;

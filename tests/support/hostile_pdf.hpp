@@ -2,6 +2,8 @@
 // cross-reference table (hostile files are hand-made by nature).
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,6 +76,34 @@ inline std::string widths_pdf(const std::string& font_extra, const std::string& 
         b.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>");
         b.push_back("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) "
                     "/Supplement 2 >> " + font_extra + " >>");
+    }
+    return raw_pdf(b);
+}
+
+// `pages` pages, each a line of text ("Predictor page N") in one content stream
+// and a second, Flate-compressed one whose PNG predictor declares rows of
+// 2147483647 columns of 255 16-bit colours: a decoder that trusts the
+// parameters allocates its row buffers (about a terabyte) before the first byte.
+inline std::string predictor_pages(int pages) {
+    std::string plain(64, '\0');
+    std::string packed(compressBound(plain.size()), '\0');
+    uLongf len = packed.size();
+    compress(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
+    packed.resize(len);
+    std::vector<std::string> b;
+    b.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(6 + 2 * p) + " 0 R ";
+    b.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");  // 3
+    b.push_back(stream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 /Colors 255 "
+                       "/BitsPerComponent 16 >>",
+                       packed));  // 4
+    b.push_back("<< >>");          // 5: unused
+    for (int p = 0; p < pages; ++p) {
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + std::to_string(7 + 2 * p) +
+                    " 0 R 4 0 R] /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Predictor page " + std::to_string(p + 1) + ") Tj ET"));
     }
     return raw_pdf(b);
 }

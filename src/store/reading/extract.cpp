@@ -19,8 +19,10 @@
 #include "store/reading/page_spill.hpp"
 #include "store/reading/page_workers.hpp"
 #include "store/reading/pdf_fallback.hpp"
+#include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/reading/pdfium_bounded.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::extract {
@@ -446,49 +448,42 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::v
 // ---- reading through an engine ----
 
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
-                              const layout::LayoutOptions& sw, const PageSink* sink) {
+                              const layout::LayoutOptions& sw, const PageSink* sink, ForkedRead* info) {
     ReadDeadline dl;
-    auto opened = engine.open(path);
-    if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
-    auto& doc = *opened.value();
-    uint32_t n = doc.page_count();
-    if (n > kMaxPages) return err(too_many_pages(n));
-    doc.watch(job.cancel.get(), dl.end());
-    // Pages wait for assembly in a temporary file: memory stays flat in the page count.
-    PageSpill spill(n);
-    // PDFium's pages, however few, are read in forked workers under a memory
-    // limit (one document per process; the reading process was one reader more).
+    // What the copies call besides the engine is opened here, never first in a copy.
     if (&engine == &pdfium::engine()) {
-        VORLA_CHECK(read_pages_forked(doc, n, worker_count(n) + 1, sw, job, dl.end(),
-                                      [&](PageOutcome&& po) { spill.put(std::move(po), sw); }));
-        opened.value().reset();  // the document's memory is not needed for assembly
-        return assemble_spilled("pdf", n, spill, sw, sink);
+        (void)pdfium::ensure_bound();
+        pdf_forms::warm_up_for(path);
+    } else {
+        pdf_fallback::warm_up();
     }
-    const uint32_t per_open = reading::pages_per_open();
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (job.cancelled()) return err(kCancelled);
-        VORLA_CHECK(dl.check("PDF 抽取"));
-        PageOutcome po;
-        po.raw.page = i;
-        // A page the engine cannot load reads as a page without text.
-        if (auto page = doc.page(i - 1); page.ok()) {
-            po = read_page_content(*page.value(), i, sw);
-            if (job.cancelled()) return err(kCancelled);
-            VORLA_CHECK(dl.check("PDF 抽取"));
-        }
-        for (const auto& w : po.warnings) spdlog::warn("{}", w);
-        spill.put(std::move(po), sw);
-        page_progress(job, i, n);
-        if (per_open && i % per_open == 0 && i < n) doc.drop_read_pages();
-    }
-    opened.value().reset();
-    return assemble_spilled("pdf", n, spill, sw, sink);
+    // The document is opened, and its pages read, only in bounded copies: its
+    // cross-reference table and page tree (40 million /Kids entries took 15 GB to
+    // open), the look for nested forms and every page are hostile input.
+    auto open = [&]() -> Result<std::unique_ptr<reading::Document>> {
+        auto opened = engine.open(path);
+        if (!opened.ok()) return err("PDF 解析失败: " + opened.error());
+        opened.value()->watch(job.cancel.get(), dl.end());
+        return opened;
+    };
+    // Pages wait for assembly in a temporary file: memory stays flat in the page count.
+    std::optional<PageSpill> spill;
+    uint32_t n = 0;
+    auto on_count = [&](uint32_t pages) -> Status {
+        if (pages > kMaxPages) return err(too_many_pages(pages));
+        n = pages;
+        spill.emplace(pages);
+        return {};
+    };
+    VORLA_CHECK(read_pages_bounded(open, kMaxPages, sw, job, dl.end(), on_count,
+                                   [&](PageOutcome&& po) { spill->put(std::move(po), sw); }, info));
+    return assemble_spilled("pdf", n, *spill, sw, sink);
 }
 
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw,
-                                          const PageSink* sink) {
+                                          const PageSink* sink, ForkedRead* info) {
     if (!valid_utf8(path.native())) return err("PDF 路径含无法处理的字符");
-    auto doc = read_pdf(pdfium::engine(), path, job, sw, sink);
+    auto doc = read_pdf(pdfium::engine(), path, job, sw, sink, info);
     // PDFium's per-document memory was freed in this thread's malloc arena, where
     // the answer, written on other threads, cannot reuse it: hand it back now.
     ::malloc_trim(0);
@@ -537,17 +532,13 @@ Result<ExtractedDoc> extract_document_cancellable(const fs::path& path, const Jo
         return to_sink(read_ofd(path, job, sw), sink);
     }
     if (&reading::pdf_engine() == &pdf_fallback::engine()) return read_pdf_fallback(path, job, sink);
-    // Opening the document parses its cross-reference table and page tree
-    // (PDFium's and the form pre-scan's QPDF), which no page budget covers: a
-    // page tree of 40 million entries took 15 GB. A bounded copy opens it first;
-    // when that copy meets its bounds, the open here would too, and so would the
-    // fall-back reader's QPDF. When it opens there, it opens here within them.
-    if (auto probe = pdf_view::page_count(path); !probe.ok() && pdf_view::is_aborted(probe.error())) {
-        return err(probe.error());
-    }
-    auto r = read_pdf_with_pdfium(path, job, sw, sink);
+    ForkedRead info;
+    auto r = read_pdf_with_pdfium(path, job, sw, sink, &info);
     if (r.ok()) return r;
     if (job::is_cancelled_error(r.error())) return r;
+    // The open itself met the copy's bounds (a page tree of tens of millions of
+    // entries): the fall-back reader's QPDF would parse the same tree.
+    if (!info.opened && pdf_view::is_aborted(r.error())) return r;
     spdlog::warn("pdfium 读取 PDF 失败（{}），改用备用读取器再试一次", r.error());
     if (sink && sink->restart) sink->restart();
     auto fb = read_pdf_fallback(path, job, sink);

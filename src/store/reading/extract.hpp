@@ -82,11 +82,16 @@ ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, const 
 ExtractedDoc assemble_pages(const std::string& kind, uint32_t page_count, std::vector<RawPage>&& raw,
                             std::vector<std::optional<layout::PageLayout>>&& layouts, const layout::LayoutOptions& sw);
 
-// The page texts of a PDF read through one engine (the layout rebuild as `sw` says).
+struct ForkedRead;  // page_workers.hpp
+
+// The page texts of a PDF read through one engine (the layout rebuild as `sw`
+// says), in bounded copies of the process (read_pages_bounded); `info` learns
+// whether the document opened there.
 Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& path, const Job& job,
-                              const layout::LayoutOptions& sw, const PageSink* sink = nullptr);
+                              const layout::LayoutOptions& sw, const PageSink* sink = nullptr,
+                              ForkedRead* info = nullptr);
 Result<ExtractedDoc> read_pdf_with_pdfium(const fs::path& path, const Job& job, const layout::LayoutOptions& sw,
-                                          const PageSink* sink = nullptr);
+                                          const PageSink* sink = nullptr, ForkedRead* info = nullptr);
 Result<ExtractedDoc> read_pdf_fallback(const fs::path& path, const Job& job, const PageSink* sink = nullptr);
 
 // Characters of a page text as counted everywhere: scalar values after trimming white space.

@@ -10,16 +10,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <thread>
 
 #include "base/bounded_child.hpp"
 #include "base/limits.hpp"
+#include "store/reading/pdfium.hpp"
 #include "store/reading/pdfium_bounded.hpp"
 
 namespace telka_desktop_lib::store::extract {
@@ -38,23 +43,6 @@ constexpr size_t kReadBytes = 64 * 1024;
 // (PDFium's own failed allocations end the worker with a signal).
 constexpr int kOutOfMemoryExit = 4;
 constexpr int kFailedExit = 5;
-
-// The chunk counter the parent and its workers share (anonymous shared memory):
-// each reader claims the next chunk, so a reader slowed by a busy machine takes
-// fewer chunks instead of holding up the rest.
-struct ChunkQueue {
-    std::atomic<uint32_t> next{0};
-};
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
-
-// Claims the next chunk: its first and last page, or false when none is left.
-bool claim_chunk(ChunkQueue& q, uint32_t n, uint32_t& first, uint32_t& last) {
-    uint32_t chunk = q.next.fetch_add(1, std::memory_order_relaxed);
-    if (static_cast<uint64_t>(chunk) * kChunkPages >= n) return false;
-    first = chunk * kChunkPages + 1;
-    last = std::min(n, first + kChunkPages - 1);
-    return true;
-}
 
 template <class T>
 void put(std::string& out, T v) {
@@ -98,6 +86,14 @@ struct In {
     }
 };
 
+// Readers of one document: the lead and the copies it forks.
+constexpr uint32_t kMaxReaders = 9;
+// The lead's exit status when one of its copies was ended by a signal: this plus the signal.
+constexpr int kCopySignalExit = 64;
+// The first record on the lead's pipe says how the open went.
+constexpr char kOpened = 'N';
+constexpr char kOpenFailed = 'E';
+
 bool write_all(int fd, const std::string& s) {
     size_t done = 0;
     while (done < s.size()) {
@@ -109,77 +105,195 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
-// The child's whole life: read its chunks under the memory limit, stream them,
-// leave without running any of the parent's exit handlers.
-[[noreturn]] void worker_main(reading::Document& doc, uint32_t n, ChunkQueue& queue, const layout::LayoutOptions& sw,
-                              uint32_t per_open, int fd, uint64_t memory_limit) {
+// This process's resident size in bytes (0 when /proc cannot say).
+uint64_t resident_bytes() {
+    int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[128];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    unsigned long long size = 0, resident = 0;
+    if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) return 0;
+    return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// One reader's part of the work, in a copy.
+struct PageReader {
+    reading::Document& doc;
+    PageRanges& ranges;
+    uint32_t index;
+    const layout::LayoutOptions& sw;
+    uint32_t per_open;
+    uint64_t share;  // growth past which the document lets go of its pages (0: never)
+    int fd;
+    std::string buf, rec;
+    uint32_t read = 0;
+    uint64_t base = 0;
+
+    bool flush() {
+        bool ok = buf.empty() || write_all(fd, buf);
+        buf.clear();
+        return ok;
+    }
+    // Reads page i and queues its record; false when the pipe broke.
+    bool page(uint32_t i) {
+        PageOutcome po;
+        po.raw.page = i;
+        if (auto p = doc.page(i - 1); p.ok()) po = read_page_content(*p.value(), i, sw);
+        ++read;
+        if (per_open && read % per_open == 0) {
+            doc.drop_read_pages();
+        } else if (share && base && resident_bytes() > base + share) {
+            // Past its share (many fonts, most often): the objects and fonts of the
+            // pages read go, and what they held goes back to the system.
+            doc.drop_read_pages();
+            ::malloc_trim(0);
+            // Memory that did not come back (fragmentation) does not make every
+            // later page a reopening.
+            if (uint64_t now = resident_bytes(); now > base + share / 2) base = now - share / 2;
+        }
+        rec.clear();
+        encode_page(po, rec);
+        put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
+        buf += rec;
+        return buf.size() < kFlushBytes || flush();
+    }
+    bool run() {
+        if (!base) base = resident_bytes();
+        for (uint32_t first = 0, last = 0; ranges.claim(index, first, last);) {
+            for (uint32_t i = first; i <= last; ++i)
+                if (!page(i)) return false;
+        }
+        return flush();
+    }
+};
+
+// The exit status of a reader whose work threw.
+int thrown_exit(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryExit;
+    } catch (...) {
+        return kFailedExit;
+    }
+}
+
+// A copy the lead forked: its range, then out without the program's exit handlers.
+[[noreturn]] void copy_main(PageReader& r, pid_t lead) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != lead) _exit(2);  // the lead ended before the signal was set
+    int code = 0;
+    try {
+        if (!r.run()) code = 2;
+    } catch (...) {
+        code = thrown_exit(std::current_exception());
+    }
+    ::close(r.fd);
+    _exit(code);
+}
+
+// How the lead ends when its own reading went well: the worst end of its copies.
+int copies_end(const std::vector<pid_t>& copies) {
+    int code = 0;
+    for (pid_t pid : copies) {
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (code) continue;
+        if (WIFSIGNALED(st)) code = kCopySignalExit + WTERMSIG(st);
+        else if (WIFEXITED(st) && WEXITSTATUS(st) != 0) code = WEXITSTATUS(st);
+    }
+    return code;
+}
+
+// The lead reader's whole life: the limit, the open, the count, the first page,
+// the copies, its own range; out without running any of the program's exit handlers.
+[[noreturn]] void worker_main(const OpenDocument& open, uint32_t max_pages, const layout::LayoutOptions& sw,
+                              const int (&fds)[kMaxReaders], uint64_t memory_limit) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     bounded_child::limit_address_space(memory_limit);
+    std::vector<pid_t> copies;
+    int code = 0;
     try {
-        std::string buf, rec;
-        uint32_t read = 0;
-        for (uint32_t first = 0, last = 0; claim_chunk(queue, n, first, last);) {
+        std::string head;
+        auto opened = open();
+        if (!opened.ok()) {
+            head.push_back(kOpenFailed);
+            head += opened.error();
+        } else {
+            head.push_back(kOpened);
+        }
+        const uint32_t n = opened.ok() ? opened.value()->page_count() : 0;
+        const uint32_t readers =
+            n == 0 || n > max_pages ? 0 : std::min(worker_count(n) + 1, kMaxReaders);
+        if (opened.ok()) {
+            put<uint32_t>(head, n);
+            put<uint32_t>(head, readers);
+        }
+        std::string rec;
+        put<uint32_t>(rec, static_cast<uint32_t>(head.size()));
+        rec += head;
+        if (!write_all(fds[0], rec)) _exit(2);
+        if (readers == 0) _exit(0);
+        auto& doc = *opened.value();
+        PageRanges ranges(n, readers);
+        if (!ranges.ok()) _exit(kFailedExit);
+        const uint64_t share = kReadersMemoryShare / readers;
+        PageReader lead{doc, ranges, 0, sw, reading::pages_per_open(), share, fds[0], {}, {}, 0, 0};
+        // The first page before the copies: they inherit the fonts it loaded.
+        uint32_t first = 0, last = 0;
+        if (ranges.claim(0, first, last)) {
             for (uint32_t i = first; i <= last; ++i) {
-                PageOutcome po;
-                po.raw.page = i;
-                if (auto page = doc.page(i - 1); page.ok()) po = read_page_content(*page.value(), i, sw);
-                if (per_open && ++read % per_open == 0) doc.drop_read_pages();
-                rec.clear();
-                encode_page(po, rec);
-                put<uint32_t>(buf, static_cast<uint32_t>(rec.size()));
-                buf += rec;
-                if (buf.size() >= kFlushBytes) {
-                    if (!write_all(fd, buf)) _exit(2);
-                    buf.clear();
+                if (!lead.page(i)) _exit(2);
+                if (i == first && !lead.flush()) _exit(2);
+                if (i == first && copies.empty()) {
+                    lead.base = resident_bytes();
+                    const pid_t self = ::getpid();
+                    for (uint32_t k = 1; k < readers; ++k) {
+                        pid_t pid = ::fork();
+                        if (pid < 0) break;  // its range is taken by the others
+                        if (pid == 0) {
+                            for (uint32_t j = 0; j < kMaxReaders; ++j)
+                                if (j != k && fds[j] >= 0) ::close(fds[j]);
+                            PageReader r{doc, ranges, k, sw, reading::pages_per_open(), share, fds[k], {}, {}, 0, lead.base};
+                            copy_main(r, self);
+                        }
+                        copies.push_back(pid);
+                    }
+                    for (uint32_t j = 1; j < kMaxReaders; ++j)
+                        if (fds[j] >= 0) ::close(fds[j]);
                 }
             }
         }
-        if (!buf.empty() && !write_all(fd, buf)) _exit(2);
-    } catch (const std::bad_alloc&) {
-        _exit(kOutOfMemoryExit);
+        if (!lead.run()) code = 2;
     } catch (...) {
-        _exit(kFailedExit);
+        code = thrown_exit(std::current_exception());
     }
-    ::close(fd);
-    _exit(0);
+    ::close(fds[0]);
+    const int theirs = copies_end(copies);
+    _exit(code ? code : theirs);
 }
 
-struct Worker {
-    pid_t pid = -1;
+struct Pipe {
     int fd = -1;
     std::string buf;
     size_t at = 0;  // parsed up to here
-    int status = 0;  // once reaped
 };
 
-void stop_workers(std::vector<Worker>& ws, bool kill_them) {
-    for (auto& w : ws) {
-        if (w.fd >= 0) ::close(w.fd);
-        w.fd = -1;
-        if (w.pid > 0) {
-            if (kill_them) ::kill(w.pid, SIGKILL);
-            while (::waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
-            }
-            w.pid = -1;
-        }
-    }
-}
-
-// What ended a worker early, in the words of the bounded copies.
-std::string worker_end(const std::vector<Worker>& ws) {
+// What ended the lead or one of its copies early, in the words of the bounded copies.
+std::string reading_end(int status) {
     bounded_child::Limits lim;
     lim.memory_budget = limits::kReaderMemoryBudget;
     bounded_child::Outcome o;
     o.end = bounded_child::End::Crashed;
-    for (const auto& w : ws) {
-        if (WIFSIGNALED(w.status)) {
-            o.signal = WTERMSIG(w.status);
-            break;
-        }
-        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kOutOfMemoryExit) {
-            o.end = bounded_child::End::OutOfMemory;
-            break;
-        }
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code == kOutOfMemoryExit) o.end = bounded_child::End::OutOfMemory;
+        if (code > kCopySignalExit && code < kCopySignalExit + 65) o.signal = code - kCopySignalExit;
     }
     return bounded_child::describe(o, lim);
 }
@@ -277,84 +391,153 @@ bool decode_page(std::string_view data, PageOutcome& po) {
     return in.ok && in.i == data.size();
 }
 
+// Each reader's range of pages not yet taken, as the next page (from 0, the high
+// half) and the end (the low half) in one word, so that a reader taking from
+// the front and another taking the back half never overlap.
+struct PageRanges::Shared {
+    uint32_t readers = 0;
+    std::atomic<uint64_t> range[kMaxReaders];
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
 namespace {
 
-// The shared chunk counter, unmapped when the reading ends.
-struct SharedQueue {
-    ChunkQueue* q = nullptr;
-    SharedQueue() {
-        void* m = ::mmap(nullptr, sizeof(ChunkQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (m != MAP_FAILED) q = new (m) ChunkQueue();
-    }
-    ~SharedQueue() {
-        if (q) ::munmap(q, sizeof(ChunkQueue));
-    }
-    SharedQueue(const SharedQueue&) = delete;
-    SharedQueue& operator=(const SharedQueue&) = delete;
-};
+constexpr uint64_t pack_range(uint32_t next, uint32_t end) { return (static_cast<uint64_t>(next) << 32) | end; }
+constexpr uint32_t range_next(uint64_t r) { return static_cast<uint32_t>(r >> 32); }
+constexpr uint32_t range_end(uint64_t r) { return static_cast<uint32_t>(r); }
 
 }  // namespace
 
-Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
-                         const Job& job, std::chrono::steady_clock::time_point deadline,
-                         const std::function<void(PageOutcome&&)>& sink) {
-    std::vector<char> got(n, 0);
-    uint32_t done = 0;
-    auto keep = [&](PageOutcome&& page) {
-        for (const auto& msg : page.warnings) spdlog::warn("{}", msg);
-        got[page.raw.page - 1] = 1;
-        sink(std::move(page));
-        page_progress(job, ++done, n);
-    };
-    if (n == 0) return {};
-    if (job.cancelled()) return err(job::kCancelledMarker);
-    const uint32_t per_open = reading::pages_per_open();
-    SharedQueue shared;
-    if (!shared.q) return err(pdfium::aborted_text("无法启动读取进程"));
-    // Every page is read in a worker: one page can make PDFium ask for
-    // gigabytes, and there that ends the worker, not the program.
-    const uint64_t memory_limit = bounded_child::address_space_limit(limits::kReaderMemoryBudget);
-    std::vector<Worker> ws;
-    for (uint32_t w = 0; w < std::max(workers, 1u); ++w) {
-        int p[2];
-        if (::pipe2(p, O_CLOEXEC) != 0) break;
-        (void)::fcntl(p[1], F_SETPIPE_SZ, kPipeBytes);  // best effort: a full pipe only makes the worker wait
-        pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(p[0]);
-            ::close(p[1]);
-            break;
-        }
-        if (pid == 0) {
-            ::close(p[0]);
-            for (auto& o : ws) ::close(o.fd);
-            worker_main(doc, n, *shared.q, sw, per_open, p[1], memory_limit);
-        }
-        ::close(p[1]);
-        ws.push_back(Worker{pid, p[0], {}, 0, 0});
+PageRanges::PageRanges(uint32_t pages, uint32_t readers) {
+    readers = std::clamp<uint32_t>(readers, 1, kMaxReaders);
+    void* m = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
+    s_ = new (m) Shared();
+    s_->readers = readers;
+    for (uint32_t k = 0; k < kMaxReaders; ++k) {
+        const uint32_t from = k < readers ? static_cast<uint32_t>(uint64_t{pages} * k / readers) : pages;
+        const uint32_t to = k < readers ? static_cast<uint32_t>(uint64_t{pages} * (k + 1) / readers) : pages;
+        s_->range[k].store(pack_range(from, to));
     }
-    if (ws.empty()) return err(pdfium::aborted_text("无法启动读取进程"));
-    // The parent drains the workers' pipes until every one has closed.
+}
+
+PageRanges::~PageRanges() {
+    if (s_) ::munmap(s_, sizeof(Shared));
+}
+
+bool PageRanges::ok() const { return s_ != nullptr; }
+
+bool PageRanges::claim(uint32_t reader, uint32_t& first, uint32_t& last) {
+    if (!s_ || reader >= s_->readers) return false;
+    auto& own = s_->range[reader];
+    for (;;) {
+        uint64_t r = own.load();
+        if (range_next(r) < range_end(r)) {
+            const uint32_t take = std::min(kChunkPages, range_end(r) - range_next(r));
+            if (!own.compare_exchange_weak(r, pack_range(range_next(r) + take, range_end(r)))) continue;
+            first = range_next(r) + 1;
+            last = range_next(r) + take;
+            return true;
+        }
+        // Its own range is done: the back half of the fullest other range becomes its own.
+        uint32_t victim = kMaxReaders, most = 0;
+        for (uint32_t k = 0; k < s_->readers; ++k) {
+            const uint64_t v = s_->range[k].load();
+            if (k != reader && range_end(v) - range_next(v) > most && range_next(v) < range_end(v)) {
+                most = range_end(v) - range_next(v);
+                victim = k;
+            }
+        }
+        if (victim == kMaxReaders) return false;
+        uint64_t v = s_->range[victim].load();
+        const uint32_t left = range_next(v) < range_end(v) ? range_end(v) - range_next(v) : 0;
+        if (left == 0) continue;
+        const uint32_t mid = range_next(v) + left / 2;
+        if (!s_->range[victim].compare_exchange_weak(v, pack_range(range_next(v), mid))) continue;
+        // Nobody changes an empty range, so the stolen pages are this reader's alone.
+        own.store(pack_range(mid, range_end(v)));
+    }
+}
+
+Status read_pages_bounded(const OpenDocument& open, uint32_t max_pages, const layout::LayoutOptions& sw,
+                          const Job& job, std::chrono::steady_clock::time_point deadline,
+                          const std::function<Status(uint32_t pages)>& on_count,
+                          const std::function<void(PageOutcome&&)>& sink, ForkedRead* info) {
+    ForkedRead local;
+    ForkedRead& got_info = info ? *info : local;
+    got_info = ForkedRead{};
+    if (job.cancelled()) return err(job::kCancelledMarker);
+    // One pipe per possible reader, made here: the parent reads them all.
+    int wr[kMaxReaders];
+    std::vector<Pipe> pipes(kMaxReaders);
+    auto close_all = [&] {
+        for (int& fd : wr)
+            if (fd >= 0) ::close(fd), fd = -1;
+        for (auto& p : pipes)
+            if (p.fd >= 0) ::close(p.fd), p.fd = -1;
+    };
+    std::fill(std::begin(wr), std::end(wr), -1);
+    for (uint32_t k = 0; k < kMaxReaders; ++k) {
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) {
+            close_all();
+            return err(pdfium::aborted_text("无法启动读取进程"));
+        }
+        (void)::fcntl(p[1], F_SETPIPE_SZ, kPipeBytes);  // best effort: a full pipe only makes the reader wait
+        pipes[k].fd = p[0];
+        wr[k] = p[1];
+    }
+    // Every page is read in a copy: one page can make PDFium ask for
+    // gigabytes, and there that ends the copy, not the program.
+    const uint64_t memory_limit = bounded_child::address_space_limit(limits::kReaderMemoryBudget);
+    pid_t lead = -1;
+    {
+        // No other thread is inside PDFium at the fork; both sides go on with the lock free.
+        std::unique_lock<std::mutex> held(pdfium::PDFIUM_LOCK);
+        lead = ::fork();
+        held.unlock();
+        if (lead == 0) {
+            for (auto& p : pipes) ::close(p.fd);
+            worker_main(open, max_pages, sw, wr, memory_limit);
+        }
+    }
+    for (int& fd : wr) ::close(fd), fd = -1;
+    if (lead < 0) {
+        close_all();
+        return err(pdfium::aborted_text("无法启动读取进程"));
+    }
+    int lead_status = 0;
+    auto stop = [&](bool kill_it) {
+        close_all();
+        if (kill_it) ::kill(lead, SIGKILL);  // its copies end with it
+        while (::waitpid(lead, &lead_status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    bool headed = false;
+    std::string open_error;
+    std::vector<char> got;
+    uint32_t n = 0, done = 0;
     std::vector<pollfd> pfds;
     std::vector<char> tmp(kReadBytes);
     PageOutcome po;
     for (;;) {
         pfds.clear();
-        for (const auto& w : ws)
-            if (w.fd >= 0) pfds.push_back({w.fd, POLLIN, 0});
+        for (const auto& p : pipes)
+            if (p.fd >= 0) pfds.push_back({p.fd, POLLIN, 0});
         if (pfds.empty()) break;
         if (job.cancelled()) {
-            stop_workers(ws, true);
+            stop(true);
             return err(job::kCancelledMarker);
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            stop_workers(ws, true);
+            stop(true);
             return err(time_cap_text("PDF 抽取"));
         }
         int r = ::poll(pfds.data(), pfds.size(), 50);
         if (r < 0 && errno != EINTR) break;
-        for (auto& w : ws) {
-            if (r <= 0) break;
+        if (r <= 0) continue;
+        for (size_t k = 0; k < pipes.size(); ++k) {
+            auto& w = pipes[k];
             if (w.fd < 0) continue;
             auto it = std::find_if(pfds.begin(), pfds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
             if (it == pfds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -366,11 +549,12 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 continue;
             }
             w.buf.append(tmp.data(), static_cast<size_t>(got_bytes));
-            for (;;) {
+            // The copies start after the lead's first record, which is therefore read first.
+            while (headed || k == 0) {
                 if (w.buf.size() - w.at < 4) break;
                 uint32_t len = 0;
                 std::memcpy(&len, w.buf.data() + w.at, 4);
-                if (len > kMaxRecord) {  // a broken stream: this worker's further pages are missing
+                if (len > kMaxRecord) {  // a broken stream: this reader's further pages are missing
                     ::close(w.fd);
                     w.fd = -1;
                     break;
@@ -378,8 +562,32 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
                 if (w.buf.size() - w.at - 4 < len) break;
                 std::string_view body(w.buf.data() + w.at + 4, len);
                 w.at += 4 + len;
+                if (!headed) {
+                    headed = true;
+                    if (body.empty() || body[0] != kOpened) {
+                        open_error.assign(body.empty() ? body : body.substr(1));
+                        continue;
+                    }
+                    if (body.size() != 9) {
+                        open_error = "读取原文件失败: 读取进程的结果不完整";
+                        continue;
+                    }
+                    std::memcpy(&n, body.data() + 1, 4);
+                    std::memcpy(&got_info.readers, body.data() + 5, 4);
+                    got_info.opened = true;
+                    got_info.pages = n;
+                    if (Status c = on_count(n); !c.ok()) {
+                        stop(true);
+                        return c;
+                    }
+                    got.assign(n, 0);
+                    continue;
+                }
                 if (!decode_page(body, po) || po.raw.page == 0 || po.raw.page > n || got[po.raw.page - 1]) continue;
-                keep(std::move(po));
+                for (const auto& msg : po.warnings) spdlog::warn("{}", msg);
+                got[po.raw.page - 1] = 1;
+                sink(std::move(po));
+                page_progress(job, ++done, n);
             }
             if (w.at >= kReadBytes || w.at == w.buf.size()) {
                 w.buf.erase(0, w.at);
@@ -387,11 +595,12 @@ Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, c
             }
         }
     }
-    stop_workers(ws, false);
-    // Pages a worker claimed but did not deliver: it died (most often at its
+    stop(false);
+    if (!open_error.empty()) return err(open_error);
+    // Pages a reader claimed but did not deliver: it died (most often at its
     // memory limit) or its stream broke. They are not read here, where the same
     // page would take the program with it.
-    if (done < n) return err(pdfium::aborted_text(worker_end(ws)));
+    if (!got_info.opened || done < n) return err(pdfium::aborted_text(reading_end(lead_status)));
     return {};
 }
 

@@ -1,13 +1,14 @@
-// Reading the pages of a PDF in forked worker processes. PDFium runs one
-// document at a time per process, so the pages of a tender are split into small
-// chunks that child processes (copies of this one, the document already open)
-// and the parent itself claim one at a time; the workers stream their pages back
-// and the parent keeps only the finished pages.
+// Reading the pages of a PDF in forked reader processes, never in this one: a
+// lead reader opens the document in a bounded copy of this process and forks
+// copies of itself that share the open document; each reader takes a range of
+// pages, the readers stream their pages back and the parent keeps only the
+// finished pages.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ inline constexpr uint32_t kPagesPerWorker = 16;
 
 // The automatic count for `pages` pages on `processors` usable processors: one
 // worker per kPagesPerWorker pages, never more than one fewer than the
-// processors (the parent reads too) or kMaxWorkers; 0 below kParallelFromPages
+// processors (the lead reads too) or kMaxWorkers; 0 below kParallelFromPages
 // or on a single processor. The load of the machine does not lower it: on a
 // busy machine the other programs' processes share the processors with ours,
 // and more readers still get more of their time (60 pages at load 28 to 45 on
@@ -37,23 +38,70 @@ inline constexpr uint32_t kPagesPerWorker = 16;
 // 0.63 s with five).
 uint32_t worker_count_for(uint32_t pages, uint32_t processors);
 
-// How many workers besides the reading process for `pages` pages:
+// How many copies besides the lead reader for `pages` pages:
 // VORLA_PDF_WORKERS when set (0 or 1 = none), else worker_count_for with the
-// processors this process may run on. PDFium's pages are read by this many
-// workers plus one (read_pages_forked), never in-process.
+// processors this process may run on (read_pages_bounded).
 uint32_t worker_count(uint32_t pages);
 
-// Reads pages 1..n of `doc` with `workers` forked children (at least one),
-// each under an address-space limit of limits::kReaderMemoryBudget beyond what
-// this process has, handing each page to `sink` once as it arrives (in any
-// order; its warnings are logged first). The calling process reads no page
-// itself: a page that ends its worker (crash, memory) fails the reading with
-// pdfium::aborted_text. Answers the cancel marker or the time-cap text when
-// those stop it; workers are killed then. The caller holds the document open
-// (and with it PDFIUM_LOCK), so no other thread is inside PDFium at the forks.
-Status read_pages_forked(reading::Document& doc, uint32_t n, uint32_t workers, const layout::LayoutOptions& sw,
-                         const Job& job, std::chrono::steady_clock::time_point deadline,
-                         const std::function<void(PageOutcome&&)>& sink);
+// Opens the document to read; runs in the lead reader (a bounded copy).
+using OpenDocument = std::function<Result<std::unique_ptr<reading::Document>>()>;
+
+// What the parent learnt of a bounded reading besides its outcome.
+struct ForkedRead {
+    bool opened = false;  // the lead reader opened the document and counted its pages
+    uint32_t pages = 0;
+    uint32_t readers = 0;  // readers that took part (the lead and its copies)
+};
+
+// Reads a PDF's pages in bounded copies of this process, never in it. The lead
+// reader (a copy forked now, under an address-space limit of
+// limits::kReaderMemoryBudget beyond what this process has) opens the document
+// with `open` (the look for nested forms, the cross-reference table and the page
+// tree are parsed there, once), reports the page count and reads the first page;
+// then it forks `worker_count(n)` copies of itself, which share the open document
+// and what that page loaded (its fonts, copy-on-write), and every reader takes
+// pages from a contiguous range of its own, stealing half of the fullest range
+// when its own is done (neighbouring pages share their fonts, so each reader
+// loads fewer). The readers' memory is bounded in total: a reader whose resident
+// size has grown past its share of kReadersMemoryShare lets go of what the
+// document kept of its pages (fonts included) before its next page.
+//
+// `on_count(n)` runs in this process before any page is handed over; an error
+// there (too many pages) ends the reading with it; the lead reads no page when
+// n passes `max_pages`. Each page then goes to `sink` once (in any order, its
+// warnings logged first). A reader that ends without delivering its pages (its
+// memory limit, a crash) fails the reading with pdfium::aborted_text; so does a
+// lead that ends before it reported the count (`info->opened` stays false).
+// An open that fails answers its message. The cancel flag and the deadline end
+// the reading with the cancel marker or the time-cap text; the readers are
+// killed then. Takes PDFIUM_LOCK for the fork; the calling thread must not hold it.
+Status read_pages_bounded(const OpenDocument& open, uint32_t max_pages, const layout::LayoutOptions& sw,
+                          const Job& job, std::chrono::steady_clock::time_point deadline,
+                          const std::function<Status(uint32_t pages)>& on_count,
+                          const std::function<void(PageOutcome&&)>& sink, ForkedRead* info = nullptr);
+
+// What all readers of one document may grow by together beyond their size at
+// the fork, before each lets go of its pages' objects: each reader's share is
+// this divided by the readers (a 2,000-page tender of 100 separately embedded
+// font sets took 8 readers 1.37 GB together).
+inline constexpr uint64_t kReadersMemoryShare = 192ULL << 20;
+
+// Pages [first, last] (from 1) a reader takes next, from its own range or,
+// when that is done, from half of the fullest other range (exposed for tests:
+// `readers` ranges over `pages` pages in anonymous memory of this process).
+class PageRanges {
+public:
+    PageRanges(uint32_t pages, uint32_t readers);
+    ~PageRanges();
+    PageRanges(const PageRanges&) = delete;
+    PageRanges& operator=(const PageRanges&) = delete;
+    bool ok() const;
+    bool claim(uint32_t reader, uint32_t& first, uint32_t& last);
+
+private:
+    struct Shared;
+    Shared* s_ = nullptr;
+};
 
 // The wire form of one page between a worker and the parent (exposed for tests).
 void encode_page(const PageOutcome& page, std::string& out);

@@ -1,6 +1,5 @@
 #include "store/reading/pdf_fallback.hpp"
 
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -17,12 +16,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "store/reading/pdf_content.hpp"
+#include "store/reading/pdf_streams.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::pdf_fallback {
@@ -31,25 +32,10 @@ namespace {
 
 using util::utf8_append;
 
-// Collects decoded stream data, refusing more than a cap.
-class CappedSink : public Pipeline {
-public:
-    CappedSink(std::string& out, uint64_t cap) : Pipeline("capped", nullptr), out_(out), cap_(cap) {}
-    void write(unsigned char const* data, size_t len) override {
-        if (out_.size() + len > cap_) throw std::runtime_error("stream data exceeds cap");
-        out_.append(reinterpret_cast<const char*>(data), len);
-    }
-    void finish() override {}
-
-private:
-    std::string& out_;
-    uint64_t cap_;
-};
-
+// Decodes a stream into `out` while `out` stays within `cap` bytes (throws past it).
 bool stream_data(QPDFObjectHandle s, uint64_t cap, std::string& out) {
-    if (!s.isStream()) return false;
-    CappedSink sink(out, cap);
-    return s.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true, false);
+    uint64_t left = cap > out.size() ? cap - out.size() : 0;
+    return pdf_streams::decode_within(s, left, out);
 }
 
 // ---- glyph names (enough for Differences arrays of text fonts) ----
@@ -659,6 +645,7 @@ struct WalkCtx {
     const std::atomic<bool>* cancel = nullptr;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     Stop stop = Stop::None;
+    Spent spent = Spent::None;
     bool full = false;  // the page text reached its cap: the rest is skipped quietly
     uint32_t tick = 0;
     std::vector<uint64_t> active_forms;
@@ -674,6 +661,7 @@ struct WalkCtx {
     bool spend_op() {
         if (page_ops == 0 || doc_ops == 0) {
             stop = Stop::Budget;
+            spent = page_ops == 0 ? Spent::PageOperators : Spent::DocumentOperators;
             return false;
         }
         --page_ops;
@@ -684,6 +672,7 @@ struct WalkCtx {
     bool spend_form() {
         if (page_forms == 0 || doc_forms == 0) {
             stop = Stop::Budget;
+            spent = page_forms == 0 ? Spent::PageForms : Spent::DocumentForms;
             return false;
         }
         --page_forms;
@@ -698,8 +687,14 @@ struct WalkCtx {
         bool ok = false;
         try {
             ok = stream_data(s, cap, into);
-        } catch (const std::exception&) {
-            if (decode_left <= kMaxContentBytes) stop = Stop::Budget;
+        } catch (const std::exception& e) {
+            if (std::strcmp(e.what(), pdf_streams::kRowTooLarge) == 0) {
+                stop = Stop::Budget;
+                spent = Spent::DecodeParameters;
+            } else if (decode_left <= kMaxContentBytes) {
+                stop = Stop::Budget;
+                spent = Spent::PageDecoded;
+            }
             ok = false;
         }
         decode_left -= std::min<uint64_t>(decode_left, into.size() - before);
@@ -948,6 +943,8 @@ void Reader::set_limits(const Limits& limits) {
     impl_->doc_forms = limits.doc_forms;
 }
 
+const Limits& Reader::limits() const { return impl_->limits; }
+
 void Reader::watch(const std::atomic<bool>* cancel, std::optional<std::chrono::steady_clock::time_point> deadline) {
     impl_->cancel = cancel;
     impl_->deadline = deadline;
@@ -987,6 +984,7 @@ Result<PageRead> Reader::read_page(size_t index, bool want_chars) {
         }
     }
     pr.stop = ctx.stop;
+    pr.spent = ctx.spent;
     return pr;
 }
 
@@ -1045,6 +1043,45 @@ reading::PageSize Reader::page_size(size_t index) {
     return out;
 }
 
+std::string budget_note(Spent spent, const Limits& limits) {
+    auto over = [](const std::string& what) { return "内容过于复杂（" + what + "），按无文字层处理"; };
+    switch (spent) {
+        case Spent::PageOperators:
+            return over("本页的内容操作超过 " + std::to_string(limits.page_ops) + " 个上限");
+        case Spent::PageForms:
+            return over("本页绘制的表单对象超过 " + std::to_string(limits.page_forms) + " 个上限");
+        case Spent::PageDecoded:
+            return over("本页解码后的内容超过 " + std::to_string(kPageDecodeBytes >> 20) + " MB 上限");
+        case Spent::DocumentOperators:
+            return over("整份文件的内容操作超过 " + std::to_string(limits.doc_ops) + " 个上限");
+        case Spent::DocumentForms:
+            return over("整份文件绘制的表单对象超过 " + std::to_string(limits.doc_forms) + " 个上限");
+        case Spent::DecodeParameters: return over("内容流的解码参数要求的行宽超出可解码的上限");
+        case Spent::None: break;
+    }
+    return over("读取预算已用完");
+}
+
+void warm_up() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Every converter the fonts may ask for: ICU loads its tables on the first open.
+        for (const char* name : {"UTF-16BE", "GB18030", "Big5-HKSCS", "windows-31j", "windows-949", "windows-1252",
+                                 "macintosh", "ISO-8859-1"}) {
+            Icu cv(name);
+        }
+        const std::string pdf =
+            "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R "
+            "/Resources << /Font << /F 5 0 R >> >> >> endobj\n"
+            "4 0 obj << /Length 24 >> stream\nBT /F 1 Tf (a) Tj ET    \nendstream endobj\n"
+            "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+            "trailer << /Root 1 0 R >>\n%%EOF\n";
+        if (auto r = Reader::from_bytes(pdf, "warm.pdf"); r.ok()) (void)r.value()->read_page(0, true);
+    });
+}
+
 namespace {
 
 constexpr const char* kCannotRender = "备用 PDF 读取器不能绘制页面";
@@ -1067,7 +1104,7 @@ public:
     Result<reading::Image> render(double, uint64_t) override { return err(kCannotRender); }
     std::string unreadable_note() override {
         switch (read().stop) {
-            case Stop::Budget: return "内容过于复杂（表单嵌套展开超出上限），按无文字层处理";
+            case Stop::Budget: return budget_note(read().spent, reader_.limits());
             case Stop::Cancelled: return "读取已取消";
             case Stop::Deadline: return "读取超时";
             case Stop::None: break;

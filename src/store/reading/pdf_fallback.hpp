@@ -39,13 +39,24 @@ struct Limits {
 
 // Why a walk ended early.
 enum class Stop { None, Budget, Cancelled, Deadline };
+// Which budget a walk that stopped at Stop::Budget had spent.
+enum class Spent { None, PageOperators, PageForms, PageDecoded, DocumentOperators, DocumentForms, DecodeParameters };
 
 struct PageRead {
     std::string text;                      // lines separated by "\n"
     std::vector<reading::PageChar> chars;  // when asked: shown characters with estimated boxes, and
                                            // glyphs without any Unicode mapping (unmapped, U+FFFD, no box)
     Stop stop = Stop::None;
+    Spent spent = Spent::None;
 };
+
+// "内容过于复杂（…），按无文字层处理": the page's note for the budget it spent,
+// naming that budget (operators, forms, decoded bytes, decode parameters).
+std::string budget_note(Spent spent, const Limits& limits);
+
+// Opens QPDF and the ICU converters the reader uses, once, before a copy of
+// the process is forked to read (a copy must not be the first to open a library).
+void warm_up();
 
 class Reader {
 public:
@@ -55,6 +66,7 @@ public:
     ~Reader();
     uint64_t page_count() const;
     void set_limits(const Limits& limits);
+    const Limits& limits() const;
     // A cancel flag (kept by the caller for the reader's life) and a deadline,
     // both checked inside every walk, forms included.
     void watch(const std::atomic<bool>* cancel, std::optional<std::chrono::steady_clock::time_point> deadline);

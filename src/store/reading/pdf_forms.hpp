@@ -28,7 +28,14 @@ inline constexpr uint64_t kMaxScanBytes = 256ULL << 20;
 // with the PDF reader's aborted message.
 Status check_file(const std::filesystem::path& path);
 Status check_bytes(std::string_view bytes);
+// Whether the bytes of a PDF may hold a form XObject at all: false only when no
+// name in the file says "Form" and every /Subtype has a name as its value.
+// check_file and check_bytes look through QPDF only when it answers true.
+bool may_draw_forms(std::string_view bytes);
 // Opens QPDF and finds the entry points the look uses, once, before a fork.
 void warm_up();
+// The same, only when the file at `path` may draw forms (a copy that reads it
+// then looks through QPDF): reading a Word export never opens QPDF.
+void warm_up_for(const std::filesystem::path& path);
 
 }  // namespace telka_desktop_lib::store::pdf_forms

@@ -52,12 +52,6 @@ bounded_child::Limits copy_limits(std::chrono::milliseconds time) {
     return lim;
 }
 
-// Bound here, not in a copy: binding opens the library.
-void before_fork() {
-    (void)ensure_bound();
-    warm_libraries();
-}
-
 Result<std::string> answer_of(bounded_child::Outcome&& o, const bounded_child::Limits& lim) {
     if (o.end == bounded_child::End::Done) return std::move(o.reply);
     if (o.end == bounded_child::End::Refused) return err(std::move(o.reply));
@@ -66,8 +60,14 @@ Result<std::string> answer_of(bounded_child::Outcome&& o, const bounded_child::L
 
 }  // namespace
 
+// Bound here, not in a copy: binding opens the library.
+void prepare_copies() {
+    (void)ensure_bound();
+    warm_libraries();
+}
+
 Result<std::string> run_bounded(const std::function<Result<std::string>()>& work, std::chrono::milliseconds time) {
-    before_fork();
+    prepare_copies();
     auto lim = copy_limits(time);
     auto o = bounded_child::run(lim, [&](std::string& reply) {
         auto r = work();
@@ -95,7 +95,7 @@ std::vector<int> KeptWorker::pids() const {
 }
 
 Result<std::string> KeptWorker::ask(std::string_view request, std::chrono::milliseconds time) {
-    before_fork();
+    prepare_copies();
     auto lim = copy_limits(time);
     for (auto& w : copies_) {
         if (auto o = w->try_call(request, time)) return answer_of(std::move(*o), lim);

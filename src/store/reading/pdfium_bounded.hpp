@@ -31,6 +31,14 @@ std::chrono::milliseconds work_time(std::chrono::seconds cap);
 // "PDF 页面读取中止：<what the copy met>。文件可能已损坏或被刻意构造".
 std::string aborted_text(const std::string& cause);
 
+// Binds PDFium and opens the libraries a copy calls besides it (QPDF for the
+// look for nested forms, libjpeg for page images), once, in this process: a
+// copy must not be the first to open a library (the loader's lock may be held
+// by another thread at the fork). Called before every fork of a copy that draws
+// or looks (the extraction's readers need PDFium alone, and QPDF only for a file
+// that may draw forms: pdf_forms::warm_up_for).
+void prepare_copies();
+
 // Runs `work` in a copy of this process: PDFIUM_LOCK is held across the fork
 // (so no other thread is inside PDFium) and free again on both sides, the copy
 // may map limits::kReaderMemoryBudget beyond what this process has and must end

@@ -1,0 +1,290 @@
+// The first `tender_extract_text` of a PDF in a fresh `vorla-cli` (a new file
+// row each run, so every call reads), beside `pdftotext -layout` on the same
+// file, in rounds that alternate the readers (A B A B …, the order turned every
+// round): the medians, the spread (min / max) and the machine's load, wall and
+// processor time (user + system of the whole process tree: the reading copies
+// are the tool's children and are reaped by it).
+//
+//   1. t01, a 60-page tender made by Word (../shared/fixtures/tenders/t01.pdf),
+//      as it comes and pinned to one processor (the goal: at most 0.6x
+//      pdftotext's wall time, and at most 1.0x its processor time on one core).
+//   2. A 2,000-page tender of 100 sections, each written on its own by
+//      bench/cid_pdf_maker.py (four CJK TrueType faces in turn) and joined with
+//      qpdf, so every section embeds font subsets of its own, as a tender bound
+//      together from separately exported parts does: the peak resident memory
+//      of the whole process tree (the lead reader and its copies together),
+//      sampled every 5 ms, as the sum of the processes' resident sizes and of
+//      their proportional sizes (shared pages counted once); goal at most 400 MB.
+//      The same pages collated (every page from another section) show the
+//      memory bound where no reader can keep to a few fonts.
+//
+//   build/pdf_first_call_bench
+//   PDF_BENCH_ROUNDS=n   rounds (default 7)
+//   PDF_BENCH_BASELINE=/path/to/vorla-cli   another build in the same rounds
+//   PDF_BENCH_ONLY=t01|fonts   one part
+//
+// Figures and their history: docs/pdf-reading.md ("First call and memory").
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/command_env.hpp"
+#include "support/pdf_maker.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    double wall = 0, cpu = 0;
+    double rss_mib = 0, pss_mib = 0;  // peak sums over the process tree (when sampled)
+    int procs = 0;                    // most processes in the tree at once
+    int code = -1;
+};
+
+std::vector<int> children_of(int pid) {
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(t.path() / "children");
+        int c = 0;
+        while (in >> c) out.push_back(c);
+    }
+    return out;
+}
+
+// Resident and proportional size of one process, in KiB.
+std::pair<long, long> rss_pss(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long v = 0, rss = 0, pss = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        ls >> key >> v;
+        if (key == "Rss:") rss = v;
+        if (key == "Pss:") pss = v;
+    }
+    return {rss, pss};
+}
+
+// Runs argv with extra environment (pinned to `cpu` when >= 0); wall and
+// processor time, and the tree's peak memory when `sample`.
+Run run_once(const std::vector<std::string>& argv, const std::vector<std::string>& env, int cpu, bool sample) {
+    Run r;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<char*> av;
+        for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        ::execvp(av[0], av.data());
+        _exit(127);
+    }
+    int st = 0;
+    struct rusage ru {};
+    long peak_rss = 0, peak_pss = 0;
+    for (;;) {
+        pid_t done = ::wait4(pid, &st, sample ? WNOHANG : 0, &ru);
+        if (done == pid) break;
+        if (done < 0) return r;
+        std::vector<int> todo{pid}, tree;
+        while (!todo.empty()) {
+            int p = todo.back();
+            todo.pop_back();
+            tree.push_back(p);
+            for (int c : children_of(p)) todo.push_back(c);
+        }
+        long rss = 0, pss = 0;
+        for (int p : tree) {
+            auto [a, b] = rss_pss(p);
+            rss += a;
+            pss += b;
+        }
+        peak_rss = std::max(peak_rss, rss);
+        peak_pss = std::max(peak_pss, pss);
+        r.procs = std::max(r.procs, static_cast<int>(tree.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.rss_mib = static_cast<double>(peak_rss) / 1024;
+    r.pss_mib = static_cast<double>(peak_pss) / 1024;
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Reader {
+    std::string name;
+    std::function<std::vector<std::string>()> argv;  // made fresh for each run (a new file row)
+    std::vector<std::string> env;
+    std::vector<Run> runs;
+};
+
+// Rounds of every reader once, the order turned each round; the first reader is pdftotext.
+void rounds(std::vector<Reader>& readers, int n, int cpu, bool sample) {
+    for (int round = 0; round < n; ++round) {
+        for (size_t k = 0; k < readers.size(); ++k) {
+            auto& rd = readers[(round % 2 == 0) ? k : readers.size() - 1 - k];
+            auto argv = rd.argv();
+            rd.runs.push_back(run_once(argv, rd.env, cpu, sample));
+        }
+    }
+}
+
+void print(const char* title, std::vector<Reader>& readers, bool memory) {
+    std::printf("\n%s (load average %s)\n", title, load_average().c_str());
+    std::printf("%-24s %23s %23s %9s %9s", "reader", "wall s min/med/max", "cpu s min/med/max", "wall x", "cpu x");
+    if (memory) std::printf(" %22s %9s %5s", "tree RSS MiB med/max", "PSS med", "procs");
+    std::printf("\n");
+    const auto& peer = readers[0].runs;
+    for (auto& rd : readers) {
+        std::vector<double> wall, cpu, rw, rc, rss, pss;
+        int procs = 0, failed = 0;
+        for (size_t i = 0; i < rd.runs.size(); ++i) {
+            const auto& r = rd.runs[i];
+            if (r.code != 0) ++failed;
+            wall.push_back(r.wall);
+            cpu.push_back(r.cpu);
+            rss.push_back(r.rss_mib);
+            pss.push_back(r.pss_mib);
+            procs = std::max(procs, r.procs);
+            if (i < peer.size() && peer[i].wall > 0) rw.push_back(r.wall / peer[i].wall);
+            if (i < peer.size() && peer[i].cpu > 0) rc.push_back(r.cpu / peer[i].cpu);
+        }
+        std::printf("%-24s %7.3f/%7.3f/%7.3f %7.3f/%7.3f/%7.3f %9.2f %9.2f", rd.name.c_str(),
+                    *std::min_element(wall.begin(), wall.end()), median(wall), *std::max_element(wall.begin(), wall.end()),
+                    *std::min_element(cpu.begin(), cpu.end()), median(cpu), *std::max_element(cpu.begin(), cpu.end()),
+                    median(rw), median(rc));
+        if (memory)
+            std::printf(" %10.1f/%10.1f %9.1f %5d", median(rss), *std::max_element(rss.begin(), rss.end()), median(pss), procs);
+        if (failed) std::printf("  (%d failed)", failed);
+        std::printf("\n");
+    }
+}
+
+// The 2,000-page tender of 100 separately written sections.
+bool make_font_sets_tender(const fs::path& dir, const fs::path& out, bool collate) {
+    const std::string maker = std::string(VORLA_SOURCE_DIR) + "/bench/cid_pdf_maker.py";
+    std::vector<std::string> fonts;
+    for (const char* f : {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                          "/usr/share/fonts/truetype/arphic/uming.ttc", "/usr/share/fonts/truetype/arphic/ukai.ttc"}) {
+        if (fs::exists(f)) fonts.push_back(f);
+    }
+    if (fonts.empty()) return false;
+    std::string list, jobs;
+    for (int i = 0; i < 100; ++i) {
+        fs::path sec = dir / ("section" + std::to_string(i) + ".pdf");
+        list += " " + sec.string();
+        if (!fs::exists(sec)) jobs += "python3 " + maker + " " + sec.string() + " 20 " + fonts[i % fonts.size()] + " & ";
+    }
+    int st = 0;
+    if (!jobs.empty()) vorla_test::run_cmd("( " + jobs + "wait ) 2>&1", &st);
+    vorla_test::run_cmd(std::string("qpdf --empty ") + (collate ? "--collate " : "") + "--pages" + list + " -- " +
+                            out.string() + " 2>&1",
+                        &st);
+    return st == 0 && fs::exists(out);
+}
+
+}  // namespace
+
+int main() {
+    int n = 7;
+    if (const char* r = std::getenv("PDF_BENCH_ROUNDS"); r && std::atoi(r) > 0) n = std::atoi(r);
+    const char* only = std::getenv("PDF_BENCH_ONLY");
+    const char* baseline = std::getenv("PDF_BENCH_BASELINE");
+    fs::path cli = fs::read_symlink("/proc/self/exe").parent_path() / "vorla-cli";
+    vorla_test::CommandEnv env;
+    const auto home = vorla_test::home_env(env.home());
+
+    auto readers_for = [&](const fs::path& pdf) {
+        std::vector<Reader> rs;
+        rs.push_back({"pdftotext -layout", [pdf] { return std::vector<std::string>{"pdftotext", "-layout", pdf.string(), "/dev/null"}; },
+                      {}, {}});
+        auto ours = [&, pdf](const std::string& prog) {
+            return [&env, prog, pdf] {
+                return std::vector<std::string>{prog, "tender_extract_text",
+                                                "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
+            };
+        };
+        rs.push_back({"vorla (this build)", ours(cli.string()), home, {}});
+        if (baseline && *baseline) rs.push_back({"vorla (baseline)", ours(baseline), home, {}});
+        return rs;
+    };
+
+    std::printf("machine: %u processors; rounds: %d\n", std::thread::hardware_concurrency(), n);
+    if (!only || std::string(only) == "t01") {
+        fs::path t01 = fs::path(VORLA_SOURCE_DIR) / ".." / "shared" / "fixtures" / "tenders" / "t01.pdf";
+        if (!fs::exists(t01)) {
+            std::fprintf(stderr, "t01.pdf not found at %s\n", t01.c_str());
+            return 1;
+        }
+        auto rs = readers_for(t01);
+        rounds(rs, n, -1, false);
+        print("t01 (60 pages, Word), first call", rs, false);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int cpu = 0;
+        if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+            for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+                if (CPU_ISSET(c, &set)) cpu = c;
+        }
+        auto pinned = readers_for(t01);
+        rounds(pinned, n, cpu, false);
+        std::string title = "t01 pinned to processor " + std::to_string(cpu);
+        print(title.c_str(), pinned, false);
+    }
+    if (!only || std::string(only) == "fonts") {
+        fs::path dir = env.root() / "sections";
+        fs::create_directories(dir);
+        for (bool collate : {false, true}) {
+            fs::path pdf = env.root() / (collate ? "font-sets-collated.pdf" : "font-sets.pdf");
+            if (!make_font_sets_tender(dir, pdf, collate)) {
+                std::fprintf(stderr, "could not write the 2,000-page tender (python3, qpdf, CJK TrueType fonts)\n");
+                return 1;
+            }
+            auto rs = readers_for(pdf);
+            rounds(rs, std::max(3, n / 2), -1, true);
+            print(collate ? "2,000 pages, 100 font sets, pages collated" : "2,000 pages in 100 sections of their own font sets",
+                  rs, true);
+        }
+    }
+    return 0;
+}
