@@ -17,6 +17,7 @@
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/hostile_pdf.hpp"
+#include "support/lo_tender.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/sanitizer_bounds.hpp"
 
@@ -249,6 +250,70 @@ TEST_F(PdfHostilePages, EveryCommandEndsWithTheMessageWithinItsBounds) {
             }
         }
     }
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+}
+
+namespace {
+
+// Pages 1..3 of which page `deep` (from 1) is the deep path and the others show
+// "正文第 N 页" (the font is Helvetica: the text is ASCII-safe in the outline).
+std::string pages_around_a_deep_path(int deep, int pages = 3) {
+    std::string content = deflated("BT /F1 12 Tf 72 760 Td (Deep path) Tj ET 0 0 m ", "1 1 l ", 100000000, "S");
+    std::vector<std::string> b = {kCatalog, "", kFont, stream("/Filter /FlateDecode", content)};
+    std::string kids;
+    for (int p = 1; p <= pages; ++p) {
+        const int page_obj = static_cast<int>(b.size()) + 1;
+        kids += std::to_string(page_obj) + " 0 R ";
+        const std::string contents = p == deep ? "4 0 R" : std::to_string(page_obj + 1) + " 0 R";
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + contents +
+                    " /Resources << /Font << /F1 3 0 R >> >> >>");
+        b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Page " + std::to_string(p) + " text) Tj ET"));
+    }
+    b[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return hostile_pdf::raw_pdf(b);
+}
+
+}  // namespace
+
+// One page too complex for its copy no longer takes the outline of the whole
+// file: the other pages list with their text and draw, that page keeps its size.
+TEST_F(PdfHostilePages, OnePageTooComplexLeavesTheOtherPagesListed) {
+    const int64_t id = env_.add_tender_file(write_pdf("deep second page.pdf", pages_around_a_deep_path(2)));
+    const std::vector<std::string> env = {"VORLA_PDF_PAGE_SECONDS=4"};
+    auto r = env_.cli_bounded(16ULL << 30, "tender_pdf_outline", json({{"fileId", id}}).dump(), env);
+    EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+    EXPECT_LT(r.seconds, time_bound(40.0));
+    EXPECT_LT(r.peak_rss, rss_bound(1250ULL << 20));
+    ASSERT_EQ(r.code, 0) << r.out.substr(0, 300) << r.err.substr(0, 300);
+    auto pages = json::parse(r.out);
+    ASSERT_EQ(pages.size(), 3u) << r.out;
+    EXPECT_EQ(no_ws(pages[0]["text"]), "Page1text");
+    EXPECT_EQ(pages[1]["text"], "");
+    EXPECT_EQ(no_ws(pages[2]["text"]), "Page3text");
+    for (const auto& p : pages) {
+        EXPECT_EQ(p["widthPt"], 595) << p;
+        EXPECT_EQ(p["heightPt"], 842) << p;
+    }
+    for (int page : {1, 2, 3}) {
+        SCOPED_TRACE(page);
+        auto img = env_.cli_bounded(16ULL << 30, "tender_pdf_page_image",
+                                    json({{"fileId", id}, {"page", page}, {"width", 400}}).dump(), env);
+        EXPECT_LT(img.peak_rss, rss_bound(1250ULL << 20));
+        if (page == 2) {
+            EXPECT_NE(img.code, 0);
+            EXPECT_NE(img.err.find(kAborted), std::string::npos) << img.err.substr(0, 300);
+        } else {
+            EXPECT_EQ(img.code, 0) << img.err.substr(0, 300);
+        }
+    }
+    // The extraction reads pages 1 and 3; the fall-back reader's note names the path's operators.
+    auto t = env_.cli_bounded(16ULL << 30, "tender_extract_text", json({{"fileId", id}}).dump(), env);
+    ASSERT_EQ(t.code, 0) << t.err.substr(0, 300);
+    EXPECT_LT(t.seconds, time_bound(40.0));
+    EXPECT_LT(t.peak_rss, rss_bound(1250ULL << 20));
+    EXPECT_EQ(json::parse(t.out)["doc"]["ocrPages"], json::array({2})) << t.out.substr(0, 300);
+    EXPECT_NE(t.err.find("第 2 页内容过于复杂（本页的内容操作超过"), std::string::npos) << t.err.substr(0, 600);
+    EXPECT_EQ(t.err.find("表单"), std::string::npos) << t.err.substr(0, 600);
     EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }
 

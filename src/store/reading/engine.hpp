@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,9 @@ public:
     // their memory flat in the page count. Engines that keep nothing per page do
     // nothing.
     virtual void drop_read_pages() {}
+    // The shown size of page `index` from 0 without reading its content (none
+    // when the engine cannot tell it that way or the page has no usable box).
+    virtual std::optional<PageSize> page_size(uint32_t /*index*/) { return std::nullopt; }
 };
 
 // Pages a reader reads between two calls of `Document::drop_read_pages`:

@@ -161,15 +161,24 @@ Result<std::vector<PdfPageRecord>> decode_records(std::string_view in) {
     return out;
 }
 
-Result<std::vector<PdfPageRecord>> pdf_pages_here(const reading::Engine& engine, const fs::path& path) {
+std::string too_many_to_show(uint32_t n) {
+    return "这份 PDF 有 " + std::to_string(n) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) + " 页）";
+}
+
+// The records of pages first..last (from 1; 0, 0: every page).
+Result<std::vector<PdfPageRecord>> pdf_pages_here(const reading::Engine& engine, const fs::path& path,
+                                                  uint32_t first = 0, uint32_t last = 0) {
     VORLA_TRY(auto doc, open_pdf(engine, path));
     uint32_t n = doc->page_count();
-    if (n > kMaxViewPages) {
-        return err("这份 PDF 有 " + std::to_string(n) + " 页，超过可显示的上限（" + std::to_string(kMaxViewPages) + " 页）");
+    if (n > kMaxViewPages) return err(too_many_to_show(n));
+    if (first == 0) {
+        first = 1;
+        last = n;
     }
+    if (first > last || last > n) return err(reading::missing_page(last));
     std::vector<PdfPageRecord> out;
-    out.reserve(n);
-    for (uint32_t i = 1; i <= n; ++i) {
+    out.reserve(last - first + 1);
+    for (uint32_t i = first; i <= last; ++i) {
         // A page the engine cannot load is reported, not silently cut off.
         VORLA_TRY(auto page, load_page(*doc, i));
         PdfPageRecord rec;
@@ -208,8 +217,10 @@ Result<std::vector<float>> page_text_boxes_here(const reading::Engine& engine, c
 
 namespace {
 
-// Requests to the kept copy: what to read, the page and width, the path.
-enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T', Scan = 'S', Count = 'C' };
+// Requests to the kept copy: what to read, the page and width, the path
+// (Records: the first and last page in place of the page and width, 0 for
+// all; Size: the page's size alone, its content unread).
+enum class Ask : char { Records = 'R', Boxes = 'B', Image = 'I', Thumb = 'T', Scan = 'S', Count = 'C', Size = 'Z' };
 
 std::string request(Ask what, const fs::path& path, uint32_t page = 0, uint32_t width = 0) {
     std::string out(1, static_cast<char>(what));
@@ -256,8 +267,18 @@ Result<std::string> serve(std::string_view req) {
     const auto& engine = pdfium::engine();
     switch (static_cast<Ask>(req[0])) {
         case Ask::Records: {
-            VORLA_TRY(auto recs, pdf_pages_here(engine, path));
+            VORLA_TRY(auto recs, pdf_pages_here(engine, path, page, width));
             return encode_records(recs);
+        }
+        case Ask::Size: {
+            VORLA_TRY(auto doc, open_pdf(engine, path));
+            if (page == 0 || page > doc->page_count()) return err(reading::missing_page(page));
+            auto size = doc->page_size(page - 1);
+            if (!size) return err("取第 " + std::to_string(page) + " 页失败: 页面尺寸无法读取");
+            std::string out;
+            put_raw<float>(out, size->width);
+            put_raw<float>(out, size->height);
+            return out;
         }
         case Ask::Boxes: {
             VORLA_TRY(auto boxes, page_text_boxes_here(engine, path, page));
@@ -306,12 +327,78 @@ pdfium::KeptWorker& kept_worker() {
 
 }  // namespace
 
+namespace {
+
+// The records of a document one of whose pages ended its copy: the pages are
+// asked for again in runs and, where a run fails, one at a time, so every other
+// page lists (and draws on its own); a page that fails keeps its size and no
+// text. `whole` is the first attempt's error, answered again when no page
+// lists at all or the retries take longer than a document's deadline.
+Result<std::vector<PdfPageRecord>> pdf_pages_in_runs(const fs::path& path, const std::string& whole) {
+    constexpr uint32_t kRun = 64;
+    const auto until = std::chrono::steady_clock::now() + pdfium::kDocumentWorkSeconds;
+    bool out_of_time = false;
+    auto ask = [&](const std::string& req) -> Result<std::string> {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            out_of_time = true;
+            return err(whole);
+        }
+        return kept_worker().ask(req, std::min<std::chrono::milliseconds>(left, pdfium::work_time(pdfium::kPageWorkSeconds)));
+    };
+    VORLA_TRY(uint32_t n, page_count(path));
+    if (n > kMaxViewPages) return err(too_many_to_show(n));
+    std::vector<PdfPageRecord> out;
+    out.reserve(n);
+    uint32_t listed = 0;
+    for (uint32_t first = 1; first <= n; first += kRun) {
+        const uint32_t last = std::min(n, first + kRun - 1);
+        auto run = ask(request(Ask::Records, path, first, last));
+        if (out_of_time) return err(whole);
+        if (run.ok()) {
+            VORLA_TRY(auto recs, decode_records(*run));
+            if (recs.size() != last - first + 1) return err("读取原文件失败: 读取进程的结果不完整");
+            listed += static_cast<uint32_t>(recs.size());
+            for (auto& r : recs) out.push_back(std::move(r));
+            continue;
+        }
+        if (!is_aborted(run.error())) return err(run.error());
+        for (uint32_t i = first; i <= last; ++i) {
+            auto one = last == first ? std::move(run) : ask(request(Ask::Records, path, i, i));
+            if (out_of_time) return err(whole);
+            if (one.ok()) {
+                VORLA_TRY(auto recs, decode_records(*one));
+                if (recs.size() != 1) return err("读取原文件失败: 读取进程的结果不完整");
+                out.push_back(std::move(recs[0]));
+                ++listed;
+                continue;
+            }
+            if (!is_aborted(one.error())) return err(one.error());
+            // Its size from its dictionary alone; failing that, the page before's (A4 for the first).
+            PdfPageRecord rec;
+            rec.widthPt = out.empty() ? 595.28f : out.back().widthPt;
+            rec.heightPt = out.empty() ? 841.89f : out.back().heightPt;
+            if (auto size = ask(request(Ask::Size, path, i)); size.ok() && size->size() == 2 * sizeof(float)) {
+                std::memcpy(&rec.widthPt, size->data(), sizeof(float));
+                std::memcpy(&rec.heightPt, size->data() + sizeof(float), sizeof(float));
+            }
+            out.push_back(std::move(rec));
+        }
+    }
+    if (listed == 0) return err(whole);
+    return out;
+}
+
+}  // namespace
+
 Result<std::vector<PdfPageRecord>> pdf_pages(const fs::path& path) {
     VORLA_CHECK(limits::check_file_size(path, "招标文件"));
     VORLA_TRY(auto engine, display_engine(path));
     if (!in_copy(engine)) return pdf_pages_here(*engine, path);
-    VORLA_TRY(auto bytes, kept_worker().ask(request(Ask::Records, path), pdfium::work_time(pdfium::kDocumentWorkSeconds)));
-    return decode_records(bytes);
+    auto whole = kept_worker().ask(request(Ask::Records, path), pdfium::work_time(pdfium::kDocumentWorkSeconds));
+    if (whole.ok()) return decode_records(*whole);
+    if (!is_aborted(whole.error())) return err(whole.error());
+    return pdf_pages_in_runs(path, whole.error());
 }
 
 Result<std::vector<float>> page_text_boxes(const fs::path& path, uint32_t n) {

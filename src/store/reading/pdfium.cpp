@@ -602,6 +602,17 @@ public:
 
     void drop_read_pages() override { (void)doc_->reopen(); }
 
+    std::optional<reading::PageSize> page_size(uint32_t index) override {
+        const Api& a = api();
+        FS_RECTF r{};
+        if (!a.FPDF_GetPageSizeByIndexF || index >= page_count() ||
+            !a.FPDF_GetPageSizeByIndexF(doc_->handle(), static_cast<int>(index), &r)) {
+            return std::nullopt;
+        }
+        // The engine answers the shown width and height in the first two members.
+        return reading::PageSize{r.left, r.top, 0};
+    }
+
 private:
     std::unique_lock<std::mutex> lock_;  // released last, after the document is closed
     std::unique_ptr<RawDocument> doc_;
