@@ -18,9 +18,31 @@ std::string authority_of(std::string_view url) {
 
 }  // namespace
 
-std::string transfer_cause(int curl_code, std::string_view url) {
+namespace {
+std::string direct_cause(int curl_code, const std::string& at);
+}  // namespace
+
+std::string transfer_cause(int curl_code, std::string_view url, std::string_view proxy) {
     const std::string where = authority_of(url);
     const std::string at = where.empty() ? "服务" : where;
+    const std::string via = proxy.empty() ? std::string() : authority_of(proxy);
+    if (via.empty()) return direct_cause(curl_code, at);
+    switch (static_cast<CURLcode>(curl_code)) {
+        case CURLE_COULDNT_CONNECT:
+            return "连接代理失败：代理 " + via + " 拒绝了连接或无法到达（要访问的是 " + at +
+                   "），请确认代理已启动，或在设置中改正代理地址、关闭代理";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "找不到代理服务器：无法解析代理主机名 " + via + "，请检查代理设置";
+        case CURLE_PROXY:
+            return "代理拒绝了连接：代理 " + via + " 没有替本程序连上 " + at + "，请检查代理设置";
+        default:
+            return direct_cause(curl_code, at) + "（经代理 " + via + "）";
+    }
+}
+
+namespace {
+
+std::string direct_cause(int curl_code, const std::string& at) {
     switch (static_cast<CURLcode>(curl_code)) {
         case CURLE_COULDNT_CONNECT:
             return "连接失败：" + at + " 拒绝了连接或无法到达，请确认服务已启动、地址和端口填写正确";
@@ -50,6 +72,8 @@ std::string transfer_cause(int curl_code, std::string_view url) {
             return "网络错误：与 " + at + " 的通信失败，请检查网络或稍后重试";
     }
 }
+
+}  // namespace
 
 std::string_view database_cause(int sqlite_code) {
     switch (sqlite_code & 0xff) {

@@ -12,7 +12,9 @@ namespace telka_desktop_lib::lib {
 
 // The cause of a failed libcurl transfer (`CURLcode` value) to the service at `url`; the
 // address shown is the URL's host and port only (no user information, path or query).
-std::string transfer_cause(int curl_code, std::string_view url);
+// `proxy`: the address of the proxy the transfer went through, if any; a connection that
+// could not be made is then the proxy's, and every other cause names the proxy beside it.
+std::string transfer_cause(int curl_code, std::string_view url, std::string_view proxy = {});
 
 // The cause of a SQLite failure (`rc`, plain or extended result code) when it is one the
 // user can act on; empty for every other code, whose message is kept as SQLite gives it.

@@ -188,7 +188,7 @@ Result<ChatReply> read_openai_reply(const CallCtx& ctx, ojson body, const std::s
             VORLA_TRY(RawReply again, send_with_retry(ctx, url, body, protocol, key, opt));
             raw = std::move(again);
         }
-        if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}));
+        if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}, raw.location));
     }
     VORLA_TRY(json j, parse_reply(raw.body));
     const json* content = nullptr;
@@ -214,7 +214,7 @@ Result<ChatReply> read_anthropic_reply(const CallCtx& ctx, const ojson& body, co
     SendOptions opt;
     opt.timeout = request_timeout(body);
     VORLA_TRY(RawReply raw, send_with_retry(ctx, url, body, protocol, key, opt));
-    if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}));
+    if (raw.status < 200 || raw.status > 299) return err(status_error_text(kChatLabel, raw.status, raw.body, {std::string(key)}, raw.location));
     VORLA_TRY(json j, parse_reply(raw.body));
     std::string stop;
     if (j.is_object() && j.contains("stop_reason") && j["stop_reason"].is_string())

@@ -98,7 +98,7 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
     if (!raw.ok()) {
         vectors = raw.take_err();
     } else if (raw->status < 200 || raw->status > 299) {
-        vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body, secrets));
+        vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body, secrets, raw->location));
     } else {
         vectors = read_vectors(raw->body, usage, service_name(bare, model));
     }

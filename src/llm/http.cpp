@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -299,15 +300,44 @@ std::string mib(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // The user reads the Chinese cause; curl's own text, which names the failing call in English,
 // goes to the log beside it.
-std::string describe(CURLcode rc, const char* errbuf, const std::string& url) {
+std::string describe(CURLcode rc, const char* errbuf, const std::string& url, const std::string& proxy) {
     std::string detail = (errbuf && *errbuf) ? errbuf : curl_easy_strerror(rc);
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-    std::string cause = redact_secrets(lib::transfer_cause(rc, url));
+    std::string cause = redact_secrets(lib::transfer_cause(rc, url, proxy));
     warn(cause + "；curl " + std::to_string(static_cast<int>(rc)) + "：" + redact_secrets(detail));
     return cause;
 }
 
+const char* env_value(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// The proxy libcurl takes from the environment for `url` in the system mode, in
+// its own order: http_proxy (lower case only) for http, https_proxy or
+// HTTPS_PROXY for https, then all_proxy or ALL_PROXY. Empty when none is set,
+// and when a no_proxy list is: which hosts it spares is libcurl's reckoning
+// (names, suffixes, address ranges), and a message must not name a proxy the
+// request did not take.
+std::string environment_proxy(const std::string& url) {
+    if (env_value("no_proxy") || env_value("NO_PROXY")) return {};
+    const bool https = util::lower_ascii(url.substr(0, 8)) == "https://";
+    const char* v = https ? (env_value("https_proxy") ? env_value("https_proxy") : env_value("HTTPS_PROXY"))
+                          : env_value("http_proxy");
+    if (!v) v = env_value("all_proxy") ? env_value("all_proxy") : env_value("ALL_PROXY");
+    return v ? std::string(v) : std::string();
+}
+
 }  // namespace
+
+std::string HttpClient::proxy_for(const std::string& url) const {
+    switch (effective_.mode) {
+        case ProxySetting::Mode::Off: return {};
+        case ProxySetting::Mode::Custom: return proxy_url_;
+        case ProxySetting::Mode::System: return environment_proxy(url);
+    }
+    return {};
+}
 
 HttpOutcome HttpClient::send(const HttpRequest& req) const { return perform(req, nullptr); }
 
@@ -437,7 +467,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& req, const StreamHandlers* h)
         f.description = "已停止读取";
     } else {
         f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
-        f.description = describe(rc, errbuf, req.url);
+        f.description = describe(rc, errbuf, req.url, proxy_for(req.url));
     }
     return f;
 }

@@ -135,6 +135,10 @@ public:
     const ProxySetting& setting() const { return setting_; }
     // The proxy actually applied: a rejected custom address falls back to System.
     const ProxySetting& effective_setting() const { return effective_; }
+    // The proxy a request to `url` goes through (the custom address, or the
+    // environment's in the system mode); empty when it goes direct or when
+    // that cannot be told.
+    std::string proxy_for(const std::string& url) const;
 
 private:
     struct Pool;

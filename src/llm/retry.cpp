@@ -118,7 +118,7 @@ Result<RawReply> send_with_retry(const CallCtx& ctx, const std::string& url, con
             if (!ctx.clk().sleep_for(wait, ctx.cancel)) return err(store::job::kCancelledMarker);
             continue;
         }
-        return RawReply{r.status, std::move(r.body)};
+        return RawReply{r.status, std::move(r.body), r.header("Location").value_or("")};
     }
 }
 
@@ -186,9 +186,11 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
         }
         long status = 0;
         std::optional<std::string> retry_after;
+        std::string location;
         if (auto* r = std::get_if<HttpResponse>(&o)) {
             status = r->status;
             retry_after = r->header("Retry-After");
+            location = r->header("Location").value_or("");
         }
         if (status == 0) {
             // Head arrived but the transfer failed before we learned more.
@@ -218,23 +220,69 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
         out.kind = StreamOutcome::Kind::HttpError;
         out.status = status;
         out.body = err_body;
-        out.text = status_error_text(label, status, err_body, keys);
+        out.text = status_error_text(label, status, err_body, keys, location);
         return out;
     }
 }
 
 namespace {
-std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body);
+std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body,
+                                  std::string_view location);
 }  // namespace
 
 std::string status_error_text(std::string_view label, long status, std::string_view body,
-                              const std::vector<std::string>& keys) {
-    return redact_secrets(status_error_text_raw(label, status, body), keys);
+                              const std::vector<std::string>& keys, std::string_view location) {
+    return redact_secrets(status_error_text_raw(label, status, body, location), keys);
 }
 
 namespace {
 
-std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body) {
+// Where a redirect points, in a form fit for a message: an http(s) address as
+// scheme, host, port and path, or a path on the same service; user
+// information, query and fragment (which may carry tokens) are dropped, and a
+// place with blanks, control or non-ASCII characters, another scheme or more
+// than 200 characters is not shown at all.
+std::string shown_location(std::string_view loc) {
+    loc = util::trim_ascii_ws(loc);
+    if (loc.empty() || loc.size() > 2000) return {};
+    for (char c : loc) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F) return {};
+    }
+    std::string_view rest = loc.substr(0, loc.find_first_of("?#"));
+    std::string out;
+    if (rest.substr(0, 1) == "/" && rest.substr(0, 2) != "//") {
+        out = std::string(rest);
+    } else {
+        auto p = rest.find("://");
+        if (p == std::string_view::npos) return {};
+        std::string scheme = util::lower_ascii(rest.substr(0, p));
+        if (scheme != "http" && scheme != "https") return {};
+        std::string_view after = rest.substr(p + 3);
+        const size_t slash = after.find('/');
+        std::string_view authority = after.substr(0, slash);
+        if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+        if (authority.empty()) return {};
+        out = scheme + "://" + std::string(authority) +
+              (slash == std::string_view::npos ? std::string() : std::string(after.substr(slash)));
+    }
+    if (out.size() > 200) return {};
+    return out;
+}
+
+// A 3xx: the client follows no redirect (the key and the request would go to
+// the other place), so the reason is nearly always the address in the settings.
+std::string redirect_text(const std::string& lab, const std::string& st, std::string_view location) {
+    const std::string where = shown_location(location);
+    std::string s = lab + "返回 " + st + "：服务要求把请求转到";
+    s += where.empty() ? std::string(location.empty() ? "别的地址（未给出新地址）" : "别的地址")
+                       : "「" + where + "」";
+    return s + "，本程序不跟随重定向（以免把密钥和请求内容带到别处）。多半是接口地址（Base URL）不对，例如 http "
+               "应为 https、少了或多了 /v1、服务已换域名，请在「系统设置 · AI 模型」核对地址后点「获取」检查";
+}
+
+std::string status_error_text_raw(std::string_view label, long status, std::string_view raw_body,
+                                  std::string_view location) {
     const std::string decoded = util::outside_text(raw_body);
     std::string_view body = decoded;
     std::string detail;
@@ -255,6 +303,7 @@ std::string status_error_text_raw(std::string_view label, long status, std::stri
     if (!found) detail = util::take_chars(body, 300);
     std::string lab(label);
     std::string st = std::to_string(status);
+    if (status >= 300 && status <= 399) return redirect_text(lab, st, location);
     if (status == 401 || status == 402 || status == 403) {
         const char* text = status == 402 ? "账户余额不足，请到服务商控制台充值，或换一把有余额的密钥"
                                          : "密钥不被服务商接受，请在「系统设置 · AI 模型」检查 API Key";

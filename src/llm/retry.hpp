@@ -26,6 +26,7 @@ std::vector<HttpHeader> auth_headers(LlmProtocol protocol, std::string_view api_
 struct RawReply {
     long status = 0;
     std::string body;
+    std::string location;  // the Location header of a redirect, as sent
 };
 
 struct SendOptions {
@@ -59,9 +60,11 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
                                      LlmProtocol protocol, std::string_view api_key, const StreamHandlers& handlers);
 
 // The body is outside bytes: it is read as valid UTF-8 (GBK when declared or
-// valid) and any configured key the server echoed back is redacted.
+// valid) and any configured key the server echoed back is redacted. A redirect
+// (3xx) says what it means, with the place `location` points to when it can be
+// shown (an http(s) address or a path, without user information or query).
 std::string status_error_text(std::string_view label, long status, std::string_view body,
-                              const std::vector<std::string>& keys = {});
+                              const std::vector<std::string>& keys = {}, std::string_view location = {});
 bool mentions_response_format(std::string_view error_text);
 // Removes the sampling keys the service refused (logging it); true when any was removed.
 bool drop_rejected_sampling(nlohmann::ordered_json& body, long status, std::string_view resp_body);

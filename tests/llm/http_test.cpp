@@ -169,6 +169,39 @@ TEST(HttpClient, ConnectFailureIsNotSent) {
     EXPECT_TRUE(log.any_contains("curl " + std::to_string(CURLE_COULDNT_CONNECT) + "：")) << ::testing::PrintToString(log.lines());
 }
 
+// A proxy that is not running, set by hand or in the environment, is named as
+// the cause; a host the no_proxy list spares is reached directly, and its
+// failure names no proxy.
+TEST(HttpClient, ConnectFailureThroughADeadProxyNamesTheProxy) {
+    EnvGuard env;
+    const int service = test_support::free_loopback_port();
+    const std::string proxy = "127.0.0.1:" + std::to_string(test_support::free_loopback_port());
+    const std::string url = "http://127.0.0.1:" + std::to_string(service) + "/v1/chat/completions";
+    const std::string want = "连接代理失败：代理 " + proxy + " 拒绝了连接或无法到达（要访问的是 127.0.0.1:" +
+                             std::to_string(service) + "），请确认代理已启动，或在设置中改正代理地址、关闭代理";
+    {
+        HttpClient c(ProxySetting::custom("http://" + proxy));
+        auto o = c.send(post(url));
+        ASSERT_EQ(o.index(), 1u);
+        EXPECT_EQ(std::get<HttpFailure>(o).description, want);
+    }
+    ::setenv("http_proxy", ("http://" + proxy).c_str(), 1);
+    {
+        HttpClient c(ProxySetting::system());
+        auto o = c.send(post(url));
+        ASSERT_EQ(o.index(), 1u);
+        EXPECT_EQ(std::get<HttpFailure>(o).description, want);
+    }
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    {
+        HttpClient c(ProxySetting::system());
+        auto o = c.send(post(url));
+        ASSERT_EQ(o.index(), 1u);
+        EXPECT_EQ(std::get<HttpFailure>(o).description.find("代理"), std::string::npos)
+            << std::get<HttpFailure>(o).description;
+    }
+}
+
 TEST(HttpClient, CutBodyIsAReadFailureAfterTheHead) {
     FakeModelServer srv;
     srv.push("chat/completions", Reply::fault_reply(Reply::Fault::CutBody));

@@ -14,6 +14,7 @@
 #include "store/records/setting.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
+#include "support/test_proxy.hpp"
 #include "util/utf8.hpp"
 
 using namespace telka_desktop_lib;
@@ -84,6 +85,54 @@ TEST_F(OutsideBytes, RefusalsFromHostileRepliesAreValidTextAndTheLogStillLists) 
         EXPECT_EQ(r["ok"], false);
         EXPECT_EQ(r["error"].get<std::string>().find(kKey), std::string::npos);
     }
+}
+
+// Through vorla-cli: a redirect says what it means and where it points (no
+// user information or query of the place shown), and a proxy that is not
+// running is named as the cause, with the model's address beside it.
+TEST_F(OutsideBytes, ARedirectAndADeadProxyAreNamedThroughTheCli) {
+    auto cli_chat = [&] { return env.cli("llm_chat", R"({"task":"shrink","text":"原文"})"); };
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::string want;
+        std::string never;
+    };
+    const std::string advice = "，本程序不跟随重定向（以免把密钥和请求内容带到别处）。多半是接口地址（Base URL）不对";
+    std::vector<Case> cases{
+        {"302 to another host",
+         Reply::text(302, "<html>moved</html>", "text/html")
+             .header("Location", "https://user:pw@other.example.cn/v1/chat/completions?token=abc#x"),
+         "模型服务返回 302：服务要求把请求转到「https://other.example.cn/v1/chat/completions」" + advice, "token=abc"},
+        {"301 to a path", Reply::text(301, "").header("Location", "/api/v1/chat/completions"),
+         "模型服务返回 301：服务要求把请求转到「/api/v1/chat/completions」" + advice, "pw@"},
+        {"302 without a place", Reply::text(302, ""), "模型服务返回 302：服务要求把请求转到别的地址（未给出新地址）" + advice,
+         "转到「"},
+        {"307 to another scheme", Reply::text(307, "").header("Location", "javascript:alert(1)"),
+         "模型服务返回 307：服务要求把请求转到别的地址" + advice, "javascript"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        srv.push("chat/completions", c.reply);
+        auto r = cli_chat();
+        EXPECT_GT(r.code, 0);
+        EXPECT_NE(r.err.find(c.want), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.never), std::string::npos) << r.err;
+    }
+
+    const int dead = test_support::free_loopback_port();
+    save("llm.proxyMode", "custom");
+    save("llm.proxyUrl", "http://proxyuser:proxypass@127.0.0.1:" + std::to_string(dead));
+    const size_t before = srv.total();
+    auto r = cli_chat();
+    EXPECT_GT(r.code, 0);
+    const std::string model_at = srv.base_url().substr(std::string("http://").size());
+    EXPECT_NE(r.err.find("请求模型服务失败: 连接代理失败：代理 127.0.0.1:" + std::to_string(dead) +
+                         " 拒绝了连接或无法到达（要访问的是 " + model_at.substr(0, model_at.find('/')) + "）"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("proxypass"), std::string::npos) << r.err;
+    EXPECT_EQ(srv.total(), before);  // nothing reached the model past the dead proxy
 }
 
 TEST_F(OutsideBytes, ALegacyRowWithBadBytesDoesNotFailTheList) {

@@ -50,6 +50,28 @@ TEST(Causes, TransferFailuresReadInChinese) {
     EXPECT_LT(lib::transfer_cause(CURLE_COULDNT_CONNECT, "http://" + std::string(5000, 'a')).size(), 400u);
 }
 
+// Through a proxy: a connection that cannot be made is the proxy's, and the
+// other causes name the proxy beside the service; the proxy's user information
+// is never shown.
+TEST(Causes, TransferFailuresThroughAProxyNameIt) {
+    struct Case { CURLcode rc; const char* want; };
+    const Case cases[] = {
+        {CURLE_COULDNT_CONNECT, "连接代理失败：代理 127.0.0.1:3128 拒绝了连接或无法到达（要访问的是 api.example.cn），"
+                                "请确认代理已启动，或在设置中改正代理地址、关闭代理"},
+        {CURLE_COULDNT_RESOLVE_PROXY, "找不到代理服务器：无法解析代理主机名 127.0.0.1:3128，请检查代理设置"},
+        {CURLE_PROXY, "代理拒绝了连接：代理 127.0.0.1:3128 没有替本程序连上 api.example.cn，请检查代理设置"},
+        {CURLE_OPERATION_TIMEDOUT,
+         "请求超时：api.example.cn 在限定时间内没有应答，请检查网络或稍后重试（经代理 127.0.0.1:3128）"},
+    };
+    for (const auto& c : cases) {
+        std::string got = lib::transfer_cause(c.rc, "https://api.example.cn/v1", "http://bob:secret@127.0.0.1:3128");
+        EXPECT_EQ(got, c.want) << c.rc;
+        EXPECT_EQ(got.find("secret"), std::string::npos);
+    }
+    EXPECT_EQ(lib::transfer_cause(CURLE_COULDNT_CONNECT, "http://127.0.0.1:9/v1", ""),
+              lib::transfer_cause(CURLE_COULDNT_CONNECT, "http://127.0.0.1:9/v1"));
+}
+
 TEST(Causes, DatabaseFailuresTheUserCanActOn) {
     struct Case { int rc; const char* want; };
     const Case cases[] = {
