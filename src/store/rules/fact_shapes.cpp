@@ -417,6 +417,31 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
     }
 }
 
+std::vector<DetailName> detail_block_names(const structure::TenderStructure& st) {
+    std::vector<DetailName> out;
+    for (std::size_t n = 1; n < st.nodes.size(); ++n) {
+        const auto& node = st.nodes[n];
+        std::string title = util::remove_white_space(node.title);
+        while (!title.empty() && (title.back() == ':' || title.ends_with("：")))
+            title.resize(title.back() == ':' ? title.size() - 1 : title.size() - std::string_view("：").size());
+        const char* key = nullptr;
+        if (title.ends_with("代理机构信息") || title.ends_with("代理人信息")) key = "agency";
+        else if (title == "采购人信息" || title == "招标人信息" || title == "采购单位信息" || title == "招标单位信息")
+            key = "purchaser";
+        if (!key) continue;
+        // The name line stands among the block's first few lines.
+        for (std::size_t b = node.title_end; b < node.end && b < node.title_end + 4; ++b) {
+            const auto& block = st.blocks[b];
+            std::string_view text = std::string_view(block.text).substr(std::min(block.num.title_at, block.text.size()));
+            auto m = patterns::rules::name_prefix().find(text);
+            if (!m) continue;
+            out.push_back({key, std::string(text.substr(m->end())), std::string(text), block.page});
+            break;
+        }
+    }
+    return out;
+}
+
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     struct Role {
         std::string_view note;

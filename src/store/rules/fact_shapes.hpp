@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 
 namespace telka_desktop_lib::store::rules::factshape {
 
@@ -72,6 +73,17 @@ void scan_column_timetable(std::string_view text, std::uint32_t page, std::vecto
 // A table whose header cell names the budget or the ceiling with its unit
 // ("招标估算（万元）"): the one row's cell, the total row's, or all rows added up.
 void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// The notice's blocks of the parties' details: a heading "1.采购人信息" /
+// "2.采购代理机构信息" over "名    称：…" (or "（1）名称：…") among its first lines.
+// Each value as read from the name line, with its page; `clean` gives it the
+// cleaning of a name.
+struct DetailName {
+    const char* key;
+    std::string value, raw;
+    std::uint32_t page = 0;
+};
+std::vector<DetailName> detail_block_names(const structure::TenderStructure& st);
+
 // A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标").
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
 

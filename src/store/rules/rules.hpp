@@ -134,6 +134,8 @@ std::vector<InvalidClause> scan_invalid_clauses(const structure::TenderStructure
 // model's pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
+// The same over the document's structure, read once by the caller.
+KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::ExtractedDoc& doc);
 
 struct BasicItem {  // what the merge reads of a model's basic item
     std::string title, content;

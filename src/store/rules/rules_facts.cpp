@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "base/crash.hpp"
@@ -449,9 +450,19 @@ bool amount_belongs_to_label(std::string_view c) {
     return true;
 }
 
-KeyFacts scan_key_facts(const extract::ExtractedDoc& doc) {
+KeyFacts scan_key_facts(const extract::ExtractedDoc& doc) { return scan_key_facts(structure::read_structure(doc), doc); }
+
+KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::ExtractedDoc& doc) {
     KeyFacts out;
     DocScan scan;
+    // The parties' detail blocks, by the page their name line stands on.
+    std::map<std::uint32_t, std::vector<Fact>> details;
+    for (auto& d : fs::detail_block_names(st)) {
+        std::string value = clean_name(d.key, d.value);
+        auto normal = normalize_fact_value(ValueKind::Text, value);
+        if (!normal || !basic_value_plausible(d.key, *normal)) continue;
+        details[d.page].push_back(make_fact(*basic_field(d.key), std::move(*normal), d.raw, d.page));
+    }
     const std::size_t all = basic_fields().size();
     bool complete = false;
     for (const auto& p : doc.pages) {
@@ -465,6 +476,9 @@ KeyFacts scan_key_facts(const extract::ExtractedDoc& doc) {
         std::vector<Fact> page_list;
         scan_notice_sections(p.text, p.page, page_list, scan);
         scan_field_patterns(p.text, p.page, page_list, scan);
+        if (auto d = details.find(p.page); d != details.end())
+            for (auto& f : d->second)
+                if (!has_key(page_list, f.key)) page_list.push_back(std::move(f));
         fs::scan_column_timetable(p.text, p.page, page_list);
         fs::scan_table_amounts(p.text, p.page, page_list);
         fs::scan_role_brackets(p.text, p.page, page_list);
@@ -599,10 +613,10 @@ std::string limit_warning(std::uint64_t hits) {
 RuleStage run_rule_stage(const extract::ExtractedDoc& doc) {
     RuleStage st;
     std::uint64_t before = util::regex_limit_hits();
-    const auto tree = structure::read_structure(doc);  // read once, for the sections and the clauses
+    const auto tree = structure::read_structure(doc);  // read once, for the sections, the clauses and the facts
     st.sections = scan_sections(tree, doc);
     st.clauses = scan_invalid_clauses(tree);
-    st.facts = scan_key_facts(doc);
+    st.facts = scan_key_facts(tree, doc);
     st.limit_hits = util::regex_limit_hits() - before;
     if (st.limit_hits > 0) st.warnings.push_back(limit_warning(st.limit_hits));
     return st;
