@@ -59,6 +59,7 @@ std::optional<uint32_t> json_id_value(const nlohmann::json& v) {
 
 std::optional<char32_t> HalfwidthChars::next() {
     while (i_ < s_.size()) {
+        start_ = i_;
         char32_t c = util::utf8_next(s_, i_);
         if (util::is_white_space(c)) continue;
         if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;

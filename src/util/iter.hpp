@@ -100,10 +100,13 @@ class HalfwidthChars {
 public:
     explicit HalfwidthChars(std::string_view text) : s_(text) {}
     std::optional<char32_t> next();
+    // The bytes [start, end) of the text that the last character answered came from.
+    size_t last_start() const { return start_; }
+    size_t last_end() const { return i_; }
 
 private:
     std::string_view s_;
-    size_t i_ = 0;
+    size_t i_ = 0, start_ = 0;
 };
 std::optional<char32_t> next_halfwidth_char(HalfwidthChars& chars);
 // The whole normalised text.

@@ -157,6 +157,22 @@ TEST(QuoteLocation, NormalisedSearchAndPieces) {
     EXPECT_EQ(a.pages[pos[1]], std::optional<uint32_t>(4));
     EXPECT_EQ(a.pages[0], std::nullopt);
     EXPECT_EQ(a.pages.back(), std::nullopt) << "a full-width page number clears the page";
+
+    // The stored quote is the page's own text where the model changed blanks or full-width forms,
+    // cut at the page's end and before a Word heading line.
+    const std::string chunk = "\n[第3页]\n投标人须提交　营业执照（副本）复印件，\n并加盖公章。\n[第4页]\n其余\n# 第二章 说明";
+    auto b = parse::anchor_text(chunk);
+    const std::pair<const char*, const char*> rows[] = {
+        {"投标人须提交营业执照(副本)复印件,", "投标人须提交　营业执照（副本）复印件，"},
+        {"营业执照(副本)复印件,并加盖公章.", "营业执照（副本）复印件，\n并加盖公章。"},
+        {"并加盖公章。其余", "并加盖公章。"},
+        {"其余 # 第二章 说明", "其余"},
+    };
+    for (const auto& [quote, page_text] : rows) {
+        auto at = parse::find_quote_positions(b.chars, quote);
+        ASSERT_EQ(at.size(), 1u) << quote;
+        EXPECT_EQ(parse::verbatim_at(chunk, b, at[0], parse::halfwidth(quote).size()), page_text) << quote;
+    }
 }
 
 TEST(ReplyReader, CannedReplies) {

@@ -1,10 +1,13 @@
 // The published tenders of the shared fixtures parsed end to end against the
 // fake model service, whose replies carry what real models give: an item with
 // the Word heading mark it copied ("# ▲1.…"), the broken-off end of a wrapped
-// head, denied wording and a score sheet's invalidity. Stored items and the
-// deviation rows imported from them hold no heading mark and none of those.
+// head, denied wording, a score sheet's invalidity and a quote with its blanks
+// and full-width forms changed. Stored items and the deviation rows imported
+// from them hold no heading mark and none of those; every veto / ★ item's
+// quote stands on its page as written.
 #include <gtest/gtest.h>
 
+#include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/records/tender.hpp"
 #include "store/rules/rules.hpp"
@@ -29,6 +32,9 @@ std::string junk_reply() {
                              {{"title", "否决其投标"}, {"content", "会应当否决其投标："}},
                              {{"title", "不做废标"}, {"content", "平均价 90%的投标报价不进入第二次平均价的计算，但不做废标。"}},
                              {{"title", "打分表无效"}, {"content", "如某个单项的评分超过所规定的分值范围，则该张打分表无效。"}},
+                             {{"title", "签署盖章"},
+                              {"content", "投标文件未按照招标文件要求签署、盖章的，投标无效"},
+                              {"source_quote", "投标文件未按照招标文件要求签署,盖章的;"}},
                          })}};
     return six.dump();
 }
@@ -72,8 +78,18 @@ TEST(SharedTenderParse, StoredItemsAndDeviationRowsHoldNoMarkAndNoJunk) {
         }
         auto items = env.call("tender_list_parse_results", json{{"projectId", project}});
         ASSERT_TRUE(items.ok) << items.body;
+        auto doc = store::extract::extract_document(dir / name);
+        ASSERT_TRUE(doc.ok());
         std::size_t invalid = 0;
         for (const auto& it : json::parse(items.body)) {
+            // Every veto / ★ item's quote stands word for word on its page.
+            std::string quote = it.value("sourceQuote", "");
+            if (it["category"] == "invalid" && !quote.empty() && it["sourcePage"].is_number()) {
+                bool verbatim = false;
+                for (const auto& p : doc->pages)
+                    verbatim = verbatim || (p.page == it["sourcePage"].get<std::uint32_t>() && p.text.find(quote) != std::string::npos);
+                EXPECT_TRUE(verbatim) << name << ": " << it.dump();
+            }
             for (const char* k : {"title", "content", "sourceQuote"})
                 EXPECT_FALSE(mark_at_line_start(it.value(k, ""))) << name << ": " << it.dump();
             if (it["category"] != "invalid") continue;

@@ -139,7 +139,12 @@ std::string render_pages_text(const extract::ExtractedDoc& doc, std::size_t limi
 struct AnchoredText {
     std::u32string chars;
     std::vector<std::optional<std::uint32_t>> pages;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bytes;  // where each character stands in the chunk text
 };
+// The chunk's own text at a quote found at `at` (its first piece, `length`
+// characters long, page marks and the page's end not crossed): what the page
+// says, blanks and full-width forms as written.
+std::string verbatim_at(std::string_view chunk_text, const AnchoredText& a, std::size_t at, std::size_t length);
 std::u32string halfwidth(std::string_view text);
 AnchoredText anchor_text(std::string_view chunk_text);
 

@@ -35,9 +35,13 @@ AnchoredText anchor_text(std::string_view chunk_text) {
     AnchoredText a;
     std::optional<std::uint32_t> page;
     auto append = [&](std::string_view part) {
-        std::u32string u = halfwidth(part);
-        a.chars += u;
-        a.pages.insert(a.pages.end(), u.size(), page);
+        const auto base = static_cast<std::uint32_t>(part.data() - chunk_text.data());
+        iter::HalfwidthChars hc(part);
+        while (auto c = iter::next_halfwidth_char(hc)) {
+            a.chars.push_back(*c);
+            a.pages.push_back(page);
+            a.bytes.emplace_back(base + static_cast<std::uint32_t>(hc.last_start()), base + static_cast<std::uint32_t>(hc.last_end()));
+        }
     };
     std::size_t prev = 0;
     for (const auto& m : patterns::parse::anchor_mark().find_all(chunk_text)) {
@@ -47,6 +51,20 @@ AnchoredText anchor_text(std::string_view chunk_text) {
     }
     append(chunk_text.substr(prev));
     return a;
+}
+
+std::string verbatim_at(std::string_view chunk_text, const AnchoredText& a, std::size_t at, std::size_t length) {
+    if (at >= a.chars.size() || length == 0) return {};
+    std::size_t last = std::min(at + length, a.chars.size()) - 1;
+    while (last > at && a.pages[last] != a.pages[at]) --last;  // the part on the quote's first page
+    std::string_view span = chunk_text.substr(a.bytes[at].first, a.bytes[last].second - a.bytes[at].first);
+    // Up to a Word heading line inside it: a heading mark is no part of a quote.
+    for (std::size_t nl = span.find('\n'); nl != std::string_view::npos; nl = span.find('\n', nl + 1))
+        if (structure::heading_mark(util::trim_ws(span.substr(nl + 1))) > 0) {
+            span = span.substr(0, nl);
+            break;
+        }
+    return std::string(span);
 }
 
 QuotePieces::QuotePieces(std::string_view quote) {
@@ -230,6 +248,14 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
             pos = find_quote_positions(anchored.chars, it.content);
             if (pos.empty()) continue;
             it.source_quote = util::trim_ws_copy(it.content);
+        }
+        // The quote as the page has it (the model may change blanks and full-width forms): its first piece.
+        {
+            QuotePieces qp(it.source_quote);
+            if (auto first = next_quote_piece(qp)) {
+                std::string exact = util::trim_ws_copy(verbatim_at(chunk_text, anchored, pos[0], first->size()));
+                if (!exact.empty()) it.source_quote = std::move(exact);
+            }
         }
         ++out.verified;
         std::vector<std::uint32_t> pages;
