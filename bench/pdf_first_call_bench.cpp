@@ -22,6 +22,7 @@
 //   PDF_BENCH_ROUNDS=n   rounds (default 7)
 //   PDF_BENCH_BASELINE=/path/to/vorla-cli   another build in the same rounds
 //   PDF_BENCH_ONLY=t01|fonts   one part
+//   PDF_BENCH_CPU=k   the processor of the pinned rounds (default: the last one allowed)
 //
 // Figures and their history: docs/pdf-reading.md ("First call and memory").
 #include <fcntl.h>
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -231,17 +233,42 @@ int main() {
     const char* only = std::getenv("PDF_BENCH_ONLY");
     const char* baseline = std::getenv("PDF_BENCH_BASELINE");
     fs::path cli = fs::read_symlink("/proc/self/exe").parent_path() / "vorla-cli";
-    vorla_test::CommandEnv env;
+    // No store is held open by this process while the tool runs (a second
+    // connection changes how the tool's commit and close go): the file rows are
+    // made through the tool itself, one project each (a project keeps one row
+    // per file), before any run is timed.
+    vorla_test::CommandEnv env(vorla_test::CommandEnv::Options{false});
     const auto home = vorla_test::home_env(env.home());
+    int projects = 0;
+    auto fresh_row = [&](const fs::path& pdf) -> std::string {
+        ++projects;
+        const std::string input = "{\"input\":{\"name\":\"bench " + std::to_string(projects) + "\",\"code\":\"B" +
+                                  std::to_string(projects) +
+                                  "\",\"category\":\"c\",\"owner\":\"o\",\"stage\":\"s\",\"status\":\"s\",\"remark\":\"\"}}";
+        auto p = env.run_cli(cli.string(), "tender_create_project", input, {});
+        auto f = env.run_cli(cli.string(), "tender_save_file",
+                             "{\"projectId\":" + std::to_string(std::atoll(p.out.c_str())) + ",\"fileKind\":\"tender\",\"srcPath\":\"" +
+                                 pdf.string() + "\"}",
+                             {});
+        const auto at = f.out.find("\"id\":");
+        if (p.code != 0 || f.code != 0 || at == std::string::npos) {
+            std::fprintf(stderr, "could not add the file: %s %s\n", p.err.c_str(), f.err.c_str());
+            std::exit(1);
+        }
+        return "{\"fileId\":" + std::to_string(std::atoll(f.out.c_str() + at + 5)) + "}";
+    };
 
-    auto readers_for = [&](const fs::path& pdf) {
+    auto readers_for = [&](const fs::path& pdf, int runs) {
         std::vector<Reader> rs;
         rs.push_back({"pdftotext -layout", [pdf] { return std::vector<std::string>{"pdftotext", "-layout", pdf.string(), "/dev/null"}; },
                       {}, {}});
-        auto ours = [&, pdf](const std::string& prog) {
-            return [&env, prog, pdf] {
-                return std::vector<std::string>{prog, "tender_extract_text",
-                                                "{\"fileId\":" + std::to_string(env.add_tender_file(pdf)) + "}"};
+        auto ours = [&, pdf, runs](const std::string& prog) {
+            auto rows = std::make_shared<std::vector<std::string>>();
+            for (int i = 0; i < runs; ++i) rows->push_back(fresh_row(pdf));
+            return [rows, prog]() mutable {
+                std::string args = rows->empty() ? "{}" : rows->back();
+                if (!rows->empty()) rows->pop_back();
+                return std::vector<std::string>{prog, "tender_extract_text", args};
             };
         };
         rs.push_back({"vorla (this build)", ours(cli.string()), home, {}});
@@ -256,17 +283,20 @@ int main() {
             std::fprintf(stderr, "t01.pdf not found at %s\n", t01.c_str());
             return 1;
         }
-        auto rs = readers_for(t01);
+        auto rs = readers_for(t01, n);
         rounds(rs, n, -1, false);
         print("t01 (60 pages, Word), first call", rs, false);
+        // The last processor this process may use (the first takes more of the
+        // machine's interrupts), or PDF_BENCH_CPU.
         cpu_set_t set;
         CPU_ZERO(&set);
         int cpu = 0;
         if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-            for (int c = CPU_SETSIZE - 1; c >= 0; --c)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
                 if (CPU_ISSET(c, &set)) cpu = c;
         }
-        auto pinned = readers_for(t01);
+        if (const char* c = std::getenv("PDF_BENCH_CPU"); c && *c) cpu = std::atoi(c);
+        auto pinned = readers_for(t01, n);
         rounds(pinned, n, cpu, false);
         std::string title = "t01 pinned to processor " + std::to_string(cpu);
         print(title.c_str(), pinned, false);
@@ -280,8 +310,9 @@ int main() {
                 std::fprintf(stderr, "could not write the 2,000-page tender (python3, qpdf, CJK TrueType fonts)\n");
                 return 1;
             }
-            auto rs = readers_for(pdf);
-            rounds(rs, std::max(3, n / 2), -1, true);
+            const int m = std::max(3, n / 2);
+            auto rs = readers_for(pdf, m);
+            rounds(rs, m, -1, true);
             print(collate ? "2,000 pages, 100 font sets, pages collated" : "2,000 pages in 100 sections of their own font sets",
                   rs, true);
         }
