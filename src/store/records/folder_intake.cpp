@@ -61,8 +61,7 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
             out.status = err(h.error());
             return out;
         }
-        const auto& raw = h->raw_name;
-        if (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) continue;
+        if (h->is_dir) continue;
         std::string name = h->name;
         std::replace(name.begin(), name.end(), '\\', '/');
         std::vector<std::string> segs;
@@ -86,6 +85,12 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
             out.notes.push_back(inner + "：加了密码");
             continue;
         }
+        // A link is never made on disk: its content is the place it points to,
+        // and a later entry under its name would go there.
+        if (auto n = not_a_file_note(*h); !n.empty()) {
+            out.notes.push_back(inner + "：" + std::string(n));
+            continue;
+        }
         if (h->comp_method != ZIP_CM_STORE && h->comp_method != ZIP_CM_DEFLATE) {
             out.notes.push_back(inner + "：压缩方式不支持");
             continue;
@@ -99,6 +104,13 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
             continue;
         }
         fs::create_directories(target.parent_path(), ec);
+        // A file where a folder of this path should be (or the reverse) is a
+        // clash of two entries: that entry is left out, the archive goes on.
+        if ((ec && (ec == std::errc::not_a_directory || ec == std::errc::file_exists)) ||
+            (!ec && fs::is_directory(target))) {
+            out.notes.push_back(inner + "：与压缩包里的另一条目同名");
+            continue;
+        }
         if (ec) {
             out.status = err("创建解压目录失败: " + ec.message());
             return out;
@@ -125,7 +137,11 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
                 break;
             }
             if (n == 0) break;
-            f.write(buf.data(), n);
+            if (!f.write(buf.data(), n)) {
+                out.status = err("写入 " + inner + " 失败: " + std::strerror(errno));
+                failed = true;
+                break;
+            }
             written += static_cast<uint64_t>(n);
         }
         zip_fclose(zf);

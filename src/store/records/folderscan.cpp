@@ -284,10 +284,25 @@ Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index)
     if (strict && h.raw_name == strict && utf8_scan(h.raw_name, max_cp)) h.name = h.raw_name;
     else h.name = decode_entry_name(h.raw_name);
     if (!h.name.empty() && (h.name.back() == '/' || h.name.back() == '\\')) h.is_dir = true;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za.raw(), index, 0, &opsys, &attr) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        const unsigned type = (attr >> 16) & 0170000u;
+        if (type == 0120000u) h.is_link = true;
+        else if (type == 0040000u) h.is_dir = true;
+        else if (type != 0 && type != 0100000u) h.is_special = true;
+    }
     return h;
 }
 
+std::string_view not_a_file_note(const EntryHeader& h) {
+    if (h.is_link) return kNoteLink;
+    if (h.is_special) return kNoteSpecial;
+    return {};
+}
+
 std::string entry_note(const EntryHeader& h, std::string_view safe_name) {
+    if (auto n = not_a_file_note(h); !n.empty()) return std::string(n);
     if (h.encrypted) return kNoteEncrypted;
     if (h.comp_method != ZIP_CM_STORE && h.comp_method != ZIP_CM_DEFLATE) return kNoteMethod;
     std::string ext = util::lower_ascii(util::extension_of(safe_name));

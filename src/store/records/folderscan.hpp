@@ -26,6 +26,10 @@ inline constexpr const char* kNoteEncrypted = "压缩包加了密码，请解压
 inline constexpr const char* kNoteMethod = "压缩方式不支持，请解压后上传";
 inline constexpr const char* kNoteNotTender = "不是招标文件格式";
 inline constexpr const char* kNoteTooLarge = "超过单文件上限 300.0 MB";
+// Entries that are no file: a symbolic link (made by zip -y and the like; its
+// content is the place it points to) and a device, pipe or socket.
+inline constexpr const char* kNoteLink = "是符号链接，不是文件";
+inline constexpr const char* kNoteSpecial = "不是普通文件";
 
 // An opened archive; closes itself.
 class ZipArchive {
@@ -73,6 +77,10 @@ struct EntryHeader {
     std::uint16_t comp_method = 0;
     bool encrypted = false;
     bool is_dir = false;
+    // From the Unix file type an archive made on Unix records: a symbolic link,
+    // or another kind that is neither file nor folder.
+    bool is_link = false;
+    bool is_special = false;
 };
 
 Result<ZipArchive> open_zip(const fs::path& archive);
@@ -90,6 +98,9 @@ std::string safe_entry_file_name(std::string_view path);
 // is valid UTF-8 is taken as it stands; any other name goes through
 // decode_entry_name.
 Result<EntryHeader> read_entry_header(const ZipArchive& za, std::uint64_t index);
+
+// kNoteLink or kNoteSpecial for an entry that is no file, else empty.
+std::string_view not_a_file_note(const EntryHeader& h);
 
 // The verdict note of a listed entry (empty = supported).
 std::string entry_note(const EntryHeader& h, std::string_view safe_name);
