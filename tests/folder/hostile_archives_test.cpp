@@ -1,8 +1,9 @@
 // Hostile ZIP archives through vorla-cli on a fresh data folder: entries that
-// are symbolic links (made by Info-ZIP's zip -y) and two entries whose paths
-// clash. Each archive is read by the tender folder scan, the company folder
-// scan and the tender archive listing; the links are skipped and named, and
-// the rest of the archive is read.
+// are symbolic links (made by Info-ZIP's zip -y), two entries whose paths
+// clash, and an entry inflating a thousandfold. Each archive is read by the
+// tender folder scan, the company folder scan and the tender archive listing;
+// the links are skipped and named, the rest of the archive is read, and the
+// bomb ends its archive before anything of it is written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,5 +121,38 @@ TEST(HostileArchives, LinkEntriesAreSkippedAndNamedAndTheRestIsRead) {
                                 json{{"projectId", pid}, {"srcPath", (dir / "招标.zip").string()}, {"indices", {3}}}.dump()));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["file"]["fileName"], "招标文件.pdf") << saved.dump();
+    EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}
+
+// An entry of 290 MiB of zeros (a thousandfold) beside a real one: the scans end
+// the archive with the ratio message at once and write nothing of it, where
+// they unpacked the whole entry into the cache and kept it.
+TEST(HostileArchives, InflatingEntryEndsTheArchiveBeforeAnythingIsWritten) {
+    vorla_test::CommandEnv env;
+    const fs::path dir = env.root() / "bomb";
+    fs::create_directories(dir);
+    const char* script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('正文.pdf', '%PDF-1.4 ok\\n')\n"
+        "    with z.open('招标文件.pdf', 'w') as f:\n"
+        "        block = bytes(1 << 20)\n"
+        "        for i in range(290): f.write(block)\n";
+    auto made = vorla_test::run_program({"/usr/bin/python3", "-c", script, (dir / "炸弹.zip").string()});
+    ASSERT_EQ(made.code, 0) << made.err;
+    ASSERT_LT(fs::file_size(dir / "炸弹.zip"), 1u << 20);
+    for (const char* command : {"tender_folder_scan", "company_folder_scan"}) {
+        SCOPED_TRACE(command);
+        auto r = env.cli_bounded(kAddressSpace, command, json{{"dir", dir.string()}}.dump());
+        std::cerr << command << ": " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+        EXPECT_LT(r.seconds, vorla_test::time_bound(5.0));
+        EXPECT_LT(r.peak_rss, vorla_test::rss_bound(256ULL << 20));
+        json scan = answer(r);
+        const std::string note = scan["note"].get<std::string>();
+        EXPECT_EQ(note.rfind("炸弹.zip 解压失败：招标文件.pdf 实际压缩比 ", 0), 0u) << note;
+        EXPECT_NE(note.find("超过上限 200:1，已中止（疑似压缩炸弹）"), std::string::npos) << note;
+        EXPECT_EQ(rels(scan), std::set<std::string>{"炸弹.zip"});
+        EXPECT_LT(cache_facts(env.data_dir() / "folder-import-cache").bytes, 4096u);
+    }
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
 }

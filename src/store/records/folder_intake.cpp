@@ -95,6 +95,16 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
             out.notes.push_back(inner + "：压缩方式不支持");
             continue;
         }
+        // What the header declares is refused before anything is written; the
+        // copy below checks again what really comes out.
+        if (h->size > limits::kMaxFileBytes) {
+            out.notes.push_back(inner + "：超过单文件上限 300.0 MB");
+            continue;
+        }
+        if (auto ratio = limits::check_entry_ratio(inner, h->size, h->comp_size); !ratio.ok()) {
+            out.status = ratio.take_err();
+            return out;
+        }
         fs::path target = into;
         for (const auto& seg : segs) target /= seg;
         fs::path canon = fs::weakly_canonical(target, ec);
@@ -143,6 +153,12 @@ UnpackOutcome unpack_into(const fs::path& archive, const fs::path& into, uint64_
                 break;
             }
             written += static_cast<uint64_t>(n);
+            // The same ratio the tender archive intake holds an entry to.
+            if (Status bomb = limits::check_entry_ratio(inner, written, h->comp_size); !bomb.ok()) {
+                out.status = bomb.take_err();
+                failed = true;
+                break;
+            }
         }
         zip_fclose(zf);
         f.close();
