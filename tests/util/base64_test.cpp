@@ -35,11 +35,13 @@ TEST(Base64, RefusesAnythingButTheCanonicalForm) {
 }
 
 TEST(Base64, LongInputsRoundTripAndNameTheFirstBadSymbol) {
-    // A picture-sized input in every tail length, and its text spoilt at one
-    // place: the message names that symbol and its offset, whichever block it is in.
+    // A long input in every tail length, and its text spoilt at one place: the
+    // message names that symbol and its offset, whichever block it is in. (Kept
+    // under the allocator's mmap threshold: a larger one would change how later
+    // tests of this program allocate.)
     std::string bytes;
     uint32_t x = 12345;
-    for (int i = 0; i < 1 << 20; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         x = x * 1103515245u + 12345u;
         bytes.push_back(static_cast<char>(x >> 24));
     }
@@ -54,7 +56,7 @@ TEST(Base64, LongInputsRoundTripAndNameTheFirstBadSymbol) {
     std::string text = util::base64_encode(bytes);
     struct Spoil { size_t at; char with; std::string error; };
     const Spoil spoils[] = {
-        {700001, '!', "base64 解码失败: Invalid symbol 33, offset 700001."},
+        {50001, '!', "base64 解码失败: Invalid symbol 33, offset 50001."},
         {0, '=', "base64 解码失败: Invalid symbol 61, offset 0."},
         {text.size() - 3, '\n', "base64 解码失败: Invalid symbol 10, offset " + std::to_string(text.size() - 3) + "."},
     };
