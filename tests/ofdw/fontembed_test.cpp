@@ -415,6 +415,19 @@ TEST(FontNotes, GroupedByReason) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], "字体未嵌入（本机没有这款字体）：A、C。对方电脑没装这些字体时会用替代字体显示，字的位置不变");
     EXPECT_TRUE(fe::unembedded_notes({}).empty());
+    // Substitutions: one note per stand-in file, each family once; plain embeddings and refusals make none.
+    std::vector<fe::FontOutcome> sub{{"Noto Sans CJK SC", "9 个字形，2 KB", true, "wqy-zenhei.ttc"},
+                                     {"Noto Serif CJK SC", "9 个字形，2 KB", true, "uming.ttc"},
+                                     {"Noto Sans CJK SC", "3 个字形，1 KB", true, "wqy-zenhei.ttc"},
+                                     {"Noto Sans Mono CJK SC", "3 个字形，1 KB", true, "wqy-zenhei.ttc"},
+                                     {"Liberation Serif", "3 个字形，1 KB", true, ""},
+                                     {"A", "本机没有这款字体", false, ""}};
+    auto s = fe::substitution_notes(sub);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], "字体已替换：Noto Sans CJK SC、Noto Sans Mono CJK SC 在本机是 CFF 轮廓字体，无法嵌入，OFD 里改嵌 "
+                    "wqy-zenhei.ttc 的字形，字样与 Word、PDF 不同（字的位置不变）");
+    EXPECT_EQ(s[1].rfind("字体已替换：Noto Serif CJK SC 在本机", 0), 0u) << s[1];
+    EXPECT_TRUE(fe::substitution_notes(o).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ofdw/font_maker.hpp"
+#include "store/ofd/fontembed.hpp"
 #include "store/ofd/write.hpp"
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_page.hpp"
@@ -381,6 +382,55 @@ TEST(OfdWritePackage, FontBytesHeldInMemoryAreEmbeddedWithoutRereading) {
         EXPECT_EQ(rep->fonts[0].embedded, c.embedded) << rep->fonts[0].detail;
         if (!c.embedded) EXPECT_EQ(rep->fonts[0].detail.rfind("读取字体文件失败", 0), 0u) << rep->fonts[0].detail;
     }
+}
+
+// A family whose installed face has CFF outlines (the Noto CJK fonts of many
+// Linux systems) is embedded with the glyphs of a TrueType face of its kind,
+// and the report names the substitution: the file shows another typeface
+// than the Word and PDF of the same text.
+TEST(OfdWritePackage, ACffFaceIsStoodInForAndTheSubstitutionNamed) {
+    WriteDir d;
+    namespace fe = telka_desktop_lib::store::ofd::fontembed;
+    ofdw_fonts::FaceRecipe cff;
+    cff.families = {"Test Sans CJK SC"};
+    cff.glyf = false;
+    cff.cmap = {{U'中', 1}, {U'文', 2}};
+    ofdw_fonts::FaceRecipe hei;
+    hei.families = {"WenQuanYi Zen Hei Mono"};
+    hei.cmap = {{U'中', 1}, {U'文', 2}};
+    ofdw_fonts::FaceRecipe song;
+    song.families = {"Test Song"};
+    song.cmap = {{U'中', 1}};
+    fs::create_directories(d.dir / "fonts");
+    std::ofstream(d.dir / "fonts" / "sans-cjk.otf", std::ios::binary) << ofdw_fonts::make_face(cff);
+    std::ofstream(d.dir / "fonts" / "zenhei.ttf", std::ios::binary) << ofdw_fonts::make_face(hei);
+    std::ofstream(d.dir / "fonts" / "song.ttf", std::ios::binary) << ofdw_fonts::make_face(song);
+    auto index = fe::build_font_index({d.dir / "fonts"});
+    ASSERT_EQ(index.size(), 3u);
+
+    auto wr = w::new_writer("墨衡文枢");
+    wr.embed_fonts_enabled = true;
+    wr.font_index = &index;
+    w::begin_page(wr, 210, 297);
+    auto t = text_run(U"中文", {{20, 30}, {25, 30}}, 5);
+    t.family = "Test Sans CJK SC";
+    w::add_text(wr, t);
+    auto plain = text_run(U"中", {{20, 60}}, 5);
+    plain.family = "Test Song";
+    w::add_text(wr, plain);
+    auto rep = w::finish(std::move(wr), d.dir / "sub.ofd");
+    ASSERT_TRUE(rep.ok()) << rep.error();
+    ASSERT_EQ(rep->fonts.size(), 2u);
+    EXPECT_TRUE(rep->fonts[0].embedded) << rep->fonts[0].detail;
+    EXPECT_EQ(rep->fonts[0].label, "Test Sans CJK SC");
+    EXPECT_EQ(rep->fonts[0].stand_in, "zenhei.ttf");
+    EXPECT_TRUE(rep->fonts[1].embedded);
+    EXPECT_EQ(rep->fonts[1].stand_in, "");
+    EXPECT_TRUE(fe::unembedded_notes(rep->fonts).empty());
+    auto notes = fe::substitution_notes(rep->fonts);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "字体已替换：Test Sans CJK SC 在本机是 CFF 轮廓字体，无法嵌入，OFD 里改嵌 zenhei.ttf 的字形，"
+                        "字样与 Word、PDF 不同（字的位置不变）");
 }
 
 TEST(OfdWritePackage, FailedMoveLeavesTheTargetAndNoPart) {

@@ -318,6 +318,16 @@ TEST_F(ExportCommands, CliOfdThroughLibreOfficeCarriesTheInstalledFonts) {
     auto res = json::parse(r.out);
     EXPECT_NE(res["converter"].get<std::string>().find("LibreOffice"), std::string::npos) << r.out;
     for (const auto& note : res["dropped"]) EXPECT_EQ(note.get<std::string>().find("字体未嵌入"), std::string::npos) << note;
+    // Noto CJK installed with CFF outlines cannot be subset: the OFD carries a
+    // TrueType face of its kind instead, another typeface than the PDF's, and says so.
+    auto [crc, cff] = vorla_test::run_capture("fc-list :fontformat=CFF family");
+    const bool noto_cff = crc == 0 && cff.find("Noto Serif CJK") != std::string::npos;
+    size_t named = 0;
+    for (const auto& note : res["dropped"]) {
+        const auto n = note.get<std::string>();
+        if (n.rfind("OFD 转换：字体已替换：", 0) == 0 && n.find("Noto Serif CJK") != std::string::npos) ++named;
+    }
+    EXPECT_EQ(named, noto_cff ? 1u : 0u) << r.out;
     auto [lrc, list] = vorla_test::run_capture("unzip -Z1 " + vorla_test::shell_quote(target.string()));
     ASSERT_EQ(lrc, 0) << list;
     size_t font_files = 0;

@@ -352,26 +352,54 @@ FontLookup find_system_font(const std::vector<std::string>& names, bool want_bol
 
 namespace telka_desktop_lib::store::ofd::fontembed {
 
-std::vector<std::string> unembedded_notes(const std::vector<FontOutcome>& fonts) {
+namespace {
+
+// The labels of the outcomes that `key_of` gives a key (empty: left out),
+// grouped by that key in the order keys first occur, each label once per
+// group and joined with "、": (key, labels).
+template <class KeyOf>
+std::vector<std::pair<std::string, std::string>> labels_by(const std::vector<FontOutcome>& fonts, KeyOf key_of) {
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
     for (const auto& f : fonts) {
-        if (f.embedded) continue;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == f.detail; });
+        std::string key = key_of(f);
+        if (key.empty()) continue;
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (it == groups.end()) {
-            groups.push_back({f.detail, {}});
+            groups.push_back({key, {}});
             it = groups.end() - 1;
         }
         if (std::find(it->second.begin(), it->second.end(), f.label) == it->second.end()) it->second.push_back(f.label);
     }
-    std::vector<std::string> out;
-    for (const auto& [reason, labels] : groups) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& [key, labels] : groups) {
         std::string joined;
         for (const auto& l : labels) {
             if (!joined.empty()) joined += "、";
             joined += l;
         }
-        out.push_back("字体未嵌入（" + reason + "）：" + joined + "。对方电脑没装这些字体时会用替代字体显示，字的位置不变");
+        out.emplace_back(std::move(key), std::move(joined));
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> unembedded_notes(const std::vector<FontOutcome>& fonts) {
+    std::vector<std::string> out;
+    for (const auto& [reason, labels] : labels_by(fonts, [](const FontOutcome& f) {
+             return f.embedded ? std::string() : f.detail;
+         }))
+        out.push_back("字体未嵌入（" + reason + "）：" + labels + "。对方电脑没装这些字体时会用替代字体显示，字的位置不变");
+    return out;
+}
+
+std::vector<std::string> substitution_notes(const std::vector<FontOutcome>& fonts) {
+    std::vector<std::string> out;
+    for (const auto& [file, labels] : labels_by(fonts, [](const FontOutcome& f) {
+             return f.embedded ? f.stand_in : std::string();
+         }))
+        out.push_back("字体已替换：" + labels + " 在本机是 CFF 轮廓字体，无法嵌入，OFD 里改嵌 " + file +
+                      " 的字形，字样与 Word、PDF 不同（字的位置不变）");
     return out;
 }
 

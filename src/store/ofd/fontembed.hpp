@@ -80,11 +80,14 @@ std::optional<FontFace> truetype_stand_in(const SystemFontIndex& index, std::str
 // families first, then the common alias group; empty when the name has no group.
 std::vector<std::string> alias_families(std::string_view requested);
 
-// One font's embedding result: label (the family), detail or reason, embedded.
+// One font's embedding result: label (the family), detail or reason, embedded;
+// `stand_in` names the font file whose glyphs were embedded in its place when
+// the installed face could not be (CFF outlines), else it is empty.
 struct FontOutcome {
     std::string label;
     std::string detail;
     bool embedded = false;
+    std::string stand_in = {};
 };
 
 // Subset font bytes allowed per document.
@@ -92,6 +95,9 @@ inline constexpr uint64_t FONT_EMBED_BUDGET = 67108864;
 
 // One note per reason for the fonts that were not embedded.
 std::vector<std::string> unembedded_notes(const std::vector<FontOutcome>& fonts);
+// One note per stand-in font for the fonts embedded as another typeface: the
+// file then shows other letter shapes than the Word and PDF of the same text.
+std::vector<std::string> substitution_notes(const std::vector<FontOutcome>& fonts);
 
 // --- subsetting ---------------------------------------------------------------
 

@@ -123,6 +123,7 @@ public:
         VORLA_TRY(auto written, write::finish(std::move(w_), target));
         report_.font_outcomes = std::move(written.fonts);
         for (auto& n : fontembed::unembedded_notes(report_.font_outcomes)) report_.notes.push_back(std::move(n));
+        for (auto& n : fontembed::substitution_notes(report_.font_outcomes)) report_.notes.push_back(std::move(n));
         return std::move(report_);
     }
 

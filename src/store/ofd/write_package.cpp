@@ -106,9 +106,12 @@ Embedded embed_fonts(const OfdWriter& w) {
         std::string detail = std::to_string(sub->glyph_count) + " 个字形，" + std::to_string(sub->bytes.size() / 1024) + " KB";
         if (!sub->missing_chars.empty())
             detail += "；" + std::to_string(sub->missing_chars.size()) + " 个字这款字体里没有";
-        if (std::any_of(g.ids.begin(), g.ids.end(), [&](uint32_t id) { return w.stand_ins.count(id) > 0; }))
-            detail += "；本机这款字体是 CFF 轮廓，以 " + g.face.font_path.filename().string() + " 的字形嵌入";
-        out.report.push_back({g.label, detail, true});
+        std::string stand_in;
+        if (std::any_of(g.ids.begin(), g.ids.end(), [&](uint32_t id) { return w.stand_ins.count(id) > 0; })) {
+            stand_in = g.face.font_path.filename().string();
+            detail += "；本机这款字体是 CFF 轮廓，以 " + stand_in + " 的字形嵌入";
+        }
+        out.report.push_back({g.label, detail, true, stand_in});
         out.files.emplace_back(name, std::move(sub->bytes));
     }
     refused.insert(refused.end(), std::make_move_iterator(out.report.begin()), std::make_move_iterator(out.report.end()));
