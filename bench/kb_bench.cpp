@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_support.hpp"
 #include "boot/start.hpp"
 #include "commands/llm_config.hpp"
 #include "commands/rag.hpp"
@@ -57,16 +58,7 @@ std::string random_text(std::mt19937& rng, size_t chars) {
     static const std::u32string pool =
         U"施工组织设计技术方案质量安全文明管理措施进度计划材料设备检验验收规范标准工程项目部人员机械钢筋模板混凝土"
         U"浇筑养护测量放线基础主体结构防水保温装饰安装给排水电气通风消防道路桥梁隧道土方开挖回填支护降水监测";
-    std::string s;
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    for (size_t i = 0; i < chars; ++i) {
-        char32_t c = pool[pick(rng)];
-        // UTF-8 of a BMP character above U+0800.
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+    return bench_support::hanzi(rng, pool, chars);
 }
 
 // Builds the base when it is missing or of another size.

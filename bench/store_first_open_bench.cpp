@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"
 
@@ -43,15 +44,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t open_env(const char* name, size_t dflt) {
-    const char* v = std::getenv(name);
-    return v && *v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : dflt;
-}
-
-const size_t kChunks = open_env("VORLA_OPEN_BENCH_CHUNKS", 100000);
-const size_t kChars = open_env("VORLA_OPEN_BENCH_CHARS", 300);
-const size_t kDim = open_env("VORLA_OPEN_BENCH_DIM", 1024);
-const size_t kTurns = open_env("VORLA_OPEN_BENCH_TURNS", 5);
+const size_t kChunks = bench_support::env_size("VORLA_OPEN_BENCH_CHUNKS", 100000);
+const size_t kChars = bench_support::env_size("VORLA_OPEN_BENCH_CHARS", 300);
+const size_t kDim = bench_support::env_size("VORLA_OPEN_BENCH_DIM", 1024);
+const size_t kTurns = bench_support::env_size("VORLA_OPEN_BENCH_TURNS", 5);
 constexpr size_t kDocs = 200;
 // The schema version of the generated store: the last one before the full-text
 // update trigger ignored columns other than the text.
@@ -65,16 +61,7 @@ fs::path open_home() {
 std::string chunk_text(std::mt19937& rng, size_t chars) {
     static const std::u32string pool =
         U"施工组织设计技术方案质量安全文明管理措施进度计划材料设备检验验收规范标准工程项目部，。；";
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    std::string s;
-    s.reserve(chars * 3);
-    for (size_t i = 0; i < chars; ++i) {
-        char32_t c = pool[pick(rng)];
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+    return bench_support::hanzi(rng, pool, chars);
 }
 
 // The old store, made once: every chunk indexed for full text by the old
@@ -152,20 +139,6 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double load_average() {
-    double l = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &l) != 1) l = -1;
-        std::fclose(f);
-    }
-    return l;
-}
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 static void BM_FirstOpenOfOldStore(benchmark::State& state) {
@@ -177,7 +150,7 @@ static void BM_FirstOpenOfOldStore(benchmark::State& state) {
     std::ofstream(script) << tool_script();
     const std::string tool_cmd = "/usr/bin/sqlite3 '" + tool_db.string() + "' < '" + script.string() + "' > /dev/null";
     std::vector<double> ours, tool, ratios;
-    state.counters["load_start"] = load_average();
+    state.counters["load_start"] = bench_support::load_average();
     for (auto _ : state) {
         state.PauseTiming();
         if (!fresh_copy(*src, ours_db) || !fresh_copy(*src, tool_db)) return state.SkipWithError("copy failed");
@@ -201,15 +174,15 @@ static void BM_FirstOpenOfOldStore(benchmark::State& state) {
     }
     auto [omin, omax] = std::minmax_element(ours.begin(), ours.end());
     auto [tmin, tmax] = std::minmax_element(tool.begin(), tool.end());
-    state.counters["ours_p50_s"] = median_of(ours);
+    state.counters["ours_p50_s"] = bench_support::median(ours);
     state.counters["ours_min_s"] = *omin;
     state.counters["ours_max_s"] = *omax;
-    state.counters["sqlite3_p50_s"] = median_of(tool);
+    state.counters["sqlite3_p50_s"] = bench_support::median(tool);
     state.counters["sqlite3_min_s"] = *tmin;
     state.counters["sqlite3_max_s"] = *tmax;
-    state.counters["ratio"] = median_of(ours) / median_of(tool);
-    state.counters["turn_ratio_p50"] = median_of(ratios);
-    state.counters["load_end"] = load_average();
+    state.counters["ratio"] = bench_support::median(ours) / bench_support::median(tool);
+    state.counters["turn_ratio_p50"] = bench_support::median(ratios);
+    state.counters["load_end"] = bench_support::load_average();
 }
 BENCHMARK(BM_FirstOpenOfOldStore)->Unit(benchmark::kSecond)->Iterations(static_cast<int64_t>(kTurns));
 

@@ -115,6 +115,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "bench_support.hpp"
 #include "boot/start.hpp"
 #include "ipc/app_state.hpp"
 #include "ipc/dispatch.hpp"
@@ -143,16 +144,7 @@ fs::path bench_home() {
 
 std::string cjk_text(std::mt19937& rng, size_t chars) {
     static const std::u32string pool = U"施工组织设计技术方案质量安全文明管理措施进度计划材料设备检验验收规范标准工程项目部";
-    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-    std::string s;
-    s.reserve(chars * 3);
-    for (size_t i = 0; i < chars; ++i) {
-        char32_t c = pool[pick(rng)];
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+    return bench_support::hanzi(rng, pool, chars);
 }
 
 std::string stamp(std::mt19937& rng) {

@@ -186,8 +186,7 @@ void register_parse_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::int64_t project_id, c.arg<std::int64_t>("projectId"));
         VORLA_TRY(auto g, db->conn());
-        VORLA_TRY(auto list, parse::list_with_supersede(g.get(), project_id));
-        return parse::serialize_results(list);
+        return parse::list_json(g.get(), project_id);
     });
     reg.add("tender_upsert_parse_item", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -26,14 +26,42 @@ constexpr PlainAscii kPlain;
 // the common three-byte case without a call.
 inline size_t seq_len(const unsigned char* p, size_t avail) {
     unsigned char c = p[0];
-    if (c >= 0xE1 && c <= 0xEC && avail >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) return 3;
+    if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && avail >= 3 && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80)
+        return 3;
     return util::utf8_seq_len(p, avail);
+}
+
+// The same, with every byte from 0x80 up: text known to be well-formed UTF-8.
+struct PlainOrHigh {
+    bool v[256] = {};
+    constexpr PlainOrHigh() {
+        for (int c = 0x20; c < 0x100; ++c) v[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainOrHigh kPlainOrHigh;
+
+// The escape of a quote, a backslash or a control character.
+void append_escape(std::string& out, unsigned char c) {
+    static const char* hex = "0123456789abcdef";
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+    }
 }
 
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view s) {
-    static const char* hex = "0123456789abcdef";
     out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size(), i = 0;
@@ -59,19 +87,21 @@ void append_escaped(std::string& out, std::string_view s) {
             out += "\xEF\xBF\xBD";
             continue;
         }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-        }
+        append_escape(out, c);
+    }
+    out += '"';
+}
+
+void append_escaped_checked(std::string& out, std::string_view s) {
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        size_t run = i;
+        while (i < n && kPlainOrHigh.v[p[i]]) ++i;
+        out.append(s.data() + run, i - run);
+        if (i >= n) break;
+        append_escape(out, p[i++]);
     }
     out += '"';
 }

@@ -37,6 +37,13 @@ namespace telka_desktop_lib::ipc::json {
 // Appends `s` as a JSON string; invalid UTF-8 becomes U+FFFD.
 void append_escaped(std::string& out, std::string_view s);
 
+// A text already known to be well-formed UTF-8 (a strict column read checked
+// it): written with the same escapes, its bytes from 0x80 up taken as they are.
+struct CheckedUtf8 {
+    std::string_view text;
+};
+void append_escaped_checked(std::string& out, std::string_view s);
+
 class Writer {
 public:
     // Takes each piece of a text written in pieces; false refuses it (and every later one).
@@ -56,8 +63,18 @@ public:
     void end_array() { out_ += ']'; first_ = false; piece_end(); }
     void key(std::string_view k) {
         sep();
-        append_escaped(out_, k);
-        out_ += ':';
+        // Keys are mostly short plain ASCII names: those go out without the escaper.
+        bool plain = k.size() <= 32;
+        for (size_t i = 0; plain && i < k.size(); ++i)
+            plain = k[i] >= 0x20 && k[i] < 0x7F && k[i] != '"' && k[i] != '\\';
+        if (plain) {
+            out_ += '"';
+            out_.append(k);
+            out_ += "\":";
+        } else {
+            append_escaped(out_, k);
+            out_ += ':';
+        }
         after_key_ = true;
     }
 
@@ -71,12 +88,17 @@ public:
     void value(unsigned long long v) { value(uint64_t(v)); }
     void value(double v);
     void value(std::string_view s) { sep(); append_escaped(out_, s); piece_end(); }
+    void value(CheckedUtf8 s) { sep(); append_escaped_checked(out_, s.text); piece_end(); }
     void value(const char* s) { value(std::string_view(s)); }
     void value(const std::string& s) { value(std::string_view(s)); }
     void value(const nlohmann::json& j);
     void value(const nlohmann::ordered_json& j);
     // Inserts an already written JSON text as one value.
     void raw(std::string_view json_text) { sep(); out_ += json_text; piece_end(); }
+
+    // Room for a text of about `bytes` (a long list sized from its rows grows
+    // without copying itself over and over).
+    void reserve(size_t bytes) { out_.reserve(bytes); }
 
     const std::string& text() const { return out_; }
     std::string take() && { return std::move(out_); }

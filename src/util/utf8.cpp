@@ -91,16 +91,23 @@ bool utf8_valid(std::string_view s) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
-        // Long ASCII runs (markup, base64 pictures) are passed eight bytes at a time.
-        while (n - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        if (p[i] < 0x80) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            // Long ASCII runs (markup, base64 pictures) are passed eight bytes at a time.
             ++i;
+            while (n - i >= 8) {
+                uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                if (w & 0x8080808080808080ull) break;
+                i += 8;
+            }
+            continue;
+        }
+        // A Chinese character in one step: after these lead bytes any two
+        // continuation bytes make a scalar value (no overlong form, no surrogate).
+        if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
             continue;
         }
         size_t k = utf8_seq_len(p + i, n - i);

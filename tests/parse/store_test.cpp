@@ -3,6 +3,8 @@
 // back), listing with override marks, and the item edits.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "store/records/parse.hpp"
 #include "tender/fixture.hpp"
 
@@ -284,4 +286,34 @@ TEST_F(ParseStore, ItemEditsValidationAndLog) {
               "新增 解析条目「」|修改 解析条目「技术方案」|删除解析条目「技术方案」");
     EXPECT_EQ(text("SELECT detail_json FROM op_log WHERE action='parse.item.delete'"),
               "{\"id\":" + std::to_string(ai_id) + ",\"category\":\"scoring\"}");
+}
+
+// The list command writes its answer straight from the rows: it is exactly the
+// records' JSON, marks, anchors, scores and escapes included.
+TEST_F(ParseStore, TheListAnswerIsTheRecordsJson) {
+    auto answer_is_records = [&](const char* when) {
+        auto records = parse::list_with_supersede(db(), project_);
+        ASSERT_TRUE(records.ok()) << records.error();
+        auto text = parse::list_json(db(), project_);
+        ASSERT_TRUE(text.ok()) << text.error();
+        EXPECT_EQ(*text, parse::serialize_results(*records)) << when;
+    };
+    answer_is_records("no items");
+    save({item("scoring", "技术方案", "主\"引号\"\\反斜杠\n换行\t制表\x01控制", "{\"score\":\"8-12分\"}", 7),
+          item("basic", "工期", "😀 emoji 与 ASCII", "{\"sc\\u006fre\":5}"), item("docReq", "：", "无键", "{}")},
+         file_);
+    answer_is_records("main file only");
+    int64_t add = add_file("补遗\"一\".pdf", "addendum", "pdf");
+    int64_t qa = add_file("答疑.docx", "qa", "docx");
+    save({item("scoring", "技术方案：", "补", "", 3), item("basic", "工期", "补遗")}, add);
+    save({item("scoring", "技术 方案", "答", "{\"score\":\"10%\"}", 51)}, qa);
+    answer_is_records("with an addendum and a Q&A file");
+    auto text = parse::list_json(db(), project_);
+    ASSERT_TRUE(text.ok());
+    auto list = nlohmann::json::parse(*text);
+    ASSERT_EQ(list.size(), 6u);
+    size_t marked = 0;
+    for (const auto& x : list) marked += x["supersededBy"].is_null() ? 0 : 1;
+    EXPECT_EQ(marked, 3u);  // the main and addendum 技术方案 under the Q&A one, the main 工期 under the addendum's
+    EXPECT_NE(text->find("已被「补遗\\\"一\\\".pdf」（补遗）"), std::string::npos);
 }

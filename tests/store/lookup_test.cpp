@@ -84,6 +84,11 @@ TEST(Rows, CollectorsReadStrictlyAndFailWhole) {
                   "Invalid column type Integer at index: 0, name: ref_key", 0},
              Case{"SELECT column1 AS v FROM (VALUES ('a'), (NULL))", "Invalid column type Null at index: 0, name: v", 0},
              Case{"SELECT CAST(x'41ff' AS TEXT) AS t", "Conversion error from type Text at index: 0, invalid utf-8", 0},
+             // Well-formed only: an overlong "/", a surrogate, a code point past U+10FFFF.
+             Case{"SELECT CAST(x'c0af' AS TEXT) AS t", "Conversion error from type Text at index: 0, invalid utf-8", 0},
+             Case{"SELECT CAST(x'eda080' AS TEXT) AS t", "Conversion error from type Text at index: 0, invalid utf-8", 0},
+             Case{"SELECT CAST(x'f4908080' AS TEXT) AS t", "Conversion error from type Text at index: 0, invalid utf-8", 0},
+             Case{"SELECT column1 FROM (VALUES ('招标'), ('ｅｆ（）'), ('😀'), ('\u007f'))", nullptr, 4},
          }) {
         auto st = c->prepare(k.sql);
         ASSERT_TRUE(st.ok()) << k.sql;

@@ -37,6 +37,10 @@ ConnGuard::~ConnGuard() {
 AppDb::AppDb(std::optional<fs::path> path, Conn conn)
     : path_(std::move(path)), shared_(std::make_shared<SharedConn>()) {
     shared_->conn = std::move(conn);
+    // The shared connection keeps up to 32 MiB of the store's pages (SQLite's
+    // default is 2 MiB): a project's parse results alone take several, and
+    // every list read again went back to the file for each of them.
+    if (path_) (void)shared_->conn.exec("PRAGMA cache_size=-32768");
 }
 
 Result<ConnGuard> AppDb::conn() const {

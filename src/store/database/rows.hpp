@@ -32,8 +32,10 @@ Result<std::vector<int64_t>> collect_i64_rows(Stmt& st);
 
 namespace rows {
 
-// Column reads by name, for mappers shared by several SELECT lists. Strict: a
-// value of another storage class is an error in the database layer's words.
+// Column reads by name, for mappers shared by several SELECT lists, and by
+// position, for mappers whose SELECTs list the columns (long lists: a look-up by
+// name for every field of every row costs more than the read). Strict: a value
+// of another storage class is an error in the database layer's words.
 inline int col_index(const Stmt& st, std::string_view name) {
     int n = st.column_count();
     for (int i = 0; i < n; ++i)
@@ -42,6 +44,19 @@ inline int col_index(const Stmt& st, std::string_view name) {
 }
 
 inline Err no_column(std::string_view name) { return err("Invalid column name: " + std::string(name)); }
+
+// By position: NULL is none, anything else read strictly.
+inline Result<std::optional<std::int64_t>> opt_i64_at(const Stmt& st, int i) {
+    if (st.is_null(i)) return std::optional<std::int64_t>{};
+    VORLA_TRY(std::int64_t v, st.i64(i));
+    return std::optional<std::int64_t>(v);
+}
+
+inline Result<std::optional<std::string>> opt_text_at(const Stmt& st, int i) {
+    if (st.is_null(i)) return std::optional<std::string>{};
+    VORLA_TRY(std::string v, st.text(i));
+    return std::optional<std::string>(std::move(v));
+}
 
 inline Result<std::string> text(const Stmt& st, std::string_view name) {
     int i = col_index(st, name);
@@ -52,9 +67,7 @@ inline Result<std::string> text(const Stmt& st, std::string_view name) {
 inline Result<std::optional<std::string>> opt_text(const Stmt& st, std::string_view name) {
     int i = col_index(st, name);
     if (i < 0) return no_column(name);
-    if (st.is_null(i)) return std::optional<std::string>{};
-    VORLA_TRY(std::string v, st.text(i));
-    return std::optional<std::string>(std::move(v));
+    return opt_text_at(st, i);
 }
 
 inline Result<std::int64_t> i64(const Stmt& st, std::string_view name) {
@@ -66,9 +79,7 @@ inline Result<std::int64_t> i64(const Stmt& st, std::string_view name) {
 inline Result<std::optional<std::int64_t>> opt_i64(const Stmt& st, std::string_view name) {
     int i = col_index(st, name);
     if (i < 0) return no_column(name);
-    if (st.is_null(i)) return std::optional<std::int64_t>{};
-    VORLA_TRY(std::int64_t v, st.i64(i));
-    return std::optional<std::int64_t>(v);
+    return opt_i64_at(st, i);
 }
 
 inline Result<std::optional<double>> opt_real(const Stmt& st, std::string_view name) {

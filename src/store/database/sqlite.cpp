@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "base/causes.hpp"
+#include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store {
 namespace {
@@ -175,28 +176,15 @@ Err Stmt::type_error(int col) const {
                " at index: " + std::to_string(col) + ", name: " + column_name(col));
 }
 
-namespace {
-bool valid_utf8(const unsigned char* s, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > n) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
-}  // namespace
-
 Result<std::string_view> Stmt::text_view(int col) const {
     if (col < 0 || col >= column_count()) return err("Invalid column index: " + std::to_string(col));
     if (column_type(col) != SQLITE_TEXT) return type_error(col);
     auto* p = sqlite3_column_text(st_, col);
     auto n = static_cast<size_t>(sqlite3_column_bytes(st_, col));
     if (!p) return std::string_view();
-    if (!valid_utf8(p, n))
+    // Well-formed UTF-8 as the standard defines it (no overlong forms, no
+    // surrogates): what passes may go out in a JSON answer unchecked.
+    if (!util::utf8_valid(std::string_view(reinterpret_cast<const char*>(p), n)))
         return err("Conversion error from type Text at index: " + std::to_string(col) + ", invalid utf-8");
     return std::string_view(reinterpret_cast<const char*>(p), n);
 }

@@ -101,6 +101,7 @@ public:
     std::string column_name(int col) const;
     bool is_null(int col) const;
 
+    // Text is checked to be well-formed UTF-8 (util::utf8_valid).
     Result<std::string> text(int col) const;
     // The same checks as text(), without the copy: valid until the next step,
     // reset or read of this column as another type.

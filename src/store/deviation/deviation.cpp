@@ -10,17 +10,21 @@ namespace telka_desktop_lib::store::deviation {
 
 namespace {
 
+// The columns map_row reads, by position in this order.
+constexpr std::string_view kDeviationColumns =
+    "id, project_id, deviation_type, tender_clause, bid_response, result, material_page, is_star, created_at";
+
 Result<Deviation> map_row(const Stmt& st) {
     Deviation d;
-    VORLA_TRY(d.id, rows::i64(st, "id"));
-    VORLA_TRY(d.project_id, rows::i64(st, "project_id"));
-    VORLA_TRY(d.deviation_type, rows::text(st, "deviation_type"));
-    VORLA_TRY(d.tender_clause, rows::text(st, "tender_clause"));
-    VORLA_TRY(d.bid_response, rows::text(st, "bid_response"));
-    VORLA_TRY(d.result, rows::text(st, "result"));
-    VORLA_TRY(d.material_page, rows::opt_i64(st, "material_page"));
-    VORLA_TRY(d.is_star, rows::i64(st, "is_star"));
-    VORLA_TRY(d.created_at, rows::text(st, "created_at"));
+    VORLA_TRY(d.id, st.i64(0));
+    VORLA_TRY(d.project_id, st.i64(1));
+    VORLA_TRY(d.deviation_type, st.text(2));
+    VORLA_TRY(d.tender_clause, st.text(3));
+    VORLA_TRY(d.bid_response, st.text(4));
+    VORLA_TRY(d.result, st.text(5));
+    VORLA_TRY(d.material_page, rows::opt_i64_at(st, 6));
+    VORLA_TRY(d.is_star, st.i64(7));
+    VORLA_TRY(d.created_at, st.text(8));
     return d;
 }
 
@@ -39,8 +43,9 @@ bool is_known_type(std::string_view t) { return t == "business" || t == "technic
 
 Result<std::vector<Deviation>> list(Conn& c, std::int64_t project_id, std::optional<std::string_view> type) {
     bool typed = type && !type->empty();
-    VORLA_TRY(auto st, c.prepare(typed ? "SELECT * FROM deviation WHERE project_id=? AND deviation_type=? ORDER BY id"
-                                       : "SELECT * FROM deviation WHERE project_id=? ORDER BY id"));
+    std::string sql = "SELECT " + std::string(kDeviationColumns) + " FROM deviation WHERE project_id=?";
+    sql += typed ? " AND deviation_type=? ORDER BY id" : " ORDER BY id";
+    VORLA_TRY(auto st, c.prepare(sql));
     st.bind(1, project_id);
     if (typed) st.bind(2, *type);
     return collect_rows<Deviation>(st, map_row);

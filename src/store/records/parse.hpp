@@ -76,6 +76,12 @@ struct ParseResult;
 // the model said of a key fact); the others are the status label.
 std::string review_label(const ParseResult& r);
 
+// The columns map_row reads, by position in this order: every SELECT whose
+// rows it maps lists them so (a store's own column order may differ, a
+// restored or imported one's too).
+inline constexpr const char* kResultColumns =
+    "id, project_id, file_id, category, title, content, extra_json, source_page, confirm_status, source, "
+    "source_quote, conflict_note, created_at, updated_at";
 Result<ParseResult> map_row(const Stmt& st);
 Result<std::vector<ParseResult>> list_results(Conn& c, std::int64_t project_id);
 Result<ParseResult> get_item(Conn& c, std::int64_t id);
@@ -84,6 +90,10 @@ Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t proje
 // JSON form of one item, and of a list as an array.
 std::string serialize_result(const ParseResult& r);
 std::string serialize_results(const std::vector<ParseResult>& list);
+// The project's items as serialize_results(list_with_supersede(...)) writes
+// them, written straight from the rows in one read (no record per row; the
+// override marks go in afterwards when a file of the project can override).
+Result<std::string> list_json(Conn& c, std::int64_t project_id);
 
 // ---- saving a file's extraction ----------------------------------------------
 

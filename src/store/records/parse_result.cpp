@@ -12,7 +12,6 @@
 
 #include "json/json_write.hpp"
 #include "store/records/parse.hpp"
-#include "store/records/tender.hpp"
 #include "store/database/rows.hpp"
 #include "store/rules/text_steps.hpp"
 #include "json/json_read.hpp"
@@ -32,6 +31,12 @@ void append_lower(std::string& out, char32_t c) {
     if (c < 0x80) {
         if (c >= U'A' && c <= U'Z') c += 32;
         out += static_cast<char>(c);
+        return;
+    }
+    // CJK symbols, kana, ideographs and Hangul have no case: most of a Chinese
+    // title, kept without a call into ICU for each character.
+    if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3)) {
+        util::utf8_append(out, c);
         return;
     }
     UChar src[2];
@@ -78,6 +83,9 @@ bool is_category(std::string_view key) {
 
 std::string extra_score(std::string_view extra_json) {
     if (extra_json.empty()) return "-";
+    // No member can be named "score" without these letters or an escape.
+    if (extra_json.find("score") == std::string_view::npos && extra_json.find('\\') == std::string_view::npos)
+        return "-";
     auto j = json::parse_or_discarded(extra_json);
     if (j.is_discarded() || !j.is_object() || j.empty()) return "-";
     auto it = j.find("score");
@@ -174,7 +182,16 @@ ScoreRange parse_score_text(std::string_view text) {
 std::string match_key(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
+        // U+4000 to U+9FFF (most of a Chinese title) is neither blank, nor a
+        // mark, nor cased: its three bytes are kept as they are.
+        if (p[i] >= 0xE4 && p[i] <= 0xE9 && text.size() - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            out.append(text.data() + i, 3);
+            i += 3;
+            continue;
+        }
         char32_t c = util::utf8_next(text, i);
         if (util::is_white_space(c) || c == U',' || c == U'.' || c == U':' || c == U'、' || c == U'。' ||
             c == U'，' || c == U'：')
@@ -225,29 +242,32 @@ std::string review_label(const ParseResult& r) {
 
 // ---- rows -------------------------------------------------------------------------
 
+// By position, in the order of kResultColumns (looking each column up by name
+// was a seventh of a long list).
 Result<ParseResult> map_row(const Stmt& st) {
     ParseResult r;
-    VORLA_TRY(r.extra_json, rows::text(st, "extra_json"));
-    VORLA_TRY(r.source_page, rows::opt_i64(st, "source_page"));
-    VORLA_TRY(r.id, rows::i64(st, "id"));
-    VORLA_TRY(r.project_id, rows::i64(st, "project_id"));
-    VORLA_TRY(r.file_id, rows::opt_i64(st, "file_id"));
-    VORLA_TRY(r.category, rows::text(st, "category"));
-    VORLA_TRY(r.title, rows::text(st, "title"));
-    VORLA_TRY(r.content, rows::text(st, "content"));
-    VORLA_TRY(r.confirm_status, rows::text(st, "confirm_status"));
-    VORLA_TRY(r.source, rows::text(st, "source"));
-    VORLA_TRY(r.source_quote, rows::text(st, "source_quote"));
-    VORLA_TRY(r.conflict_note, rows::text(st, "conflict_note"));
-    VORLA_TRY(r.created_at, rows::text(st, "created_at"));
-    VORLA_TRY(r.updated_at, rows::text(st, "updated_at"));
+    VORLA_TRY(r.id, st.i64(0));
+    VORLA_TRY(r.project_id, st.i64(1));
+    VORLA_TRY(r.file_id, rows::opt_i64_at(st, 2));
+    VORLA_TRY(r.category, st.text(3));
+    VORLA_TRY(r.title, st.text(4));
+    VORLA_TRY(r.content, st.text(5));
+    VORLA_TRY(r.extra_json, st.text(6));
+    VORLA_TRY(r.source_page, rows::opt_i64_at(st, 7));
+    VORLA_TRY(r.confirm_status, st.text(8));
+    VORLA_TRY(r.source, st.text(9));
+    VORLA_TRY(r.source_quote, st.text(10));
+    VORLA_TRY(r.conflict_note, st.text(11));
+    VORLA_TRY(r.created_at, st.text(12));
+    VORLA_TRY(r.updated_at, st.text(13));
     r.score_norm = score_norm_of(r.extra_json);
     r.anchor_label = anchor_label("page", r.source_page);
     return r;
 }
 
 Result<std::vector<ParseResult>> list_results(Conn& c, std::int64_t project_id) {
-    VORLA_TRY(Stmt st, c.prepare("SELECT * FROM parse_result WHERE project_id=? ORDER BY category, id"));
+    VORLA_TRY(Stmt st, c.prepare(std::string("SELECT ") + kResultColumns +
+                                 " FROM parse_result WHERE project_id=? ORDER BY category, id"));
     st.bind(1, project_id);
     std::vector<ParseResult> out;
     while (true) {
@@ -260,7 +280,7 @@ Result<std::vector<ParseResult>> list_results(Conn& c, std::int64_t project_id) 
 
 Result<ParseResult> get_item(Conn& c, std::int64_t id) {
     const std::string prefix = "读取解析条目失败: ";
-    auto st = c.prepare("SELECT * FROM parse_result WHERE id=?");
+    auto st = c.prepare(std::string("SELECT ") + kResultColumns + " FROM parse_result WHERE id=?");
     if (!st.ok()) return err(prefix + st.error());
     st->bind(1, id);
     auto row = st->step();
@@ -283,21 +303,13 @@ Result<ParseResult> get_item(Conn& c, std::int64_t id) {
     return r;
 }
 
-Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t project_id) {
-    VORLA_TRY(auto items, list_results(c, project_id));
-    VORLA_TRY(auto files, tender::list_files(c, project_id));
-    struct FileInfo {
-        std::string role, name;
-    };
-    std::unordered_map<std::int64_t, FileInfo> by_id;
-    for (const auto& f : files) by_id[f.id] = {f.file_role, f.file_name};
-    auto rank_of_role = [](std::string_view role) { return role == "qa" ? 2 : role == "addendum" ? 1 : 0; };
-    std::vector<int> rank(items.size(), 0);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].file_id) continue;
-        auto it = by_id.find(*items[i].file_id);
-        if (it != by_id.end()) rank[i] = rank_of_role(it->second.role);
-    }
+namespace {
+
+// Groups the items by category and matching key of the title; in a group of
+// two or more whose highest rank is held by exactly one item, every other item
+// is marked as overridden by it. `file_of` gives a file's name and role.
+template <class Item, class FileOf>
+void mark_superseded(std::vector<Item>& items, const std::vector<int>& rank, FileOf&& file_of) {
     std::unordered_map<std::string, std::vector<std::size_t>> groups;
     std::vector<std::string> order;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -318,8 +330,8 @@ Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t proje
         for (auto i : g)
             if (rank[i] == top) ++holders, winner = i;
         if (holders != 1) continue;
-        const auto& wf = by_id[*items[winner].file_id];
-        std::string note = "已被「" + wf.name + "」（" + (wf.role == "qa" ? "答疑澄清" : "补遗") +
+        auto [name, role] = file_of(*items[winner].file_id);
+        std::string note = "已被「" + std::string(name) + "」（" + (role == "qa" ? "答疑澄清" : "补遗") +
                            "）中的同名条目覆盖，请以那一条为准";
         for (auto i : g) {
             if (i == winner) continue;
@@ -327,21 +339,68 @@ Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t proje
             items[i].superseded_note = note;
         }
     }
-    VORLA_TRY(Stmt st, c.prepare("SELECT id, file_name, text_kind FROM tender_file WHERE project_id=?"));
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the project as the listing uses it.
+struct ListedFile {
+    std::string role, name, anchor;
+};
+
+int rank_of_role(std::string_view role) { return role == "qa" ? 2 : role == "addendum" ? 1 : 0; }
+
+// The project's files, only the columns used here: a file's row also holds its
+// layout report and ledgers, often megabytes of JSON.
+Result<std::unordered_map<std::int64_t, ListedFile>> listed_files(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(Stmt st, c.prepare("SELECT id, file_role, file_name, text_kind FROM tender_file WHERE project_id=?"));
     st.bind(1, project_id);
-    std::unordered_map<std::int64_t, std::string> kinds;
+    std::unordered_map<std::int64_t, ListedFile> out;
     while (true) {
         VORLA_TRY(bool row, st.step());
-        if (!row) break;
+        if (!row) return out;
         VORLA_TRY(std::int64_t id, st.i64(0));
-        VORLA_TRY(std::string name, st.text(1));
-        VORLA_TRY(std::string kind, st.text(2));
-        kinds[id] = anchor_kind(name, kind);
+        ListedFile f;
+        VORLA_TRY(f.role, st.text(1));
+        VORLA_TRY(f.name, st.text(2));
+        VORLA_TRY(std::string_view kind, st.text_view(3));
+        f.anchor = anchor_kind(f.name, kind);
+        out.emplace(id, std::move(f));
     }
+}
+
+// Marks the overridden items of `items` (ParseResult or a lighter record with
+// the same names), given the project's files.
+template <class Item>
+void mark_by_files(std::vector<Item>& items, std::unordered_map<std::int64_t, ListedFile>& files) {
+    std::vector<int> rank(items.size(), 0);
+    bool any_ranked = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].file_id) continue;
+        auto it = files.find(*items[i].file_id);
+        if (it != files.end()) rank[i] = rank_of_role(it->second.role);
+        any_ranked = any_ranked || rank[i] > 0;
+    }
+    // Without an item from an addendum or a Q&A file no group can be marked.
+    if (!any_ranked) return;
+    mark_superseded(items, rank, [&](std::int64_t file_id) -> std::pair<std::string_view, std::string_view> {
+        const auto& f = files[file_id];
+        return {f.name, f.role};
+    });
+}
+
+}  // namespace
+
+Result<std::vector<ParseResult>> list_with_supersede(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto items, list_results(c, project_id));
+    VORLA_TRY(auto files, listed_files(c, project_id));
+    mark_by_files(items, files);
     for (auto& r : items) {
         if (r.file_id) {
-            auto it = kinds.find(*r.file_id);
-            if (it != kinds.end()) r.anchor_kind = it->second;
+            auto it = files.find(*r.file_id);
+            if (it != files.end()) r.anchor_kind = it->second.anchor;
         }
         r.anchor_label = anchor_label(r.anchor_kind, r.source_page);
     }
@@ -360,7 +419,9 @@ void write_opt(json::Writer& w, const std::optional<double>& v) {
     else w.null();
 }
 
-void write_result(json::Writer& w, const ParseResult& r) {
+// Writes a ParseResult, or a row read in place with the same member names.
+template <class R>
+void write_result(json::Writer& w, const R& r) {
     w.begin_object();
     w.key("id"), w.value(r.id);
     w.key("projectId"), w.value(r.project_id);
@@ -401,10 +462,138 @@ std::string serialize_result(const ParseResult& r) {
 
 std::string serialize_results(const std::vector<ParseResult>& list) {
     json::Writer w;
+    size_t estimate = 2;
+    for (const auto& r : list)
+        estimate += 480 + r.category.size() + r.title.size() + r.content.size() + r.extra_json.size() +
+                    r.source_quote.size() + r.conflict_note.size() + r.superseded_note.size() + r.score_norm.raw.size() +
+                    r.score_norm.display.size();
+    w.reserve(estimate + estimate / 16);
     w.begin_array();
     for (const auto& r : list) write_result(w, r);
     w.end_array();
     return std::move(w).take();
+}
+
+namespace {
+
+// What the override marks need of a listed item, and where it starts in the text.
+struct MarkedItem {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> file_id;
+    std::string category, title;
+    std::optional<std::int64_t> superseded_by;
+    std::string superseded_note;
+    size_t at = 0;
+};
+
+// One row of the list, read in place: the texts point into the statement's row,
+// checked there (strict reads), so the writer takes their bytes as they are.
+struct RowInPlace {
+    using Text = json::CheckedUtf8;
+    std::int64_t id = 0, project_id = 0;
+    std::optional<std::int64_t> file_id;
+    Text category, title, content, extra_json;
+    std::optional<std::int64_t> source_page;
+    Text confirm_status, source, source_quote, conflict_note, created_at, updated_at;
+    std::optional<std::int64_t> superseded_by;
+    std::string_view superseded_note;
+    std::string_view anchor_kind = "page";
+    ScoreRange score_norm;
+    std::string anchor_label;
+};
+
+// The same strict reads as map_row, by the same positions, without copies.
+Status read_in_place(const Stmt& st, RowInPlace& r) {
+    auto text = [&](int i, RowInPlace::Text& out) -> Status {
+        VORLA_TRY(out.text, st.text_view(i));
+        return {};
+    };
+    VORLA_TRY(r.id, st.i64(0));
+    VORLA_TRY(r.project_id, st.i64(1));
+    VORLA_TRY(r.file_id, rows::opt_i64_at(st, 2));
+    VORLA_CHECK(text(3, r.category));
+    VORLA_CHECK(text(4, r.title));
+    VORLA_CHECK(text(5, r.content));
+    VORLA_CHECK(text(6, r.extra_json));
+    VORLA_TRY(r.source_page, rows::opt_i64_at(st, 7));
+    VORLA_CHECK(text(8, r.confirm_status));
+    VORLA_CHECK(text(9, r.source));
+    VORLA_CHECK(text(10, r.source_quote));
+    VORLA_CHECK(text(11, r.conflict_note));
+    VORLA_CHECK(text(12, r.created_at));
+    VORLA_CHECK(text(13, r.updated_at));
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> list_json(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto files, listed_files(c, project_id));
+    const bool can_override =
+        std::any_of(files.begin(), files.end(), [](const auto& f) { return rank_of_role(f.second.role) > 0; });
+    VORLA_TRY(Stmt st, c.prepare(std::string("SELECT ") + kResultColumns +
+                                 " FROM parse_result WHERE project_id=? ORDER BY category, id"));
+    st.bind(1, project_id);
+    json::Writer w;
+    // Sized from the row count and the first rows' length, so the text is not
+    // copied over as it grows.
+    VORLA_TRY(auto count, c.query_i64("SELECT COUNT(*) FROM parse_result WHERE project_id=" + std::to_string(project_id)));
+    const size_t rows_total = static_cast<size_t>(std::max<int64_t>(count.value_or(0), 0));
+    constexpr size_t kSizingRows = 32;
+    size_t rows_seen = 0;
+    w.reserve(64 * 1024);
+    w.begin_array();
+    // Every row is written unmarked as it is read; what the marks need of it
+    // (and where it starts in the text) is kept when a file can override.
+    std::vector<MarkedItem> marks;
+    RowInPlace r;
+    while (true) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        VORLA_CHECK(read_in_place(st, r));
+        r.anchor_kind = "page";
+        if (r.file_id) {
+            auto it = files.find(*r.file_id);
+            if (it != files.end()) r.anchor_kind = it->second.anchor;
+        }
+        r.score_norm = score_norm_of(r.extra_json.text);
+        r.anchor_label = anchor_label(r.anchor_kind, r.source_page);
+        if (can_override)
+            marks.push_back(
+                {r.id, r.file_id, std::string(r.category.text), std::string(r.title.text), {}, {}, w.text().size()});
+        write_result(w, r);
+        if (++rows_seen == kSizingRows && rows_total > kSizingRows)
+            w.reserve(w.text().size() / kSizingRows * rows_total * 9 / 8 + 4096);
+    }
+    w.end_array();
+    std::string text = std::move(w).take();
+    if (marks.empty()) return text;
+    mark_by_files(marks, files);
+    // The marked rows get their mark in place of the empty one. Inside a JSON
+    // string every quote is escaped, so the first unescaped key of that name
+    // after a row's start is the row's own.
+    static constexpr std::string_view kUnmarked = ",\"supersededBy\":null,\"supersededNote\":\"\"";
+    std::string out;
+    size_t copied = 0;
+    for (const auto& m : marks) {
+        if (!m.superseded_by) continue;
+        size_t slot = text.find(kUnmarked, m.at);
+        if (slot == std::string::npos) return err("解析条目列表写出失败：找不到覆盖标记的位置");
+        if (out.empty()) out.reserve(text.size() + text.size() / 8);
+        out.append(text, copied, slot - copied);
+        json::Writer mark;
+        mark.begin_object();
+        mark.key("supersededBy"), mark.value(*m.superseded_by);
+        mark.key("supersededNote"), mark.value(m.superseded_note);
+        mark.end_object();
+        std::string_view members(mark.text());
+        out += ',';
+        out.append(members.substr(1, members.size() - 2));
+        copied = slot + kUnmarked.size();
+    }
+    if (out.empty()) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 }  // namespace telka_desktop_lib::store::parse

@@ -59,7 +59,7 @@ Result<SaveOutcome> save_file_results(Conn& c, std::int64_t project_id, std::int
     }
     std::vector<ParseResult> old;
     {
-        VORLA_TRY(Stmt st, c.prepare("SELECT * FROM parse_result WHERE file_id=? ORDER BY id"));
+        VORLA_TRY(Stmt st, c.prepare(std::string("SELECT ") + kResultColumns + " FROM parse_result WHERE file_id=? ORDER BY id"));
         st.bind(1, file_id);
         while (true) {
             VORLA_TRY(bool row, st.step());
