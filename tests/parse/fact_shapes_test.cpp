@@ -92,6 +92,11 @@ std::vector<Case> cases() {
          {{"bidDeadline", "2026-01-23T14:30:00"}, {"openTime", "2026-01-23T14:30:00"}}},
         {"递送截止时间", notice + P("投标文件递送截止时间：2026年4月2日10:00，逾期送达的不予受理。"),
          {{"bidDeadline", "2026-04-02T10:00:00"}}},
+        {"a date whose day a table cell split",
+         P("第二部分 投标须知前附表") +
+             T({{"项号", "内容", "说明与要求"},
+                {"12", "投标文件递交地点及截止时间", "投标截止日期和时间：2026 年 1 月 23 日 14 时 30 分整 投标文件递交地点：采购服务平台"}}),
+         {{"bidDeadline", "2026-01-23T14:30:00"}}},
         {"投标截止日期和时间",
          P("第二部分 投标须知前附表") + P("12 投标文件递交地点及截止时间") + P("投标截止日期和时间：2026 年 1 月 23 日 14 时 30 分整"),
          {{"bidDeadline", "2026-01-23T14:30:00"}}},
@@ -124,6 +129,13 @@ std::vector<Case> cases() {
         {"name followed by its role",
          notice + P("某某城投集团有限公司（招标人）对某某基地电脑设备采购安装项目进行公开招标，欢迎合格的投标人参加。"),
          {{"purchaser", "某某城投集团有限公司"}}},
+        {"a role named after 以下简称",
+         notice + P("某某市第一人民医院（以下简称“采购人”）委托某某招标咨询有限公司（以下简称“采购代理机构”）对下列项目进行公开招标。"),
+         {{"purchaser", "某某市第一人民医院"}, {"agency", "某某招标咨询有限公司"}}},
+        {"a works tender's name and a code's bracketed label",
+         P("某某市沿江东路改建工程施工招标文件") + P("工程名称：某某市沿江东路改建工程") + P("项目编号（采购计划编号）：AQ-2026-0318") +
+             P("开标时间：同投标截止时间后30分钟"),
+         {{"projectName", "某某市沿江东路改建工程"}, {"projectCode", "AQ-2026-0318"}, {"openTime", ""}}},
         {"seal note before the name", P("招标文件备案页") + P("招标人：（盖章） 某某县水务集团有限公司"),
          {{"purchaser", "某某县水务集团有限公司"}}},
         {"seal note after the name", P("采购单位：某某县教育局（盖单位公章）") + P("日期：2025年12月"),
@@ -215,7 +227,7 @@ TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
 TEST(FactShapes, ValueSteps) {
     using rules::ValueKind;
     const std::pair<const char*, std::optional<std::string>> dates[] = {
-        {"2026 年 1 月 2 3 日 14 时 30 分", std::nullopt},
+        {"2026 年 1 月 2 3 14 时 30 分", std::nullopt},
         {"2026 年 1 月 23 日 14 时 30 分", "2026-01-23T14:30:00"},
         {"2024-05-10 09:30", "2024-05-10T09:30:00"},
         {"2026年1月22日9点30分00秒", "2026-01-22T09:30:00"},

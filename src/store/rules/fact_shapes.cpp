@@ -29,11 +29,12 @@ bool is_seal_word_note(std::u32string_view note) {
 }
 
 // The bracket note that opens at `open` in `u`: the index after its closing
-// bracket, or npos when it does not close on the text.
-std::size_t note_end(const std::u32string& u, std::size_t open) {
+// bracket, or npos when it does not close on its line (or, `across_lines`, on
+// the text: a PDF line may wrap inside it).
+std::size_t note_end(const std::u32string& u, std::size_t open, bool across_lines = false) {
     for (std::size_t i = open + 1; i < u.size(); ++i) {
         if (u[i] == U'）' || u[i] == U')') return i + 1;
-        if (u[i] == U'（' || u[i] == U'(' || u[i] == U'\n') return std::u32string::npos;
+        if (u[i] == U'（' || u[i] == U'(' || (u[i] == U'\n' && !across_lines)) return std::u32string::npos;
     }
     return std::u32string::npos;
 }
@@ -210,6 +211,30 @@ std::optional<std::string> fuller_name(std::string_view first, std::string_view 
     return std::string(util::trim_ws(later));
 }
 
+std::string join_date_digits(std::string_view s) {
+    std::u32string u = ts::to_u32(s), out;
+    auto unit = [](char32_t c) {
+        return c == U'年' || c == U'月' || c == U'日' || c == U'时' || c == U'点' || c == U'分';
+    };
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (util::is_white_space(u[i]) && !out.empty() && is_ascii_digit(out.back())) {
+            std::size_t j = i;
+            while (j < u.size() && util::is_white_space(u[j])) ++j;
+            // The digits after the blank, then (blanks and) a date unit.
+            std::size_t k = j;
+            while (k < u.size() && is_ascii_digit(u[k])) ++k;
+            std::size_t after = k;
+            while (after < u.size() && util::is_white_space(u[after])) ++after;
+            if (k > j && after < u.size() && unit(u[after])) {
+                i = j - 1;
+                continue;
+            }
+        }
+        out.push_back(u[i]);
+    }
+    return ts::from_u32(out);
+}
+
 // ---- amounts ----------------------------------------------------------------------
 
 bool amount_split_by_layout(std::string_view c) {
@@ -321,7 +346,7 @@ bool label_line(std::string_view line) {
 std::optional<std::string> date_line(std::string_view line) {
     std::string_view t = util::trim_ws(line);
     if (t.empty() || ts::chars(t) > 32 || t.front() < '0' || t.front() > '9') return std::nullopt;
-    return normalize_fact_value(ValueKind::DateTime, t);
+    return normalize_fact_value(ValueKind::DateTime, join_date_digits(t));
 }
 
 }  // namespace
@@ -442,34 +467,47 @@ std::vector<DetailName> detail_block_names(const structure::TenderStructure& st)
     return out;
 }
 
+namespace {
+
+// The key a bracket note names the text before it as: "（招标人）", "(采购人)",
+// "（以下简称“招标人”）", "（以下简称采购代理机构）"; nullptr for any other note.
+const char* role_of_note(std::u32string_view note) {
+    std::string c = util::remove_white_space(ts::from_u32(note));
+    for (std::string_view w : {"以下简称", "以下统称", "以下称", "简称", "下称", "“", "”", "\"", "「", "」", "‘", "’"})
+        c = util::replace_all(c, w, "");
+    if (c == "招标人" || c == "采购人") return "purchaser";
+    if (c == "招标代理机构" || c == "采购代理机构" || c == "招标代理" || c == "采购代理" || c == "代理机构") return "agency";
+    return nullptr;
+}
+
+}  // namespace
+
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
-    struct Role {
-        std::string_view note;
-        const char* key;
-    };
-    static constexpr Role kRoles[] = {{"（招标人）", "purchaser"}, {"(招标人)", "purchaser"}, {"（采购人）", "purchaser"},
-                                      {"(采购人)", "purchaser"},   {"（招标代理机构）", "agency"}, {"（采购代理机构）", "agency"},
-                                      {"（招标代理）", "agency"}};
-    for (const auto& role : kRoles) {
-        if (has_key(list, role.key)) continue;
-        for (std::size_t at = text.find(role.note); at != std::string_view::npos; at = text.find(role.note, at + 1)) {
-            std::size_t line = text.rfind('\n', at == 0 ? 0 : at - 1);
-            std::u32string before = ts::to_u32(text.substr(line == std::string_view::npos ? 0 : line + 1,
-                                                           at - (line == std::string_view::npos ? 0 : line + 1)));
-            while (!before.empty() && util::is_white_space(before.back())) before.pop_back();
-            std::size_t cut = before.find_last_of(U"，,。；;：:、|“”\"受由经 \t　");
-            std::u32string name = cut == std::u32string::npos ? before : before.substr(cut + 1);
-            std::string value = drop_layout_spaces(ts::from_u32(name));
-            std::size_t n = ts::chars(value);
-            if (n < 4 || n > 40) continue;
-            bool org = false;
-            for (std::string_view end : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
-                                         "站", "馆", "社", "处", "部", "委", "署", "会"})
-                if (value.ends_with(end)) org = true;
-            if (!org || !fact_value_acceptable(role.key, value)) continue;
-            list.push_back(make_fact(*basic_field(role.key), value, ts::from_u32(before) + std::string(role.note), page));
-            break;
-        }
+    std::u32string u = ts::to_u32(text);
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u[i] == U'\n') line_start = i + 1;
+        if (u[i] != U'（' && u[i] != U'(') continue;
+        std::size_t end = note_end(u, i, true);
+        if (end == std::u32string::npos || end - i > 18) continue;
+        const char* key = role_of_note(std::u32string_view(u).substr(i + 1, end - i - 2));
+        if (!key || has_key(list, key)) continue;
+        std::u32string before = u.substr(line_start, i - line_start);
+        while (!before.empty() && util::is_white_space(before.back())) before.pop_back();
+        std::size_t cut = before.find_last_of(U"，,。；;：:、|“”\"）)受由经 \t　");
+        std::u32string name = cut == std::u32string::npos ? before : before.substr(cut + 1);
+        // "…（以下简称“采购人”）委托某某公司（…）": the verb before the name is none of it.
+        for (std::u32string_view verb : {U"委托", U"授权"})
+            if (std::u32string_view(name).starts_with(verb)) name = name.substr(verb.size());
+        std::string value = drop_layout_spaces(ts::from_u32(name));
+        std::size_t n = ts::chars(value);
+        if (n < 4 || n > 40) continue;
+        bool org = false;
+        for (std::string_view tail : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
+                                      "站", "馆", "社", "处", "部", "委", "署", "会"})
+            if (value.ends_with(tail)) org = true;
+        if (!org || !fact_value_acceptable(key, value)) continue;
+        list.push_back(make_fact(*basic_field(key), value, ts::from_u32(std::u32string_view(u).substr(line_start, end - line_start)), page));
     }
 }
 

@@ -41,6 +41,10 @@ bool is_field_word(std::string_view s);
 // never a document's or a lot's word; nothing otherwise.
 std::optional<std::string> fuller_name(std::string_view first, std::string_view later);
 
+// Digits of a date the layout split ("1 月 2 3 日 1 4 时"): a number right before
+// 年, 月, 日, 时, 点 or 分 is one number, so the blank inside it goes.
+std::string join_date_digits(std::string_view s);
+
 // ---- amounts ----
 
 // The first number of the text broken by white space inside it ("4000 00元",
@@ -84,7 +88,8 @@ struct DetailName {
 };
 std::vector<DetailName> detail_block_names(const structure::TenderStructure& st);
 
-// A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标").
+// A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标",
+// "某某医院（以下简称“采购人”）").
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
 
 }  // namespace telka_desktop_lib::store::rules::factshape

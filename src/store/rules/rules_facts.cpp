@@ -31,9 +31,9 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:投标|响应|递交|提交|递送)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re(开标(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
-     R"re((?:项目|招标|采购|标段|包)编\s*号[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
+     R"re((?:项目|招标|采购|标段|包)编\s*号(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
     {"projectName",
-     R"re((?:(?:项~目|招~标|采~购)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself, a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
@@ -91,7 +91,12 @@ bool ends_sentence(std::string_view s) {
 // "开标时间：同投标文件递交截止时间": the opening is the deadline, whatever it reads.
 bool same_as_deadline(std::string_view candidate) {
     std::string_view t = util::trim_ws(candidate);
-    return (t.starts_with("同") || t.starts_with("与")) && ts::contains(t, "截止") && ts::chars(t) <= 24;
+    if (!(t.starts_with("同") || t.starts_with("与") || t.starts_with("即")) || !ts::contains(t, "截止") || ts::chars(t) > 24)
+        return false;
+    // "同投标截止时间后30分钟" is another time.
+    for (std::string_view w : {"后", "前", "分钟", "小时", "延"})
+        if (ts::contains(t, w)) return false;
+    return t.find_first_of("0123456789") == std::string_view::npos;
 }
 
 // What the scan of one document keeps beyond each page's first values.
@@ -296,6 +301,10 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         candidate = is_name_key(key) ? clean_name(key, candidate) : cut_at_next_field(candidate);
         if (candidate.empty()) return std::nullopt;
     }
+    // A code has letters or digits; a bracketed blank ("（采购编号）") is none.
+    if (key == "projectCode" && candidate.find_first_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+                                    std::string::npos)
+        return std::nullopt;
     if (key == "projectName") {
         std::string_view before = text.substr(0, m.start());
         if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") return std::nullopt;
@@ -330,6 +339,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (value && fs::yearly_amount(candidate)) label_out = std::string(field->label) + "（每年）";
         return value;
     }
+    if (field->kind == ValueKind::DateTime) candidate = fs::join_date_digits(candidate);
     value = normalize_fact_value(field->kind, candidate);
     // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
     bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
@@ -339,7 +349,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         bool plain_next = !ts::contains(next, "：") && !ts::contains(next, ":");
         bool continues = date_wraps(candidate) && !next.empty() && next.front() >= '0' && next.front() <= '9';
         if (!next.empty() && !next.starts_with("|") && (plain_next || continues)) {
-            std::string joined = candidate + std::string(next);
+            std::string joined = fs::join_date_digits(candidate + std::string(next));
             if (auto again = normalize_fact_value(field->kind, joined);
                 again && (!value || again->find('T') != std::string::npos)) {
                 value = std::move(again);
