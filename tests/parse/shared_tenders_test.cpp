@@ -3,9 +3,7 @@
 // structure and the clause scan get right on them stays right. Every item of
 // the key's veto / invalid-bid lists is stored with its head, no denied or
 // other-sheet wording is, every quote stands on its page, no Word heading mark
-// is left, and the format chapter holds the key's forms (those listed below as
-// not yet found are the forms reading still misses: a form's title as a page's
-// first line without a number).
+// is left, and the format chapter holds the key's forms.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,10 +23,8 @@ TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
     if (dir.empty()) GTEST_SKIP() << "shared/fixtures/tenders is not there";
     pdfium::set_resource_dir(vorla_test::build_resources_dir());
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
-    // Key forms the format chapter does not hold yet, per tender.
-    const std::map<std::string, std::set<std::string>> not_yet = {
-        {"t01.pdf", {"法定代表人授权委托书"}},  // unnumbered, at the top of the page after 附件一
-    };
+    // Key forms the format chapter does not hold yet, per tender (none now; kept for a tender that joins the key).
+    const std::map<std::string, std::set<std::string>> not_yet = {};
     for (const auto& key : vorla_test::tender_keys()) {
         if (!key.readable) continue;
         auto doc = extract::extract_document(dir / key.file);

@@ -47,15 +47,24 @@ FixturePara pb(const std::string& t) { return {t, 0, true}; }
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    // The number alone, the title on the next line ("附件一" / "法定代表人身份证明书"); a contents list first.
+    // The number alone, the title on the next line ("附件一" / "法定代表人身份证明书"); a contents list first;
+    // forms that begin without a number inside a numbered one's range end it.
     out.push_back({{"attachment-alone",
                     {p("目录"), p("第一章 招标公告\t1"), p("第六章 投标文件格式\t12"), h("第一章 招标公告"),
                      p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), pb("附件一"), p("法定代表人身份证明书"),
-                     p("单位名称：        "), p("姓名：      性别：      职务：      "), pb("附件二"), p("投 标 函"),
+                     p("单位名称：        "), p("姓名：      性别：      职务：      "),
+                     // A form without a number of its own at the top of the next page (a Word heading in .docx).
+                     h("法定代表人授权委托书", 2), p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"),
+                     // "附件：" alone over the name of a form the one above holds.
+                     p("附件："), p("联合协议"), p("联合体各方一致决定由牵头人代表联合体投标。"), pb("附件二"), p("投 标 函"),
                      p("致：                    "), p("1.我方已全面阅读和研究了招标文件。"), p("2.我方承诺投标有效期为90天。"),
                      pb("附件三"), p("开标一览表(报价表)"), p("投标报价：              元"), pb("附件四：投标报价明细表"),
                      p("序号    名称    单价    数量")}},
-                   {{"法定代表人身份证明书", "投标函", "开标一览表", "投标报价明细表"}, {}, {}, {}, {}}});
+                   {{"法定代表人身份证明书", "法定代表人授权委托书", "联合协议", "投标函", "开标一览表", "投标报价明细表"},
+                    {},
+                    {},
+                    {},
+                    {}}});
     // "（一）投标函" forms in two volumes, each after its cover: the numbering starts again beside the first run.
     out.push_back({{"paren-volumes",
                     {h("第六章投标文件格式"), p("封面"), p("投标文件内容：技术资信标"), pb("（一）投标人基本情况表"),

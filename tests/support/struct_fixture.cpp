@@ -23,20 +23,33 @@ std::string esc(const std::string& s) {
 std::string fodt(const FixtureCase& c) {
     std::string body;
     for (const auto& p : c.paras) {
-        std::string style = p.page_break ? " text:style-name=\"PB\"" : "";
-        if (p.heading > 0)
-            body += "<text:h" + style + " text:outline-level=\"" + std::to_string(p.heading) + "\">" + esc(p.text) + "</text:h>\n";
-        else
-            body += "<text:p" + style + ">" + esc(p.text) + "</text:p>\n";
+        if (p.heading > 0) {
+            // A heading after a page break takes the break from a style over its heading style, so Word keeps "Heading N".
+            std::string level = std::to_string(p.heading);
+            std::string style = p.page_break ? " text:style-name=\"PBH" + level + "\"" : "";
+            body += "<text:h" + style + " text:outline-level=\"" + level + "\">" + esc(p.text) + "</text:h>\n";
+        } else {
+            body += std::string("<text:p") + (p.page_break ? " text:style-name=\"PB\"" : "") + ">" + esc(p.text) + "</text:p>\n";
+        }
+    }
+    std::string headings, breaks;
+    for (int n = 1; n <= 6; ++n) {
+        std::string l = std::to_string(n);
+        headings += "<style:style style:name=\"Heading_20_" + l + "\" style:display-name=\"Heading " + l +
+                    "\" style:family=\"paragraph\" style:default-outline-level=\"" + l + "\"/>";
+        breaks += "<style:style style:name=\"PBH" + l + "\" style:family=\"paragraph\" style:parent-style-name=\"Heading_20_" + l +
+                  "\"><style:paragraph-properties fo:break-before=\"page\"/></style:style>";
     }
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:font-face-decls><style:font-face style:name="Noto Serif CJK SC" svg:font-family="'Noto Serif CJK SC'"/></office:font-face-decls>
 <office:styles>
 <style:default-style style:family="paragraph"><style:text-properties style:font-name="Noto Serif CJK SC" style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN" style:language-asian="zh" style:country-asian="CN"/></style:default-style>
+)" + headings + R"(
 </office:styles>
 <office:automatic-styles>
 <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+)" + breaks + R"(
 <style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/></style:page-layout>
 </office:automatic-styles>
 <office:master-styles><style:master-page style:name="Standard" style:page-layout-name="PL"/></office:master-styles>

@@ -532,7 +532,52 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
     }
 }
 
-std::optional<FormatChapter> find_format(const TenderStructure& st) {
+// The words a form's name ends with.
+bool form_word_end(std::string_view c) {
+    return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
+}
+
+std::string form_key(std::string_view title) {
+    std::string c = compact(title);
+    for (std::string_view e : {"格式", "（格式）", "(格式)"})
+        if (c.ends_with(e) && c.size() > e.size()) c.resize(c.size() - e.size());
+    return c;
+}
+
+// Forms that begin without a number inside the range of a numbered one: a
+// PDF page that starts with a form's name ("附件一" / "…身份证明书", then on the
+// next page "法定代表人授权委托书"), a Word heading paragraph naming a form, or
+// "附件：" alone over a form's name ("附件：" / "联合协议"). The form before ends there.
+void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms, bool paged) {
+    std::vector<Form> out;
+    for (auto& f : forms) {
+        const Node* n = f.node >= 0 ? &st.nodes[static_cast<std::size_t>(f.node)] : nullptr;
+        std::size_t from = n ? n->title_end : f.first + 1;
+        std::string own = form_key(f.title);
+        Form cur = f;
+        for (std::size_t k = from; k < f.end && k < st.blocks.size(); ++k) {
+            const Block& b = st.blocks[k];
+            if (b.num.scheme != Scheme::None || b.contents || b.table_row || b.node >= 0) continue;
+            std::string title;
+            std::string c = compact(b.text);
+            if ((c == "附件：" || c == "附件:" || c == "附件") && k + 1 < f.end && heading_like(st.blocks[k + 1], 30) &&
+                st.blocks[k + 1].num.scheme == Scheme::None) {
+                title = util::trim_ws_copy(st.blocks[k + 1].text);
+            } else if (heading_like(b, 30) && !c.ends_with("：") && !c.ends_with(":") && form_word_end(c) &&
+                       ((paged && k > 0 && st.blocks[k - 1].page != b.page) || b.mark_level > 0)) {
+                title = util::trim_ws_copy(b.text);
+            }
+            if (title.empty() || form_key(title) == own || form_key(title) == form_key(cur.title)) continue;
+            cur.end = k;
+            out.push_back(cur);
+            cur = Form{title, f.group, -1, k, f.end};
+        }
+        out.push_back(std::move(cur));
+    }
+    forms = std::move(out);
+}
+
+std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged) {
     int best = -1;
     for (std::size_t i = 1; i < st.nodes.size(); ++i) {
         const Node& n = st.nodes[i];
@@ -553,11 +598,13 @@ std::optional<FormatChapter> find_format(const TenderStructure& st) {
     fc.first = n.block;
     fc.end = n.end;
     collect_forms(st, best, "", fc.forms, 0);
+    split_unnumbered_forms(st, fc.forms, paged);
     return fc;
 }
 
 TenderStructure assemble(Built built) {
     TenderStructure st;
+    const bool paged = built.paged;
     st.blocks = build_blocks(built);
     mark_contents(st.blocks);
     auto run = [&](bool titled) {
@@ -572,7 +619,7 @@ TenderStructure assemble(Built built) {
     };
     st.lines = std::move(built.lines);
     run(false);
-    st.format = find_format(st);
+    st.format = find_format(st, paged);
     bool candidate = false;  // a short unnumbered paragraph that may name the format
     if (!st.format)
         for (const auto& b : st.blocks)
@@ -583,7 +630,7 @@ TenderStructure assemble(Built built) {
             }
     if (candidate) {  // no numbered heading names the format: an unnumbered one does
         run(true);
-        st.format = find_format(st);
+        st.format = find_format(st, paged);
     }
     return st;
 }
