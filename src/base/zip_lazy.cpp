@@ -45,6 +45,7 @@
     X(32, zip_stat_index) \
     X(33, zip_stat_init) \
     X(34, zip_strerror) \
+    X(35, zip_file_replace) \
     /* end */
 
 VORLA_LAZY_JUMP_STUBS("libzip.so.4", VORLA_ZIP_FUNCTIONS);
