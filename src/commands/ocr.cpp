@@ -1,9 +1,11 @@
 #include "commands/ocr.hpp"
 
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <exception>
+#include <map>
 
 #include "json/json_read.hpp"
 #include "commands/bid_plan.hpp"
@@ -23,6 +25,7 @@
 #include "store/folderscan/company_scan.hpp"
 #include "store/localocr/engine.hpp"
 #include "store/localocr/fields.hpp"
+#include "store/ocr/resume.hpp"
 #include "store/records/company_paths.hpp"
 #include "store/records/op_log.hpp"
 #include "util/base64.hpp"
@@ -76,6 +79,20 @@ bool local_ready() {
     return s.ok() && s->installed;
 }
 
+// The file's current content hash, which the text cache and the kept pages
+// are written under.
+Result<std::string> ocr_file_hash(store::Conn& c, std::int64_t file_id) {
+    auto st = c.prepare("SELECT sha256 FROM tender_file WHERE id=?");
+    if (!st.ok()) return err("读文件哈希失败: " + st.error());
+    st->bind(1, file_id);
+    auto row = st->step();
+    if (!row.ok()) return err("读文件哈希失败: " + row.error());
+    if (!*row) return err("读文件哈希失败: 没有这个文件");
+    auto h = st->text(0);
+    if (!h.ok()) return err("读文件哈希失败: " + h.error());
+    return *h;
+}
+
 }  // namespace
 
 std::string status_with_reason(long status) {
@@ -107,6 +124,20 @@ Result<OcrRunAnswer> run_page_ocr(const store::AppDb& db, std::int64_t file_id, 
     if (plan.pages.empty()) return err("没有需要识别的页面");
     VORLA_CHECK(store::job::check_cancelled(job));
 
+    // Pages an earlier run of this file and engine recognised but never wrote
+    // back (killed, cancelled) are taken up instead of recognised and paid for
+    // again; each page recognised now is kept as soon as it is read.
+    const std::string engine(ocr::engine_word(vision));
+    std::string hash;
+    std::map<std::uint32_t, ocr::OcrPageResult> kept;
+    {
+        VORLA_TRY(auto g, db.conn());
+        VORLA_TRY(hash, ocr_file_hash(g.get(), file_id));
+        auto k = ocr::recognised_pages(g.get(), file_id, hash, engine);
+        if (k.ok()) kept = std::move(k).value();
+        else spdlog::warn("读取上次识别的页面失败（本次全部重新识别）: {}", k.error());
+    }
+
     std::optional<std::int64_t> project = text.file.project_id;
     ocr::VisionCall call;
     if (cfg) {
@@ -121,28 +152,31 @@ Result<OcrRunAnswer> run_page_ocr(const store::AppDb& db, std::int64_t file_id, 
     for (std::uint32_t i = 1; i <= n; ++i) {
         VORLA_CHECK(store::job::check_cancelled(job));
         std::uint32_t page = plan.pages[i - 1];
-        ocr_emit(job, "ocr", i, n,
-                 "正在识别第 " + std::to_string(page) + " 页（" + std::to_string(i) + "/" + std::to_string(n) + "）…",
-                 std::min<std::uint32_t>(100, i * 100 / std::max<std::uint32_t>(n, 1)));
+        const std::uint32_t percent = std::min<std::uint32_t>(100, i * 100 / std::max<std::uint32_t>(n, 1));
+        const std::string at = "（" + std::to_string(i) + "/" + std::to_string(n) + "）";
+        if (auto k = kept.find(page); k != kept.end()) {
+            ocr_emit(job, "ocr", i, n, "第 " + std::to_string(page) + " 页上次已识别，沿用结果" + at, percent);
+            results.push_back(std::move(k->second));
+            continue;
+        }
+        ocr_emit(job, "ocr", i, n, "正在识别第 " + std::to_string(page) + " 页" + at + "…", percent);
         results.push_back(ocr::recognize_page(text.file.file_path, page, call));
+        const auto& got = results.back();
+        if (got.error.empty() && got.charCount > 0) {
+            auto g = db.conn();
+            Status s = g.ok() ? ocr::keep_recognised(g->get(), file_id, hash, engine, got) : Status(err(g.error()));
+            if (!s.ok()) spdlog::warn("保存第 {} 页的识别结果失败（写回前中断时这一页要重新识别）: {}", page, s.error());
+        }
     }
     auto outcome = ocr::summarize_results(std::move(results));
     if (outcome.succeeded > 0) {
         ocr::merge_into_doc(doc, outcome.results);
         VORLA_TRY(auto g, db.conn());
-        std::string hash;
-        {
-            auto st = g->prepare("SELECT sha256 FROM tender_file WHERE id=?");
-            if (!st.ok()) return err("读文件哈希失败: " + st.error());
-            st->bind(1, file_id);
-            auto row = st->step();
-            if (!row.ok()) return err("读文件哈希失败: " + row.error());
-            if (!*row) return err("读文件哈希失败: 没有这个文件");
-            auto h = st->text(0);
-            if (!h.ok()) return err("读文件哈希失败: " + h.error());
-            hash = *h;
-        }
+        VORLA_TRY(hash, ocr_file_hash(g.get(), file_id));
         VORLA_CHECK(store::tender::save_text_cache(g.get(), file_id, hash, doc));
+        // Written back: the pages live in the text cache now.
+        if (auto s = ocr::forget_recognised(g.get(), file_id); !s.ok())
+            spdlog::warn("清理已写回的识别页失败: {}", s.error());
         std::string detail = "{\"pages\":" + std::to_string(n) + ",\"succeeded\":" + std::to_string(outcome.succeeded) +
                              ",\"failed\":" + std::to_string(outcome.failed) + ",\"chars\":" +
                              std::to_string(outcome.charCount) + "}";

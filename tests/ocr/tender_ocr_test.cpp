@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <atomic>
+#include <csignal>
 #include <map>
 #include <thread>
 
@@ -201,6 +205,8 @@ TEST_F(TenderOcr, CancelDuringPageThreeKeepsTheCacheAndParseIsBusy) {
     auto after = text_of(id);
     EXPECT_EQ(after["doc"], before["doc"]);
     EXPECT_EQ(out["scan"]["ocrPages"], json({1, 2, 3, 4, 5}));
+    // The three pages read before the cancel are kept for the next run, outside the text cache.
+    EXPECT_EQ(env().one("SELECT COUNT(*) FROM setting WHERE key LIKE 'ocr.resume." + std::to_string(id) + ".%'"), "3");
 }
 
 TEST_F(TenderOcr, RefusalsBeforeAndDuringTheRun) {
@@ -259,4 +265,49 @@ TEST_F(TenderOcr, ItemsFromARecognisedPageAreSavedForReview) {
     EXPECT_EQ(env().one("SELECT COUNT(*) FROM parse_result WHERE file_id=" + std::to_string(id) +
                         " AND source_page=1 AND NOT (source='ocr' AND confirm_status='doubt')"),
               "0");
+}
+
+// A run through vorla-cli killed while the model reads page 3 of 5, then run
+// again: pages 1 and 2 are taken up from the first run, only pages 3 to 5 go
+// to the model (6 calls in all instead of 8), all five are written back with
+// the texts the model gave, and nothing of the first run is left behind.
+TEST_F(TenderOcr, KilledRunIsTakenUpWhereItStopped) {
+    auto id = env().add_tender_file(scanned_pdf(env().root() / "killed", "killed.pdf", 5));
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto child = std::make_shared<std::atomic<pid_t>>(-1);
+    srv_.set_default("chat/completions", [calls, child](const test_support::Request&) {
+        const int n = ++*calls;
+        if (n == 3 && *child > 0) ::kill(*child, SIGKILL);
+        return Reply::json(200, test_support::openai_chat_body("第" + std::to_string(n) + "次答复：" + long_reply(150)));
+    });
+    const json args{{"fileId", id}, {"engine", "vision"}, {"onProgress", "__CHANNEL__:1"}};
+    *child = vorla_test::spawn_quiet({VORLA_CLI_PATH, "tender_ocr_run", args.dump()}, env().bounded_env({}));
+    ASSERT_GT(*child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(*child, &status, 0), *child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the first run was to be killed on its third page";
+    EXPECT_EQ(calls->load(), 3);
+    EXPECT_EQ(env().one("SELECT COUNT(*) FROM setting WHERE key LIKE 'ocr.resume." + std::to_string(id) + ".%'"), "2");
+
+    auto again = env().cli("tender_ocr_run", args.dump());
+    ASSERT_EQ(again.code, 0) << again.err;
+    auto out = json::parse(again.out);
+    EXPECT_EQ(out["outcome"]["succeeded"], 5) << again.out;
+    EXPECT_EQ(calls->load(), 6);
+    const auto& results = out["outcome"]["results"];
+    ASSERT_EQ(results.size(), 5u);
+    const char* first_words[] = {"第1次答复", "第2次答复", "第4次答复", "第5次答复", "第6次答复"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(results[i]["page"], i + 1);
+        EXPECT_EQ(results[i]["text"].get<std::string>().rfind(first_words[i], 0), 0u) << results[i]["text"];
+    }
+    EXPECT_EQ(out["scan"]["ocrPages"], json::array());
+    EXPECT_EQ(env().one("SELECT COUNT(*) FROM setting WHERE key LIKE 'ocr.resume." + std::to_string(id) + ".%'"), "0");
+    EXPECT_EQ(env().one("PRAGMA integrity_check"), "ok");
+
+    // The pages now come from the text cache: a further run has nothing to do.
+    auto third = env().cli("tender_ocr_run", args.dump());
+    EXPECT_GT(third.code, 0);
+    EXPECT_NE(third.err.find("没有需要识别的页面"), std::string::npos) << third.err;
+    EXPECT_EQ(calls->load(), 6);
 }
