@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 
 #include "store/localocr/install.hpp"
 #include "store/reading/pdfium.hpp"
@@ -96,8 +97,17 @@ private:
     fs::path pdf_;
 };
 
+// The engine is installed into a data folder of these tests' own, removed when
+// they are done: installed into the shared one it stayed there, and the tests
+// after these that expect no engine (the local road refused before download)
+// failed in a whole-program run while passing alone.
 class LocalEngineRun : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        (void)CommandEnv::shared();  // the process-wide call-log sink stays bound to the shared folder
+        own_ = std::make_unique<CommandEnv>();
+    }
+    static void TearDownTestSuite() { own_.reset(); }
     void SetUp() override {
         if (!component_bundled()) GTEST_SKIP() << "the OCR component is not in build/resources (scripts/fetch-ocr.sh)";
         store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
@@ -106,7 +116,8 @@ protected:
         ASSERT_TRUE(r.ok) << r.body;
         ASSERT_EQ(json::parse(r.body)["installed"], true);
     }
-    CommandEnv& env() { return CommandEnv::shared(); }
+    CommandEnv& env() { return *own_; }
+    static inline std::unique_ptr<CommandEnv> own_;
 };
 
 }  // namespace
