@@ -24,14 +24,18 @@ REWRITE = "改写后的具体段落。"
 
 
 class FakeModel(FakeChat):
-    """Every answer waits `delay` seconds. The journal keeps the most rewrite requests in flight at once."""
+    """Every answer waits `delay` seconds. The journal keeps the most rewrite requests in flight at once.
+    While `third` is a Gate, the units of 第3章 质量保证 wait at it."""
     delay = 0.0
     lock = threading.Lock()
     in_flight = 0
     most = 0
     rewrites = 0
+    third = None
 
     def reply(self, req, text):
+        if FakeModel.third is not None and "【本小节】第3章 质量保证" in text:
+            FakeModel.third.hold()
         if "标书改稿助手" in text:
             answer = json.dumps(PLAN, ensure_ascii=False)
         elif "编标人员关于本项目的问题" in text:
@@ -364,6 +368,50 @@ class LongGenPages(WindowTest, unittest.TestCase):
         wait_until(lambda: abs(self.zoom() - 0.75) < 0.001, 10, what="fit 0.75")
         self.d.set_rect(width=1900, height=1000)
         wait_until(lambda: abs(self.zoom() - 1) < 0.001, 10, what="fit 1")
+
+    def chapter_heads(self):
+        # Without the display gaps the editor draws between Chinese and Latin characters.
+        return self.d.js("""return [...document.querySelectorAll('[data-testid=bid-body] h2')].map(h => {
+            const k = h.cloneNode(true); k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+            return k.textContent.trim(); });""")
+
+    def test_8_into_an_existing_body_in_plan_order_after_asking(self):
+        d = self.doc()
+        self.save_bid(d["id"], "<h2>投标函</h2><p>旧函</p><h2>二、施工方案</h2><p>手写的施工方案</p><h2>附件</h2><p>附件正文</p>",
+                      d["version"])
+        self.cli("bid_long_save", {"projectId": self.project, "docType": "technical", "totalPages": 12, "charsPerPage": 800,
+                                   "chapters": [leaf("施工部署"), leaf("施工方案"), leaf("质量保证"), leaf("安全文明施工")],
+                                   "ignorePageLimit": False})
+        self.open_editor({"openLong": True})
+        self.d.wait_text("长篇生成（按目标页数）")
+        wait_until(lambda: "开始生成（4 节）" in self.dialog_text(), 15, what="the start button")
+        asked = "第2章 施工方案（正文里是「二、施工方案」）"
+        # Declined: nothing starts and the body stays.
+        self.click_text("开始生成（4 节）")
+        wait_until(lambda: asked in (self.d.text_of("[data-testid=replace-ask]") or ""), 15, what="the question naming the chapter")
+        self.click_text("先不替换")
+        wait_until(lambda: not self.d.js("return !!document.querySelector('[data-testid=replace-ask]');"), 10, what="the question gone")
+        self.assertFalse(self.cli("bid_long_get", {"projectId": self.project, "docType": "technical"})["running"])
+        self.assertIn("手写的施工方案", self.doc()["content"])
+        # Agreed: 第3章 is written last, all four stand in the plan's order between the writer's own chapters.
+        gate = FakeModel.third = Gate()
+        self.addCleanup(setattr, FakeModel, "third", None)
+        self.addCleanup(gate.release)
+        self.click_text("开始生成（4 节）")
+        wait_until(lambda: asked in (self.d.text_of("[data-testid=replace-ask]") or ""), 15, what="the question again")
+        self.click_text("替换并开始生成")
+        self.d.wait_text("已在后台开始生成", 15)
+        wait_until(lambda: gate.waiting == 1 and self.cli("bid_long_get", {"projectId": self.project, "docType": "technical"})["done"] == 3,
+                   90, what="the other three chapters written while 第3章 waits")
+        FakeModel.third = None
+        gate.release()
+        self.click_text("", ".ant-modal-close")
+        wait_until(lambda: "长篇生成进行中" not in self.d.body_text(), 90, what="the run to end")
+        want = ["投标函", "第1章 施工部署", "第2章 施工方案", "第3章 质量保证", "第4章 安全文明施工", "附件"]
+        wait_until(lambda: len(self.chapter_heads()) == len(want), 20, what="the four chapters in the body")
+        self.assertEqual(self.chapter_heads(), want, self.doc()["content"])
+        self.assertNotIn("手写的施工方案", self.body_text_plain())
+        self.assertIn("附件正文", self.body_text_plain())
 
     def zoom(self):
         return float(self.d.js("return getComputedStyle(document.querySelector('[data-testid=doc-paper]')).zoom || '1';"))

@@ -55,6 +55,7 @@ class SlowModel(http.server.BaseHTTPRequestHandler):
     chat_delay = 0.0
     embed_delay = 0.0
     chat_calls = 0
+    refuse = False  # every chat request answered 401
     lock = threading.Lock()
 
     def log_message(self, *a):
@@ -83,6 +84,9 @@ class SlowModel(http.server.BaseHTTPRequestHandler):
             with SlowModel.lock:
                 SlowModel.chat_calls += 1
             time.sleep(SlowModel.chat_delay)
+            if SlowModel.refuse:
+                self._send(401, {"error": {"message": "invalid api key"}})
+                return
             self._send(200, {"choices": [{"message": {"role": "assistant", "content": json.dumps(REPLY, ensure_ascii=False)},
                                           "finish_reason": "stop"}],
                              "usage": {"prompt_tokens": 900, "completion_tokens": 60, "total_tokens": 960}})
@@ -319,6 +323,40 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.assertIn("解析任务测试项目", text)
         for title in ("营业执照", "技术方案", "密封与标记要求"):
             self.assertIn(title, text)
+
+    def test_a05_failed_reparse_keeps_the_project_parsed(self):
+        doc = self.cli("bid_get_or_create", {"projectId": self.project, "docType": "technical"})
+        self.save_bid(doc["id"], "<h2>第一章 技术方案</h2><p>已写的正文</p>", doc["version"])
+        self.d.go("#/tender/projects")
+        self.wait_stage("解析任务测试项目", "编制中 · 1 册有正文")
+        before = sorted(i["id"] for i in self.items())
+        SlowModel.refuse = True
+        self.addCleanup(setattr, SlowModel, "refuse", False)
+        self.d.go("#/tender/parse")
+        wait_until(lambda: "重新解析" in (self.d.text_of("[data-doc=reparse]") or ""), 20, what="reparse button")
+        self.click_text("重新解析", "[data-doc=reparse]")
+        # The items confirmed by hand are kept: asked first.
+        self.answer_confirm("重新解析")
+        self.d.wait_text("这份文件比较长，解析要花一些时间和额度", 60)
+        self.answer_confirm("开始解析")
+        self.d.wait_text("模型账户不可用", 120)
+        self.gone_css("[data-doc=parse-progress]", 60)
+        files = self.d.invoke("tender_list_files", {"projectId": self.project})["ok"]
+        self.assertEqual([(f["status"], f["parseProgress"]) for f in files], [("parsed", 100)])
+        self.assertIn("模型账户不可用", files[0]["parseError"])
+        self.assertEqual(sorted(i["id"] for i in self.items()), before)
+        # The failure stays on the file, beside the earlier results.
+        self.d.js("location.reload();")
+        self.d.wait_frame(60, what="the frame after reload")
+        self.d.go("#/tender/parse")
+        self.d.wait_text("上次重新解析失败，仍用之前的解析结果：", 30)
+        self.d.go("#/tender/upload")
+        self.d.wait_text("上次重新解析失败，仍用之前的解析结果：", 30)
+        # The project stays parsed: its stage, and the dashboard's counts.
+        self.d.go("#/tender/projects")
+        self.wait_stage("解析任务测试项目", "编制中 · 1 册有正文")
+        self.d.go("#/dashboard")
+        self.d.wait_text("已解析 1 / 共 1 份招标文件", 30)
 
     # ---- the knowledge base
     def kb_docs(self):

@@ -567,6 +567,66 @@ class WritingPages(WindowTest, unittest.TestCase):
         FakeModel.delay = 0.0
         FakeModel.answer = "改写后的句子。"
 
+    def chapter_heads(self):
+        # Without the display gaps the editor draws between Chinese and Latin characters.
+        return self.d.js("""return [...document.querySelectorAll('[data-testid=bid-body] h2')].map(h => {
+            const k = h.cloneNode(true); k.querySelectorAll('.doc-autospace').forEach(e => e.remove());
+            return k.textContent.trim(); });""")
+
+    def outline_row_button(self, title, index):
+        """Clicks button `index` of the generation outline's row for `title` (0: regenerate, 1: insert)."""
+        self.d.js("""const row = [...document.querySelectorAll('[data-testid=outline-list] .outline-row')]
+                .find(r => r.innerText.includes(arguments[0]));
+            row.querySelectorAll('button')[arguments[1]].click();""", title, index)
+
+    def regenerate(self, title, marker):
+        """Regenerates the outline's chapter `title` from the outline pane and waits for `marker` in the body."""
+        wait_until(lambda: self.d.js("""const row = [...document.querySelectorAll('[data-testid=outline-list] .outline-row')]
+                .find(r => r.innerText.includes(arguments[0]));
+            return !!row && !row.querySelector('button').disabled;""", title), 15, what=f"the row of {title}")
+        self.outline_row_button(title, 0)
+        wait_until(lambda: marker in self.body_plain(), 40, what=f"{marker} in the body")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=bid-body]').getAttribute('contenteditable');") == "true",
+                   15, what="editable again")
+
+    def test_8d_regenerating_leaves_one_copy_of_the_chapter(self):
+        d = self.doc("technical")
+        outline = ["第一章 总体概述", "第二章 施工方案", "第三章 质量保证", "第四章 安全文明施工"]
+        self.cli("bid_save_outline", {"id": d["id"], "outlineJson": json.dumps([{"title": t} for t in outline], ensure_ascii=False)})
+        self.save_bid(d["id"], "<h2>第一章 总体概述</h2><p>概述正文</p><h2>第三章 质量保证</h2><p>质量正文</p>", d["version"])
+        self.open_editor()
+        self.click_text("生成大纲 4", ".ant-segmented-item-label")
+        self.addCleanup(setattr, FakeModel, "answer", "改写后的句子。")
+        # The model repeats the chapter's heading in every reply.
+        for run in (1, 2, 3):
+            FakeModel.answer = f"<h2>第二章 施工方案</h2><p>施工方案第{run}稿</p>"
+            self.regenerate("第二章 施工方案", f"施工方案第{run}稿")
+        self.assertEqual(self.chapter_heads(), ["第一章 总体概述", "第二章 施工方案", "第三章 质量保证"])
+        self.assertNotIn("施工方案第2稿", self.body_plain())
+
+        # A chapter typed by hand: its heading from the outline's insert button, a paragraph of the writer's own.
+        self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);""")
+        self.outline_row_button("第四章 安全文明施工", 1)
+        wait_until(lambda: "第四章 安全文明施工" in self.chapter_heads(), 10, what="the typed heading")
+        el = self.d.find("[data-testid=bid-body]")
+        self.d.cmd("POST", f"/element/{el}/value", {"text": "手写的安全章"})
+        wait_until(lambda: "手写的安全章" in self.body_plain(), 10, what="the typed paragraph")
+        FakeModel.answer = "<h2>第四章 安全文明施工</h2><p>安全文明施工新稿</p>"
+        self.regenerate("第四章 安全文明施工", "安全文明施工新稿")
+        self.assertEqual(self.chapter_heads(), ["第一章 总体概述", "第二章 施工方案", "第三章 质量保证", "第四章 安全文明施工"])
+        self.assertNotIn("手写的安全章", self.body_plain())
+        stored = self.stored(d["id"])[0]
+        self.assertEqual(stored.count("安全文明施工</h2>"), 1, stored)
+        self.assertEqual(stored.count("施工方案</h2>"), 1, stored)
+        # The writer's own text is kept in the version history.
+        with self.db() as c:
+            pins = [r[0] for r in c.execute("select content from bid_snapshot where document_id = ? and label = ?",
+                                            (d["id"], "重新生成「第四章 安全文明施工」前"))]
+        self.assertEqual(len(pins), 1)
+        self.assertIn("手写的安全章", pins[0])
+
     def test_9_closing_the_window_saves_a_dirty_body(self):
         # Last: the window goes away.
         self.open_editor()
