@@ -6,6 +6,8 @@
 // empty. The tables are printed once; the counters carry the totals.
 //
 // The tenders are read where they lie; without them the bench reports an error.
+// Beside it, the scan of a page that is one long line against the same text in
+// short lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -142,6 +144,25 @@ void BM_FactsOnPublishedTenders(benchmark::State& state) {
     state.counters["proposed_not_stated"] = all.proposed;
 }
 BENCHMARK(BM_FactsOnPublishedTenders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Text a reader may hand over as one long line (a broken or hostile file): a
+// label that is refused again and again must cost what the same text costs
+// broken into short lines, never a scan of the whole line per match.
+std::string repeated(std::string_view piece, std::size_t times, bool lines) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out.append(piece).append(lines ? "\n" : "");
+    return out;
+}
+
+void BM_KeyFactsOneLongLine(benchmark::State& state) {
+    bool lines = state.range(0) == 1;
+    store::extract::ExtractedDoc doc;
+    doc.kind = "pdf";
+    doc.pages.push_back({1, repeated("投标截止时间前，以下简称（招标人最高限价：1；", 40000, lines), 0});
+    for (auto _ : state) benchmark::DoNotOptimize(store::rules::scan_key_facts(doc));
+    state.SetLabel(lines ? "the same text in short lines" : "one line of 1.9 MB");
+}
+BENCHMARK(BM_KeyFactsOneLongLine)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

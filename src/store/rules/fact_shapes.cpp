@@ -31,8 +31,8 @@ bool is_seal_word_note(std::u32string_view note) {
 // The bracket note that opens at `open` in `u`: the index after its closing
 // bracket, or npos when it does not close on its line (or, `across_lines`, on
 // the text: a PDF line may wrap inside it).
-std::size_t note_end(const std::u32string& u, std::size_t open, bool across_lines = false) {
-    for (std::size_t i = open + 1; i < u.size(); ++i) {
+std::size_t note_end(const std::u32string& u, std::size_t open, bool across_lines = false, std::size_t longest = 64) {
+    for (std::size_t i = open + 1; i < u.size() && i - open <= longest; ++i) {
         if (u[i] == U'）' || u[i] == U')') return i + 1;
         if (u[i] == U'（' || u[i] == U'(' || (u[i] == U'\n' && !across_lines)) return std::u32string::npos;
     }
@@ -488,8 +488,8 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
     for (std::size_t i = 0; i < u.size(); ++i) {
         if (u[i] == U'\n') line_start = i + 1;
         if (u[i] != U'（' && u[i] != U'(') continue;
-        std::size_t end = note_end(u, i, true);
-        if (end == std::u32string::npos || end - i > 18) continue;
+        std::size_t end = note_end(u, i, true, 18);
+        if (end == std::u32string::npos) continue;
         const char* key = role_of_note(std::u32string_view(u).substr(i + 1, end - i - 2));
         if (!key || has_key(list, key)) continue;
         std::u32string before = u.substr(line_start, i - line_start);

@@ -184,14 +184,25 @@ std::string leading_number(std::string_view c) {
     return std::string(c.substr(start, i - start));
 }
 
+// How far the look for a line's start or end goes from a match: a page that
+// is one long line (broken or hostile text) would otherwise be read whole for
+// every match on it.
+constexpr std::size_t kLineReach = 4096;
+
+// The text before `pos` back to its line's start, at most `reach` bytes (cut at a character's start).
+std::string_view line_before(std::string_view text, std::size_t pos, std::size_t reach) {
+    std::size_t from = pos > reach ? pos - reach : 0;
+    while (from < pos && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    std::string_view before = text.substr(from, pos - from);
+    std::size_t nl = before.rfind('\n');
+    return nl == std::string_view::npos ? before : before.substr(nl + 1);
+}
+
 // Words in the label cell that make a deadline someone else's: the deposit's,
 // the samples', the registration's ("投标保证金递交截止时间").
 bool foreign_deadline(std::string_view text, std::size_t label_start) {
-    std::size_t line = text.rfind('\n', label_start == 0 ? 0 : label_start - 1);
-    std::size_t from = line == std::string_view::npos ? 0 : line + 1;
-    std::size_t bar = text.rfind('|', label_start == 0 ? 0 : label_start - 1);
-    if (bar != std::string_view::npos && bar >= from && bar < label_start) from = bar + 1;
-    std::string_view cell = text.substr(from, label_start - from);
+    std::string_view cell = line_before(text, label_start, 240);
+    if (std::size_t bar = cell.rfind('|'); bar != std::string_view::npos) cell = cell.substr(bar + 1);
     for (std::string_view w : {"保证金", "样品", "报名"})
         if (ts::contains(cell, w)) return true;
     return false;
@@ -249,18 +260,27 @@ bool label_runs_into_next_line(std::string_view label) {
     return true;
 }
 
-// The line after the one that ends at byte `end`, trimmed; empty when there is none.
+// The byte of the line feed at or after `from` within `reach` bytes, npos when there is none that near.
+std::size_t line_feed_near(std::string_view text, std::size_t from, std::size_t reach) {
+    if (from >= text.size()) return std::string_view::npos;
+    std::size_t nl = text.substr(from, reach).find('\n');
+    return nl == std::string_view::npos ? nl : from + nl;
+}
+
+// The line after the one that ends at byte `end`, trimmed; empty when there is
+// none (or its line ends farther off than the reach).
 std::string_view next_line_after(std::string_view text, std::size_t end) {
-    std::size_t nl = text.find('\n', end);
+    std::size_t nl = line_feed_near(text, end, kLineReach);
     if (nl == std::string_view::npos) return {};
-    std::size_t stop = text.find('\n', nl + 1);
+    std::size_t stop = line_feed_near(text, nl + 1, kLineReach);
+    if (stop == std::string_view::npos && text.size() - nl - 1 > kLineReach) return {};
     return util::trim_ws(text.substr(nl + 1, stop == std::string_view::npos ? std::string_view::npos : stop - nl - 1));
 }
 
-// The rest of the line from byte `from`.
-std::string_view rest_of_line(std::string_view text, std::size_t from) {
-    std::size_t nl = text.find('\n', from);
-    return text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
+// The rest of the line from byte `from`, at most `reach` bytes.
+std::string_view rest_of_line(std::string_view text, std::size_t from, std::size_t reach) {
+    std::size_t nl = line_feed_near(text, from, reach);
+    return text.substr(from, nl == std::string_view::npos ? reach : nl - from);
 }
 
 // A date cut by the line's end after its year or month ("…为2026年" / "01月23日…").
@@ -324,7 +344,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (fs::amount_split_by_layout(candidate)) return std::nullopt;
         std::string_view unit = fs::label_unit(label);
         // Every lot's amount on one line: their total, never the first lot's alone.
-        std::string_view line = util::trim_ws(rest_of_line(text, g_start));
+        std::string_view line = util::trim_ws(rest_of_line(text, g_start, 600));
         if (auto lots = fs::lot_amounts(line, unit)) {
             candidate = std::string(line);
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
