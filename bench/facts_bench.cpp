@@ -1,7 +1,7 @@
 // How right the rule layer's key facts are on published tenders: the seven of
 // the shared fixtures, each read by the product's own readers and scanned by
 // the rule stage, held against the key read by hand
-// (tests/support/real_tenders.cpp). Per fact and tender: right, wrong,
+// (tests/support/tender_fact_key.cpp). Per fact and tender: right, wrong,
 // missing, and for the facts a tender does not state whether they were left
 // empty. The tables are printed once; the counters carry the totals.
 //
@@ -19,7 +19,8 @@
 #include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
 #include "support/pdf_maker.hpp"
-#include "support/real_tenders.hpp"
+#include "support/tender_fact_key.hpp"
+#include "support/tender_key.hpp"
 
 using namespace telka_desktop_lib;
 
@@ -47,8 +48,8 @@ Grade grade(const std::string& want, const std::string* got) {
 
 std::vector<TenderRow> measure() {
     std::vector<TenderRow> rows;
-    auto dir = vorla_test::real_tenders_dir();
-    for (const auto& t : vorla_test::real_tender_key()) {
+    auto dir = vorla_test::shared_tenders_dir();
+    for (const auto& t : vorla_test::tender_fact_key()) {
         TenderRow row;
         row.file = t.file;
         auto doc = store::extract::extract_document(dir / t.file);
@@ -93,7 +94,7 @@ struct Totals {
 };
 
 Totals print(const std::vector<TenderRow>& rows) {
-    const auto& key = vorla_test::real_tender_key();
+    const auto& key = vorla_test::tender_fact_key();
     std::printf("\n| fact |");
     for (const auto& r : rows) std::printf(" %s |", r.file.c_str());
     std::printf("\n| --- |");
@@ -128,7 +129,7 @@ Totals print(const std::vector<TenderRow>& rows) {
 }
 
 void BM_FactsOnPublishedTenders(benchmark::State& state) {
-    if (vorla_test::real_tenders_dir().empty()) {
+    if (vorla_test::shared_tenders_dir().empty()) {
         state.SkipWithError("the published tenders are not in the shared fixtures");
         return;
     }

@@ -14,7 +14,8 @@
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
-#include "support/real_tenders.hpp"
+#include "support/tender_fact_key.hpp"
+#include "support/tender_key.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ using vorla_test::CommandEnv;
 class RealTendersCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (vorla_test::real_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
+        if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
         json input{{"provider", "custom"}, {"baseUrl", srv_.base_url()}, {"model", "fake-chat"},
                    {"apiKey", "sk-test"}, {"proxyMode", "off"}, {"contextWindow", 64000}};
         auto r = env_.cli("byok_set_config", json{{"input", input}}.dump());
@@ -48,14 +49,14 @@ protected:
 
 TEST_F(RealTendersCli, KeyFactsReportLabelsAndTheCheckDate) {
     int n = 0;
-    for (const auto& t : vorla_test::real_tender_key()) {
+    for (const auto& t : vorla_test::tender_fact_key()) {
         SCOPED_TRACE(t.file);
         json input{{"code", ""},  {"name", "真实招标 " + std::to_string(++n)}, {"category", ""}, {"deadline", nullptr},
                    {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}};
         auto project = ok("tender_create_project", {{"input", input}});
         ASSERT_TRUE(project.is_number());
         auto saved = ok("tender_save_file", {{"projectId", project}, {"fileKind", "tender"},
-                                             {"srcPath", (vorla_test::real_tenders_dir() / t.file).string()}});
+                                             {"srcPath", (vorla_test::shared_tenders_dir() / t.file).string()}});
         ASSERT_TRUE(saved.is_object());
         auto file_id = saved["file"]["id"];
         auto parsed = env_.cli("tender_parse_file", json{{"fileId", file_id}, {"confirmScanned", true},

@@ -1,15 +1,6 @@
-#include "support/real_tenders.hpp"
+#include "support/tender_fact_key.hpp"
 
 namespace vorla_test {
-
-std::filesystem::path real_tenders_dir() {
-#ifdef VORLA_FIXTURES_DIR
-    std::filesystem::path dir = std::filesystem::path(VORLA_FIXTURES_DIR) / "tenders";
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return dir;
-#endif
-    return {};
-}
 
 // Read by hand from each tender (the fixtures' ANSWERS.md quotes the line of
 // each). Values are in the rule layer's normal form: dates as
@@ -17,8 +8,8 @@ std::filesystem::path real_tenders_dir() {
 // nothing may be proposed for it: a deposit the tender waives ("本项目不收取投
 // 标保证金"), an opening that a negotiation never has, a ceiling given only per
 // unit ("单价控制价：12.55元/条").
-const std::vector<RealTender>& real_tender_key() {
-    static const std::vector<RealTender> key = {
+const std::vector<TenderFacts>& tender_fact_key() {
+    static const std::vector<TenderFacts> key = {
         {"t01.pdf",  // cover is a picture; the 招标估算 column of the notice table is the budget
          {{"projectName", "运河湾AI漫剧基地电脑设备采购安装项目"},
           {"projectCode", ""},
