@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace telka_desktop_lib::util {
 
@@ -108,6 +109,15 @@ Result<std::string> base64_decode(std::string_view text) {
 Result<std::string> base64_decode_html_spaced(std::string_view text) {
     auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; };
     auto next = [&](size_t i, bool want_space) {
+        // Looking for a blank, eight symbols go at a time while none of them
+        // is below "!" (every blank is; no base64 symbol is).
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        while (want_space && i + 8 <= text.size()) {
+            uint64_t w;
+            std::memcpy(&w, text.data() + i, 8);
+            if (((w - kOnes * 0x21) & ~w & kHighs) != 0) break;
+            i += 8;
+        }
         while (i < text.size() && space(text[i]) != want_space) ++i;
         return i;
     };

@@ -1,5 +1,8 @@
 #include "util/markup.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::util {
@@ -65,6 +68,23 @@ std::string escape_xml_attr(std::string_view s) {
         }
     }
     return o;
+}
+
+size_t find_either(std::string_view s, size_t from, char a, char b) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t fa = kOnes * static_cast<unsigned char>(a), fb = kOnes * static_cast<unsigned char>(b);
+    // A word with a zero byte after the xor holds one of the two.
+    auto has_zero = [&](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    size_t i = from;
+    while (i + 8 <= s.size()) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (has_zero(w ^ fa) || has_zero(w ^ fb)) break;
+        i += 8;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] == a || s[i] == b) return i;
+    return std::string_view::npos;
 }
 
 }  // namespace telka_desktop_lib::util

@@ -22,4 +22,8 @@ std::string escape_attr_any(std::string_view s);
 std::string escape_xml(std::string_view s);
 std::string escape_xml_attr(std::string_view s);
 
+// The first position at or after `from` that holds `a` or `b`, or npos; eight
+// bytes at a time (bid bodies carry their pictures as megabytes of base64).
+size_t find_either(std::string_view s, size_t from, char a, char b);
+
 }  // namespace telka_desktop_lib::util

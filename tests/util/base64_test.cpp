@@ -86,6 +86,15 @@ TEST(Base64, HtmlSpacedPayloadSkipsTheBlanksHtmlAllowsOnly) {
         {"aG k", std::nullopt},     // the blanks go, the padding must still be there
         {"aGl =", std::nullopt},    // nor may the spare bits be set
     };
+    // Long lines, a blank in every place of an eight-symbol word.
+    const std::string line = util::base64_encode(std::string(48, 'x'));  // 64 symbols
+    for (size_t at = 1; at < 63; ++at) {
+        std::string t = line;
+        t.insert(at, at % 2 ? "\r\n" : " ");
+        auto d = util::base64_decode_html_spaced(t + "\n" + line);
+        ASSERT_TRUE(d.ok()) << at << d.error();
+        EXPECT_EQ(*d, std::string(96, 'x')) << at;
+    }
     for (const auto& c : cases) {
         auto d = util::base64_decode_html_spaced(c.text);
         ASSERT_EQ(d.ok(), c.bytes.has_value()) << c.text << (d.ok() ? "" : d.error());

@@ -44,3 +44,22 @@ TEST(Markup, EachPlaceEscapesItsOwnSet) {
 }
 
 }  // namespace markup_tests
+
+TEST(Markup, FindEitherFindsTheFirstOfTwoInAnyByteOfAWord) {
+    // Every place in and across eight-byte words, both characters, and none.
+    const std::string base(40, 'A');
+    for (size_t at = 0; at < base.size(); ++at) {
+        for (char c : {'&', '<'}) {
+            std::string s = base;
+            s[at] = c;
+            EXPECT_EQ(util::find_either(s, 0, '&', '<'), at) << at << c;
+            EXPECT_EQ(util::find_either(s, at, '&', '<'), at) << at << c;
+            EXPECT_EQ(util::find_either(s, at + 1, '&', '<'), std::string_view::npos) << at << c;
+        }
+    }
+    EXPECT_EQ(util::find_either(base, 0, '&', '<'), std::string_view::npos);
+    EXPECT_EQ(util::find_either("", 0, '&', '<'), std::string_view::npos);
+    // Bytes next to the two (a borrow in the word test must not hide them) and high bytes.
+    EXPECT_EQ(util::find_either("\x27\x25\xff\xfe\x80\x3b\x3d<&", 0, '&', '<'), 7u);
+    EXPECT_EQ(util::find_either("中文中文中文&", 0, '&', '<'), 18u);
+}

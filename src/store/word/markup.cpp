@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "util/markup.hpp"
+
 namespace telka_desktop_lib::store::word {
 
 namespace {
@@ -125,10 +127,13 @@ std::string xml_start_tag(std::string_view tag) {
         if (!xml_name || std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
         out.append(" ").append(name).append("=\"");
-        for (char c : value) {
-            if (c == '<') out.append("&lt;");
-            else if (c == '"') out.append("&quot;");
-            else out.push_back(c);
+        // Copied run by run: a picture's data URI is megabytes long.
+        for (std::size_t k = 0; k < value.size();) {
+            std::size_t m = util::find_either(value, k, '<', '"');
+            if (m == std::string_view::npos) m = value.size();
+            out.append(value.substr(k, m - k));
+            if (m < value.size()) out.append(value[m] == '<' ? "&lt;" : "&quot;");
+            k = m + 1;
         }
         out.push_back('"');
     }
@@ -139,13 +144,12 @@ std::string xml_start_tag(std::string_view tag) {
 }  // namespace
 
 std::optional<std::size_t> find_tag_end(std::string_view s) {
-    char quote = 0;
     for (std::size_t i = 1; i < s.size(); ++i) {
         char c = s[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
+        if (c == '"' || c == '\'') {
+            // A quoted value (a picture's data URI is megabytes) is passed in one search.
+            i = s.find(c, i + 1);
+            if (i == std::string_view::npos) return std::nullopt;
         } else if (c == '>') {
             return i + 1;
         }
@@ -158,7 +162,7 @@ std::string normalize_markup(std::string_view s) {
     out.reserve(s.size() + 64);
     std::size_t i = 0;
     while (i < s.size()) {
-        std::size_t j = s.find_first_of("&<", i);
+        std::size_t j = util::find_either(s, i, '&', '<');
         if (j == std::string_view::npos) {
             out.append(s.substr(i));
             break;
