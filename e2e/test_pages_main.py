@@ -1,5 +1,6 @@
 """The main pages on the real window: projects, upload, parse review and the
 knowledge base, with files handed in through the shell's dialogs and drops."""
+import json
 import os
 import sys
 import tempfile
@@ -7,7 +8,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, free_port, model_config, wait_until, write_pdf_objects  # noqa: E402
+from harness import FakeChat, WindowTest, free_port, model_config, serve_fake_model, wait_until, write_pdf_objects  # noqa: E402
 
 def make_pdf(path, lines):
     """A small one-page PDF with the given ASCII lines, built byte by byte."""
@@ -213,6 +214,54 @@ class MainPages(WindowTest, unittest.TestCase):
         open(other, "wb").close()
         self.drop_on("[data-drop-zone=kb-doc]", [other])
         self.d.wait_text("1 个文件格式不支持，已忽略（知识库支持")
+
+    def test_6b_knowledge_import_asks_before_it_spends(self):
+        # An embedding service on 127.0.0.1 that counts its calls, one 4-number vector per text.
+        calls = []
+
+        class Embeddings(FakeChat):
+            def do_POST(self):
+                raw = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                texts = json.loads(raw or b"{}").get("input", [])
+                calls.append(len(texts))
+                self.send_json({"data": [{"index": i, "embedding": [0.1, 0.2, 0.3, 0.4]} for i in range(len(texts))],
+                                "model": "fake-embed", "usage": {"prompt_tokens": 1, "total_tokens": 1}})
+
+        srv = serve_fake_model(Embeddings)
+        try:
+            config = model_config("http://127.0.0.1:%d/v1" % srv.server_address[1])
+            config["embedModel"] = "fake-embed"
+            self.assertIn("ok", self.d.invoke("byok_set_config", {"input": config}))
+            big = os.path.join(self.files, "大文档.md")
+            with open(big, "w", encoding="utf-8") as f:
+                f.write("第一章 总则\n" + "".join(f"第{i}条 施工单位应当按照技术规范组织施工并做好质量记录。\n" for i in range(7000)))
+            self.d.go("#/company/knowledge")
+            self.d.wait_text("检索测试")
+            # Declined: nothing is imported and nothing is sent.
+            self.queue_dialog(big)
+            self.click_text("上传文档")
+            self.wait_css("[data-doc=kb-cost-confirm]", 60)
+            self.assertIn("调用嵌入服务", self.d.text_of("[data-doc=kb-cost-confirm]"))
+            self.click_text("先不入库", ".ant-modal-confirm-btns button")
+            self.d.wait_text("未入库：大文档.md（没有确认向量化开销）")
+            wait_until(lambda: self.d.js("return !document.querySelector('[data-doc=kb-cost-confirm]');"), 20,
+                       what="the question closed")
+            self.assertEqual(calls, [])
+            self.assertNotIn("大文档.md", self.d.text_of("[data-doc=kb-docs]") or "")
+            # Confirmed: imported with every vector.
+            self.queue_dialog(big)
+            self.click_text("上传文档")
+            self.click_text("入库并向量化", ".ant-modal-confirm-btns button", timeout=60)
+            wait_until(lambda: "大文档.md" in (self.d.text_of("[data-doc=kb-docs]") or ""), 120, what="document listed")
+            self.d.wait_text("已入库并建好索引：大文档.md", 30)
+            self.assertGreater(len(calls), 20)
+            wait_until(lambda: "大文档.md" in (self.d.text_of("[data-doc=kb-docs]") or ""), 30, what="document listed")
+        finally:
+            srv.shutdown()
+            srv.server_close()
+            # Back to no model, as the later tests expect of a fresh folder.
+            none = {"provider": "", "baseUrl": "", "model": "", "embedModel": "", "apiKey": None, "proxyMode": "system"}
+            self.assertIn("ok", self.d.invoke("byok_set_config", {"input": none}))
 
     def test_7_zip_folder_and_roles(self):
         import zipfile

@@ -49,8 +49,9 @@ void register_kb_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(std::string path, c.arg<std::string>("filePath"));
         VORLA_TRY(auto company, c.opt<int64_t>("companyId"));
-        return run_blocking([db, path, company]() -> Reply {
-            VORLA_TRY(auto doc, commands::kb_add_document(*db, path, company));
+        VORLA_TRY(auto confirm, c.opt<bool>("confirmCost"));
+        return run_blocking([db, path, company, confirm]() -> Reply {
+            VORLA_TRY(auto doc, commands::kb_add_document(*db, path, company, confirm.value_or(false)));
             return reply(doc);
         });
     });

@@ -19,11 +19,17 @@ namespace telka_desktop_lib::commands {
 inline constexpr const char* kLogTarget = "telka_desktop_lib::commands";
 inline constexpr size_t kEmbedBatch = 16;
 
+// Begins the refusal of an import whose embedding asks for the user's word
+// first; the rest is the question (store::kb::embed_confirm_text).
+inline constexpr const char* kEmbedConfirmMarker = "[CONFIRM_EMBED]";
+
 // Path check, copy, text, chunks, embedding (batches of 16) and one transaction
 // that stores the document with its chunks, vectors and final status: a failure
-// leaves no document row.
+// leaves no document row. A document whose embedding takes more than
+// store::kb::kEmbedConfirmCalls calls is refused with kEmbedConfirmMarker and
+// the question, before any call and with nothing kept, unless `confirm_cost`.
 Result<store::kb::KbDoc> kb_add_document(const store::AppDb& db, const std::string& file_path,
-                                         std::optional<int64_t> company_id);
+                                         std::optional<int64_t> company_id, bool confirm_cost = false);
 
 struct RevectorizeOutcome {
     bool cancelled = false;

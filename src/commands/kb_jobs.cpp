@@ -90,7 +90,7 @@ Result<std::string> document_text(const fs::path& stored) {
 }  // namespace
 
 Result<kb::KbDoc> kb_add_document(const store::AppDb& db, const std::string& file_path,
-                                  std::optional<int64_t> company_id) {
+                                  std::optional<int64_t> company_id, bool confirm_cost) {
     namespace pg = misc::pathguard;
     VORLA_TRY(fs::path canonical, pg::guard_read_file(file_path, {"pdf", "ofd", "docx", "doc", "txt", "md"}, "知识库入库"));
     VORLA_TRY(std::string stored, kb::copy_into_knowledge(canonical));
@@ -111,6 +111,13 @@ Result<kb::KbDoc> kb_add_document(const store::AppDb& db, const std::string& fil
     std::string status = "chunked";
     std::vector<std::vector<float>> vectors;
     if (llm::embed_ready(cfg)) {
+        const auto estimate = kb::embed_estimate(chunks, kEmbedBatch);
+        if (estimate.needs_confirm && !confirm_cost) {
+            // Nothing of this try is kept: the confirmed call copies the file again.
+            std::error_code ec;
+            fs::remove(stored, ec);
+            return err(std::string(kEmbedConfirmMarker) + kb::embed_confirm_text(estimate, name, model));
+        }
         std::vector<std::string> texts;
         texts.reserve(chunks.size());
         for (const auto& c : chunks) texts.push_back(c.content);

@@ -119,7 +119,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"tender_parse_cancel", Subsystem::Parsing, Exec::Sync, false, State::ParseJobs, "fileId", Payload::None, ResultKind::Bool},
     {"tender_parse_file", Subsystem::Parsing, Exec::Async, true, State::ParseJobs, "fileId confirmScanned? confirmCost? onProgress", Payload::Step, ResultKind::Record},
     {"tender_upsert_parse_item", Subsystem::Parsing, Exec::Sync, true, State::None, "input", Payload::None, ResultKind::Record},
-    {"kb_add_document", Subsystem::Kb, Exec::Async, true, State::None, "filePath companyId?", Payload::None, ResultKind::Record},
+    {"kb_add_document", Subsystem::Kb, Exec::Async, true, State::None, "filePath companyId? confirmCost?", Payload::None, ResultKind::Record},
     {"kb_cite_chunks", Subsystem::Kb, Exec::Sync, true, State::None, "ids", Payload::None, ResultKind::Record},
     {"kb_delete_doc", Subsystem::Kb, Exec::Sync, true, State::None, "id", Payload::None, ResultKind::Null},
     {"kb_fts_health", Subsystem::Kb, Exec::Async, true, State::None, "", Payload::None, ResultKind::Record},

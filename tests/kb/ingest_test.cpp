@@ -263,3 +263,53 @@ TEST_F(KbIngest, AFailureInsideTheStoringTransactionLeavesNoDocumentRow) {
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_doc"), 0);
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_chunk"), 0);
 }
+
+// Through vorla-cli: a document whose embedding takes more than 20 calls is
+// refused with the question (chunks, characters, calls, model) before any
+// call, keeps nothing, and is imported and embedded when called again
+// confirmed; a document under the size is embedded without asking.
+TEST_F(KbIngest, LargeImportAsksBeforeItSpends) {
+    test_support::FakeModelServer srv;
+    kbtest::set_embedding(srv.base_url(), "fake-embed");
+    const auto big = write_bytes("大文档.md", paragraphs(7000));
+    auto cli = [&](const json& args) {
+        return vorla_test::run_program({VORLA_CLI_PATH, "kb_add_document", args.dump()},
+                                       vorla_test::home_env(*kbtest::env().home));
+    };
+    const auto knowledge = kbtest::env().home->data_dir() / "knowledge";
+    auto files_in_knowledge = [&] {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(knowledge, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec))
+            ++n;
+        return n;
+    };
+    const size_t kept_before = files_in_knowledge();
+
+    auto asked = cli({{"filePath", big.string()}, {"companyId", nullptr}});
+    EXPECT_GT(asked.code, 0);
+    const std::string marker = "[CONFIRM_EMBED]「大文档.md」切成 ";
+    ASSERT_NE(asked.err.find(marker), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("（模型 fake-embed），按服务商的计价收费。确认后再入库"), std::string::npos) << asked.err;
+    EXPECT_EQ(srv.count("embeddings"), 0u);
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_doc"), 0);
+    EXPECT_EQ(files_in_knowledge(), kept_before);
+
+    auto done = cli({{"filePath", big.string()}, {"companyId", nullptr}, {"confirmCost", true}});
+    ASSERT_EQ(done.code, 0) << done.err;
+    auto doc = json::parse(done.out);
+    EXPECT_EQ(doc["status"], "ready");
+    const auto chunks = doc["chunkCount"].get<uint64_t>();
+    const auto calls = (chunks + 15) / 16;
+    EXPECT_GT(calls, 20u);
+    EXPECT_EQ(srv.count("embeddings"), calls);
+    EXPECT_NE(asked.err.find("切成 " + std::to_string(chunks) + " 段"), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("调用嵌入服务 " + std::to_string(calls) + " 次"), std::string::npos) << asked.err;
+
+    auto small = cli({{"filePath", write_bytes("小文档.md", paragraphs(800)).string()}, {"companyId", nullptr}});
+    ASSERT_EQ(small.code, 0) << small.err;
+    EXPECT_EQ(json::parse(small.out)["status"], "ready");
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM kb_doc"), 2);
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+}

@@ -327,4 +327,20 @@ std::vector<ChunkDraft> chunk_text(std::string_view text, size_t chunk_size, siz
     return out;
 }
 
+EmbedEstimate embed_estimate(const std::vector<ChunkDraft>& chunks, size_t batch) {
+    EmbedEstimate e;
+    e.chunks = chunks.size();
+    for (const auto& c : chunks) e.chars += util::utf8_length(c.content);
+    const uint64_t b = batch == 0 ? 1 : batch;
+    e.calls = (e.chunks + b - 1) / b;
+    e.needs_confirm = e.calls > kEmbedConfirmCalls;
+    return e;
+}
+
+std::string embed_confirm_text(const EmbedEstimate& e, std::string_view doc_name, std::string_view model) {
+    return "「" + std::string(doc_name) + "」切成 " + std::to_string(e.chunks) + " 段、共约 " + std::to_string(e.chars) +
+           " 字，向量化要调用嵌入服务 " + std::to_string(e.calls) + " 次（模型 " + std::string(model) +
+           "），按服务商的计价收费。确认后再入库；不确认，这份文档不入库。";
+}
+
 }  // namespace telka_desktop_lib::store::kb

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,5 +45,20 @@ std::string section_path(const HeadingStack& stack);
 std::optional<int> heading_level(std::string_view line);
 
 std::vector<ChunkDraft> chunk_text(std::string_view text, size_t chunk_size, size_t overlap);
+
+// What embedding a document's chunks costs: one paid call per `batch` chunks,
+// and the characters sent. Above kEmbedConfirmCalls calls the import asks
+// first (a 54 KB table of 100,000 short rows made 4,348 chunks: 272 calls).
+inline constexpr uint64_t kEmbedConfirmCalls = 20;
+struct EmbedEstimate {
+    uint64_t chunks = 0;
+    uint64_t chars = 0;
+    uint64_t calls = 0;
+    bool needs_confirm = false;
+};
+EmbedEstimate embed_estimate(const std::vector<ChunkDraft>& chunks, size_t batch);
+// The question put to the user: the document, the chunks, the characters, the
+// calls and the model.
+std::string embed_confirm_text(const EmbedEstimate& e, std::string_view doc_name, std::string_view model);
 
 }  // namespace telka_desktop_lib::store::kb

@@ -236,7 +236,7 @@ export const companyApi = {
 export const kbApi = {
   ...family({
     listDocs: "kb_list_docs",
-    addDocument: "kb_add_document filePath companyId?",
+    addDocument: "kb_add_document filePath companyId? confirmCost?",
     setDocCompany: "kb_set_doc_company id companyId",
     deleteDoc: "kb_delete_doc id",
     search: "kb_search query topK?",

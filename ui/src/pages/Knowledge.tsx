@@ -78,6 +78,24 @@ export default function Knowledge() {
   const rebuildN = toRebuild(status?.index, embedReady);
   const chunks = docs.reduce((n, d) => n + (d.chunkCount ?? 0), 0);
 
+  // An import whose embedding takes many paid calls asks first (the back end says what it costs).
+  const confirmCost = (question: string) =>
+    new Promise<boolean>((resolve) =>
+      modal.confirm({
+        width: 520,
+        title: "这份文档比较大，向量化要花一些额度",
+        content: (
+          <div data-doc="kb-cost-confirm">
+            <p>{question}</p>
+          </div>
+        ),
+        okText: "入库并向量化",
+        cancelText: "先不入库",
+        onOk: () => resolve(true),
+        onCancel: () => resolve(false),
+      }),
+    );
+
   const upload = async () => {
     if (!isDesktop()) {
       message.info("请在桌面端选择文件");
@@ -85,14 +103,14 @@ export default function Knowledge() {
     }
     const p = await openDialog({ filters: [{ name: "知识文档", extensions: [...KB_EXTS] }] });
     if (!p) return;
-    kbJobStore.upload(Array.isArray(p) ? p : [p], owner);
+    kbJobStore.upload(Array.isArray(p) ? p : [p], owner, confirmCost);
   };
 
   const hovered = useFileDrop((zone, paths) => {
     if (zone !== "kb-doc") return;
     const { ok, rejected } = filterByExt(paths, KB_EXTS);
     if (rejected > 0) message.warning(`${rejected} 个文件格式不支持，已忽略（知识库支持 .pdf / .ofd / .docx / .doc / .txt / .md）`);
-    if (ok.length > 0) kbJobStore.upload(ok, owner);
+    if (ok.length > 0) kbJobStore.upload(ok, owner, confirmCost);
   });
 
   const setDocOwner = async (d: KbDoc, companyId: number | null) => {

@@ -44,6 +44,8 @@ export function kbToast(e: KbEvent, path: string): Toast {
         : { level: "warning", text: `已入库：${e.doc.name}（${e.doc.chunkCount} 段）；尚未建索引，原因见知识库页面顶部提示` };
     case "uploadFailed":
       return { level: "error", text: `入库失败：${e.error}` };
+    case "uploadDeclined":
+      return { level: "info", text: `未入库：${e.name}（没有确认向量化开销）` };
   }
 }
 

@@ -1,11 +1,24 @@
 import { kbApi } from "../api";
+import { fileNameOf } from "../ExportedAlert";
 import { Observable, useObservable } from "./emitter";
+
+/** Asks the user whether an import may spend what the question says; true goes on. */
+export type ConfirmCost = (question: string) => Promise<boolean>;
+
+/** The back end's refusal of an import whose embedding would take many paid calls: it asks first. */
+export const EMBED_CONFIRM_MARK = "[CONFIRM_EMBED]";
+/** The question of such a refusal, without the marker; null for any other refusal. */
+export function embedCostQuestion(message: string): string | null {
+  const at = message.indexOf(EMBED_CONFIRM_MARK);
+  return at < 0 ? null : message.slice(at + EMBED_CONFIRM_MARK.length).trim();
+}
 
 export type KbEvent =
   | { kind: "rebuilt"; result: Record<string, unknown>; name?: string }
   | { kind: "rebuildFailed"; error: string }
   | { kind: "uploaded"; doc: Record<string, unknown> }
-  | { kind: "uploadFailed"; error: string };
+  | { kind: "uploadFailed"; error: string }
+  | { kind: "uploadDeclined"; name: string };
 
 export interface KbState {
   rebuilding: boolean;
@@ -62,7 +75,9 @@ export class KbJobStore extends Observable<KbState> {
     this.set({ ...this.state, rebuildErr: undefined });
   }
 
-  async upload(paths: string[], companyId: number | null = null) {
+  /** Imports the files one after another; a file whose embedding asks first is put to `confirm`, and imported again
+   * confirmed, or left out. */
+  async upload(paths: string[], companyId: number | null = null, confirm?: ConfirmCost) {
     if (this.state.uploading || paths.length === 0) return;
     this.set({ ...this.state, uploading: true });
     for (const p of paths) {
@@ -70,7 +85,19 @@ export class KbJobStore extends Observable<KbState> {
         const doc = (await this.api.addDocument(p, companyId)) as Record<string, unknown>;
         this.emit({ kind: "uploaded", doc });
       } catch (e) {
-        this.emit({ kind: "uploadFailed", error: msg(e) });
+        const question = embedCostQuestion(msg(e));
+        if (question === null) {
+          this.emit({ kind: "uploadFailed", error: msg(e) });
+        } else if (confirm && (await confirm(question))) {
+          try {
+            const doc = (await this.api.addDocument(p, companyId, true)) as Record<string, unknown>;
+            this.emit({ kind: "uploaded", doc });
+          } catch (again) {
+            this.emit({ kind: "uploadFailed", error: msg(again) });
+          }
+        } else {
+          this.emit({ kind: "uploadDeclined", name: fileNameOf(p) });
+        }
       }
       this.set({ ...this.state, settleSeq: this.state.settleSeq + 1 });
     }

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { GenJobStore } from "./genJobStore";
 import { genToast, kbToast, parseToast } from "./JobNotifier";
+import { KbJobStore, type KbEvent } from "./kbJobStore";
 import { readLocalParam } from "./localParams";
 import { ParseJobStore } from "./parseJobStore";
 import { CURRENT_PROJECT_KEY, ProjectStore, type ProjectDeps } from "./projectStore";
@@ -184,5 +185,40 @@ describe("job notifier texts", () => {
     expect(kbToast({ kind: "uploaded", doc: { status: "ready", name: "a.pdf", chunkCount: 5 } }, "/x")?.text).toBe(
       "已入库并建好索引：a.pdf（5 段）",
     );
+  });
+});
+
+describe("knowledge import that asks before it spends", () => {
+  const asked = "[CONFIRM_EMBED]「大.md」切成 440 段、共约 231000 字，向量化要调用嵌入服务 28 次（模型 m），按服务商的计价收费。";
+  function store(answers: Array<"ask" | "ok">) {
+    const calls: Array<[string, number | null, boolean | undefined]> = [];
+    const api = {
+      revectorize: vi.fn(),
+      revectorizeCancel: vi.fn(),
+      addDocument: vi.fn(async (p: string, c: number | null, confirm?: boolean) => {
+        calls.push([p, c, confirm]);
+        if (answers.shift() === "ask") throw new Error(asked);
+        return { name: p, status: "ready", chunkCount: 440 };
+      }),
+    };
+    const s = new KbJobStore(api as never);
+    const events: KbEvent[] = [];
+    s.onEvent((e) => events.push(e));
+    return { s, calls, events };
+  }
+  it("a confirmed question imports the file again with the cost confirmed", async () => {
+    const { s, calls, events } = store(["ask", "ok"]);
+    const questions: string[] = [];
+    await s.upload(["/d/大.md"], 7, async (q) => (questions.push(q), true));
+    expect(questions).toEqual([asked.replace("[CONFIRM_EMBED]", "")]);
+    expect(calls).toEqual([["/d/大.md", 7, undefined], ["/d/大.md", 7, true]]);
+    expect(events.map((e) => e.kind)).toEqual(["uploaded"]);
+  });
+  it("a declined question leaves the file out and goes on with the next", async () => {
+    const { s, calls, events } = store(["ask", "ok"]);
+    await s.upload(["/d/大.md", "/d/小.md"], null, async () => false);
+    expect(calls.map((c) => c[2])).toEqual([undefined, undefined]);
+    expect(events).toEqual([{ kind: "uploadDeclined", name: "大.md" }, expect.objectContaining({ kind: "uploaded" })]);
+    expect(kbToast(events[0], "/x")?.text).toBe("未入库：大.md（没有确认向量化开销）");
   });
 });
