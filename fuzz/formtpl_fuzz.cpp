@@ -36,14 +36,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lib::store::company::CompanyProfile co;
     co.name = "甲公司";
     co.legal_person = "张三";
-    formtpl::FormContext ctx{"项目", "ZB-1", co};
+    formtpl::FormContext ctx;
+    ctx.project_name = "项目";
+    ctx.project_code = "ZB-1";
+    ctx.company = co;
+    ctx.purchaser = "某医院";
+    ctx.agency = "某招标公司";
+    ctx.agent = formtpl::FormPerson{"李四", "销售经理"};
     std::vector<lib::store::deviation::Deviation> devs(2);
     devs[0].tender_clause = "质保期2年";
     devs[1].tender_clause = "交货期";
     devs[1].material_page = 4;
     std::string html = formtpl::render_form(ctx, "商务偏离表", lines, devs);
+    std::vector<formtpl::FormBlank> blanks;
+    std::string letter = formtpl::render_form(ctx, "法定代表人授权委托书", lines, {}, &blanks);
+    VORLA_FUZZ_EXPECT(!formtpl::chapter_note("授权委托书", blanks, ctx).empty(), "no chapter note");
     if (lib::util::utf8_valid(in)) {
         VORLA_FUZZ_EXPECT(lib::util::utf8_valid(html), "rendered form is not UTF-8");
+        VORLA_FUZZ_EXPECT(lib::util::utf8_valid(letter), "filled letter is not UTF-8");
         VORLA_FUZZ_EXPECT(lib::util::utf8_valid(filled), "filled tables are not UTF-8");
     }
     return 0;

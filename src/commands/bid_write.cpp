@@ -127,9 +127,8 @@ Result<SectionGenResult> gen_section_job(std::optional<std::uint64_t> target_cha
             VORLA_TRY(merged, gen::merge_section_into_doc(g.get(), project_id, doc_type, plan, section, finished));
         }
         emit("done", "本章已按招标格式写入正文", 100);
-        out.warnings.push_back("本章按招标文件「" + form->title +
-                               "」的格式原样套用，已从企业信息库填入名称、信用代码、法定代表人、地址；签字、盖章、日期、金额请在打印稿上填写。" +
-                               (form->has_deviation_rows ? kDeviationNote : ""));
+        // The note says what was filled from the records and which blanks were left, and why.
+        out.warnings.push_back(form->note + (form->has_deviation_rows ? kDeviationNote : ""));
         out.section_html = std::move(finished);
         out.doc_html = std::move(merged.body);
         out.version = merged.version;

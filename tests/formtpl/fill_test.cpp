@@ -18,7 +18,11 @@ formtpl::FormContext context_with_company() {
     co.legal_person = "张三";
     co.credit_code = "91110000MA01ABCD2X";
     co.address = "北京市海淀区中关村大街1号";
-    return {"滨河路改造工程", "ZB-2026-017", co};
+    formtpl::FormContext ctx;
+    ctx.project_name = "滨河路改造工程";
+    ctx.project_code = "ZB-2026-017";
+    ctx.company = co;
+    return ctx;
 }
 
 TEST(FormFill, ExampleLines) {
@@ -32,7 +36,8 @@ TEST(FormFill, ExampleLines) {
         {"联系电话：  传真：", "联系电话：" + kBlank10 + kWide + "传真：" + kBlank10},
         // A note right after a colon is set apart first.
         {"投标人名称：（盖章）", "投标人名称：甲公司（盖章）"},
-        {"投标人：（盖章）", "投标人：" + kBlank10 + "（盖章）"},
+        // A bidder asked for with its seal is the company; the bare label stays a blank (below).
+        {"投标人：（盖章）", "投标人：甲公司（盖章）"},
         // Introducing colons get no blank.
         {"我方承诺如下：", "我方承诺如下："},
         {"详见附件：", "详见附件："},
@@ -54,7 +59,8 @@ TEST(FormFill, ExampleLines) {
 }
 
 TEST(FormFill, WithoutCompanyEveryCompanyValueIsThePlaceholder) {
-    formtpl::FormContext ctx{"滨河路改造工程", "", std::nullopt};
+    formtpl::FormContext ctx;
+    ctx.project_name = "滨河路改造工程";
     EXPECT_EQ(formtpl::fill_line(ctx, "本人（姓名）系（投标人名称）的法定代表人"), "本人" + kMissing + "系" + kMissing + "的法定代表人");
     EXPECT_EQ(formtpl::fill_line(ctx, "统一社会信用代码：  地址："),
               "统一社会信用代码：" + kMissing + kWide + "地址：" + kMissing);

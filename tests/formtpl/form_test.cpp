@@ -12,7 +12,11 @@ formtpl::FormContext ctx() {
     CompanyProfile co;
     co.name = "甲公司";
     co.legal_person = "张三";
-    return {"滨河路改造工程", "ZB-1", co};
+    formtpl::FormContext c;
+    c.project_name = "滨河路改造工程";
+    c.project_code = "ZB-1";
+    c.company = co;
+    return c;
 }
 
 using telka_desktop_lib::store::deviation::Deviation;

@@ -204,8 +204,7 @@ TEST_F(TenderForms, SectionGenerationWritesTheFormWithoutTheModel) {
         << section;
     ASSERT_EQ(out["warnings"].size(), 1u);
     EXPECT_EQ(out["warnings"][0],
-              "本章按招标文件「投标函」的格式原样套用，已从企业信息库填入名称、信用代码、法定代表人、地址；签字、盖章、"
-              "日期、金额请在打印稿上填写。");
+              "本章按招标文件「投标函」的格式原样套用，已填入投标人名称、统一社会信用代码。签字、盖章、日期请在打印稿上填写。");
     std::vector<std::string> phases;
     for (const auto& t : log->texts()) phases.push_back(json::parse(t)["phase"]);
     EXPECT_EQ(phases, (std::vector<std::string>{"planning", "merging", "done"}));

@@ -12,12 +12,23 @@
 
 namespace telka_desktop_lib::store::formtpl {
 
+// A person of the project team named in a form (the authorised agent).
+struct FormPerson {
+    std::string name;
+    std::string title;  // the post in the staff records
+};
+
 // What a form is filled with: the project and its bidding company (none when
-// the project has no bidder and there is no default company).
+// the project has no bidder and there is no default company), the parties the
+// parsed tender names, and the authorised agent of the project team (none
+// when the team names none).
 struct FormContext {
     std::string project_name;
     std::string project_code;
     std::optional<company::CompanyProfile> company;
+    std::string purchaser;
+    std::string agency;
+    std::optional<FormPerson> agent;
 };
 
 // Where a company value is wanted but the records lack it.

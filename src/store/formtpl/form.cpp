@@ -5,6 +5,8 @@
 #include "store/bid/outline.hpp"
 #include "store/records/factsrc.hpp"
 #include "store/rules/patterns.hpp"
+#include "store/records/key_facts.hpp"
+#include "store/records/team.hpp"
 #include "store/records/tender.hpp"
 #include "store/rules/tender_lines.hpp"
 #include "util/markup.hpp"
@@ -110,9 +112,10 @@ std::size_t underscore_blanks(std::string_view line) {
     return runs;
 }
 
-void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
-                       const std::vector<deviation::Deviation>& records,
-                       const std::vector<std::vector<std::string>>& rows) {
+namespace {
+
+void render_table(std::string& out, FormFiller& filler, std::string_view title,
+                  const std::vector<deviation::Deviation>& records, const std::vector<std::vector<std::string>>& rows) {
     if (rows.empty()) return;
     out += "<table>";
     if (is_deviation_form(title) && !records.empty()) {
@@ -124,25 +127,35 @@ void render_form_table(std::string& out, const FormContext& ctx, std::string_vie
             if (filler_only(row)) continue;
             auto cell = [&](size_t c) { return c < row.size() ? std::string_view(row[c]) : std::string_view(); };
             if (!cols || !cell(cols->response_col).empty() || !cell(cols->deviation_col).empty())
-                out += fill_table_row(ctx, row);
+                out += filler.table_row(row);
         }
         for (size_t k = 0; k < records.size(); ++k) {
             if (cols) out += escape_cells_row("td", place_deviation_cells(*cols, deviation::deviation_row_cells(k, records[k])));
             else out += deviation::deviation_row_html(k, records[k]);
         }
     } else {
-        for (const auto& row : rows) out += fill_table_row(ctx, row);
+        out += filler.table_rows(rows);
     }
     out += "</table>";
 }
 
+}  // namespace
+
+void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
+                       const std::vector<deviation::Deviation>& records,
+                       const std::vector<std::vector<std::string>>& rows) {
+    FormFiller filler(ctx, title);
+    render_table(out, filler, title, records, rows);
+}
+
 std::string render_form(const FormContext& ctx, std::string_view title, const std::vector<std::string>& lines,
-                        const std::vector<deviation::Deviation>& records) {
+                        const std::vector<deviation::Deviation>& records, std::vector<FormBlank>* blanks) {
     std::string out;
     std::vector<std::vector<std::string>> pending;
     bool notes = false;
+    FormFiller filler(ctx, title);
     auto flush = [&] {
-        render_form_table(out, ctx, title, records, pending);
+        render_table(out, filler, title, records, pending);
         pending.clear();
     };
     for (const auto& raw : lines) {
@@ -177,10 +190,11 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
             notes = false;
             continue;
         }
-        out += "<p>" + util::escape_text(fill_line(ctx, line)) + "</p>";
+        out += "<p>" + util::escape_text(filler.line(line)) + "</p>";
         notes = false;
     }
     flush();
+    if (blanks) *blanks = filler.blanks();
     return out;
 }
 
@@ -216,6 +230,29 @@ DeviationJoin join_deviations(std::string_view body, const std::vector<deviation
     return j;
 }
 
+Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender::TenderProject& project,
+                                 std::optional<company::CompanyProfile> company) {
+    FormContext ctx;
+    ctx.project_name = project.name;
+    ctx.project_code = project.code;
+    ctx.company = std::move(company);
+    // The tender names the parties and, while the project record lacks them, the project.
+    auto fact = [&](std::string_view key) -> Result<std::string> {
+        VORLA_TRY(auto v, tender::parsed_fact(c, project_id, key));
+        return v.value_or(std::string());
+    };
+    if (util::is_blank(ctx.project_name)) {
+        VORLA_TRY(ctx.project_name, fact("projectName"));
+    }
+    if (util::is_blank(ctx.project_code)) {
+        VORLA_TRY(ctx.project_code, fact("projectCode"));
+    }
+    VORLA_TRY(ctx.purchaser, fact("purchaser"));
+    VORLA_TRY(ctx.agency, fact("agency"));
+    if (auto agent = team::authorised_agent(c, project_id)) ctx.agent = FormPerson{agent->name, agent->title};
+    return ctx;
+}
+
 Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id, std::string_view chapter_title) {
     std::vector<clauses::TenderLine> tender;
     if (auto l = clauses::load_tender_lines(c, project_id); l.ok()) tender = std::move(*l);
@@ -225,6 +262,7 @@ Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id
 
     VORLA_TRY(auto project, tender::get_project(c, project_id));
     VORLA_TRY(auto company, company::project_company(c, project_id));
+    VORLA_TRY(FormContext ctx, form_context(c, project_id, project, std::move(company)));
     std::vector<deviation::Deviation> records;
     if (util::contains(form->title, "偏离")) {
         std::optional<std::string_view> type;
@@ -234,10 +272,10 @@ Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id
             VORLA_TRY(records, deviation::list(c, project_id, type));
         }
     }
-    FormContext ctx{project.name, project.code, std::move(company)};
     ChapterForm out;
     out.title = form->title;
-    out.html = render_form(ctx, form->title, form->lines, records);
+    out.html = render_form(ctx, form->title, form->lines, records, &out.blanks);
+    out.note = chapter_note(form->title, out.blanks, ctx);
     out.has_deviation_rows = !records.empty();
     return std::optional<ChapterForm>{std::move(out)};
 }

@@ -13,7 +13,9 @@
 #include "store/database/sqlite.hpp"
 #include "store/deviation/deviation.hpp"
 #include "store/formtpl/columns.hpp"
+#include "store/formtpl/blanks.hpp"
 #include "store/formtpl/fill.hpp"
+#include "store/records/tender.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::store::formtpl {
@@ -24,12 +26,14 @@ struct ChapterForm {
     std::string title;               // the form's title in the tender
     std::string html;                // the body, without a heading of its own
     bool has_deviation_rows = false; // deviation records were listed into it
+    std::vector<FormBlank> blanks;   // every blank seen, filled or left and why
+    std::string note;                // the chapter's note made from them
 };
 
 // The form's lines as HTML (pure; `records` are the deviation records that
-// belong to it, in list order).
+// belong to it, in list order); `blanks`, when given, receives every blank seen.
 std::string render_form(const FormContext& ctx, std::string_view title, const std::vector<std::string>& lines,
-                        const std::vector<deviation::Deviation>& records);
+                        const std::vector<deviation::Deviation>& records, std::vector<FormBlank>* blanks = nullptr);
 void render_form_table(std::string& out, const FormContext& ctx, std::string_view title,
                        const std::vector<deviation::Deviation>& records,
                        const std::vector<std::vector<std::string>>& rows);
@@ -53,6 +57,12 @@ DeviationJoin join_deviations(std::string_view body, const std::vector<deviation
 // whose key and the chapter's contain one another (the shorter one having at
 // least four characters); none for an empty key.
 const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title);
+
+// What the project's forms are filled with: the project, the company given,
+// the purchaser and agency its parsed tender names (and its name and number
+// while the project record has none), the project team's authorised agent.
+Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender::TenderProject& project,
+                                 std::optional<company::CompanyProfile> company);
 
 // None when the tender has no fillable form for the chapter; errors are those
 // of the project, company and deviation lookups. Runs on the caller's

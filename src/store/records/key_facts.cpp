@@ -44,6 +44,10 @@ Result<rules::KeyFacts> parse_key_facts(std::string_view text) {
 }
 
 Result<std::optional<std::string>> parsed_bid_deadline(Conn& c, std::int64_t project_id) {
+    return parsed_fact(c, project_id, "bidDeadline");
+}
+
+Result<std::optional<std::string>> parsed_fact(Conn& c, std::int64_t project_id, std::string_view key) {
     VORLA_TRY(Stmt st, c.prepare("SELECT facts_json FROM tender_file WHERE project_id=? AND facts_json<>'' "
                                  "ORDER BY file_role='main' DESC, id"));
     st.bind(1, project_id);
@@ -52,7 +56,7 @@ Result<std::optional<std::string>> parsed_bid_deadline(Conn& c, std::int64_t pro
         auto facts = parse_key_facts(text);
         if (!facts.ok()) continue;
         for (const auto& f : facts->facts)
-            if (f.key == "bidDeadline" && !util::is_blank(f.value)) return std::optional<std::string>(f.value);
+            if (f.key == key && !util::is_blank(f.value)) return std::optional<std::string>(f.value);
     }
     return std::optional<std::string>();
 }

@@ -16,6 +16,10 @@ namespace telka_desktop_lib::store::tender {
 // Key facts stored with a tender file; a failure means "no facts" to every caller.
 Result<rules::KeyFacts> parse_key_facts(std::string_view text);
 
+// A key fact the project's parsed tender files state: the first non-blank
+// value of `key` among its files, main files first, then by upload.
+Result<std::optional<std::string>> parsed_fact(Conn& c, std::int64_t project_id, std::string_view key);
+
 // The bid deadline the project's parsed tender files state: the first
 // `bidDeadline` fact of its files, main files first, then by upload; nothing
 // when none states one.

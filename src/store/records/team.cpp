@@ -176,4 +176,27 @@ std::string prompt_block(Conn& c, std::int64_t project_id) {
     return out;
 }
 
+bool names_authorised_agent(std::string_view role) {
+    return util::contains_any(role, {"授权代表", "被授权人", "委托代理人", "授权委托人", "被委托人", "投标代表"});
+}
+
+std::optional<TeamStaff> authorised_agent(Conn& c, std::int64_t project_id) {
+    const std::vector<TeamStaff> staff = load_with_staff(c, project_id);
+    if (auto slots = load_slots(c, project_id))
+        for (const auto& slot : *slots) {
+            if (!slot.staff_id || !names_authorised_agent(slot.role)) continue;
+            for (const auto& s : staff)
+                if (s.id == *slot.staff_id) return s;
+        }
+    // Without such a role in the team, the one staff member whose post is it.
+    const TeamStaff* only = nullptr;
+    for (const auto& s : staff) {
+        if (!names_authorised_agent(s.title)) continue;
+        if (only) return std::nullopt;
+        only = &s;
+    }
+    if (only) return *only;
+    return std::nullopt;
+}
+
 }  // namespace telka_desktop_lib::store::team

@@ -53,4 +53,12 @@ std::vector<TeamStaff> load_with_staff(Conn& c, std::int64_t project_id);
 TeamView team_view(Conn& c, std::int64_t project_id);
 std::string prompt_block(Conn& c, std::int64_t project_id);
 
+// Whether a role or post names the bidder's authorised agent (授权代表, 被授权人,
+// 委托代理人 …), the person the power of attorney names.
+bool names_authorised_agent(std::string_view role);
+// The project's authorised agent: the staff member the saved team puts in such
+// a role, else the one staff member of the bidder whose post is such a role;
+// none when there is neither (or two staff members hold that post).
+std::optional<TeamStaff> authorised_agent(Conn& c, std::int64_t project_id);
+
 }  // namespace telka_desktop_lib::store::team

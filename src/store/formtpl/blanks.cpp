@@ -1,0 +1,940 @@
+#include "store/formtpl/blanks.hpp"
+
+#include <algorithm>
+
+#include "util/markup.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+namespace {
+
+constexpr std::string_view kTenBlanks = "__________";
+constexpr std::string_view kSixBlanks = "______";
+constexpr std::string_view kWideSpace = "\u3000\u3000";
+
+using M = BlankMeaning;
+using O = BlankOutcome;
+
+bool is_underscore(char32_t c) { return c == U'_' || c == U'＿'; }
+bool is_gap_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == 0xA0; }
+bool is_open(char32_t c) { return c == U'（' || c == U'('; }
+bool is_close(char32_t c) { return c == U'）' || c == U')'; }
+
+bool ends_with_colon(std::string_view s) { return s.ends_with(":") || s.ends_with("："); }
+bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (s.starts_with(w)) return true;
+    return false;
+}
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (s.ends_with(w)) return true;
+    return false;
+}
+
+std::string_view drop_colons(std::string_view s) {
+    for (;;) {
+        if (s.ends_with(":")) s.remove_suffix(1);
+        else if (s.ends_with("：")) s.remove_suffix(std::string_view("：").size());
+        else return s;
+    }
+}
+
+// A bracketed note with its brackets removed and its blanks squeezed out.
+std::string bare_note(std::string_view note) {
+    std::string s = util::remove_white_space(note);
+    for (std::string_view b : {"（", "(", "）", ")"})
+        if (s.starts_with(b)) {
+            s.erase(0, b.size());
+            break;
+        }
+    for (std::string_view b : {"）", ")"})
+        if (s.ends_with(b)) {
+            s.resize(s.size() - b.size());
+            break;
+        }
+    return s;
+}
+
+// Text with every bracketed note removed.
+std::string without_notes(std::string_view s) {
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(s, i);
+        if (is_open(c)) ++depth;
+        else if (is_close(c) && depth > 0) --depth;
+        else if (depth == 0) out.append(s.substr(at, i - at));
+    }
+    return out;
+}
+
+// ---- the words of hints and labels ------------------------------------------------
+
+const std::initializer_list<std::string_view> kBidderWords = {
+    "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位"};
+const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "授权代表", "委托代理人", "授权委托人",
+                                                                 "被委托人", "代理人"};
+const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
+// Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
+const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
+                                                                   "制造厂"};
+
+bool names_purchaser(std::string_view key) {
+    return util::contains_any(key, {"采购人", "采购单位", "招标人", "招标单位", "采购方", "业主"}) &&
+           !util::contains(key, "代理");
+}
+bool names_agency(std::string_view key) { return util::contains(key, "代理机构") || key.ends_with("代理"); }
+
+// The bidder company's name asked for by a label's words (notes removed).
+bool names_company(std::string_view key) {
+    if (util::contains_any(key, kOtherParties)) return false;
+    const bool named = util::contains(key, "名称") || util::contains(key, "全称");
+    if (named && (util::contains_any(key, kBidderWords) || util::contains_any(key, {"单位", "企业", "公司"})))
+        return true;
+    return key == "授权单位" || key == "所在单位";
+}
+
+bool is_bidder_word(std::string_view key) {
+    for (auto w : kBidderWords)
+        if (key == w) return true;
+    return false;
+}
+
+// The meaning of one hint word, such as 投标人名称 or 法定代表人姓名; `name`
+// for a bare 姓名 (whose person the words around decide), `post` for 职务.
+struct HintPart {
+    M meaning = M::Other;
+    bool name = false;
+    bool post = false;
+    bool known() const { return name || post || meaning != M::Other; }
+};
+
+HintPart hint_word(std::string_view w) {
+    std::string s = util::replace_all(w, "的", "");
+    if (s.empty()) return {};
+    if (s == "姓名") return {M::Other, true, false};
+    if (s == "职务" || s == "职位") return {M::Other, false, true};
+    if (util::contains_any(s, kOtherParties) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
+    auto stem = [&](std::initializer_list<std::string_view> heads, std::initializer_list<std::string_view> tails) {
+        for (auto h : heads)
+            if (s.starts_with(h)) {
+                std::string_view rest = std::string_view(s).substr(h.size());
+                for (auto t : tails)
+                    if (rest == t) return true;
+            }
+        return false;
+    };
+    if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理"}, {"", "名称", "全称"})) return {M::Agency};
+    if (stem({"采购人", "采购单位", "招标人", "招标单位", "采购方", "业主"}, {"", "名称", "全称", "单位名称"}))
+        return {M::Purchaser};
+    if (stem({"项目", "采购项目", "招标项目", "工程"}, {"名称", "全称"})) return {M::ProjectName};
+    if (stem({"项目", "采购项目", "招标项目", "采购", "招标"}, {"编号", "代码"})) return {M::ProjectCode};
+    if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
+    if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
+    if (s == "统一社会信用代码") return {M::CreditCode};
+    if (stem({"", "单位", "公司", "注册", "通讯", "法定", "投标人", "供应商"}, {"地址"})) return {M::Address};
+    if (stem(kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
+        return {M::CompanyName};
+    return {};
+}
+
+// A hint's words, split at "、" and "，" (a person and his post, a purchaser and
+// the project); alternatives written with "/" take the first known one.
+std::vector<HintPart> hint_parts(std::string_view hint) {
+    std::string s = util::remove_white_space(hint);
+    for (std::string_view sep : {"，", ",", "；"}) s = util::replace_all(s, sep, "、");
+    std::vector<HintPart> out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t cut = s.find("、", at);
+        std::string_view part = std::string_view(s).substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+        HintPart found;
+        std::size_t a = 0;
+        for (;;) {
+            std::size_t slash = part.find('/', a);
+            HintPart p = hint_word(part.substr(a, slash == std::string_view::npos ? std::string_view::npos : slash - a));
+            if (p.known()) {
+                found = p;
+                break;
+            }
+            if (slash == std::string_view::npos) break;
+            a = slash + 1;
+        }
+        if (!found.known()) return {};
+        out.push_back(found);
+        if (cut == std::string::npos) break;
+        at = cut + std::string_view("、").size();
+    }
+    // A post alone, or a name alone, asks for nobody in particular here; the
+    // words around decide a bare 姓名.
+    if (out.size() == 1 && out[0].post) return {};
+    return out;
+}
+
+// A seal asked for in a note ("（盖章）", "（盖单位公章或电子签章）"), not a signature.
+bool seal_note(std::string_view note) {
+    return util::contains(note, "章") && !util::contains_any(note, {"签字", "签名"});
+}
+
+}  // namespace
+
+// The pieces of a line, named (not anonymous) since the line filler, a friend of
+// FormFiller, holds them.
+namespace line_pieces {
+
+enum class Kind : std::uint8_t { Text, Gap, Note, Value };
+
+struct Piece {
+    Kind kind = Kind::Text;
+    std::string text;            // as the form writes it (a Value: the blank it replaced)
+    std::string out = {};        // a Value's written text
+    M gap_meaning = M::Other;    // a Gap's meaning from the words around it
+    bool recorded = false;       // a Gap already in the record (its meaning known, no value)
+    bool filled = false;         // a Value holding a value (not a blank left)
+};
+
+std::vector<Piece> tokenize(std::string_view s) {
+    std::vector<Piece> out;
+    auto add_text = [&](std::string_view t) {
+        if (t.empty()) return;
+        if (!out.empty() && out.back().kind == Kind::Text) out.back().text += t;
+        else out.push_back({Kind::Text, std::string(t)});
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        const char32_t c = util::utf8_next(s, j);
+        if (is_underscore(c) || is_gap_space(c)) {
+            std::size_t k = i, spaces = 0;
+            bool drawn = false, wide = false;
+            while (k < s.size()) {
+                std::size_t m = k;
+                const char32_t d = util::utf8_next(s, m);
+                if (is_underscore(d)) drawn = true;
+                else if (is_gap_space(d)) ++spaces, wide = wide || d != U' ';
+                else break;
+                k = m;
+            }
+            if (drawn || wide || spaces >= 2) out.push_back({Kind::Gap, std::string(s.substr(i, k - i))});
+            else add_text(s.substr(i, k - i));
+            i = k;
+            continue;
+        }
+        if (is_open(c)) {
+            // A note: up to its closing bracket, with no bracket, colon or drawn blank inside.
+            std::size_t k = j, spaces = 0;
+            bool closed = false;
+            while (k < s.size()) {
+                std::size_t m = k;
+                const char32_t d = util::utf8_next(s, m);
+                if (is_close(d)) {
+                    closed = true;
+                    k = m;
+                    break;
+                }
+                if (is_open(d) || d == U'：' || d == U':' || is_underscore(d) || d == U'\u3000' || d == U'\t') break;
+                spaces = d == U' ' ? spaces + 1 : 0;
+                if (spaces >= 2) break;
+                k = m;
+            }
+            if (closed) {
+                out.push_back({Kind::Note, std::string(s.substr(i, k - i))});
+                i = k;
+                continue;
+            }
+        }
+        add_text(s.substr(i, j - i));
+        i = j;
+    }
+    // Single blanks at a piece's edge are no part of its words.
+    std::vector<Piece> kept;
+    for (auto& p : out) {
+        if (p.kind == Kind::Text) {
+            std::string_view t = p.text;
+            while (t.starts_with(' ')) t.remove_prefix(1);
+            while (t.ends_with(' ')) t.remove_suffix(1);
+            if (t.empty()) continue;
+            p.text = std::string(t);
+        }
+        kept.push_back(std::move(p));
+    }
+    return kept;
+}
+
+// What the form says before piece `at` on its line, its blanks left out.
+std::string text_before(const std::vector<Piece>& ps, std::size_t at) {
+    std::string s;
+    for (std::size_t i = 0; i < at && i < ps.size(); ++i)
+        if (ps[i].kind != Kind::Gap) s += ps[i].text;
+    return s;
+}
+std::string text_after(const std::vector<Piece>& ps, std::size_t from) {
+    std::string s;
+    for (std::size_t i = from; i < ps.size(); ++i)
+        if (ps[i].kind != Kind::Gap) s += ps[i].text;
+    return s;
+}
+
+// The clause a blank stands in: the text since the last "，", "。" or "；".
+std::string_view clause_of(std::string_view before) {
+    std::size_t cut = 0;
+    for (std::string_view p : {"，", "。", "；", ","}) {
+        std::size_t at = before.rfind(p);
+        if (at != std::string_view::npos) cut = std::max(cut, at + p.size());
+    }
+    return before.substr(cut);
+}
+
+// The last words before a blank that has no name, its list number left out ("自开标日起").
+std::string snippet(std::string_view before) {
+    std::string_view c = clause_of(before);
+    std::size_t i = 0;
+    while (i < c.size()) {
+        std::size_t j = i;
+        const char32_t ch = util::utf8_next(c, j);
+        if (!((ch >= U'0' && ch <= U'9') || ch == U'.' || ch == U'、' || ch == U'．' || ch == U' ')) break;
+        i = j;
+    }
+    c.remove_prefix(i);
+    const std::size_t n = util::utf8_length(c);
+    if (n <= 8) return std::string(c);
+    std::size_t skip = n - 8, at = 0;
+    while (skip-- > 0) util::utf8_next(c, at);
+    return std::string(c.substr(at));
+}
+
+bool grants_authority(std::string_view clause) {
+    return util::contains_any(clause, {"授权", "委托"}) || ends_with_any(clause, {"职工", "员工"});
+}
+
+// Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
+M person_by_context(std::string_view clause, std::string_view after, std::string_view line) {
+    if (grants_authority(clause)) return M::Agent;
+    if (starts_with_any(after, {"系", "同志系", "先生系", "女士系", "是"}) && util::contains_any(after, kLegalWords))
+        return M::LegalRep;
+    if (util::contains(line, "的法定代表人")) return M::LegalRep;
+    return M::Other;
+}
+
+// The meaning of a drawn blank that has no hint, from the words around it.
+M gap_by_context(std::string_view before, std::string_view after) {
+    const std::string_view clause = clause_of(before);
+    if (after.starts_with("项目") &&
+        !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
+        return M::ProjectName;
+    if (grants_authority(clause) &&
+        starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托"}))
+        return M::Agent;
+    if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
+    if (starts_with_any(after, {"系", "同志系", "先生系", "女士系"}) && util::contains_any(after, kLegalWords))
+        return M::LegalRep;
+    if (ends_with_any(clause, {"系", "是", "为"}) &&
+        starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人"}))
+        return M::CompanyName;
+    if (ends_with_any(clause, {"总价为", "报价为", "价格为", "金额为", "总价", "报价", "金额", "大写", "小写", "人民币", "￥", "¥"}) ||
+        starts_with_any(after, {"元", "万元"}))
+        return M::Price;
+    return M::Other;
+}
+
+// A name written right before its hint ("四川某有限公司(采购人)") fills the blank already.
+bool written_before(std::string_view before, M m, std::string_view value) {
+    if (!value.empty() && before.ends_with(value)) return true;
+    if (m != M::CompanyName && m != M::Purchaser && m != M::Agency) return false;
+    return ends_with_any(before, {"公司", "院", "局", "厅", "委", "中心", "大学", "学校", "集团", "研究所", "所", "站", "馆",
+                                  "厂", "社", "行", "会", "办", "政府", "街道"});
+}
+
+std::string meaning_name(M m) {
+    switch (m) {
+        case M::CompanyName: return "投标人名称";
+        case M::CreditCode: return "统一社会信用代码";
+        case M::Address: return "地址";
+        case M::LegalRep: return "法定代表人";
+        case M::LegalPost: return "法定代表人职务";
+        case M::Agent: return "授权代表";
+        case M::AgentPost: return "授权代表职务";
+        case M::AgentId: return "被授权人身份证号码";
+        case M::ProjectName: return "项目名称";
+        case M::ProjectCode: return "项目编号";
+        case M::Purchaser: return "采购人";
+        case M::Agency: return "采购代理机构";
+        case M::Addressee: return "致函单位（采购人或代理机构）";
+        case M::Price: return "报价金额";
+        case M::Date: return "日期";
+        case M::Signature: return "签字盖章";
+        default: return "";
+    }
+}
+
+bool is_person(M m) { return m == M::LegalRep || m == M::Agent; }
+M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
+
+// The person a label names, for the posts written under or after it.
+M person_of_label(std::string_view key, bool legal_certificate) {
+    if (util::contains_any(key, {"被授权人", "授权代表", "委托代理人", "代理人", "被委托人"})) return M::Agent;
+    if (util::contains_any(key, kLegalWords)) return M::LegalRep;
+    if (key == "姓名" && legal_certificate) return M::LegalRep;
+    return M::Other;
+}
+
+bool is_post_key(std::string_view key) { return key == "职务" || key == "职位"; }
+
+// One segment of a line: the text between two wide blanks.
+struct Seg {
+    std::string out;    // what is written
+    std::string tail;   // the form's text after its last filled value (a label is read from it)
+    std::string tmpl;   // the form's text of the whole line up to its end, blanks left out
+    bool has_value = false;
+    bool opens_with_note = false;
+    std::string first_note;
+    M gap_after = M::Other;  // meaning of the blank that ends it
+    bool gap_recorded = false;
+};
+
+bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
+bool begins_with_bracket(std::string_view s) { return s.starts_with("(") || s.starts_with("（"); }
+bool begins_closing(std::string_view s) {
+    return starts_with_any(s, {"）", ")", "，", "。", "；", "、", "】", "”", "’", "》", ",", "."});
+}
+bool only_colons(std::string_view s) { return !s.empty() && drop_colons(s).empty(); }
+bool is_label(const Seg& s) { return ends_with_colon(s.tail) && !drop_colons(s.tail).empty(); }
+
+bool date_token(std::string_view s) {
+    for (std::string_view u : {"年", "月", "日", "时", "分"})
+        if (s == u) return true;
+    return false;
+}
+
+// A label written with letter spacing over a cell or line of its own ("投 标 总  价").
+bool spaced_label(const std::vector<Seg>& segs) {
+    if (segs.size() < 2) return false;
+    std::size_t total = 0;
+    bool date = false;
+    for (const auto& s : segs) {
+        if (s.has_value || s.opens_with_note) return false;
+        std::string bare = util::remove_white_space(s.out);
+        const std::size_t n = util::utf8_length(bare);
+        if (n == 0 || n > 3 || util::contains_any(bare, {":", "：", "_"})) return false;
+        for (std::size_t i = 0; i < bare.size();) {
+            const char32_t c = util::utf8_next(bare, i);
+            if (c < 0x3400) return false;  // letters, digits and marks: no spaced label
+        }
+        date = date || date_token(bare);
+        total += n;
+    }
+    return !date && total <= 8;
+}
+
+}  // namespace line_pieces
+
+using namespace line_pieces;
+
+std::vector<BlankMeaning> hint_meanings(std::string_view hint) {
+    std::vector<BlankMeaning> out;
+    for (const auto& p : hint_parts(bare_note(hint))) out.push_back(p.post ? M::Other : p.meaning);
+    return out;
+}
+
+BlankMeaning label_meaning(std::string_view label) {
+    const std::string bare = util::remove_white_space(label);
+    if (bare.empty()) return M::Other;
+    const std::string key = without_notes(bare);
+    if (util::contains_any(key, kOtherParties)) return M::Other;
+    // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") is the company.
+    if (is_bidder_word(key) && seal_note(bare)) return M::CompanyName;
+    // Signatures are the bidder's own; a company name with a signature note is still filled.
+    if (util::contains(key, "签")) return M::Signature;
+    if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
+    if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
+    if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号"})) return M::ProjectCode;
+    if (util::contains(bare, "统一社会信用代码")) return M::CreditCode;
+    if (util::contains_any(key, {"身份证", "证件号"}))
+        return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
+    if (util::contains_any(bare, kLegalWords)) {
+        if (util::contains(bare, "授权")) return util::contains(bare, "授权代表") ? M::Agent : M::Other;
+        if (util::contains_any(key, {"职务", "职位"})) return M::LegalPost;
+        return M::LegalRep;
+    }
+    if (util::contains_any(key, kAgentWords))
+        return util::contains_any(key, {"职务", "职位"}) ? M::AgentPost : M::Agent;
+    if (util::contains(bare, "地址")) return M::Address;
+    if (names_agency(key)) return M::Agency;
+    if (names_purchaser(key)) return util::contains(key, "名称") || util::utf8_length(key) <= 5 ? M::Purchaser : M::Other;
+    if (names_company(key)) return M::CompanyName;
+    if (key == "致") return M::Addressee;
+    if (util::contains_any(key, {"日期", "时间"}) || key == "年月日") return M::Date;
+    if (util::contains_any(key, {"投标总价", "投标报价", "报价", "总价", "单价", "合价", "金额", "大写", "小写", "价格"}))
+        return M::Price;
+    return M::Other;
+}
+
+FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ctx_(ctx) {
+    const std::string t = util::remove_white_space(form_title);
+    legal_certificate_ = util::contains_any(t, kLegalWords) && util::contains_any(t, {"证明", "身份"}) &&
+                         !util::contains_any(t, {"授权", "委托"});
+}
+
+FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
+    auto company = [&](std::string company::CompanyProfile::*field) -> Resolved {
+        if (!ctx_.company) return {std::string(kMissingCompanyValue), O::Placeholder, m};
+        auto v = util::trim_ws((*ctx_.company).*field);
+        if (v.empty()) return {std::string(kMissingCompanyValue), O::Placeholder, m};
+        return {std::string(v), O::Filled, m};
+    };
+    auto fact = [&](std::string_view v, M as) -> Resolved {
+        auto t = util::trim_ws(v);
+        if (t.empty()) return {"", O::NoFact, as};
+        return {std::string(t), O::Filled, as};
+    };
+    auto agent_is_legal = [&] {
+        if (!ctx_.agent || !ctx_.company) return false;
+        auto legal = util::trim_ws(ctx_.company->legal_person);
+        return !legal.empty() && util::remove_white_space(ctx_.agent->name) == util::remove_white_space(legal);
+    };
+    switch (m) {
+        case M::CompanyName: return company(&company::CompanyProfile::name);
+        case M::CreditCode: return company(&company::CompanyProfile::credit_code);
+        case M::Address: return company(&company::CompanyProfile::address);
+        case M::LegalRep: return company(&company::CompanyProfile::legal_person);
+        case M::ProjectName: return fact(ctx_.project_name, m);
+        case M::ProjectCode: return fact(ctx_.project_code, m);
+        case M::Purchaser: return fact(ctx_.purchaser, m);
+        case M::Agency: return fact(ctx_.agency, m);
+        case M::Addressee:
+            if (!util::is_blank(ctx_.purchaser)) return fact(ctx_.purchaser, M::Purchaser);
+            if (!util::is_blank(ctx_.agency)) return fact(ctx_.agency, M::Agency);
+            return {"", O::NoFact, m};
+        case M::Agent:
+        case M::AgentPost: {
+            if (!ctx_.agent || util::is_blank(ctx_.agent->name)) return {"", O::NoAgent, m};
+            if (agent_is_legal()) return {"", O::AgentIsLegal, m};
+            auto v = util::trim_ws(m == M::Agent ? ctx_.agent->name : ctx_.agent->title);
+            if (v.empty()) return {"", O::NotHeld, m};
+            return {std::string(v), O::Filled, m};
+        }
+        case M::AgentId: return {"", O::Sealed, m};
+        case M::Signature:
+        case M::Date:
+        case M::Price: return {"", O::Bidder, m};
+        default: return {"", O::NotHeld, m};
+    }
+}
+
+std::optional<std::string> FormFiller::label_value(std::string_view label) const {
+    const M m = label_meaning(label);
+    if (m == M::Other) return std::nullopt;
+    auto r = resolve(m);
+    if (r.outcome != O::Filled && r.outcome != O::Placeholder) return std::nullopt;
+    return r.value;
+}
+
+void FormFiller::record(std::string before, std::string hint, std::string label, const Resolved& r) {
+    FormBlank b;
+    b.before = std::move(before);
+    b.hint = std::move(hint);
+    b.label = label.empty() ? meaning_name(r.meaning) : std::move(label);
+    b.meaning = r.meaning;
+    b.outcome = r.outcome;
+    if (r.outcome == O::Filled || r.outcome == O::Placeholder) b.value = r.value;
+    blanks_.push_back(std::move(b));
+}
+
+// The work on one line; a friend of the filler for its context, state and record.
+struct LineFill {
+    FormFiller& f;
+    std::vector<Piece> ps;
+    std::string line;  // the form's text of the line, blanks left out
+
+    bool written(const FormFiller::Resolved& r) const { return r.outcome == O::Filled || r.outcome == O::Placeholder; }
+
+    // Step 1: every hint that names a blank, with the drawn blank before it.
+    void hints() {
+        std::vector<Piece> out;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            const Piece& p = ps[i];
+            std::vector<HintPart> parts;
+            if (p.kind == Kind::Note) parts = hint_parts(bare_note(p.text));
+            if (parts.empty()) {
+                out.push_back(p);
+                continue;
+            }
+            const bool gap = !out.empty() && out.back().kind == Kind::Gap;
+            const std::string before = text_before(ps, i);
+            const std::string after = text_after(ps, i + 1);
+            const std::string_view clause = clause_of(before);
+            // Whose name, and a name the company or party words mean elsewhere.
+            M person = M::Other;
+            std::vector<FormFiller::Resolved> rs;
+            for (const auto& part : parts) {
+                M m = part.meaning;
+                if (part.name) m = person_by_context(clause, after, line);
+                if (part.post) m = is_person(person) ? post_of(person) : M::Other;
+                if (m == M::CompanyName && !util::contains_any(bare_note(p.text), kBidderWords)) {
+                    if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
+                    else if (clause.ends_with("参加")) m = M::Purchaser;
+                }
+                if (is_person(m)) person = m;
+                rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
+            }
+            if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
+                out.push_back(p);
+                continue;
+            }
+            if (!gap && written(rs.front()) && written_before(before, rs.front().meaning, rs.front().value)) {
+                out.push_back(p);  // the value stands before its hint already
+                continue;
+            }
+            std::string drawn;
+            if (gap) {
+                drawn = out.back().text;
+                out.pop_back();
+            }
+            // The value: a person with his post, a purchaser with its project.
+            std::string value;
+            bool any = false;
+            for (std::size_t k = 0; k < rs.size(); ++k) {
+                const auto& r = rs[k];
+                std::string v = written(r) ? r.value : std::string(kSixBlanks);
+                any = any || written(r);
+                if (k == 0) {
+                    value = v;
+                } else if (r.meaning == M::ProjectName && rs[k - 1].meaning == M::Purchaser && written(r)) {
+                    value = written(rs[k - 1]) && !r.value.starts_with(rs[k - 1].value) ? rs[k - 1].value + r.value : r.value;
+                } else {
+                    value += "、" + v;
+                }
+            }
+            for (std::size_t k = 0; k < rs.size(); ++k)
+                f.record(before, p.text, rs[k].meaning == M::Other ? bare_note(p.text) : std::string(), rs[k]);
+            Piece v{Kind::Value, drawn + p.text};
+            if (any) {
+                if (after.starts_with("项目") && value.ends_with("项目") && rs.back().meaning == M::ProjectName)
+                    value.resize(value.size() - std::string_view("项目").size());
+                // Two values side by side: the second in brackets, as the form's hint was.
+                if (!out.empty() && out.back().kind == Kind::Value && out.back().filled) value = "（" + value + "）";
+                v.out = value;
+                v.filled = true;
+            } else {
+                v.out = (gap ? std::string(kSixBlanks) : std::string()) + p.text;
+            }
+            out.push_back(std::move(v));
+            // Blank space drawn after the hint, before the sentence goes on, is the same blank.
+            if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
+                !ends_with_colon(ps[i + 2].text))
+                ++i;
+        }
+        ps = std::move(out);
+    }
+
+    // Step 2: drawn blanks inside a sentence, by the words around them.
+    void context() {
+        for (std::size_t i = 1; i + 1 < ps.size(); ++i) {
+            Piece& g = ps[i];
+            if (g.kind != Kind::Gap) continue;
+            const Piece& prev = ps[i - 1];
+            const Piece& next = ps[i + 1];
+            if (prev.kind == Kind::Text && ends_with_colon(prev.text)) continue;  // a label's blank
+            if (next.kind != Kind::Text) continue;
+            const std::string before = text_before(ps, i);
+            const std::string after = text_after(ps, i + 1);
+            g.gap_meaning = gap_by_context(before, after);
+            if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
+            auto r = f.resolve(g.gap_meaning);
+            f.record(before, "", "", r);
+            if (!written(r)) {
+                g.recorded = true;
+                continue;
+            }
+            std::string value = r.value;
+            if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目"))
+                value.resize(value.size() - std::string_view("项目").size());
+            g = Piece{Kind::Value, g.text, value};
+            g.filled = true;
+        }
+    }
+
+    std::vector<Seg> segments() const {
+        std::vector<Seg> segs;
+        Seg cur;
+        bool open = false;
+        std::string tmpl;
+        auto close = [&](M gap, bool recorded) {
+            if (!open) return;
+            cur.gap_after = gap;
+            cur.gap_recorded = recorded;
+            cur.tmpl = tmpl;
+            segs.push_back(std::move(cur));
+            cur = Seg{};
+            open = false;
+        };
+        for (const auto& p : ps) {
+            if (p.kind == Kind::Gap) {
+                close(p.gap_meaning, p.recorded);
+                continue;
+            }
+            // A note written right after a label's colon is a segment of its own.
+            if (p.kind == Kind::Note && open && !cur.has_value && is_label(cur)) close(M::Other, false);
+            if (!open) {
+                open = true;
+                cur.opens_with_note = p.kind == Kind::Note || begins_with_bracket(p.kind == Kind::Value ? p.out : p.text);
+                if (p.kind == Kind::Note) cur.first_note = p.text;
+            }
+            tmpl += p.text;
+            if (p.kind == Kind::Value) {
+                cur.out += p.out;
+                cur.has_value = true;
+                cur.tail.clear();
+            } else {
+                cur.out += p.text;
+                cur.tail += p.text;
+            }
+        }
+        close(M::Other, false);
+        return segs;
+    }
+
+    // The label blank after segment `s`: its meaning, with the note that follows it
+    // and the people named on this line and the one above.
+    M label_blank(std::string_view label, const Seg* next, std::size_t& posts) {
+        M m = label_meaning(label);
+        const std::string key = without_notes(util::remove_white_space(label));
+        if (next && next->opens_with_note && !next->first_note.empty()) {
+            M with_note = label_meaning(std::string(label) + next->first_note);
+            if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
+        }
+        if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
+        if (m == M::Other && is_post_key(key)) {
+            M person = M::Other;
+            if (!f.persons_here_.empty()) person = f.persons_here_.back();
+            else if (!f.persons_above_.empty()) person = f.persons_above_[std::min(posts, f.persons_above_.size() - 1)];
+            ++posts;
+            if (person != M::Other) m = post_of(person);
+        }
+        if (M p = person_of_label(key, f.legal_certificate_); p != M::Other && !is_post_key(key) &&
+                                                              m != M::AgentPost && m != M::LegalPost)
+            f.persons_here_.push_back(p);
+        return m;
+    }
+
+    // Step 3: labels and the blanks left, segment by segment.
+    std::string write() {
+        std::vector<Seg> segs = segments();
+        // "地" + "址：" → "地址：": labels written with letter spacing.
+        std::vector<Seg> merged;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (i + 1 < segs.size() && !segs[i].has_value && !segs[i + 1].has_value &&
+                util::utf8_length(segs[i].out) == 1 && util::utf8_length(segs[i + 1].out) <= 8 &&
+                ends_with_colon(segs[i + 1].out)) {
+                Seg m = segs[i + 1];
+                m.out = segs[i].out + m.out;
+                m.tail = segs[i].tail + m.tail;
+                merged.push_back(std::move(m));
+                ++i;
+            } else {
+                merged.push_back(std::move(segs[i]));
+            }
+        }
+        segs = std::move(merged);
+        if (spaced_label(segs)) {
+            std::vector<std::string> words;
+            for (const auto& s : segs) words.push_back(s.out);
+            return util::join(words, " ");
+        }
+
+        std::string out;
+        std::size_t posts = 0;
+        bool date_seen = false;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            const Seg& seg = segs[i];
+            out += seg.out;
+            const Seg* next = i + 1 < segs.size() ? &segs[i + 1] : nullptr;
+            if (is_label(seg)) {
+                const std::string label = label_of(seg.tail);
+                const M m = label_blank(label, next, posts);
+                auto r = f.resolve(m);
+                const bool has = written(r) && m != M::Other;
+                const std::string name = util::remove_white_space(without_notes(label));
+                date_seen = date_seen || m == M::Date || m == M::Signature;
+                if (next && only_colons(next->out)) {
+                    // "致：____：": the blank stands between the two colons.
+                    out += has ? r.value : std::string(kTenBlanks);
+                    f.record(seg.tmpl, "", name, r);
+                } else if (next) {
+                    bool underscores = false;
+                    if (has) out += r.value;
+                    else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note) {
+                        out += kTenBlanks;
+                        underscores = true;
+                    }
+                    if (has || underscores || m == M::Date) f.record(seg.tmpl, "", name, r);
+                    if (!next->opens_with_note && !begins_closing(next->out) && (!underscores || is_label(*next)))
+                        out += kWideSpace;
+                } else if (has) {
+                    out += r.value;
+                    f.record(seg.tmpl, "", name, r);
+                } else {
+                    std::string_view before = drop_colons(seg.tail);
+                    bool introduces = util::contains_any(before, {"，", "。", "《"});
+                    for (std::string_view w : {"如下", "以下", "承诺", "注明", "附件", "条件", "说明", "内容"})
+                        if (label.ends_with(w)) introduces = true;
+                    // A numbered sentence that ends in a colon leads into the lines below it.
+                    if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
+                    if (!introduces) {
+                        out += kTenBlanks;
+                        f.record(seg.tmpl, "", name, r);
+                    }
+                }
+            } else if (next) {
+                if (only_colons(next->out)) continue;
+                const bool short_pair = util::utf8_length(seg.out) <= 2 && util::utf8_length(next->out) <= 2 &&
+                                        !has_text_mark(seg.out) && !has_text_mark(next->out);
+                if (!next->opens_with_note && short_pair) {
+                    out += kWideSpace;  // 年　　月　　日: spacing kept, no blank drawn
+                    if (!date_seen && (date_token(util::remove_white_space(next->out)))) {
+                        date_seen = true;
+                        f.record(seg.tmpl, "", "日期", f.resolve(M::Date));
+                    }
+                } else if (!next->opens_with_note && is_label(*next) && !seg.has_value &&
+                           seg.gap_after == M::Other && (seg.opens_with_note || ends_with_colon(seg.out))) {
+                    out += kWideSpace;  // between one field and the next label
+                } else {
+                    out += kSixBlanks;
+                    if (!seg.gap_recorded) {
+                        const M m = seg.gap_after;
+                        std::string name = m == M::Other ? snippet(seg.tmpl) + "____" : "";
+                        f.record(seg.tmpl, "", std::move(name), f.resolve(m));
+                    }
+                }
+            }
+        }
+        return out;
+    }
+};
+
+std::string FormFiller::line(std::string_view text) {
+    LineFill lf{*this, tokenize(text), {}};
+    for (const auto& p : lf.ps)
+        if (p.kind != Kind::Gap) lf.line += p.text;
+    lf.hints();
+    lf.context();
+    std::string out = lf.write();
+    if (!persons_here_.empty()) persons_above_ = std::move(persons_here_);
+    persons_here_.clear();
+    return out;
+}
+
+std::string FormFiller::table_row(const std::vector<std::string>& cells) {
+    std::vector<std::string> out = cells;
+    for (std::size_t i = 0; i < cells.size();) {
+        if (cells[i].empty()) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < cells.size() && cells[i + 1].empty()) {
+            const std::string label(drop_colons(cells[i]));
+            const M m = label_meaning(label);
+            auto r = resolve(m);
+            if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
+                out[i + 1] = r.value;
+                record(label, "", util::remove_white_space(without_notes(label)), r);
+                i += 2;
+                continue;
+            }
+        }
+        out[i] = line(cells[i]);
+        ++i;
+    }
+    std::string html = "<tr>";
+    for (const auto& c : out) html += form_cell_html(c);
+    return html + "</tr>";
+}
+
+std::string FormFiller::table_rows(const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty()) return {};
+    std::string html = table_row(rows[0]);
+    if (rows.size() < 2) return html;
+    // A header row naming the bidder's columns: its first data row takes them.
+    const auto& head = rows[0];
+    std::size_t named = 0;
+    for (const auto& c : head) named += !c.empty();
+    std::vector<std::string> first = rows[1];
+    std::vector<bool> given(first.size(), false);
+    if (named >= 3 && named == head.size()) {
+        for (std::size_t c = 0; c < head.size() && c < first.size(); ++c) {
+            if (!first[c].empty()) continue;
+            const M m = label_meaning(head[c]);
+            if (m == M::Price) {
+                record(head[c], "", util::remove_white_space(without_notes(head[c])), resolve(m));
+                continue;
+            }
+            if (m != M::CompanyName && m != M::CreditCode && m != M::Address && m != M::LegalRep &&
+                m != M::ProjectName && m != M::ProjectCode)
+                continue;
+            auto r = resolve(m);
+            record(head[c], "", util::remove_white_space(without_notes(head[c])), r);
+            first[c] = r.value;
+            given[c] = true;
+        }
+    }
+    if (std::find(given.begin(), given.end(), true) == given.end()) {
+        html += table_row(rows[1]);
+    } else {
+        std::vector<std::string> rest;
+        html += "<tr>";
+        for (std::size_t c = 0; c < first.size(); ++c) {
+            if (given[c]) html += form_cell_html(first[c]);
+            else html += form_cell_html(first[c].empty() ? first[c] : line(first[c]));
+        }
+        html += "</tr>";
+    }
+    for (std::size_t r = 2; r < rows.size(); ++r) html += table_row(rows[r]);
+    return html;
+}
+
+std::string chapter_note(std::string_view form_title, const std::vector<FormBlank>& blanks, const FormContext& ctx) {
+    std::vector<std::string> filled, placeholder, no_fact, not_held;
+    bool no_agent = false, agent_is_legal = false, sealed = false, price = false, bidder = false;
+    auto add = [](std::vector<std::string>& list, const std::string& name) {
+        if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    };
+    for (const auto& b : blanks) {
+        const std::string named = meaning_name(b.meaning);
+        switch (b.outcome) {
+            case O::Filled: add(filled, named.empty() ? b.label : named); break;
+            case O::Placeholder: add(placeholder, named); break;
+            case O::NoFact: add(no_fact, named); break;
+            case O::NoAgent: no_agent = true; break;
+            case O::AgentIsLegal: agent_is_legal = true; break;
+            case O::Sealed: sealed = true; break;
+            case O::Bidder:
+                bidder = true;
+                price = price || b.meaning == M::Price;
+                break;
+            case O::NotHeld: add(not_held, named.empty() ? b.label : named); break;
+        }
+    }
+    std::string note = "本章按招标文件「" + std::string(form_title) + "」的格式原样套用，";
+    if (filled.empty()) note += "没有能从项目信息、企业信息库或项目班子填入的空。";
+    else note += "已填入" + util::join(filled, "、") + "。";
+    if (!placeholder.empty())
+        note += "企业信息库里缺" + util::join(placeholder, "、") + "，已写「" + std::string(kMissingCompanyValue) + "」。";
+    const std::string legal = ctx.company ? util::trim_ws_copy(ctx.company->legal_person) : std::string();
+    if (no_agent)
+        note += "授权代表没有填：项目班子里没有指派授权代表（岗位「授权代表」或「被授权人」）" +
+                (legal.empty() ? std::string() : "，法定代表人" + legal + "不能做自己的代理人") +
+                "；请在「项目班子」里指派后重新生成本章。";
+    if (agent_is_legal)
+        note += "授权代表没有填：项目班子指派的授权代表" + (ctx.agent ? ctx.agent->name : std::string()) +
+                "就是法定代表人，不能自己授权自己；请改派其他在职人员后重新生成本章。";
+    if (!no_fact.empty()) note += util::join(no_fact, "、") + "没有填：项目信息和招标文件的解析结果里都没有。";
+    if (sealed) note += "被授权人身份证号码没有填：人员库里的身份证号加密保存，不写进标书正文。";
+    if (!not_held.empty()) note += "留空待填：" + util::join(not_held, "、") + "（项目、企业信息库和项目班子里没有）。";
+    if (bidder || price) note += std::string("签字、盖章、日期") + (price ? "、金额" : "") + "请在打印稿上填写。";
+    return note;
+}
+
+}  // namespace telka_desktop_lib::store::formtpl

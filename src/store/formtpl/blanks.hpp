@@ -1,0 +1,114 @@
+// The blanks of a tender form: where they are and what each one asks for.
+//
+// A form line is text, drawn blanks (runs of underscores, wide spaces) and
+// bracketed notes. A blank takes its meaning from its hint ("（投标人名称）",
+// "（姓名）", "(授权代表姓名、职务)"), from the label before it ("地址：",
+// "（项目编号：____）", "致：____"), or from the words around it ("根据贵方为____项目的",
+// "____（姓名）系____的法定代表人", "授权____为我方代理人"). It is filled from the
+// project (name, number, purchaser or agency), the bidding company (name,
+// credit code, legal representative, address) and the project team (the
+// authorised agent); a filled value replaces the drawn blank, underscores
+// included. Every blank seen is recorded with what was written or why it was
+// left, and the chapter's note is made from that record.
+//
+//   FormFiller f(ctx, "法定代表人授权委托书");
+//   for (line : form lines) html += f.line(line);   // or f.table(rows)
+//   std::string note = chapter_note("法定代表人授权委托书", f.blanks(), ctx);
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/formtpl/fill.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+enum class BlankMeaning : std::uint8_t {
+    Other,          // no value of ours (telephone, bank account, …)
+    CompanyName,
+    CreditCode,
+    Address,
+    LegalRep,       // the legal representative's name
+    LegalPost,      // the legal representative's post
+    Agent,          // the authorised agent's name
+    AgentPost,
+    AgentId,        // the agent's identity card number
+    PersonDetail,   // sex, age, identity number of the legal representative
+    ProjectName,
+    ProjectCode,
+    Purchaser,
+    Agency,
+    Addressee,      // the letter's addressee: the purchaser, else the agency
+    Signature,      // a signature or seal
+    Date,
+    Price,          // an amount the bidder quotes
+};
+
+enum class BlankOutcome : std::uint8_t {
+    Filled,
+    Placeholder,   // the company record lacks it: "（请在企业信息库维护）" written
+    Bidder,        // signature, seal, date or amount: the bidder's own
+    NotHeld,       // no record holds it
+    NoAgent,       // the project team names no authorised agent
+    AgentIsLegal,  // the team's agent is the legal representative himself
+    Sealed,        // an identity number: kept sealed in the staff records
+    NoFact,        // the project and its parsed tender do not state it
+};
+
+struct FormBlank {
+    std::string before;  // the form's text before it on its line (blanks left out); a table column's header
+    std::string hint;    // the bracketed hint naming it, "" when none
+    std::string label;   // what the chapter's note calls it
+    BlankMeaning meaning = BlankMeaning::Other;
+    BlankOutcome outcome = BlankOutcome::NotHeld;
+    std::string value;   // what was written in it; "" when left
+};
+
+// The meaning of a hint's words ("投标人名称", "授权代表姓名、职务"), in order;
+// empty when the words are no fill hint ("盖章", "大写").
+std::vector<BlankMeaning> hint_meanings(std::string_view hint);
+// The meaning of a label ("投标人名称（盖章）", "地    址", "致"); people's posts
+// and a bare "姓名" are decided by the form, so they are Other here.
+BlankMeaning label_meaning(std::string_view label);
+
+class FormFiller {
+public:
+    explicit FormFiller(const FormContext& ctx, std::string_view form_title = {});
+
+    // One line of the form, filled (plain text).
+    std::string line(std::string_view text);
+    // One table row as HTML ("<tr>…</tr>"), its cells filled.
+    std::string table_row(const std::vector<std::string>& cells);
+    // A table's rows as HTML rows: a first row of column headers fills its
+    // first data row's empty cells under the columns it names (供应商地址,
+    // 统一社会信用代码).
+    std::string table_rows(const std::vector<std::vector<std::string>>& rows);
+
+    const std::vector<FormBlank>& blanks() const { return blanks_; }
+    // The value a label asks for, when the records hold it (or the company's placeholder).
+    std::optional<std::string> label_value(std::string_view label) const;
+
+private:
+    struct Resolved {
+        std::string value;
+        BlankOutcome outcome;
+        BlankMeaning meaning;
+    };
+    Resolved resolve(BlankMeaning m) const;
+    void record(std::string before, std::string hint, std::string label, const Resolved& r);
+
+    const FormContext& ctx_;
+    bool legal_certificate_ = false;  // the form certifies the legal representative
+    std::vector<BlankMeaning> persons_above_, persons_here_;
+    std::vector<FormBlank> blanks_;
+
+    friend struct LineFill;
+};
+
+// The chapter's note: what was filled, which blanks were left and why.
+std::string chapter_note(std::string_view form_title, const std::vector<FormBlank>& blanks, const FormContext& ctx);
+
+}  // namespace telka_desktop_lib::store::formtpl

@@ -1,0 +1,216 @@
+// The blanks of tender forms in the shapes buyers draw them: each blank's
+// meaning from its hint, its label or the words around it, filled from the
+// project, the company and the project team's authorised agent; the record of
+// what was left and why, and the chapter's note made from it.
+#include <gtest/gtest.h>
+
+#include "store/formtpl/blanks.hpp"
+
+namespace formtpl_blanks_test {
+
+namespace formtpl = telka_desktop_lib::store::formtpl;
+using formtpl::BlankMeaning;
+using formtpl::BlankOutcome;
+using telka_desktop_lib::store::company::CompanyProfile;
+
+const std::string kWide = "\u3000\u3000";
+const std::string kTen = "__________";
+const std::string kSix = "______";
+
+formtpl::FormContext full() {
+    CompanyProfile co;
+    co.name = "甲科技有限公司";
+    co.legal_person = "张三";
+    co.credit_code = "91330100MA2B3C4D5E";
+    co.address = "杭州市西湖区文三路100号";
+    formtpl::FormContext ctx;
+    ctx.project_name = "实验设备采购项目";
+    ctx.project_code = "ZJ-2026-07";
+    ctx.company = co;
+    ctx.purchaser = "乙医院";
+    ctx.agency = "丙招标有限公司";
+    ctx.agent = formtpl::FormPerson{"李四", "销售经理"};
+    return ctx;
+}
+
+struct Case {
+    std::string line, want;
+};
+
+// Each row one shape of its class, as the tenders print it.
+TEST(FormBlanks, EachBlankTakesItsMeaning) {
+    const Case cases[] = {
+        // From a hint, with or without a blank drawn before it.
+        {"（项目编号：_____     __），_______                    __（投标人名称）在线提交投标文件",
+         "（项目编号：ZJ-2026-07），甲科技有限公司在线提交投标文件"},
+        {"（供应商全称）参加贵方组织的（项目名称）（招标项目编号）招标的有关活动",
+         "甲科技有限公司参加贵方组织的实验设备采购项目（ZJ-2026-07）招标的有关活动"},
+        {"（采购人单位名称）：", "乙医院："},
+        {"致：    （采购代理机构）：", "致：丙招标有限公司："},
+        {"（采购人）、（采购代理机构）：", "乙医院、丙招标有限公司："},
+        {"以我方的名义参加   （采购单位，项目名称）   项目的投标活动", "以我方的名义参加乙医院实验设备采购项目的投标活动"},
+        {"本人系                             (供应商名称)的法定代表人/单位负责人。",
+         "本人系甲科技有限公司的法定代表人/单位负责人。"},
+        {"本授权声明：      (供应商名称)     (法定代表人/单位负责人姓名、职务)授权      (授权代表姓名、职务)为我方“"
+         "      (项目名称)”(项目编号：      )采购项目活动的授权代表",
+         "本授权声明：甲科技有限公司（张三、" + kSix + "）授权李四、销售经理为我方“实验设备采购项目”(项目编号：ZJ-2026-07)"
+         "采购项目活动的授权代表"},
+        {"【招标编号：（采购编号）】", "【招标编号：ZJ-2026-07】"},
+        // （姓名）: the legal representative before 系 … 的法定代表人, the agent after 授权 / 委托.
+        {"我_______     __（姓名）系_______     __（投标人名称）的法定代表人，现授权委托本单位在职职工     （姓名）以我方的名义参加",
+         "我张三系甲科技有限公司的法定代表人，现授权委托本单位在职职工李四以我方的名义参加"},
+        {"我      _（姓名）系             __（供应商名称）的法定代表人", "我张三系甲科技有限公司的法定代表人"},
+        {"现委托          （姓名）为我方代理人", "现委托李四为我方代理人"},
+        // From the words around a blank that has no hint.
+        {"根据贵方为                             项目的招标公告/投标邀请书", "根据贵方为实验设备采购项目的招标公告/投标邀请书"},
+        {"致：_______     __：", "致：乙医院："},
+        {"授权____为我方代理人", "授权李四为我方代理人"},
+        {"兹证明______同志系我单位法定代表人", "兹证明张三同志系我单位法定代表人"},
+        {"本人系______的法定代表人", "本人系甲科技有限公司的法定代表人"},
+        // Underscores beside a filled value go; a seal after the bidder's label is the company's.
+        {"投标人名称:__________（盖章）_________", "投标人名称:甲科技有限公司（盖章）"},
+        {"投标人：      （盖章）", "投标人：甲科技有限公司（盖章）"},
+        {"供应商：                    （盖单位公章或电子签章）", "供应商：甲科技有限公司（盖单位公章或电子签章）"},
+        {"地址：__________        _____        邮编：__________", "地址：杭州市西湖区文三路100号" + kWide + "邮编：" + kTen},
+        {"供应商全称（盖单位公章或电子签章）：", "供应商全称（盖单位公章或电子签章）：甲科技有限公司"},
+        {"所在单位：", "所在单位：甲科技有限公司"},
+        // Blanks no record fills stay drawn.
+        {"投标总价为           。", "投标总价为" + kSix + "。"},
+        {"3.投标有效期自开标日起 ______个日。", "3.投标有效期自开标日起" + kSix + "个日。"},
+        {"被授权人：  （签字或盖章）        法定代表人： （签字或盖章）",
+         "被授权人：" + kTen + "（签字或盖章）" + kWide + "法定代表人：" + kTen + "（签字或盖章）"},
+        {"日期:_____年___月___日", "日期:" + kWide + "年" + kWide + "月" + kWide + "日"},
+        // Not blanks: a spaced label, a name written before its hint, other parties' names, a lead-in.
+        {"投 标 总  价", "投 标 总 价"},
+        {"四川星海视听新媒体有限公司(采购人)：", "四川星海视听新媒体有限公司(采购人)："},
+        {"（联合体所有成员名称）自愿组成一个联合体", "（联合体所有成员名称）自愿组成一个联合体"},
+        {"制造商为（企业名称），从业人员", "制造商为（企业名称），从业人员"},
+        {"分包供应商名称：", "分包供应商名称：" + kTen},
+        {"7.与本投标有关的一切正式往来信函请寄：", "7.与本投标有关的一切正式往来信函请寄："},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+}
+
+// A post written under the people it belongs to, column by column, or after a name on its line.
+TEST(FormBlanks, PostsFollowTheirPerson) {
+    const auto ctx = full();
+    formtpl::FormFiller f(ctx, "法定代表人授权委托书");
+    f.line("被授权人：  （签字或盖章）        法定代表人： （签字或盖章）");
+    EXPECT_EQ(f.line("职务：       职务：      "), "职务：销售经理" + kWide + "职务：" + kTen);
+    f.line("被授权人姓名：");
+    EXPECT_EQ(f.line("职        务："), "职务：销售经理");
+    EXPECT_EQ(f.line("被授权人身份证号码："), "被授权人身份证号码：" + kTen);
+    // In the legal representative's certificate a bare 姓名 is his.
+    formtpl::FormFiller cert(ctx, "法定代表人/单位负责人证明书");
+    EXPECT_EQ(cert.line("姓    名：          性别：     年龄：     职务："),
+              "姓名：张三" + kWide + "性别：" + kTen + kWide + "年龄：" + kTen + kWide + "职务：" + kTen);
+    std::vector<BlankMeaning> got;
+    for (const auto& b : cert.blanks()) got.push_back(b.meaning);
+    EXPECT_EQ(got, (std::vector<BlankMeaning>{BlankMeaning::LegalRep, BlankMeaning::Other, BlankMeaning::Other,
+                                              BlankMeaning::LegalPost}));
+}
+
+// The agent is never the legal representative: without an agent, or with the
+// legal representative named as one, the blank stays and the note says why.
+TEST(FormBlanks, TheAgentIsNeverTheLegalRepresentative) {
+    const std::string line = "我____（姓名）系____（投标人名称）的法定代表人，现授权委托本单位在职职工____（姓名）以我方的名义参加";
+    struct AgentCase {
+        std::optional<formtpl::FormPerson> agent;
+        std::string want;
+        BlankOutcome outcome;
+        std::string note;
+    } cases[] = {
+        {std::nullopt, "我张三系甲科技有限公司的法定代表人，现授权委托本单位在职职工" + kSix + "（姓名）以我方的名义参加",
+         BlankOutcome::NoAgent,
+         "授权代表没有填：项目班子里没有指派授权代表（岗位「授权代表」或「被授权人」），法定代表人张三不能做自己的代理人；"
+         "请在「项目班子」里指派后重新生成本章。"},
+        {formtpl::FormPerson{" 张三 ", "总经理"},
+         "我张三系甲科技有限公司的法定代表人，现授权委托本单位在职职工" + kSix + "（姓名）以我方的名义参加",
+         BlankOutcome::AgentIsLegal,
+         "授权代表没有填：项目班子指派的授权代表 张三 就是法定代表人，不能自己授权自己；请改派其他在职人员后重新生成本章。"},
+        {formtpl::FormPerson{"李四", ""}, "我张三系甲科技有限公司的法定代表人，现授权委托本单位在职职工李四以我方的名义参加",
+         BlankOutcome::Filled, ""},
+    };
+    for (const auto& c : cases) {
+        auto ctx = full();
+        ctx.agent = c.agent;
+        formtpl::FormFiller f(ctx, "法定代表人授权委托书");
+        EXPECT_EQ(f.line(line), c.want);
+        ASSERT_EQ(f.blanks().size(), 3u);
+        EXPECT_EQ(f.blanks()[2].meaning, BlankMeaning::Agent);
+        EXPECT_EQ(f.blanks()[2].outcome, c.outcome);
+        const std::string note = formtpl::chapter_note("法定代表人授权委托书", f.blanks(), ctx);
+        if (c.note.empty()) EXPECT_EQ(note.find("授权代表没有填"), std::string::npos) << note;
+        else EXPECT_NE(note.find(c.note), std::string::npos) << note;
+    }
+}
+
+// The note names what was filled and which blanks were left, and why; it never
+// claims a fill that did not happen.
+TEST(FormBlanks, TheNoteSaysWhatWasFilledAndWhatWasLeft) {
+    auto ctx = full();
+    ctx.purchaser.clear();
+    ctx.agency.clear();
+    ctx.company->address.clear();
+    formtpl::FormFiller f(ctx, "投标函");
+    for (const char* l : {"致：_______     __：", "根据贵方为          项目的招标公告", "投标总价为      。", "地址：     邮编：",
+                          "被授权人身份证号码：", "日期：  年  月  日"})
+        f.line(l);
+    EXPECT_EQ(formtpl::chapter_note("投标函", f.blanks(), ctx),
+              "本章按招标文件「投标函」的格式原样套用，已填入项目名称。企业信息库里缺地址，已写「（请在企业信息库维护）」。"
+              "致函单位（采购人或代理机构）没有填：项目信息和招标文件的解析结果里都没有。"
+              "被授权人身份证号码没有填：人员库里的身份证号加密保存，不写进标书正文。留空待填：邮编（项目、企业信息库和项目班子里没有）。"
+              "签字、盖章、日期、金额请在打印稿上填写。");
+    formtpl::FormFiller none(ctx, "承诺书");
+    none.line("我方承诺如下：");
+    EXPECT_EQ(formtpl::chapter_note("承诺书", none.blanks(), ctx),
+              "本章按招标文件「承诺书」的格式原样套用，没有能从项目信息、企业信息库或项目班子填入的空。");
+}
+
+// A header row that names the bidder's columns fills its first data row; a
+// spaced label row stays a label.
+TEST(FormBlanks, TableColumnsNamedByTheirHeader) {
+    const auto ctx = full();
+    formtpl::FormFiller f(ctx, "开标一览表");
+    const std::string html = f.table_rows({{"序号", "设备名称", "投标总价（元）", "供应商地址", "统一社会信用代码", "备注"},
+                                           {"", "", "", "", "", ""},
+                                           {"", "", "", "", "", ""},
+                                           {"投 标 总  价", "", "", "", "", ""}});
+    EXPECT_EQ(html,
+              "<tr><td>序号</td><td>设备名称</td><td>投标总价（元）</td><td>供应商地址</td><td>统一社会信用代码</td><td>备注</td></tr>"
+              "<tr><td></td><td></td><td></td><td>杭州市西湖区文三路100号</td><td>91330100MA2B3C4D5E</td><td></td></tr>"
+              "<tr><td></td><td></td><td></td><td></td><td></td><td></td></tr>"
+              "<tr><td>投 标 总 价</td><td></td><td></td><td></td><td></td><td></td></tr>");
+    // A row of label and value pairs keeps the row-wise filling; values already written stay.
+    formtpl::FormFiller g(ctx, "报价表");
+    EXPECT_EQ(g.table_rows({{"项目名称", "", "项目编号", ""}, {"投标人名称", "某某公司"}}),
+              "<tr><td>项目名称</td><td>实验设备采购项目</td><td>项目编号</td><td>ZJ-2026-07</td></tr>"
+              "<tr><td>投标人名称</td><td>某某公司</td></tr>");
+}
+
+TEST(FormBlanks, HintWords) {
+    struct HintCase {
+        std::string hint;
+        std::vector<BlankMeaning> want;
+    } cases[] = {
+        {"（投标人名称）", {BlankMeaning::CompanyName}},
+        {"(供应商 名称)", {BlankMeaning::CompanyName}},
+        {"（投标人的名称）", {BlankMeaning::CompanyName}},
+        {"（姓名）", {BlankMeaning::Other}},
+        {"（项目名称）", {BlankMeaning::ProjectName}},
+        {"（招标项目编号）", {BlankMeaning::ProjectCode}},
+        {"(授权代表姓名、职务)", {BlankMeaning::Agent, BlankMeaning::Other}},
+        {"(法定代表人/单位负责人姓名、职务)", {BlankMeaning::LegalRep, BlankMeaning::Other}},
+        {"（采购单位，项目名称）", {BlankMeaning::Purchaser, BlankMeaning::ProjectName}},
+        {"（采购代理机构）", {BlankMeaning::Agency}},
+        {"（盖章）", {}},
+        {"（大写）", {}},
+        {"（签字或盖章）", {}},
+        {"（联合体成员名称）", {}},
+        {"（职务）", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formtpl::hint_meanings(c.hint), c.want) << c.hint;
+}
+
+}  // namespace formtpl_blanks_test
