@@ -65,7 +65,9 @@ class FakeModel(FakeChat):
             time.sleep(FakeModel.delay)
             answer = FakeModel.answer
         if req.get("stream") and FakeModel.stream_gap:
-            self.stream_pieces([FIRST_HALF, SECOND_HALF], FakeModel.stream_gap)
+            # Cut inside a tag, as a stream may be.
+            self.stream_pieces([f"<h2>第1章 总体概述</h2><p>{FIRST_HALF}</p><p class=\"x", f"\">{SECOND_HALF}</p>"],
+                               FakeModel.stream_gap)
             return None
         return answer
 
@@ -177,7 +179,8 @@ class WritingTools(WindowTest, unittest.TestCase):
 
     def test_1_wizard_generates_then_opens_the_editor(self):
         self.use_project(self.goods)
-        FakeModel.answer = "向导写出的技术方案正文。"
+        FakeModel.answer = "<h2>技术方案</h2>" + "".join(f"<p class=\"p{i}\">向导写出的技术方案正文。</p>" for i in range(40))
+        self.addCleanup(setattr, FakeModel, "answer", "扩写后的段落。")
         self.reload_at("/bid/generate")
         self.d.wait_text("已解析出 1 条评分点", 20)
         self.click_text("下一步")
@@ -188,6 +191,9 @@ class WritingTools(WindowTest, unittest.TestCase):
         wait_until(lambda: "/bid/editor" in self.d.url(), 90, what="the editor after generation")
         wait_until(lambda: "向导写出的技术方案正文" in self.body_plain(), 30, what="the generated body")
         self.assertIn("向导写出的技术方案正文", self.stored(self.doc(self.goods)["id"]))
+        # The progress card ended with the job: nothing of the stream is left above the body.
+        self.assertFalse(self.d.js("return !!document.querySelector('[data-testid=gen-card], [data-testid=gen-progress]');"))
+        self.assertNotIn('class="p', self.d.body_text())
 
     def test_2_works_project_wizard_opens_the_long_dialog(self):
         self.use_project(self.works)
@@ -215,8 +221,11 @@ class WritingTools(WindowTest, unittest.TestCase):
         self.click_text("生成大纲 1", ".ant-segmented-item-label")
         FakeModel.stream_gap = 6.0
         self.d.js("document.querySelector('[data-testid=outline-list] button[aria-label=只重新生成这一章]').click();")
-        wait_until(lambda: FIRST_HALF in (self.d.js("return (document.querySelector('[data-testid=gen-card] .gen-live')||{}).textContent || '';") or ""),
-                   30, what="the first half in the card")
+        live = wait_until(lambda: (lambda t: FIRST_HALF in t and t)(
+            self.d.js("return (document.querySelector('[data-testid=gen-card] .gen-live')||{}).textContent || '';") or ""),
+            30, what="the first half in the card")
+        # The words, not the markup (the stream stopped inside a tag).
+        self.assertEqual(live, f"第1章 总体概述\n{FIRST_HALF}")
         self.assertFalse(self.editable_now())
         self.click_text("停止生成", "[data-testid=gen-card] button")
         wait_until(self.editable_now, 15, what="editable after the stop")

@@ -30,6 +30,7 @@ import { SelectionBar } from "./editor/SelectionBar";
 import { VersionDrawer, type SnapshotRow } from "./editor/VersionDrawer";
 import { OutlinePane, parseOutline, type OutlineEntry } from "./editor/OutlinePane";
 import { LongGenBanner, useLongLock } from "./editor/longgen/LongGenBanner";
+import { GenProgressCard } from "./editor/GenProgress";
 import { LongGenDialog } from "./editor/longgen/LongGenDialog";
 import { useAutomationCrash } from "./editor/automationCrash";
 import { PageMarks } from "./editor/pageMarks";
@@ -824,17 +825,7 @@ export default function EditorPage() {
           }
         />
       )}
-      {(genRunning || gen.state.live) && gen.state.total > 0 && (
-        <Card size="small" style={{ marginBottom: 12 }} data-testid="gen-card">
-          <Space>
-            <span>{`第 ${gen.state.index}/${gen.state.total} 章 · ${gen.state.title}`}</span>
-            {genRunning && <Button size="small" danger onClick={() => gen.cancel()}>停止生成</Button>}
-          </Space>
-          <Progress percent={Math.round(gen.state.percent)} size="small" />
-          <div style={{ fontSize: 12 }}>{gen.state.message}{gen.state.doneCount > 0 ? ` · 已写入 ${gen.state.doneCount} 章` : ""}</div>
-          <pre className="gen-live">{gen.state.live.slice(-800)}</pre>
-        </Card>
-      )}
+      <GenProgressCard job={gen.state} onStop={() => void gen.cancel()} testId="gen-card" />
       <LongGenBanner status={long.follower.status} onOpen={() => setLongOpen(true)} />
       <Row gutter={[12, 12]} wrap={stacked} className={`bid-editor-cols${stacked ? " bid-editor-stacked" : ""}`}>
         {showOutline && (

@@ -6,7 +6,8 @@ import { bidApi, tenderApi } from "../api";
 import { NoProjectHint } from "../NoProjectHint";
 import { coverageState, isUnsettled } from "../shared/coverage";
 import { ErrorAlert } from "../shared/ErrorAlert";
-import { genJobStore, useGenJob, type GenJob } from "../stores/genJobStore";
+import { genJobStore, useGenJob } from "../stores/genJobStore";
+import { GenProgressCard } from "./editor/GenProgress";
 import { useProject } from "../stores/ProjectProvider";
 import { useMounted } from "../useMounted";
 import {
@@ -45,20 +46,6 @@ interface ParseRow extends ScoredRow {
 const msg = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const STEP_TITLES = ["选项目", "大纲与范围", "评分点对齐并生成"];
 const GEN_STEPS = ["保存大纲", "AI 按大纲逐章撰写正文", "写入标书正文"];
-
-function GenProgress({ job, onStop }: { job: GenJob; onStop: () => void }) {
-  return (
-    <div data-testid="gen-progress">
-      <Space>
-        <span>{`第 ${job.index}/${job.total} 章 · ${job.title}`}</span>
-        <Button size="small" danger onClick={onStop}>停止生成</Button>
-      </Space>
-      <Progress percent={Math.round(job.percent)} size="small" />
-      <div style={{ fontSize: 12 }}>{job.message}{job.doneCount > 0 ? ` · 已写入 ${job.doneCount} 章` : ""}</div>
-      <pre style={{ maxHeight: 120, overflow: "auto", fontSize: 12, background: "#fafafa", whiteSpace: "pre-wrap", fontFamily: "monospace" }}>{job.live.slice(-800)}</pre>
-    </div>
-  );
-}
 
 export default function GenerateWizard() {
   const { message } = App.useApp();
@@ -261,11 +248,7 @@ export default function GenerateWizard() {
   if (ready && projects.length === 0) return <NoProjectHint hint="还没有招标项目。标书要挂在项目下生成，请先在「招标项目」新建项目并上传招标文件" />;
 
   const running = gen.state.running;
-  const progressCard = running && step < 2 ? (
-    <Card size="small" style={{ marginBottom: 12 }}>
-      <GenProgress job={gen.state} onStop={() => gen.cancel()} />
-    </Card>
-  ) : null;
+  const progressCard = step < 2 ? <GenProgressCard job={gen.state} onStop={() => void gen.cancel()} testId="gen-progress" /> : null;
   const noCoverage = !coverage || coverage.total === 0;
 
   return (
@@ -441,7 +424,7 @@ export default function GenerateWizard() {
                   items={GEN_STEPS.map((t, i) => ({ title: t, description: i === 1 && !incTech ? "未勾选技术标，跳过" : undefined }))}
                 />
               )}
-              {running && <GenProgress job={gen.state} onStop={() => gen.cancel()} />}
+              <GenProgressCard job={gen.state} onStop={() => void gen.cancel()} testId="gen-progress" />
               <Button
                 type="primary"
                 data-doc="gen-start"
