@@ -101,6 +101,69 @@ class OneShotPage(WindowTest, unittest.TestCase):
     def step_log(self):
         return self.d.js("return window.__stepLog;") or []
 
+    def test_chain_writes_the_business_body_it_had_not_loaded(self):
+        # A kept technical body long enough to be kept; the business volume empty, never opened.
+        company = self.ok("company_list")[0]["id"]
+        project = self.cli("tender_create_project", {"input": {
+            "name": "连跑项目", "code": "O-2", "category": "服务", "deadline": None, "owner": "", "stage": "", "status": "",
+            "budget": None, "remark": ""}, "companyId": company})
+        src = os.path.join(self.tmp, "连跑招标文件.docx")
+        write_docx(src, ["第一章 招标公告", "本项目为物业服务采购。", "第六章 投标文件格式", "一、投标函格式", "致：采购人",
+                         "二、法定代表人授权委托书", "被授权人：", "三、商务条款偏离表", "| 序号 | 条款 |", "第七章 合同条款",
+                         "一、合同协议书"])
+        f = self.cli("tender_save_file", {"projectId": project, "fileKind": "tender", "srcPath": src})
+        self.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
+        self.cli("tender_upsert_parse_item", {"input": {"projectId": project, "category": "scoring", "title": "服务方案",
+                                                        "content": "得分", "score": "10"}})
+        kept = "<h2>第一章 服务方案</h2>" + "".join(
+            f"<p>第{i}段：物业服务按区域划分责任岗位，保洁、秩序维护与设施维修分班组实施，服务质量按月考核并公示。</p>"
+            for i in range(60))
+        tech = self.cli("bid_get_or_create", {"projectId": project, "docType": "technical"})
+        self.cli("bid_save_content", {"id": tech["id"], "content": kept, "expectedVersion": None, "reason": "manual"})
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(project)})
+        self.addCleanup(lambda: self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)}))
+
+        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
+                   what="the editor page")
+        self.d.wait_text("保存 · v", 30)
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        self.d.wait_text("这一本跑完接着生成商务标")
+        self.d.wait_text("保留现有正文（约")
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 15,
+                   what="start enabled")
+        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
+        wait_until(lambda: "项目班子还没保存" in self.d.body_text() or self.d.js("return !!document.querySelector('[data-step]');"),
+                   15, what="the run or the team question")
+        if "项目班子还没保存" in self.d.body_text():
+            self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+
+        # The business run follows on its own and ends; the window is left alone meanwhile.
+        wait_until(lambda: any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")), 400, interval=1.0,
+                   what="the switch to the business volume")
+        wait_until(lambda: self.d.text_of("[data-testid=doc-type-label]") == "商务标" and "再跑一次" in self.d.body_text()
+                   and self.d.js("return !!document.querySelector('[data-step=export][data-status=done], [data-step][data-status=fail]');"),
+                   600, interval=1.0, what="the business run's end")
+        steps = dict(self.d.js("return [...document.querySelectorAll('[data-step]')].map(e => [e.dataset.step, e.dataset.status]);"))
+        notes = self.d.js("return Object.fromEntries([...document.querySelectorAll('[data-step]')].map(e => "
+                          "[e.dataset.step, (e.querySelector('[data-note]') || {}).innerText || '']));")
+        self.assertEqual(steps["body"], "done", notes)
+        self.assertEqual(notes["body"], "逐章生成完成")
+        self.assertEqual(steps["export"], "done", notes)
+        # The body the run wrote went into the business volume and its export.
+        stored = self.cli("bid_get_or_create", {"projectId": project, "docType": "business"})["content"]
+        self.assertIn("本节按工程概况组织施工", stored)
+        folder = self.cli("bid_export_dir", {"projectId": project})
+        words = [a["savePath"] for a in self.calls("bid_export_word") if a.get("docType") == "business"]
+        self.assertEqual(len(words), 1, words)
+        self.assertTrue(words[0].startswith(folder), words)
+        with zipfile.ZipFile(words[0]) as z:
+            xml = z.read("word/document.xml").decode()
+        self.assertIn("本节按工程概况组织施工", xml)
+        self.assertIn("投标函", xml)
+        # The technical body was kept as it was.
+        self.assertEqual(self.cli("bid_get_or_create", {"projectId": project, "docType": "technical"})["content"], kept)
+
     def test_whole_run_to_word_and_pdf_then_the_business_volume(self):
         self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 20)
         self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")

@@ -792,6 +792,8 @@ export default function EditorPage() {
               mode={generationMode(docType, String(projects.find((p) => p.id === projectId)?.category ?? ""))}
               chars={chars}
               busy={genRunning}
+              loaded={!!doc && doc.projectId === projectId && doc.docType === docType}
+              pageDocument={() => { const d = docRef.current; return d && mounted.current ? { projectId: d.projectId, docType: d.docType, documentId: d.id } : null; }}
               chainLabel={oneShot.chained || (docType !== "technical" && docType !== "business") ? null : docTypeLabel(docType === "technical" ? "business" : "technical")}
               autoStart={oneShot.auto}
               dirty={dirtyRef.current}

@@ -1,14 +1,14 @@
 // "一键成稿": from scans to a Word and a PDF in the project's export folder.
 import { Alert, App, Button, Checkbox, Collapse, Input, Modal, Radio, Space, Tag, Typography } from "antd";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { bidApi, companyApi, isDesktop, systemApi, tenderApi } from "../../api";
 import { fileNameOf } from "../../ExportedAlert";
 import { docTypeLabel } from "../../shared/precheck";
 import { genJobStore } from "../../stores/genJobStore";
 import { COLORS } from "../../theme";
-import { EXISTING_BODY_CHARS, longPages, outlineFor, proofTypes, type OutlineSuggestion } from "./oneShot";
-import { initialSteps, otherVolume, runOneShot, shouldChain, STATUS_LABEL, type OneShotOutcome, type PipelineDeps } from "./pipeline";
+import { EXISTING_BODY_CHARS, longPages, outlineFor, proofTypes, visibleChars, type OutlineSuggestion } from "./oneShot";
+import { initialSteps, otherVolume, runOneShot, shouldChain, STATUS_LABEL, stopText, type OneShotOutcome, type PageDocument, type PipelineDeps } from "./pipeline";
 import { pipelineLock, READ_ONLY_BANNER, type WriteTarget } from "./pipelineLock";
 import { oneShotStore, otherVolumeOutcomes, useOneShotRun, useOneShotRuns } from "./oneShotStore";
 import type { PipelineRunners } from "./pipelineRunners";
@@ -33,6 +33,10 @@ export interface OneShotDialogProps {
   mode: "long" | "sections";
   chars: number;
   busy: boolean;
+  /** The page shows this project's document of this type, loaded: a run starts only then. */
+  loaded: boolean;
+  /** The document the page shows now (read at each step). */
+  pageDocument: () => PageDocument | null;
   chainLabel?: string | null;
   autoStart?: boolean;
   dirty: boolean;
@@ -64,6 +68,8 @@ export const SINGLE_STEPS: Array<{ key: SingleStepKey; label: string }> = [
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+// The proof answer lists materials by name.
+const names = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
 
 export function OneShotDialog(p: OneShotDialogProps) {
   const { message, modal } = App.useApp();
@@ -88,8 +94,9 @@ export function OneShotDialog(p: OneShotDialogProps) {
     );
   }, [p.open, p.projectId]);
 
+  const readStored = async () => (await bidApi.getOrCreate(p.projectId, p.docType)) as { id: number; version: number; content?: string };
   const readTarget = async (): Promise<WriteTarget | null> => {
-    const d = (await bidApi.getOrCreate(p.projectId, p.docType)) as { id: number; version: number };
+    const d = await readStored();
     return { projectId: p.projectId, docType: p.docType, documentId: d.id, version: d.version };
   };
 
@@ -163,10 +170,10 @@ export function OneShotDialog(p: OneShotDialogProps) {
       ? async (note) => {
           await saveIfDirty();
           const r = (await bidApi.proofAuto(p.projectId, p.docType, (m: unknown) => note(String((m as { message?: string })?.message ?? "")))) as
-            | { placed?: number; appended?: number; images?: number; warnings?: string[] }
+            | { placed?: unknown; appended?: unknown; images?: number; warnings?: string[] }
             | null;
           await p.reloadBody();
-          return r ? { placed: r.placed ?? 0, appended: r.appended ?? 0, images: r.images ?? 0, warnings: r.warnings ?? [] } : null;
+          return r ? { placed: names(r.placed), appended: names(r.appended), images: r.images ?? 0, warnings: r.warnings ?? [] } : null;
         }
       : undefined,
     figures: p.runners?.figures,
@@ -177,6 +184,8 @@ export function OneShotDialog(p: OneShotDialogProps) {
     exportWord: async (path, draft) => (await bidApi.exportWord(p.projectId, p.docType, path, draft)) as never,
     exportPdf: async (path, draft) => (await bidApi.exportPdf(p.projectId, p.docType, path, null, draft)) as never,
     readTarget,
+    pageDocument: p.pageDocument,
+    bodyChars: async () => visibleChars((await readStored()).content ?? ""),
     lock: (t, step) => (t ? pipelineLock.hold(t, step ?? "") : pipelineLock.release()),
   };
 
@@ -207,22 +216,37 @@ export function OneShotDialog(p: OneShotDialogProps) {
 
   const execute = async () => {
     oneShotStore.patch(key, { phase: "running", steps: initialSteps(), outcome: null });
+    // The body is kept or written by what is stored once the page's own changes are in: the page's count
+    // may still be another document's while this one loads.
+    let keepBody = false;
+    try {
+      if (!(await saveIfDirty())) throw new Error("本页的修改没能保存");
+      keepBody = keep && visibleChars((await readStored()).content ?? "") >= EXISTING_BODY_CHARS;
+    } catch (e) {
+      oneShotStore.patch(key, { phase: "setup" });
+      modal.error({ title: "一键成稿没有开始", content: errText(e), okText: "知道了" });
+      return;
+    }
     // The export step names the folder the files will go to from the start, also on a run that stops before it.
     const exportDir = await bidApi.exportDir(p.projectId).then((d) => (typeof d === "string" && d ? d : null), () => null);
-    const out = await runOneShot(deps, { projectName: p.projectName, typeLabel, keepBody: !willGenerate, mode: p.mode, exportDir }, (steps) =>
+    const out = await runOneShot(deps, { projectName: p.projectName, typeLabel, keepBody, mode: p.mode, exportDir }, (steps) =>
       oneShotStore.patch(key, { steps }),
     );
     oneShotStore.patch(key, { phase: "done", steps: out.steps, outcome: out });
     if (out.error)
-      modal.error({ title: "一键成稿中途出错", content: `${out.error}。已完成的部分已保存，可在清单里单独重做出错的那一步。`, okText: "知道了" });
+      modal.error({ title: "一键成稿中途出错", content: `${stopText(out)}。已完成的部分已保存，可在清单里单独重做出错的那一步。`, okText: "知道了" });
     const next = otherVolume(p.docType);
     if (next && shouldChain(p.chainLabel, chain, out)) p.onChain?.(next);
   };
 
+  // A chained run starts once the page has loaded its document, never on the one it showed before.
+  const autoStarted = useRef(false);
   useEffect(() => {
-    if (p.open && p.autoStart && run.phase !== "running") void execute();
+    if (!p.open || !p.autoStart || !p.loaded || autoStarted.current || run.phase === "running") return;
+    autoStarted.current = true;
+    void execute();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [p.open, p.autoStart]);
+  }, [p.open, p.autoStart, p.loaded]);
 
   const addChip = (c: string) => {
     if (brief.includes(c)) return;
@@ -418,7 +442,7 @@ export function OneShotDialog(p: OneShotDialogProps) {
             <Button key="cancel" onClick={p.onClose}>
               取消
             </Button>,
-            <Button key="start" type="primary" data-testid="oneshot-start" disabled={hasScoring !== true || p.busy} onClick={() => void start()}>
+            <Button key="start" type="primary" data-testid="oneshot-start" disabled={hasScoring !== true || p.busy || !p.loaded} onClick={() => void start()}>
               开始一键成稿
             </Button>,
           ];

@@ -10,6 +10,7 @@ import {
   leftovers,
   longDoneNote,
   longPages,
+  visibleChars,
   outlineFor,
   pageNote,
   pagesFromSections,
@@ -131,4 +132,13 @@ describe("notes", () => {
     expect(defaultWatermark("  甲公司 ", "2026-12-18")).toBe("仅供展示 · 甲公司 · 2026-12-18");
     expect(defaultWatermark("", "2026-12-18")).toBe("仅供展示 · 2026-12-18");
   });
+});
+
+describe("the visible characters of a stored body", () => {
+  it.each([
+    ["", 0],
+    ["<p></p><h2> </h2><img src=\"asset:ab\">", 0],
+    ["<h2>第一章 投标函</h2><p>致：采购人&nbsp;甲</p>", 13],
+    ["<p>价&lt;100</p><script>var x = 1;</script>", 5],
+  ])("%j has %i", (html, n) => expect(visibleChars(html)).toBe(n));
 });

@@ -4,6 +4,16 @@ import { pageTargetFor, suggestedPages } from "../editor/longgen/model";
 
 export const EXISTING_BODY_CHARS = 2000;
 
+/** The characters of a stored body a reader sees: markup, entities' spelling and white space left out. */
+export function visibleChars(html: string): number {
+  const text = html
+    .replace(/<(script|style)\b[^>]*>[\s\S]*?<\/\1\s*>/gi, "")
+    .replace(/<[^>]*>/g, "")
+    .replace(/&(#\d+|#x[0-9a-f]+|[a-z]+);/gi, "x")
+    .replace(/\s+/g, "");
+  return [...text].length;
+}
+
 // Section sizes and pages are the wizard's own figures; the pipeline uses the same ones.
 export { sectionChars as sectionSize, estimatePages as pagesFromSections } from "../wizard/logic";
 

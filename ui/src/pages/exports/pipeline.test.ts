@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { otherVolumeOutcomes, type OneShotRun } from "./oneShotStore";
-import { exportStepLabel, initialSteps, runOneShot, shouldChain, otherVolume, type OneShotOutcome, type PipelineDeps } from "./pipeline";
+import { exportStepLabel, initialSteps, proofNote, runOneShot, shouldChain, stopText, otherVolume, type OneShotOutcome, type PipelineDeps } from "./pipeline";
 import { CHANGED_DURING_RUN, type WriteTarget } from "./pipelineLock";
 
 interface Log {
@@ -107,7 +107,71 @@ describe("one-shot run", () => {
     };
     const out = await runOneShot(deps, opts, () => undefined);
     expect(out.steps[2]).toMatchObject({ key: "figures", status: "fail", note: CHANGED_DURING_RUN });
+    // The run stops there and says so: nothing after it runs, nothing is exported.
+    expect(out.failedStep).toBe("figures");
+    expect(stopText(out)).toBe(`停在「插入附图」：${CHANGED_DURING_RUN}`);
+    expect(out.steps.slice(3).map((x) => x.status)).toEqual(["wait", "wait", "wait", "wait"]);
+    expect(out.files).toEqual([]);
+    expect(shouldChain("商务标", true, out)).toBe(false);
   });
+
+  it.each([
+    ["the page still loading", () => null, "编辑器还没有载入这份技术标，这一步没有做"],
+    ["the page showing the volume before", () => ({ projectId: 7, docType: "business", documentId: 4 }), "编辑器里打开的已不是这份技术标，这一步没有做"],
+    ["the page showing another project", () => ({ projectId: 8, docType: "technical", documentId: 3 }), "编辑器里打开的已不是这份技术标，这一步没有做"],
+  ])("a write step does not run with %s, and the run stops there", async (_name, pageDocument, why) => {
+    const log: Log = { calls: [], locks: [] };
+    const out = await runOneShot(fakeDeps({ pageDocument }, log), opts, () => undefined);
+    expect(out.failedStep).toBe("body");
+    expect(out.error).toBe(why);
+    expect(out.steps[1]).toMatchObject({ status: "fail", note: why });
+    expect(log.calls.filter((c) => c !== "ocr")).toEqual([]);
+    expect(out.files).toEqual([]);
+  });
+
+  it("steps run when the page shows the run's document", async () => {
+    const out = await runOneShot(fakeDeps({ pageDocument: () => ({ projectId: 7, docType: "technical", documentId: 3 }) }), opts, () => undefined);
+    expect(out.error).toBeNull();
+    expect(out.steps[6].status).toBe("done");
+  });
+
+  it("a body still empty after generation ends the run before anything is dressed or exported", async () => {
+    const log: Log = { calls: [], locks: [] };
+    const out = await runOneShot(fakeDeps({ bodyChars: async () => 0 }, log), opts, () => undefined);
+    expect(out.failedStep).toBe("body");
+    expect(out.error).toBe("生成结束了，正文却还是空的，没有往下做");
+    expect(log.calls).not.toContain("figures");
+    expect(log.calls.some((c) => c.startsWith("word"))).toBe(false);
+  });
+
+  it("the export takes only the version the check judged", async () => {
+    let v = 1;
+    const log: Log = { calls: [], locks: [] };
+    const deps = fakeDeps(
+      {
+        readTarget: async () => ({ projectId: 7, docType: "technical", documentId: 3, version: v }),
+        precheck: async () => {
+          log.calls.push("check");
+          v = 5; // saved elsewhere while the check ran
+          return { blocking: false, red: [], yellow: [] };
+        },
+      },
+      log,
+    );
+    const out = await runOneShot(deps, { ...opts, keepBody: true }, () => undefined);
+    expect(out.failedStep).toBe("export");
+    expect(out.error).toBe("体检之后正文又有改动，没有导出；请重新体检后再导出");
+    expect(log.calls.some((c) => c.startsWith("word"))).toBe(false);
+    // A refused save before the check stops there.
+    const refused = await runOneShot(fakeDeps({ saveIfDirty: async () => false }), { ...opts, keepBody: true }, () => undefined);
+    expect(refused.failedStep).toBe("check");
+    expect(refused.error).toBe("本页的修改没能保存，体检和导出都没有做");
+  });
+
+  it.each([
+    [{ placed: ["市政公用工程施工总承包壹级资质证书"], appended: [], images: 1 }, "插入 1 份、1 页扫描件"],
+    [{ placed: ["营业执照", "安全生产许可证"], appended: ["审计报告"], images: 5 }, "插入 3 份、5 页扫描件，1 份没找到对应章节，放在最后"],
+  ])("the proof note counts the materials by name", (r, note) => expect(proofNote(r)).toBe(note));
 
   it("a refusal ends the run on the running step and does not chain", async () => {
     const log: Log = { calls: [], locks: [] };
@@ -168,7 +232,7 @@ describe("one-shot run", () => {
 describe("the other volumes' outcomes", () => {
   const outcome = (files: string[]): OneShotOutcome => ({
     steps: [], files: files.map((path) => ({ path, label: "Word" })), draft: false, exportNotes: [], automatic: 0,
-    leftovers: [], proofWarnings: [], proofImages: 0, check: null, error: files.length ? null : "没读出格式目录",
+    leftovers: [], proofWarnings: [], proofImages: 0, check: null, error: files.length ? null : "没读出格式目录", failedStep: null,
   });
   const runs: Record<string, OneShotRun> = {
     "7:technical": { phase: "done", steps: [], outcome: outcome(["/x/AB测试-技术标.docx"]) },

@@ -21,6 +21,17 @@ export function exportStepLabel(dir: string | null | undefined): string {
   return dir ? `导出 Word 和 PDF（存到「${dir}」）` : "导出 Word 和 PDF（存到本项目的导出文件夹）";
 }
 
+/** The steps' short names, for the sentence that says where a run stopped. */
+export const STEP_NAMES: Record<StepKey, string> = {
+  ocr: "本机识别",
+  body: "生成正文",
+  figures: "插入附图",
+  proof: "插入证明材料",
+  fill: "集中填写",
+  check: "交标前体检",
+  export: "导出",
+};
+
 export const STATUS_LABEL: Record<StepStatus, string> = { wait: "等待", run: "进行中", done: "完成", skip: "跳过", fail: "失败" };
 
 export interface Step {
@@ -39,10 +50,19 @@ export interface OcrFillResult {
 }
 
 export interface ProofResult {
-  placed: number;
-  appended: number;
+  /** The materials placed under their chapters, by name. */
+  placed: string[];
+  /** The materials that found no chapter and went to the end, by name. */
+  appended: string[];
   images: number;
   warnings: string[];
+}
+
+/** The document the editor page shows, loaded. */
+export interface PageDocument {
+  projectId: number;
+  docType: string;
+  documentId: number;
 }
 
 export interface PipelineDeps {
@@ -64,8 +84,12 @@ export interface PipelineDeps {
   exportDir(): Promise<string>;
   exportWord(path: string, draft: boolean): Promise<{ dropped?: string[] }>;
   exportPdf(path: string, draft: boolean): Promise<{ pdfPages?: number; wordPages?: number | null; pagesMatch?: boolean | null }>;
-  /** The stored document the page shows now (project, type, document, version). */
+  /** The stored document of the run's project and type (project, type, document, version). */
   readTarget(): Promise<WriteTarget | null>;
+  /** The document the editor has loaded now; null while it loads or when the page is gone. Absent: not checked. */
+  pageDocument?: () => PageDocument | null;
+  /** Visible characters of the stored body. Absent: not checked. */
+  bodyChars?: () => Promise<number>;
   /** Marks the body as being written (read-only editor) or released (null). */
   lock(target: WriteTarget | null, step: StepKey | null): void;
 }
@@ -96,13 +120,37 @@ export interface OneShotOutcome {
   proofImages: number;
   check: CheckResult | null;
   error: string | null;
+  /** The step the run stopped at, with `error`. */
+  failedStep: StepKey | null;
 }
 
 function errText(e: unknown): string {
   return e instanceof Error ? e.message : typeof e === "string" ? e : String(e);
 }
 
-class StepRefusal extends Error {}
+/** Ends the run at `step` (the running one when absent). */
+class StepRefusal extends Error {
+  constructor(
+    message: string,
+    readonly step?: StepKey,
+  ) {
+    super(message);
+  }
+}
+
+/** Why a write step cannot run on the page's document, or null when it can. */
+export function pageRefusal(expected: WriteTarget, page: PageDocument | null, typeLabel: string): string | null {
+  if (!page) return `编辑器还没有载入这份${typeLabel}，这一步没有做`;
+  if (page.projectId !== expected.projectId || page.docType !== expected.docType || page.documentId !== expected.documentId)
+    return `编辑器里打开的已不是这份${typeLabel}，这一步没有做`;
+  return null;
+}
+
+/** Where a run stopped and why, for the closing message. */
+export function stopText(out: Pick<OneShotOutcome, "error" | "failedStep">): string {
+  if (!out.error) return "";
+  return out.failedStep ? `停在「${STEP_NAMES[out.failedStep]}」：${out.error}` : out.error;
+}
 
 export function initialSteps(exportDir?: string | null): Step[] {
   return STEPS.map((s) => ({ ...s, label: s.key === "export" ? exportStepLabel(exportDir) : s.label, status: "wait" as StepStatus, note: "" }));
@@ -121,6 +169,7 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
     proofImages: 0,
     check: null,
     error: null,
+    failedStep: null,
   };
   const set = (key: StepKey, status: StepStatus, note?: string) => {
     const s = steps.find((x) => x.key === key)!;
@@ -154,14 +203,22 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
     }
   })();
 
-  // Each write starts from the document the run saw last; anything else changed it.
-  let expected: WriteTarget | null = await deps.readTarget().catch(() => null);
-  const guardWrite = async (key: StepKey): Promise<boolean> => {
+  // Each write starts from the document the run saw last, shown by the editor; a step that cannot
+  // run so ends the run there.
+  let expected: WriteTarget | null = null;
+  let startError = "";
+  try {
+    expected = await deps.readTarget();
+  } catch (e) {
+    startError = errText(e);
+  }
+  const guardWrite = async (key: StepKey): Promise<true> => {
+    if (!expected) throw new StepRefusal(startError || "读不到这份标书", key);
+    const page = deps.pageDocument ? deps.pageDocument() : null;
+    const refused = deps.pageDocument ? pageRefusal(expected, page, opts.typeLabel) : null;
+    if (refused) throw new StepRefusal(refused, key);
     const now = await deps.readTarget().catch(() => null);
-    if (!expected || !sameTarget(expected, now)) {
-      set(key, "fail", CHANGED_DURING_RUN);
-      return false;
-    }
+    if (!sameTarget(expected, now)) throw new StepRefusal(CHANGED_DURING_RUN, key);
     deps.lock(expected, key);
     return true;
   };
@@ -175,13 +232,16 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
     if (opts.keepBody) set("body", "skip", "保留现有正文");
     else if (await guardWrite("body")) {
       run("body", opts.mode === "long" ? "排细纲…" : "规划章节…");
+      let r: { failed?: number };
       try {
-        const r = await deps.body(opts.mode, noteOf("body"));
-        set("body", "done", opts.mode === "long" ? longDoneNote(r.failed ?? 0) : "逐章生成完成");
+        r = await deps.body(opts.mode, noteOf("body"));
       } catch (e) {
         throw new StepRefusal(errText(e));
       }
       await afterWrite();
+      // A run that wrote nothing does not go on to dress and export an empty bid.
+      if (deps.bodyChars && (await deps.bodyChars().catch(() => 0)) === 0) throw new StepRefusal("生成结束了，正文却还是空的，没有往下做");
+      set("body", "done", opts.mode === "long" ? longDoneNote(r.failed ?? 0) : "逐章生成完成");
     }
 
     // figures: a failure only marks the step
@@ -210,11 +270,7 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
       else if (r.images > 0) {
         out.proofWarnings = r.warnings;
         out.proofImages = r.images;
-        set(
-          "proof",
-          "done",
-          `插入 ${r.placed + r.appended} 份、${r.images} 页扫描件${r.appended > 0 ? `，${r.appended} 份没找到对应章节，放在最后` : ""}`,
-        );
+        set("proof", "done", proofNote(r));
       } else set("proof", "done", r.warnings[0] ?? "企业库里没有可插的扫描件");
       await afterWrite();
     }
@@ -240,8 +296,10 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
     }
     deps.lock(null, null);
 
-    // check
+    // check: of the stored body, which is what the export takes
     run("check", "体检中…");
+    if (!(await deps.saveIfDirty().catch(() => false))) throw new StepRefusal("本页的修改没能保存，体检和导出都没有做");
+    const checked = await deps.readTarget().catch(() => null);
     let check: CheckResult;
     try {
       check = await deps.precheck();
@@ -260,8 +318,10 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
       else {
         const draft = mode === "draft";
         out.draft = draft;
+        // The verdict holds for the version it checked: a body changed since is not exported under it.
+        const now = await deps.readTarget().catch(() => null);
+        if (!checked || !sameTarget(checked, now)) throw new StepRefusal("体检之后正文又有改动，没有导出；请重新体检后再导出");
         try {
-          await deps.saveIfDirty();
           const dir = await deps.exportDir();
           steps.find((x) => x.key === "export")!.label = exportStepLabel(dir);
           const base = exportBase(dir, opts.projectName, opts.typeLabel, draft);
@@ -290,13 +350,22 @@ export async function runOneShot(deps: PipelineDeps, opts: PipelineOptions, onUp
   } catch (e) {
     const m = errText(e);
     out.error = m;
-    if (lastRunning) set(lastRunning, "fail", m);
+    const at = (e instanceof StepRefusal && e.step) || lastRunning;
+    out.failedStep = at;
+    if (at) set(at, "fail", m);
     await ocr;
   } finally {
     deps.lock(null, null);
   }
   out.steps = steps.map((x) => ({ ...x }));
   return out;
+}
+
+/** The proof step's note: how many materials (names) went in and how many found no chapter. */
+export function proofNote(r: Pick<ProofResult, "placed" | "appended" | "images">): string {
+  const n = r.placed.length + r.appended.length;
+  const tail = r.appended.length > 0 ? `，${r.appended.length} 份没找到对应章节，放在最后` : "";
+  return `插入 ${n} 份、${r.images} 页扫描件${tail}`;
 }
 
 /** Whether a finished run moves on to the other volume. */
