@@ -99,10 +99,10 @@ Result<RawReply> send_with_retry(const CallCtx& ctx, const std::string& url, con
         if (auto* f = std::get_if<HttpFailure>(&o)) {
             if (f->cancelled) return err(store::job::kCancelledMarker);
             std::string desc = redact_secrets(f->description, keys);
-            if (f->head_received) return err("读取响应失败: " + desc);
+            if (f->head_received) return err(broken_reply_text(desc));
             // A time-out after the whole request went out is not sent again:
             // the service may already have run (and billed) it.
-            if (n >= 3 || (f->timed_out && f->request_sent)) return err("请求" + label + "失败: " + desc);
+            if (n >= 3 || (f->timed_out && f->request_sent)) return err(transport_failure_text(label, desc));
             auto wait = backoff(n);
             warn("请求" + label + "失败（第 " + std::to_string(n) + " 次：" + desc + "），" + secs(wait) + "s 后重试");
             if (!ctx.clk().sleep_for(wait, ctx.cancel)) return err(store::job::kCancelledMarker);
@@ -161,14 +161,14 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
                 out.kind = StreamOutcome::Kind::Broken;
                 out.failure = *f;
                 out.failure.description = redact_secrets(f->description, keys);
-                out.text = "读取响应失败: " + out.failure.description;
+                out.text = broken_reply_text(out.failure.description);
                 return out;
             }
             if (!f->head_received) {
                 std::string desc = redact_secrets(f->description, keys);
                 if (n >= 3 || (f->timed_out && f->request_sent)) {
                     out.kind = StreamOutcome::Kind::Error;
-                    out.text = "请求" + label + "失败: " + desc;
+                    out.text = transport_failure_text(label, desc);
                     return out;
                 }
                 auto wait = backoff(n);
@@ -195,7 +195,7 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
         if (status == 0) {
             // Head arrived but the transfer failed before we learned more.
             out.kind = StreamOutcome::Kind::Error;
-            out.text = "请求" + label + "失败: " + redact_secrets(std::get<HttpFailure>(o).description, keys);
+            out.text = transport_failure_text(label, redact_secrets(std::get<HttpFailure>(o).description, keys));
             return out;
         }
         if (status >= 200 && status <= 299) {
@@ -336,6 +336,25 @@ std::string status_error_text_raw(std::string_view label, long status, std::stri
 }
 
 }  // namespace
+
+namespace {
+constexpr std::string_view kBrokenReply = "读取响应失败: ";
+}  // namespace
+
+std::string transport_failure_text(std::string_view label, std::string_view cause) {
+    return "请求" + std::string(label) + "失败: " + std::string(cause);
+}
+
+std::string broken_reply_text(std::string_view cause) { return std::string(kBrokenReply) + std::string(cause); }
+
+bool is_transport_failure(std::string_view error_text) {
+    error_text = util::trim_ws(error_text);
+    if (error_text.starts_with(kBrokenReply)) return true;
+    // "请求{label}失败: ", whatever the label.
+    if (!error_text.starts_with("请求")) return false;
+    auto colon = error_text.find("失败: ");
+    return colon != std::string_view::npos && colon <= 40;
+}
 
 bool mentions_response_format(std::string_view error_text) {
     std::string l = util::lower_ascii(error_text);

@@ -66,6 +66,11 @@ StreamOutcome send_stream_with_retry(const CallCtx& ctx, const std::string& url,
 std::string status_error_text(std::string_view label, long status, std::string_view body,
                               const std::vector<std::string>& keys = {}, std::string_view location = {});
 bool mentions_response_format(std::string_view error_text);
+// The failure of a request that got no usable answer from the service: no connection, no reply in
+// time, a transfer broken off. The address or the server is at fault then, never the model.
+std::string transport_failure_text(std::string_view label, std::string_view cause);
+std::string broken_reply_text(std::string_view cause);
+bool is_transport_failure(std::string_view error_text);
 // Removes the sampling keys the service refused (logging it); true when any was removed.
 bool drop_rejected_sampling(nlohmann::ordered_json& body, long status, std::string_view resp_body);
 std::string truncation_text(uint64_t chars);

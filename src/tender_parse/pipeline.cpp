@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "llm/readiness.hpp"
+#include "llm/retry.hpp"
 #include "store/reading/extract.hpp"
 #include "store/records/op_log.hpp"
 #include "util/utf8.hpp"
@@ -163,13 +164,18 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
         if (!account.empty()) return err(head + account);
         // The warnings never reach the user of a failed parse: the message itself carries the cause.
         std::string cause;
+        bool unreachable = false;
         for (const auto& o : outputs) {
             if (const auto* why = std::get_if<std::string>(&o.result)) {
                 cause = "第 " + std::to_string(o.index) + " 块的原因：" + util::trim_ws_copy(*why);
                 if (!std::string_view(cause).ends_with("。")) cause += "。";
+                unreachable = llm::is_transport_failure(*why);
                 break;
             }
         }
+        // A service that never answered says nothing about the model: the address or the server is at fault.
+        if (unreachable)
+            return err(head + cause + "请检查「系统设置 · AI 模型」里的接口地址，并确认模型服务已启动、本机网络能连上它，再重新解析。");
         return err(head + cause + "多为模型不可用或指令跟随不佳，可换一个模型（如 deepseek-chat / gpt-4o）后重试。");
     }
     if (merged.dedup.merged > 0)

@@ -18,6 +18,7 @@
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/test_proxy.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -512,6 +513,33 @@ TEST_F(ParseJobEnv, EveryChunkFailedNamesTheFirstChunksCause) {
     EXPECT_NE(r.body.find("model fake-chat does not exist"), std::string::npos) << r.body;
     EXPECT_EQ(r.body.find("上方提醒"), std::string::npos) << r.body;
     EXPECT_EQ(file_row(id).parse_error, r.body);
+}
+
+TEST_F(ParseJobEnv, EveryChunkFailedAdvisesByItsCause) {
+    // A refused connection is the address's or the server's fault; a model's refusal is the model's.
+    const std::string dead = "http://127.0.0.1:" + std::to_string(test_support::free_loopback_port()) + "/v1";
+    struct Row {
+        std::string name, base_url;
+        std::string advice, not_advice;
+    };
+    const std::vector<Row> rows{
+        {"refused connection", dead, "请检查「系统设置 · AI 模型」里的接口地址，并确认模型服务已启动", "换一个模型"},
+        {"model error", srv_.base_url(), "可换一个模型", "接口地址"},
+    };
+    srv_.set_default("chat/completions", [](const test_support::Request&) {
+        return Reply::json(400, {{"error", {{"message", "model fake-chat does not exist"}}}});
+    });
+    auto id = env_.add_tender_file(pj_write_pdf(env_.root() / "in", "advice.pdf", 1));
+    for (const auto& row : rows) {
+        json input{{"provider", "custom"}, {"baseUrl", row.base_url}, {"model", "fake-chat"}, {"apiKey", ""},
+                   {"proxyMode", "off"}};
+        ASSERT_TRUE(env_.call("byok_set_config", json{{"input", input}}).ok) << row.name;
+        auto r = parse(id, false, false, CommandEnv::progress());
+        ASSERT_FALSE(r.ok) << row.name;
+        EXPECT_EQ(r.body.rfind("全部 1 块都抽取失败，未产生任何结果。第 1 块的原因：", 0), 0u) << r.body;
+        EXPECT_NE(r.body.find(row.advice), std::string::npos) << row.name << ": " << r.body;
+        EXPECT_EQ(r.body.find(row.not_advice), std::string::npos) << row.name << ": " << r.body;
+    }
 }
 
 TEST_F(ParseJobEnv, UnconfiguredChatModelRefusesBeforeAnyChunk) {
