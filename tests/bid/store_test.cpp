@@ -36,6 +36,16 @@ TEST_F(StoreCmds, GetOrCreateTwiceGivesOneFreshDocument) {
     EXPECT_EQ(uuid, one("SELECT lower(uuid) FROM bid_document WHERE id=" + std::to_string(a["id"].get<int64_t>())));
 }
 
+TEST_F(StoreCmds, AMissingProjectIsSaidSoByEveryCommandThatOpensItsDocument) {
+    const json args{{"projectId", project_ + 99}, {"docType", "technical"}};
+    for (const char* name : {"bid_get_or_create", "bid_preview_docx", "bid_precheck"}) {
+        auto r = env_->call(name, args);
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_EQ(r.body, "项目不存在或已删除") << name;
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM bid_document WHERE project_id=" + std::to_string(project_ + 99)), "0");
+}
+
 TEST_F(StoreCmds, ListOrdersByTypeText) {
     for (auto t : {"technical", "qualification", "business", "price"}) doc(t);
     auto list = ok("bid_list", {{"projectId", project_}});

@@ -5,6 +5,7 @@
 #include "json/json_write.hpp"
 #include "store/bid/asset.hpp"
 #include "store/database/rows.hpp"
+#include "store/records/tender.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -62,6 +63,13 @@ Result<BidDocument> get_or_create(Conn& c, std::int64_t project_id, std::string_
             VORLA_TRY(std::int64_t id, st.i64(0));
             return get(c, id);
         }
+    }
+    // A document belongs to a project: an id without one answers so, not the database's key failure.
+    {
+        VORLA_TRY(auto st, c.prepare("SELECT 1 FROM tender_project WHERE id=?"));
+        st.bind(1, project_id);
+        VORLA_TRY(bool row, st.step());
+        if (!row) return err(tender::kProjectMissing);
     }
     auto ins = [&]() -> Result<std::int64_t> {
         VORLA_TRY(auto st, c.prepare("INSERT INTO bid_document (project_id,doc_type,outline_json,content,version,"
