@@ -34,7 +34,8 @@ Result<pdfconv::ConversionReport> pdf_export_conversion(const fs::path& docx, co
         for (const auto& n : r.notes)
             if (n.find("水印") != std::string::npos)
                 return err("内置排版没能画出展示版水印（" + n +
-                           "），已停止导出，以免外发不带水印的文件；请改用普通导出或装上 Word / WPS 后再导出展示版");
+                           "），已停止导出，以免外发不带水印的文件；请改用普通导出，或装上 " + pdfconv::kSofficeName +
+                           " 后再导出展示版");
     }
     fs::path finished = intermediate;
     if (raster) {
@@ -66,9 +67,10 @@ struct PdfShowcase {
 VORLA_JSON_RECORD(PdfShowcase, "PdfShowcase", json::req("watermark", &PdfShowcase::watermark),
                   json::def("raster", &PdfShowcase::raster))
 
-constexpr const char* kLayoutNote =
-    "本机没有可用的 Word / WPS，这份文件的分页由本软件内置排版生成：与用 Word 打开同一份 docx "
-    "相比，个别页的分页可能略有出入，递交前请核对页码。装上 Word 或 WPS 后再导出，页码即与 Word 完全一致。";
+const std::string kLayoutNote = std::string(pdfconv::kNoOffice) +
+                                "，这份文件的分页由本软件内置排版生成：与用 Word 打开同一份 docx "
+                                "相比，个别页的分页可能略有出入，递交前请核对页码。装上 " +
+                                pdfconv::kSofficeName + " 后再导出，页码即与 Word 完全一致。";
 
 // The differences between the two exports.
 struct ExportKind {

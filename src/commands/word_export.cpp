@@ -80,7 +80,7 @@ void register_word_export_handlers(Registry& reg) {
         std::optional<std::string> toc_note;
         if (refresh) {
             if (!run_blocking([&] { return refresh->available(); })) {
-                toc_note = std::string("本机没有可用的 Word/WPS，目录未自动生成。") + kTocHint;
+                toc_note = std::string(store::pdfconv::kNoOffice) + "，目录未自动生成。" + kTocHint;
             } else {
                 auto r = run_blocking([&] { return refresh->finish(save_path); });
                 if (r.ok())

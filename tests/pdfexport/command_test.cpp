@@ -27,8 +27,8 @@ using nlohmann::json;
 using telka_desktop_lib::Result;
 
 constexpr const char* kLayoutNoteText =
-    "本机没有可用的 Word / WPS，这份文件的分页由本软件内置排版生成：与用 Word 打开同一份 docx 相比，个别页的分页可能略有"
-    "出入，递交前请核对页码。装上 Word 或 WPS 后再导出，页码即与 Word 完全一致。";
+    "本机没有可用的 LibreOffice，这份文件的分页由本软件内置排版生成：与用 Word 打开同一份 docx 相比，个别页的分页可能略有"
+    "出入，递交前请核对页码。装上 LibreOffice 后再导出，页码即与 Word 完全一致。";
 
 std::string bid_html() {
     std::string html = "<h2>一、技术方案</h2><h3>（一）总体说明</h3>";
@@ -76,7 +76,7 @@ protected:
     void no_office_fake_typesetter(std::vector<std::string> notes) {
         pdfconv::conv_services().probe = [] {
             pdfconv::ConverterProbe p;
-            p.hint = "本机没有可用的 Word / WPS";
+            p.hint = "本机没有可用的 LibreOffice";
             p.builtin = true;
             return p;
         };

@@ -33,7 +33,7 @@ pdfconv::ConverterProbe probe_with(bool available, bool ofd) {
         p.name = ofd ? "WPS 文字" : "Microsoft Word";
     }
     if (ofd) p.ofd_prog_id = "KWPS.Application";
-    p.hint = available ? "" : "本机没有可用的 Word / WPS";
+    p.hint = available ? "" : "本机没有可用的 LibreOffice";
     return p;
 }
 

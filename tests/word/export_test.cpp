@@ -261,7 +261,7 @@ TEST_F(ExportWord, RefusalsAndASafeOverwrite) {
     ASSERT_EQ(nosoffice.code, 0) << nosoffice.err;
     json res = json::parse(nosoffice.out);
     ASSERT_TRUE(res.contains("tocNote")) << nosoffice.out;
-    EXPECT_EQ(res["tocNote"].get<std::string>().rfind("本机没有可用的 Word/WPS", 0), 0u) << nosoffice.out;
+    EXPECT_EQ(res["tocNote"].get<std::string>().rfind("本机没有可用的 LibreOffice，目录未自动生成。", 0), 0u) << nosoffice.out;
 }
 
 TEST_F(ExportWord, PreviewFrameStartsWithTheNotesLength) {

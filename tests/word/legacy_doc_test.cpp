@@ -168,9 +168,16 @@ TEST_F(LegacyDoc, ProbeResultShapes) {
                     "LibreOffice（soffice：未安装）");
     EXPECT_EQ(std::count(none.hint.begin(), none.hint.end(), '\n'), 2);
     EXPECT_NE(none.ofd_hint.find("OFD 将由本软件内置排版生成"), std::string::npos);
+    // What serves on this platform is named and advised, in both hints.
+    EXPECT_EQ(none.hint.rfind("本机没有可用的 LibreOffice：PDF 将由本软件内置排版生成", 0), 0u) << none.hint;
+    for (const auto& h : {none.hint, none.ofd_hint}) {
+        EXPECT_NE(h.find("请安装 LibreOffice（含 Writer 组件"), std::string::npos) << h;
+        EXPECT_EQ(h.find("请安装 Microsoft Word"), std::string::npos) << h;
+        EXPECT_EQ(h.find("WPS Office"), std::string::npos) << h;
+    }
 
     auto failed = pc::probe_failure("boom");
-    EXPECT_EQ(failed.hint, "无法检测本机的 Word / WPS：boom");
+    EXPECT_EQ(failed.hint, "无法检测本机的 LibreOffice：boom");
     EXPECT_EQ(failed.ofd_hint, failed.hint);
     EXPECT_TRUE(failed.builtin);
 }
@@ -261,7 +268,7 @@ TEST_F(LegacyDoc, RealDocThroughLibreOfficeAndWithoutIt) {
     EXPECT_NE(t.find("旧版文档正文"), std::string::npos) << t;
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0].percent, 2u);
-    EXPECT_EQ(events[0].message, "正在用本机 Word / WPS 转换旧版 .doc…");
+    EXPECT_EQ(events[0].message, "正在用本机 LibreOffice 转换旧版 .doc…");
     EXPECT_EQ(leftover_dirs(tmp_, "vorla-"), 0u);
 
     auto view = ex::docx_bytes_for_view(doc);
@@ -276,12 +283,12 @@ TEST_F(LegacyDoc, RealDocThroughLibreOfficeAndWithoutIt) {
         EXPECT_FALSE(none.available);
         auto refused = ex::read_legacy_doc(doc, plain_job());
         ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().rfind("旧版 .doc 需要本机 Word 或 WPS 转换后才能读取（本机没有可用的 Word / WPS", 0), 0u)
+        EXPECT_EQ(refused.error().rfind("旧版 .doc 需要本机 LibreOffice 转换后才能读取（本机没有可用的 LibreOffice：", 0), 0u)
             << refused.error();
         EXPECT_NE(refused.error().find("。也可以先在 Word / WPS 里另存为 .docx 再上传"), std::string::npos);
         auto shown = ex::docx_bytes_for_view(doc);
         ASSERT_FALSE(shown.ok());
-        EXPECT_EQ(shown.error().rfind("旧版 .doc 需要本机 Word 或 WPS 转换后才能显示（", 0), 0u);
+        EXPECT_EQ(shown.error().rfind("旧版 .doc 需要本机 LibreOffice 转换后才能显示（", 0), 0u);
         EXPECT_EQ(leftover_dirs(tmp_, "vorla-doc-"), 0u);
         EXPECT_EQ(leftover_dirs(tmp_, "vorla-"), 0u);
     }

@@ -198,7 +198,7 @@ Result<OfficeJobOutcome> run_office_job(const std::string& mode, const fs::path&
                                         std::uint64_t limit_secs) {
     ConverterProbe probe = conv_services().probe();
     if (!probe.available || !probe.name || !probe.prog_id)
-        return err(probe.hint.empty() ? "本机没有可用的 Word / WPS" : probe.hint);
+        return err(probe.hint.empty() ? std::string(kNoOffice) : probe.hint);
     OfficeJobOutcome outcome{*probe.name, *probe.prog_id, 0, 0};
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) return err("找不到要转换的 Word 文件");

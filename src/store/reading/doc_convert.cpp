@@ -36,16 +36,15 @@ namespace {
 
 constexpr const char* kNotWord = "不是有效的 Word 文档（.doc 文件头既不是 Word 97-2003 格式，也不是 RTF / 网页）";
 constexpr const char* kTimeoutTail =
-    "秒）。已终止转换进程；常见原因是 Word/WPS 弹了需要点击的窗口（登录、文档恢复、字体缺失）——请手动打开一次该软件处理掉提示，再回来重试";
-constexpr const char* kOfdNone =
-    "本机没有可用的 WPS Office 或 Microsoft Word：OFD 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。"
-    "要让页数、页码与 Word 完全一致，请安装 WPS Office（含「WPS 文字」组件）或 Microsoft Word（2013 及以上）后重启本软件再导出。";
-constexpr const char* kHintLine1 =
-    "本机没有可用的 Word / WPS：PDF 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。"
-    "要让 PDF 与递交的 Word 页数、页码完全一致，需由本机办公软件渲染同一份 Word。";
-constexpr const char* kHintLine2 =
-    "请安装 Microsoft Word（2013 及以上）或 WPS Office（含「WPS 文字」组件）后重启本软件再试；"
-    "若确已安装，请先手动打开一次该软件完成初始化 / 登录，再回来重试。";
+    "秒）。已终止转换进程；常见原因是 LibreOffice 卡在了需要点击的提示（文档恢复、字体缺失）——请手动打开一次该软件处理掉提示，再回来重试";
+const std::string kOfdNone = std::string(kNoOffice) +
+                             "：OFD 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。要让页数、页码与 Word 完全一致，" +
+                             kOfficeInstall + "，再重启本软件导出。";
+const std::string kHintLine1 = std::string(kNoOffice) +
+                               "：PDF 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。"
+                               "要让 PDF 与递交的 Word 页数、页码完全一致，需由本机办公软件渲染同一份 Word。";
+const std::string kHintLine2 =
+    std::string(kOfficeInstall) + "，再重启本软件重试；若确已安装，请先手动打开一次该软件完成初始化，再回来重试。";
 
 std::string sys_err(int e) { return std::strerror(e); }
 
@@ -496,7 +495,7 @@ void keep_office_profile(const fs::path& work) {
 
 ConverterProbe probe_failure(const std::string& message) {
     ConverterProbe p;
-    p.hint = "无法检测本机的 Word / WPS：" + message;
+    p.hint = std::string("无法检测本机的 ") + kSofficeName + "：" + message;
     p.ofd_hint = p.hint;
     p.builtin = true;
     return p;
@@ -538,7 +537,7 @@ ConverterProbe probe_from_candidates(std::vector<ConverterCandidate> rows) {
         if (!details.empty()) details += "；";
         details += r.name + "（" + r.prog_id + "：" + note + "）";
     }
-    p.hint = std::string(kHintLine1) + "\n" + kHintLine2 + "\n检测明细：" + details;
+    p.hint = kHintLine1 + "\n" + kHintLine2 + "\n检测明细：" + details;
     return p;
 }
 

@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* kSofficeProgram = "soffice";
 inline constexpr const char* kSofficeName = "LibreOffice";
+// What the hints tell a user to install when the converter is missing: on this platform it is
+// LibreOffice (Word and WPS are what a Windows build looks for).
+inline constexpr const char* kOfficeInstall =
+    "请安装 LibreOffice（含 Writer 组件，如 sudo apt install libreoffice-writer，确认命令 soffice 能运行）";
+// "本机没有可用的 LibreOffice", the opening of every hint about the missing converter.
+inline constexpr const char* kNoOffice = "本机没有可用的 LibreOffice";
 inline constexpr int kProbeSeconds = 90;
 
 // Accepts a Word 97-2003 compound file, RTF, HTML, MHTML or XML start.

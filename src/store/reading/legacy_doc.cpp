@@ -43,13 +43,13 @@ Result<ExtractedDoc> read_legacy_doc(const fs::path& path, const job::JobHandle<
     VORLA_CHECK(job::check_cancelled(job));
     if (is_docx_package(path)) return read_docx(path, job);
     VORLA_CHECK(pdfconv::sniff_doc_header(path));
-    job::emit_progress(job, job::StepProgress::make("extract", 0, 0, "正在用本机 Word / WPS 转换旧版 .doc…", 2));
+    job::emit_progress(job, job::StepProgress::make("extract", 0, 0, std::string("正在用本机 ") + pdfconv::kSofficeName + " 转换旧版 .doc…", 2));
     VORLA_TRY(fs::path dir, make_conversion_dir());
     DirRemover rm{dir};
     fs::path target = dir / "converted.docx";
     auto conv = pdfconv::convert_doc_to_docx(path, target);
     if (!conv.ok()) {
-        return err("旧版 .doc 需要本机 Word 或 WPS 转换后才能读取（" + conv.error() +
+        return err(std::string("旧版 .doc 需要本机 ") + pdfconv::kSofficeName + " 转换后才能读取（" + conv.error() +
                    "）。也可以先在 Word / WPS 里另存为 .docx 再上传");
     }
     return read_docx(target, job);
@@ -66,7 +66,8 @@ Result<std::vector<uint8_t>> docx_bytes_for_view(const fs::path& path) {
     DirRemover rm{dir};
     fs::path target = dir / "converted.docx";
     auto conv = pdfconv::convert_doc_to_docx(path, target);
-    if (!conv.ok()) return err("旧版 .doc 需要本机 Word 或 WPS 转换后才能显示（" + conv.error() + "）");
+    if (!conv.ok())
+        return err(std::string("旧版 .doc 需要本机 ") + pdfconv::kSofficeName + " 转换后才能显示（" + conv.error() + "）");
     return read_whole(target, "读取转换结果失败: ");
 }
 

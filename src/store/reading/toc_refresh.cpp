@@ -368,7 +368,7 @@ Result<TocRefresh> refresh_toc(const fs::path& docx) { return TocRefreshRun().fi
 Result<TocRefresh> TocRefreshRun::finish(const fs::path& docx) {
     State& st = *state_;
     if (st.handed) return err("目录刷新已经交过文件");
-    if (!available()) return err(st.probe.hint.empty() ? "本机没有可用的 Word/WPS" : st.probe.hint);
+    if (!available()) return err(st.probe.hint.empty() ? std::string(kNoOffice) : st.probe.hint);
     if (!st.work) return err(st.work_error);
     const fs::path work = *st.work;
     const auto t0 = std::chrono::steady_clock::now();

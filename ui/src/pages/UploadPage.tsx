@@ -14,6 +14,7 @@ import { useLocation, useNavigate } from "react-router-dom";
 import { isDesktop, openDialog, saveDialog, tenderApi, type TenderFile } from "../api";
 import { ExportedAlert, type ExportedInfo } from "../ExportedAlert";
 import { NoProjectHint } from "../NoProjectHint";
+import { officeNames } from "../shared/office";
 import { filterByExt, FILE_ROLES, formatSize, roleOf } from "../shared/types";
 import { useFileDrop } from "../shared/useFileDrop";
 import { useGuardedCall } from "../shared/useGuardedCall";
@@ -591,7 +592,7 @@ export default function UploadPage() {
               "tender",
               true,
               "点击选择招标文件，或把文件拖到这里（可多选）",
-              "支持 PDF / OFD / Word（.docx / .doc，旧版 .doc 需本机装有 Word 或 WPS）/ zip 压缩包；扫描件可在解析页用 AI 逐页识别",
+              `支持 PDF / OFD / Word（.docx / .doc，旧版 .doc 需本机装有 ${officeNames().either}）/ zip 压缩包；扫描件可在解析页用 AI 逐页识别`,
             )}
             {zone("purchase_list", false, "单独上传「采购清单 / 工程量清单」（可拖入）", "支持 Excel(.xls .xlsx) / PDF —— 仅作附件保存，不参与要点抽取")}
             <Button icon={<FolderOpenOutlined />} disabled={disabled} onClick={pickFolder} block>

@@ -3,6 +3,7 @@ import { fileNameOf } from "../ExportedAlert";
 import { adoptTitle, findTitled } from "../frame/TooltipLayer";
 import { clampPage } from "./FitTable";
 import { mentionsModelConfig } from "./ErrorAlert";
+import { officeNames } from "./office";
 
 describe("shared helpers", () => {
   it("file names from either separator", () => {
@@ -45,4 +46,11 @@ describe("tooltip adoption", () => {
     expect(el.getAttribute("aria-label")).toBe("关闭");
     expect(findTitled(null)).toBeNull();
   });
+});
+
+describe("the office program the texts name", () => {
+  it.each([
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15", "LibreOffice", "LibreOffice"],
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36 Edg/120.0", "Word / WPS", "Word 或 WPS"],
+  ])("%s", (ua, programs, either) => expect([officeNames(ua).programs, officeNames(ua).either]).toEqual([programs, either]));
 });

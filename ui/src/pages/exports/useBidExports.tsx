@@ -6,6 +6,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { bidApi, companyApi, isDesktop, saveDialog, systemApi } from "../../api";
 import { ExportedAlert, fileNameOf, type ExportedInfo } from "../../ExportedAlert";
 import { docTypeLabel, STAR_UNIMPORTED } from "../../shared/precheck";
+import { officeNames } from "../../shared/office";
 import { StarImportButton } from "../../shared/StarImportButton";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
@@ -277,12 +278,13 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
 
   const disabled = !o.hasDoc;
   const loading = busy || probing;
+  const office = officeNames();
   const buttons = (
     <>
       <Button data-doc="export-word" disabled={disabled} loading={loading} onClick={() => void gated("docx")}>
         导出 Word
       </Button>
-      <Tooltip title="由本机的 Word / WPS 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致">
+      <Tooltip title={`由本机的 ${office.programs} 把上面那份 Word 转成 PDF，页数、页码与 Word 完全一致`}>
         <Button data-doc="export-pdf" disabled={disabled} loading={loading} onClick={() => void gated("pdf")}>
           导出 PDF
         </Button>
@@ -292,7 +294,7 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
           展示版 PDF
         </Button>
       </Tooltip>
-      <Tooltip title="由本机的 WPS（或 Word）把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致">
+      <Tooltip title={`由本机的 ${office.ofd} 把上面那份 Word 转成 OFD，页数、页码与 Word 完全一致`}>
         <Button data-doc="export-ofd" disabled={disabled} loading={loading} onClick={() => void gated("ofd")}>
           导出 OFD
         </Button>

@@ -2,6 +2,7 @@
 import { Alert, Button, Card, Input, InputNumber, Radio, Select, Space, Switch, Tooltip, Typography, App } from "antd";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { systemApi } from "../../api";
+import { officeNames } from "../../shared/office";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { clipFooter, FOOTER_MAX, keepNumber, type DocLayout } from "./localLogic";
@@ -36,6 +37,7 @@ function fontOptions(list: string[] | undefined, current: string) {
 }
 
 export function LayoutSection() {
+  const office = officeNames();
   const { message } = App.useApp();
   const mounted = useMounted();
   const load = useGuardedCall();
@@ -183,8 +185,9 @@ export function LayoutSection() {
           type="info"
           showIcon
           style={{ marginBottom: 12 }}
-          message="导出时由本机 Word / WPS 自动生成目录页码"
-          description="导出的是 Word 自动目录域，导出 Word / PDF 时会借本机 Word 或 WPS 填好条目与页码（多花几秒）。本机没装 Word / WPS 时目录是空的，打开后按 Ctrl+A 再按 F9 即可生成；之后在 Word 里改了正文也用同样方式刷新。"
+          data-doc="toc-note"
+          message={`导出时由本机 ${office.programs} 自动生成目录页码`}
+          description={`导出的是 Word 自动目录域，导出 Word / PDF 时会借本机 ${office.either} 填好条目与页码（多花几秒）。本机没装 ${office.programs} 时目录是空的，打开后按 Ctrl+A 再按 F9 即可生成；之后在 Word 里改了正文也用同样方式刷新。`}
         />
       )}
       {layout.headingNumbering && (
