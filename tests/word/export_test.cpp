@@ -280,6 +280,38 @@ TEST_F(ExportWord, PreviewFrameStartsWithTheNotesLength) {
     EXPECT_EQ(bytes[7], 'K');
 }
 
+// With automatic heading numbers on, a heading the writer numbered keeps its own number alone.
+TEST(DocxBuilder, HeadingsNumberedByTheWriterGetNoSecondNumber) {
+    struct Row {
+        bool strip;
+        std::string html, text;
+        bool numbered;
+    };
+    const std::vector<Row> rows{
+        {false, "<h2>一、工程概况</h2>", "一、工程概况", false},
+        {false, "<h3>（二）施工部署</h3>", "（二）施工部署", false},
+        {false, "<h3><b>1.2</b> 质量目标</h3>", "1.2", false},
+        {false, "<h2>第三章 施工方案</h2>", "第三章 施工方案", false},
+        {false, "<h2>施工组织设计</h2>", "施工组织设计", true},
+        // Stripped on export, the chapter number gives way to the automatic one.
+        {true, "<h2>第三章 施工方案</h2>", "施工方案", true},
+        {true, "<h3>（二）施工部署</h3>", "施工部署", true},
+    };
+    for (const auto& row : rows) {
+        auto layout = telka_desktop_lib::doclayout::default_layout();
+        layout.headingNumbering = true;
+        layout.stripChapterPrefix = row.strip;
+        word::ExportMeta meta{"项目", "", "技术标", "某公司", false};
+        auto parts = word::build_docx_parts(meta, row.html, std::nullopt, false, layout);
+        ASSERT_TRUE(parts.ok()) << parts.error();
+        const std::string& doc = *parts->find("word/document.xml");
+        auto at = doc.find(">" + row.text + "<");
+        ASSERT_NE(at, std::string::npos) << row.html << "\n" << doc;
+        auto para = doc.substr(doc.rfind("<w:p>", at), at - doc.rfind("<w:p>", at));
+        EXPECT_EQ(para.find("<w:numId w:val=\"103\"/>") != std::string::npos, row.numbered) << row.html << ": " << para;
+    }
+}
+
 // The builder's own parts: numbering instances after the abstract ones, each
 // further top-level list restarting, repeated header rows, the watermark.
 TEST(DocxBuilder, PartsInSchemaOrder) {

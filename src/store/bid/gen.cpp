@@ -148,6 +148,11 @@ std::string strip_heading_number(std::string_view heading) {
     return std::string(rest);
 }
 
+bool has_own_number(std::string_view heading) {
+    auto t = util::trim_ws(heading);
+    return strip_chapter_prefix(t) != t || strip_heading_number(t) != t;
+}
+
 std::optional<std::uint32_t> chapter_number(std::string_view title) {
     auto t = util::trim_ws(title);
     constexpr std::string_view kDi = "第";

@@ -35,6 +35,9 @@ std::string format_item_lines(const std::vector<const PlanItem*>& items);
 std::string strip_code_fences(std::string_view reply);
 std::string strip_chapter_prefix(std::string_view title);
 std::string strip_heading_number(std::string_view heading);
+// Whether a heading begins with a number of its own ("第一章", "一、", "（二）", "1.2"): the export's
+// automatic heading numbers leave such a heading as the writer numbered it.
+bool has_own_number(std::string_view heading);
 std::optional<std::uint32_t> chapter_number(std::string_view title);
 
 // ---- section HTML -----------------------------------------------------------

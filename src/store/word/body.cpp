@@ -126,20 +126,28 @@ std::string body_paragraph(const BlockInfo& info, const std::vector<InlineRun>& 
     unsigned size = heading ? H + heading_increment(e) : H;
     std::string fonts = run_fonts(heading, l);
     std::vector<InlineRun> runs = runs_in;
-    if (heading && l.headingNumbering && l.stripChapterPrefix) {
-        for (auto& r : runs) {
-            if (r.kind != InlineRun::Kind::Text) continue;
-            std::string stripped = info.level <= 2 ? store::gen::strip_chapter_prefix(r.text)
-                                                   : store::gen::strip_heading_number(r.text);
-            if (!stripped.empty() && stripped != r.text) r.text = stripped;
-            break;
+    bool own_number = false;
+    if (heading && l.headingNumbering) {
+        if (l.stripChapterPrefix) {
+            for (auto& r : runs) {
+                if (r.kind != InlineRun::Kind::Text) continue;
+                std::string stripped = info.level <= 2 ? store::gen::strip_chapter_prefix(r.text)
+                                                       : store::gen::strip_heading_number(r.text);
+                if (!stripped.empty() && stripped != r.text) r.text = stripped;
+                break;
+            }
         }
+        // A number the writer kept stays the heading's only one ("1.1 一、工程概况" otherwise).
+        std::string text;
+        for (const auto& r : runs)
+            if (r.kind == InlineRun::Kind::Text) text += r.text;
+        own_number = store::gen::has_own_number(text);
     }
     // CT_PPr order: pStyle, keepNext, pageBreakBefore, numPr, spacing, ind, jc, outlineLvl.
     std::string p = "<w:p><w:pPr>";
     if (heading) p += "<w:pStyle w:val=\"Heading" + std::to_string(e) + "\"/>";
     if (heading && info.level <= 2 && l.chapterNewPage) p += "<w:pageBreakBefore/>";
-    if (heading && l.headingNumbering)
+    if (heading && l.headingNumbering && !own_number)
         p += "<w:numPr><w:ilvl w:val=\"" + std::to_string(e - 1) + "\"/><w:numId w:val=\"103\"/></w:numPr>";
     if (info.kind == BlockKind::ListItem) {
         unsigned num = info.ordered ? (info.num_id ? info.num_id : 102) : 101;
