@@ -184,7 +184,7 @@ class ManualCheckAndFailure(unittest.TestCase):
                  "new MouseEvent('mouseover', {bubbles: true}))")
             wait_until(lambda: d.text_of(".ant-tooltip-inner"), 5, what="the tooltip")
             tip = d.text_of(".ant-tooltip-inner")
-            self.assertTrue(tip.startswith("Error: 下载更新失败: 签名校验失败"), tip)
+            self.assertTrue(tip.startswith("下载更新失败: 签名校验失败"), tip)
             self.assertTrue(tip.endswith("（点击重试）"), tip)
 
             w.publish("0.2.9", data)

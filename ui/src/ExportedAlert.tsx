@@ -1,6 +1,6 @@
 import { Alert, App, Button, Space } from "antd";
 import { useState, type ReactNode } from "react";
-import { isDesktop, systemApi } from "./api";
+import { isDesktop, refusalText, systemApi } from "./api";
 
 export function fileNameOf(path: string): string {
   const i = Math.max(path.lastIndexOf("\\"), path.lastIndexOf("/"));
@@ -22,7 +22,7 @@ export function ExportedAlert({ info, onClose, className }: { info?: ExportedInf
     try {
       await systemApi.openExportPath(info.path, reveal);
     } catch (e) {
-      message.error(String(e));
+      message.error(refusalText(e));
     } finally {
       setBusy(null);
     }

@@ -147,7 +147,7 @@ describe("update flow", () => {
     await f.check(false);
     await flush();
     expect(f.status).toBe("failed");
-    expect(f.error).toBe("Error: 下载更新失败: 签名校验失败（签名与更新包内容不符）");
+    expect(f.error).toBe("下载更新失败: 签名校验失败（签名与更新包内容不符）");
     fail = false;
     await f.download();
     expect(f.status).toBe("ready");
@@ -162,7 +162,7 @@ describe("update flow", () => {
     f.status = "failed";
     await f.check(true);
     expect(f.status).toBe("failed");
-    expect(log).toEqual(["warn:[updater] 自动检查失败", "error:Error: 检查更新失败: 网络超时"]);
+    expect(log).toEqual(["warn:[updater] 自动检查失败", "error:检查更新失败: 网络超时"]);
   });
 
   it("a refused install opens the failure dialog and offers the retry", async () => {
@@ -172,7 +172,7 @@ describe("update flow", () => {
     f.status = "ready";
     await f.install();
     expect(f.status).toBe("failed");
-    expect(log[log.length - 1]).toBe("installFailed:Error: 安装更新失败: 当前安装位置不能自动更新，请到官网下载安装包手动更新");
+    expect(log[log.length - 1]).toBe("installFailed:安装更新失败: 当前安装位置不能自动更新，请到官网下载安装包手动更新");
   });
 
   it("two checks do not overlap", async () => {
@@ -197,7 +197,7 @@ describe("helpers and drawing", () => {
     expect(percentOf({ phase: "downloading", downloaded: 2000, total: 1000 })).toBe(100);
     expect(percentOf({ phase: "ready" })).toBeNull();
     expect(sizeText(1_572_864)).toBe("1.5 MB");
-    expect(failureText(new Error("x"))).toBe("Error: x");
+    expect([new Error("x"), "y"].map(failureText)).toEqual(["x", "y"]);
   });
 
   it("outside the shell the pill shows v0.2.8 and is disabled", () => {
@@ -219,7 +219,7 @@ describe("helpers and drawing", () => {
     expect(dl).toContain("…");
     const ready = renderToStaticMarkup(<UpdatePillView status="ready" update={V029} progress={null} error={null} desktop />);
     expect(ready).toContain("v0.2.9 · 重启更新");
-    const failed = renderToStaticMarkup(<UpdatePillView status="failed" update={V029} progress={null} error="Error: x" desktop />);
+    const failed = renderToStaticMarkup(<UpdatePillView status="failed" update={V029} progress={null} error="x" desktop />);
     expect(failed).toContain("v0.2.9 · 下载失败，重试");
   });
 });

@@ -23,9 +23,9 @@ export function requestUpdateCheck(): void {
   window.dispatchEvent(new Event(CHECK_UPDATE_EVENT));
 }
 
-/** The text form of a refusal: "Error: " and the back end's message. */
+/** The text form of a refusal: the back end's message, without the script's "Error: " in front. */
 export function failureText(e: unknown): string {
-  return e instanceof Error ? `Error: ${e.message}` : String(e);
+  return e instanceof Error ? e.message : String(e);
 }
 
 /** Whole percent of a progress message, or null while unknown. */

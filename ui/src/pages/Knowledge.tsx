@@ -1,4 +1,4 @@
-import { DatabaseOutlined, ReloadOutlined, UploadOutlined } from "@ant-design/icons";
+import { DatabaseOutlined, FileTextOutlined, ReloadOutlined, UploadOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Card, Col, Input, Progress, Row, Space, Statistic, Table, Tag, Tooltip, Typography } from "antd";
 import { useCallback, useEffect, useState } from "react";
 import { Link } from "react-router-dom";
@@ -181,7 +181,10 @@ export default function Knowledge() {
       ellipsis: true,
       render: (_: unknown, d: KbDoc) => (
         <Tooltip title={d.filePath}>
-          <span>📄 {docName(d)}</span>
+          <span data-doc="kb-doc-name">
+            <FileTextOutlined style={{ marginRight: 6, color: COLORS.mute }} />
+            {docName(d)}
+          </span>
         </Tooltip>
       ),
     },

@@ -1,4 +1,4 @@
-import { DeleteOutlined, EditOutlined, PictureOutlined, PlusOutlined } from "@ant-design/icons";
+import { DeleteOutlined, EditOutlined, PaperClipOutlined, PictureOutlined, PlusOutlined } from "@ant-design/icons";
 import { App, Button, Card, Col, Empty, Form, Input, Row, Select, Space, Tag, Tooltip, Typography, type FormInstance } from "antd";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { isDesktop, openDialog } from "../api";
@@ -207,8 +207,9 @@ export default function MaterialLib() {
                       </Typography.Paragraph>
                       {m.filePath && (
                         <Tooltip title={m.filePath}>
-                          <div style={{ color: COLORS.primary, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
-                            📎 {baseName(m.filePath)}
+                          <div data-doc="material-file-name" style={{ color: COLORS.primary, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
+                            <PaperClipOutlined style={{ marginRight: 4 }} />
+                            {baseName(m.filePath)}
                           </div>
                         </Tooltip>
                       )}

@@ -197,6 +197,8 @@ describe("usage section", () => {
     expect(errorShort("超时")).toBe("超时…");
     expect(errorShort("一二三四五六七八九十一二三四五六七八九十二十一")).toBe("一二三四五六七八九十一二三四五六七八九十…");
     expect(sceneLabel("kb_search")).toBe("知识库检索");
+    // Every scene the back end writes has its Chinese name.
+    expect(["instruct", "ask", "facts"].map(sceneLabel)).toEqual(["按要求改", "问答", "提取工程概况"]);
     expect(sceneLabel("custom_x")).toBe("custom_x");
     expect(kindLabel("chat_stream")).toBe("对话(流式)");
   });
