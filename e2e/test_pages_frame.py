@@ -1,11 +1,12 @@
 """The frame at the window's edges: the component kit's own texts in Chinese, the smallest window the
 program allows (900 x 660), and the keyboard (the side menu by Tab and Enter, Ctrl+F in the editor)."""
 import os
+import re
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until  # noqa: E402
+from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
 
 TAB, ENTER, CTRL = "\ue004", "\ue007", "\ue009"
 
@@ -55,6 +56,38 @@ for (const el of document.querySelectorAll('[data-kit-ready] *')) {
 return out;
 """
 
+# Tags and buttons of a table row drawn past their own cell (over the next column).
+STICKING_OUT = r"""
+const out = [];
+for (const td of document.querySelectorAll('.ant-table-tbody td')) {
+  const edge = td.getBoundingClientRect().right;
+  for (const el of td.querySelectorAll('.ant-tag, .ant-btn, a')) {
+    const r = el.getBoundingClientRect();
+    if (r.width > 0 && r.right > edge + 1) out.push([el.innerText.trim(), Math.round(r.right), Math.round(edge)]);
+  }
+}
+return out;
+"""
+
+# Tabs that do not fit their bar and hide behind its "…" menu.
+HIDDEN_TABS = r"""
+const out = [];
+for (const nav of document.querySelectorAll('.ant-tabs-nav')) {
+  const wrap = nav.querySelector('.ant-tabs-nav-wrap').getBoundingClientRect();
+  for (const t of nav.querySelectorAll('.ant-tabs-tab')) {
+    const r = t.getBoundingClientRect();
+    if (r.left < wrap.left - 1 || r.right > wrap.right + 1) out.push(t.innerText.trim());
+  }
+}
+return out;
+"""
+
+# Pictographs (📄, 📎) drawn as text: no font of the window has them, they show as empty boxes.
+PICTOGRAPHS = r"""
+const found = (document.body.innerText.match(/[\u{1F000}-\u{1FAFF}]/gu) || []);
+return [...new Set(found)];
+"""
+
 
 class FrameEdges(WindowTest, unittest.TestCase):
     @classmethod
@@ -69,10 +102,29 @@ class FrameEdges(WindowTest, unittest.TestCase):
                 ("basic", "项目名称", "市第一人民医院门诊楼改造工程施工总承包", ""),
                 ("basic", "开标时间", "2026-03-01T09:30", ""),
                 ("qualification", "资质要求", "投标人须具备建筑工程施工总承包二级及以上资质", ""),
-                ("scoring", "类似业绩", "近三年承担过类似工程业绩的，每项得2分，最高得10分", "10")):
+                ("scoring", "类似业绩", "近三年承担过类似工程业绩的，每项得2分，最高得10分", "10"),
+                ("invalid", "未按要求密封", "投标文件未按要求密封的，投标无效", ""),
+                ("docReq", "正副本份数", "正本一份、副本四份", ""),
+                ("materials", "营业执照", "营业执照副本复印件加盖公章", "")):
             cls.cli("tender_upsert_parse_item", {"input": {
                 "id": None, "projectId": cls.project, "fileId": None, "category": category, "title": title,
                 "content": content, "score": score, "weight": "", "sourcePage": None, "sourceQuote": ""}})
+        cls.cli("deviation_create", {"projectId": cls.project, "input": {
+            "deviationType": "technical", "tenderClause": "工期不超过180日历天", "bidResponse": "工期180日历天", "result": "none",
+            "materialPage": None, "isStar": 1}})
+        cls.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(cls.project)})
+        # A knowledge document and a material with a file: their lines carry a file icon.
+        note = os.path.join(cls.env.root, "施工要点.txt")
+        with open(note, "w", encoding="utf-8") as f:
+            f.write("施工方案要点：分段流水施工，关键工序旁站。")
+        cls.cli("kb_add_document", {"filePath": note})
+        scan = os.path.join(cls.env.root, "改造案例.pdf")
+        write_pdf_objects(scan, ["<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"])
+        stored = cls.cli("material_save_file", {"srcPath": scan})
+        cls.cli("material_create", {"input": {"category": "case", "title": "医院改造案例", "content": "门诊楼改造", "filePath": stored,
+                                              "tags": "医院"}})
         # The project list is read once per window: load it again.
         cls.d.js("location.reload();")
         cls.d.wait_frame(60, what="the frame after reload")
@@ -224,6 +276,25 @@ class FrameEdges(WindowTest, unittest.TestCase):
         self.assertIn("2026-03-01 09:30", items)
         self.assertNotIn("T09:30", items)
 
+    def test_parse_tabs_all_in_view_at_1570(self):
+        self.d.set_rect(width=1570, height=880)
+        try:
+            wait_until(lambda: self.d.js("return innerWidth;") == 1570, 15, what="the window at 1570")
+            self.d.go("#/tender/parse")
+            wait_until(lambda: "应标需提交材料 (1)" in (self.d.text_of("[data-doc=parse-tabs]") or ""), 60, what="the six tabs")
+            wait_until(lambda: not self.d.js(HIDDEN_TABS), 15, what=f"every tab in view ({self.d.js(HIDDEN_TABS)})")
+            self.click_text("评审标准（评分点） (1)", ".ant-tabs-tab", exact=True)
+            wait_until(lambda: "类似业绩" in (self.d.text_of("[data-doc=parse-items]") or ""), 15, what="the scoring items")
+        finally:
+            self.d.set_rect(width=1600, height=1000)
+
+    def test_file_lines_carry_drawn_icons(self):
+        for route, line in (("#/company/material", "[data-doc=material-file-name]"), ("#/company/knowledge", "[data-doc=kb-doc-name]")):
+            self.d.go(route)
+            self.wait_css(line, 30)
+            self.assertTrue(self.d.js("return !!document.querySelector(arguments[0] + ' .anticon svg');", line), route)
+            self.assertEqual(self.d.js(PICTOGRAPHS), [], route)
+
     def test_smallest_window_keeps_every_page_usable(self):
         # The window refuses to go below its minimum.
         self.d.set_rect(width=700, height=500)
@@ -237,7 +308,8 @@ class FrameEdges(WindowTest, unittest.TestCase):
             ("#/bid/editor", "第5章"),
             ("#/company/profile", "企业信息库"),
             ("#/company/practice", "施工做法库"),
-            ("#/company/material", "素材库"),
+            ("#/company/material", "医院改造案例"),
+            ("#/bid/precheck?tab=deviation", "工期不超过180日历天"),
         ]
         try:
             for route, marker in pages:
@@ -248,14 +320,25 @@ class FrameEdges(WindowTest, unittest.TestCase):
                 def settled():
                     last["narrow"] = self.d.js(NARROW_BLOCKS)
                     last["sideways"] = self.d.js(SIDEWAYS)
-                    return not last["narrow"] and not last["sideways"]
+                    last["sticking out"] = self.d.js(STICKING_OUT)
+                    last["hidden tabs"] = self.d.js(HIDDEN_TABS)
+                    return not any(last.values())
                 try:
                     wait_until(settled, 15, interval=0.5, what=f"{route} laid out")
                 except AssertionError:
                     shots = os.environ.get("VORLA_E2E_SHOTS")
                     if shots:
                         self.d.screenshot(os.path.join(shots, "frame_small_%s.png" % route.strip("#/").replace("/", "_")))
-                    self.fail(f"{route} at 900 x 660: narrow blocks {last['narrow']}, sideways {last['sideways']}")
+                    self.fail(f"{route} at 900 x 660: {last}")
+            # Folded to its icons, the menu and the window's buttons still say what they are.
+            labels = []
+            for css in (".win-btn", ".nav-item", ".settings-btn"):
+                for el in self.d.cmd("POST", "/elements", {"using": "css selector", "value": css}):
+                    labels.append(self.d.cmd("GET", f"/element/{next(iter(el.values()))}/computedlabel"))
+            self.assertEqual(labels[:3], ["最小化", "最大化 / 还原", "关闭"])
+            self.assertIn("标书编辑器", labels)
+            self.assertEqual(labels[-1], "系统设置")
+            self.assertEqual([x for x in labels if not re.search(r"[\u4e00-\u9fff]", x)], [])
         finally:
             self.d.set_rect(width=1600, height=1000)
 

@@ -242,9 +242,10 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.gone_css("[data-doc=parse-progress]", 120)
         self.wait_toast("解析完成，抽取", 20)
         self.assertGreater(SlowModel.chat_calls, 5)
-        # Items are listed under their categories.
-        tabs = self.d.js("return [...document.querySelectorAll('.ant-tabs-tab')].map(t => t.innerText.trim());")
-        self.assertIn("资格审查 (1)", tabs)
+        # Items are listed under their categories (read again once the job has settled).
+        tabs = wait_until(lambda: (lambda t: t if "资格审查 (1)" in t else None)(
+            self.d.js("return [...document.querySelectorAll('.ant-tabs-tab')].map(t => t.innerText.trim());")),
+            20, what="the tabs with their counts")
         self.assertIn("评审标准（评分点） (1)", tabs)
         self.assertIn("投标文件要求 (1)", tabs)
         self.open_tab("资格审查")

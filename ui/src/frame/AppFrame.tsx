@@ -74,6 +74,8 @@ function NavMenu({ groups, selected, folded, onPick }: { groups: NavGroup[]; sel
                 role="menuitem"
                 tabIndex={0}
                 title={folded ? it.label : undefined}
+                // Named by its label also when folded to its icon.
+                aria-label={it.label}
                 aria-current={it.key === selected ? "page" : undefined}
                 data-key={it.key}
                 className={`nav-item${it.key === selected ? " nav-item-selected" : ""}`}
@@ -106,14 +108,21 @@ function dragHandlers() {
 function WindowButtons() {
   return (
     <span className="titlebar-no-drag" style={{ display: "inline-flex" }}>
-      <button className="win-btn" title="最小化" onClick={() => windowActions.minimize()}>
-        <MinusOutlined style={{ fontSize: 16 }} />
+      {/* The icons are pictures only: each button carries its name itself. */}
+      <button type="button" className="win-btn" title="最小化" aria-label="最小化" onClick={() => windowActions.minimize()}>
+        <MinusOutlined aria-hidden style={{ fontSize: 16 }} />
       </button>
-      <button className="win-btn" title="最大化 / 还原" onClick={() => windowActions.toggleMaximize()}>
-        <BorderOutlined style={{ fontSize: 13 }} />
+      <button type="button" className="win-btn" title="最大化 / 还原" aria-label="最大化 / 还原" onClick={() => windowActions.toggleMaximize()}>
+        <BorderOutlined aria-hidden style={{ fontSize: 13 }} />
       </button>
-      <button className="win-btn win-close" title="关闭" onClick={() => mayCloseWindow().then((ok) => ok && windowActions.close())}>
-        <CloseOutlined style={{ fontSize: 16 }} />
+      <button
+        type="button"
+        className="win-btn win-close"
+        title="关闭"
+        aria-label="关闭"
+        onClick={() => mayCloseWindow().then((ok) => ok && windowActions.close())}
+      >
+        <CloseOutlined aria-hidden style={{ fontSize: 16 }} />
       </button>
     </span>
   );
@@ -184,6 +193,7 @@ export function AppFrame() {
             <button
               className={`settings-btn${entry?.key === "settings" ? " active" : ""}`}
               title={folded ? "系统设置" : undefined}
+              aria-label="系统设置"
               onClick={() => navigate(settings.path)}
             >
               {settings.icon}

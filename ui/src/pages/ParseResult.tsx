@@ -945,38 +945,42 @@ export default function ParseResult() {
               }
             />
           )}
+          {/* Six categories with counts do not fit one line of the half window: the bar wraps, none hides behind "…". */}
           <Tabs
+            className="wrap-tabs"
             activeKey={tab}
             onChange={setTab}
             size="small"
+            tabBarGutter={0}
+            data-doc="parse-tabs"
             items={CATEGORIES.map((c) => {
               const n = scoped.filter((i) => i.category === c.key).length;
               return { key: c.key, label: n > 0 ? `${c.label} (${n})` : c.label };
             })}
-            tabBarExtraContent={
-              <Space>
-                <Button size="small" icon={<PlusOutlined />} disabled={projectId === null} onClick={editing.openNew} data-doc="add-item">
-                  新增条目
-                </Button>
-                <Popconfirm
-                  title={`把「${categoryLabel(tab)}」下 ${aiInTab.length} 条 AI 结果标为已确认？`}
-                  description={
-                    doubtInTab > 0
-                      ? `请确保已核对过原文出处。你标为「存疑」的 ${doubtInTab} 条不会被改动，需逐条复核后再确认。`
-                      : "请确保已核对过原文出处。确认状态会计入工作台待办并写进导出的解析报告。"
-                  }
-                  okText="确认"
-                  cancelText="再看看"
-                  onConfirm={bulkConfirm}
-                  disabled={aiInTab.length === 0}
-                >
-                  <Button size="small" disabled={aiInTab.length === 0} data-doc="confirm-rest">
-                    {aiInTab.length > 0 ? `确认剩余 AI 结果 (${aiInTab.length})` : "确认剩余 AI 结果"}
-                  </Button>
-                </Popconfirm>
-              </Space>
-            }
           />
+          <div style={{ display: "flex", justifyContent: "flex-end", marginBottom: 8 }}>
+            <Space>
+              <Button size="small" icon={<PlusOutlined />} disabled={projectId === null} onClick={editing.openNew} data-doc="add-item">
+                新增条目
+              </Button>
+              <Popconfirm
+                title={`把「${categoryLabel(tab)}」下 ${aiInTab.length} 条 AI 结果标为已确认？`}
+                description={
+                  doubtInTab > 0
+                    ? `请确保已核对过原文出处。你标为「存疑」的 ${doubtInTab} 条不会被改动，需逐条复核后再确认。`
+                    : "请确保已核对过原文出处。确认状态会计入工作台待办并写进导出的解析报告。"
+                }
+                okText="确认"
+                cancelText="再看看"
+                onConfirm={bulkConfirm}
+                disabled={aiInTab.length === 0}
+              >
+                <Button size="small" disabled={aiInTab.length === 0} data-doc="confirm-rest">
+                  {aiInTab.length > 0 ? `确认剩余 AI 结果 (${aiInTab.length})` : "确认剩余 AI 结果"}
+                </Button>
+              </Popconfirm>
+            </Space>
+          </div>
           <div ref={listRef} style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
             {inTab.length === 0 ? emptyTab : tab === "scoring" ? scoringTable : cards}
           </div>

@@ -307,7 +307,8 @@ export default function Precheck() {
         style={{ flex: 1, minHeight: 0, padding: "0 16px" }}
         activeKey={tab}
         onChange={(k) => setParam("tab", k === "overview" ? null : k)}
-        items={TABS.map((t) => ({ key: t.key, label: t.label, children: <div style={{ overflow: "auto" }}>{content[t.key]}</div> }))}
+        // Across, only the half gutters of the panels' rows would scroll (6 px): the tables scroll themselves.
+        items={TABS.map((t) => ({ key: t.key, label: t.label, children: <div style={{ overflowX: "hidden", overflowY: "auto" }}>{content[t.key]}</div> }))}
       />
       <RecheckResultDialog fileName={recheck?.name ?? ""} result={recheck?.result ?? null} onClose={() => setRecheck(null)} />
     </div>

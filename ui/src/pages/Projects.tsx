@@ -294,13 +294,20 @@ export default function Projects() {
       title: "项目名称",
       dataIndex: "name",
       render: (_: unknown, p: TenderProject) => (
-        <Space size={4} style={{ maxWidth: "100%" }}>
-          <Typography.Text strong ellipsis={{ tooltip: p.name }} style={{ maxWidth: 320 }}>
+        // The name gives way to its tags inside the cell: nothing is drawn over the next column.
+        <div style={{ display: "flex", alignItems: "center", gap: 4, minWidth: 0, overflow: "hidden" }} data-doc="project-name-cell">
+          <Typography.Text strong ellipsis={{ tooltip: p.name }} style={{ maxWidth: 320, minWidth: 0, flex: "0 1 auto" }}>
             {p.name}
           </Typography.Text>
-          {p.id === projectId && <Tag color="blue">当前</Tag>}
-          {p.companyId !== null && p.companyId !== defaultCompany && <Tag>代投：{companyName(p.companyId)}</Tag>}
-        </Space>
+          {p.id === projectId && (
+            <Tag color="blue" style={{ flex: "none", marginInlineEnd: 0 }}>
+              当前
+            </Tag>
+          )}
+          {p.companyId !== null && p.companyId !== defaultCompany && (
+            <Tag style={{ flex: "none", marginInlineEnd: 0 }}>代投：{companyName(p.companyId)}</Tag>
+          )}
+        </div>
       ),
     },
     {
