@@ -101,6 +101,26 @@ class OneShotPage(WindowTest, unittest.TestCase):
     def step_log(self):
         return self.d.js("return window.__stepLog;") or []
 
+    def open_editor(self):
+        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
+        wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
+                   what="the editor page")
+        self.d.wait_text("保存 · v", 30)
+
+    def open_and_start(self, *setup_texts):
+        """Opens 一键成稿, waits for its setup texts, starts it and says yes to the unsaved team once."""
+        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
+        for t in setup_texts:
+            self.d.wait_text(t)
+        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 15,
+                   what="start enabled with scoring items")
+        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
+        # A fresh project's team is not saved: the run asks once.
+        wait_until(lambda: "项目班子还没保存" in self.d.body_text() or self.d.js("return !!document.querySelector('[data-step]');"),
+                   15, what="the run or the team question")
+        if "项目班子还没保存" in self.d.body_text():
+            self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+
     def test_chain_writes_the_business_body_it_had_not_loaded(self):
         # A kept technical body long enough to be kept; the business volume empty, never opened.
         company = self.ok("company_list")[0]["id"]
@@ -123,20 +143,8 @@ class OneShotPage(WindowTest, unittest.TestCase):
         self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(project)})
         self.addCleanup(lambda: self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)}))
 
-        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
-        wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
-                   what="the editor page")
-        self.d.wait_text("保存 · v", 30)
-        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
-        self.d.wait_text("这一本跑完接着生成商务标")
-        self.d.wait_text("保留现有正文（约")
-        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 15,
-                   what="start enabled")
-        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
-        wait_until(lambda: "项目班子还没保存" in self.d.body_text() or self.d.js("return !!document.querySelector('[data-step]');"),
-                   15, what="the run or the team question")
-        if "项目班子还没保存" in self.d.body_text():
-            self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+        self.open_editor()
+        self.open_and_start("这一本跑完接着生成商务标", "保留现有正文（约")
 
         # The business run follows on its own and ends; the window is left alone meanwhile.
         wait_until(lambda: any(a.get("docType") == "business" for a in self.calls("bid_get_or_create")), 400, interval=1.0,
@@ -166,21 +174,9 @@ class OneShotPage(WindowTest, unittest.TestCase):
 
     def test_whole_run_to_word_and_pdf_then_the_business_volume(self):
         self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 20)
-        self.d.js("window.__stale = true; location.hash = '#/bid/editor'; location.reload();")
-        wait_until(lambda: self.d.js("return !window.__stale && !!document.querySelector('[data-testid=bid-body]');"), 30,
-                   what="the editor page")
-        self.d.wait_text("保存 · v", 30)
+        self.open_editor()
         self.d.js(RECORD_STEPS)
-        self.d.js("document.querySelector('[data-doc=one-shot]').click();")
-        self.d.wait_text("点一次，按顺序跑完")
-        self.d.wait_text("正文生成方式：按目标页数长篇生成（工程类技术标）")
-        wait_until(lambda: self.d.js("return document.querySelector('[data-testid=oneshot-start]').disabled;") is False, 15,
-                   what="start enabled with scoring items")
-        self.d.js("document.querySelector('[data-testid=oneshot-start]').click();")
-        # A fresh project's team is not saved: the run asks once.
-        wait_until(lambda: "项目班子还没保存" in self.d.body_text() or self.step_log(), 15, what="the run or the team question")
-        if "项目班子还没保存" in self.d.body_text():
-            self.click_text("仍然开始", ".ant-modal-confirm-btns button")
+        self.open_and_start("点一次，按顺序跑完", "正文生成方式：按目标页数长篇生成（工程类技术标）")
 
         # While the body is written the editor is read-only, also with the dialog closed.
         wait_until(self.read_only, 30, what="the read-only editor")
