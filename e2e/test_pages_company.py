@@ -328,6 +328,9 @@ class CompanyPage(WindowTest, unittest.TestCase):
                                                                    "issueDate": None, "expireDate": "2031-05-01", "imagePath": ""}})
         second = self.ok("cert_create", {"companyId": cid, "input": {"name": "质量管理体系认证", "certNo": "质认乙2", "issuer": "",
                                                                     "issueDate": None, "expireDate": None, "imagePath": ""}})
+        # The later tests count the company's certificates: these two go again.
+        for c in (first, second):
+            self.addCleanup(self.ok, "cert_delete", {"id": c})
         self.d.go("#/dashboard")
         self.d.go("#/company/profile")
         wait_until(lambda: "质量管理体系认证" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="certificates")
