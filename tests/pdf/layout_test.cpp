@@ -74,6 +74,60 @@ TEST(LayoutLines, MediansSegmentsAndBlanks) {
     EXPECT_TRUE(build_lines({{' ', 0, 5, 0, 10}, {0x3000, 5, 10, 0, 10}}, 10, 6).empty());
 }
 
+TEST(LayoutLines, WordGapsAgainstTheLinesOwnSpacing) {
+    // A line as pieces of glyphs on one baseline: each piece starts `before` points after the previous glyph,
+    // and its glyphs (each `w` wide, `h` high) stand `spread` points apart. No white space glyph anywhere: the
+    // rebuild decides every space from the gaps.
+    struct Piece {
+        std::string text;
+        float before, spread, w, h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::string want;
+    };
+    const float cjk = 10.5f, latin = 13.5f;  // box heights of a 10.5 pt CJK and Latin glyph
+    const std::vector<Case> cases{
+        {"letter-spaced digits (LibreOffice, 0.1 cm) keep their runs whole",
+         {{"分辨率", 0, 2.83f, 10.5f, cjk}, {"1920×1080", 5.02f, 2.83f, 5.25f, latin}, {"，噪声", 2.97f, 2.83f, 10.5f, cjk},
+          {"120dB", 4.92f, 2.83f, 5.25f, latin}},
+         "分辨率 1920×1080，噪声 120dB"},
+        {"a justified CJK run spread 0.3 em, its digit set apart by the writer",
+         {{"截止日", 0, 3.1f, 10.56f, 10.56f}, {"3", 8.4f, 0, 5.28f, 9.6f}, {"天前在嘉兴禾采联", 8.4f, 3.1f, 10.56f, 10.56f}},
+         "截止日 3 天前在嘉兴禾采联"},
+        {"a short date line whose gaps are mostly between CJK and digits",
+         {{"2026", 0, 0, 5.28f, 10.56f}, {"年", 2.52f, 0, 10.56f, 10.56f}, {"1", 2.64f, 0, 5.28f, 10.56f},
+          {"月", 2.52f, 0, 10.56f, 10.56f}, {"16", 2.66f, 0, 5.28f, 10.56f}, {"日", 2.52f, 0, 10.56f, 10.56f}},
+         "2026 年 1 月 16 日"},
+        {"Latin words without space glyphs", {{"Bid", 0, 0, 5, 12}, {"bond", 3.3f, 0, 5, 12}}, "Bid bond"},
+        {"kerned glyphs never part", {{"WAVE", 0, -0.6f, 6, 12}}, "WAVE"},
+        {"a label spread to a longer label's width", {{"签约地", 0, 5.52f, 11.04f, 11.04f}, {"：", -0.12f, 0, 11.04f, 11.04f}},
+         "签约地："},
+        {"the blanks of a date to fill in", {{"年", 0, 0, 12, 12}, {"月", 18, 0, 12, 12}, {"日", 18, 0, 12, 12}}, "年 月 日"},
+        {"a title set out letter by letter", {{"投标函", 0, 12, 18, 18}}, "投 标 函"},
+        {"a line set out letter by letter keeps its numbers whole",
+         {{"预算", 0, 9, 10.5f, cjk}, {"400000", 11, 9, 5.25f, latin}, {"元", 11, 9, 10.5f, cjk}},
+         "预 算 400000 元"},
+    };
+    for (const auto& c : cases) {
+        std::vector<LayoutChar> cs;
+        float x = 100;
+        for (const auto& p : c.pieces) {
+            bool first = true;
+            for (uint32_t cp : decode_utf8(p.text)) {
+                if (!cs.empty()) x += first ? p.before : p.spread;
+                cs.push_back({cp, x, x + p.w, 700, 700 + p.h});
+                x += p.w;
+                first = false;
+            }
+        }
+        auto lines = build_lines(cs, 10.5f, 10.5f);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(join_cells(lines[0]), c.want) << c.what;
+    }
+}
+
 TEST(LayoutPage, MedianHeightUsesUpperMiddle) {
     PageChars pc;
     pc.page_height = 800;

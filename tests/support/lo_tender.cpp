@@ -1,6 +1,7 @@
 #include "support/lo_tender.hpp"
 
 #include "support/pdf_maker.hpp"
+#include "util/utf8.hpp"
 
 namespace vorla_test {
 
@@ -96,6 +97,29 @@ std::string no_ws(const std::string& s) {
         o.push_back(static_cast<char>(c));
     }
     return o;
+}
+
+std::string pdftotext_layout_text(const std::filesystem::path& pdf) {
+    std::string t = run_cmd("pdftotext -layout " + pdf.string() + " - 2>/dev/null");
+    std::string o;
+    for (char c : t)
+        if (c != ' ' || o.empty() || o.back() != ' ') o.push_back(c);
+    return o;
+}
+
+BlankSplits blank_splits(const std::string& text) {
+    BlankSplits n;
+    // Code points with U+0020 kept as is; a split is X, one blank, Y of the same kind.
+    std::vector<char32_t> cps;
+    for (std::size_t i = 0; i < text.size();) cps.push_back(telka_desktop_lib::util::utf8_next(text, i));
+    auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+    auto ideograph = [](char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    for (std::size_t i = 1; i + 1 < cps.size(); ++i) {
+        if (cps[i] != ' ' || cps[i - 1] == ' ' || cps[i + 1] == ' ') continue;
+        n.digits += digit(cps[i - 1]) && digit(cps[i + 1]);
+        n.cjk += ideograph(cps[i - 1]) && ideograph(cps[i + 1]);
+    }
+    return n;
 }
 
 }  // namespace vorla_test

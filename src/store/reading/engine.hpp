@@ -38,6 +38,9 @@ struct PageChar {
     Box box;                 // only with kCharBox, and only when has_box
     bool has_box = false;
     bool unmapped = false;   // only with kCharUnmapped: the glyph had no Unicode mapping
+    // Put in by the engine, not drawn by the page: PDFium's spaces and line breaks where it guessed a gap. Its
+    // box is no glyph's (PDFium places such spaces anywhere on the line), so the layout rebuild leaves it out.
+    bool generated = false;
 };
 
 // The parts of a character a visit asks for; the code point always comes.

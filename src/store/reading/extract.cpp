@@ -127,7 +127,8 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
             pc.chars.clear();
             return check_map;
         }
-        if (reading::is_scalar_value(c.cp) && c.has_box) pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
+        // An engine's own spaces and line breaks stand nowhere on the page; the rebuild spaces words by their gaps.
+        if (reading::is_scalar_value(c.cp) && c.has_box && !c.generated) pc.chars.push_back({c.cp, c.box.left, c.box.right, c.box.bottom, c.box.top});
         return true;
     });
     if (check_map && um.too_many()) return unreadable(garbled_text, true);

@@ -102,6 +102,60 @@ LayoutOptions options_from_env() { return options_from_value(std::getenv("VORLA_
 
 // ---- lines ----
 
+namespace {
+
+// CJK characters and their full-width punctuation: set on a square, and parted
+// from Latin text by a space of their own in Word, WPS and LibreOffice.
+bool wide_glyph(uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) ||
+           (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// The spacing of a line's own glyphs: the lower median gap between neighbours of
+// one kind (CJK beside CJK, Latin beside Latin) that no white space and no
+// segment break part; 0 for fewer than two such gaps, or when glyphs overlap. A
+// letter-spaced or justified run spreads every glyph by about this much, so only
+// a gap wider than it by a word space parts words. Gaps between CJK and Latin text
+// are left out: the writing programs widen those by a space of their own, and in
+// a short line ("2026 年 1 月") they are most of the gaps.
+float run_spacing(const std::vector<LayoutChar>& group, float split) {
+    std::vector<float> gaps;
+    const LayoutChar* prev = nullptr;
+    for (const auto& c : group) {
+        if (util::is_white_space(c.ch)) {
+            prev = nullptr;
+            continue;
+        }
+        if (prev && wide_glyph(prev->ch) == wide_glyph(c.ch)) {
+            float g = c.left - prev->right;
+            if (g <= split) gaps.push_back(g);
+        }
+        prev = &c;
+    }
+    if (gaps.size() < 2) return 0;
+    auto mid = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
+    std::nth_element(gaps.begin(), mid, gaps.end(), [](float a, float b) { return total_less(a, b); });
+    return std::max(*mid, 0.0f);
+}
+
+// A word gap between two glyphs: past the line's spacing by 12 % of the smaller
+// glyph's height (about an em for CJK boxes, a little more for Latin ones): the
+// space Word, WPS and LibreOffice leave between words and between CJK and Latin
+// text, and far more than kerning. A justified or letter-spaced run spreads its
+// glyphs by less than 0.6 em; a line spread wider than that (a title set out
+// letter by letter, the blanks of "年    月    日") is spaced out, and every gap
+// of it beside a CJK glyph parts its glyphs, as the page shows them. Latin
+// letters and digits spread as widely still read as one word or number.
+bool word_gap(float gap, float spacing, const LayoutChar& a, const LayoutChar& b) {
+    float em = std::min(a.top - a.bottom, b.top - b.bottom);
+    if (!(em > 0)) return false;
+    bool spread = spacing <= 0.6f * em || (!wide_glyph(a.ch) && !wide_glyph(b.ch));
+    return gap - (spread ? spacing : 0.0f) > 0.12f * em;
+}
+
+}  // namespace
+
 std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
     if (group.empty()) return std::nullopt;
     stable_sort_unless_sorted(group.begin(), group.end(),
@@ -114,9 +168,11 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
         line.top = std::max(line.top, c.top);
     }
     const float gap = std::max(1.5f * w, 8.0f);
+    const float spacing = run_spacing(group, gap);
     TextSegment seg{"", group[0].left, group[0].right};
     bool pending = false, any = false;
     float r = -std::numeric_limits<float>::infinity();
+    const LayoutChar* prev = nullptr;
     std::vector<TextSegment> segs;
     for (const auto& c : group) {
         if (util::is_white_space(c.ch)) {
@@ -129,12 +185,13 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
             segs.push_back(std::move(seg));
             seg = TextSegment{"", c.left, c.right};
             pending = false;
-        } else if (pending && !seg.text.empty() && seg.text.back() != ' ') {
+        } else if ((pending || word_gap(c.left - r, spacing, *prev, c)) && !seg.text.empty() && seg.text.back() != ' ') {
             seg.text.push_back(' ');
         }
         util::utf8_append(seg.text, c.ch);
         seg.x1 = std::max(seg.x1, c.right);
         r = std::max(r, c.right);
+        prev = &c;
         pending = false;
         any = true;
     }

@@ -510,6 +510,7 @@ public:
             c.cp = a.FPDFText_GetUnicode(tp, k);
             if (want_box) c.has_box = char_box(tp, k, c.box);
             if (want_map) c.unmapped = a.FPDFText_HasUnicodeMapError(tp, k) == 1;
+            if (a.FPDFText_IsGenerated) c.generated = a.FPDFText_IsGenerated(tp, k) == 1;
             if (!visit(c)) return;
         }
     }
