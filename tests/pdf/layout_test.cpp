@@ -295,17 +295,28 @@ TEST(LayoutHeaderFooter, Candidates) {
     EXPECT_TRUE(header_footer_candidates(pl).empty());
 }
 
+namespace {
+// Keys of candidates, those that count towards repetition first ("+" before a key that counts, "-" before one
+// that does not), in the order found.
+std::vector<std::string> keys_of(const std::vector<HeaderFooterCandidate>& cs) {
+    std::vector<std::string> out;
+    for (const auto& c : cs) out.push_back((c.counts ? "+" : "-") + c.key);
+    return out;
+}
+}  // namespace
+
 TEST(LayoutHeaderFooter, FurnitureBesideTheCandidates) {
     // Each row: the header's and footer's bottom edges on an 800 pt page whose body runs 712 down to 642.
     struct Row {
         float header, footer;
         std::vector<std::string> candidates, furniture;
     };
+    const std::string H = "+H\x01招标文件", h = "+h\x01招标文件", F = "+F\x01第 # 页";
     const std::vector<Row> rows{
-        {760, 30, {"H\x01招标文件", "F\x01第 # 页"}, {"H\x01招标文件", "F\x01第 # 页"}},
-        {722, 30, {"F\x01第 # 页"}, {"F\x01第 # 页", "h\x01招标文件"}},  // header close above the title
-        {760, 100, {"H\x01招标文件"}, {"H\x01招标文件", "F\x01第 # 页"}},  // footer moved up out of the bottom tenth
-        {600, 30, {"F\x01第 # 页"}, {"F\x01第 # 页"}},                       // a line low on the page is no header
+        {760, 30, {H, F}, {H, F, h}},
+        {722, 30, {F}, {F, h, "-H\x01招标文件"}},       // header close above the title: its exact text counts
+        {760, 100, {H}, {H, h, "-F\x01第 # 页"}},        // footer moved up out of the bottom tenth
+        {600, 30, {F}, {F}},                               // a line low on the page is no header
     };
     for (const auto& r : rows) {
         PageLayout pl;
@@ -316,13 +327,54 @@ TEST(LayoutHeaderFooter, FurnitureBesideTheCandidates) {
         uint64_t i = 0;
         for (auto& l : b) l.index = i++;
         pl.blocks.push_back(b);
-        auto keys = [](const std::vector<HeaderFooterCandidate>& cs) {
-            std::vector<std::string> out;
-            for (const auto& c : cs) out.push_back(c.key);
-            return out;
-        };
-        EXPECT_EQ(keys(header_footer_candidates(pl)), r.candidates) << r.header << "/" << r.footer;
-        EXPECT_EQ(keys(furniture_candidates(pl)), r.furniture) << r.header << "/" << r.footer;
+        EXPECT_EQ(keys_of(header_footer_candidates(pl)), r.candidates) << r.header << "/" << r.footer;
+        EXPECT_EQ(keys_of(furniture_candidates(pl)), r.furniture) << r.header << "/" << r.footer;
+    }
+}
+
+TEST(LayoutHeaderFooter, InnerLinesOnlyWithTheOuterOnes) {
+    // Lines top first on an 800 pt page (bottom edges; every line 10 pt high). The body's pitch is 14 pt, so a
+    // line is set apart from the next at 17.5 pt between centres.
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, float>> lines;
+        std::vector<std::string> candidates;
+    };
+    const std::vector<Row> rows{
+        {"a header of two lines above the body",
+         {{"某某项目", 772}, {"招标文件", 760}, {"正文一", 700}, {"正文二", 686}, {"正文三", 672}, {"正文四", 658},
+          {"第 1 页", 30}},
+         {"+H\x01某某项目", "+H\x01招标文件", "+F\x01第 # 页"}},
+        {"a header above a caption set apart from the body",
+         {{"某某项目招标文件", 772}, {"表 2 设备参数", 740}, {"正文一", 700}, {"正文二", 686}, {"正文三", 672},
+          {"正文四", 658}, {"第 1 页", 30}},
+         {"+H\x01某某项目招标文件", "+F\x01第 # 页"}},
+        {"a page of a header, a caption and a table has no pitch: the outer lines alone",
+         {{"某某项目招标文件", 772}, {"表 2 设备参数", 740}, {"| 1 | 台式计算机 |", 400}, {"注 3：含安装", 60},
+          {"第 1 页", 30}},
+         {"+H\x01某某项目招标文件", "+F\x01第 # 页"}},
+        {"a footer of two lines below the body",
+         {{"正文一", 700}, {"正文二", 686}, {"正文三", 672}, {"正文四", 658}, {"正文五", 644}, {"某某招标代理有限公司", 42},
+          {"第 1 页", 30}},
+         {"+F\x01第 # 页", "+F\x01某某招标代理有限公司"}},
+        {"a header close above the title: no candidate",
+         {{"某某项目招标文件", 772}, {"第一章 招标公告", 760}, {"正文一", 746}, {"正文二", 732}, {"正文三", 718},
+          {"正文四", 704}, {"第 1 页", 30}},
+         {"+F\x01第 # 页"}},
+        {"a note above a footer set apart from the body",
+         {{"正文一", 700}, {"正文二", 686}, {"正文三", 672}, {"正文四", 658}, {"正文五", 644}, {"注 1：单位为元", 62},
+          {"第 1 页", 30}},
+         {"+F\x01第 # 页"}},
+    };
+    for (const auto& r : rows) {
+        PageLayout pl;
+        pl.page_height = 800;
+        std::vector<TextLine> b;
+        for (const auto& [t, bottom] : r.lines) b.push_back(hf_line(t, bottom));
+        uint64_t i = 0;
+        for (auto& l : b) l.index = i++;
+        pl.blocks.push_back(b);
+        EXPECT_EQ(keys_of(header_footer_candidates(pl)), r.candidates) << r.what;
     }
 }
 

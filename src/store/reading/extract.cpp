@@ -403,7 +403,7 @@ PageMeta page_meta(const RawPage& raw, const layout::PageLayout* layout, const l
     m.multi_column = layout && layout->multi_column;
     if (layout && sw.enabled && sw.header_footer) {
         for (const auto& c : layout::furniture_candidates(*layout)) {
-            if (c.loose && c.key[0] == 'F') continue;  // a footer out of place repeats nothing by itself
+            if (!c.counts) continue;  // a line out of place repeats nothing by itself
             if (std::find(m.hf_keys.begin(), m.hf_keys.end(), c.key) == m.hf_keys.end()) m.hf_keys.push_back(c.key);
         }
     }

@@ -769,47 +769,75 @@ std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& pa
     auto add = [&](const TextLine* l, char kind) {
         if (auto k = header_footer_key(join_cells(*l), kind)) out.push_back(HeaderFooterCandidate{l, *k});
     };
-    for (size_t i = 0; i < std::min<size_t>(2, n); ++i) {
-        const TextLine* l = lines[i];
-        if (!(l->bottom >= 0.9f * H)) continue;
-        if (sep && i + 1 < n && !(centre(*l) - centre(*lines[i + 1]) >= *sep)) continue;
-        add(l, 'H');
+    auto apart = [&](size_t upper, size_t lower) { return centre(*lines[upper]) - centre(*lines[lower]) >= *sep; };
+    // The page's outer line is furniture when it is set apart from the body, and so are the outer two when they
+    // stand together as one block set apart from it (a header or footer of two lines). Below a header set apart
+    // on its own, the next line is the body's first one: a title, a table's caption. A page of a few lines and a
+    // table has no line pitch to tell that by: there only the outer line is a candidate.
+    const bool top = n > 0 && lines[0]->bottom >= 0.9f * H, bottom = n > 0 && lines[n - 1]->top <= 0.1f * H;
+    if (!sep) {
+        if (top) add(lines[0], 'H');
+        if (bottom) add(lines[n - 1], 'F');
+        return out;
     }
-    for (size_t k = 0; k < std::min<size_t>(2, n); ++k) {
-        size_t i = n - 1 - k;
-        const TextLine* l = lines[i];
-        if (!(l->top <= 0.1f * H)) continue;
-        if (sep && i > 0 && !(centre(*lines[i - 1]) - centre(*l) >= *sep)) continue;
-        add(l, 'F');
+    if (top && apart(0, 1)) {
+        add(lines[0], 'H');
+    } else if (top && lines[1]->bottom >= 0.9f * H && apart(1, 2)) {
+        add(lines[0], 'H');
+        add(lines[1], 'H');
+    }
+    if (bottom && apart(n - 2, n - 1)) {
+        add(lines[n - 1], 'F');
+    } else if (bottom && lines[n - 2]->top <= 0.1f * H && apart(n - 3, n - 2)) {
+        add(lines[n - 1], 'F');
+        add(lines[n - 2], 'F');
     }
     return out;
 }
+
+namespace {
+// A header's exact text as its key ("h"): digits are not folded, so numbered body lines that start pages never
+// share one.
+std::optional<std::string> exact_header_key(const TextLine& l) {
+    std::string text = util::trim_ws_copy(join_cells(l));
+    if (text.empty() || count_scalars(text) > 40) return std::nullopt;
+    return std::string("h\x01") + text;
+}
+}  // namespace
 
 std::vector<HeaderFooterCandidate> furniture_candidates(const PageLayout& page) {
     std::vector<HeaderFooterCandidate> out = header_footer_candidates(page);
     const float H = page.page_height;
     if (!(H > 0)) return out;
+    // One running header is found by the position and gap rules on some pages and only as a top line on others
+    // (set close above a title, or on a page of a table, which has no line pitch): every header is keyed by its
+    // exact text too, so that all its pages add up under one key.
+    for (size_t i = 0, regular = out.size(); i < regular; ++i)
+        if (out[i].key[0] == 'H')
+            if (auto k = exact_header_key(*out[i].line)) out.push_back(HeaderFooterCandidate{out[i].line, *k});
     std::vector<const TextLine*> lines = lines_top_first(page);
     const size_t n = lines.size();
-    auto add = [&](const TextLine* l, char kind) {
+    auto found = [&](const TextLine* l) {
         for (const auto& c : out)
-            if (c.line == l) return;
-        if (kind == 'F') {
-            if (auto k = header_footer_key(join_cells(*l), kind)) out.push_back(HeaderFooterCandidate{l, *k, true});
-            return;
-        }
-        std::string text = util::trim_ws_copy(join_cells(*l));
-        if (text.empty() || count_scalars(text) > 40) return;
-        out.push_back(HeaderFooterCandidate{l, std::string("h\x01") + text, true});
+            if (c.line == l) return true;
+        return false;
     };
     // A page of one or two lines has no body to tell furniture from.
     if (n < 3) return out;
     // A header keeps to the top tenth (the first body line of many pages lies just below it); a footer may
-    // have moved up a little.
-    for (size_t i = 0; i < 2; ++i)
-        if (lines[i]->bottom >= 0.9f * H) add(lines[i], 'H');
-    for (size_t k = 0; k < 2; ++k)
-        if (lines[n - 1 - k]->top <= 0.15f * H) add(lines[n - 1 - k], 'F');
+    // have moved up a little. Their folded keys count for nothing: such a line goes under them only where the
+    // regular candidates made them repeated.
+    for (size_t i = 0; i < 2; ++i) {
+        const TextLine* l = lines[i];
+        if (!(l->bottom >= 0.9f * H) || found(l)) continue;
+        if (auto k = exact_header_key(*l)) out.push_back(HeaderFooterCandidate{l, *k});
+        if (auto k = header_footer_key(join_cells(*l), 'H')) out.push_back(HeaderFooterCandidate{l, *k, false});
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        const TextLine* l = lines[n - 1 - k];
+        if (!(l->top <= 0.15f * H) || found(l)) continue;
+        if (auto key = header_footer_key(join_cells(*l), 'F')) out.push_back(HeaderFooterCandidate{l, *key, false});
+    }
     return out;
 }
 

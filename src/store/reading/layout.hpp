@@ -79,9 +79,10 @@ struct RulingTable {
 struct HeaderFooterCandidate {
     const TextLine* line = nullptr;
     std::string key;
-    // Found beside the position and gap rules (furniture_candidates): such a footer is removed only under a key
-    // that the regular candidates made repeated; such a header has a key of its exact text ("h").
-    bool loose = false;
+    // Whether this key of the line counts towards the repetition that removes it. A line found beside the
+    // position and gap rules (furniture_candidates) has a folded key that does not: it goes under that key only
+    // where the regular candidates made it repeated.
+    bool counts = true;
 };
 
 
@@ -117,11 +118,12 @@ std::vector<float> cluster_positions(std::vector<float> values);
 
 // Running headers and footers.
 std::vector<HeaderFooterCandidate> header_footer_candidates(const PageLayout& page);
-// The candidates above plus the page's top two lines in its top tenth and bottom two lines in its bottom 15 %
-// that fail the position or gap test: a running header set close above the title, a footer that moved up on a
-// few pages. A loose header is keyed by its exact text (kind "h": numbers are not folded, so numbered body
-// lines that start pages never share a key) and counts towards repetition; a loose footer does not count, and
-// goes only where its folded key is repeated among the regular footers.
+// The candidates above, every header among them keyed by its exact text as well (kind "h": numbers are not
+// folded, so numbered body lines that start pages never share a key), plus the page's top two lines in its top
+// tenth and bottom two lines in its bottom 15 % that fail the position or gap test: a running header set close
+// above the title, a footer that moved up on a few pages. Such a header counts towards repetition by its exact
+// text; its folded key and a footer's count for nothing, and remove it only where the regular candidates made
+// that key repeated.
 std::vector<HeaderFooterCandidate> furniture_candidates(const PageLayout& page);
 std::optional<std::string> header_footer_key(std::string_view text, char kind);
 
