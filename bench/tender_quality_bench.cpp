@@ -4,7 +4,8 @@
 //   veto     items of the key's veto / invalid-bid lists kept by the clause scan (head and item both in its text)
 //   bad      stored veto / ★ items that are a negated or another sheet's invalidity, a contents line or a bare head
 //   quotes   stored quotes that stand word for word on their page
-//   forms    the key's response forms named in the suggested outline (business, qualification or technical list)
+//   forms    the key's response forms named in the suggested outline (business, qualification, technical or
+//            price list; a price form in the price list only)
 //   price    the key's price forms among them
 //   junk     business outline entries that name none of the key's forms
 //   header   lines of the running header left in the text
@@ -60,8 +61,23 @@ bool contains_compact(const std::string& hay, const std::string& needle) {
 }
 
 void dump(const fs::path& dir, const std::string& name, const st::TenderStructure& s,
-          const std::vector<store::rules::InvalidClause>& clauses) {
+          const std::vector<store::rules::InvalidClause>& clauses, const store::outline::Suggestion& sug,
+          const std::vector<store::formtpl::ResponsePart>& parts) {
     std::ofstream out(dir / (name + ".tree.txt"));
+    auto list = [&](const char* what, const std::vector<std::string>& titles) {
+        out << "== " << what << ":";
+        for (const auto& t : titles) out << " " << t << ";";
+        out << "\n";
+    };
+    list("business", sug.business);
+    list("qualification", sug.qualification);
+    list("technical", sug.technical);
+    list("price", sug.price);
+    for (const auto& p : parts) {
+        out << "-- form [" << p.section << "] " << p.title << " (" << static_cast<int>(p.kind) << ", " << p.lines.size()
+            << " lines)\n";
+        for (const auto& l : p.lines) out << "     " << util::take_chars(l, 80) << "\n";
+    }
     for (const auto& c : clauses)
         out << "clause p" << c.page << " [" << c.mark << "] " << util::take_chars(c.text, 120) << "\n";
     for (std::size_t i = 1; i < s.nodes.size(); ++i) {
@@ -109,10 +125,12 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
     std::vector<std::string> listed = sug.business;
     listed.insert(listed.end(), sug.qualification.begin(), sug.qualification.end());
     listed.insert(listed.end(), sug.technical.begin(), sug.technical.end());
+    listed.insert(listed.end(), sug.price.begin(), sug.price.end());
+    // A price form counts in the price list only.
     for (const auto& f : key.forms) {
         ++r.forms_of;
         r.price_of += f.price;
-        for (const auto& e : listed)
+        for (const auto& e : f.price ? sug.price : listed)
             if (contains_compact(e, f.title)) {
                 ++r.forms;
                 r.price += f.price;
@@ -125,7 +143,8 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
         r.junk += !named;
         r.marks += has_mark(e);
     }
-    for (const auto& part : store::formtpl::response_parts(lines)) {
+    auto parts = store::formtpl::response_parts(lines);
+    for (const auto& part : parts) {
         r.marks += has_mark(part.title);
         for (const auto& l : part.lines) r.marks += has_mark(l);
     }
@@ -135,7 +154,7 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
                 r.header += vorla_test::key_compact(std::string(l)) == key.header;
     auto tree = st::read_structure(*doc);
     if (tree.format) r.chapter = static_cast<int>(tree.format->forms.size());
-    if (const char* d = std::getenv("VORLA_STRUCTURE_DUMP")) dump(d, fs::path(key.file).stem().string(), tree, clauses);
+    if (const char* d = std::getenv("VORLA_STRUCTURE_DUMP")) dump(d, fs::path(key.file).stem().string(), tree, clauses, sug, parts);
     return r;
 }
 

@@ -103,7 +103,10 @@ void register_bid_gen_handlers(Registry& reg) {
         auto lines = store::clauses::load_tender_lines(g.get(), project_id);
         std::vector<store::clauses::TenderLine> tender;
         if (lines) tender = std::move(*lines);
-        return reply(store::outline::suggest(tender, commands::plan_items(items)));
+        auto forms = store::formtpl::project_forms(g.get(), project_id);
+        std::vector<store::formtpl::ResponsePart> parts;
+        if (forms) parts = std::move(*forms);
+        return reply(store::outline::suggest(tender, parts, commands::plan_items(items)));
     });
     reg.add("bid_outline_append", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

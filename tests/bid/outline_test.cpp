@@ -103,11 +103,14 @@ TEST_F(OutlineCmds, SuggestFromLibreOfficeTenders) {
     if (p == 0) GTEST_SKIP() << "LibreOffice is not installed";
     auto s = ok("bid_outline_suggest", {{"projectId", p}});
     EXPECT_EQ(s["business"], json::array({"第1章 投标函", "第2章 法定代表人身份证明"}));
+    // The price forms, and what is sealed with the price, are the price document's outline.
+    EXPECT_EQ(s["price"], json::array({"第1章 开标一览表", "第2章 投标保证金凭证"}));
     EXPECT_EQ(s["technical"], json::array());
     EXPECT_EQ(s["qualification"].size(), 8u);
     auto raw = env_->call("bid_outline_suggest", json{{"projectId", p}}).body;
     EXPECT_LT(raw.find("\"technical\""), raw.find("\"business\""));
     EXPECT_LT(raw.find("\"qualification\""), raw.find("\"technicalIds\""));
+    EXPECT_LT(raw.find("\"technicalIds\""), raw.find("\"price\""));
     // No tender text at all.
     auto none = ok("bid_outline_suggest", {{"projectId", project_}});
     EXPECT_EQ(none["qualification"][0], "第1章 营业执照");
@@ -197,11 +200,14 @@ TEST(ResponseParts, TheFourWays) {
                                                 "商务部分", "1. 投标函", "致：招标人", "2. 开标一览表（如有）",
                                                 "| 项目 | 报价 |", "3. 法定代表人身份证明（格式）", "5. 跳号表",
                                                 "第七章 附录", "1. 其他"}));
+    // A skipped number is a gap in the run, not a line of the form before (real tenders skip one: （七） to （九）).
     EXPECT_EQ(part_titles(a), (std::vector<std::string>{"投标函|商务部分", "开标一览表|商务部分",
-                                                        "法定代表人身份证明|商务部分"}));
-    ASSERT_EQ(a.size(), 3u);
+                                                        "法定代表人身份证明|商务部分", "跳号表|商务部分"}));
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[0].lines, (std::vector<std::string>{"致：招标人"}));
     EXPECT_EQ(a[1].lines, (std::vector<std::string>{"| 项目 | 报价 |"}));
-    EXPECT_EQ(a[2].lines, (std::vector<std::string>{"5. 跳号表"}));
+    EXPECT_TRUE(a[2].lines.empty());
+    EXPECT_EQ(a[1].kind, formtpl::FormKind::Price);
     // Attachments; one alone is not enough.
     auto b = formtpl::response_parts(tender_of({"第八章 投标文件格式", "（一）资格审查响应文件", "附件1 投标函",
                                                 "内容", "附件 2－1：报价表"}));
@@ -222,39 +228,37 @@ TEST(ResponseParts, TheFourWays) {
 }
 
 TEST(FormHeadings, AsBuyersWriteThem) {
-    // kind: 'A' attachment heading, 'N' numbered form heading; number 0 = no heading.
+    // Each line in a format chapter, over a body with two blanks: the form it heads ("" for none).
     struct Row {
-        char kind;
         std::string line;
-        int number;
         std::string title;
     };
     const std::vector<Row> rows{
-        {'A', "附件一 投标函", 1, "投标函"},
-        {'A', "附件十五 廉洁承诺书", 15, "廉洁承诺书"},
-        {'A', "附件十：投标保证金格式", 10, "投标保证金"},
-        {'A', "附件二 法定代表人授权委托书（格式）", 2, "法定代表人授权委托书"},
-        {'A', "附件3 开标一览表", 3, "开标一览表"},
-        {'A', "附件一 投标函……………………12", 0, ""},               // a contents line
-        {'A', "附件一所列资料应当真实有效，否则投标无效。", 0, ""},  // a sentence
-        {'A', "附件十五十 其他", 0, ""},                              // no number
-        {'N', "15.投标函格式", 15, "投标函"},
-        {'N', "7.法定代表人授权委托书格式", 7, "法定代表人授权委托书"},
-        {'N', "3. 法定代表人身份证明", 3, "法定代表人身份证明"},
-        {'N', "4．投标保证金（格式）", 4, "投标保证金"},
-        {'N', "2.我方承诺按招标文件要求提供服务", 0, ""},  // a numbered line of a form's body
-        {'N', "1. 投标报价：", 0, ""},
-        {'N', "5.投标函格式\t23", 0, ""},
+        {"附件一 投标函", "投标函"},
+        {"附件十五 廉洁承诺书", "廉洁承诺书"},
+        {"附件十：投标保证金格式", "投标保证金"},
+        {"附件二 法定代表人授权委托书（格式）", "法定代表人授权委托书"},
+        {"附件3 开标一览表", "开标一览表"},
+        {"附件一 投标函……………………12", ""},               // a contents line
+        {"附件一所列资料应当真实有效，否则投标无效。", ""},  // a sentence
+        {"15.投标函格式", "投标函"},
+        {"7.法定代表人授权委托书格式", "法定代表人授权委托书"},
+        {"3. 法定代表人身份证明", "法定代表人身份证明"},
+        {"4．投标保证金（格式）", "投标保证金"},
+        {"（二）授权委托书", "授权委托书"},
+        {"一、开标一览表（报价表）", "开标一览表"},
+        {"（三）股东成员组成说明书，加盖单位章；或打印有股东成员名称的相关页面", "股东成员组成说明书"},
+        {"5.投标函格式\t23", ""},
     };
     for (const auto& r : rows) {
-        auto got = r.kind == 'A' ? formtpl::parse_attachment_heading(r.line) : formtpl::parse_numbered_form_heading(r.line);
-        if (r.number == 0) {
-            EXPECT_FALSE(got) << r.line << " -> " << got->second;
+        auto parts = formtpl::response_parts(tender_of({"第六章 投标文件格式", r.line, "投标人名称：", "日期："}));
+        if (r.title.empty()) {
+            EXPECT_TRUE(parts.empty()) << r.line << " -> " << part_titles(parts).front();
             continue;
         }
-        ASSERT_TRUE(got) << r.line;
-        EXPECT_EQ(got->first, r.number) << r.line;
-        EXPECT_EQ(got->second, r.title) << r.line;
+        ASSERT_EQ(parts.size(), 1u) << r.line;
+        EXPECT_EQ(parts[0].title, r.title) << r.line;
+        EXPECT_EQ(parts[0].lines, (std::vector<std::string>{"投标人名称：", "日期："})) << r.line;
     }
 }
 
@@ -268,6 +272,7 @@ TEST(FormHeadings, FormatChapterByItsBodyHeading) {
         {"第八章  响应文件格式", true},
         {"第 六 章  投 标 文 件 格 式", true},
         {"第六章 投标文件格式（附件）", true},
+        {"第六部分 应提交的有关格式范例", true},
         {"第六章 投标文件格式\t39", false},
         {"第六章 投标文件格式…………………………39", false},
         {"第六章 投标文件格式 39", false},
@@ -275,7 +280,10 @@ TEST(FormHeadings, FormatChapterByItsBodyHeading) {
         {"第六章投标文件格式中规定的各类表格均须填写完整", false},
         {"第三章 评标办法", false},
     };
-    for (const auto& r : rows) EXPECT_EQ(formtpl::is_format_chapter_heading(r.line), r.heading) << r.line;
+    for (const auto& r : rows) {
+        auto parts = formtpl::response_parts(tender_of({r.line, "一、投标函", "投标人名称：", "日期："}));
+        EXPECT_EQ(part_titles(parts), r.heading ? std::vector<std::string>{"投标函|"} : std::vector<std::string>{}) << r.line;
+    }
 }
 
 TEST(FormHeadings, FormsOfTheChapterAndNothingBeyondIt) {
@@ -348,9 +356,10 @@ TEST(OutlineSuggest, BusinessSources) {
                                     "另：响应文件组成", "（1）投标函；", "（2）授权书；", "（3）报价表。"}),
                          {});
     EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标函", "第2章 授权书"}));
-    // One survivor gives no list.
+    // One survivor gives no list; the price form is the price document's.
     s = outline::suggest(tender_of({"第六章 投标文件格式", "一、投标函", "二、开标一览表"}), {});
     EXPECT_TRUE(s.business.empty());
+    EXPECT_EQ(s.price, (std::vector<std::string>{"第1章 开标一览表"}));
 }
 
 TEST(OutlineSuggest, QualificationFromPartsAndTable) {
@@ -365,16 +374,21 @@ TEST(OutlineSuggest, QualificationFromPartsAndTable) {
 }
 
 TEST(ResponseParts, FormatSectionsWay) {
+    // PDF pages: a form's name as the first line of its page starts it.
     std::vector<telka_desktop_lib::store::clauses::TenderLine> lines = {
         {1, "第六章 响应文件格式"}, {1, "一、商务文件格式"}, {1, "1. 封面"}, {1, "封面内容"}, {2, "2. 投标函"},
         {2, "致招标人："}, {2, "1. 我方承诺"}, {3, "3. 投标保证金"}, {4, "法定代表人授权书"}, {4, "授权内容"},
         {5, "二、技术文件格式"}, {5, "1. 技术方案"}, {5, "方案正文"}};
+    for (auto& l : lines) l.paged = true;
     auto parts = formtpl::response_parts(lines);
+    // The cover is a form of its own: tenders prescribe it (投标文件封面, 资格证明/商务技术/报价文件封面).
     EXPECT_EQ(part_titles(parts),
-              (std::vector<std::string>{"投标函|商务文件格式", "投标保证金|商务文件格式", "法定代表人授权书|商务文件格式",
-                                        "技术方案|技术文件格式"}));
-    ASSERT_GE(parts.size(), 1u);
-    EXPECT_EQ(parts[0].lines, (std::vector<std::string>{"致招标人：", "1. 我方承诺"}));
+              (std::vector<std::string>{"封面|商务文件格式", "投标函|商务文件格式", "投标保证金|商务文件格式",
+                                        "法定代表人授权书|商务文件格式", "技术方案|技术文件格式"}));
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[1].lines, (std::vector<std::string>{"致招标人：", "1. 我方承诺"}));
+    EXPECT_EQ(parts[3].lines, (std::vector<std::string>{"授权内容"}));
+    EXPECT_EQ(parts[4].kind, formtpl::FormKind::Technical);
 }
 
 }  // namespace bid_test

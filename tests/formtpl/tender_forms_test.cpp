@@ -306,10 +306,12 @@ TEST_F(TenderForms, PdfTendersWaysBCD) {
                        "pdf");
     ASSERT_NE(c, 0);
     auto cp = parts(c);
-    EXPECT_EQ(titles(cp), (std::vector<std::string>{"投标函|商务文件格式", "投标保证金|商务文件格式",
+    // A volume's cover is a form of its own: tenders prescribe it.
+    EXPECT_EQ(titles(cp), (std::vector<std::string>{"投标函|商务文件格式", "投标保证金|商务文件格式", "封面|技术文件格式",
                                                      "技术偏离表|技术文件格式"}));
-    ASSERT_EQ(cp.size(), 3u);
+    ASSERT_EQ(cp.size(), 4u);
     EXPECT_EQ(cp[1].lines, (std::vector<std::string>{"1. 我方承诺"}));
+    EXPECT_EQ(cp[2].lines, (std::vector<std::string>{"封面说明"}));
 
     int64_t d = tender("way-d.txt",
                        "第六章 投标文件格式\n一、投标函\n二、报价表\n三、资格证明\n一、投标函\n投标人名称：\n"

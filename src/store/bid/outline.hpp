@@ -13,6 +13,7 @@
 
 #include "json/json_read.hpp"
 #include "store/bid/gen.hpp"
+#include "store/formtpl/parts.hpp"
 #include "store/rules/tender_lines.hpp"
 #include "util/result.hpp"
 
@@ -37,37 +38,6 @@ std::string write_outline_nodes(const std::vector<OutlineNode>& nodes);
 
 }  // namespace longgen
 
-namespace formtpl {
-
-struct ResponsePart {
-    std::string title;
-    std::vector<std::string> lines;
-    std::string section;
-};
-
-std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& lines);
-// True when the lines carry a fixed form to fill (defined with the forms).
-bool is_fillable_form(const std::vector<std::string>& lines);
-// Runs of three or more underscores in the line: the blanks a form draws as lines.
-std::size_t underscore_blanks(std::string_view line);
-bool is_title_like(std::string_view text);
-bool is_toc_line(std::string_view text);
-std::optional<std::pair<int, std::string>> parse_attachment_heading(std::string_view line);
-std::optional<std::pair<int, std::string>> parse_numeral_heading(std::string_view line);
-// "15.投标函格式", "7.法定代表人授权委托书格式", "3. 法定代表人身份证明": a numbered line whose title names a form.
-std::optional<std::pair<int, std::string>> parse_numbered_form_heading(std::string_view line);
-// The format chapter's heading as a line of its own in the body (never its contents entry, never a sentence that
-// begins with a reference to it); also when the writer split it over two lines ("第六章" / "投标文件格式").
-bool is_format_chapter_heading(std::string_view line);
-// A chapter heading line ("第七章 合同条款及格式"), not a sentence that begins with one.
-bool is_chapter_heading_line(std::string_view line);
-// The lines of the format chapter: [begin, end) after its body heading up to the next chapter heading.
-std::optional<std::pair<std::size_t, std::size_t>> format_chapter_region(const std::vector<std::string>& lines);
-// The comparison key of a form or chapter title.
-std::string form_key(std::string_view title);
-
-}  // namespace formtpl
-
 namespace outline {
 
 enum class NodeField { Title, Weight, Pages, Locked, Children, Ignore };
@@ -83,10 +53,20 @@ bool is_technical_item(const gen::PlanItem& item);
 struct Suggestion {
     std::vector<std::string> technical, business, qualification;
     std::vector<std::int64_t> technical_ids;
+    // The price forms (开标一览表, 报价表, 报价明细表, the price volume's forms, what is sealed
+    // with the price): the outline of the price document, which the business list leaves out.
+    std::vector<std::string> price;
 };
 VORLA_JSON_DECLARE_WRITE(Suggestion)
 
+// The chapter lists from the tender's lines and the forms of its format chapter
+// (the lines' own forms when none are given).
 Suggestion suggest(const std::vector<clauses::TenderLine>& lines, const std::vector<gen::PlanItem>& items);
+Suggestion suggest(const std::vector<clauses::TenderLine>& lines, const std::vector<formtpl::ResponsePart>& parts,
+                   const std::vector<gen::PlanItem>& items);
+// The price document's chapters: the price forms, and the forms sealed with the price.
+std::vector<std::string> price_outline(const std::vector<std::string>& trimmed_lines,
+                                       const std::vector<formtpl::ResponsePart>& parts);
 
 // The working outline with one chapter appended for every selected item the
 // plan cannot place.

@@ -254,9 +254,8 @@ Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender:
 }
 
 Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id, std::string_view chapter_title) {
-    std::vector<clauses::TenderLine> tender;
-    if (auto l = clauses::load_tender_lines(c, project_id); l.ok()) tender = std::move(*l);
-    auto parts = response_parts(tender);
+    std::vector<ResponsePart> parts;
+    if (auto all = project_forms(c, project_id); all.ok()) parts = std::move(*all);
     const ResponsePart* form = find_form(parts, chapter_title);
     if (!form || !is_fillable_form(form->lines)) return std::optional<ChapterForm>{};
 

@@ -369,7 +369,9 @@ struct Tree {
                 if (!std::equal(num.values.begin(), num.values.end() - 1, n.num.values.begin())) continue;
             }
             const int last = n.num.value();
-            bool fits = (v > last && v <= last + 2 && (same || v == last + 1)) || (same && v == last && v > 1) ||
+            // Attachments are numbered across the tender and some stand elsewhere: any later number goes on ("附件三" … "附件十").
+            const bool gap_ok = v <= last + 2 || (same && num.scheme == Scheme::Attachment);
+            bool fits = (v > last && gap_ok && (same || v == last + 1)) || (same && v == last && v > 1) ||
                         (same && v == 1 && n.block < at && last_cue > n.block && in_format);  // a restart
             if (!fits) continue;
             int score = (heading_like(blocks[n.block], 30) == heading ? 2 : 0) + (v == last + 1 ? 1 : 0);
@@ -499,12 +501,23 @@ bool has_attachments(const TenderStructure& st, const Node& n) {
     return false;
 }
 
-// A group of forms: a part, a numbered heading over a list of forms ("二、资格后审表式："), a heading over attachments.
+// A group of forms: a part, a numbered heading over a list of forms ("二、资格后审表式："), a heading over
+// attachments, a numbered heading that names a part of the response over its forms ("一、商务文件格式" /
+// "1. 投标函" …; never a form's own "1.投标函格式" over the numbered lines of its body).
 bool is_group(const TenderStructure& st, const Node& n) {
     if (n.kind == NodeKind::Part) return true;
     if (n.num.scheme == Scheme::Attachment) return false;
     if (has_attachments(st, n)) return true;
-    return n.kind == NodeKind::Numbered && !n.children.empty() && ends_with_any(util::trim_ws(n.title), {"：", ":"});
+    if (n.kind != NodeKind::Numbered) return false;
+    // Its children are headings, not a form's own words over a run ("二、法定代表人身份证明：" / "姓名：").
+    bool headed = std::any_of(n.children.begin(), n.children.end(), [&](int c) {
+        return st.nodes[static_cast<std::size_t>(c)].kind != NodeKind::Head;
+    });
+    if (!headed) return false;
+    std::string_view t = util::trim_ws(n.title);
+    if (ends_with_any(t, {"：", ":"})) return true;
+    std::string c = compact(t);
+    return ends_with_any(c, {"文件格式", "表式", "部分"}) && chars(c) <= 20;
 }
 
 std::string form_title(std::string_view title) {
@@ -567,7 +580,8 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
                        ((paged && k > 0 && st.blocks[k - 1].page != b.page) || b.mark_level > 0)) {
                 title = util::trim_ws_copy(b.text);
             }
-            if (title.empty() || form_key(title) == own || form_key(title) == form_key(cur.title)) continue;
+            // A page headed by the end of the form's own name goes on with it (a title page "资格后审申请表", then "申请表").
+            if (title.empty() || own.ends_with(form_key(title)) || form_key(cur.title).ends_with(form_key(title))) continue;
             cur.end = k;
             out.push_back(cur);
             cur = Form{title, f.group, -1, k, f.end};
@@ -575,6 +589,171 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
         out.push_back(std::move(cur));
     }
     forms = std::move(out);
+}
+
+// The name a listed form and its heading share: no number, no closing punctuation,
+// no trailing note in brackets, no 格式 ("2.强制性资格条件—企业资质要求表（附表 1）" and
+// "附表 1 强制性资格条件—企业资质要求表" share one).
+std::string listed_key(std::string_view text) {
+    Numbering n = read_numbering(text);
+    std::string c = compact(text.substr(std::min(n.title_at, text.size())));
+    for (bool again = true; again && !c.empty();) {
+        again = false;
+        for (std::string_view e : {"：", ":", "。", "；", ";", "，", ",", "格式", "如有"})
+            if (c.ends_with(e) && c.size() > e.size()) {
+                c.resize(c.size() - e.size());
+                again = true;
+            }
+        if (c.ends_with("）") || c.ends_with(")")) {
+            std::size_t wide = c.rfind("（"), narrow = c.rfind("(");
+            std::size_t open = wide == std::string::npos ? narrow
+                               : narrow == std::string::npos ? wide
+                                                             : std::max(wide, narrow);
+            if (open != std::string::npos && open > 0) {
+                c.resize(open);
+                again = true;
+            }
+        }
+    }
+    return chars(c) >= 2 ? c : std::string();
+}
+
+// Where a volume or part of the format chapter begins: its cover, its contents, a part heading.
+bool volume_start(const TenderStructure& st, std::size_t k) {
+    const Block& b = st.blocks[k];
+    if (restart_cue(b)) return true;
+    return b.node >= 0 && st.nodes[static_cast<std::size_t>(b.node)].kind == NodeKind::Part;
+}
+
+// A format chapter, or a volume of it, that first lists its forms and then gives
+// them: t01's "二、资格后审资料表格式" / "1.资格后审申请表" … "4.无限制投标情形承诺书（附表 3）"
+// before the title page "资格后审申请表" and "附表 1" … "附表 3"; a volume's description
+// "（1）…证明材料 a.… b.… （2）… （4）联合协议" before the same headings again;
+// "一、投标函 二、报价表 三、资格证明" over "一、投标函" and its body. The listed entries
+// are no forms: each is the form headed again after the list, from that heading to
+// the next form's; an entry without a body that is not headed again goes.
+void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, std::size_t chapter_end) {
+    auto heading_end = [&](const Form& f) {
+        return f.node >= 0 ? st.nodes[static_cast<std::size_t>(f.node)].title_end : f.first + 1;
+    };
+    auto bodiless = [&](const Form& f) { return heading_end(f) >= f.end; };
+    if (forms.size() < 2) return;
+    // Each block's key once: a heading's by its title (perhaps on the next line: "附表 3" / "无限制投标情形承诺书"),
+    // none for a heading's title line, a table row, a contents line or a paragraph of prose; "" ends a volume.
+    const std::size_t from0 = forms.front().first, to = std::min(chapter_end, st.blocks.size());
+    std::vector<std::string> keys(to > from0 ? to - from0 : 0);
+    std::vector<bool> ends(keys.size(), false);
+    for (std::size_t k = from0; k < to; ++k) {
+        const Block& b = st.blocks[k];
+        ends[k - from0] = volume_start(st, k);
+        if (b.contents || b.table_row || b.cells > 1 || longer_than(b.text, 80)) continue;
+        if (b.node >= 0) {
+            const Node& n = st.nodes[static_cast<std::size_t>(b.node)];
+            keys[k - from0] = listed_key(n.num.label + n.title);
+            continue;
+        }
+        const Node& own = st.nodes[static_cast<std::size_t>(std::max(b.owner, 0))];
+        if (b.owner > 0 && own.block < k && k < own.title_end) continue;
+        keys[k - from0] = listed_key(b.text);
+    }
+    // The first block at or after `from`, before the volume ends, headed like `key`.
+    auto headed_again = [&](const std::string& key, std::size_t from) -> std::size_t {
+        for (std::size_t k = std::max(from, from0); k < to; ++k) {
+            if (ends[k - from0]) break;
+            if (keys[k - from0] == key) return k;
+        }
+        return std::string::npos;
+    };
+    for (std::size_t i = 0; i + 1 < forms.size(); ++i) {
+        // The longest run from i whose entries are headed again, in order, after its last entry.
+        std::size_t best_j = i;
+        std::vector<std::size_t> best_at;
+        for (std::size_t j = i + 1; j < forms.size() && j <= i + 40; ++j) {
+            if (!bodiless(forms[j - 1]) && (forms[j - 1].end - heading_end(forms[j - 1])) > 12) break;  // a form, not an entry
+            std::vector<std::size_t> at;
+            std::size_t from = heading_end(forms[j]);
+            for (std::size_t k = i; k <= j; ++k) {
+                std::string key = listed_key(forms[k].title);
+                std::size_t r = key.empty() ? std::string::npos : headed_again(key, from);
+                if (r == std::string::npos) break;
+                at.push_back(r);
+                from = r + 1;
+            }
+            if (at.size() == j - i + 1) {
+                best_j = j;
+                best_at = std::move(at);
+            }
+        }
+        std::vector<std::size_t> again(forms.size(), std::string::npos);  // per listed form: where it is headed again
+        if (best_j > i) {
+            for (std::size_t k = i; k <= best_j; ++k) again[k] = best_at[k - i];
+        } else {
+            // Entries without bodies over the first one's heading again: "一、投标函 二、报价表 三、资格证明" / "一、投标函".
+            std::size_t j = i;
+            while (j + 1 < forms.size() && bodiless(forms[j]) && forms[j + 1].group == forms[i].group) ++j;
+            if (j == i) continue;
+            std::string first_key = listed_key(forms[i].title);
+            if (first_key.empty() || headed_again(first_key, heading_end(forms[j])) != heading_end(forms[j])) continue;
+            std::size_t from = heading_end(forms[j]);
+            for (std::size_t k = i; k <= j; ++k) {
+                std::string key = listed_key(forms[k].title);
+                std::size_t r = key.empty() ? std::string::npos : headed_again(key, from);
+                if (r != std::string::npos) {
+                    again[k] = r;
+                    from = r + 1;
+                }
+            }
+            best_j = j;
+        }
+        // The forms after the run that are these headings are the entries' forms; the others end where one begins.
+        std::vector<std::size_t> starts;
+        for (std::size_t k = i; k <= best_j; ++k)
+            if (again[k] != std::string::npos) starts.push_back(again[k]);
+        const std::size_t run_end = forms[best_j].end;
+        std::vector<Form> out(forms.begin(), forms.begin() + static_cast<std::ptrdiff_t>(i));
+        std::vector<Form> rest;
+        for (std::size_t k = best_j + 1; k < forms.size(); ++k) {
+            Form g = forms[k];
+            if (std::find(starts.begin(), starts.end(), g.first) != starts.end()) continue;
+            bool cut = false;
+            for (std::size_t s : starts)
+                if (s > g.first && s < g.end) g.end = s, cut = true;
+            if (cut && bodiless(g)) continue;  // one more entry of the list, not given after it
+            rest.push_back(std::move(g));
+        }
+        for (std::size_t k = i; k <= best_j; ++k) {
+            if (again[k] == std::string::npos) {
+                Form f = forms[k];
+                for (std::size_t s : starts)
+                    if (s > f.first && s < f.end) f.end = s;
+                if (!bodiless(f)) out.push_back(std::move(f));
+                continue;
+            }
+            const std::size_t at = again[k];
+            Form f = forms[k];
+            auto listed = std::find_if(forms.begin() + static_cast<std::ptrdiff_t>(best_j + 1), forms.end(),
+                                       [&](const Form& g) { return g.first == at; });
+            if (listed != forms.end()) {
+                f = *listed;
+            } else {
+                f.node = st.blocks[at].node;
+                f.first = at;
+                f.end = at < run_end ? run_end : chapter_end;
+                for (std::size_t s : starts)
+                    if (s > at) f.end = std::min(f.end, s);
+                for (const auto& g : rest) {
+                    if (g.first > at) f.end = std::min(f.end, g.first);
+                    if (g.first <= at && at < g.end) f.end = std::min(f.end, g.end);
+                }
+                if (f.node >= 0) f.end = std::min(f.end, std::max(st.nodes[static_cast<std::size_t>(f.node)].end, at + 1));
+            }
+            out.push_back(std::move(f));
+        }
+        for (auto& g : rest)
+            if (g.first < g.end) out.push_back(std::move(g));
+        forms = std::move(out);
+        i += starts.empty() ? 0 : starts.size() - 1;
+    }
 }
 
 std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged) {
@@ -598,6 +777,7 @@ std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged) 
     fc.first = n.block;
     fc.end = n.end;
     collect_forms(st, best, "", fc.forms, 0);
+    relocate_listed_forms(st, fc.forms, fc.end);
     split_unnumbered_forms(st, fc.forms, paged);
     return fc;
 }
@@ -672,8 +852,38 @@ bool names_bid_format(std::string_view title) {
     if (util::contains_any(c, {"，", "。", "；", ",", ";", "“", "”", "《", "》"})) return false;
     if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;
     if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样表", "样式", "表式"})) return false;
-    return util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
-                                  "询价"});
+    if (!util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
+                                "询价"}))
+        return false;
+    // The title ends with the format word, a bracketed note or a short joined word ("投标文件格式（附件）",
+    // "附件（投标文件模板）", "投标文件格式及附件"), never with the rest of a sentence ("…格式中规定的各类表格均须填写
+    // 完整") or a page number ("投标文件格式 39").
+    auto ends_as_format = [](std::string_view t) {
+        std::size_t at = std::string_view::npos, len = 0;
+        for (std::string_view w : {"格式", "模板", "范例", "范本", "样表", "样式", "表式"})
+            if (std::size_t p = t.rfind(w); p != std::string_view::npos && (at == std::string_view::npos || p + w.size() > at + len))
+                at = p, len = w.size();
+        if (at == std::string_view::npos) return false;
+        std::string_view tail = t.substr(at + len);
+        return tail.empty() ||
+               (chars(tail) <= 3 && (tail.starts_with("及") || tail.starts_with("与") || tail.starts_with("和") || tail == "文本"));
+    };
+    std::string_view base = c, note;
+    if (base.ends_with("）") || base.ends_with(")")) {
+        std::size_t open = std::min(base.rfind("（"), base.rfind("("));
+        if (base.rfind("（") != std::string_view::npos && base.rfind("(") != std::string_view::npos)
+            open = std::max(base.rfind("（"), base.rfind("("));
+        if (open != std::string_view::npos && open > 0) {
+            note = base.substr(open);
+            base = base.substr(0, open);
+        }
+    }
+    if (ends_as_format(base)) return true;
+    // "附件（投标文件模板）": the note names the format.
+    if (note.empty()) return false;
+    std::string_view inner = note.substr(note.starts_with("（") ? std::string_view("（").size() : 1);
+    inner = inner.substr(0, inner.size() - (inner.ends_with("）") ? std::string_view("）").size() : 1));
+    return ends_as_format(inner);
 }
 
 std::string strip_heading_marks(std::string_view text) {

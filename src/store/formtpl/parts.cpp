@@ -1,0 +1,338 @@
+// Response forms from the tender's structure. The structure finds the format
+// chapter and its forms whatever their numbering (store/rules/structure.hpp);
+// this file turns each into the record the outline and the chapter forms read:
+// a clean name, the body's lines, the volume it belongs to. The project's forms
+// are read file by file, so a file's text never runs on into the next file's.
+#include "store/formtpl/parts.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "store/bid/gen.hpp"
+#include "store/bid/outline.hpp"
+#include "store/records/tender.hpp"
+#include "store/rules/structure.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+namespace {
+
+std::string compact(std::string_view s) { return util::remove_white_space(s); }
+
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> ends) {
+    for (auto e : ends)
+        if (s.ends_with(e)) return true;
+    return false;
+}
+
+// "投标函格式" is the form 投标函: a trailing 格式 without brackets goes too, when a title is left.
+std::string strip_bare_format(std::string t) {
+    while (t.ends_with("格式") && util::utf8_length(t) > 3) t.resize(t.size() - std::string_view("格式").size());
+    return t;
+}
+
+std::string strip_ru_you(std::string t) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view suf : {"如有", "（如有）", "(如有)"})
+            if (t.ends_with(suf) && t.size() > suf.size()) {
+                t.resize(t.size() - suf.size());
+                again = true;
+            }
+    }
+    return t;
+}
+
+// The words a form's name ends with.
+bool ends_like_form(std::string_view c) {
+    return ends_with_any(c, {"函", "书", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "资料", "材料"});
+}
+
+// The body of a form: the lines after its heading (and after its name when the
+// form repeats it on the next line: "1.投标函格式" / "投标函"), up to the block
+// where the next form or part begins; running headers and page numbers left out.
+std::vector<std::string> form_lines(const structure::TenderStructure& st, const structure::Form& f, std::string_view title) {
+    std::size_t start = f.first + 1;
+    if (f.node >= 0) start = std::max(start, st.nodes[static_cast<std::size_t>(f.node)].title_end);
+    const std::string key = form_key(title);
+    while (start < f.end && start < st.blocks.size() && !st.blocks[start].table_row &&
+           form_key(clean_form_title(st.blocks[start].text)) == key)
+        ++start;
+    std::vector<std::string> out;
+    if (start >= f.end || start >= st.blocks.size()) return out;
+    const std::size_t from = st.blocks[start].first;
+    const std::size_t to = f.end < st.blocks.size() ? st.blocks[f.end].first : st.lines.size();
+    for (std::size_t i = from; i < to && i < st.lines.size(); ++i)
+        if (!st.lines[i].furniture) out.push_back(st.lines[i].text);
+    return out;
+}
+
+// A form named twice is kept once, at its first place, with the first body
+// that has something to fill: "二、联合协议（如果有）" / "见附件5" and 附件5
+// 联合协议 with the agreement; a pointer in the main text and the form's own file.
+void merge_repeats(std::vector<ResponsePart>& parts) {
+    std::vector<ResponsePart> out;
+    for (auto& p : parts) {
+        const std::string key = form_key(p.title);
+        auto same = std::find_if(out.begin(), out.end(), [&](const ResponsePart& q) { return form_key(q.title) == key; });
+        if (same == out.end() || key.empty()) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        if (!is_fillable_form(same->lines) && is_fillable_form(p.lines)) same->lines = std::move(p.lines);
+    }
+    parts = std::move(out);
+}
+
+// A numbered entry that opens a volume of the response in a run of forms that
+// is not grouped otherwise: "3.资格证明文件：" / "详见…", "5.商务技术文件目录",
+// "12.报价文件目录". The forms after it stand in that volume.
+// The heading ends with a colon or names a contents list: "附件八 资格证明文件" is a form of its own.
+bool opens_volume(const structure::TenderStructure& st, const structure::Form& f, const std::string& title,
+                  const std::vector<std::string>& body) {
+    std::string c = compact(title);
+    bool contents = false;
+    for (std::string_view e : {"目录", "目次"})
+        if (c.ends_with(e)) c.resize(c.size() - e.size()), contents = true;
+    std::string heading = f.node >= 0 ? compact(st.nodes[static_cast<std::size_t>(f.node)].title) : "";
+    bool colon = heading.ends_with("：") || heading.ends_with(":");
+    return (contents || colon) && c.ends_with("文件") &&
+           util::contains_any(c, {"资格", "商务", "技术", "报价", "资信", "价格"}) && !is_fillable_form(body);
+}
+
+// The parts a form stands in, outermost first, and its group ("资格文件封面" over "商业信誉："): a
+// form of a sub-group of the qualification volume is a qualification form.
+std::string standing(const structure::TenderStructure& st, const structure::Form& f) {
+    int node = f.node >= 0 ? f.node : (f.first < st.blocks.size() ? st.blocks[f.first].owner : 0);
+    std::vector<std::string> up;
+    for (int n = node, guard = 0; n > 0 && n != st.format->node && guard < 16; ++guard) {
+        const auto& nd = st.nodes[static_cast<std::size_t>(n)];
+        if (n != f.node && nd.kind == structure::NodeKind::Part) up.push_back(nd.title);
+        n = nd.parent;
+    }
+    std::string out;
+    for (auto it = up.rbegin(); it != up.rend(); ++it) out += *it + "/";
+    return out + f.group;
+}
+
+std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
+    std::vector<ResponsePart> out;
+    if (!st.format) return out;
+    std::string volume;  // the volume an ungrouped run of forms stands in
+    for (const auto& f : st.format->forms) {
+        std::string title = clean_form_title(f.title);
+        if (title.empty()) continue;
+        ResponsePart p;
+        p.lines = form_lines(st, f, title);
+        p.section = util::trim_ws_copy(f.group);
+        if (p.section.empty() && opens_volume(st, f, title, p.lines)) {
+            std::string c = compact(title);
+            volume = c.ends_with("目录") ? c.substr(0, c.size() - std::string_view("目录").size()) : c;
+            continue;
+        }
+        if (!p.section.empty()) volume.clear();
+        else p.section = volume;
+        // The innermost group that names a volume decides ("商务报价表式" under "资格后审表式" is business).
+        bool named = util::contains_any(compact(p.section), {"商务", "报价", "技术", "资格", "资信", "价格"});
+        p.kind = form_kind(title, named ? p.section : standing(st, f));
+        p.title = std::move(title);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// Lines that name the bid's format, put before a file's own lines: a file named
+// "投标文件格式.docx" is the format chapter, headed by its name.
+std::vector<clauses::TenderLine> headed_by(std::string_view heading, const std::vector<clauses::TenderLine>& lines) {
+    std::vector<clauses::TenderLine> out;
+    out.reserve(lines.size() + 1);
+    clauses::TenderLine h;
+    h.page = lines.empty() ? 1 : lines.front().page;
+    h.text = std::string(heading);
+    h.level = 1;
+    h.paged = !lines.empty() && lines.front().paged;
+    out.push_back(std::move(h));
+    out.insert(out.end(), lines.begin(), lines.end());
+    return out;
+}
+
+// The stem of a file name and the attachment number in front of it taken off
+// ("附件一：投标书格式" → "投标书格式"); `numbered` says whether there was one.
+std::string file_stem(std::string_view file_name, bool& numbered) {
+    std::string stem = std::filesystem::path(std::string(file_name)).stem().string();
+    std::string_view s = util::trim_ws(stem);
+    numbered = false;
+    structure::Numbering n = structure::read_numbering(s);
+    if (n.scheme == structure::Scheme::Attachment) {
+        numbered = true;
+        s.remove_prefix(std::min(n.title_at, s.size()));
+    }
+    for (std::string_view lead : {"附件", "附表"})
+        if (s.starts_with(lead)) {
+            std::string_view rest = util::trim_ws(s.substr(lead.size()));
+            if (rest.starts_with("：") || rest.starts_with(":")) {
+                numbered = true;
+                s = rest;
+            }
+        }
+    while (!s.empty()) {
+        bool cut = false;
+        for (std::string_view sep : {"：", ":", "、", "-", "－", "—", "_", ".", "．"})
+            if (s.starts_with(sep)) {
+                s.remove_prefix(sep.size());
+                cut = true;
+            }
+        s = util::trim_ws(s);
+        if (!cut) break;
+    }
+    return std::string(s);
+}
+
+}  // namespace
+
+bool is_title_like(std::string_view text) {
+    std::size_t n = util::utf8_length(text);
+    if (n < 1 || n > 24) return false;
+    return !util::contains_any(text, {",", ";", "。", "，", "；"});
+}
+
+bool is_toc_line(std::string_view text) {
+    if (util::contains(text, "\t") || util::contains(text, "……")) return true;
+    auto t = util::trim_ws(text);
+    if (t.empty()) return false;
+    char last = t.back();
+    return last == '-' || (last >= '0' && last <= '9');
+}
+
+// The chapter number, the （格式） marks, the blanks and the bracket characters left out.
+std::string form_key(std::string_view title) {
+    std::string t = gen::strip_chapter_prefix(title);
+    t = util::replace_all(t, "（格式）", "");
+    t = util::replace_all(t, "(格式)", "");
+    std::string out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        std::size_t at = i;
+        char32_t cp = util::utf8_next(t, i);
+        if (util::is_white_space(cp)) continue;
+        if (cp == U'（' || cp == U'）' || cp == U'(' || cp == U')' || cp == U'【' || cp == U'】' || cp == U'[' || cp == U']')
+            continue;
+        out.append(t, at, i - at);
+    }
+    return out;
+}
+
+std::string clean_form_title(std::string_view heading) {
+    std::string t = util::trim_ws_copy(heading);
+    // "特定资格条件：具有…", "…的资格要求：无": the name is the head; "附件：联合协议" the rest.
+    for (std::string_view colon : {"：", ":"}) {
+        std::size_t at = t.find(colon);
+        if (at == std::string::npos) continue;
+        std::string head = util::trim_ws_copy(t.substr(0, at));
+        std::string rest = util::trim_ws_copy(t.substr(at + colon.size()));
+        if (rest.empty()) continue;
+        std::string h = compact(head);
+        t = (h == "附件" || h == "附表" || h.empty()) ? rest : head;
+    }
+    // The name ends at a sentence break: what follows is an instruction ("，加盖单位章；或…"). Where the
+    // head names no form, the whole may ("参加本次采购活动前三年内，在经营活动中…的证明材料"); a sentence
+    // ("附件一所列资料应当真实有效，否则投标无效。") names none.
+    std::size_t cut = std::string::npos;
+    for (std::string_view stop : {"，", "。", "；", ",", ";"}) cut = std::min(cut, t.find(stop));
+    if (cut != std::string::npos && cut > 0) {
+        std::string head = compact(outline::strip_format_suffix(t.substr(0, cut)));
+        std::string whole = compact(outline::strip_format_suffix(t));
+        bool last = compact(t.substr(cut)).size() <= std::string_view("。").size();  // only the closing stop
+        if (ends_like_form(head) || head.ends_with("文件") || last) t.resize(cut);
+        else if (!ends_like_form(whole)) return {};
+    }
+    std::string out = strip_bare_format(strip_ru_you(outline::strip_format_suffix(t)));
+    out = strip_ru_you(outline::strip_format_suffix(out));
+    return out;
+}
+
+namespace {
+
+// A technical plan or a technical form: "技术规格偏离表", "《服务方案》", "设备配置和技术工具方案"; not
+// "具有履行合同所必需的设备和专业技术能力的承诺函" nor "项目管理、技术、服务人员情况表".
+bool technical_title(std::string_view c) {
+    if (util::contains_any(c, {"服务方案", "实施方案", "技术方案", "施工组织", "技术规格", "技术参数", "技术偏离",
+                               "技术响应", "技术需求", "技术资料", "技术文件", "技术部分", "技术标"}))
+        return true;
+    return util::contains(c, "技术") && ends_with_any(c, {"方案", "方案》"});
+}
+
+}  // namespace
+
+FormKind form_kind(std::string_view title, std::string_view section) {
+    const std::string c = compact(title), g = compact(section);
+    if (util::contains_any(c, {"质疑", "投诉"})) return FormKind::Complaint;
+    if (ends_with_any(c, {"目录", "目次", "须知"})) return FormKind::Pointer;
+    bool price_words = util::contains_any(c, {"报价", "价格", "开标一览表"});
+    if (util::contains(c, "开标一览表") || (price_words && ends_with_any(c, {"表", "单", "清单", "明细"})))
+        return FormKind::Price;
+    if (util::contains(g, "报价") && !util::contains_any(g, {"商务", "技术", "资格", "资信"})) return FormKind::Price;
+    if (util::contains(g, "资格")) return FormKind::Qualification;
+    if (technical_title(c) || (util::contains(g, "技术") && !util::contains(g, "商务"))) return FormKind::Technical;
+    return FormKind::Business;
+}
+
+std::string file_form_title(std::string_view file_name) {
+    bool numbered = false;
+    std::string stem = file_stem(file_name, numbered);
+    std::string c = compact(stem);
+    if (c.empty() || util::contains_any(c, {"补遗", "答疑", "澄清", "更正", "变更", "补充", "招标文件", "采购文件",
+                                            "磋商文件", "谈判文件", "询价文件", "公告"}))
+        return {};
+    if (structure::names_bid_format(c)) return stem;
+    std::string title = clean_form_title(stem);
+    if (title.empty() || !ends_like_form(compact(title))) return {};
+    return title;
+}
+
+std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>& lines) {
+    if (lines.empty()) return {};
+    auto parts = parts_of(structure::read_structure(lines));
+    merge_repeats(parts);
+    return parts;
+}
+
+Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto files, tender::list_files(c, project_id));
+    std::vector<tender::TenderFile> kept;
+    for (auto& f : files)
+        if (f.file_kind == "tender") kept.push_back(std::move(f));
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<ResponsePart> all;
+    for (const auto& f : kept) {
+        auto doc = tender::load_text_cache(c, f.id, f.sha256);
+        if (!doc.ok() || !*doc) continue;
+        auto lines = clauses::tender_lines_of(**doc);
+        auto parts = parts_of(structure::read_structure(lines));
+        const std::string named = f.file_role == "main" || f.file_role.empty() ? file_form_title(f.file_name) : "";
+        if (parts.empty() && !named.empty() && !lines.empty()) {
+            // A file of forms headed by its name; a single form when its name names one.
+            parts = parts_of(structure::read_structure(headed_by(named, lines)));
+            if (!structure::names_bid_format(named) && parts.size() < 2) {
+                ResponsePart whole;
+                whole.title = named;
+                whole.kind = form_kind(named, "");
+                std::size_t skip = 0;  // the file's own heading lines: its number, its name
+                const std::string key = form_key(named);
+                while (skip < lines.size() && skip < 3 &&
+                       (form_key(clean_form_title(lines[skip].text)) == key ||
+                        structure::read_numbering(lines[skip].text).scheme == structure::Scheme::Attachment) &&
+                       util::utf8_length(lines[skip].text) <= 30)
+                    ++skip;
+                for (std::size_t i = skip; i < lines.size(); ++i) whole.lines.push_back(lines[i].text);
+                parts = {std::move(whole)};
+            }
+        }
+        for (auto& p : parts) all.push_back(std::move(p));
+    }
+    merge_repeats(all);
+    return all;
+}
+
+}  // namespace telka_desktop_lib::store::formtpl
