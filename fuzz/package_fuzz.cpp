@@ -11,40 +11,17 @@
 #include <string_view>
 
 #include "entries.hpp"
+#include "fuzz_store.hpp"
 #include "fuzz_support.hpp"
-#include "store/database/migrations.hpp"
 #include "store/pkg/crypto.hpp"
 #include "store/pkg/import.hpp"
 
 namespace tdl = telka_desktop_lib;
 namespace imp = tdl::store::pkg::import;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view kPassphrase = "fuzz-passphrase-1";
-
-// The database and data folder, made afresh every few hundred inputs so that
-// imported rows and attachments do not pile up.
-struct Store {
-    std::optional<tdl::store::Conn> conn;
-    fs::path data_dir;
-    unsigned uses = 0;
-};
-
-Store& store() {
-    static Store s;
-    if (s.conn && s.uses++ < 300) return s;
-    s.conn.reset();
-    s.uses = 0;
-    s.data_dir = vorla_fuzz::private_home() / "data";
-    fs::remove_all(s.data_dir);
-    fs::create_directories(s.data_dir);
-    auto c = tdl::store::open_and_migrate_at(s.data_dir / "vorla.db");
-    VORLA_FUZZ_EXPECT(c.ok(), "a fresh database does not open");
-    s.conn.emplace(std::move(*c));
-    return s;
-}
 
 std::optional<std::string> seal(const std::string& plain) {
     auto s = tdl::store::pkg::crypto::seal_entry(plain, kPassphrase);
@@ -56,7 +33,7 @@ std::optional<std::string> seal(const std::string& plain) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto path = vorla_fuzz::archive_input("fuzz.vpkg", data, size, seal);
     if (path.empty()) return 0;
-    Store& s = store();
+    auto& s = vorla_fuzz::fuzz_store();
     for (std::string_view pass : {std::string_view(), kPassphrase}) {
         auto r = imp::inspect(*s.conn, path, pass);
         if (!r.ok()) VORLA_FUZZ_EXPECT(!r.error().empty(), "inspect refused without a message");

@@ -3,7 +3,8 @@
 
 Usage: fuzz-seeds.py OUT BUILD_DIR
 Writes OUT/<target>/ for the targets whose inputs tools make: LibreOffice
-(Word and PDF files from HTML), python-docx, qpdf, img2pdf, ImageMagick,
+(Word, RTF and PDF files from HTML; the texts our readers take from them and
+from the shared tenders when present), python-docx, zip, qpdf, img2pdf, ImageMagick,
 minisign, sqlite3, vorla-cli (real packages and backups from our own exporter)
 and the drawing container maker (BUILD_DIR/fuzz_dwg_seeds). Archive inputs
 also go in as entry lists ("@@@ <name>" pieces, fuzz/entries.hpp). A tool
@@ -198,7 +199,7 @@ def pdf_files(html, png):
     except Exception as e:  # noqa: BLE001
         warn("img2pdf", e)
     for path in made:
-        for t in ("pdfium", "pdf_to_ofd"):
+        for t in ("pdfium", "pdf_to_ofd", "pdf_forms"):
             put(t, os.path.basename(path), read(path))
 
 
@@ -209,6 +210,97 @@ def fonts():
             put("font_subset", os.path.basename(path), read(path))
         else:
             warn("font", path + " is not installed")
+
+
+def legacy_docs(html):
+    """Word 97, RTF and HTML .doc files from LibreOffice, and a .docx it wrote with an outside picture link
+    (as a .doc that is really a package, and as an entry list)."""
+    docx = os.path.join(WORK, "tender.docx")
+    for fmt, name in (("doc:MS Word 97", "tender.doc"), ("rtf", "tender.rtf")):
+        if os.path.exists(docx):
+            for path in converted(fmt, docx, name):
+                put("legacy_doc", name + ".doc", read(path))
+    put("legacy_doc", "tender.html.doc", read(html))
+    linked = os.path.join(WORK, "linked.html")
+    with open(linked, "w", encoding="utf-8") as f:
+        f.write('<html><head><meta charset="utf-8"></head><body><h1>第一章 招标公告</h1>'
+                '<p>附图：<img src="file:///nonexistent/seal.png" width="100" height="50"></p>'
+                '<p><a href="https://example.com/notice">公告原文</a></p></body></html>')
+    for path in converted("docx:MS Word 2007 XML", linked, "linked.docx"):
+        put("legacy_doc", "linked.docx.doc", read(path))
+        put("legacy_doc", "linked.docx.entries", entry_list(path))
+
+
+BID_HTML = """<html><head><meta charset="utf-8"><title>技术标</title></head><body>
+<h1>第一章 施工组织设计</h1>
+<p>本工程为某某市第一中学教学楼改造工程。项目经理：李明，技术负责人：王强。施工单位为某某建设集团有限公司，我公司将组建精干高效的
+项目管理班子，确保工程质量、安全、工期目标全面实现。</p>
+<h2>一、工程概况</h2><p>建筑面积 12000 平方米，框架结构，地上 6 层，地下 1 层。本次改造包括加固、加装电梯、外立面装饰装修。</p>
+<h1>第二章 施工方案与技术措施</h1>
+<p>基础加固采用增大截面法，梁柱加固采用粘贴碳纤维布，植筋采用改性环氧树脂胶。施工顺序为先地下后地上，先结构后装饰，分区流水作业。</p>
+<h1>第三章 安全文明施工措施</h1>
+<p>现场设置封闭围挡，出入口设置洗车槽，裸露土方全部覆盖。安全员：赵刚，负责每日巡查并形成记录，特种作业人员持证上岗，定期组织演练。</p>
+<h1>第四章 施工进度计划</h1>
+<p>计划工期 180 日历天，计划开工日期 2026年3月1日。关键线路为基础加固—主体加固—电梯井道施工—装饰装修—竣工验收，各阶段设置节点目标。</p>
+</body></html>
+"""
+
+
+def reader_texts(html):
+    """The texts our readers take from LibreOffice's tender and past bid (Word and PDF) and from the shared
+    tenders when they are on this machine: the rule layer's input (reader, then pages split by form feeds),
+    the practice import's and the knowledge import's (UTF-8 and GBK)."""
+    bid = os.path.join(WORK, "bid.html")
+    with open(bid, "w", encoding="utf-8") as f:
+        f.write(BID_HTML)
+    files = []
+    for src, stem in ((html, "tender"), (bid, "bid")):
+        files += converted("docx:MS Word 2007 XML", src, stem + ".docx")
+        files += converted("pdf:writer_pdf_Export", src, stem + ".pdf")
+    fixtures = os.path.join(ROOT, "..", "shared", "fixtures", "tenders")
+    if os.path.isdir(fixtures):
+        files += [os.path.join(fixtures, n) for n in sorted(os.listdir(fixtures)) if n.startswith("t")]
+    home = os.path.join(WORK, "text-home")
+    os.makedirs(home, exist_ok=True)
+    project = json.loads(cli(home, "tender_create_project", json.dumps({"input": {
+        "name": "种子", "code": "", "category": "工程", "deadline": None, "owner": "", "stage": "", "status": "",
+        "budget": None, "remark": ""}})))
+    pid = project["id"] if isinstance(project, dict) else project
+    for path in files:
+        name = os.path.basename(path)
+        try:
+            saved = json.loads(cli(home, "tender_save_file", json.dumps({"projectId": pid, "fileKind": "tender",
+                                                                          "srcPath": path})))
+            doc = json.loads(cli(home, "tender_extract_text", json.dumps({"fileId": saved["file"]["id"]})))["doc"]
+        except Exception as e:  # noqa: BLE001
+            warn("reading " + name, getattr(e, "stderr", e))
+            continue
+        pages = [p["text"] for p in doc["pages"]]
+        put("rules", name + ".txt", (doc["kind"] + "\n" + "\f".join(pages)).encode())
+        text = "\n".join(pages)
+        put("practice_split", name + ".txt", text.encode())
+        put("kb_text", name + ".md", text.encode())
+        put("kb_text", name + ".gbk.txt", text.encode("gbk", errors="ignore"))
+
+
+def company_folder(png):
+    """A company's paperwork folder as an entry list, with LibreOffice's PDF and ImageMagick's pictures, and
+    an archive made by zip holding a GBK-named file as Windows archivers write it."""
+    pdf = os.path.join(WORK, "tender.pdf")
+    jpg = os.path.join(WORK, "baseline.jpg")
+    if not (os.path.exists(pdf) and os.path.exists(jpg)):
+        return
+    gbk_dir = os.path.join(WORK, "gbk-folder")
+    os.makedirs(gbk_dir, exist_ok=True)
+    with open(os.path.join(gbk_dir.encode(), "营业执照副本.pdf".encode("gbk")), "wb") as f:
+        f.write(read(pdf))
+    archive = os.path.join(WORK, "gbk.zip")
+    run(["zip", "-q", "-r", "-X", archive, "."], cwd=gbk_dir)
+    entries = [("营业执照.jpg", read(jpg)), ("资质证书/建筑业企业资质证书（副本）.pdf", read(pdf)),
+               ("人员/项目经理/张三/身份证.png", read(png)), ("财务/2024年度审计报告.pdf", read(pdf)),
+               ("业绩.zip/施工合同-某某学校教学楼.pdf", read(pdf)), ("旧资料/营业执照扫描.zip", read(archive))]
+    put("company_scan", "folder.entries", b"\n".join(b"@@@ " + n.encode() + b"\n" + c for n, c in entries))
+    put("company_scan", "gbk.zip", read(archive))
 
 
 def update_feed():
@@ -348,7 +440,10 @@ def main():
             html = word_files(png)
         except Exception as e:  # noqa: BLE001
             warn("Word files", e)
-    for what, fn in (("PDF files", lambda: pdf_files(html, png) if html else None), ("fonts", fonts),
+    for what, fn in (("PDF files", lambda: pdf_files(html, png) if html else None),
+                     ("legacy .doc files", lambda: legacy_docs(html) if html else None),
+                     ("reader texts", lambda: reader_texts(html) if html else None),
+                     ("company folder", lambda: company_folder(png)), ("fonts", fonts),
                      ("update feed", update_feed), ("DXF", dxf), ("HTML bodies", lambda: html_bodies(png)),
                      ("packages and backups", packages_and_backups), ("DWG", dwg)):
         try:

@@ -45,11 +45,12 @@ fuzz_one() {
   rm -rf "$out" && mkdir -p "$out/corpus"
   if [ -d "fuzz/corpus/$t" ]; then cp -r "fuzz/corpus/$t/." "$out/corpus/"; fi
   if [ -d "$seeds/$t" ]; then cp -r "$seeds/$t/." "$out/corpus/"; fi
-  # Fonts, PDF, Word files, packages and backups are larger than the usual inputs.
+  # Fonts, PDF, Word and OFD files, folders, packages, backups and whole tender texts are larger than the usual inputs.
   local max_len=65536
   case "$t" in
     backup) max_len=524288 ;;
-    font_subset|pdfium|pdf_to_ofd|docx|typeset|package) max_len=262144 ;;
+    font_subset|pdfium|pdf_to_ofd|pdf_forms|docx|typeset|package|legacy_doc|ofd_to_pdf|company_scan) max_len=262144 ;;
+    rules|practice_split|kb_text) max_len=131072 ;;
   esac
   local rc=0
   mkdir -p "$out/tmp"

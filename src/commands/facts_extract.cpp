@@ -2,6 +2,8 @@
 // lines that describe the project and the materials digest, ask the model for
 // the thirteen facts with a verbatim quote each, and keep only answers whose
 // quote stands in what was sent. Nothing is stored; the user confirms.
+#include "commands/facts_extract.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include "commands/llm_config.hpp"

@@ -252,6 +252,24 @@ Result<std::string> default_component_source() {
     return dir.string();
 }
 
+Result<store::localocr::fields::LicenseFields> license_from_vision_reply(std::string_view reply) {
+    size_t a = reply.find('{');
+    size_t b = reply.rfind('}');
+    if (a == std::string::npos || b == std::string::npos || b < a) return err("识别结果中未找到 JSON");
+    auto parsed = ipc::json::parse_document(reply.substr(a, b - a + 1));
+    if (!parsed.ok()) return err("解析识别结果失败: " + parsed.error());
+    nlohmann::json v = std::move(parsed).value();
+    store::localocr::fields::LicenseFields out;
+    out.name = json_string_field(v, "name");
+    out.creditCode = json_string_field(v, "creditCode");
+    out.legalPerson = json_string_field(v, "legalPerson");
+    out.regCapital = json_string_field(v, "regCapital");
+    out.address = json_string_field(v, "address");
+    out.establishedAt = json_string_field(v, "establishedAt");
+    out.businessScope = json_string_field(v, "businessScope");
+    return out;
+}
+
 }  // namespace telka_desktop_lib::commands
 
 namespace telka_desktop_lib::store::company {
@@ -368,19 +386,7 @@ Result<std::string> license_ocr(const store::AppDb& db, const std::string& image
                                    "注册资本)、address(住所/注册地址)、establishedAt(成立日期 "
                                    "YYYY-MM-DD)、businessScope(经营范围)。识别不到的字段返回空字符串。",
                                    uri));
-        size_t a = reply.find('{');
-        size_t b = reply.rfind('}');
-        if (a == std::string::npos || b == std::string::npos || b < a) return err("识别结果中未找到 JSON");
-        auto parsed = ipc::json::parse_document(std::string_view(reply).substr(a, b - a + 1));
-        if (!parsed.ok()) return err("解析识别结果失败: " + parsed.error());
-        nlohmann::json v = std::move(parsed).value();
-        out.name = commands::json_string_field(v, "name");
-        out.creditCode = commands::json_string_field(v, "creditCode");
-        out.legalPerson = commands::json_string_field(v, "legalPerson");
-        out.regCapital = commands::json_string_field(v, "regCapital");
-        out.address = commands::json_string_field(v, "address");
-        out.establishedAt = commands::json_string_field(v, "establishedAt");
-        out.businessScope = commands::json_string_field(v, "businessScope");
+        VORLA_TRY(out, commands::license_from_vision_reply(reply));
     } else {
         Result<std::vector<localocr::OcrItem>> items = err("");
         try {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jobs/job.hpp"
 #include "store/database/mod.hpp"
+#include "store/localocr/fields.hpp"
 #include "store/localocr/install.hpp"
 #include "store/ocr/ocr.hpp"
 #include "store/records/tender.hpp"
@@ -40,6 +42,10 @@ Result<std::string> default_component_source();
 
 // Shared by cert_ocr_pdf and cert_ocr_cancel.
 extern std::atomic<bool> CERT_OCR_CANCEL;
+
+// The licence fields of the vision model's reply: the JSON object from its
+// first "{" to its last "}", each field a string or empty.
+Result<store::localocr::fields::LicenseFields> license_from_vision_reply(std::string_view reply);
 
 // "200 OK", "404 Not Found", "<unknown status code>" …
 std::string status_with_reason(long status);

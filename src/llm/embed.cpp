@@ -25,15 +25,17 @@ nlohmann::json json_string_array(const std::vector<std::string>& texts) {
 
 namespace {
 
-// Real services answer at most 8,192 numbers per text; a longer vector is a
-// fault of the service (400,000 per text turned a 42,000-character document
-// into 130 MB of database) and is refused before it is built.
 std::string service_name(const std::string& addr, const std::string& model) {
     return std::string(kEmbedLabel) + "（" + addr + "，模型 " + (model.empty() ? "未填写" : model) + "）";
 }
 
-Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, TokenUsage& usage,
-                                                     const std::string& service) {
+}  // namespace
+
+// Real services answer at most 8,192 numbers per text; a longer vector is a
+// fault of the service (400,000 per text turned a 42,000-character document
+// into 130 MB of database) and is refused before it is built.
+Result<std::vector<std::vector<float>>> read_embedding_reply(std::string_view body, TokenUsage& usage,
+                                                             const std::string& service) {
     auto parsed = ipc::json::parse_document(body);
     if (!parsed.ok()) return err("解析响应失败: " + parsed.error());
     json j = std::move(parsed).value();
@@ -63,8 +65,6 @@ Result<std::vector<std::vector<float>>> read_vectors(const std::string& body, To
     usage = openai_usage(j);
     return out;
 }
-
-}  // namespace
 
 Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
                                                const std::vector<std::string>& texts) {
@@ -100,7 +100,7 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
     } else if (raw->status < 200 || raw->status > 299) {
         vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body, secrets, raw->location));
     } else {
-        vectors = read_vectors(raw->body, usage, service_name(bare, model));
+        vectors = read_embedding_reply(raw->body, usage, service_name(bare, model));
     }
     if (vectors.ok()) {
         ChatReply r;

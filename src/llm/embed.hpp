@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "llm/config.hpp"
@@ -22,6 +23,12 @@ inline constexpr size_t kMaxEmbeddingDims = 8192;
 // the call with a message naming the service.
 Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
                                                const std::vector<std::string>& texts);
+
+struct TokenUsage;
+// The vectors of an embeddings reply body, with the usage it reports;
+// `service` names the service in the refusals above.
+Result<std::vector<std::vector<float>>> read_embedding_reply(std::string_view body, TokenUsage& usage,
+                                                             const std::string& service);
 
 nlohmann::json json_string_array(const std::vector<std::string>& texts);
 
