@@ -225,6 +225,31 @@ TEST(ReplyReader, CannedReplies) {
               "模型给出的原文位置有 2 处超出实际范围（本文件有效范围 1~40，出现过 41），这些条目已去掉溯源位置、内容照常保留，请人工核对原文出处。");
 }
 
+// Page marks that a tender's own text holds ("详见[第9页]", a line "[第0页]") are text of the page
+// they stand on: quotes found after them keep that page, never one the document does not have.
+TEST(ReplyReader, MarksInsideThePageTextAreText) {
+    const std::string chunk = "\n[第3页]\n详见[第9页]所列条件：投标人须提供近三年类似工程业绩证明材料。\n[第0页]\n"
+                              "评标时按综合评估法打分。\n[第99页]\n投标保证金为人民币贰万元整。\n[第4页]\n其余条款见合同。";
+    const std::string reply = R"({"qualification":[
+        {"title":"业绩","content":"近三年业绩","sourceQuote":"投标人须提供近三年类似工程业绩证明材料"},
+        {"title":"评标","content":"综合评估法","sourceQuote":"评标时按综合评估法打分"},
+        {"title":"保证金","content":"贰万元","sourceQuote":"投标保证金为人民币贰万元整","sourcePage":99},
+        {"title":"合同","content":"见合同","sourceQuote":"其余条款见合同"}]})";
+    auto r = parse::parse_reply(reply, 5, chunk);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->items.size(), 4u);
+    const std::int64_t pages[] = {3, 3, 3, 4};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(r->items[i].source_page, pages[i]) << r->items[i].title;
+    // Without a page count a mark inside a line is still text; one on its own line counts.
+    auto a = parse::anchor_text(chunk);
+    auto at = parse::find_quote_positions(a.chars, "投标保证金为人民币贰万元整");
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(a.pages[at[0]], std::optional<uint32_t>(99));
+    at = parse::find_quote_positions(a.chars, "投标人须提供近三年类似工程业绩证明材料");
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(a.pages[at[0]], std::optional<uint32_t>(3));
+}
+
 TEST(ReplyReader, Refusals) {
     auto none = parse::parse_reply("没有结果", 0, "");
     ASSERT_FALSE(none.ok());

@@ -609,7 +609,8 @@ store::chunk::TextChunk pj_chunk(std::size_t chars, std::uint32_t index = 3) {
     store::chunk::TextChunk c;
     std::uint32_t page = 1;
     for (std::size_t i = 0; i < chars; ++i) {
-        if (i % 1000 == 0) c.text += "[第" + std::to_string(page++) + "页]";
+        // Page marks as the chunk builder writes them, each on a line of its own.
+        if (i % 1000 == 0) c.text += "\n[第" + std::to_string(page++) + "页]\n";
         c.text += "字";
     }
     c.pages = {1, page - 1};

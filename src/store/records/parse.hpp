@@ -156,7 +156,9 @@ struct AnchoredText {
 // says, blanks and full-width forms as written.
 std::string verbatim_at(std::string_view chunk_text, const AnchoredText& a, std::size_t at, std::size_t length);
 std::u32string halfwidth(std::string_view text);
-AnchoredText anchor_text(std::string_view chunk_text);
+// The chunk's characters with the page each stands on: a mark "[第N页]" / "[第N段]"
+// on a line of its own starts page N (1..max_page; any N when max_page is 0).
+AnchoredText anchor_text(std::string_view chunk_text, std::uint32_t max_page = 0);
 
 // The pieces of a quote split at "…" ("..." counts as one), normalised,
 // empty pieces left out.

@@ -31,7 +31,7 @@ std::u32string halfwidth(std::string_view text) {
     return out;
 }
 
-AnchoredText anchor_text(std::string_view chunk_text) {
+AnchoredText anchor_text(std::string_view chunk_text, std::uint32_t max_page) {
     AnchoredText a;
     std::optional<std::uint32_t> page;
     auto append = [&](std::string_view part) {
@@ -45,8 +45,14 @@ AnchoredText anchor_text(std::string_view chunk_text) {
     };
     std::size_t prev = 0;
     for (const auto& m : patterns::parse::anchor_mark().find_all(chunk_text)) {
+        // The chunk's own marks stand on lines of their own and name its pages; the
+        // same letters inside a page's text ("详见[第0页]") are that page's text.
+        bool own_line = (m.start() == 0 || chunk_text[m.start() - 1] == '\n') &&
+                        (m.end() == chunk_text.size() || chunk_text[m.end()] == '\n');
+        auto named = rules::match_as_u32(m.str(chunk_text, 1));
+        if (!own_line || (named && (*named == 0 || (max_page != 0 && *named > max_page)))) continue;
         append(chunk_text.substr(prev, m.start() - prev));
-        page = rules::match_as_u32(m.str(chunk_text, 1));
+        page = named;
         prev = m.end();
     }
     append(chunk_text.substr(prev));
@@ -234,7 +240,7 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
         }
     }
 
-    AnchoredText anchored = anchor_text(chunk_text);
+    AnchoredText anchored = anchor_text(chunk_text, max_page);
     for (auto& it : out.items) {
         std::vector<std::size_t> pos;
         if (!it.source_quote.empty()) {
