@@ -73,6 +73,19 @@ TEST(PracticeSplit, LongChapterBecomesItsSections) {
     EXPECT_EQ(chapters[4].title, "第三章 安全生产措施");
 }
 
+// A chapter title given twice stands once, in its first place, with the longer of its texts.
+TEST(PracticeSplit, RepeatedTitleKeepsItsPlaceAndTheLongerText) {
+    std::string body = "这里是一段足够长的正文内容，用来让每个章节都超过八十个非空白字符的下限，" + std::string(60, 'x');
+    std::string text = "第一章 工程概况\n" + body + "\n第二章 施工方案\n" + body + "\n第三章 质量保证\n" + body +
+                       "\n第二章 施工方案\n" + body + "更长的一段补充说明。\n";
+    auto chapters = practice::split_chapters(text, 0);
+    ASSERT_EQ(chapters.size(), 3u);
+    EXPECT_EQ(chapters[0].title, "第一章 工程概况");
+    EXPECT_EQ(chapters[1].title, "第二章 施工方案");
+    EXPECT_EQ(chapters[2].title, "第三章 质量保证");
+    EXPECT_NE(chapters[1].text.find("更长的一段补充说明"), std::string::npos);
+}
+
 TEST(PracticeSplit, LevelsHeadingLimitsAndKinds) {
     std::string body(60, 'x');
     body = "这里是一段足够长的正文内容，用来让每个章节都超过八十个非空白字符的下限，" + body;

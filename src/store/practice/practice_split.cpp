@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "json/json_write.hpp"
 #include "util/utf8.hpp"
@@ -158,11 +159,15 @@ std::vector<SplitChapter> split_chapters(std::string_view text, int depth) {
     }
 
     std::vector<SplitChapter> out;
+    // A title seen before keeps its place and the longer text; found by its index,
+    // so a text of many chapters is not compared title by title for each.
+    std::unordered_map<std::string, std::size_t> by_title;
     for (auto& r : raw) {
         if (non_white_chars(r.text) < 80) continue;
-        auto same = std::find_if(out.begin(), out.end(), [&](const SplitChapter& c) { return c.title == r.title; });
-        if (same != out.end()) {
-            if (util::utf8_length(r.text) > util::utf8_length(same->text)) same->text = std::move(r.text);
+        auto [at, fresh] = by_title.try_emplace(r.title, out.size());
+        if (!fresh) {
+            SplitChapter& same = out[at->second];
+            if (util::utf8_length(r.text) > util::utf8_length(same.text)) same.text = std::move(r.text);
             continue;
         }
         std::string cat = classify_chapter(r.title);
