@@ -1,7 +1,8 @@
 // The updater's package check and download as one command each, for
 // bench/update_bench.sh to time beside minisign and curl:
 //   update_bench verify FILE SIGFILE PUBKEY_FILE   (exit 0 when the signature holds)
-//   update_bench download URL                      (prints the number of progress messages)
+//   update_bench download URL FOLDER               (into an unnamed file in FOLDER, as the updater does;
+//                                                   prints the number of progress messages)
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,22 +65,31 @@ int main(int argc, char** argv) {
         if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().c_str());
         return st.ok() ? 0 : 1;
     }
-    if (mode == "download" && argc == 3) {
+    if (mode == "download" && argc == 4) {
+        // As the updater downloads: into an unnamed file (here in the folder given), with the speed floor.
         size_t messages = 0;
         app_update::ProgressCounter counter([&](const app_update::DownloadEvent&) { ++messages; });
+        auto file = app_update::PackageFile::create(argv[3]);
+        if (!file.ok()) {
+            std::fprintf(stderr, "%s\n", file.error().c_str());
+            return 1;
+        }
         app_update::FetchOptions opt;
         opt.whole_request = false;
+        opt.min_speed = app_update::kMinDownloadSpeed;
         opt.cap = app_update::kPackageCap;
         opt.too_large_text = "too large";
+        opt.keep_body = false;
+        opt.on_data = [&](std::string_view piece) { return file->append(piece); };
         opt.on_chunk = [&](size_t n, std::optional<uint64_t> total) { counter.on_chunk(n, total); };
         auto body = app_update::fetch(argv[2], opt);
         if (!body.ok()) {
             std::fprintf(stderr, "%s\n", body.error().c_str());
             return 1;
         }
-        std::fprintf(stderr, "%zu bytes, %zu progress messages\n", body->size(), messages);
+        std::fprintf(stderr, "%llu bytes, %zu progress messages\n", static_cast<unsigned long long>(file->size()), messages);
         return 0;
     }
-    std::fprintf(stderr, "usage: update_bench verify FILE SIG PUBKEY | update_bench download URL\n");
+    std::fprintf(stderr, "usage: update_bench verify FILE SIG PUBKEY | update_bench download URL FOLDER\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the updater's signature check of a 150 MB package beside `minisign -Vm`
-# and its loopback download beside `curl -o /dev/null`, in one hyperfine run.
+# and its loopback download (into a file, as the updater does) beside `curl -o file`, in one hyperfine run.
 # Goals: the check not slower than minisign, the download within 1.2x of curl,
 # at most 101 progress messages. Without hyperfine a plain timing loop runs.
 #   bench/update_bench.sh [BUILD_DIR] [RUNS]
@@ -25,22 +25,22 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 url="http://127.0.0.1:$(head -1 "$work/port")/files/pkg.tar.gz"
 
 echo "progress messages of one download:"
-"$tool" download "$url"
+"$tool" download "$url" "$work"
 
 ours_verify="$tool verify $work/files/pkg.tar.gz $work/pkg.minisig $work/k.pub"
 mini_verify="minisign -V -q -p $work/k.pub -x $work/pkg.minisig -m $work/files/pkg.tar.gz"
-ours_dl="$tool download $url"
-curl_dl="curl -s -o /dev/null $url"
+ours_dl="$tool download $url $work"
+curl_dl="curl -s -o $work/curl.out $url"
 
 if command -v hyperfine >/dev/null; then
   hyperfine --warmup 1 --runs "$runs" --export-json "$work/result.json" \
     -n "updater verify 150 MB" "$ours_verify" -n "minisign -Vm 150 MB" "$mini_verify" \
-    -n "updater download 150 MB" "$ours_dl 2>/dev/null" -n "curl -o /dev/null 150 MB" "$curl_dl"
+    -n "updater download 150 MB" "$ours_dl 2>/dev/null" -n "curl -o file 150 MB" "$curl_dl"
   python3 - "$work/result.json" <<'PY'
 import json, sys
 r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
 v, m = r["updater verify 150 MB"], r["minisign -Vm 150 MB"]
-d, c = r["updater download 150 MB"], r["curl -o /dev/null 150 MB"]
+d, c = r["updater download 150 MB"], r["curl -o file 150 MB"]
 print(f"verify: {v:.3f}s vs minisign {m:.3f}s ({v / m:.2f}x, goal <= 1.00x)")
 print(f"download: {d:.3f}s vs curl {c:.3f}s ({d / c:.2f}x, goal <= 1.20x)")
 PY

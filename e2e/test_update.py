@@ -2,7 +2,8 @@
 temporary HOME, against an update server on 127.0.0.1 with minisign-signed
 packages: background download with progress, the ready notice, the restart
 confirmation and the restart into the new version; the manual check; a bad
-signature with its failure pill and the retry."""
+signature with its failure pill and the retry; a cancelled download and the
+download started again."""
 import base64
 import io
 import json
@@ -191,6 +192,37 @@ class ManualCheckAndFailure(unittest.TestCase):
             d.js("document.querySelector('[data-testid=update-pill]').click()")
             wait_until(lambda: pill_state(d) == "ready", 15, what="the retried download")
             wait_until(lambda: "新版本 v0.2.9 已下载好" in d.body_text(), 5, what="the ready notice")
+            d.close()
+        finally:
+            x.close()
+            w.close()
+
+
+@unittest.skipUnless(BINARY, "VORLA_BINARY is not set")
+class CancelTheDownload(unittest.TestCase):
+    def test_cancel_then_download_again(self):
+        w = World()
+        x = Xvfb()
+        try:
+            # About 300 kB at 6 kB/s: far from done when the cancel comes, above the speed floor.
+            data = w.package()
+            w.publish("0.2.9", data, query="?rate=6000")
+            d = Driver(w.binary, w.env, x.display)
+            d.start()
+            d.wait_frame(60, what="the frame")
+            wait_until(lambda: pill_state(d) == "downloading", 20, what="the download")
+            d.js("document.querySelector('[data-testid=update-pill]').click()")
+            wait_until(lambda: d.js("return !!document.querySelector('[data-testid=update-cancel]');"), 5,
+                       what="the cancel button")
+            d.js("document.querySelector('[data-testid=update-cancel]').click()")
+            wait_until(lambda: pill_state(d) == "cancelled", 10, what="the cancelled pill")
+            self.assertIn("v0.2.9 · 已取消，点击下载", pill_text(d))
+            wait_until(lambda: "已取消下载更新" in d.body_text(), 5, what="the toast")
+            self.assertNotIn("下载失败", d.body_text())
+            # A click downloads again, whole.
+            w.publish("0.2.9", data)
+            d.js("document.querySelector('[data-testid=update-pill]').click()")
+            wait_until(lambda: pill_state(d) == "ready", 30, what="the second download")
             d.close()
         finally:
             x.close()

@@ -65,15 +65,23 @@ Status download_update(UpdateState& st, const EventFn& send) {
         }
     }
     ProgressCounter counter(send);
-    auto bytes = download_package(handle, current_config().running_version,
-                                  [&](size_t len, std::optional<uint64_t> total) { counter.on_chunk(len, total); });
-    if (!bytes.ok()) return err("下载更新失败: " + bytes.error());
+    st.cancel_download.store(false);
+    auto file = download_package(
+        handle, current_config().running_version,
+        [&](size_t len, std::optional<uint64_t> total) { counter.on_chunk(len, total); }, &st.cancel_download);
+    if (!file.ok()) return err("下载更新失败: " + file.error());
     {
         VORLA_TRY(auto pkg, st.downloaded.lock());
-        *pkg = Package{handle.version, std::move(bytes).value()};
+        *pkg = Package{handle.version, std::move(file).value()};
     }
     send(DownloadEvent{true, 0, std::nullopt});
     return {};
+}
+
+bool cancel_download(UpdateState& st) {
+    if (!st.downloading.load()) return false;
+    st.cancel_download.store(true);
+    return true;
 }
 
 Status install_update(UpdateState& st, const InstallFn& install) {
@@ -92,7 +100,10 @@ Status install_update(UpdateState& st, const InstallFn& install) {
     }
     if (!pkg) return err("更新包还没下载完成");
     if (pkg->version != handle.version) return err("已下载的更新包与待装版本不一致，请重新检查更新");
-    Status r = install ? install(handle, pkg->bytes) : install_package(handle.version, pkg->bytes);
+    auto mapped = pkg->file.map();
+    if (!mapped.ok()) return err("安装更新失败: " + mapped.error());
+    const std::string_view bytes = mapped->bytes();
+    Status r = install ? install(handle, bytes) : install_package(handle.version, bytes);
     if (!r.ok()) return err("安装更新失败: " + r.error());
     return {};
 }

@@ -35,6 +35,8 @@ using InstallFn = std::function<Status(const UpdateHandle&, std::string_view byt
 
 Result<std::optional<CheckAnswer>> check_update(UpdateState& st);
 Status download_update(UpdateState& st, const EventFn& send);
+// Asks the running download to end ("下载更新失败: 已取消下载"); false when none runs.
+bool cancel_download(UpdateState& st);
 // `install` defaults to the real installer.
 Status install_update(UpdateState& st, const InstallFn& install = {});
 

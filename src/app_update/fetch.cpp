@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -31,10 +32,12 @@ struct Sink {
     CURL* easy = nullptr;
     const FetchOptions* opt = nullptr;
     Bytes body;
+    uint64_t received = 0;
     bool first = true;
     bool too_large = false;
     long bad_status = 0;
     std::optional<uint64_t> total;
+    std::string data_error;  // the failure of on_data
 };
 
 size_t on_write(char* data, size_t size, size_t n, void* user) {
@@ -56,17 +59,35 @@ size_t on_write(char* data, size_t size, size_t n, void* user) {
                 s->too_large = true;
                 return CURL_WRITEFUNC_ERROR;
             }
-            s->body.reserve(size_t(*s->total));
+            if (s->opt->keep_body) s->body.reserve(size_t(*s->total));
         }
     }
-    if (s->body.size() + len > s->opt->cap) {
+    if (s->received + len > s->opt->cap) {
         s->too_large = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    s->body.append(data, len);
-    if (s->opt->on_data) s->opt->on_data(std::string_view(data, len));
+    s->received += len;
+    if (s->opt->keep_body) s->body.append(data, len);
+    if (s->opt->on_data) {
+        if (Status st = s->opt->on_data(std::string_view(data, len)); !st.ok()) {
+            s->data_error = st.error();
+            return CURL_WRITEFUNC_ERROR;
+        }
+    }
     if (s->opt->on_chunk) s->opt->on_chunk(len, s->total);
     return len;
+}
+
+// Called by libcurl often while data flows and about once a second while none
+// does, so a cancel ends a stalled transfer as well.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+std::string speed_text(uint64_t bytes_per_second) {
+    if (bytes_per_second >= 1024) return std::to_string(bytes_per_second / 1024) + " KB/s";
+    return std::to_string(bytes_per_second) + " B/s";
 }
 
 bool loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "::1"; }
@@ -127,8 +148,13 @@ Result<Bytes> fetch(std::string_view url, const FetchOptions& opt) {
     if (opt.whole_request) {
         curl_easy_setopt(c, CURLOPT_TIMEOUT, long(opt.timeout.count()));
     } else {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, long(std::max<uint64_t>(opt.min_speed, 1)));
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(opt.timeout.count()));
+    }
+    if (opt.cancel) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, opt.cancel);
     }
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(opt.cap));
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
@@ -138,15 +164,21 @@ Result<Bytes> fetch(std::string_view url, const FetchOptions& opt) {
     CURLcode rc = curl_easy_perform(c);
     long code = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && opt.cancel && opt.cancel->load()) return err(kFetchCancelled);
+    if (!sink.data_error.empty()) return err(sink.data_error);
     if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) return err(opt.too_large_text);
     if (sink.bad_status) return err("服务器答复 HTTP " + std::to_string(sink.bad_status));
     if (rc == CURLE_OK && (code < 200 || code > 299)) return err("服务器答复 HTTP " + std::to_string(code));
     if (rc == CURLE_OK) return std::move(sink.body);
     if (rc == CURLE_PARTIAL_FILE) {
-        std::string msg = "连接中断，只收到 " + std::to_string(sink.body.size());
+        std::string msg = "连接中断，只收到 " + std::to_string(sink.received);
         if (sink.total) msg += " / " + std::to_string(*sink.total);
         return err(msg + " 字节");
     }
+    if (rc == CURLE_OPERATION_TIMEDOUT && !opt.whole_request && sink.received > 0)
+        return err("下载太慢：" + std::to_string(opt.timeout.count()) + " 秒内平均不到 " + speed_text(opt.min_speed) +
+                   "，已停止（收到 " + std::to_string(sink.received) +
+                   (sink.total ? " / " + std::to_string(*sink.total) : std::string()) + " 字节），请检查网络后重试");
     if (rc == CURLE_OPERATION_TIMEDOUT) return err("网络超时");
     if (rc == CURLE_UNSUPPORTED_PROTOCOL) return err("只允许跳转到 https 地址");
     if (rc == CURLE_TOO_MANY_REDIRECTS) return err("跳转次数过多");

@@ -4,6 +4,7 @@
 // while receiving.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,15 +20,24 @@ namespace telka_desktop_lib::app_update {
 struct FetchOptions {
     std::chrono::seconds timeout{20};
     // true: the time-out bounds the whole request (the feed); false: it bounds
-    // the connection and each wait for data (a large package).
+    // the connection, and the transfer ends when it averages less than
+    // `min_speed` bytes a second over that long (a large package).
     bool whole_request = true;
+    uint64_t min_speed = 1;
     uint64_t cap = 0;
     std::string too_large_text;  // the failure text when the cap is passed
+    // false: the body is only handed to on_data, never kept (the answer is empty).
+    bool keep_body = true;
+    // Set from another thread, ends the transfer within about a second.
+    const std::atomic<bool>* cancel = nullptr;
     // Called for every received piece with its length and the announced total.
     std::function<void(size_t chunk, std::optional<uint64_t> total)> on_chunk;
-    // Sees every received piece's bytes, before on_chunk.
-    std::function<void(std::string_view piece)> on_data;
+    // Sees every received piece's bytes, before on_chunk; a failure ends the
+    // transfer with its text.
+    std::function<Status(std::string_view piece)> on_data;
 };
+
+inline constexpr const char* kFetchCancelled = "已取消下载";
 
 // Refuses an address the updater must not fetch from.
 Status check_fetch_url(std::string_view url);

@@ -1,5 +1,6 @@
 // The updater's shared state: the update found by the last check, the package
-// downloaded for it, and whether a download is running. Held only in memory.
+// downloaded for it (in a file without a name, gone with the process), and
+// whether a download is running.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app_update/bytes.hpp"
+#include "app_update/package_file.hpp"
 #include "util/result.hpp"
 
 namespace telka_desktop_lib::app_update {
@@ -29,10 +31,10 @@ struct UpdateHandle {
     std::chrono::seconds timeout{20};
 };
 
-// A complete, signature-checked package of one version.
+// A complete, signature-checked package of one version, in its unnamed file.
 struct Package {
     std::string version;
-    Bytes bytes;
+    PackageFile file;
 };
 
 inline constexpr const char* kLockBroken = "更新状态锁已损坏";
@@ -80,6 +82,7 @@ struct UpdateState {
     Guarded<std::optional<UpdateHandle>> pending;  // lock order: `downloaded` first, then `pending`
     Guarded<std::optional<Package>> downloaded;
     std::atomic<bool> downloading{false};
+    std::atomic<bool> cancel_download{false};  // asks the running download to end
 };
 
 // The name under which the command layer knows the state.

@@ -176,27 +176,40 @@ Status verify_package(const UpdateHandle& h, std::string_view running_version, s
     return {};
 }
 
-Result<Bytes> download_package(const UpdateHandle& h, std::string_view running_version,
-                                     const ChunkFn& on_chunk) {
+Result<PackageFile> download_package(const UpdateHandle& h, std::string_view running_version, const ChunkFn& on_chunk,
+                                     const std::atomic<bool>* cancel) {
+    VORLA_TRY(std::filesystem::path dir, store::app_data_dir());
+    VORLA_TRY(PackageFile file, PackageFile::create(dir));
     FetchOptions opt;
     opt.timeout = h.timeout;
     opt.whole_request = false;
+    opt.min_speed = kMinDownloadSpeed;
     opt.cap = kPackageCap;
     opt.too_large_text = "更新包过大";
+    opt.keep_body = false;
+    opt.cancel = cancel;
     // A prehashed signature lets the package be hashed while it arrives, so
-    // checking it afterwards costs next to nothing.
+    // checking it afterwards costs next to nothing; a signature over the whole
+    // file reads the file back.
     auto sig = parse_signature(h.signature);
     bool stream = sig.ok() && sig->prehashed;
     Blake2b512 hasher;
     opt.on_chunk = on_chunk;
-    opt.on_data = [&](std::string_view piece) {
+    opt.on_data = [&](std::string_view piece) -> Status {
         if (stream) hasher.update(piece);
+        return file.append(piece);
     };
-    VORLA_TRY(Bytes body, fetch(h.url, opt));
+    VORLA_TRY(Bytes none, fetch(h.url, opt));
+    (void)none;
     std::array<uint8_t, 64> digest{};
     bool have = stream && hasher.finish(digest);
-    VORLA_CHECK(verify_package(h, running_version, body, have ? &digest : nullptr));
-    return body;
+    if (have) {
+        VORLA_CHECK(verify_package(h, running_version, {}, &digest));
+    } else {
+        VORLA_TRY(MappedPackage mapped, file.map());
+        VORLA_CHECK(verify_package(h, running_version, mapped.bytes(), nullptr));
+    }
+    return file;
 }
 
 }  // namespace telka_desktop_lib::app_update

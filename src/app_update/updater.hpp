@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_update/package_file.hpp"
 #include "app_update/state.hpp"
 #include "util/result.hpp"
 
@@ -54,11 +56,17 @@ private:
 // The feed's entry for this platform, from the feed's text (strict).
 Result<UpdateHandle> parse_feed(std::string_view text);
 
-// Fetches the handle's package and answers its bytes once the signature, the
-// key and the signed trusted comment ("version:<v> file:<name>") all match.
+// A package download that averages less than this over the request time-out
+// (20 s) is ended: a server trickling 3 bytes a second kept it alive for days.
+inline constexpr uint64_t kMinDownloadSpeed = 4096;
+
+// Fetches the handle's package into an unnamed file in the data folder and
+// answers it once the signature, the key and the signed trusted comment
+// ("version:<v> file:<name>") all match. `cancel` set from another thread ends
+// it with kFetchCancelled ("已取消下载").
 using ChunkFn = std::function<void(size_t chunk, std::optional<uint64_t> total)>;
-Result<Bytes> download_package(const UpdateHandle& h, std::string_view running_version,
-                                    const ChunkFn& on_chunk);
+Result<PackageFile> download_package(const UpdateHandle& h, std::string_view running_version, const ChunkFn& on_chunk,
+                                     const std::atomic<bool>* cancel = nullptr);
 // The signature check alone. `digest`: the BLAKE2b-512 hash of `bytes` when it
 // was computed while they arrived.
 Status verify_package(const UpdateHandle& h, std::string_view running_version, std::string_view bytes,

@@ -20,6 +20,10 @@ void register_update_handlers(Registry& reg) {
         };
         return reply(run_blocking([st, &send] { return app_update::download_update(*st, send); }));
     });
+    reg.add("cancel_app_update_download", [](Ctx& c) -> Reply {
+        VORLA_TRY(auto* st, c.update_state());
+        return reply(app_update::cancel_download(*st));
+    });
     reg.add("install_app_update", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* st, c.update_state());
         return reply(run_blocking([st] { return app_update::install_update(*st); }));

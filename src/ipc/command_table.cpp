@@ -240,6 +240,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"check_app_update", Subsystem::Shell, Exec::Async, false, State::UpdateState, "", Payload::None, ResultKind::Record},
     {"download_app_update", Subsystem::Shell, Exec::Async, false, State::UpdateState, "onProgress", Payload::UpdateDownload, ResultKind::Record},
     {"install_app_update", Subsystem::Shell, Exec::Async, false, State::UpdateState, "", Payload::None, ResultKind::Record},
+    {"cancel_app_update_download", Subsystem::Shell, Exec::Sync, false, State::UpdateState, "", Payload::None, ResultKind::Bool},
 }};
 
 // Lengths run from 7 to 28 characters; comparing the length first keeps a

@@ -59,7 +59,7 @@ struct ArgKey {
     bool optional;
 };
 
-inline constexpr size_t kCommandCount = 233;
+inline constexpr size_t kCommandCount = 234;
 
 // All rows, by subsystem then name.
 std::span<const CommandSpec> command_table();

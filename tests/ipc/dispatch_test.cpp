@@ -54,7 +54,7 @@ Args args(const std::string& json) {
 
 TEST(CommandTable, MatchesTheCountsAndLists) {
     auto t = command_table();
-    ASSERT_EQ(t.size(), 233u);
+    ASSERT_EQ(t.size(), 234u);
     std::set<std::string_view> names;
     std::map<int, int> per_subsystem;
     std::map<size_t, int> per_length;
@@ -76,11 +76,11 @@ TEST(CommandTable, MatchesTheCountsAndLists) {
         EXPECT_EQ(find_command(c.name), &c);
     }
     EXPECT_EQ(async, 62);  // kb_fts_health and kb_fts_rebuild read the whole index off the main thread
-    EXPECT_EQ(no_db, 34);
+    EXPECT_EQ(no_db, 35);
     EXPECT_EQ(with_progress, 10);
     std::map<int, int> want{{1, 6},  {2, 8},  {3, 14}, {4, 14}, {5, 50}, {6, 8},  {7, 12},
                             {8, 11}, {9, 27}, {10, 13}, {11, 8}, {12, 7}, {13, 16}, {14, 6},
-                            {15, 9}, {16, 3}, {17, 2}, {18, 4}, {19, 12}, {20, 3}};
+                            {15, 9}, {16, 3}, {17, 2}, {18, 4}, {19, 12}, {20, 4}};
     EXPECT_EQ(per_subsystem, want);
     int most = 0;
     for (auto [len, n] : per_length) most = std::max(most, n);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "support/sanitizer_bounds.hpp"
 #include "update/update_env.hpp"
 
 using namespace upd_test;
@@ -262,4 +263,78 @@ TEST(UpdateCli, LegacyAndPrehashedSignaturesBothVerifyOnDownload) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(text_lines(r.err), std::vector<std::string>{"下载更新失败: 签名校验失败（签名与更新包内容不符）"});
     }
+}
+
+// A package trickling at 3 bytes a second ends below the speed floor (20 s
+// averaging under 4 KB/s) with the text that says so, and nothing is kept.
+TEST(UpdateCli, TrickleEndsBelowTheSpeedFloor) {
+    CliEnv e;
+    publish(e.srv, e.keys, "0.2.9", kName, pattern_bytes(100000), "?rate=3");
+    auto r = e.check_download_install();
+    std::cerr << "trickle: " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+    EXPECT_EQ(r.code, 1);
+    auto lines = text_lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0].rfind("下载更新失败: 下载太慢：20 秒内平均不到 4 KB/s，已停止（收到 ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" / 100000 字节），请检查网络后重试"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "更新包还没下载完成");
+    EXPECT_LT(r.seconds, vorla_test::time_bound(40.0));
+}
+
+// A running download ends within about a second of the cancel, which answers
+// true (false when nothing runs): the install 1.5 s after the cancel finds the
+// download over and nothing kept, and a later download of the same version
+// runs whole.
+TEST(UpdateCli, CancelEndsTheRunningDownload) {
+    CliEnv e;
+    publish(e.srv, e.keys, "0.2.9", kName, pattern_bytes(100000), "?rate=3");
+    auto r = e.run({"cancel_app_update_download", "{}", "check_app_update", "{}", "&download_app_update", kChannel,
+                    "sleep", R"({"ms":1500})", "cancel_app_update_download", "{}", "sleep", R"({"ms":1500})",
+                    "install_app_update", "{}"});
+    std::cerr << "cancel: " << r.seconds << " s\n";
+    EXPECT_EQ(r.code, 1);
+    EXPECT_LT(r.seconds, vorla_test::time_bound(8.0));
+    std::istringstream out(r.out);
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(out, line);) answers.push_back(line);
+    ASSERT_EQ(answers.size(), 3u) << r.out;
+    EXPECT_EQ(answers[0], "false");
+    EXPECT_EQ(answers[2], "true");
+    auto lines = text_lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0], "下载更新失败: 已取消下载");
+    EXPECT_EQ(lines[1], "更新包还没下载完成");
+
+    publish(e.srv, e.keys, "0.2.9", kName, pattern_bytes(100000));
+    auto again = e.run({"check_app_update", "{}", "download_app_update", kChannel});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(progress_lines(again.err).back()["phase"], "ready");
+}
+
+// A 200 MiB package goes to its file, not into the program: the download and
+// its signature check stay far below the package's size in memory.
+TEST(UpdateCli, PackageIsStreamedToItsFile) {
+    CliEnv e;
+    // Written piece by piece: a child's peak memory starts from what this
+    // process holds when it forks, so the test must not hold the package.
+    {
+        std::ofstream f(e.srv.file(kName), std::ios::binary);
+        for (unsigned i = 0; i < 200; ++i) f << pattern_bytes(1u << 20, i + 1);
+    }
+    fs::path sig = e.keys.sign(e.srv.file(kName), "version:0.2.9 file:" + kName);
+    e.srv.set_feed(feed_json("0.2.9", e.srv.url("/files/" + kName), b64(vorla_test::read_file(sig))));
+    for (const char* query : {"", "?nolength=1"}) {
+        SCOPED_TRACE(*query ? query : "with length");
+        auto feed = nlohmann::json::parse(vorla_test::read_file(e.srv.root() / "update.json"));
+        feed["platforms"]["linux-x86_64"]["url"] = e.srv.url("/files/" + kName + query);
+        e.srv.set_feed(feed.dump());
+        auto r = e.run({"check_app_update", "{}", "download_app_update", kChannel});
+        std::cerr << "200 MiB download: " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(progress_lines(r.err).back()["phase"], "ready");
+        EXPECT_LT(r.peak_rss, vorla_test::rss_bound(96ULL << 20));
+    }
+    // Nothing of it is left in the data folder.
+    for (const auto& f : fs::recursive_directory_iterator(e.home.data_dir()))
+        EXPECT_LT(f.is_regular_file() ? f.file_size() : 0, 1u << 20) << f.path();
 }

@@ -48,7 +48,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for i in range(0, len(data), piece):
                 self.wfile.write(data[i:i + piece])
                 self.wfile.flush()
-                time.sleep(0.05)
+                time.sleep(piece / rate)
         elif chunks > 1:
             size = (len(data) + chunks - 1) // chunks
             for i in range(0, len(data), size):

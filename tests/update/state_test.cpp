@@ -178,12 +178,16 @@ TEST(UpdateState, OneDownloadAtATime) {
 }
 
 TEST(UpdateState, MismatchedPackageAndBrokenLocks) {
+    vorla_test::TempHome home;
     app_update::UpdateState st;
     {
         auto p = st.pending.lock();
         **p = app_update::UpdateHandle{"0.2.10", {}, {}, "https://x/vorla-0.2.10-linux-x86_64.tar.gz", "", "", {}};
+        auto file = app_update::PackageFile::create(home.root());
+        ASSERT_TRUE(file.ok()) << file.error();
+        ASSERT_TRUE(file->append("bytes").ok());
         auto k = st.downloaded.lock();
-        **k = app_update::Package{"0.2.9", "bytes"};
+        **k = app_update::Package{"0.2.9", std::move(file).value()};
     }
     auto r = app_update::install_update(st);
     ASSERT_FALSE(r.ok());

@@ -271,6 +271,7 @@ export interface CommandAnswers {
   check_app_update: ApiRecord;
   download_app_update: ApiRecord;
   install_app_update: ApiRecord;
+  cancel_app_update_download: boolean;
 }
 
 export type CommandName = keyof CommandAnswers;

@@ -84,7 +84,7 @@ afterEach(() => {
 
 describe("API families against the command table", () => {
   it("reads the whole table", () => {
-    expect(rows.size).toBe(233);
+    expect(rows.size).toBe(234);
     expect(rows.get("bid_put_pasted_image")?.keys).toEqual([{ key: "base64", optional: false }]);
   });
 

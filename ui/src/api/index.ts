@@ -258,6 +258,7 @@ export const systemApi = {
     uiErrorReport: "ui_error_report message stack componentStack route",
     checkAppUpdate: "check_app_update",
     installAppUpdate: "install_app_update",
+    cancelAppUpdateDownload: "cancel_app_update_download",
     cryptoMasterPresent: "crypto_master_present",
     cryptoRecoveryCode: "crypto_recovery_code",
     cryptoRestoreRecoveryCode: "crypto_restore_recovery_code code",

@@ -52,6 +52,7 @@ export function UpdatePillView(props: {
   onCheck?: () => void;
   onRestart?: () => void;
   onRetry?: () => void;
+  onCancel?: () => void;
 }): ReactNode {
   const { status, update, progress, error, desktop } = props;
   if (update && (status === "ready" || status === "installing")) {
@@ -85,6 +86,11 @@ export function UpdatePillView(props: {
           {total !== null && total !== undefined ? ` / ${sizeText(total)}` : ""}
           {" · 不影响继续使用，下完会提示重启"}
         </div>
+        <div style={{ textAlign: "right", marginTop: 6 }}>
+          <Button size="small" data-testid="update-cancel" onClick={props.onCancel}>
+            取消下载
+          </Button>
+        </div>
       </div>
     );
     return (
@@ -103,6 +109,23 @@ export function UpdatePillView(props: {
           </span>
         </Button>
       </Popover>
+    );
+  }
+  if (update && status === "cancelled") {
+    return (
+      <Tooltip title="下载已取消，点击重新下载">
+        <Button
+          data-testid="update-pill"
+          data-state={status}
+          onClick={props.onRetry}
+          style={{ ...PILL, background: COLORS.primaryFaint, borderColor: COLORS.primaryBorder, color: COLORS.primary }}
+        >
+          <span style={{ color: COLORS.mute }}>v{RUNNING_VERSION}</span>
+          <Arrow color={COLORS.muteLight} />
+          <DownloadOutlined style={{ fontSize: 12 }} />
+          <span>v{update.version} · 已取消，点击下载</span>
+        </Button>
+      </Tooltip>
     );
   }
   if (update && status === "failed") {
@@ -151,6 +174,7 @@ export function UpdatePill() {
       new UpdateFlow({
         check: () => systemApi.checkAppUpdate() as Promise<UpdateInfo | null>,
         download: (onProgress) => systemApi.downloadAppUpdate((m) => onProgress(m as UpdateProgress)),
+        cancel: () => systemApi.cancelAppUpdateDownload(),
         install: () => systemApi.installAppUpdate(),
         info: (t) => message.info(t),
         success: (t) => message.success(t),
@@ -255,6 +279,7 @@ export function UpdatePill() {
       onCheck={() => void flow.check(true)}
       onRestart={openConfirm}
       onRetry={() => void flow.download()}
+      onCancel={() => void flow.cancel()}
     />
   );
 }

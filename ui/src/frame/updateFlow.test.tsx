@@ -39,6 +39,7 @@ function deps(over: Partial<UpdateDeps> = {}) {
   const d: UpdateDeps = {
     check: async () => null,
     download: async () => null,
+    cancel: async () => true,
     install: async () => null,
     info: (t) => log.push(`info:${t}`),
     success: (t) => log.push(`success:${t}`),
@@ -154,6 +155,43 @@ describe("update flow", () => {
     expect(f.error).toBeNull();
   });
 
+  it("a cancelled download waits for a manual check or a click, not for the automatic checks", async () => {
+    let stop: (e: Error) => void = () => undefined;
+    let downloads = 0;
+    const { d, log } = deps({
+      check: async () => V029,
+      download: () => {
+        downloads += 1;
+        return downloads === 1 ? new Promise((_, reject) => (stop = reject)) : Promise.resolve(null);
+      },
+      cancel: async () => {
+        stop(new Error("下载更新失败: 已取消下载"));
+        return true;
+      },
+    });
+    const f = new UpdateFlow(d);
+    await f.check(false);
+    expect(f.status).toBe("downloading");
+    await f.cancel();
+    await flush();
+    expect(f.status).toBe("cancelled");
+    expect(f.error).toBeNull();
+    expect(log).toContain("info:已取消下载更新，可点顶栏版本号重新下载");
+    await f.check(false);
+    expect(downloads).toBe(1);
+    await f.check(true);
+    await flush();
+    expect(downloads).toBe(2);
+    expect(f.status).toBe("ready");
+  });
+
+  it("a cancel outside a download asks nothing of the back end", async () => {
+    const cancel = vi.fn(async () => false);
+    const f = new UpdateFlow(deps({ cancel }).d);
+    await f.cancel();
+    expect(cancel).not.toHaveBeenCalled();
+  });
+
   it("a refused check goes back to failed or idle; only a manual one shows it", async () => {
     const { d, log } = deps({ check: async () => Promise.reject(new Error("检查更新失败: 网络超时")) });
     const f = new UpdateFlow(d);
@@ -221,5 +259,7 @@ describe("helpers and drawing", () => {
     expect(ready).toContain("v0.2.9 · 重启更新");
     const failed = renderToStaticMarkup(<UpdatePillView status="failed" update={V029} progress={null} error="x" desktop />);
     expect(failed).toContain("v0.2.9 · 下载失败，重试");
+    const cancelled = renderToStaticMarkup(<UpdatePillView status="cancelled" update={V029} progress={null} error={null} desktop />);
+    expect(cancelled).toContain("v0.2.9 · 已取消，点击下载");
   });
 });

@@ -2,7 +2,7 @@
 // timers that drive the automatic checks. Kept apart from the drawing so that
 // its rules can be exercised without a window.
 
-export type UpdateStatus = "idle" | "checking" | "downloading" | "ready" | "failed" | "installing";
+export type UpdateStatus = "idle" | "checking" | "downloading" | "ready" | "failed" | "cancelled" | "installing";
 
 export interface UpdateInfo {
   version: string;
@@ -42,6 +42,8 @@ export function sizeText(bytes: number): string {
 export interface UpdateDeps {
   check(): Promise<UpdateInfo | null>;
   download(onProgress: (p: UpdateProgress) => void): Promise<unknown>;
+  /** Asks the running download to end; it then fails with "已取消下载". */
+  cancel(): Promise<unknown>;
   install(): Promise<unknown>;
   info(text: string): void;
   success(text: string): void;
@@ -58,6 +60,7 @@ export class UpdateFlow {
   progress: UpdateProgress | null = null;
   error: string | null = null;
   private inFlight = false;
+  private cancelling = false;
   private announced: string | null = null;
   private listeners = new Set<() => void>();
 
@@ -77,6 +80,8 @@ export class UpdateFlow {
   }
 
   async check(manual: boolean): Promise<void> {
+    // A download the user stopped is not started again by the automatic checks, only by a manual one.
+    if (this.status === "cancelled" && !manual) return;
     if (this.status === "downloading" || this.status === "ready" || this.status === "installing") {
       if (manual) this.deps.info(this.status === "ready" ? "新版本已下载好，点顶栏版本号即可重启更新" : "新版本正在后台下载");
       return;
@@ -107,11 +112,12 @@ export class UpdateFlow {
     }
   }
 
-  /** The background download, also the retry after a failure. */
+  /** The background download, also the retry after a failure or a cancel. */
   async download(): Promise<void> {
     this.status = "downloading";
     this.error = null;
     this.progress = null;
+    this.cancelling = false;
     this.changed();
     try {
       await this.deps.download((p) => {
@@ -120,10 +126,28 @@ export class UpdateFlow {
       });
       this.status = "ready";
     } catch (e) {
-      this.error = failureText(e);
-      this.status = "failed";
+      if (this.cancelling) {
+        this.status = "cancelled";
+        this.deps.info("已取消下载更新，可点顶栏版本号重新下载");
+      } else {
+        this.error = failureText(e);
+        this.status = "failed";
+      }
     }
+    this.cancelling = false;
     this.changed();
+  }
+
+  /** Stops the running download (the pill's "取消下载"). */
+  async cancel(): Promise<void> {
+    if (this.status !== "downloading" || this.cancelling) return;
+    this.cancelling = true;
+    try {
+      await this.deps.cancel();
+    } catch (e) {
+      this.cancelling = false;
+      this.deps.warn("[updater] 取消下载失败", e);
+    }
   }
 
   async install(): Promise<void> {
