@@ -209,6 +209,76 @@ TEST(HostileFiles, PicturesInsideAnOfdAreDrawnOrLeftOutWithinBounds) {
     }
 }
 
+// An OFD page of 800,000 text objects (97 MB of page description in a 6 MB
+// package, made by Python's zipfile so that this process holds none of it):
+// the conversion to PDF and the text reading each answer within the bounds,
+// the page left blank (the log names why), where the conversion took 1.1 GB.
+// A page of 50,000 objects is still read and converted.
+TEST(HostileFiles, OfdPageOfTooManyObjectsIsRefusedWithinBounds) {
+    vorla_test::CommandEnv env;
+    const fs::path dir = env.root() / "made";
+    fs::create_directories(dir);
+    const char* script =
+        "import sys, zipfile\n"
+        "n = int(sys.argv[1])\n"
+        "ns = 'xmlns:ofd=\"http://www.ofdspec.org/2016\"'\n"
+        "ofd = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:OFD ' + ns + ' Version=\"1.0\"><ofd:DocBody>"
+        "<ofd:DocInfo><ofd:DocID>x</ofd:DocID></ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot>"
+        "</ofd:DocBody></ofd:OFD>'\n"
+        "doc = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Document ' + ns + '><ofd:CommonData>"
+        "<ofd:MaxUnitID>99</ofd:MaxUnitID><ofd:PageArea><ofd:PhysicalBox>0 0 210 297</ofd:PhysicalBox></ofd:PageArea>"
+        "</ofd:CommonData><ofd:Pages><ofd:Page ID=\"1\" BaseLoc=\"Pages/Page_0/Content.xml\"/></ofd:Pages>"
+        "</ofd:Document>'\n"
+        "body = ''.join('<ofd:TextObject ID=\"%d\" Boundary=\"0 0 200 20\" Size=\"4\"><ofd:TextCode X=\"%d\" "
+        "Y=\"%d\">招标</ofd:TextCode></ofd:TextObject>' % (i + 10, i * 7 % 190, i * 13 % 270 + 5) for i in range(n))\n"
+        "page = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><ofd:Page ' + ns + '><ofd:Content><ofd:Layer ID=\"2\">' "
+        "+ body + '</ofd:Layer></ofd:Content></ofd:Page>'\n"
+        "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('OFD.xml', ofd)\n"
+        "    z.writestr('Doc_0/Document.xml', doc)\n"
+        "    z.writestr('Doc_0/Pages/Page_0/Content.xml', page)\n";
+    struct Case {
+        int objects;
+        bool refused;
+    };
+    for (const Case c : {Case{800000, true}, Case{50000, false}}) {
+        SCOPED_TRACE(c.objects);
+        const fs::path ofd = dir / ("objects-" + std::to_string(c.objects) + ".ofd");
+        auto made = vorla_test::run_program({"/usr/bin/python3", "-c", script, std::to_string(c.objects), ofd.string()});
+        ASSERT_EQ(made.code, 0) << made.err;
+        const int64_t id = env.add_tender_file(ofd);
+        const fs::path pdf = dir / ("objects-" + std::to_string(c.objects) + ".pdf");
+        auto conv = env.cli_bounded(kAddressSpace, "tender_ofd_to_pdf", json{{"id", id}, {"savePath", pdf.string()}}.dump());
+        expect_bounded(conv, "tender_ofd_to_pdf");
+        std::cerr << c.objects << " objects to PDF: " << conv.seconds << " s, peak " << (conv.peak_rss >> 20) << " MiB\n";
+        ASSERT_EQ(conv.code, 0) << conv.err;
+        const json answer = answer_of(conv.out);
+        EXPECT_EQ(answer["pages"], 1);
+        EXPECT_TRUE(fs::exists(pdf));
+        if (c.refused) {
+            EXPECT_EQ(answer["skipped"], json::array({"第 1 页：页面描述缺失或损坏，按空白页输出"}));
+            EXPECT_NE(conv.err.find("Doc_0/Pages/Page_0/Content.xml: XML 元素过多（1600003 个元素、4000002 个属性"),
+                      std::string::npos)
+                << conv.err.substr(0, 600);
+        } else {
+            EXPECT_EQ(answer["skipped"], json::array());
+        }
+
+        auto text = env.cli_bounded(kAddressSpace, "tender_extract_text", json{{"fileId", id}}.dump());
+        expect_bounded(text, "tender_extract_text");
+        std::cerr << c.objects << " objects read: " << text.seconds << " s, peak " << (text.peak_rss >> 20) << " MiB\n";
+        ASSERT_EQ(text.code, 0) << text.err;
+        const json doc = answer_of(text.out)["doc"];
+        if (c.refused) {
+            EXPECT_EQ(doc["charCount"], 0);
+            EXPECT_NE(text.err.find("XML 元素过多"), std::string::npos) << text.err.substr(0, 600);
+        } else {
+            EXPECT_GT(doc["charCount"].get<int64_t>(), 50000);
+        }
+        EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+    }
+}
+
 // Plain backups whose schema is not the program's own: a trigger deleting every
 // other project (under a plain name and under one SQLite keeps for itself), a
 // view so named, a trigger loading an extension on every settings write and a

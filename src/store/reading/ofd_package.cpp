@@ -69,7 +69,14 @@ std::string declared_encoding(std::string_view bytes) {
 // The deepest nesting of start tags in the raw text (empty-element tags open no
 // level), stopping as soon as it passes `limit`. Comments, CDATA, processing
 // instructions and declarations are skipped; quoted attribute values may hold '>'.
-size_t start_tag_depth(std::string_view b, size_t limit, std::vector<std::string_view>* open = nullptr) {
+// The elements and attributes a part's text holds, counted from its start tags.
+struct XmlShape {
+    uint64_t elements = 0;
+    uint64_t attributes = 0;
+};
+
+size_t start_tag_depth(std::string_view b, size_t limit, std::vector<std::string_view>* open = nullptr,
+                       XmlShape* shape = nullptr) {
     size_t depth = 0, deepest = 0, i = 0;
     auto skip_past = [&](std::string_view end) {
         auto k = b.find(end, i);
@@ -91,11 +98,17 @@ size_t start_tag_depth(std::string_view b, size_t limit, std::vector<std::string
         }
         char quote = 0;
         size_t k = i;
+        uint64_t attributes = 0;
         for (; k < b.size(); ++k) {
             char c = b[k];
             if (quote) { if (c == quote) quote = 0; }
             else if (c == '"' || c == '\'') quote = c;
+            else if (c == '=') ++attributes;
             else if (c == '>') break;
+        }
+        if (shape) {
+            ++shape->elements;
+            shape->attributes += attributes;
         }
         bool empty = k < b.size() && k > i && b[k - 1] == '/';
         size_t name_start = i;
@@ -373,13 +386,15 @@ Result<std::optional<std::string>> read_part(OfdPackage& p, std::string_view nam
         if (got < 0) e = zip_file_strerror(f);
         return got;
     };
-    auto bytes = limits::read_capped(rd, kMaxPartBytes, name);
+    // Read into its string once (a part of 100 MB was held twice while copied).
+    const uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    auto bytes = limits::read_capped_text(rd, kMaxPartBytes, name, declared);
     zip_fclose(f);
     if (!bytes.ok()) return bytes.take_err();
     uint64_t comp = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     VORLA_CHECK(limits::check_entry_ratio(name, bytes->size(), comp));
     VORLA_CHECK(p.budget.add(bytes->size()));
-    return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
+    return std::optional<std::string>(std::move(bytes).value());
 }
 
 Result<XmlPtr> parse_part(OfdPackage& p, std::string_view name) {
@@ -411,8 +426,20 @@ Result<XmlPtr> parse_xml(std::string_view bytes, size_t* skipped_attributes) {
     }
     // Checked on the raw text before the tree is built, so a crafted part
     // cannot make the parser build a deep tree at all.
-    if (start_tag_depth(bytes, kMaxXmlDepth) > kMaxXmlDepth) {
+    XmlShape shape;
+    if (start_tag_depth(bytes, kMaxXmlDepth, nullptr, &shape) > kMaxXmlDepth) {
         return err("XML 嵌套超过 " + std::to_string(kMaxXmlDepth) + " 层，疑似恶意构造");
+    }
+    // The same count tells what the trees would take before either is built:
+    // the parser's copy of the text with its records, and our elements with
+    // their attributes (a page of 800,000 text objects, 97 MB of text, took the
+    // conversion to 1.1 GB).
+    const uint64_t tree =
+        2 * uint64_t{bytes.size()} + shape.elements * kXmlBytesPerElement + shape.attributes * kXmlBytesPerAttribute;
+    if (tree > kXmlTreeBudget) {
+        return err("XML 元素过多（" + std::to_string(shape.elements) + " 个元素、" + std::to_string(shape.attributes) +
+                   " 个属性，读入约需 " + limits::format_bytes(tree) + "，上限 " + limits::format_bytes(kXmlTreeBudget) +
+                   "），已拒绝读取（文件可能被刻意构造）");
     }
     pugi::xml_document doc;
     unsigned opts = pugi::parse_default | pugi::parse_ws_pcdata;

@@ -26,6 +26,14 @@ inline constexpr uint64_t kMaxPackageEntries = 50000;
 inline constexpr uint64_t kMaxPartBytes = limits::kOfdPartCap;
 inline constexpr uint64_t kPackageUnpackLimit = limits::kOfdPackageBudget;
 inline constexpr size_t kMaxXmlDepth = 256;
+// A part's trees (the parser's and ours) may take this much, estimated from
+// its text before parsing: the text twice (ours and the parser's copy) and the
+// costs per element and per attribute, as measured (a page of 200,000 text
+// objects, 24 MB of text, took the conversion to 289 MB; the estimate says 259).
+// About 200,000 text objects fit on one page.
+inline constexpr uint64_t kXmlTreeBudget = uint64_t{256} << 20;
+inline constexpr uint64_t kXmlBytesPerElement = 250;
+inline constexpr uint64_t kXmlBytesPerAttribute = 110;
 
 struct XmlElement;
 using XmlPtr = std::shared_ptr<const XmlElement>;

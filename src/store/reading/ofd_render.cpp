@@ -117,6 +117,7 @@ public:
     // The page's own description is missing, damaged or nested too deep to
     // read: only its templates and annotations were drawn.
     bool description_missing = false;
+    std::string description_error;  // why the page's own description could not be read, when it was there
 
     // A raster picture stretched over the box (x, y, w, h) of page space.
     bool draw_picture(const DecodedImage& img, double x, double y, double w, double h) {
@@ -151,8 +152,12 @@ public:
             description_missing = true;
         } else {
             auto own = pkg::parse_part(d_.package, page.path);
-            if (own.ok() && *own) draw_layers(**own, base);
-            else description_missing = true;
+            if (own.ok() && *own) {
+                draw_layers(**own, base);
+            } else {
+                description_missing = true;
+                if (!own.ok()) description_error = own.error();
+            }
         }
         templates(true);
         for (const auto& a : doc::page_annotations(d_, page.id)) {
@@ -1039,7 +1044,10 @@ struct PdfPainter {
             return false;
         }
         if (r.description_missing) {
-            spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
+            // The note keeps its one text; why the page could not be read (a
+            // part refused as too large a tree among others) goes to the log.
+            if (r.description_error.empty()) spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
+            else spdlog::warn("OFD 页描述 {} 无法读取，按空白页绘制: {}", page.path, r.description_error);
             rep.notes.push_back("第 " + std::to_string(i + 1) + " 页：页面描述缺失或损坏，按空白页输出");
         }
         if (!r.stopped.empty()) rep.notes.push_back("第 " + std::to_string(i + 1) + " 页未画完（" + r.stopped + "）");
