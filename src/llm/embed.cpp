@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "json/json_read.hpp"
@@ -31,39 +32,208 @@ std::string service_name(const std::string& addr, const std::string& model) {
 
 }  // namespace
 
+namespace {
+
+// The reply read as the parser goes, never built as a document: a reply's
+// values cost some 35 times their text once parsed (114 MiB of numbers, under
+// the body cap, took 2.1 GB), while the vectors it gives cost four bytes a
+// number. The checks are those of a reply parsed whole, item by item, and a
+// member given twice counts as its last.
+class ReplyReader : public nlohmann::json_sax<json> {
+public:
+    ReplyReader(const std::string& service, size_t max_vectors) : service_(service), max_vectors_(max_vectors) {}
+
+    Result<std::vector<std::vector<float>>> finish(bool parsed, TokenUsage& usage) {
+        if (refusal_) return err(*refusal_);
+        if (!parsed) return err("解析响应失败: " + parse_message_);
+        if (!top_object_ || !data_ || !data_->is_array) return err("嵌入响应缺少 data 数组");
+        if (data_->error) return err(*data_->error);
+        usage = usage_;
+        if (usage.total_tokens == 0) usage.total_tokens = usage.prompt_tokens + usage.completion_tokens;
+        return std::move(data_->vectors);
+    }
+
+    bool null() override { return scalar(Kind::Other, 0); }
+    bool boolean(bool) override { return scalar(Kind::Other, 0); }
+    bool number_integer(number_integer_t v) override { return scalar(Kind::Integer, static_cast<double>(v), v); }
+    bool number_unsigned(number_unsigned_t v) override {
+        return scalar(Kind::Unsigned, static_cast<double>(v), 0, v);
+    }
+    bool number_float(number_float_t v, const string_t&) override { return scalar(Kind::Float, v); }
+    bool string(string_t&) override { return scalar(Kind::Other, 0); }
+    bool binary(binary_t&) override { return scalar(Kind::Other, 0); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool key(string_t& k) override {
+        frames_.back().key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        parse_message_ = e.what();
+        return false;
+    }
+
+private:
+    enum class Role { Top, Data, Item, Embedding, Usage, Other };
+    enum class Kind { Integer, Unsigned, Float, Other };
+    struct Frame {
+        Role role;
+        std::string key;  // the member whose value comes next (objects)
+    };
+    struct Data {
+        bool is_array = false;
+        std::vector<std::vector<float>> vectors;
+        std::optional<std::string> error;  // the first item that fails
+    };
+    struct Item {
+        bool has_array = false;
+        std::vector<float> values;
+        size_t dims = 0;
+        bool non_number = false;
+    };
+
+    // A value arrives in the innermost frame: what it starts there.
+    Role place(bool container, bool object) {
+        if (frames_.empty()) {
+            top_object_ = container && object;
+            return top_object_ ? Role::Top : Role::Other;
+        }
+        Frame& f = frames_.back();
+        switch (f.role) {
+            case Role::Top:
+                if (f.key == "data") {
+                    data_.emplace();
+                    data_->is_array = container && !object;
+                    return data_->is_array ? Role::Data : Role::Other;
+                }
+                if (f.key == "usage") {
+                    usage_ = {};
+                    return container && object ? Role::Usage : Role::Other;
+                }
+                return Role::Other;
+            case Role::Data:
+                item_ = Item{};
+                if (container && object) return Role::Item;
+                fail_item("嵌入项缺少 embedding 向量");
+                return Role::Other;
+            case Role::Item:
+                if (f.key == "embedding") {
+                    item_ = Item{};
+                    item_.has_array = container && !object;
+                    return item_.has_array ? Role::Embedding : Role::Other;
+                }
+                return Role::Other;
+            case Role::Embedding:
+                // A value that is not a number would silently become 0.0 and poison
+                // every later similarity: the reply is refused instead.
+                ++item_.dims;
+                item_.non_number = true;
+                return Role::Other;
+            case Role::Usage:
+                if (uint32_t* field = usage_field(f.key)) *field = 0;
+                return Role::Other;
+            case Role::Other:
+                return Role::Other;
+        }
+        return Role::Other;
+    }
+
+    bool scalar(Kind kind, double value, int64_t i = 0, uint64_t u = 0) {
+        if (!frames_.empty() && frames_.back().role == Role::Embedding) {
+            ++item_.dims;
+            if (kind == Kind::Other) item_.non_number = true;
+            else if (item_.dims <= kMaxEmbeddingDims) item_.values.push_back(static_cast<float>(value));
+            return true;
+        }
+        if (!frames_.empty() && frames_.back().role == Role::Usage) {
+            if (uint32_t* field = usage_field(frames_.back().key))
+                *field = kind == Kind::Unsigned  ? static_cast<uint32_t>(u)
+                         : kind == Kind::Integer ? (i < 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(i)))
+                                                 : 0;
+            return true;
+        }
+        place(false, false);
+        return true;
+    }
+
+    bool open(bool object) {
+        frames_.push_back({place(true, object), {}});
+        return true;
+    }
+
+    bool close() {
+        Role role = frames_.back().role;
+        frames_.pop_back();
+        if (role == Role::Item) return finish_item();
+        return true;
+    }
+
+    bool finish_item() {
+        if (!data_ || data_->error) return true;
+        auto& out = data_->vectors;
+        if (!item_.has_array) return fail_item("嵌入项缺少 embedding 向量");
+        if (item_.dims > kMaxEmbeddingDims)
+            return fail_item(service_ + "返回的向量有 " + std::to_string(item_.dims) + " 维，超过上限 " +
+                             std::to_string(kMaxEmbeddingDims) + " 维，响应无法使用；请检查嵌入模型设置");
+        if (!out.empty() && item_.dims != out.front().size())
+            return fail_item(service_ + "返回的向量长短不一（" + std::to_string(out.front().size()) + " 维与 " +
+                             std::to_string(item_.dims) + " 维），响应无法使用");
+        if (item_.non_number) return fail_item("嵌入向量中含有非数字元素，嵌入服务的响应无法使用");
+        out.push_back(std::move(item_.values));
+        item_ = Item{};
+        if (max_vectors_ != 0 && out.size() > max_vectors_) {
+            // More vectors than texts sent: no caller could use them, and they are not kept.
+            refusal_ = service_ + "返回的向量多于所送的 " + std::to_string(max_vectors_) + " 段文本，响应无法使用";
+            return false;
+        }
+        return true;
+    }
+
+    bool fail_item(std::string message) {
+        if (data_ && !data_->error) {
+            data_->error = std::move(message);
+            data_->vectors.clear();
+            data_->vectors.shrink_to_fit();
+        }
+        return true;
+    }
+
+    uint32_t* usage_field(const std::string& k) {
+        if (k == "prompt_tokens") return &usage_.prompt_tokens;
+        if (k == "completion_tokens") return &usage_.completion_tokens;
+        if (k == "total_tokens") return &usage_.total_tokens;
+        return nullptr;
+    }
+
+    const std::string& service_;
+    const size_t max_vectors_;
+    std::vector<Frame> frames_;
+    bool top_object_ = false;
+    std::optional<Data> data_;
+    Item item_;
+    TokenUsage usage_;
+    std::string parse_message_;
+    std::optional<std::string> refusal_;
+};
+
+}  // namespace
+
 // Real services answer at most 8,192 numbers per text; a longer vector is a
 // fault of the service (400,000 per text turned a 42,000-character document
 // into 130 MB of database) and is refused before it is built.
 Result<std::vector<std::vector<float>>> read_embedding_reply(std::string_view body, TokenUsage& usage,
-                                                             const std::string& service) {
-    auto parsed = ipc::json::parse_document(body);
-    if (!parsed.ok()) return err("解析响应失败: " + parsed.error());
-    json j = std::move(parsed).value();
-    if (!j.is_object() || !j.contains("data") || !j["data"].is_array()) return err("嵌入响应缺少 data 数组");
-    std::vector<std::vector<float>> out;
-    out.reserve(j["data"].size());
-    for (const auto& item : j["data"]) {
-        if (!item.is_object() || !item.contains("embedding") || !item["embedding"].is_array())
-            return err("嵌入项缺少 embedding 向量");
-        const size_t dims = item["embedding"].size();
-        if (dims > kMaxEmbeddingDims)
-            return err(service + "返回的向量有 " + std::to_string(dims) + " 维，超过上限 " +
-                       std::to_string(kMaxEmbeddingDims) + " 维，响应无法使用；请检查嵌入模型设置");
-        if (!out.empty() && dims != out.front().size())
-            return err(service + "返回的向量长短不一（" + std::to_string(out.front().size()) + " 维与 " +
-                       std::to_string(dims) + " 维），响应无法使用");
-        std::vector<float> v;
-        v.reserve(dims);
-        for (const auto& x : item["embedding"]) {
-            // A value that is not a number would silently become 0.0 and poison
-            // every later similarity: refuse the reply instead.
-            if (!x.is_number()) return err("嵌入向量中含有非数字元素，嵌入服务的响应无法使用");
-            v.push_back(static_cast<float>(x.get<double>()));
-        }
-        out.push_back(std::move(v));
+                                                             const std::string& service, size_t max_vectors) {
+    if (auto nesting = ipc::json::check_nesting(body); !nesting.ok()) return err("解析响应失败: " + nesting.error());
+    ReplyReader reader(service, max_vectors);
+    bool parsed = false;
+    try {
+        parsed = json::sax_parse(body.begin(), body.end(), &reader);
+    } catch (const std::exception& e) {
+        return err(std::string("解析响应失败: ") + e.what());
     }
-    usage = openai_usage(j);
-    return out;
+    return reader.finish(parsed, usage);
 }
 
 Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
@@ -100,7 +270,7 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
     } else if (raw->status < 200 || raw->status > 299) {
         vectors = err(status_error_text(kEmbedLabel, raw->status, raw->body, secrets, raw->location));
     } else {
-        vectors = read_embedding_reply(raw->body, usage, service_name(bare, model));
+        vectors = read_embedding_reply(raw->body, usage, service_name(bare, model), texts.size());
     }
     if (vectors.ok()) {
         ChatReply r;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,11 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
                                                const std::vector<std::string>& texts);
 
 struct TokenUsage;
-// The vectors of an embeddings reply body, with the usage it reports;
-// `service` names the service in the refusals above.
+// The vectors of an embeddings reply body, with the usage it reports, read
+// without building the reply as a document; `service` names the service in the
+// refusals above and in that of more vectors than `max_vectors` (0: any number).
 Result<std::vector<std::vector<float>>> read_embedding_reply(std::string_view body, TokenUsage& usage,
-                                                             const std::string& service);
+                                                             const std::string& service, size_t max_vectors = 0);
 
 nlohmann::json json_string_array(const std::vector<std::string>& texts);
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "../llm/llm_support.hpp"
@@ -13,6 +16,7 @@
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 #include "support/json_doc.hpp"
+#include "support/sanitizer_bounds.hpp"
 
 using namespace telka_desktop_lib;
 using namespace telka_desktop_lib::llm;
@@ -178,6 +182,13 @@ TEST_F(CallLog, EmbeddingReplyShapes) {
          "嵌入服务（" + srv.base_url() + "，模型 e）返回的向量有 8193 维，超过上限 8192 维，响应无法使用；请检查嵌入模型设置"},
         {json{{"data", json::array({json{{"embedding", {0, 1}}}, json{{"embedding", {0, 1, 2}}}})}},
          "嵌入服务（" + srv.base_url() + "，模型 e）返回的向量长短不一（2 维与 3 维），响应无法使用"},
+        // More vectors than the three texts sent.
+        {json{{"data", json::array({json{{"embedding", {0, 1}}}, json{{"embedding", {0, 1}}}, json{{"embedding", {0, 1}}},
+                                    json{{"embedding", {0, 1}}}})}},
+         "嵌入服务（" + srv.base_url() + "，模型 e）返回的向量多于所送的 3 段文本，响应无法使用"},
+        // A member given twice counts as its last, as in the reply parsed whole.
+        {json::parse(R"({"data":[{"embedding":[9]}],"data":[{"embedding":[0,1],"embedding":[0,1]}]})"), ""},
+        {json::parse(R"({"data":[{"embedding":[0,1]}],"data":{}})"), "嵌入响应缺少 data 数组"},
     };
     for (const auto& c : cases) {
         srv.push("embeddings", Reply::json(200, c.body));
@@ -193,6 +204,31 @@ TEST_F(CallLog, EmbeddingReplyShapes) {
     srv.push("embeddings", Reply::text(200, "{oops"));
     EXPECT_EQ(embed(ctx, cfg, {"a"}).error().rfind("解析响应失败: ", 0), 0u);
     EXPECT_EQ(vectors_json({{0.1f, 1.0f, std::numeric_limits<float>::infinity()}, {}}), "[[0.1,1,null],[]]");
+}
+
+// A reply of 57 MiB (the body cap is 128 MiB) of one vector of 30 million numbers is refused by
+// its length without being built as a document (114 MiB of it took 2.1 GB): the reader stays near the
+// size of the reply. Measured in a child process, whose peak is its own.
+TEST(EmbeddingReply, HugeReplyIsReadWithinItsOwnSize) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string body = R"({"data":[{"embedding":[)";
+        body.reserve(61u << 20);
+        for (int i = 0; i < 30'000'000; ++i) body += "0,";
+        body += "0]}]}";
+        TokenUsage usage;
+        auto r = read_embedding_reply(body, usage, "嵌入服务", 1);
+        bool ok = !r.ok() && r.error() == "嵌入服务返回的向量有 30000001 维，超过上限 8192 维，响应无法使用；请检查嵌入模型设置";
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage use {};
+    ASSERT_EQ(::wait4(pid, &status, 0, &use), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused by its length";
+    std::cerr << "peak " << (use.ru_maxrss >> 10) << " MiB\n";
+    EXPECT_LT(static_cast<uint64_t>(use.ru_maxrss) * 1024, vorla_test::rss_bound(400ULL << 20)) << use.ru_maxrss;
 }
 
 TEST_F(CallLog, EmbeddingKeyIsBorrowedOnlyForTheSameOriginOrALocalEndpoint) {
