@@ -141,8 +141,11 @@ TEST(FormBlanks, TheAgentIsNeverTheLegalRepresentative) {
         EXPECT_EQ(f.blanks()[2].meaning, BlankMeaning::Agent);
         EXPECT_EQ(f.blanks()[2].outcome, c.outcome);
         const std::string note = formtpl::chapter_note("法定代表人授权委托书", f.blanks(), ctx);
-        if (c.note.empty()) EXPECT_EQ(note.find("授权代表没有填"), std::string::npos) << note;
-        else EXPECT_NE(note.find(c.note), std::string::npos) << note;
+        if (c.note.empty()) {
+            EXPECT_EQ(note.find("授权代表没有填"), std::string::npos) << note;
+        } else {
+            EXPECT_NE(note.find(c.note), std::string::npos) << note;
+        }
     }
 }
 

@@ -21,22 +21,15 @@ namespace {
 
 using nlohmann::json;
 using test_support::FakeModelServer;
-using test_support::Reply;
 using vorla_test::CommandEnv;
 
 class RealTendersCli : public ::testing::Test {
 protected:
     void SetUp() override {
         if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
-        json input{{"provider", "custom"}, {"baseUrl", srv_.base_url()}, {"model", "fake-chat"},
-                   {"apiKey", "sk-test"}, {"proxyMode", "off"}, {"contextWindow", 64000}};
-        auto r = env_.cli("byok_set_config", json{{"input", input}}.dump());
+        auto r = env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump());
         ASSERT_EQ(r.code, 0) << r.err;
-        json empty{{"basic", json::array()},   {"qualification", json::array()}, {"scoring", json::array()},
-                   {"invalid", json::array()}, {"docReq", json::array()},        {"materials", json::array()}};
-        srv_.set_default("chat/completions", [body = empty.dump()](const test_support::Request&) {
-            return Reply::json(200, test_support::openai_chat_body(body));
-        });
+        test_support::answer_nothing_found(srv_);
     }
     json ok(const std::string& command, const json& args) {
         auto r = env_.cli(command, args.dump());

@@ -492,6 +492,18 @@ void FakeModelServer::serve(int fd, int conn_no) {
 
 // ---- reply bodies ---------------------------------------------------------
 
+json fake_model_config(const FakeModelServer& srv) {
+    return {{"provider", "custom"}, {"baseUrl", srv.base_url()}, {"model", "fake-chat"},
+            {"apiKey", "sk-test"},  {"proxyMode", "off"},         {"contextWindow", 64000}};
+}
+
+void answer_nothing_found(FakeModelServer& srv) {
+    json empty{{"basic", json::array()},   {"qualification", json::array()}, {"scoring", json::array()},
+               {"invalid", json::array()}, {"docReq", json::array()},        {"materials", json::array()}};
+    srv.set_default("chat/completions",
+                    [body = empty.dump()](const Request&) { return Reply::json(200, openai_chat_body(body)); });
+}
+
 json openai_chat_body(const std::string& content, const std::string& finish_reason, int prompt_tokens,
                       int completion_tokens) {
     return json{{"id", "chatcmpl-fake"},

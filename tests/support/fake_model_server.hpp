@@ -153,6 +153,13 @@ private:
     std::vector<int> open_fds_;
 };
 
+// The custom model settings that point at `srv` (model "fake-chat", no proxy),
+// as `byok_set_config` takes them in `input`.
+nlohmann::json fake_model_config(const FakeModelServer& srv);
+// Every chat call of `srv` answered with a tender analysis that finds nothing,
+// so a parse stores only what the rule layer reads.
+void answer_nothing_found(FakeModelServer& srv);
+
 // Reply bodies in the services' own shapes.
 nlohmann::json openai_chat_body(const std::string& content, const std::string& finish_reason = "stop",
                                 int prompt_tokens = 10, int completion_tokens = 5);

@@ -37,7 +37,7 @@ bool pandoc_convert(const fs::path& src, const fs::path& out);
 // Text as XML character data: "&", "<" and ">" escaped.
 std::string xml_escape(const std::string& s);
 
-// A flat OpenDocument text around body XML (text:p, text:h, ...).
+// A flat OpenDocument text around body XML (text:p, text:h, table:table, ...).
 std::string flat_odt(const std::string& body);
 
 bool have_program(const std::string& name);

@@ -218,7 +218,10 @@ std::vector<Piece> tokenize(std::string_view s) {
                 else break;
                 k = m;
             }
-            if (drawn || wide || spaces >= 2) out.push_back({Kind::Gap, std::string(s.substr(i, k - i))});
+            // One blank after a colon is a blank too ("小写： 大写：").
+            const bool after_colon = i > 0 && (s.substr(0, i).ends_with("：") || s.substr(0, i).ends_with(":"));
+            if (drawn || wide || spaces >= 2 || (after_colon && k < s.size()))
+                out.push_back({Kind::Gap, std::string(s.substr(i, k - i))});
             else add_text(s.substr(i, k - i));
             i = k;
             continue;
@@ -781,8 +784,11 @@ struct LineFill {
                     bool introduces = util::contains_any(before, {"，", "。", "《"});
                     for (std::string_view w : {"如下", "以下", "承诺", "注明", "附件", "条件", "说明", "内容"})
                         if (label.ends_with(w)) introduces = true;
+                    if (name == "附") introduces = true;  // "附：" over the copies to attach
                     // A numbered sentence that ends in a colon leads into the lines below it.
                     if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
+                    // An organisation's name over the letter ("某某招标有限公司：") is its salutation.
+                    if (m == M::Other && i == 0 && written_before(name, M::Purchaser, "")) introduces = true;
                     if (!introduces) {
                         out += kTenBlanks;
                         f.record(seg.tmpl, "", name, r);

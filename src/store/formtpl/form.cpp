@@ -249,7 +249,9 @@ Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender:
     }
     VORLA_TRY(ctx.purchaser, fact("purchaser"));
     VORLA_TRY(ctx.agency, fact("agency"));
-    if (auto agent = team::authorised_agent(c, project_id)) ctx.agent = FormPerson{agent->name, agent->title};
+    // A post that only says he is the agent ("被授权人") is no post to write.
+    if (auto agent = team::authorised_agent(c, project_id))
+        ctx.agent = FormPerson{agent->name, team::names_authorised_agent(agent->title) ? "" : agent->title};
     return ctx;
 }
 

@@ -1,0 +1,326 @@
+// Forms written into a bid through vorla-cli on a fresh data folder: a company
+// with its legal representative, a project team with (or without) an
+// authorised agent, a tender parsed against a model that finds nothing (the
+// rule layer reads its facts), its facts applied to the project, the form
+// chapters generated without a model call and the bid exported as PDF. The
+// tenders: forms LibreOffice wrote in the shapes buyers draw them, and the
+// published tenders of the shared fixtures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/command_env.hpp"
+#include "support/fake_model_server.hpp"
+#include "support/tender_key.hpp"
+#include "support/word_maker.hpp"
+
+namespace formtpl_blanks_cli_test {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::FakeModelServer;
+
+// How the bidder's people are on record.
+enum class Agent { Team, StaffPost, None };
+
+struct Written {
+    std::vector<std::string> html;      // each chapter's section HTML, in outline order
+    std::vector<std::string> warnings;  // each chapter's note
+    std::string pdf;                    // the exported PDF's text, blanks removed
+};
+
+std::string squeeze(const std::string& s) { return vorla_test::key_compact(s); }
+
+class FormBlanksCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump()).code, 0);
+        test_support::answer_nothing_found(srv_);
+    }
+
+    json ok(const std::string& command, const json& args) {
+        auto r = env_.cli(command, args.dump());
+        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+        return r.code == 0 && !r.out.empty() ? json::parse(r.out) : json();
+    }
+
+    // The whole road from a tender file to the exported bid's chapters.
+    Written write(const fs::path& tender, const std::vector<std::string>& chapters, Agent agent, bool pdf) {
+        Written out;
+        json company{{"name", "测试科技有限公司"}, {"creditCode", "91330100MA2XXXXX1X"}, {"legalPerson", "张三"},
+                     {"regCapital", ""}, {"address", "杭州市西湖区文三路100号"}, {"businessScope", ""}, {"licenseImage", ""}};
+        auto co = ok("company_create", {{"input", company}});
+        ok("company_set_default", {{"id", co}});
+        auto staff = [&](const std::string& name, const std::string& title) {
+            return ok("staff_create", {{"companyId", co},
+                                       {"input", {{"name", name}, {"title", title}, {"idCard", "330106199001011234"},
+                                                  {"socialSecurity", ""}, {"certInfo", ""}, {"contractInfo", ""}}}});
+        };
+        auto manager = staff("王五", "项目经理");
+        auto li = staff("李四", agent == Agent::StaffPost ? "被授权人" : "销售经理");
+        json project{{"code", ""},  {"name", "待定项目"}, {"category", ""}, {"deadline", nullptr},
+                     {"owner", ""}, {"stage", ""},       {"status", ""},   {"budget", nullptr}, {"remark", ""}};
+        auto p = ok("tender_create_project", {{"input", project}});
+        ok("tender_set_company", {{"id", p}, {"companyId", co}});
+        json slots = json::array({{{"role", "项目负责人"}, {"staffId", manager}}});
+        if (agent == Agent::Team) slots.push_back({{"role", "授权代表"}, {"staffId", li}});
+        if (agent != Agent::StaffPost) ok("bid_team_save", {{"projectId", p}, {"slots", slots}});
+        auto saved = ok("tender_save_file", {{"projectId", p}, {"fileKind", "tender"}, {"srcPath", tender.string()}});
+        auto file = saved["file"]["id"];
+        ok("tender_parse_file", {{"fileId", file}, {"confirmScanned", true}, {"confirmCost", true},
+                                 {"onProgress", "__CHANNEL__:1"}});
+        ok("tender_apply_facts", {{"fileId", file}, {"fields", {"code", "name"}}});
+        auto doc = ok("bid_get_or_create", {{"projectId", p}, {"docType", "business"}});
+        json outline = json::array();
+        for (const auto& c : chapters) outline.push_back({{"title", c}});
+        ok("bid_save_outline", {{"id", doc["id"]}, {"outlineJson", outline.dump()}});
+        const std::size_t asked = srv_.requests("chat/completions").size();
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            auto r = ok("bid_gen_section", {{"projectId", p}, {"docType", "business"}, {"sectionIndex", i},
+                                            {"onProgress", "__CHANNEL__:1"}});
+            EXPECT_EQ(r["llmCalls"], 0) << chapters[i] << " was not written from the tender's form";
+            out.html.push_back(r["sectionHtml"].is_string() ? r["sectionHtml"].get<std::string>() : "");
+            out.warnings.push_back(r["warnings"].size() == 1 ? r["warnings"][0].get<std::string>() : "");
+        }
+        EXPECT_EQ(srv_.requests("chat/completions").size(), asked) << "a form chapter asked the model";
+        if (pdf) {
+            const fs::path path = env_.root() / "bid.pdf";
+            ok("bid_export_pdf", {{"projectId", p}, {"docType", "business"}, {"savePath", path.string()}, {"draft", true}});
+            const fs::path txt = env_.root() / "bid.txt";
+            EXPECT_EQ(std::system(("pdftotext -enc UTF-8 '" + path.string() + "' '" + txt.string() + "'").c_str()), 0);
+            std::ifstream in(txt);
+            std::stringstream s;
+            s << in.rdbuf();
+            out.pdf = squeeze(s.str());
+        }
+        return out;
+    }
+
+    vorla_test::CommandEnv env_;
+    FakeModelServer srv_;
+};
+
+// What a filled form must hold, what it must not, and its note's words.
+struct Expect {
+    std::vector<std::string> holds;
+    std::vector<std::string> never;
+    std::vector<std::string> note;
+};
+
+// An expected piece of HTML as the PDF shows it: tags dropped.
+std::string text_of(const std::string& html) {
+    std::string out;
+    bool tag = false;
+    for (char c : html) {
+        if (c == '<') tag = true;
+        else if (c == '>') tag = false;
+        else if (!tag) out += c;
+    }
+    return out;
+}
+
+void check(const Written& w, const std::vector<Expect>& expect) {
+    ASSERT_EQ(w.html.size(), expect.size());
+    for (std::size_t i = 0; i < expect.size(); ++i) {
+        SCOPED_TRACE("chapter " + std::to_string(i + 1));
+        for (const auto& h : expect[i].holds) {
+            EXPECT_NE(w.html[i].find(h), std::string::npos) << h << "\n" << w.html[i];
+            if (!w.pdf.empty()) {
+                EXPECT_NE(w.pdf.find(squeeze(text_of(h))), std::string::npos) << "not in the PDF: " << h;
+            }
+        }
+        for (const auto& n : expect[i].never) EXPECT_EQ(w.html[i].find(n), std::string::npos) << n << "\n" << w.html[i];
+        for (const auto& n : expect[i].note) EXPECT_NE(w.warnings[i].find(n), std::string::npos) << n << "\n" << w.warnings[i];
+        EXPECT_EQ(w.warnings[i].find("已从企业信息库填入"), std::string::npos) << w.warnings[i];
+        for (const char* v : {"测试科技有限公司", "张三", "李四"}) {
+            EXPECT_EQ(w.html[i].find(std::string("_") + v), std::string::npos) << "underscores before " << v;
+            EXPECT_EQ(w.html[i].find(std::string(v) + "_"), std::string::npos) << "underscores after " << v;
+        }
+    }
+}
+
+// A tender whose format chapter holds forms in the shapes buyers draw: blanks
+// of underscores and of spaces, hints with and without a drawn blank, a
+// letter-spaced label, and a price table whose header names the bidder's
+// columns. Lines are paragraphs as written (runs of blanks kept); a line
+// starting with "|" is a table row.
+const std::vector<std::string> kShapes = {
+    "第一章 招标公告",
+    "项目名称：河滨实验室设备采购项目",
+    "项目编号：HB-2026-031",
+    "1.采购人信息",
+    "名    称：河滨市第一医院",
+    "2.采购代理机构信息",
+    "名    称：河滨招标咨询有限公司",
+    "第六章 投标文件格式",
+    "一、投标函",
+    "致：_______     __：",
+    "根据贵方为                             项目的招标公告/投标邀请书",
+    "（项目编号：_____     __），_______                    __（投标人名称）在线提交投标文件。投标总价为           。",
+    "地址：__________        _____        邮编：__________",
+    "投标人名称:__________（盖章）_________",
+    "日期:_____年___月___日",
+    "二、法定代表人授权委托书",
+    "致：    （采购代理机构）：",
+    "我_______     __（姓名）系_______     __（投标人名称）的法定代表人，现授权委托本单位在职职工                   （姓名）"
+    "以我方的名义参加                          项目的投标活动。",
+    "被授权人：  （签字或盖章）                法定代表人： （签字或盖章）",
+    "职务：                                    职务：",
+    "投标人：       （盖章）",
+    "三、法定代表人授权书",
+    "                    (采购人)：",
+    "本授权声明：                     (供应商名称)          (法定代表人/单位负责人姓名、职务)授权                        "
+    "(授权代表姓名、职务)为我方“              (项目名称)”(项目编号：             )采购项目活动的授权代表。",
+    "供应商名称(盖章)：",
+    "四、承诺函",
+    "（供应商全称）参加贵方组织的（项目名称）（招标项目编号）招标的有关活动。",
+    "供应商：                    （盖单位公章或电子签章）",
+    "日期：   年  月  日",
+    "五、开标一览表",
+    "|序号|设备名称|投标总价（元）|供应商地址|统一社会信用代码|",
+    "|||||",
+    "|投 标 总  价|||||",
+    "投标人：      （盖章）",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+// The lines as a flat OpenDocument text: runs of blanks as text:s, table rows as a table.
+std::string shapes_fodt() {
+    auto para = [](const std::string& line) {
+        std::string xml = "<text:p>";
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] == ' ') {
+                std::size_t n = 0;
+                while (i < line.size() && line[i] == ' ') ++i, ++n;
+                xml += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+                continue;
+            }
+            std::size_t j = line.find(' ', i);
+            xml += vorla_test::xml_escape(line.substr(i, j == std::string::npos ? std::string::npos : j - i));
+            i = j == std::string::npos ? line.size() : j;
+        }
+        return xml + "</text:p>";
+    };
+    std::string body;
+    bool table = false;
+    for (const auto& line : kShapes) {
+        if (line.starts_with("|")) {
+            std::vector<std::string> cells;
+            for (std::size_t at = 1; at < line.size();) {
+                std::size_t bar = line.find('|', at);
+                cells.push_back(line.substr(at, bar - at));
+                at = bar + 1;
+            }
+            if (!table) body += "<table:table><table:table-column table:number-columns-repeated=\"" +
+                                std::to_string(cells.size()) + "\"/>";
+            table = true;
+            body += "<table:table-row>";
+            for (const auto& c : cells) body += "<table:table-cell>" + para(c) + "</table:table-cell>";
+            body += "</table:table-row>";
+            continue;
+        }
+        if (table) body += "</table:table>";
+        table = false;
+        body += para(line);
+    }
+    return vorla_test::flat_odt(body);
+}
+
+const std::vector<std::string> kShapeChapters = {"第一章 投标函", "第二章 法定代表人授权委托书", "第三章 法定代表人授权书",
+                                                 "第四章 承诺函", "第五章 开标一览表"};
+
+std::vector<Expect> shape_expectations(bool agent) {
+    const std::string agent_name = agent ? "李四" : "______（姓名）";
+    return {
+        {{"致：河滨市第一医院：", "根据贵方为河滨实验室设备采购项目的招标公告",
+          "（项目编号：HB-2026-031），测试科技有限公司在线提交投标文件。投标总价为______。",
+          "地址：杭州市西湖区文三路100号", "投标人名称:测试科技有限公司（盖章）</p>"},
+         {},
+         {"已填入采购人、项目名称、投标人名称、项目编号、地址。", "签字、盖章、日期、金额请在打印稿上填写。"}},
+        {{"致：河滨招标咨询有限公司：",
+          "我张三系测试科技有限公司的法定代表人，现授权委托本单位在职职工" + agent_name + "以我方的名义参加河滨实验室设备采购项目的投标活动。",
+          agent ? "职务：销售经理" : "职务：__________", "投标人：测试科技有限公司（盖章）"},
+         {"在职职工张三"},
+         {agent ? "授权代表" : "授权代表没有填：项目班子里没有指派授权代表"}},
+        {{"<p>河滨市第一医院：</p>",
+          "本授权声明：测试科技有限公司（张三、______）授权" + std::string(agent ? "李四、销售经理" : "______(授权代表姓名、职务)") +
+              "为我方“河滨实验室设备采购项目”(项目编号：HB-2026-031)采购项目活动的授权代表。",
+          "供应商名称(盖章)：测试科技有限公司"},
+         {},
+         {"留空待填：法定代表人职务"}},
+        {{"测试科技有限公司参加贵方组织的河滨实验室设备采购项目（HB-2026-031）招标的有关活动。",
+          "供应商：测试科技有限公司（盖单位公章或电子签章）"},
+         {},
+         {}},
+        {{"<td>杭州市西湖区文三路100号</td><td>91330100MA2XXXXX1X</td>", "<td>投 标 总 价</td>",
+          "投标人：测试科技有限公司（盖章）"},
+         {"总______价"},
+         {"已填入"}},
+    };
+}
+
+TEST_F(FormBlanksCli, ShapesAsLibreOfficeWritesThemWithAndWithoutAnAgent) {
+    const fs::path dir = env_.root() / "shapes";
+    fs::create_directories(dir);
+    { std::ofstream(dir / "tender.fodt", std::ios::binary) << shapes_fodt(); }
+    const fs::path doc = vorla_test::soffice_convert(dir / "tender.fodt", "doc:MS Word 97", dir / "out");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(doc, kShapeChapters, Agent::Team, true), shape_expectations(true));
+}
+
+TEST_F(FormBlanksCli, WithoutAnAgentTheBlankStaysAndTheNoteNamesIt) {
+    const fs::path dir = env_.root() / "shapes";
+    fs::create_directories(dir);
+    { std::ofstream(dir / "tender.fodt", std::ios::binary) << shapes_fodt(); }
+    const fs::path docx = vorla_test::soffice_convert(dir / "tender.fodt", "docx:MS Word 2007 XML", dir / "out");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = write(docx, kShapeChapters, Agent::None, false);
+    check(w, shape_expectations(false));
+    EXPECT_NE(w.warnings[1].find("法定代表人张三不能做自己的代理人"), std::string::npos) << w.warnings[1];
+}
+
+// The published tenders: every blank whose value the project, the company or
+// the team holds is filled, the agent is never the legal representative, and
+// the exported PDF carries the filled forms.
+TEST_F(FormBlanksCli, PublishedTenderT05) {
+    if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the shared tenders are not there";
+    auto w = write(vorla_test::shared_tenders_dir() / "t05.doc", {"投标函", "法定代表人授权委托书", "开标一览表"}, Agent::Team, true);
+    check(w, {
+                 {{"致：浙江省中医院：", "根据贵方为浙江省中医院荧光定量PCR仪等实验设备项目的招标公告/投标邀请书",
+                   "（项目编号：0625-25215B86-5），测试科技有限公司在线提交资格证明文件",
+                   "地址：杭州市西湖区文三路100号", "投标人名称:测试科技有限公司（盖章）</p>"},
+                  {},
+                  {"已填入", "留空待填：", "邮编", "开户银行"}},
+                 {{"我张三系测试科技有限公司的法定代表人，现授权委托本单位在职职工李四以我方的名义参加浙江省中医院荧光定量PCR仪等实验设备项目的投标活动",
+                   "职务：销售经理", "投标人：测试科技有限公司（盖章）"},
+                  {"在职职工张三"},
+                  {"被授权人身份证号码没有填"}},
+                 {{"项目编号：0625-25215B86-5", "<td>杭州市西湖区文三路100号</td><td>91330100MA2XXXXX1X</td>",
+                   "<td>投 标 总 价</td>", "投标人：测试科技有限公司（盖章）"},
+                  {"总______价"},
+                  {"金额请在打印稿上填写"}},
+             });
+}
+
+TEST_F(FormBlanksCli, PublishedTenderT04WithTheAgentByHisPost) {
+    if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the shared tenders are not there";
+    auto w = write(vorla_test::shared_tenders_dir() / "t04.docx",
+                   {"法定代表人/单位负责人授权书", "法定代表人/单位负责人证明书"}, Agent::StaffPost, true);
+    check(w, {
+                 {{"<p>四川星海视听新媒体有限公司：</p>",
+                   "本授权声明：测试科技有限公司（张三、______）授权李四、______为我方“2026-2027年四川IPTV业务视听内容元数据维护服务采购项目”"
+                   "(项目编号：XHSTXMT-202605-CS02)采购项目活动的授权代表",
+                   "供应商名称(盖章)：测试科技有限公司"},
+                  {},
+                  {}},
+                 {{"单位名称：测试科技有限公司", "地址：杭州市西湖区文三路100号", "姓名：张三",
+                   "本人系测试科技有限公司的法定代表人/单位负责人。就参加你公司组织的2026-2027年四川IPTV业务视听内容元数据维护服务采购项目"
+                   "(项目编号：XHSTXMT-202605-CS02)采购项目"},
+                  {"承诺及声明如下"},
+                  {"留空待填：性别、年龄、法定代表人职务、身份证号"}},
+             });
+}
+
+}  // namespace formtpl_blanks_cli_test

@@ -1,0 +1,45 @@
+// Our key to the blanks of the main response forms of three published tenders
+// (t04, t05, t07 of the shared fixtures, read by hand from their ANSWERS.md):
+// per form, every blank with the text that stands before it in the form (or
+// its hint, or its table column) and what belongs in it. The tender files are
+// read from the shared folder, never copied here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorla_test {
+
+// What a blank asks for: a value of the project, the company or the team, or
+// nothing any record holds (a signature, a date, a price, a telephone number).
+enum class BlankWant {
+    Company,
+    CreditCode,
+    Address,
+    Legal,       // the legal representative's name
+    Agent,       // the authorised agent's name
+    AgentPost,   // the agent's post
+    ProjectName,
+    ProjectCode,
+    Purchaser,
+    Agency,
+    Addressee,   // the purchaser or the agency
+    NotHeld,
+};
+
+struct KeyBlank {
+    std::string anchor;  // the text just before the blank (blanks ignored), its hint, or its column's header
+    BlankWant want;
+    int nth = 1;         // which blank of that anchor in the form
+};
+
+struct KeyFormBlanks {
+    std::string file;                 // "t05.doc"
+    std::string chapter;              // the chapter title that asks for the form
+    std::vector<KeyBlank> blanks;
+    std::vector<std::string> beyond;  // phrases of what follows the form in the tender (never in its body)
+};
+
+const std::vector<KeyFormBlanks>& form_blank_key();
+
+}  // namespace vorla_test
