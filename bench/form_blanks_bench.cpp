@@ -141,7 +141,10 @@ Row measure(const vorla_test::KeyFormBlanks& key, const store::extract::Extracte
         int seen = 0;
         for (const auto& b : blanks) {
             const std::string before = compact(b.before);
-            if (compact(b.hint) != anchor && !(before.size() >= anchor.size() && before.ends_with(anchor))) continue;
+            // A blank named by a hint is found by its hint, any other by the text before it.
+            const bool match = b.hint.empty() ? before.size() >= anchor.size() && before.ends_with(anchor)
+                                              : compact(b.hint) == anchor;
+            if (!match) continue;
             if (++seen == kb.nth) {
                 got = &b;
                 break;

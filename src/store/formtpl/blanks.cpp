@@ -130,7 +130,7 @@ HintPart hint_word(std::string_view w) {
     if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理"}, {"", "名称", "全称"})) return {M::Agency};
     if (stem({"采购人", "采购单位", "招标人", "招标单位", "采购方", "业主"}, {"", "名称", "全称", "单位名称"}))
         return {M::Purchaser};
-    if (stem({"项目", "采购项目", "招标项目", "工程"}, {"名称", "全称"})) return {M::ProjectName};
+    if (stem({"项目", "采购项目", "招标项目", "工程", "招标", "采购"}, {"名称", "全称"})) return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "采购", "招标"}, {"编号", "代码"})) return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
@@ -284,7 +284,7 @@ std::string text_after(const std::vector<Piece>& ps, std::size_t from) {
 // The clause a blank stands in: the text since the last "，", "。" or "；".
 std::string_view clause_of(std::string_view before) {
     std::size_t cut = 0;
-    for (std::string_view p : {"，", "。", "；", ","}) {
+    for (std::string_view p : {"，", "。", "；", ",", "："}) {
         std::size_t at = before.rfind(p);
         if (at != std::string_view::npos) cut = std::max(cut, at + p.size());
     }
@@ -309,15 +309,26 @@ std::string snippet(std::string_view before) {
     return std::string(c.substr(at));
 }
 
+// Words that grant the authority a power of attorney gives, in a clause; the
+// form's own name ("本授权委托书声明：") grants nothing.
 bool grants_authority(std::string_view clause) {
-    return util::contains_any(clause, {"授权", "委托"}) || ends_with_any(clause, {"职工", "员工"});
+    std::string c(clause);
+    for (std::string_view title : {"授权委托书", "委托授权书", "授权书", "委托书"}) c = util::replace_all(c, title, "");
+    return util::contains_any(c, {"授权", "委托"}) || ends_with_any(c, {"职工", "员工"});
+}
+
+// "____ 系 … 的法定代表人": the name before 系 is the legal representative's.
+bool names_legal_after(std::string_view after) {
+    return starts_with_any(after, {"系", "同志系", "先生系", "女士系", "是"}) && util::contains_any(after, kLegalWords);
 }
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
 M person_by_context(std::string_view clause, std::string_view after, std::string_view line) {
+    if (names_legal_after(after)) return M::LegalRep;
+    // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）".
+    if (ends_with_any(clause, {"被授权人", "授权代表", "委托代理人", "代理人"})) return M::Agent;
+    if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
-    if (starts_with_any(after, {"系", "同志系", "先生系", "女士系", "是"}) && util::contains_any(after, kLegalWords))
-        return M::LegalRep;
     if (util::contains(line, "的法定代表人")) return M::LegalRep;
     return M::Other;
 }
@@ -328,12 +339,12 @@ M gap_by_context(std::string_view before, std::string_view after) {
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
+    if (names_legal_after(after)) return M::LegalRep;
     if (grants_authority(clause) &&
-        starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托"}))
+        starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
+                                "同志为", "先生为", "女士为", "同志作为", "同志代表"}))
         return M::Agent;
     if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
-    if (starts_with_any(after, {"系", "同志系", "先生系", "女士系"}) && util::contains_any(after, kLegalWords))
-        return M::LegalRep;
     if (ends_with_any(clause, {"系", "是", "为"}) &&
         starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人"}))
         return M::CompanyName;
@@ -405,6 +416,13 @@ bool begins_closing(std::string_view s) {
 }
 bool only_colons(std::string_view s) { return !s.empty() && drop_colons(s).empty(); }
 bool is_label(const Seg& s) { return ends_with_colon(s.tail) && !drop_colons(s.tail).empty(); }
+
+// A piece of a date: it starts with a date unit ("年", "月 日", "日起至").
+bool opens_date(std::string_view s) {
+    if (!starts_with_any(s, {"年", "月", "日", "时", "分"}) || ends_with_colon(s)) return false;
+    std::string_view rest = s.substr(std::string_view("年").size());
+    return rest.empty() || starts_with_any(rest, {" ", "\u3000", "（", "(", "起", "止", "至", "内", "前", "后", "，", "。", "；", "、"});
+}
 
 bool date_token(std::string_view s) {
     for (std::string_view u : {"年", "月", "日", "时", "分"})
@@ -635,6 +653,15 @@ struct LineFill {
 
     // Step 2: drawn blanks inside a sentence, by the words around them.
     void context() {
+        // "________________：" alone on its line: the letter's addressee.
+        if (ps.size() == 2 && ps[0].kind == Kind::Gap && ps[1].kind == Kind::Text && only_colons(ps[1].text) &&
+            util::contains(ps[0].text, "_")) {
+            auto r = f.resolve(M::Addressee);
+            f.record("", "", "", r);
+            ps[0] = written(r) ? Piece{Kind::Value, ps[0].text, r.value} : Piece{Kind::Value, ps[0].text, std::string(kTenBlanks)};
+            ps[0].filled = written(r);
+            return;
+        }
         for (std::size_t i = 1; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
             if (g.kind != Kind::Gap) continue;
@@ -769,11 +796,13 @@ struct LineFill {
                 } else if (next) {
                     bool underscores = false;
                     if (has) out += r.value;
-                    else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note) {
+                    else if (opens_date(next->out)) {
+                        // "日期： 年 月 日": the date is written by hand, no line drawn
+                    } else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note) {
                         out += kTenBlanks;
                         underscores = true;
                     }
-                    if (has || underscores || m == M::Date) f.record(seg.tmpl, "", name, r);
+                    if (has || underscores || m == M::Date || m == M::Signature) f.record(seg.tmpl, "", name, r);
                     if (!next->opens_with_note && !begins_closing(next->out) && (!underscores || is_label(*next)))
                         out += kWideSpace;
                 } else if (has) {
@@ -782,7 +811,7 @@ struct LineFill {
                 } else {
                     std::string_view before = drop_colons(seg.tail);
                     bool introduces = util::contains_any(before, {"，", "。", "《"});
-                    for (std::string_view w : {"如下", "以下", "承诺", "注明", "附件", "条件", "说明", "内容"})
+                    for (std::string_view w : {"如下", "以下", "承诺", "声明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
                         if (label.ends_with(w)) introduces = true;
                     if (name == "附") introduces = true;  // "附：" over the copies to attach
                     // A numbered sentence that ends in a colon leads into the lines below it.
@@ -798,9 +827,9 @@ struct LineFill {
                 if (only_colons(next->out)) continue;
                 const bool short_pair = util::utf8_length(seg.out) <= 2 && util::utf8_length(next->out) <= 2 &&
                                         !has_text_mark(seg.out) && !has_text_mark(next->out);
-                if (!next->opens_with_note && short_pair) {
+                if (!next->opens_with_note && (short_pair || opens_date(next->out))) {
                     out += kWideSpace;  // 年　　月　　日: spacing kept, no blank drawn
-                    if (!date_seen && (date_token(util::remove_white_space(next->out)))) {
+                    if (!date_seen && opens_date(next->out)) {
                         date_seen = true;
                         f.record(seg.tmpl, "", "日期", f.resolve(M::Date));
                     }
