@@ -45,7 +45,8 @@ struct Row {
     bool found = false;
     int blanks = 0, held = 0, right = 0, wrong = 0, missed = 0, left = 0, unseen = 0, beside = 0;
     bool ends = true;
-    std::vector<std::string> notes;  // what went wrong, for a look by eye
+    std::map<std::string, int> reasons;  // why the blanks nothing holds were left
+    std::vector<std::string> notes;      // what went wrong, for a look by eye
 };
 
 std::string compact(const std::string& s) { return vorla_test::key_compact(s); }
@@ -164,6 +165,7 @@ Row measure(const vorla_test::KeyFormBlanks& key, const store::extract::Extracte
                 r.notes.push_back("filled where nothing holds a value: " + kb.anchor + " «" + got->value + "»");
             } else {
                 ++r.left;
+                ++r.reasons[outcome_name(got->outcome)];
             }
             continue;
         }
@@ -231,6 +233,8 @@ Row print(const std::vector<Row>& rows) {
                 "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     Row t;
     t.form = "total";
+    for (const auto& r : rows)
+        for (const auto& [why, n] : r.reasons) t.reasons[why] += n;
     for (const auto& r : rows) {
         std::printf("| %s%s | %d | %d | %d | %d | %d | %d | %d | %s | %d |\n", r.form.c_str(), r.found ? "" : " (form not found)",
                     r.blanks, r.held, r.right, r.wrong, r.missed, r.left, r.unseen, !r.found ? "-" : r.ends ? "yes" : "NO",
@@ -241,7 +245,9 @@ Row print(const std::vector<Row>& rows) {
     }
     std::printf("| **total** | %d | %d | %d | %d | %d | %d | %d | %s | %d |\n\n", t.blanks, t.held, t.right, t.wrong,
                 t.missed, t.left, t.unseen, t.ends ? "yes" : "no", t.beside);
-    std::printf("Held blanks filled right: %.1f %%\n\n", t.held ? 100.0 * t.right / t.held : 0.0);
+    std::printf("Held blanks filled right: %.1f %%\n\nLeft where nothing holds a value, by the reason given:", t.held ? 100.0 * t.right / t.held : 0.0);
+    for (const auto& [why, n] : t.reasons) std::printf(" %s %d;", why.c_str(), n);
+    std::printf("\n\n");
     for (const auto& r : rows)
         for (const auto& n : r.notes) std::printf("- %s: %s\n", r.form.c_str(), n.c_str());
     std::printf("\n");
