@@ -194,6 +194,8 @@ struct Piece {
     M gap_meaning = M::Other;    // a Gap's meaning from the words around it
     bool recorded = false;       // a Gap already in the record (its meaning known, no value)
     bool filled = false;         // a Value holding a value (not a blank left)
+    std::size_t at = 0;          // where it stands in the line's text with its blanks left out
+    std::size_t span = 0;        // how much of that text it takes (a blank: none)
 };
 
 std::vector<Piece> tokenize(std::string_view s) {
@@ -267,20 +269,6 @@ std::vector<Piece> tokenize(std::string_view s) {
     return kept;
 }
 
-// What the form says before piece `at` on its line, its blanks left out.
-std::string text_before(const std::vector<Piece>& ps, std::size_t at) {
-    std::string s;
-    for (std::size_t i = 0; i < at && i < ps.size(); ++i)
-        if (ps[i].kind != Kind::Gap) s += ps[i].text;
-    return s;
-}
-std::string text_after(const std::vector<Piece>& ps, std::size_t from) {
-    std::string s;
-    for (std::size_t i = from; i < ps.size(); ++i)
-        if (ps[i].kind != Kind::Gap) s += ps[i].text;
-    return s;
-}
-
 // The clause a blank stands in: the text since the last "，", "。" or "；".
 std::string_view clause_of(std::string_view before) {
     std::size_t cut = 0;
@@ -323,13 +311,13 @@ bool names_legal_after(std::string_view after) {
 }
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
-M person_by_context(std::string_view clause, std::string_view after, std::string_view line) {
+M person_by_context(std::string_view clause, std::string_view after, bool legal_line) {
     if (names_legal_after(after)) return M::LegalRep;
     // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）".
     if (ends_with_any(clause, {"被授权人", "授权代表", "委托代理人", "代理人"})) return M::Agent;
     if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
-    if (util::contains(line, "的法定代表人")) return M::LegalRep;
+    if (legal_line) return M::LegalRep;
     return M::Other;
 }
 
@@ -401,7 +389,7 @@ bool is_post_key(std::string_view key) { return key == "职务" || key == "职�
 struct Seg {
     std::string out;    // what is written
     std::string tail;   // the form's text after its last filled value (a label is read from it)
-    std::string tmpl;   // the form's text of the whole line up to its end, blanks left out
+    std::size_t end_at = 0;  // where it ends in the line's text with its blanks left out
     bool has_value = false;
     bool opens_with_note = false;
     std::string first_note;
@@ -568,7 +556,22 @@ void FormFiller::record(std::string before, std::string hint, std::string label,
 struct LineFill {
     FormFiller& f;
     std::vector<Piece> ps;
-    std::string line;  // the form's text of the line, blanks left out
+    std::string line;         // the form's text of the line, blanks left out
+    bool legal_line = false;  // the line speaks of "…的法定代表人"
+
+    // The words around a place of the line: a window of them, enough for a
+    // clause and its context words, so a long line costs no more per blank.
+    static constexpr std::size_t kContext = 150;
+    std::string before_of(std::size_t at) const {
+        std::size_t from = at > kContext ? at - kContext : 0;
+        while (from < at && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
+        return line.substr(from, at - from);
+    }
+    std::string after_of(std::size_t at) const {
+        std::size_t to = std::min(line.size(), at + kContext);
+        while (to < line.size() && (static_cast<unsigned char>(line[to]) & 0xC0) == 0x80) ++to;
+        return at < to ? line.substr(at, to - at) : std::string();
+    }
 
     bool written(const FormFiller::Resolved& r) const { return r.outcome == O::Filled || r.outcome == O::Placeholder; }
 
@@ -584,15 +587,15 @@ struct LineFill {
                 continue;
             }
             const bool gap = !out.empty() && out.back().kind == Kind::Gap;
-            const std::string before = text_before(ps, i);
-            const std::string after = text_after(ps, i + 1);
+            const std::string before = before_of(p.at);
+            const std::string after = after_of(p.at + p.text.size());
             const std::string_view clause = clause_of(before);
             // Whose name, and a name the company or party words mean elsewhere.
             M person = M::Other;
             std::vector<FormFiller::Resolved> rs;
             for (const auto& part : parts) {
                 M m = part.meaning;
-                if (part.name) m = person_by_context(clause, after, line);
+                if (part.name) m = person_by_context(clause, after, legal_line);
                 if (part.post) m = is_person(person) ? post_of(person) : M::Other;
                 if (m == M::CompanyName && !util::contains_any(bare_note(p.text), kBidderWords)) {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
@@ -632,6 +635,8 @@ struct LineFill {
             for (std::size_t k = 0; k < rs.size(); ++k)
                 f.record(before, p.text, rs[k].meaning == M::Other ? bare_note(p.text) : std::string(), rs[k]);
             Piece v{Kind::Value, drawn + p.text};
+            v.at = p.at;
+            v.span = p.span;
             if (any) {
                 if (after.starts_with("项目") && value.ends_with("项目") && rs.back().meaning == M::ProjectName)
                     value.resize(value.size() - std::string_view("项目").size());
@@ -669,8 +674,8 @@ struct LineFill {
             const Piece& next = ps[i + 1];
             if (prev.kind == Kind::Text && ends_with_colon(prev.text)) continue;  // a label's blank
             if (next.kind != Kind::Text) continue;
-            const std::string before = text_before(ps, i);
-            const std::string after = text_after(ps, i + 1);
+            const std::string before = before_of(g.at);
+            const std::string after = after_of(g.at);
             g.gap_meaning = gap_by_context(before, after);
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
             auto r = f.resolve(g.gap_meaning);
@@ -682,8 +687,10 @@ struct LineFill {
             std::string value = r.value;
             if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目"))
                 value.resize(value.size() - std::string_view("项目").size());
+            const std::size_t at = g.at;
             g = Piece{Kind::Value, g.text, value};
             g.filled = true;
+            g.at = at;
         }
     }
 
@@ -691,12 +698,10 @@ struct LineFill {
         std::vector<Seg> segs;
         Seg cur;
         bool open = false;
-        std::string tmpl;
         auto close = [&](M gap, bool recorded) {
             if (!open) return;
             cur.gap_after = gap;
             cur.gap_recorded = recorded;
-            cur.tmpl = tmpl;
             segs.push_back(std::move(cur));
             cur = Seg{};
             open = false;
@@ -713,7 +718,7 @@ struct LineFill {
                 cur.opens_with_note = p.kind == Kind::Note || begins_with_bracket(p.kind == Kind::Value ? p.out : p.text);
                 if (p.kind == Kind::Note) cur.first_note = p.text;
             }
-            tmpl += p.text;
+            cur.end_at = p.at + p.span;
             if (p.kind == Kind::Value) {
                 cur.out += p.out;
                 cur.has_value = true;
@@ -792,7 +797,7 @@ struct LineFill {
                 if (next && only_colons(next->out)) {
                     // "致：____：": the blank stands between the two colons.
                     out += has ? r.value : std::string(kTenBlanks);
-                    f.record(seg.tmpl, "", name, r);
+                    f.record(before_of(seg.end_at), "", name, r);
                 } else if (next) {
                     bool underscores = false;
                     if (has) out += r.value;
@@ -802,12 +807,12 @@ struct LineFill {
                         out += kTenBlanks;
                         underscores = true;
                     }
-                    if (has || underscores || m == M::Date || m == M::Signature) f.record(seg.tmpl, "", name, r);
+                    if (has || underscores || m == M::Date || m == M::Signature) f.record(before_of(seg.end_at), "", name, r);
                     if (!next->opens_with_note && !begins_closing(next->out) && (!underscores || is_label(*next)))
                         out += kWideSpace;
                 } else if (has) {
                     out += r.value;
-                    f.record(seg.tmpl, "", name, r);
+                    f.record(before_of(seg.end_at), "", name, r);
                 } else {
                     std::string_view before = drop_colons(seg.tail);
                     bool introduces = util::contains_any(before, {"，", "。", "《"});
@@ -820,7 +825,7 @@ struct LineFill {
                     if (m == M::Other && i == 0 && written_before(name, M::Purchaser, "")) introduces = true;
                     if (!introduces) {
                         out += kTenBlanks;
-                        f.record(seg.tmpl, "", name, r);
+                        f.record(before_of(seg.end_at), "", name, r);
                     }
                 }
             } else if (next) {
@@ -831,7 +836,7 @@ struct LineFill {
                     out += kWideSpace;  // 年　　月　　日: spacing kept, no blank drawn
                     if (!date_seen && opens_date(next->out)) {
                         date_seen = true;
-                        f.record(seg.tmpl, "", "日期", f.resolve(M::Date));
+                        f.record(before_of(seg.end_at), "", "日期", f.resolve(M::Date));
                     }
                 } else if (!next->opens_with_note && is_label(*next) && !seg.has_value &&
                            seg.gap_after == M::Other && (seg.opens_with_note || ends_with_colon(seg.out))) {
@@ -840,8 +845,8 @@ struct LineFill {
                     out += kSixBlanks;
                     if (!seg.gap_recorded) {
                         const M m = seg.gap_after;
-                        std::string name = m == M::Other ? snippet(seg.tmpl) + "____" : "";
-                        f.record(seg.tmpl, "", std::move(name), f.resolve(m));
+                        std::string name = m == M::Other ? snippet(before_of(seg.end_at)) + "____" : "";
+                        f.record(before_of(seg.end_at), "", std::move(name), f.resolve(m));
                     }
                 }
             }
@@ -852,8 +857,13 @@ struct LineFill {
 
 std::string FormFiller::line(std::string_view text) {
     LineFill lf{*this, tokenize(text), {}};
-    for (const auto& p : lf.ps)
-        if (p.kind != Kind::Gap) lf.line += p.text;
+    for (auto& p : lf.ps) {
+        p.at = lf.line.size();
+        if (p.kind == Kind::Gap) continue;
+        p.span = p.text.size();
+        lf.line += p.text;
+    }
+    lf.legal_line = util::contains(lf.line, "的法定代表人");
     lf.hints();
     lf.context();
     std::string out = lf.write();
