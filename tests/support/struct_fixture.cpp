@@ -1,5 +1,6 @@
 #include "support/struct_fixture.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/pdf_maker.hpp"
@@ -22,7 +23,23 @@ std::string esc(const std::string& s) {
 
 std::string fodt(const FixtureCase& c) {
     std::string body;
+    int tables = 0;
     for (const auto& p : c.paras) {
+        if (!p.table.empty()) {
+            std::size_t cols = 0;
+            for (const auto& r : p.table) cols = std::max(cols, r.size());
+            body += "<table:table table:name=\"T" + std::to_string(++tables) + "\"><table:table-column table:number-columns-repeated=\"" +
+                    std::to_string(cols) + "\"/>";
+            for (const auto& r : p.table) {
+                body += "<table:table-row>";
+                for (std::size_t k = 0; k < cols; ++k)
+                    body += "<table:table-cell table:style-name=\"TC\" office:value-type=\"string\"><text:p>" +
+                            esc(k < r.size() ? r[k] : "") + "</text:p></table:table-cell>";
+                body += "</table:table-row>";
+            }
+            body += "</table:table>\n";
+            continue;
+        }
         if (p.heading > 0) {
             // A heading after a page break takes the break from a style over its heading style, so Word keeps "Heading N".
             std::string level = std::to_string(p.heading);
@@ -41,7 +58,7 @@ std::string fodt(const FixtureCase& c) {
                   "\"><style:paragraph-properties fo:break-before=\"page\"/></style:style>";
     }
     return R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
 <office:font-face-decls><style:font-face style:name="Noto Serif CJK SC" svg:font-family="'Noto Serif CJK SC'"/></office:font-face-decls>
 <office:styles>
 <style:default-style style:family="paragraph"><style:text-properties style:font-name="Noto Serif CJK SC" style:font-name-asian="Noto Serif CJK SC" fo:font-size="12pt" style:font-size-asian="12pt" fo:language="zh" fo:country="CN" style:language-asian="zh" style:country-asian="CN"/></style:default-style>
@@ -49,6 +66,7 @@ std::string fodt(const FixtureCase& c) {
 </office:styles>
 <office:automatic-styles>
 <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:style style:name="TC" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
 )" + breaks + R"(
 <style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/></style:page-layout>
 </office:automatic-styles>

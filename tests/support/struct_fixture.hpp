@@ -1,6 +1,6 @@
 // Small tenders in the shapes buyers write, made by LibreOffice: each case is a
 // list of paragraphs (a heading level for Word heading paragraphs, a page break
-// before some) written as flat OpenDocument text and converted, all cases in one
+// before some, ruled tables) written as flat OpenDocument text and converted, all cases in one
 // soffice run per format, to .docx and PDF. The readers then read them as they
 // read a buyer's file.
 #pragma once
@@ -15,6 +15,7 @@ struct FixturePara {
     std::string text;
     int heading = 0;          // outline level 1..6 (a Word heading paragraph), 0 for body text
     bool page_break = false;  // starts a new page
+    std::vector<std::vector<std::string>> table;  // when given: a ruled table of these rows (`text` unused)
 };
 
 struct FixtureCase {

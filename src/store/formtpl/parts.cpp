@@ -49,6 +49,17 @@ bool ends_like_form(std::string_view c) {
     return ends_with_any(c, {"函", "书", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "资料", "材料"});
 }
 
+// The lines of blocks [first, end), running headers and page numbers left out.
+std::vector<std::string> block_lines(const structure::TenderStructure& st, std::size_t first, std::size_t end) {
+    std::vector<std::string> out;
+    if (first >= end || first >= st.blocks.size()) return out;
+    const std::size_t from = st.blocks[first].first;
+    const std::size_t to = end < st.blocks.size() ? st.blocks[end].first : st.lines.size();
+    for (std::size_t i = from; i < to && i < st.lines.size(); ++i)
+        if (!st.lines[i].furniture) out.push_back(st.lines[i].text);
+    return out;
+}
+
 // The body of a form: the lines after its heading (and after its name when the
 // form repeats it on the next line: "1.投标函格式" / "投标函"), up to the block
 // where the next form or part begins; running headers and page numbers left out.
@@ -59,17 +70,11 @@ std::vector<std::string> form_lines(const structure::TenderStructure& st, const 
     while (start < f.end && start < st.blocks.size() && !st.blocks[start].table_row &&
            form_key(clean_form_title(st.blocks[start].text)) == key)
         ++start;
-    std::vector<std::string> out;
-    if (start >= f.end || start >= st.blocks.size()) return out;
-    const std::size_t from = st.blocks[start].first;
-    const std::size_t to = f.end < st.blocks.size() ? st.blocks[f.end].first : st.lines.size();
-    for (std::size_t i = from; i < to && i < st.lines.size(); ++i)
-        if (!st.lines[i].furniture) out.push_back(st.lines[i].text);
-    return out;
+    return block_lines(st, start, f.end);
 }
 
 // A form named twice is kept once, at its first place, with the first body
-// that has something to fill: "二、联合协议（如果有）" / "见附件5" and 附件5
+// that has something to fill (else the longest): "二、联合协议（如果有）" / "见附件5" and 附件5
 // 联合协议 with the agreement; a pointer in the main text and the form's own file.
 void merge_repeats(std::vector<ResponsePart>& parts) {
     std::vector<ResponsePart> out;
@@ -80,7 +85,9 @@ void merge_repeats(std::vector<ResponsePart>& parts) {
             out.push_back(std::move(p));
             continue;
         }
-        if (!is_fillable_form(same->lines) && is_fillable_form(p.lines)) same->lines = std::move(p.lines);
+        // A pointer's body ("见附件5") gives way to the form's.
+        if (!is_fillable_form(same->lines) && (is_fillable_form(p.lines) || p.lines.size() > same->lines.size()))
+            same->lines = std::move(p.lines);
     }
     parts = std::move(out);
 }
@@ -122,7 +129,12 @@ std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
     std::string volume;  // the volume an ungrouped run of forms stands in
     for (const auto& f : st.format->forms) {
         std::string title = clean_form_title(f.title);
-        if (title.empty()) continue;
+        if (title.empty()) {
+            // A numbered sentence names no form: it goes on with the form before ("售后服务承诺书" / "三、我方承诺…").
+            if (!out.empty())
+                for (auto& l : block_lines(st, f.first, f.end)) out.back().lines.push_back(std::move(l));
+            continue;
+        }
         ResponsePart p;
         p.lines = form_lines(st, f, title);
         p.section = util::trim_ws_copy(f.group);

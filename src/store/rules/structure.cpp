@@ -545,6 +545,12 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
     }
 }
 
+// A complaint template's name: "质疑函范本", "投诉书（格式）", "质疑函".
+bool complaint_template(std::string_view c) {
+    if (!util::contains_any(c, {"质疑函", "投诉书"}) || chars(c) > 20) return false;
+    return ends_with_any(c, {"范本", "格式", "模板", "样本", "样式", "说明", "函", "书", "）", ")"});
+}
+
 // The words a form's name ends with.
 bool form_word_end(std::string_view c) {
     return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
@@ -573,20 +579,34 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
             if (b.num.scheme != Scheme::None || b.contents || b.table_row || b.node >= 0) continue;
             std::string title;
             std::string c = compact(b.text);
+            const bool named = heading_like(b, 30) && !c.ends_with("：") && !c.ends_with(":");
+            const bool page_top = paged && k > 0 && st.blocks[k - 1].page != b.page;
             if ((c == "附件：" || c == "附件:" || c == "附件") && k + 1 < f.end && heading_like(st.blocks[k + 1], 30) &&
                 st.blocks[k + 1].num.scheme == Scheme::None) {
                 title = util::trim_ws_copy(st.blocks[k + 1].text);
-            } else if (heading_like(b, 30) && !c.ends_with("：") && !c.ends_with(":") && form_word_end(c) &&
-                       ((paged && k > 0 && st.blocks[k - 1].page != b.page) || b.mark_level > 0)) {
+            } else if (named && complaint_template(c) && !util::contains_any(own, {"质疑", "投诉"})) {
+                // A complaint template after the bid's forms ("质疑函范本", "投诉书格式"), wherever it stands.
                 title = util::trim_ws_copy(b.text);
+            } else if (named && form_word_end(c) && (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
+                // A form's name at the top of a page, as a Word heading, or right under the table that ends the form before.
+                title = util::trim_ws_copy(b.text);
+            } else if (named && c.ends_with("封面") && !util::contains(own, "封面") && chars(c) <= 20) {
+                // A volume's cover ("封面" / "投标文件内容：商务标") belongs to no form: the form before ends there.
+                if (!cur.title.empty()) {
+                    cur.end = k;
+                    out.push_back(cur);
+                }
+                cur = Form{"", f.group, -1, k, f.end};
+                continue;
             }
             // A page headed by the end of the form's own name goes on with it (a title page "资格后审申请表", then "申请表").
-            if (title.empty() || own.ends_with(form_key(title)) || form_key(cur.title).ends_with(form_key(title))) continue;
+            if (title.empty() || own.ends_with(form_key(title)) || (!cur.title.empty() && form_key(cur.title).ends_with(form_key(title))))
+                continue;
             cur.end = k;
-            out.push_back(cur);
+            if (!cur.title.empty()) out.push_back(cur);
             cur = Form{title, f.group, -1, k, f.end};
         }
-        out.push_back(std::move(cur));
+        if (!cur.title.empty()) out.push_back(std::move(cur));
     }
     forms = std::move(out);
 }

@@ -1,0 +1,332 @@
+// The response forms of small tenders that LibreOffice writes in the shapes
+// buyers use, each read as .docx and as PDF by the product's readers: the forms
+// found whatever their numbering, each form's body from its heading to where
+// the next form or part begins, the volume each belongs to, and what is no form
+// (complaint templates, a form's own list of enclosures, the clauses of a
+// pledge after a deviation table). The outline suggestion lists them, the price
+// forms in the price document's list.
+#include <gtest/gtest.h>
+
+#include "store/bid/outline.hpp"
+#include "store/formtpl/parts.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/tender_lines.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/struct_fixture.hpp"
+#include "support/temp_home.hpp"
+#include "util/utf8.hpp"
+
+namespace response_forms_test {
+
+namespace store = telka_desktop_lib::store;
+namespace formtpl = telka_desktop_lib::store::formtpl;
+namespace util = telka_desktop_lib::util;
+using formtpl::FormKind;
+using vorla_test::FixtureCase;
+using vorla_test::FixturePara;
+
+std::string squeeze(const std::string& s) { return util::remove_white_space(s); }
+
+FixturePara h(const std::string& t, int level = 1, bool pb = true) { return {t, level, pb, {}}; }
+FixturePara p(const std::string& t) { return {t, 0, false, {}}; }
+FixturePara pb(const std::string& t) { return {t, 0, true, {}}; }
+FixturePara table(std::vector<std::vector<std::string>> rows) { return {"", 0, false, std::move(rows)}; }
+
+struct Want {
+    std::string title;
+    FormKind kind;
+    std::vector<std::string> has;    // phrases its body holds
+    std::vector<std::string> hasnt;  // phrases its body never holds: the next form's, a part's
+};
+
+struct Case {
+    FixtureCase doc;
+    std::vector<Want> forms;          // every form, in order
+    std::vector<std::string> price;   // the suggestion's price list
+    std::vector<std::string> never;   // phrases in no outline list
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    // "附件一" alone, the title on the next line; the numbers jump ("附件三" … "附件十").
+    out.push_back({{"attachment-alone",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第七部分 投标文件格式（附件）"), pb("附件一"),
+                     p("法定代表人身份证明书"), p("单位名称：        "), p("姓名：      性别：      职务：      "),
+                     pb("附件二"), p("投 标 函"), p("致：              "), p("1.我方已全面阅读和研究了招标文件。"),
+                     p("2.我方承诺投标有效期为90天。"), p("投标单位（章）：              "), pb("附件三"),
+                     p("开标一览表(报价表)"), table({{"投标报价", "安装交货期", "项目负责人"}, {"", "", ""}}),
+                     p("投标人名称（盖章）："), pb("附件十：廉洁承诺书"), p("我方承诺在投标过程中廉洁自律。"),
+                     p("投标人（盖章）：       "), p("日期：  年  月  日")}},
+                   {{"法定代表人身份证明书", FormKind::Business, {"单位名称："}, {"投标函", "我方已全面阅读"}},
+                    {"投标函", FormKind::Business, {"我方已全面阅读"}, {"开标一览表", "安装交货期"}},
+                    {"开标一览表", FormKind::Price, {"安装交货期"}, {"廉洁"}},
+                    {"廉洁承诺书", FormKind::Business, {"廉洁自律"}, {}}},
+                   {"第1章 开标一览表"},
+                   {}});
+    // "（一）投标函" in two volumes, each after its cover; a number alone over a title with an instruction.
+    out.push_back({{"paren-volumes",
+                    {h("第六章 投标文件格式"), p("封面"), p("项目投标文件"), p("投标文件内容：技术资信标"),
+                     pb("（一）投标人基本情况表"), p("投标人名称：            "), p("注册地址：          "),
+                     pb("（二）授权委托书"), p("本授权委托书声明：我（姓名）系（投标单位名称）的法定代表人，现授权委托（姓名）为我公司的代理人。"),
+                     p("投标人(单位盖章)：      "), pb("（三）"),
+                     p("股东成员组成说明书，加盖单位章；或打印有股东成员名称的相关页面，加盖单位章。"),
+                     p("（不具有出资持股关系的单位本项无需提供）"), pb("封面"), p("项目投标文件"), p("投标文件内容：商务标"),
+                     pb("（一）投标函"), p("致：(招标人名称)"), p("1、我方已仔细研究（招标名称）招标文件的全部内容。"),
+                     p("投标人：      (盖单位章)"), pb("（二）开标一览表"),
+                     table({{"序号", "项目名称", "单价（元/条）"}, {"1", "短信息业务服务项目", ""}}),
+                     p("投标人(单位盖章)：")}},
+                   {{"投标人基本情况表", FormKind::Business, {"注册地址"}, {"本授权委托书声明"}},
+                    {"授权委托书", FormKind::Business, {"本授权委托书声明"}, {"股东成员"}},
+                    {"股东成员组成说明书", FormKind::Business, {}, {"商务标", "项目投标文件"}},
+                    {"投标函", FormKind::Business, {"我方已仔细研究"}, {"单价"}},
+                    {"开标一览表", FormKind::Price, {"短信息业务服务项目"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"封面"}});
+    // Numbering that starts again in each titled part; complaint templates as numbered annexes after the forms.
+    out.push_back({{"parts-restart",
+                    {h("第六章 投标文件格式"), p("（未提供格式的由供应商自拟）"), h("报价文件封面", 2), p("正本/副本"),
+                     p("目录"), p("（1）开标一览表；"), p("（2）投标价格组成明细表格式"), h("1.开标一览表格式", 2),
+                     p("开标一览表"), p("项目名称："), table({{"投标总价", "小写：  大写："}}),
+                     p("1.具体价格明细详见《投标价格组成明细表》。"), p("2.大写金额与小写金额不一致时，以大写金额为准。"),
+                     h("2.投标价格组成明细表格式", 2), p("投标价格组成明细表"),
+                     table({{"序号", "名称", "数量", "单价", "合价"}, {"1", "全营养配方食品", "800000", "", ""}}),
+                     h("商务技术文件封面", 2), p("正本/副本"), p("目录"), p("（1）投标函；"), p("（2）法定代表人授权委托书；"),
+                     h("1.投标函格式", 2), p("投标函"), p("（采购人单位名称）："), p("1.我方愿意按照采购文件的一切要求参加投标。"),
+                     p("2.我方的投标有效期为自投标截止时间起90天。"), h("2.法定代表人授权委托书格式", 2),
+                     p("法定代表人授权委托书"), p("致：（采购代理机构）："),
+                     p("我（姓名）系（供应商名称）的法定代表人，现授权委托本单位在职职工（姓名）以我方的名义参加投标活动。"),
+                     h("附件3：质疑函范本及制作说明", 2), p("一、质疑供应商基本信息"), p("质疑供应商：          "),
+                     p("二、质疑项目基本情况"), p("质疑项目的名称：          "), h("附件4：投诉书范本及制作说明", 2),
+                     p("一、投诉相关主体基本情况"), p("投诉人：          ")}},
+                   {{"开标一览表", FormKind::Price, {"大写金额与小写金额不一致"}, {"全营养配方食品"}},
+                    {"投标价格组成明细表", FormKind::Price, {"全营养配方食品"}, {"商务技术文件封面", "正本/副本"}},
+                    {"投标函", FormKind::Business, {"我方愿意按照采购文件"}, {"法定代表人授权委托书"}},
+                    {"法定代表人授权委托书", FormKind::Business, {"现授权委托本单位在职职工"}, {"质疑供应商", "附件3"}},
+                    {"质疑函范本及制作说明", FormKind::Complaint, {"质疑供应商"}, {"投诉人"}},
+                    {"投诉书范本及制作说明", FormKind::Complaint, {"投诉人"}, {}}},
+                   {"第1章 开标一览表", "第2章 投标价格组成明细表"},
+                   {"质疑", "投诉", "质疑供应商基本信息"}});
+    // A titled format part in parts; a pointer "见附件5" and the annexed form; a complaint template among the annexes.
+    out.push_back({{"titled-part",
+                    {h("第五部分 合同条款"), p("合同双方应遵守本合同的约定。"), h("第六部分 应提交的有关格式范例"),
+                     p("资格文件部分"), p("一、符合参加政府采购活动应当具备的一般条件的承诺函"), p("（采购人）："),
+                     p("我方参与（项目名称）政府采购活动，承诺如下："), p("1、具有独立承担民事责任的能力；"),
+                     p("2、具有良好的商业信誉；"), p("二、联合协议（如果有）"), p("见附件5"), p("商务技术文件部分"),
+                     p("一、投标函"), p("（采购人）："), p("1、我方承诺投标有效期从提交投标文件的截止之日起      天。"),
+                     p("投标人名称（电子签名）：       "), p("二、授权委托书"), p("现委托      （姓名）为我方代理人。"),
+                     p("委托期限：自   年 月  日起至  年  月  日止。"), p("报价文件部分"), p("一、开标一览表（报价表）"),
+                     table({{"序号", "标项名称", "综合单价报价"}, {"1", "", ""}}), p("二、中小企业声明函（如果有）"),
+                     p("本公司郑重声明，本公司参加（单位名称）的（项目名称）采购活动。"), p("企业名称（盖章）：     "),
+                     p("附件"), p("附件1："), p("残疾人福利性单位声明函"), p("本单位郑重声明，本单位为符合条件的残疾人福利性单位。"),
+                     p("附件2：质疑函范本及制作说明"), p("一、质疑供应商基本信息"), p("质疑供应商：       "),
+                     p("二、质疑项目基本情况"), p("附件5：联合协议"), p("（联合体所有成员名称）自愿组成一个联合体。"),
+                     p("联合体成员名称（盖单位公章）：      "), p("日期：    年  月   日")}},
+                   {{"符合参加政府采购活动应当具备的一般条件的承诺函", FormKind::Qualification, {"良好的商业信誉"}, {"见附件5"}},
+                    {"联合协议", FormKind::Qualification, {"自愿组成一个联合体"}, {"投标函"}},
+                    {"投标函", FormKind::Business, {"投标有效期"}, {"为我方代理人"}},
+                    {"授权委托书", FormKind::Business, {"为我方代理人"}, {"报价文件部分"}},
+                    {"开标一览表", FormKind::Price, {"综合单价报价"}, {"中小企业"}},
+                    {"中小企业声明函", FormKind::Price, {"本公司郑重声明"}, {"残疾人"}},
+                    {"残疾人福利性单位声明函", FormKind::Business, {"本单位郑重声明"}, {"质疑"}},
+                    {"质疑函范本及制作说明", FormKind::Complaint, {"质疑供应商"}, {"联合体"}}},
+                   {"第1章 开标一览表", "第2章 中小企业声明函"},
+                   {"质疑"}});
+    // A format part titled without a number; complaint templates after the forms, headed without a number, their
+    // own numbered items under them.
+    out.push_back({{"template-part",
+                    {h("第四章 合同"), p("合同条款见本章。"), h("附件（投标文件模板）"), p("一、投标函"), p("致：            "),
+                     p("我方愿意参加贵方组织的（项目名称）项目的投标。"), p("投标人：        （盖章）"),
+                     p("二、法定代表人授权委托书"), p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"),
+                     p("三、开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人：        （盖章）"),
+                     p("质疑函范本"), p("一、质疑供应商基本信息"), p("质疑供应商：          "), p("二、质疑项目基本情况"),
+                     p("三、质疑事项具体内容"), p("投诉书范本"), p("一、投诉相关主体基本情况"), p("投诉人：          "),
+                     p("二、投诉项目基本情况")}},
+                   {{"投标函", FormKind::Business, {"我方愿意参加"}, {"法定代表人"}},
+                    {"法定代表人授权委托书", FormKind::Business, {"为我方代理人"}, {"投标总价"}},
+                    {"开标一览表", FormKind::Price, {"投标总价"}, {"质疑"}},
+                    {"质疑函范本", FormKind::Complaint, {"质疑供应商"}, {"投诉人"}},
+                    {"投诉书范本", FormKind::Complaint, {"投诉人"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"质疑", "投诉", "基本信息", "基本情况", "具体内容"}});
+    // A form's own numbered list of enclosures is its body, not forms.
+    out.push_back({{"enclosures",
+                    {h("第六章 投标文件格式"), p("1.投标函"), p("致：            "),
+                     p("我方愿意参加贵方组织的（项目名称）项目的投标，并提交下列文件："), p("附件："),
+                     p("1.营业执照副本复印件"), p("2.资质证书复印件"), p("3.近三年财务审计报告"),
+                     p("投标人：       （盖章）"), p("2.法定代表人授权委托书"),
+                     p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"), p("被授权人：      "),
+                     p("3.开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人：       （盖章）")}},
+                   {{"投标函", FormKind::Business, {"营业执照副本复印件", "近三年财务审计报告"}, {"为我方代理人"}},
+                    {"法定代表人授权委托书", FormKind::Business, {"被授权人"}, {"投标总价"}},
+                    {"开标一览表", FormKind::Price, {"投标总价"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"营业执照副本复印件", "资质证书复印件", "财务审计"}});
+    // A pledge after a deviation table: its clauses, numbered like the forms, are its body, not forms.
+    out.push_back({{"pledge-after-deviation",
+                    {h("第六章 投标文件格式"), p("一、投标函"), p("致：            "), p("投标人：      （盖章）"),
+                     p("日期：    年  月  日"), p("二、商务条款偏离表"),
+                     table({{"序号", "招标文件条款", "投标文件条款", "偏离说明"}, {"1", "", "", ""}}),
+                     p("售后服务承诺书"), p("三、我方承诺在质保期内提供免费上门维修服务，响应时间不超过2小时。"),
+                     p("四、我方承诺定期回访用户并建立服务档案，每年回访不少于两次。"), p("投标人：      （盖章）"),
+                     p("五、开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人：      （盖章）")}},
+                   {{"投标函", FormKind::Business, {"致："}, {"偏离"}},
+                    {"商务条款偏离表", FormKind::Business, {"招标文件条款"}, {"售后服务承诺书", "我方承诺"}},
+                    {"售后服务承诺书", FormKind::Business, {"免费上门维修", "定期回访用户"}, {"投标总价"}},
+                    {"开标一览表", FormKind::Price, {"投标总价"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"我方承诺", "免费上门维修", "定期回访"}});
+    return out;
+}
+
+std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
+    std::vector<std::string> out = s.business;
+    for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
+    return out;
+}
+
+void check(const Case& c, const std::string& kind, const store::extract::ExtractedDoc& doc) {
+    const std::string where = c.doc.name + " (" + kind + ")";
+    auto lines = store::clauses::tender_lines_of(doc);
+    auto parts = formtpl::response_parts(lines);
+    std::vector<std::string> got;
+    for (const auto& part : parts) got.push_back(part.title);
+    ASSERT_EQ(got.size(), c.forms.size()) << where << ": " << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& want = c.forms[i];
+        EXPECT_EQ(squeeze(parts[i].title), squeeze(want.title)) << where << " form " << i;
+        EXPECT_EQ(parts[i].kind, want.kind) << where << ": " << want.title;
+        std::string body;
+        for (const auto& l : parts[i].lines) body += squeeze(l) + "\n";
+        for (const auto& phrase : want.has) EXPECT_NE(body.find(squeeze(phrase)), std::string::npos) << where << ": " << want.title << " lacks " << phrase << "\n" << body;
+        for (const auto& phrase : want.hasnt) EXPECT_EQ(body.find(squeeze(phrase)), std::string::npos) << where << ": " << want.title << " runs on into " << phrase << "\n" << body;
+    }
+    auto s = store::outline::suggest(lines, {});
+    EXPECT_EQ(s.price, c.price) << where;
+    for (const auto& t : all_lists(s))
+        for (const auto& no : c.never) EXPECT_EQ(squeeze(t).find(squeeze(no)), std::string::npos) << where << ": " << t;
+    // Every form but the price forms and the complaint templates is in a list, the price forms in the price list only.
+    for (const auto& want : c.forms) {
+        if (want.kind == FormKind::Complaint || want.kind == FormKind::Price) continue;
+        bool listed = false;
+        for (const auto& t : all_lists(s)) listed = listed || squeeze(t).find(squeeze(want.title)) != std::string::npos;
+        EXPECT_TRUE(listed) << where << ": " << want.title << " in no list";
+    }
+    for (const auto& t : s.business) EXPECT_EQ(t.find("开标一览表"), std::string::npos) << where << ": " << t;
+}
+
+}  // namespace response_forms_test
+
+using namespace response_forms_test;
+
+TEST(ResponseForms, QuotedShapesAsWordAndPdf) {
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-response-forms");
+    auto all = cases();
+    std::vector<FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    auto files = vorla_test::make_fixture_tenders(docs, dir);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_FALSE(files[i].docx.empty() || files[i].pdf.empty())
+            << all[i].doc.name << ": LibreOffice (libreoffice-writer-nogui) is needed";
+        for (const auto& [kind, path] : {std::pair{"docx", files[i].docx}, std::pair{"pdf", files[i].pdf}}) {
+            auto doc = store::extract::extract_document(path);
+            ASSERT_TRUE(doc.ok()) << doc.error();
+            check(all[i], kind, *doc);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+#include <nlohmann/json.hpp>
+
+#include "store/formtpl/form.hpp"
+#include "support/command_env.hpp"
+
+namespace response_forms_test {
+
+using nlohmann::json;
+
+// A project's forms delivered as files of their own beside the main tender.
+struct FilesCase {
+    std::string name;
+    std::vector<std::pair<std::string, FixtureCase>> files;  // the file's name in the project, its content
+    std::vector<std::string> business, price;                // the suggestion's lists
+    std::string chapter, line;                               // a chapter written from a file's form, a line it holds
+};
+
+std::vector<FilesCase> files_cases() {
+    const FixtureCase main{"main", {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第二章 投标人须知"),
+                                    p("投标文件格式见本招标文件的附件，投标人应按附件格式编制投标文件。")}};
+    return {
+        {"forms-as-files",
+         {{"招标文件.pdf", main},
+          {"附件一：投标书格式.docx",
+           {"att-1", {p("附件一"), p("投标书"), p("致：                    "), p("我方愿意参加贵方组织的（项目名称）项目的投标。"),
+                      p("投标人：          （盖章）"), p("日期：    年  月  日")}}},
+          {"附件二：法定代表人授权委托书.docx",
+           {"att-2", {p("法定代表人授权委托书"), p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"),
+                      p("委托期限：          "), p("投标人：          （盖章）")}}},
+          {"附件三：开标一览表.docx",
+           {"att-3", {p("开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人：          （盖章）")}}}},
+         {"第1章 投标书", "第2章 法定代表人授权委托书"},
+         {"第1章 开标一览表"},
+         "第1章 投标书",
+         "我方愿意参加贵方组织的"},
+        {"format-as-file",
+         {{"招标文件.pdf", main},
+          {"投标文件格式.docx",
+           {"fmt", {p("一、投标函"), p("致：                    "), p("我方已全面阅读和研究了招标文件。"),
+                    p("投标人：          （盖章）"), p("日期：    年  月  日"), p("二、授权委托书"),
+                    p("现委托          （姓名）为我方代理人。"), p("委托期限：          "),
+                    p("投标人：          （盖章）"), p("三、报价一览表"),
+                    table({{"项目名称", "投标总价（元）"}, {"", ""}})}}}},
+         {"第1章 投标函", "第2章 授权委托书"},
+         {"第1章 报价一览表"},
+         "授权委托书",
+         "为我方代理人"},
+    };
+}
+
+}  // namespace response_forms_test
+
+TEST(ResponseForms, FormsDeliveredAsFilesOfTheirOwn) {
+    vorla_test::CommandEnv env;
+    for (const auto& c : files_cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<FixtureCase> docs;
+        for (const auto& [name, doc] : c.files) docs.push_back(doc);
+        auto dir = env.root() / c.name;
+        auto made = vorla_test::make_fixture_tenders(docs, dir);
+        json input{{"code", ""},  {"name", c.name}, {"category", ""}, {"deadline", nullptr}, {"owner", ""},
+                   {"stage", ""}, {"status", ""},   {"budget", nullptr}, {"remark", ""}};
+        auto project = env.cli("tender_create_project", json{{"input", input}}.dump());
+        ASSERT_EQ(project.code, 0) << project.err;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const auto& name = c.files[i].first;
+            auto src = name.ends_with(".pdf") ? made[i].pdf : made[i].docx;
+            ASSERT_FALSE(src.empty()) << "LibreOffice (libreoffice-writer-nogui) is needed";
+            auto named = dir / name;
+            std::filesystem::copy_file(src, named, std::filesystem::copy_options::overwrite_existing);
+            auto saved = env.cli("tender_save_file", json{{"projectId", std::stoll(project.out)}, {"fileKind", "tender"},
+                                                          {"srcPath", named.string()}}
+                                                         .dump());
+            ASSERT_EQ(saved.code, 0) << saved.err;
+            auto text = env.cli("tender_extract_text", json{{"fileId", json::parse(saved.out)["file"]["id"]}}.dump());
+            ASSERT_EQ(text.code, 0) << text.err;
+        }
+        auto s = env.cli("bid_outline_suggest", json{{"projectId", std::stoll(project.out)}}.dump());
+        ASSERT_EQ(s.code, 0) << s.err;
+        auto sug = json::parse(s.out);
+        EXPECT_EQ(sug["business"], json(c.business));
+        EXPECT_EQ(sug["price"], json(c.price));
+        auto g = env.db().conn();
+        ASSERT_TRUE(g.ok());
+        auto form = formtpl::chapter_form(g->get(), std::stoll(project.out), c.chapter);
+        ASSERT_TRUE(form.ok()) << form.error();
+        ASSERT_TRUE(form->has_value()) << c.chapter;
+        EXPECT_NE((**form).html.find(c.line), std::string::npos) << (**form).html;
+    }
+}
