@@ -4,8 +4,11 @@ pictures), the version history and the generation wizard."""
 import base64
 import json
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zlib
@@ -453,6 +456,37 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.assertIn(["类似业绩（看起来属于商务标，建议写进商务标）", False], boxes)
         self.assertIn(["投标文件格式（分值为空，多半不是评分项）", False], boxes)
         self.d.wait_text("把勾选的 1 条补进技术标大纲")
+
+    def test_7c_wizard_shows_the_price_forms_apart_and_saves_them_as_the_price_outline(self):
+        p = self.create_project("向导报价项目", "W-3", category="货物")
+        self.addCleanup(self.cli, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+        work = tempfile.mkdtemp(prefix="vorla-wizard-price-")
+        self.addCleanup(shutil.rmtree, work, True)
+        txt = os.path.join(work, "招标文件.txt")
+        with open(txt, "w", encoding="utf-8") as f:
+            f.write("\n".join(["第一章 招标公告", "本项目采用公开招标方式。", "第六章 投标文件格式", "一、投标函",
+                              "致：          ", "投标人：        （盖章）", "日期：    年  月  日", "二、法定代表人授权委托书",
+                              "本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。", "三、开标一览表",
+                              "投标总价（元）：          ", "四、投标报价明细表", "序号  名称  单价  合价"]) + "\n")
+        subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{work}/lo", "--convert-to", "docx",
+                        "--outdir", work, txt], check=True, capture_output=True, timeout=180)
+        f = self.cli("tender_save_file", {"projectId": p, "fileKind": "tender", "srcPath": os.path.join(work, "招标文件.docx")})
+        self.cli("tender_extract_text", {"fileId": f["file"]["id"]})
+        self.cli("tender_upsert_parse_item", {"input": {"projectId": p, "category": "scoring", "title": "供货方案",
+                                                        "content": "方案完整得10分", "score": "10"}})
+        self.cli("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.reload_at("/bid/generate")
+        self.d.wait_text("已解析出 1 条评分点")
+        self.click_text("下一步")
+        self.d.wait_text("报价文件（单独一份，不写进商务标）")
+        tags = self.d.js("return [...document.querySelectorAll('[data-testid=price-outline] .ant-tag')].map(e => e.innerText.trim());")
+        self.assertEqual(tags, ["第1章 开标一览表", "第2章 投标报价明细表"])
+        biz = self.d.js("return document.querySelector('[data-testid=biz-outline]').value;")
+        self.assertEqual(biz, "第1章 投标函\n第2章 法定代表人授权委托书")
+        self.click_text("存为报价文件大纲")
+        self.d.wait_text("已存为报价文件大纲")
+        price = [x for x in self.cli("bid_list", {"projectId": p}) if x["docType"] == "price"]
+        self.assertEqual([n["title"] for n in json.loads(price[0]["outlineJson"])], tags)
 
     def select_text(self, needle):
         """Selects the first occurrence of `needle` inside one text node of the body."""

@@ -228,7 +228,8 @@ TEST(ResponseParts, TheFourWays) {
 }
 
 TEST(FormHeadings, AsBuyersWriteThem) {
-    // Each line in a format chapter, over a body with two blanks: the form it heads ("" for none).
+    // Each line in a format chapter over a body with two blanks: the form it heads. A line that heads none (a
+    // contents line, a sentence, a numbered line of a form's body) stands in the body of a form "1.投标函" before it.
     struct Row {
         std::string line;
         std::string title;
@@ -246,20 +247,28 @@ TEST(FormHeadings, AsBuyersWriteThem) {
         {"3. 法定代表人身份证明", "法定代表人身份证明"},
         {"4．投标保证金（格式）", "投标保证金"},
         {"（二）授权委托书", "授权委托书"},
-        {"一、开标一览表（报价表）", "开标一览表"},
+        {"二、开标一览表（报价表）", "开标一览表"},
         {"（三）股东成员组成说明书，加盖单位章；或打印有股东成员名称的相关页面", "股东成员组成说明书"},
+        {"2.我方承诺按招标文件要求提供服务", ""},  // a numbered line of the form's body
+        {"1. 投标报价：", ""},
         {"5.投标函格式\t23", ""},
     };
     for (const auto& r : rows) {
-        auto parts = formtpl::response_parts(tender_of({"第六章 投标文件格式", r.line, "投标人名称：", "日期："}));
         if (r.title.empty()) {
-            EXPECT_TRUE(parts.empty()) << r.line << " -> " << part_titles(parts).front();
+            auto parts = formtpl::response_parts(
+                tender_of({"第六章 投标文件格式", "1.投标函", "致：招标人", r.line, "投标人名称：", "日期："}));
+            EXPECT_EQ(part_titles(parts), std::vector<std::string>{"投标函|"}) << r.line;
             continue;
         }
-        ASSERT_EQ(parts.size(), 1u) << r.line;
+        auto parts = formtpl::response_parts(tender_of({"第六章 投标文件格式", r.line, "投标人名称：", "日期："}));
+        ASSERT_EQ(parts.size(), 1u) << r.line << ": " << ::testing::PrintToString(part_titles(parts));
         EXPECT_EQ(parts[0].title, r.title) << r.line;
         EXPECT_EQ(parts[0].lines, (std::vector<std::string>{"投标人名称：", "日期："})) << r.line;
     }
+    // Attachments after a form's own words are forms of their own.
+    auto annexed = formtpl::response_parts(
+        tender_of({"第六章 投标文件格式", "一、资格声明", "致：招标人", "附件一 投标函", "投标人名称：", "日期："}));
+    EXPECT_EQ(part_titles(annexed), (std::vector<std::string>{"资格声明|", "投标函|"}));
 }
 
 TEST(FormHeadings, FormatChapterByItsBodyHeading) {

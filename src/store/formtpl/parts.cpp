@@ -261,6 +261,9 @@ std::string clean_form_title(std::string_view heading) {
     }
     std::string out = strip_bare_format(strip_ru_you(outline::strip_format_suffix(t)));
     out = strip_ru_you(outline::strip_format_suffix(out));
+    // The bidder speaking ("2.我方承诺按招标文件要求提供服务") is a line of a form, not a form's name.
+    for (std::string_view voice : {"我方", "我公司", "我单位", "本公司", "本单位", "本人"})
+        if (out.starts_with(voice)) return {};
     return out;
 }
 

@@ -507,7 +507,10 @@ bool has_attachments(const TenderStructure& st, const Node& n) {
 bool is_group(const TenderStructure& st, const Node& n) {
     if (n.kind == NodeKind::Part) return true;
     if (n.num.scheme == Scheme::Attachment) return false;
-    if (has_attachments(st, n)) return true;
+    // Over attachments, with no words of its own before them (a form's own text before "附件一" makes it a form).
+    if (has_attachments(st, n) && !n.children.empty() &&
+        st.nodes[static_cast<std::size_t>(n.children.front())].block <= n.title_end)
+        return true;
     if (n.kind != NodeKind::Numbered) return false;
     // Its children are headings, not a form's own words over a run ("二、法定代表人身份证明：" / "姓名：").
     bool headed = std::any_of(n.children.begin(), n.children.end(), [&](int c) {
@@ -541,7 +544,17 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         f.node = c;
         f.first = n.block;
         f.end = n.end;
+        // Attachments under a form's own words are forms of their own ("一、资格声明" / "致：…" / "附件一 投标函"):
+        // the form ends at the first.
+        std::vector<Form> annexes;
+        for (int a : n.children) {
+            const Node& an = st.nodes[static_cast<std::size_t>(a)];
+            if (an.num.scheme != Scheme::Attachment) continue;
+            f.end = std::min(f.end, an.block);
+            annexes.push_back(Form{form_title(an.title), group, a, an.block, an.end});
+        }
         out.push_back(std::move(f));
+        for (auto& a : annexes) out.push_back(std::move(a));
     }
 }
 

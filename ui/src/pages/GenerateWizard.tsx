@@ -37,6 +37,8 @@ interface Suggestion {
   technical?: string[];
   business?: string[];
   technicalIds?: number[];
+  /** The price forms (开标一览表, 报价表 …): the price document's outline, never in the business one. */
+  price?: string[];
 }
 interface ParseRow extends ScoredRow {
   id: number;
@@ -184,6 +186,21 @@ export default function GenerateWizard() {
     }
   };
 
+  const [savingPrice, setSavingPrice] = useState(false);
+  const savePriceOutline = async () => {
+    if (projectId === null || !suggestion?.price?.length) return;
+    setSavingPrice(true);
+    try {
+      const d = (await bidApi.getOrCreate(projectId, "price")) as { id: number };
+      await bidApi.saveOutline(d.id, outlineJson(suggestion.price));
+      message.success("已存为报价文件大纲，到「标书编辑器」选「报价文件」按招标文件格式填写");
+    } catch (e) {
+      setError(`保存报价文件大纲失败：${msg(e)}`);
+    } finally {
+      setSavingPrice(false);
+    }
+  };
+
   const append = async () => {
     if (projectId === null) return;
     setAppending(true);
@@ -321,6 +338,28 @@ export default function GenerateWizard() {
               </Col>
             )}
           </Row>
+          {suggestion?.price?.length ? (
+            <Alert
+              data-testid="price-outline"
+              type="warning"
+              showIcon
+              style={{ marginTop: 12 }}
+              message="报价文件（单独一份，不写进商务标）："
+              description={
+                <div>
+                  <div style={{ marginBottom: 6 }}>
+                    {suggestion.price.map((t) => (
+                      <Tag key={t} color="orange">{t}</Tag>
+                    ))}
+                  </div>
+                  <div>缺了开标一览表的投标会被否决。报价表按招标文件的格式单独成册，在「标书编辑器」选「报价文件」填写。</div>
+                  <Button size="small" style={{ marginTop: 6 }} loading={savingPrice} onClick={savePriceOutline} data-testid="save-price-outline">
+                    存为报价文件大纲
+                  </Button>
+                </div>
+              }
+            />
+          ) : null}
           {!incTech && !incBiz && <Alert type="warning" showIcon message="请至少勾选一类，否则没有可生成的文件。" style={{ marginTop: 12 }} />}
           <Alert
             type="info"

@@ -87,6 +87,10 @@ describe("export mode and names", () => {
     expect(outlineFor(s, "technical")).toEqual(["施工方案"]);
     expect(outlineFor(s, "price")).toEqual([]);
     expect(outlineFor(s, "qualification")).toEqual([]);
+    // The price forms are the price document's outline.
+    expect(outlineFor({ ...s, price: ["第1章 开标一览表", 7 as unknown as string] }, "price")).toEqual(["第1章 开标一览表"]);
+    expect(outlineFor({ ...s, price: ["第1章 开标一览表"] }, "business")).toEqual(["投标函"]);
+    expect(outlineFor({ business: ["投标函"], other: ["x"] }, "other")).toEqual([]);
   });
 });
 

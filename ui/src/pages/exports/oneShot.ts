@@ -29,12 +29,14 @@ export interface OutlineSuggestion {
   business?: string[];
   qualification?: string[];
   technical?: string[];
+  /** The price forms (开标一览表, 报价表 …), the price document's outline. */
+  price?: string[];
   [k: string]: unknown;
 }
 
 export function outlineFor(s: OutlineSuggestion | null | undefined, docType: string): string[] {
-  if (!s || docType === "price") return [];
-  const v = s[docType as "business" | "qualification" | "technical"];
+  if (!s || !["business", "qualification", "technical", "price"].includes(docType)) return [];
+  const v = s[docType as "business" | "qualification" | "technical" | "price"];
   return Array.isArray(v) ? v.filter((t): t is string => typeof t === "string") : [];
 }
 
