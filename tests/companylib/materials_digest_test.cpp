@@ -238,20 +238,51 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
         {"directory sector out of range", [](std::string& b) { b[48] = '\x7f'; b[49] = '\x7f'; }},
         {"sector size shift 0", [](std::string& b) { b[30] = 0; }},
         // The first sheet's window record (0x023E, 18 bytes) made a dimensions
-        // record (0x0200): FreeXL takes its flags for the used range and ends
-        // the process by a segmentation fault, or by the allocator's abort when
-        // the heap it spoils lies otherwise (either is named). (In the
-        // sanitizer build its handler takes the signal, reports and exits: no
-        // signal to name.)
+        // record (0x0200): FreeXL took the second for the sheet's size after
+        // making its cells and ended the process by a segmentation fault or
+        // the allocator's abort. The look at the workbook before FreeXL refuses
+        // a second dimensions record in a sheet.
         {"window record read as dimensions",
          [](std::string& b) {
              size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
              ASSERT_NE(at, std::string::npos);
              b[at] = 0;
          },
-         vorla_test::kSanitized ? "无法读取 .xls 文件（读取进程异常退出，文件可能已损坏或被刻意构造）"
-                                : "无法读取 .xls 文件（读取进程崩溃（信号 11），文件可能已损坏或被刻意构造）",
-         vorla_test::kSanitized ? "" : "无法读取 .xls 文件（读取进程崩溃（信号 6），文件可能已损坏或被刻意构造）"},
+         "无法读取 .xls 文件（文件结构损坏：一张工作表里有多条尺寸记录，文件可能已损坏或被刻意构造）"},
+        // FreeXL converted as many bytes of a directory entry's 64-byte name
+        // field as the entry's name length says, reading up to 64 KB past it.
+        {"directory name longer than its field",
+         [](std::string& b) {
+             const std::string workbook("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+             size_t at = b.find(workbook);
+             ASSERT_NE(at, std::string::npos);
+             b[at + 64] = '\xff';
+             b[at + 65] = '\xff';
+         },
+         "无法读取 .xls 文件（文件结构损坏：目录项名称长度 65535 超过 64 字节，文件可能已损坏或被刻意构造）"},
+        // A record's length past what BIFF allows: FreeXL copied it into its
+        // fixed record buffer.
+        {"record longer than BIFF allows",
+         [](std::string& b) {
+             size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
+             ASSERT_NE(at, std::string::npos);
+             b[at + 2] = '\xff';
+             b[at + 3] = '\xff';
+         },
+         "无法读取 .xls 文件（文件结构损坏：记录 0x023E 长 65535 字节，超过 8224，文件可能已损坏或被刻意构造）"},
+        // A number format whose character count runs past its record: FreeXL
+        // copied twice that many bytes out of the record.
+        {"number format longer than its record",
+         [](std::string& b) {
+             // The first FORMAT record (0x041E) of the workbook globals.
+             size_t at = b.find(std::string("\x1e\x04", 2));
+             while (at != std::string::npos && (static_cast<unsigned char>(b[at + 3]) != 0 || b[at + 2] < 6))
+                 at = b.find(std::string("\x1e\x04", 2), at + 1);
+             ASSERT_NE(at, std::string::npos);
+             b[at + 6] = '\xff';
+             b[at + 7] = '\xff';
+         },
+         "无法读取 .xls 文件（文件结构损坏：数字格式文字超出其记录，文件可能已损坏或被刻意构造）"},
     };
     for (const auto& c : cases) {
         std::string bytes = good;
@@ -271,6 +302,28 @@ TEST_F(DigestFixture, DamagedXlsEndsWithAMessage) {
     auto again = mat::read_sheets(xls);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(again->size(), 3u);
+}
+
+// The look at a workbook before FreeXL takes real ones as they are: a
+// LibreOffice .xls of 4,000 rows, whose shared strings go on in CONTINUE
+// records (strings split across them included), is read whole.
+TEST_F(DigestFixture, LargeXlsPassesTheLookBeforeReading) {
+    if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    fs::path csv = dir / "大清单.csv";
+    {
+        std::ofstream out(csv);
+        out << "序号,名称,规格,备注\n";
+        for (int i = 0; i < 4000; ++i)
+            out << i << ",材料" << i << "号" << std::string(static_cast<size_t>(i % 7) * 3, 'x') << ",规格" << i % 90
+                << "×" << i % 13 << ",备注文字" << std::string(static_cast<size_t>(i % 30), 'y') << "\n";
+    }
+    fs::path xls = convert(dir, csv, "xls");
+    ASSERT_FALSE(xls.empty());
+    ASSERT_GT(fs::file_size(xls), 200000u);
+    auto sheets = mat::read_sheets(xls);
+    ASSERT_TRUE(sheets.ok()) << sheets.error();
+    ASSERT_EQ(sheets->size(), 1u);
+    EXPECT_EQ((*sheets)[0].rows.size(), 4001u);
 }
 
 TEST_F(DigestFixture, EmptyProjectAndCaps) {

@@ -2,6 +2,8 @@
 // model service: what is sent, which answers are kept and where they stand.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "store/database/mod.hpp"
@@ -232,9 +234,11 @@ TEST_F(FactsExtract, ThroughTheCommandLine) {
     EXPECT_EQ(json::parse(commit_back.out), json::parse(commit.out));
 }
 
-// A purchase list that crashes the legacy workbook library (a LibreOffice .xls
-// whose window record reads as a dimensions record): the facts are still
-// proposed, vorla-cli ends normally within a memory bound and the store holds.
+// Purchase lists that made the legacy workbook library crash or read past its
+// buffers (a LibreOffice .xls whose window record reads as a dimensions
+// record, or whose workbook directory entry names a length past its field):
+// the facts are still proposed, vorla-cli ends normally within a memory bound
+// naming the damage, and the store holds.
 TEST_F(FactsExtract, CrashingPurchaseListLeavesTheCommandStanding) {
     namespace fs = std::filesystem;
     fs::path dir = env_.root() / "xls";
@@ -243,21 +247,48 @@ TEST_F(FactsExtract, CrashingPurchaseListLeavesTheCommandStanding) {
     vorla_test::write_file(csv, "序号,项目名称,单位,数量\n1,挖一般土方,m3,1400.5\n2,实心砖墙,m3,320.5\n");
     fs::path xls = vorla_test::soffice_convert(csv, "xls", dir);
     if (xls.empty()) GTEST_SKIP() << "LibreOffice is not available";
-    std::string bytes = vorla_test::read_file(xls);
-    size_t at = bytes.find(std::string("\x3e\x02\x12\x00", 4));
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] = 0;
-    fs::path bad = dir / "采购清单.xls";
-    vorla_test::write_file(bad, bytes);
-    auto saved = env_.call("tender_save_file",
-                           json{{"projectId", project_}, {"fileKind", "purchase_list"}, {"srcPath", bad.string()}});
-    ASSERT_TRUE(saved.ok) << saved.body;
+    const std::string good = vorla_test::read_file(xls);
+    struct Spoil {
+        const char* name;
+        std::function<void(std::string&)> apply;
+        const char* damage;
+    };
+    const Spoil spoils[] = {
+        {"window record read as dimensions",
+         [](std::string& b) {
+             size_t at = b.find(std::string("\x3e\x02\x12\x00", 4));
+             ASSERT_NE(at, std::string::npos);
+             b[at] = 0;
+         },
+         "一张工作表里有多条尺寸记录"},
+        {"directory name longer than its field",
+         [](std::string& b) {
+             size_t at = b.find(std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+             ASSERT_NE(at, std::string::npos);
+             b[at + 64] = '\xff';
+             b[at + 65] = '\xff';
+         },
+         "目录项名称长度 65535 超过 64 字节"},
+    };
     add_tender_text({{4, "工程概况：本工程为某小学教学楼改造，地上 6 层。"}});
-    answer(R"({"items":[{"key":"floors","value":"地上 6 层","quote":"地上 6 层"}]})");
-    auto r = env_.cli_bounded(3ULL << 30, "bid_facts_extract", json{{"projectId", project_}}.dump());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(item(json::parse(r.out), "floors")["value"], "地上 6 层");
-    EXPECT_LT(r.seconds, vorla_test::time_bound(60.0));
-    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(400ULL << 20));
-    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+    for (const auto& spoil : spoils) {
+        SCOPED_TRACE(spoil.name);
+        std::string bytes = good;
+        spoil.apply(bytes);
+        fs::path bad = dir / (std::string("采购清单-") + std::to_string(&spoil - spoils) + ".xls");
+        vorla_test::write_file(bad, bytes);
+        auto saved = env_.call("tender_save_file",
+                               json{{"projectId", project_}, {"fileKind", "purchase_list"}, {"srcPath", bad.string()}});
+        ASSERT_TRUE(saved.ok) << saved.body;
+        answer(R"({"items":[{"key":"floors","value":"地上 6 层","quote":"地上 6 层"}]})");
+        auto r = env_.cli_bounded(3ULL << 30, "bid_facts_extract", json{{"projectId", project_}}.dump());
+        std::cerr << spoil.name << ": " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(item(json::parse(r.out), "floors")["value"], "地上 6 层");
+        EXPECT_NE(r.err.find(std::string("文件结构损坏：") + spoil.damage), std::string::npos) << r.err.substr(0, 2000);
+        EXPECT_LT(r.seconds, vorla_test::time_bound(60.0));
+        EXPECT_LT(r.peak_rss, vorla_test::rss_bound(400ULL << 20));
+        EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
+        ASSERT_TRUE(env_.call("tender_delete_file", json{{"id", json::parse(saved.body)["file"]["id"]}}).ok);
+    }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/bounded_child.hpp"
+#include "store/materials/xls_container.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::materials {
@@ -537,6 +538,9 @@ Result<std::vector<Sheet>> decode_sheets(std::string_view bytes) {
 // its own memory limit and deadline: a failure there ends the copy, and the
 // reading answers with a message.
 Result<std::vector<Sheet>> read_xls(const fs::path& path) {
+    // The container is looked over first: a kind of damage FreeXL reads past
+    // its buffers for is refused before FreeXL is handed the file.
+    VORLA_CHECK(check_xls_container(path));
     bounded_child::Limits lim;
     lim.memory_budget = 1ULL << 30;
     lim.time = std::chrono::seconds(kXlsReadSeconds);
