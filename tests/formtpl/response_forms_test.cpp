@@ -249,10 +249,16 @@ namespace response_forms_test {
 
 using nlohmann::json;
 
-// A project's forms delivered as files of their own beside the main tender.
+// A project's forms delivered as files of their own beside the main tender, or revised by an addendum.
+struct ProjectFile {
+    std::string name;  // the file's name in the project
+    std::string role;  // its role ("main", "addendum")
+    FixtureCase doc;
+};
+
 struct FilesCase {
     std::string name;
-    std::vector<std::pair<std::string, FixtureCase>> files;  // the file's name in the project, its content
+    std::vector<ProjectFile> files;
     std::vector<std::string> business, price;                // the suggestion's lists
     std::string chapter, line;                               // a chapter written from a file's form, a line it holds
 };
@@ -262,22 +268,22 @@ std::vector<FilesCase> files_cases() {
                                     p("投标文件格式见本招标文件的附件，投标人应按附件格式编制投标文件。")}};
     return {
         {"forms-as-files",
-         {{"招标文件.pdf", main},
-          {"附件一：投标书格式.docx",
+         {{"招标文件.pdf", "main", main},
+          {"附件一：投标书格式.docx", "main",
            {"att-1", {p("附件一"), p("投标书"), p("致：                    "), p("我方愿意参加贵方组织的（项目名称）项目的投标。"),
                       p("投标人：          （盖章）"), p("日期：    年  月  日")}}},
-          {"附件二：法定代表人授权委托书.docx",
+          {"附件二：法定代表人授权委托书.docx", "main",
            {"att-2", {p("法定代表人授权委托书"), p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"),
                       p("委托期限：          "), p("投标人：          （盖章）")}}},
-          {"附件三：开标一览表.docx",
+          {"附件三：开标一览表.docx", "main",
            {"att-3", {p("开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人：          （盖章）")}}}},
          {"第1章 投标书", "第2章 法定代表人授权委托书"},
          {"第1章 开标一览表"},
          "第1章 投标书",
          "我方愿意参加贵方组织的"},
         {"format-as-file",
-         {{"招标文件.pdf", main},
-          {"投标文件格式.docx",
+         {{"招标文件.pdf", "main", main},
+          {"投标文件格式.docx", "main",
            {"fmt", {p("一、投标函"), p("致：                    "), p("我方已全面阅读和研究了招标文件。"),
                     p("投标人：          （盖章）"), p("日期：    年  月  日"), p("二、授权委托书"),
                     p("现委托          （姓名）为我方代理人。"), p("委托期限：          "),
@@ -287,6 +293,21 @@ std::vector<FilesCase> files_cases() {
          {"第1章 报价一览表"},
          "授权委托书",
          "为我方代理人"},
+        {"revised-by-addendum",
+         {{"招标文件.docx", "main",
+           {"main-forms", {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), p("一、投标函"),
+                           p("致：                    "), p("投标人：          （盖章）"), p("日期：    年  月  日"),
+                           p("二、授权委托书"), p("现委托          （姓名）为我方代理人。"), p("投标人：          （盖章）"),
+                           p("委托期限：          "), p("三、开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}),
+                           p("投标人：          （盖章）"), p("日期：    年  月  日")}}},
+          {"补遗通知.docx", "addendum",
+           {"addendum", {h("补遗通知"), p("招标文件第六章开标一览表修改如下。"), h("第六章 投标文件格式"),
+                         p("一、开标一览表"), table({{"项目名称", "投标总价（元）", "优惠率"}, {"", "", ""}}),
+                         p("投标人：          （盖章）"), p("日期：    年  月  日")}}}},
+         {"第1章 投标函", "第2章 授权委托书"},
+         {"第1章 开标一览表"},
+         "开标一览表",
+         "优惠率"},
     };
 }
 
@@ -297,7 +318,7 @@ TEST(ResponseForms, FormsDeliveredAsFilesOfTheirOwn) {
     for (const auto& c : files_cases()) {
         SCOPED_TRACE(c.name);
         std::vector<FixtureCase> docs;
-        for (const auto& [name, doc] : c.files) docs.push_back(doc);
+        for (const auto& f : c.files) docs.push_back(f.doc);
         auto dir = env.root() / c.name;
         auto made = vorla_test::make_fixture_tenders(docs, dir);
         json input{{"code", ""},  {"name", c.name}, {"category", ""}, {"deadline", nullptr}, {"owner", ""},
@@ -305,7 +326,7 @@ TEST(ResponseForms, FormsDeliveredAsFilesOfTheirOwn) {
         auto project = env.cli("tender_create_project", json{{"input", input}}.dump());
         ASSERT_EQ(project.code, 0) << project.err;
         for (std::size_t i = 0; i < c.files.size(); ++i) {
-            const auto& name = c.files[i].first;
+            const auto& name = c.files[i].name;
             auto src = name.ends_with(".pdf") ? made[i].pdf : made[i].docx;
             ASSERT_FALSE(src.empty()) << "LibreOffice (libreoffice-writer-nogui) is needed";
             auto named = dir / name;
@@ -314,8 +335,13 @@ TEST(ResponseForms, FormsDeliveredAsFilesOfTheirOwn) {
                                                           {"srcPath", named.string()}}
                                                          .dump());
             ASSERT_EQ(saved.code, 0) << saved.err;
-            auto text = env.cli("tender_extract_text", json{{"fileId", json::parse(saved.out)["file"]["id"]}}.dump());
+            auto id = json::parse(saved.out)["file"]["id"];
+            auto text = env.cli("tender_extract_text", json{{"fileId", id}}.dump());
             ASSERT_EQ(text.code, 0) << text.err;
+            if (c.files[i].role != "main") {
+                auto role = env.cli("tender_set_file_role", json{{"id", id}, {"role", c.files[i].role}}.dump());
+                ASSERT_EQ(role.code, 0) << role.err;
+            }
         }
         auto s = env.cli("bid_outline_suggest", json{{"projectId", std::stoll(project.out)}}.dump());
         ASSERT_EQ(s.code, 0) << s.err;

@@ -75,19 +75,31 @@ std::vector<std::string> form_lines(const structure::TenderStructure& st, const 
 
 // A form named twice is kept once, at its first place, with the first body
 // that has something to fill (else the longest): "二、联合协议（如果有）" / "见附件5" and 附件5
-// 联合协议 with the agreement; a pointer in the main text and the form's own file.
-void merge_repeats(std::vector<ResponsePart>& parts) {
+// 联合协议 with the agreement; a pointer in the main text and the form's own file. A
+// form of a later file role (an addendum over the main tender, a clarification over
+// both: `rank`, one per part) replaces the body of the one it revises.
+void merge_repeats(std::vector<ResponsePart>& parts, const std::vector<int>& rank = {}) {
     std::vector<ResponsePart> out;
-    for (auto& p : parts) {
+    std::vector<int> out_rank;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        auto& p = parts[i];
+        const int r = i < rank.size() ? rank[i] : 0;
         const std::string key = form_key(p.title);
         auto same = std::find_if(out.begin(), out.end(), [&](const ResponsePart& q) { return form_key(q.title) == key; });
         if (same == out.end() || key.empty()) {
             out.push_back(std::move(p));
+            out_rank.push_back(r);
             continue;
         }
-        // A pointer's body ("见附件5") gives way to the form's.
-        if (!is_fillable_form(same->lines) && (is_fillable_form(p.lines) || p.lines.size() > same->lines.size()))
+        int& held = out_rank[static_cast<std::size_t>(same - out.begin())];
+        const bool fillable = is_fillable_form(p.lines);
+        if (r > held && fillable) {
             same->lines = std::move(p.lines);
+            held = r;
+        } else if (!is_fillable_form(same->lines) && (fillable || p.lines.size() > same->lines.size())) {
+            // A pointer's body ("见附件5") gives way to the form's.
+            same->lines = std::move(p.lines);
+        }
     }
     parts = std::move(out);
 }
@@ -320,6 +332,7 @@ Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id
         if (f.file_kind == "tender") kept.push_back(std::move(f));
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     std::vector<ResponsePart> all;
+    std::vector<int> rank;
     for (const auto& f : kept) {
         auto doc = tender::load_text_cache(c, f.id, f.sha256);
         if (!doc.ok() || !*doc) continue;
@@ -344,9 +357,13 @@ Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id
                 parts = {std::move(whole)};
             }
         }
-        for (auto& p : parts) all.push_back(std::move(p));
+        const int r = f.file_role == "qa" ? 2 : f.file_role == "addendum" ? 1 : 0;
+        for (auto& p : parts) {
+            all.push_back(std::move(p));
+            rank.push_back(r);
+        }
     }
-    merge_repeats(all);
+    merge_repeats(all, rank);
     return all;
 }
 

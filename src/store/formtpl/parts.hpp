@@ -47,7 +47,8 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
 // "投标文件格式.doc") read as that form or as the format chapter. A form named
 // twice (a pointer in the main text, the form in its own file) is kept once, at
 // its first place, with the body that has something to fill. A file whose text
-// cannot be loaded is passed over.
+// cannot be loaded is passed over. A form of an addendum (file role "addendum") or a
+// clarification ("qa") with blanks to fill replaces the body of the same form before it.
 Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id);
 
 // Which volume a form with this title in this part belongs to.
