@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (it.checked) picks.push_back({it.rel, pick_target(it.target), it.title, it.role, it.report_type, it.person, it.year});
     auto imported = scan::import_company_files(*s.conn, company, scanned->files, picks, target);
     if (!imported.ok()) VORLA_FUZZ_EXPECT(!imported.error().empty(), "an import failed without a message");
-    auto left = strays(home, {work / "公司资料", cache, target, s.data_dir, home / "fuzz.zip"});
+    auto left = strays(home, {work / "公司资料", cache, target, s.data_dir});
     for (const auto& p : left) std::fprintf(stderr, "written outside: %s\n", p.c_str());
     VORLA_FUZZ_EXPECT(left.empty(), "the scan or the import wrote outside its folders");
     return 0;

@@ -24,7 +24,7 @@ namespace pdfconv = tdl::store::pdfconv;
 namespace {
 
 // Every Relationship element of every .rels part that is external and no
-// web or mail hyperlink.
+// web or mail hyperlink, each start looked at on its own, wherever it stands.
 size_t fetched_links(const fs::path& docx) {
     int code = 0;
     zip_t* z = zip_open(docx.c_str(), ZIP_RDONLY, &code);
@@ -46,7 +46,8 @@ size_t fetched_links(const fs::path& docx) {
         for (size_t at = text.find("<Relationship "); at != std::string::npos;
              at = text.find("<Relationship ", at + 1)) {
             size_t close = text.find('>', at);
-            std::string_view rel = std::string_view(text).substr(at, close == std::string::npos ? close : close - at);
+            if (close == std::string::npos) break;  // no XML reader takes an element without its end
+            std::string_view rel = std::string_view(text).substr(at, close - at);
             if (rel.find("TargetMode=\"External\"") == std::string_view::npos) continue;
             bool web = rel.find("/relationships/hyperlink\"") != std::string_view::npos &&
                        (rel.find("Target=\"http://") != std::string_view::npos ||

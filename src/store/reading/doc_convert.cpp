@@ -650,13 +650,18 @@ std::optional<std::string> without_outside_links(const std::string& rels) {
         if (start == std::string::npos) break;
         size_t close = rels.find('>', start);
         if (close == std::string::npos) break;
+        // A relationship dropped goes with everything up to its end tag; one kept keeps
+        // its content only when no other relationship starts inside it, so that none
+        // is kept unseen inside another.
+        const bool fetched = fetched_outside(std::string_view(rels).substr(start, close - start));
         size_t end = close + 1;
         if (rels[close - 1] != '/') {
             size_t tail = rels.find("</Relationship>", close);
-            if (tail != std::string::npos) end = tail + std::strlen("</Relationship>");
+            if (tail != std::string::npos && (fetched || tail < rels.find("<Relationship ", close)))
+                end = tail + std::strlen("</Relationship>");
         }
         out.append(rels, at, start - at);
-        if (fetched_outside(std::string_view(rels).substr(start, close - start))) dropped = true;
+        if (fetched) dropped = true;
         else out.append(rels, start, end - start);
         at = end;
     }
