@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "base/bounded_child.hpp"
+#include "base/copy_heap.hpp"
 #include "base/limits.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/reading/pdfium_bounded.hpp"
@@ -105,13 +106,21 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
-// This process's resident size in bytes (0 when /proc cannot say).
+// This process's resident size in bytes (0 when /proc cannot say). Asked
+// before every page: the file stays open in the process that opened it (a
+// copy forked from the lead opens its own, /proc/self being the opener), since
+// opening it cost about as much as reading a small page.
 uint64_t resident_bytes() {
-    int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    static int fd = -1;
+    static pid_t owner = 0;
+    if (const pid_t self = ::getpid(); fd < 0 || owner != self) {
+        if (fd >= 0) ::close(fd);
+        fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        owner = self;
+    }
     if (fd < 0) return 0;
     char buf[128];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
     if (n <= 0) return 0;
     buf[n] = '\0';
     unsigned long long size = 0, resident = 0;
@@ -215,6 +224,8 @@ int copies_end(const std::vector<pid_t>& copies) {
                               const int (&fds)[kMaxReaders], uint64_t memory_limit) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     bounded_child::limit_address_space(memory_limit);
+    // PDFium's million small blocks come from the copy's own heap (its copies inherit it).
+    copy_heap::start();
     std::vector<pid_t> copies;
     int code = 0;
     try {
