@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -178,20 +180,31 @@ Status check_loaded(QPDF& q) {
 namespace {
 
 bool pdf_space(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool pdf_delimiter(unsigned char c) { return std::strchr("()<>[]{}/%", c) != nullptr && c != 0; }
+// Bytes that end a name: white space and the delimiters ()<>[]{}/%.
+constexpr auto kNameEnds = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("()<>[]{}/%\0\t\n\f\r ", 16)) t[c] = true;
+    return t;
+}();
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c = static_cast<unsigned char>(c | 0x20);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// The first bytes of a name, enough to tell "Form" and "Subtype" (16).
+struct ShortName {
+    char c[16];
+    size_t n = 0;
+    bool is(std::string_view s) const { return std::string_view(c, n) == s; }
+};
+
 // The name starting after the '/' at `at`, its #xx escapes decoded as PDF
 // readers decode them (an escape without two hex digits stays as it is), cut
-// at 16 bytes (enough to tell "Form" and "Subtype"); `at` moves past it.
-std::string name_at(std::string_view b, size_t& at) {
-    std::string out;
-    while (at < b.size() && !pdf_space(static_cast<unsigned char>(b[at])) &&
-           !pdf_delimiter(static_cast<unsigned char>(b[at]))) {
+// at 16 bytes; `at` moves past it.
+ShortName name_at(std::string_view b, size_t& at) {
+    ShortName out;
+    while (at < b.size() && !kNameEnds[static_cast<unsigned char>(b[at])]) {
         char c = b[at++];
         if (c == '#' && at + 1 < b.size() && hex_digit(static_cast<unsigned char>(b[at])) >= 0 &&
             hex_digit(static_cast<unsigned char>(b[at + 1])) >= 0) {
@@ -199,7 +212,7 @@ std::string name_at(std::string_view b, size_t& at) {
                                   hex_digit(static_cast<unsigned char>(b[at + 1])));
             at += 2;
         }
-        if (out.size() < 16) out.push_back(c);
+        if (out.n < sizeof out.c) out.c[out.n++] = c;
     }
     return out;
 }
@@ -215,9 +228,9 @@ std::string name_at(std::string_view b, size_t& at) {
 bool may_draw_forms(std::string_view bytes) {
     for (size_t at = 0; (at = bytes.find('/', at)) != std::string_view::npos;) {
         ++at;
-        const std::string name = name_at(bytes, at);
-        if (name == "Form") return true;
-        if (name != "Subtype") continue;
+        const ShortName name = name_at(bytes, at);
+        if (name.is("Form")) return true;
+        if (!name.is("Subtype")) continue;
         size_t v = at;
         while (v < bytes.size() && pdf_space(static_cast<unsigned char>(bytes[v]))) ++v;
         if (v >= bytes.size() || bytes[v] != '/') return true;
@@ -278,10 +291,52 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Verdicts of the look, per file as its path, size and time say it: "" passed,
+// else the refusal. The page display opens the same file for every page it
+// shows, and a reading copy inherits what its parent found before the fork.
+struct Verdicts {
+    std::mutex mu;
+    std::map<std::string, std::string> seen;
+
+    static std::optional<std::string> key_of(const std::filesystem::path& path) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec) return std::nullopt;
+        const auto when = std::filesystem::last_write_time(path, ec);
+        if (ec) return std::nullopt;
+        return path.string() + '\n' + std::to_string(size) + '\n' + std::to_string(when.time_since_epoch().count());
+    }
+    std::optional<Status> find(const std::string& key) {
+        std::lock_guard<std::mutex> g(mu);
+        auto it = seen.find(key);
+        if (it == seen.end()) return std::nullopt;
+        return it->second.empty() ? Status{} : Status(err(it->second));
+    }
+    void keep(const std::string& key, const Status& verdict) {
+        std::lock_guard<std::mutex> g(mu);
+        if (seen.size() >= 256) seen.clear();
+        seen[key] = verdict.ok() ? std::string() : verdict.error();
+    }
+};
+
+Verdicts& verdicts() {
+    static Verdicts v;
+    return v;
+}
+
+}  // namespace
+
 void warm_up_for(const std::filesystem::path& path) {
+    const auto key = Verdicts::key_of(path);
+    if (key && verdicts().find(*key)) return;
     MappedFile file(path);
     // A file that cannot be mapped here is looked at in the copy all the same.
-    if (!file.ok() || may_draw_forms(file.bytes())) warm_up();
+    if (!file.ok() || may_draw_forms(file.bytes())) return warm_up();
+    // No form anywhere: the look passes, and the copy that reads the file next
+    // (forked after this) needs not scan its bytes again.
+    if (key) verdicts().keep(*key, Status{});
 }
 
 namespace {
@@ -315,26 +370,14 @@ Status check_file_bounded(const std::filesystem::path& path) {
 }  // namespace
 
 Status check_file(const std::filesystem::path& path) {
-    // The page display opens the same file for every page it shows: a file is
-    // looked at once per process while its size and time stay the same (the
-    // look costs about a sixth of a whole extraction of a 300-page tender).
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    const auto when = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
-    const std::string key = path.string() + '\n' + std::to_string(size) + '\n' +
-                            std::to_string(when.time_since_epoch().count());
-    static std::mutex mu;
-    static std::map<std::string, std::string> seen;  // key → "" (passed) or the refusal
-    if (!ec) {
-        std::lock_guard<std::mutex> g(mu);
-        if (auto it = seen.find(key); it != seen.end()) return it->second.empty() ? Status{} : Status(err(it->second));
+    // A file is looked at once per process while its size and time stay the
+    // same (the look costs about a sixth of a whole extraction of a 300-page tender).
+    const auto key = Verdicts::key_of(path);
+    if (key) {
+        if (auto known = verdicts().find(*key)) return *known;
     }
     Status verdict = bounded_child::in_copy() ? check_file_here(path) : check_file_bounded(path);
-    if (!ec) {
-        std::lock_guard<std::mutex> g(mu);
-        if (seen.size() >= 256) seen.clear();
-        seen[key] = verdict.ok() ? std::string() : verdict.error();
-    }
+    if (key) verdicts().keep(*key, verdict);
     return verdict;
 }
 
