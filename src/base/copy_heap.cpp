@@ -62,10 +62,13 @@ static_assert(class_of(2049) == 69 && size_of_class(69) == 2560);
 static_assert(class_of(telka_desktop_lib::copy_heap::kLargestBlock) == kClasses - 1 &&
               size_of_class(kClasses - 1) == telka_desktop_lib::copy_heap::kLargestBlock);
 
-// The first span of a chunk holds its header; the blocks start in the second.
+// The first span of a chunk holds its header (fresh mapped memory: all zero at
+// first); the blocks start in the second.
 struct Chunk {
-    uint8_t span_class[kSpansPerChunk];
-    uint32_t next_span;
+    uint8_t span_class[kSpansPerChunk];    // 0: not handed out, or handed back
+    uint16_t free_count[kSpansPerChunk];   // release_free's count of each span's free blocks
+    uint64_t handed_back;                  // spans whose pages went back to the system
+    uint32_t next_span;                    // spans from here on were never handed out
 };
 
 struct SizeClass {
@@ -80,6 +83,7 @@ struct Heap {
     uint64_t ours[kWindowChunks / 64] = {};  // a bit per chunk of the window
     size_t chunks = 0;
     size_t in_use = 0;
+    size_t handed_back = 0;  // spans handed back, to be handed out again first
     Chunk* current = nullptr;
     SizeClass classes[kClasses];
 };
@@ -115,19 +119,48 @@ Chunk* map_chunk() {
     g_heap.ours[i / 64] |= uint64_t{1} << (i % 64);
     ++g_heap.chunks;
     auto* c = reinterpret_cast<Chunk*>(base);
-    c->next_span = 1;  // fresh anonymous memory: the classes read zero
+    c->next_span = 1;  // fresh anonymous memory: the rest of the header reads zero
     return c;
+}
+
+Chunk* chunk_at(size_t i) { return reinterpret_cast<Chunk*>(g_heap.origin + i * kChunkBytes); }
+
+// Calls fn(chunk) for every chunk of the heap.
+template <class Fn>
+void each_chunk(Fn&& fn) {
+    for (size_t w = 0; w < kWindowChunks / 64; ++w)
+        for (uint64_t bits = g_heap.ours[w]; bits; bits &= bits - 1)
+            fn(chunk_at(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
+}
+
+// A span handed back earlier, taken again; false when there is none.
+bool reuse_span(Chunk*& at, uint32_t& s) {
+    if (g_heap.handed_back == 0) return false;
+    bool found = false;
+    each_chunk([&](Chunk* ch) {
+        if (found || !ch->handed_back) return;
+        s = static_cast<uint32_t>(__builtin_ctzll(ch->handed_back));
+        ch->handed_back &= ch->handed_back - 1;
+        at = ch;
+        found = true;
+    });
+    if (found) --g_heap.handed_back;
+    return found;
 }
 
 // A new span for class `c`; false when no chunk can be had.
 bool new_span(uint32_t c) {
-    if (!g_heap.current || g_heap.current->next_span == kSpansPerChunk) {
-        Chunk* fresh = map_chunk();
-        if (!fresh) return false;
-        g_heap.current = fresh;
+    Chunk* ch = nullptr;
+    uint32_t s = 0;
+    if (!reuse_span(ch, s)) {
+        if (!g_heap.current || g_heap.current->next_span == kSpansPerChunk) {
+            Chunk* fresh = map_chunk();
+            if (!fresh) return false;
+            g_heap.current = fresh;
+        }
+        ch = g_heap.current;
+        s = ch->next_span++;
     }
-    Chunk* ch = g_heap.current;
-    const uint32_t s = ch->next_span++;
     ch->span_class[s] = static_cast<uint8_t>(c);
     char* span = reinterpret_cast<char*>(ch) + size_t{s} * kSpanBytes;
     const size_t size = size_of_class(c);
@@ -136,8 +169,10 @@ bool new_span(uint32_t c) {
     return true;
 }
 
-// True on the thread that started the heap (a forked copy's only thread keeps it).
+// On the thread that started the heap (a forked copy's only thread keeps them):
+// whether it takes its blocks from the heap, and that it keeps the lists.
 thread_local bool t_serves __attribute__((tls_model("initial-exec"))) = false;
+thread_local bool t_keeps_lists __attribute__((tls_model("initial-exec"))) = false;
 
 // A block never handed out yet, from the class's span or a new one; glibc's
 // when no chunk can be had.
@@ -151,8 +186,8 @@ thread_local bool t_serves __attribute__((tls_model("initial-exec"))) = false;
 }
 
 inline void give_back(Chunk* ch, void* p) {
-    // A block freed on another thread stays where it is, unused: the lists are this thread's.
-    if (!t_serves) return;
+    // A block freed on another thread stays where it is, unused: the lists are the starting thread's.
+    if (!t_keeps_lists) return;
     const size_t span = (reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch)) / kSpanBytes;
     SizeClass& k = g_heap.classes[ch->span_class[span]];
     *static_cast<void**>(p) = k.free;
@@ -180,6 +215,49 @@ inline size_t block_size(Chunk* ch, const void* p) {
 [[gnu::noinline]] void free_started(void* p) noexcept {
     if (Chunk* ch = our_chunk(p)) return give_back(ch, p);
     __libc_free(p);
+}
+
+inline size_t span_of(const Chunk* ch, const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch)) / kSpanBytes;
+}
+
+// Hands the pages of every span none of whose blocks is in use back to the
+// system; the bytes handed back.
+size_t release_spans() {
+    // Each span's free blocks, counted from the lists.
+    for (auto& k : g_heap.classes)
+        for (void* p = k.free; p; p = *static_cast<void**>(p)) {
+            Chunk* ch = our_chunk(p);
+            ++ch->free_count[span_of(ch, p)];
+        }
+    size_t bytes = 0;
+    each_chunk([&](Chunk* ch) {
+        for (uint32_t s = 1; s < ch->next_span; ++s) {
+            const uint32_t c = ch->span_class[s];
+            const uint32_t free_blocks = ch->free_count[s];
+            ch->free_count[s] = 0;
+            if (c == 0) continue;
+            char* span = reinterpret_cast<char*>(ch) + size_t{s} * kSpanBytes;
+            SizeClass& k = g_heap.classes[c];
+            const bool current = k.end && k.end - 1 >= span && k.end - 1 < span + kSpanBytes;
+            const size_t handed_out = (current ? static_cast<size_t>(k.bump - span) : kSpanBytes) / size_of_class(c);
+            if (free_blocks != handed_out) continue;
+            ::madvise(span, kSpanBytes, MADV_DONTNEED);
+            ch->span_class[s] = 0;
+            ch->handed_back |= uint64_t{1} << s;
+            ++g_heap.handed_back;
+            if (current) k.bump = k.end = nullptr;
+            bytes += kSpanBytes;
+        }
+    });
+    // The blocks of the spans handed back leave the lists.
+    for (auto& k : g_heap.classes)
+        for (void** link = &k.free; *link;) {
+            Chunk* ch = our_chunk(*link);
+            if (ch->span_class[span_of(ch, *link)] == 0) *link = **reinterpret_cast<void***>(link);
+            else link = static_cast<void**>(*link);
+        }
+    return bytes;
 }
 
 }  // namespace
@@ -254,6 +332,7 @@ bool start() {
     if (!g_heap.on) {
         g_heap.on = true;
         t_serves = true;
+        t_keeps_lists = true;
     }
     return true;
 }
@@ -262,6 +341,10 @@ bool started() { return g_heap.on; }
 
 bool owns(const void* p) { return g_heap.on && our_chunk(p) != nullptr; }
 
+void stop_serving() { t_serves = false; }
+
+size_t release_free() { return g_heap.on && t_keeps_lists ? release_spans() : 0; }
+
 Stats stats() { return {g_heap.chunks, g_heap.in_use}; }
 
 #else
@@ -269,6 +352,8 @@ Stats stats() { return {g_heap.chunks, g_heap.in_use}; }
 bool start() { return false; }
 bool started() { return false; }
 bool owns(const void*) { return false; }
+void stop_serving() {}
+size_t release_free() { return 0; }
 Stats stats() { return {}; }
 
 #endif

@@ -14,9 +14,11 @@
 // the sanitizer's).
 //
 // Memory: a freed block goes back to its size's list and is reused by the
-// copy, never handed back to the system (malloc_trim returns glibc's part
-// only); chunks count against the copy's address-space limit like any mapping,
-// and when a chunk cannot be mapped the block comes from glibc.
+// copy; release_free() hands the pages of the 64 KiB spans whose blocks are all
+// free back to the system (malloc_trim does so for glibc's part), and a copy
+// short of memory can go back to glibc for its new blocks. Chunks count
+// against the copy's address-space limit like any mapping, and when a chunk
+// cannot be mapped the block comes from glibc.
 //
 // Only the thread that started the heap uses it: a block asked for on another
 // thread comes from glibc, and one of ours freed on another thread is left
@@ -37,6 +39,18 @@ bool started();
 
 // Whether `p` is a block of this process's copy heap.
 bool owns(const void* p);
+
+// From now on the starting thread's blocks come from glibc again, which hands
+// freed memory back page by page; the heap's blocks still go back to its lists
+// when freed, and its spans to the system through release_free(). For a copy
+// whose memory has grown past its share: the heap's 64 KiB spans, mixing blocks
+// of many lifetimes, empty out less often than glibc's pages.
+void stop_serving();
+
+// Hands the pages of every span whose blocks are all free back to the system
+// (on the starting thread; elsewhere nothing): the bytes handed back. Costs a
+// walk of the free lists.
+size_t release_free();
 
 // What the heap holds: chunks mapped and blocks handed out and not yet freed.
 struct Stats {

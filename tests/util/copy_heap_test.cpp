@@ -167,6 +167,58 @@ TEST(CopyHeap, CallocReallocAndUsableSizeKeepTheirMeaning) {
               "");
 }
 
+TEST(CopyHeap, SpansWhoseBlocksAreAllFreeGoBackToTheSystem) {
+    if (!heap_compiled_in()) GTEST_SKIP() << "sanitizer build: glibc's allocator stays";
+    EXPECT_EQ(in_copy([](std::string& failed) {
+                  std::vector<void*> blocks;
+                  blocks.reserve(20000);
+                  for (int i = 0; i < 20000; ++i) {
+                      blocks.push_back(std::malloc(200));  // 208-byte blocks: 315 to a span, 64 spans
+                      std::memset(blocks.back(), 1, 200);
+                  }
+                  void* kept = std::malloc(200);  // its span stays
+                  std::memset(kept, 2, 200);
+                  for (void* b : blocks) std::free(b);
+                  const size_t chunks = ch::stats().chunks;
+                  const size_t back = ch::release_free();
+                  expect(back >= 60 * 64 * 1024, "the free spans went back", failed);
+                  expect(ch::release_free() == 0, "nothing twice", failed);
+                  expect(static_cast<unsigned char*>(kept)[199] == 2, "the block in use kept", failed);
+                  // What was handed back is handed out again before any new chunk.
+                  std::vector<void*> again;  // 60 spans of 1008-byte blocks
+                  again.reserve(3900);
+                  for (int i = 0; i < 3900; ++i) again.push_back(std::malloc(1000));
+                  bool mine = true;
+                  for (void* b : again) {
+                      std::memset(b, 3, 1000);
+                      mine = mine && ch::owns(b);
+                  }
+                  expect(mine, "blocks from the heap", failed);
+                  expect(ch::stats().chunks == chunks, "spans handed back are used again", failed);
+                  for (void* b : again) std::free(b);
+                  std::free(kept);
+              }),
+              "");
+}
+
+TEST(CopyHeap, ACopyThatStopsServingGoesBackToGlibcAndDrainsTheHeap) {
+    if (!heap_compiled_in()) GTEST_SKIP() << "sanitizer build: glibc's allocator stays";
+    EXPECT_EQ(in_copy([](std::string& failed) {
+                  std::vector<void*> blocks;
+                  blocks.reserve(2000);
+                  for (int i = 0; i < 2000; ++i) blocks.push_back(std::malloc(500));
+                  const size_t in_use = ch::stats().blocks_in_use;
+                  ch::stop_serving();
+                  void* later = std::malloc(500);
+                  expect(later && !ch::owns(later), "new blocks are glibc's", failed);
+                  for (void* b : blocks) std::free(b);
+                  expect(ch::stats().blocks_in_use == in_use - 2000, "the heap's blocks come back", failed);
+                  expect(ch::release_free() >= 14 * 64 * 1024, "and its spans go", failed);
+                  std::free(later);
+              }),
+              "");
+}
+
 TEST(CopyHeap, AnotherThreadNeverTouchesTheLists) {
     if (!heap_compiled_in()) GTEST_SKIP() << "sanitizer build: glibc's allocator stays";
     EXPECT_EQ(in_copy([](std::string& failed) {

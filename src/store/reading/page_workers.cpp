@@ -156,9 +156,13 @@ struct PageReader {
             doc.drop_read_pages();
         } else if (share && base && resident_bytes() > base + share) {
             // Past its share (many fonts, most often): the objects and fonts of the
-            // pages read go, and what they held goes back to the system.
+            // pages read go, and what they held goes back to the system. New
+            // blocks come from glibc from now on: its freed pages go back one by
+            // one, where the copy heap's spans mix blocks of many pages and fonts.
+            copy_heap::stop_serving();
             doc.drop_read_pages();
             ::malloc_trim(0);
+            copy_heap::release_free();
             // Memory that did not come back (fragmentation) does not make every
             // later page a reopening.
             if (uint64_t now = resident_bytes(); now > base + share / 2) base = now - share / 2;
