@@ -231,7 +231,13 @@ Result<std::string> finished_chapter(const store::gen::GenPlan& plan, const std:
     return store::gen::finalize_section_html(section, chapter_body(specs, chapter_idx, bodies), sources);
 }
 
-// The chapters (positions) the body already holds with other text than their assembly now gives, named
+// The plain text of a chapter's block in the body.
+std::string span_text(std::string_view body, const store::gen::SectionSpan& span) {
+    return misc::html_to_text(body.substr(span.start, span.end - span.start));
+}
+
+// The chapters (positions) the body already holds with other text than their assembly now gives and than
+// the job last put there, named
 // for the writer: "第2章 施工方案（正文里是「二、施工方案」）".
 Result<std::vector<std::string>> replaced_chapters(store::Conn& c, std::int64_t project_id, std::string_view doc_type,
                                                    std::int64_t doc_id, const std::vector<LongGenUnitSpec>& specs,
@@ -247,9 +253,12 @@ Result<std::vector<std::string>> replaced_chapters(store::Conn& c, std::int64_t 
         if (!span) continue;
         VORLA_TRY(auto bodies, chapter_bodies(c, doc_id, ch));
         VORLA_TRY(auto html, finished_chapter(plan, specs, ch, bodies));
-        if (misc::html_to_text(std::string_view(body).substr(span->start, span->end - span->start)) ==
-            misc::html_to_text(html))
-            continue;  // nothing of the body's text would be lost
+        const std::string text = span_text(body, *span);
+        if (text == misc::html_to_text(html)) continue;  // nothing of the body's text would be lost
+        // The chapter as the job last put it there (reset to be written again, or its plan edited since):
+        // what replaces it is the job's own work again.
+        VORLA_TRY(bool own, sl::is_assembled_text(c, doc_id, ch, text));
+        if (own) continue;
         std::string name = section.title;
         if (!span->heading.empty() && store::squeeze_ws(span->heading) != store::squeeze_ws(section.title))
             name += "（正文里是「" + span->heading + "」）";
@@ -281,7 +290,12 @@ Status assemble_chapter(const store::AppDb& db, std::int64_t project_id, std::st
     const auto& section = plan.sections[static_cast<std::size_t>(chapter_idx)];
     VORLA_TRY(auto g, db.conn());
     VORLA_TRY(auto merged, store::gen::merge_section_into_doc(g.get(), project_id, doc_type, plan, section, html));
-    (void)merged;
+    // Remembered so that a later run replaces this text without asking, and asks once the writer changed it;
+    // not kept, the chapter only counts as the writer's.
+    if (auto span = store::gen::locate_section(merged.body, plan, section)) {
+        if (auto kept = sl::keep_assembled_text(g.get(), doc_id, chapter_idx, span_text(merged.body, *span)); !kept.ok())
+            spdlog::warn("[{}] 第 {} 章拼入正文后记下其内容失败：{}", kLogTarget, chapter_idx + 1, kept.error());
+    }
     return {};
 }
 

@@ -356,3 +356,61 @@ TEST_F(LongJob, IntoAnExistingBodyKeepsThePlanOrderAndAsksBeforeReplacing) {
 }
 
 }  // namespace longgen_test
+
+namespace longgen_test {
+
+TEST_F(LongJob, WritesItsOwnChaptersAgainWithoutAskingAndNamesTheOnesTheWriterChanged) {
+    // Every reply is a new draft, so a chapter written again reads otherwise than before.
+    auto drafts = std::make_shared<std::atomic<int>>(0);
+    srv_.set_default("chat/completions", [drafts](const Request& rq) {
+        return chat_answer(rq, "<p>第" + std::to_string(++*drafts) + "稿</p>");
+    });
+    save(json::array({node("甲", json::array({leaf("甲一"), leaf("甲二")})), leaf("乙")}), 10, 800);
+    const std::string id = std::to_string(doc_id());
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE bid_document SET content='<p>前言</p>' WHERE id=" + id).ok());
+    }
+    auto body = [&] { return column("SELECT content FROM bid_document WHERE id=" + id)[0]; };
+    auto start_unasked = [&] {
+        auto r = call("bid_long_start", {{"replaceExisting", false}});
+        EXPECT_TRUE(r.ok) << r.body;
+        wait_idle();
+    };
+    start_unasked();
+    const std::string first = body();
+    ASSERT_EQ(chapter_heads(first), (std::vector<std::string>{"第1章 甲", "第2章 乙"})) << first;
+
+    // A chapter reset to be written again: the body holds the job's own text of it, replaced without a word.
+    const std::string old_draft = first.substr(first.find("第2章 乙</h2>"));
+    ok("bid_long_reset_chapter", {{"chapterIdx", 1}});
+    start_unasked();
+    EXPECT_EQ(chat_count(), 4u);
+    EXPECT_NE(body().find("第2章 乙</h2>\n<p>第4稿</p>"), std::string::npos) << body();
+    EXPECT_EQ(body().find(old_draft), std::string::npos) << body();
+
+    // A section added to a written chapter: the chapter the job wrote takes it in, unasked.
+    save(json::array({node("甲", json::array({leaf("甲一"), leaf("甲二"), leaf("甲三")})), leaf("乙")}), 10, 800);
+    start_unasked();
+    EXPECT_NE(body().find("甲三"), std::string::npos) << body();
+    EXPECT_EQ(chapter_heads(body()), (std::vector<std::string>{"第1章 甲", "第2章 乙"})) << body();
+
+    // The writer's own changes to a chapter are not the job's: writing it again asks, naming it.
+    {
+        auto g = env_.db().conn();
+        ASSERT_TRUE(g->get().exec("UPDATE bid_document SET content=replace(content, '第4稿', '我改的乙') WHERE id=" + id).ok());
+    }
+    ok("bid_long_reset_chapter", {{"chapterIdx", 1}});
+    const auto calls = chat_count();
+    auto r = call("bid_long_start", {{"replaceExisting", false}});
+    EXPECT_EQ(r.body, "[REPLACE_CHAPTERS]正文里已有这几章，写好后会替换掉正文里原来的内容：第2章 乙。");
+    EXPECT_EQ(ok("bid_long_get")["running"], false);
+    EXPECT_EQ(chat_count(), calls);
+    EXPECT_NE(body().find("我改的乙"), std::string::npos);
+    ok("bid_long_start", {{"replaceExisting", true}});
+    wait_idle();
+    EXPECT_EQ(body().find("我改的乙"), std::string::npos);
+    EXPECT_NE(body().find("<p>前言</p>"), std::string::npos);
+}
+
+}  // namespace longgen_test

@@ -11,6 +11,8 @@
 #include "misc/html_to_text.hpp"
 #include "store/bid/bid.hpp"
 #include "store/bid/gen.hpp"
+#include "store/pkg/sha256.hpp"
+#include "store/records/setting.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 
@@ -407,6 +409,23 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> done_bodies(Conn& c, s
         out.emplace_back(*u, std::move(*h));
     }
     return out;
+}
+
+namespace {
+
+std::string assembled_key(std::int64_t doc_id, std::int64_t chapter_idx) {
+    return "longgen.assembled." + std::to_string(doc_id) + "." + std::to_string(chapter_idx);
+}
+
+}  // namespace
+
+Status keep_assembled_text(Conn& c, std::int64_t doc_id, std::int64_t chapter_idx, std::string_view text) {
+    return setting::set(c, assembled_key(doc_id, chapter_idx), pkg::sha256_hex(text), false);
+}
+
+Result<bool> is_assembled_text(Conn& c, std::int64_t doc_id, std::int64_t chapter_idx, std::string_view text) {
+    VORLA_TRY(auto kept, setting::get(c, assembled_key(doc_id, chapter_idx)));
+    return kept && *kept == pkg::sha256_hex(text);
 }
 
 // ---- in-memory state --------------------------------------------------------------

@@ -127,6 +127,13 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> done_bodies(Conn& c, s
 // Characters of the plain text that are not white space.
 std::uint32_t body_chars(std::string_view html);
 
+// What an assembly last put into the body for a chapter: the SHA-256 of the chapter's plain text as it
+// stood in the saved body, kept as the setting "longgen.assembled.{doc id}.{chapter_idx}". A chapter that
+// still reads so is the job's own, whatever the units hold since (a chapter reset to be written again, a
+// plan edit); one the writer wrote or changed reads otherwise.
+Status keep_assembled_text(Conn& c, std::int64_t doc_id, std::int64_t chapter_idx, std::string_view text);
+Result<bool> is_assembled_text(Conn& c, std::int64_t doc_id, std::int64_t chapter_idx, std::string_view text);
+
 // ---- in-memory state of the process ---------------------------------------------
 
 // The last message of each document's generation (none removes it).
