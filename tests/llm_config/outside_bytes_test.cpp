@@ -66,6 +66,7 @@ TEST_F(OutsideBytes, RefusalsFromHostileRepliesAreValidTextAndTheLogStillLists) 
         {"a key echoed in a GBK body", Reply::text(400, "key " + kKey + " " + kGbkGateway, "text/plain"), 1,
          "网关错误"},
     };
+    const vorla_test::CallLogInto rows_here(env);
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < c.pushes; ++i) srv.push("chat/completions", c.reply);

@@ -54,6 +54,8 @@ CommandEnv::~CommandEnv() {
 
 CommandEnv& CommandEnv::shared() {
     static CommandEnv env;
+    // Started after another environment, the shared one still gets the rows.
+    static CallLogInto rows_here(env);
     return env;
 }
 
@@ -72,6 +74,16 @@ tdl::ipc::Outcome CommandEnv::call(std::string_view name, const nlohmann::json& 
 tdl::ipc::Outcome CommandEnv::call(std::string_view name, tdl::ipc::Args args, std::shared_ptr<tdl::ipc::Page> page) {
     if (!dispatcher_) throw std::logic_error("CommandEnv was made without start-up");
     return tdl::ipc::call_and_wait(*dispatcher_, std::string(name), std::move(args), std::move(page));
+}
+
+CallLogInto::CallLogInto(const CommandEnv& env) : before_(tdl::lib::call_sink()) {
+    tdl::lib::shutdown_call_sink();  // writes what the sink before holds and empties the slot
+    tdl::lib::install_call_sink(std::make_shared<tdl::lib::LlmCallSink>(env.db().shared()));
+}
+
+CallLogInto::~CallLogInto() {
+    tdl::lib::shutdown_call_sink();
+    if (before_) tdl::lib::install_call_sink(std::move(before_));
 }
 
 void CommandEnv::flush_call_log() {

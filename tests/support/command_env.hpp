@@ -9,7 +9,9 @@
 //   auto r = env.cli("store_health");                        // r.code, r.out, r.err
 //
 // The model call-log sink is process-wide and kept from the first start-up
-// on; tests that read the rows it writes use CommandEnv::shared().
+// on, wherever that start-up's data folder was: tests that read the rows it
+// writes use CommandEnv::shared(), which takes the sink over when it starts,
+// or hold a CallLogInto for their own environment.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,10 @@
 #include "ipc/dispatch.hpp"
 #include "support/sanitizer_bounds.hpp"
 #include "support/temp_home.hpp"
+
+namespace telka_desktop_lib::lib {
+class LlmCallSink;
+}
 
 namespace vorla_test {
 
@@ -146,6 +152,22 @@ private:
     TempHome home_;
     std::shared_ptr<telka_desktop_lib::AppState> state_;
     std::unique_ptr<telka_desktop_lib::ipc::Dispatcher> dispatcher_;
+};
+
+// While it lives, the process-wide call-log sink writes the rows of every model
+// call into `env`'s database; the sink bound before comes back afterwards. The
+// start-up binds the sink only in the first environment a program starts, so a
+// test reading its own environment's rows would otherwise pass alone and find
+// none after another test.
+class CallLogInto {
+public:
+    explicit CallLogInto(const CommandEnv& env);
+    ~CallLogInto();
+    CallLogInto(const CallLogInto&) = delete;
+    CallLogInto& operator=(const CallLogInto&) = delete;
+
+private:
+    std::shared_ptr<telka_desktop_lib::lib::LlmCallSink> before_;
 };
 
 }  // namespace vorla_test
