@@ -275,11 +275,17 @@ TEST_F(UnreadTenderCli, TheFormalExportWaitsForAParseAndForEveryStarClauseToBeAn
                         json{{"projectId", pid}, {"docType", "business"}, {"savePath", target.string()}, {"draft", draft}}
                             .dump());
     };
+    json report;
     auto red_ids = [&] {
         std::vector<std::string> ids;
-        const json report = cli_ok("bid_precheck", json{{"projectId", pid}, {"docType", "business"}});
+        report = cli_ok("bid_precheck", json{{"projectId", pid}, {"docType", "business"}});
         for (const auto& f : report["red"]) ids.push_back(f["id"]);
         return ids;
+    };
+    auto deviation_summary = [&] {
+        for (const auto& g : report["sections"])
+            if (g["key"] == "deviation") return g["summary"].get<std::string>();
+        return std::string();
     };
     const std::string refused = "存在废标级问题，已阻止导出：\n";
     struct Step {
@@ -289,6 +295,10 @@ TEST_F(UnreadTenderCli, TheFormalExportWaitsForAParseAndForEveryStarClauseToBeAn
         std::vector<std::string> red;
     };
     const std::vector<Step> steps{
+        {"never read", [] {},
+         "主招标文件「招标文件.pdf」的文字尚未读出（还没有解析，或读取失败），★ 条款与废标项无从核对：请先解析该文件；"
+         "读不出时识别扫描页，或换用文字版 PDF / Word 重新解析",
+         {"tender.unread"}},
         {"only read",
          [&] { cli_ok("tender_extract_text", json{{"fileId", id}}); },
          "主招标文件「招标文件.pdf」的文字已读出，但尚未解析，★ 条款与废标项无从核对：请先到「解析结果」解析该文件",
@@ -337,6 +347,10 @@ TEST_F(UnreadTenderCli, TheFormalExportWaitsForAParseAndForEveryStarClauseToBeAn
             EXPECT_EQ(draft.code, 0) << draft.err;
         }
         EXPECT_EQ(red_ids(), step.red);
+        // The deviation group leads with the unread tender while there is one, never only with the import advice.
+        const bool unread = step.red == std::vector<std::string>{"tender.unread"};
+        EXPECT_EQ(deviation_summary().rfind("1 个主招标文件的 ★ 条款与废标项无从核对 · ", 0) == 0, unread)
+            << deviation_summary();
     }
     auto v = cli_ok("bid_export_precheck", json{{"projectId", pid}, {"docType", "business"}});
     EXPECT_EQ(v["starUnimported"], json::array());

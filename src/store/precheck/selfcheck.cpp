@@ -316,6 +316,11 @@ Result<SelfCheckReport> run_self_check(Conn& c, std::int64_t project_id, std::st
         summaries[1] = num(rows.size(), 0) + " 条条款均已应答，无 ★ 负偏离";
     else
         summaries[1] = "偏离表还是空的，可从解析结果一键导入招标条款";
+    // Without the main tender's parse the table has nothing to be checked against, and nothing to import: the
+    // group says so first instead of reading as answered.
+    if (!verdict.tender_unread.empty())
+        summaries[1] = num(verdict.tender_unread.size(), 0) + " 个主招标文件的 ★ 条款与废标项无从核对 · " +
+                       (rows.empty() ? std::string("偏离表还是空的") : summaries[1]);
     if (cov.total > 0)
         summaries[2] = num(cov.answered) + " / " + num(cov.total - cov.not_applicable) + " 条已应答 · 已规划 " +
                        num(cov.planned) + " · 未应答 " + num(cov.unanswered) +
