@@ -34,6 +34,20 @@ std::string service_name(const std::string& addr, const std::string& model) {
 
 namespace {
 
+// Kept outside the reader: a nested type with member initialisers is not yet
+// default-constructible inside its enclosing class for clang's std::optional.
+struct ReplyData {
+    bool is_array = false;
+    std::vector<std::vector<float>> vectors;
+    std::optional<std::string> error;  // the first item that fails
+};
+struct ReplyItem {
+    bool has_array = false;
+    std::vector<float> values;
+    size_t dims = 0;
+    bool non_number = false;
+};
+
 // The reply read as the parser goes, never built as a document: a reply's
 // values cost some 35 times their text once parsed (114 MiB of numbers, under
 // the body cap, took 2.1 GB), while the vectors it gives cost four bytes a
@@ -78,20 +92,11 @@ public:
 private:
     enum class Role { Top, Data, Item, Embedding, Usage, Other };
     enum class Kind { Integer, Unsigned, Float, Other };
+    using Data = ReplyData;
+    using Item = ReplyItem;
     struct Frame {
         Role role;
         std::string key;  // the member whose value comes next (objects)
-    };
-    struct Data {
-        bool is_array = false;
-        std::vector<std::vector<float>> vectors;
-        std::optional<std::string> error;  // the first item that fails
-    };
-    struct Item {
-        bool has_array = false;
-        std::vector<float> values;
-        size_t dims = 0;
-        bool non_number = false;
     };
 
     // A value arrives in the innermost frame: what it starts there.
