@@ -279,6 +279,13 @@ bool item_level(Scheme s) {
            s == Scheme::Circled || s == Scheme::Latin || s == Scheme::Article;
 }
 
+// The word of a chapter's number: "章", "部分", "篇", "卷", "册".
+std::string_view chapter_word(std::string_view label) {
+    for (std::string_view w : {"部分", "章", "篇", "卷", "册"})
+        if (util::trim_ws(label).ends_with(w) || util::contains(label, w)) return w;
+    return {};
+}
+
 bool chapter_rank(const Node& n) {
     return n.kind == NodeKind::Root || n.kind == NodeKind::Titled ||
            (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter);
@@ -395,9 +402,39 @@ struct Tree {
         return -1;
     }
 
+    // The open node of the chapter scheme at the top, or -1.
+    int open_chapter() const {
+        for (std::size_t k = 1; k < stack.size(); ++k) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter) return stack[k];
+        }
+        return -1;
+    }
+
     void place_numbered(std::size_t at) {
         const Numbering& num = blocks[at].num;
         if (num.scheme == Scheme::Chapter) {
+            // A chapter of another word inside an open one ("第七章 投标文件组成及格式" / "第一部分 商务文件")
+            // is a part of it, unless its number goes on from the chapter's ("第五章" … "第六部分"); the
+            // parts of one word are siblings.
+            const int ch = open_chapter();
+            if (ch >= 0) {
+                const Node& c = nodes[static_cast<std::size_t>(ch)];
+                const int v = num.value(), last = c.num.value();
+                if (chapter_word(num.label) != chapter_word(c.num.label) && !(v > last && v <= last + 2)) {
+                    for (std::size_t k = stack.size(); k-- > 1;) {
+                        const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+                        if (stack[k] == ch) break;
+                        if (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter &&
+                            chapter_word(n.num.label) == chapter_word(num.label)) {
+                            push(NodeKind::Numbered, at, n.parent);
+                            return;
+                        }
+                    }
+                    push(NodeKind::Numbered, at, ch);
+                    return;
+                }
+            }
             push(NodeKind::Numbered, at, 0);
             return;
         }
@@ -517,6 +554,18 @@ bool is_group(const TenderStructure& st, const Node& n) {
         return st.nodes[static_cast<std::size_t>(c)].kind != NodeKind::Head;
     });
     if (!headed) return false;
+    // A part or section of the format chapter over forms ("第一部分 商务文件" / "1. 投标函" …): its numbered
+    // children are names, not a form's sentences.
+    if (n.num.scheme == Scheme::Chapter || n.num.scheme == Scheme::Section) {
+        std::size_t named = 0, numbered = 0;
+        for (int c : n.children) {
+            const Node& k = st.nodes[static_cast<std::size_t>(c)];
+            if (k.kind != NodeKind::Numbered) continue;
+            ++numbered;
+            named += heading_like(st.blocks[k.block], 30) && !ends_with_any(util::trim_ws(k.title), {"：", ":"});
+        }
+        if (numbered > 0 && named * 2 > numbered) return true;
+    }
     std::string_view t = util::trim_ws(n.title);
     if (ends_with_any(t, {"：", ":"})) return true;
     std::string c = compact(t);

@@ -74,11 +74,32 @@ std::optional<int> take_digits(Cursor& c, std::size_t max_len, bool* leading_zer
     return v;
 }
 
-// What may follow a number that numbers a paragraph: not a unit, a percent,
-// another digit or a date's parts.
+// What follows a range of numbers as a measure ("3-5 年", "1-2 人"), not a title.
 bool units_follow(char32_t c) {
-    static const std::u32string_view kUnits = U"%％元万亿千百米倍年月日时分秒号期次个件台套批条项位名家人天周km×xX*/／~～-—–:：.．,，";
+    static const std::u32string_view kUnits = U"%％元万亿千百米倍年月日时分秒号期次个件台套批条项位名家人天周层楼栋幢间座张份本页辆吨株块箱km×xX*/／~～-—–:：.．,，";
     return c != 0 && kUnits.find(c) != std::u32string_view::npos;
+}
+
+// What can follow a number of several levels only as a measure ("1.2.3%", "1.5.2×3"): the
+// characters that begin words ("5.7.5 项目负责人…", "2.1.1 人员") never are.
+bool measure_follows(char32_t c) {
+    static const std::u32string_view kMeasure = U"%％元万亿米倍×xX*/／~～-—–";
+    return c != 0 && kMeasure.find(c) != std::u32string_view::npos;
+}
+
+// A short title: up to 30 characters, two ideographs first with no blank between them, no
+// sentence inside it.
+bool short_title(std::string_view t) {
+    std::size_t i = 0, n = 0;
+    char32_t a = i < t.size() ? util::utf8_next(t, i) : 0;
+    char32_t b = i < t.size() ? util::utf8_next(t, i) : 0;
+    auto ideograph = [](char32_t x) { return x >= 0x4E00 && x <= 0x9FFF; };
+    if (!ideograph(a) || !ideograph(b)) return false;
+    for (std::size_t k = 0; k < t.size();) {
+        char32_t x = util::utf8_next(t, k);
+        if (++n > 30 || x == U'，' || x == U'。' || x == U'；' || x == U';' || x == U',') return false;
+    }
+    return true;
 }
 
 Numbering done(Scheme s, std::vector<int> values, const Cursor& c, std::size_t from) {
@@ -146,7 +167,7 @@ Numbering read_numbering(std::string_view text) {
         if (!v) return none;
         c.skip_blanks();
         Scheme s = Scheme::None;
-        if (c.take_if(U"章篇")) s = Scheme::Chapter;
+        if (c.take_if(U"章篇卷册")) s = Scheme::Chapter;
         else if (c.take_if(U"节")) s = Scheme::Section;
         else if (c.take_if(U"条")) s = Scheme::Article;
         else if (c.peek() == U'部') {
@@ -163,13 +184,30 @@ Numbering read_numbering(std::string_view text) {
         return done(s, {*v}, c, from);
     }
 
-    if (text.substr(c.at).starts_with("附件") || text.substr(c.at).starts_with("附表") ||
-        text.substr(c.at).starts_with("附录")) {
-        c.take(), c.take();
+    // Attachments and the forms numbered like them: 附件一, 附表1, 附录一, 格式一, 格式2; 表1 and 表一,
+    // and 格式 with a numeral, only with a break after the number ("表1 响应函", "表 2：首次报价表",
+    // "格式一 投标函"), never "表1所列" nor "格式一律".
+    const std::string_view rest = text.substr(c.at);
+    const bool table_word = rest.starts_with("表") && !rest.starts_with("表格");
+    const bool format_word = rest.starts_with("格式");
+    if (rest.starts_with("附件") || rest.starts_with("附表") || rest.starts_with("附录") || format_word || table_word) {
+        c.take();
+        if (!table_word) c.take();
         c.skip_blanks();
         std::optional<int> v = take_cn(c);
+        const bool numeral = v.has_value();
         if (!v) v = take_digits(c, 2);
         if (!v) return none;
+        if (table_word || (format_word && numeral)) {
+            Cursor after = c;
+            char32_t f = after.peek();
+            if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．') return none;
+            // A PDF reader may put a blank after the number of "表1所列…": a sentence is no form's name.
+            after.skip_blanks();
+            after.take_if(U"：:、.．");
+            after.skip_blanks();
+            if (after.at < text.size() && !short_title(text.substr(after.at))) return none;
+        }
         Cursor sub = c;  // "附件1-2"
         sub.skip_blanks();
         if (sub.take_if(U"-－—")) {
@@ -208,6 +246,7 @@ Numbering read_numbering(std::string_view text) {
     if (is_cn_numeral(first)) {
         auto v = take_cn(c);
         if (!v) return none;
+        const bool spaced = is_blank(c.peek());
         c.skip_blanks();
         if (c.take_if(U"、")) return done(Scheme::Han, {*v}, c, from);
         if (c.peek() == U'.' || c.peek() == U'．') {
@@ -215,6 +254,9 @@ Numbering read_numbering(std::string_view text) {
             if (is_digit(c.peek())) return none;
             return done(Scheme::Han, {*v}, c, from);
         }
+        // "一 总则": a numeral, a blank and a short title, written without the 、; never letter-spaced
+        // text ("一 次 性 付 款") nor a sentence.
+        if (spaced && short_title(text.substr(c.at))) return done(Scheme::Han, {*v}, c, from);
         return none;
     }
 
@@ -245,10 +287,35 @@ Numbering read_numbering(std::string_view text) {
             if (f == U'.' || f == U'．' || f == U'、') {
                 after.take();
                 c = after;
-            } else if (units_follow(f) || is_digit(f)) {
+            } else if (measure_follows(f) || is_digit(f)) {
                 return none;
+            } else if (values.size() == 2 && units_follow(f)) {
+                // "1.5年", "2.5 天": a decimal and its unit; "2.1 人员配置" goes on with a word.
+                Cursor next = after;
+                next.take();
+                const char32_t w = next.peek();
+                if (!(w >= 0x4E00 && w <= 0x9FFF)) return none;
             }
             return done(Scheme::Dotted, std::move(values), c, from);
+        }
+        // A number of a form in its chapter: "6-1 响应函", "6-2、报价一览表"; not a range ("1-2 层", "6-8月").
+        {
+            Cursor probe = c;
+            if (probe.take_if(U"-－")) {
+                bool lead = false;
+                auto sub = take_digits(probe, 2, &lead);
+                if (sub && !lead && *sub > 0) {
+                    bool broke = is_blank(probe.peek());
+                    probe.skip_blanks();
+                    char32_t f = probe.peek();
+                    if (f == U'、' || f == U'.' || f == U'．') probe.take(), broke = true;
+                    if (broke && !units_follow(probe.peek()) && short_title(text.substr(probe.at))) {
+                        values.push_back(*sub);
+                        c = probe;
+                        return done(Scheme::Dotted, std::move(values), c, from);
+                    }
+                }
+            }
         }
         c.skip_blanks();
         char32_t d = c.peek();
