@@ -56,7 +56,7 @@ Result<std::vector<std::vector<float>>> embed_in_batches(
         // One model answers one length: a batch whose vectors differ from the
         // earlier batches' could never be compared with them.
         if (!out.empty() && !vecs.empty() && vecs.front().size() != out.front().size())
-            return err(std::string("嵌入服务（模型 ") + util::trim_ws_copy(cfg.embedModel) + "）前后返回的向量长短不一（" +
+            return err(llm::embed_service_name(cfg) + "前后返回的向量长短不一（" +
                        std::to_string(out.front().size()) + " 维与 " + std::to_string(vecs.front().size()) +
                        " 维），响应无法使用");
         for (auto& v : vecs) out.push_back(std::move(v));

@@ -34,6 +34,21 @@ std::string service_name(const std::string& addr, const std::string& model) {
 
 namespace {
 
+// The address without the marks that tell the client not to add a path.
+std::string bare_address(const LlmConfig& cfg) {
+    std::string bare = embed_address(cfg);
+    while (!bare.empty() && bare.back() == '#') bare.pop_back();
+    return bare;
+}
+
+}  // namespace
+
+std::string embed_service_name(const LlmConfig& cfg) {
+    return service_name(bare_address(cfg), util::trim_ws_copy(cfg.embedModel));
+}
+
+namespace {
+
 // Kept outside the reader: a nested type with member initialisers is not yet
 // default-constructible inside its enclosing class for clang's std::optional.
 struct ReplyData {
@@ -245,8 +260,7 @@ Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfi
                                                const std::vector<std::string>& texts) {
     if (auto b = embed_blocker(cfg)) return err(*b);
     std::string addr = embed_address(cfg);
-    std::string bare = addr;
-    while (!bare.empty() && bare.back() == '#') bare.pop_back();
+    const std::string bare = bare_address(cfg);
     if (bare.empty()) return err("未配置嵌入服务地址");
     std::string url = client::join_path(addr, "embeddings");
     if (texts.empty()) return std::vector<std::vector<float>>{};

@@ -25,6 +25,9 @@ inline constexpr size_t kMaxEmbeddingDims = 8192;
 Result<std::vector<std::vector<float>>> embed(const CallCtx& ctx, const LlmConfig& cfg,
                                                const std::vector<std::string>& texts);
 
+// The embedding service as its refusals name it: 嵌入服务（address，模型 m）.
+std::string embed_service_name(const LlmConfig& cfg);
+
 struct TokenUsage;
 // The vectors of an embeddings reply body, with the usage it reports, read
 // without building the reply as a document; `service` names the service in the
