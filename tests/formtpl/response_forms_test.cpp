@@ -176,6 +176,36 @@ std::vector<Case> cases() {
                     {"开标一览表", FormKind::Price, {"投标总价"}, {}}},
                    {"第1章 开标一览表"},
                    {"我方承诺", "免费上门维修", "定期回访"}});
+    // A works tender's priced bill of quantities is a price form, listed with the price forms only.
+    out.push_back({{"works-priced-list",
+                    {h("第八章 投标文件格式"), p("一、投标函"), p("致：            "), p("1.我方已仔细研究了招标文件的全部内容。"),
+                     p("投标人：      （盖单位章）"), p("二、授权委托书"), p("本人（姓名）系（投标人名称）的法定代表人，现委托（姓名）为我方代理人。"),
+                     p("三、已标价工程量清单"), p("（按第五章“工程量清单”的格式和要求填写）"), p("四、施工组织设计"),
+                     p("投标人编制施工组织设计的要求：应说明施工方法、劳动力计划等。")}},
+                   {{"投标函", FormKind::Business, {"仔细研究"}, {"现委托"}},
+                    {"授权委托书", FormKind::Business, {"现委托"}, {"格式和要求填写"}},
+                    {"已标价工程量清单", FormKind::Price, {"格式和要求填写"}, {"施工方法"}},
+                    {"施工组织设计", FormKind::Technical, {"施工方法"}, {}}},
+                   {"第1章 已标价工程量清单"},
+                   {}});
+    // Chapter titles boxed in tables, no heading styles; the format chapter in three parts numbered again:
+    // the forms of each part in its volume, each ending where the next begins.
+    auto boxed = [](const std::string& t) { return FixturePara{"", 0, true, {{t}}}; };
+    out.push_back({{"design-parts-renumbered",
+                    {boxed("第一章 招标公告"), p("1.招标条件"), p("本项目已具备招标条件。"), boxed("第七章 投标文件组成及格式"),
+                     p("第一部分 商务文件"), p("1. 投标函"), p("致：南湾新区城市建设投资有限公司"),
+                     p("1.根据已收到的招标文件，我单位承接本项目的设计。"), p("投标人：__________（盖单位章）"),
+                     p("2. 法定代表人身份证明"), p("投标人名称：__________"), p("系__________的法定代表人。"),
+                     p("第二部分 技术文件"), p("1. 设计方案说明"), p("（包括设计理念、总平面布局）"), p("第三部分 报价文件"),
+                     p("1. 投标报价表"), table({{"项目名称", "设计费报价（元）"}, {"", ""}}), p("2. 设计费用分项报价表"),
+                     table({{"序号", "设计阶段", "费用（元）"}, {"1", "方案设计", ""}})}},
+                   {{"投标函", FormKind::Business, {"承接本项目的设计"}, {"投标人名称", "法定代表人身份证明"}},
+                    {"法定代表人身份证明", FormKind::Business, {"投标人名称"}, {"技术文件", "设计理念"}},
+                    {"设计方案说明", FormKind::Technical, {"设计理念"}, {"报价文件", "设计费报价"}},
+                    {"投标报价表", FormKind::Price, {"设计费报价"}, {"设计阶段"}},
+                    {"设计费用分项报价表", FormKind::Price, {"设计阶段"}, {}}},
+                   {"第1章 投标报价表", "第2章 设计费用分项报价表"},
+                   {"商务文件", "报价文件"}});
     return out;
 }
 

@@ -1265,7 +1265,7 @@ def services_open_tender(w):
         "blanks": [
             {"form": "投标函", "blanks": [["根据贵方为", "projectName"], ["项目编号：", "projectCode"], ["代表投标人", "company"],
                                          ["投标人（盖章）：", "company"], ["地址：", "address"]],
-             "beyond": ["开标一览表", "服务期限"]},
+             "beyond": ["投标总价（元）", "服务期限"]},
             {"form": "法定代表人身份证明书", "blanks": [["单位名称：", "company"], ["地址：", "address"], ["姓名：", "legal"],
                                                       ["系", "company"]],
              "beyond": ["现授权委托"]},

@@ -159,7 +159,8 @@ std::vector<TenderKey> make_keys() {
                  {"廉洁自律承诺书"},
                  {"开标一览表", true},
                  {"中小企业声明函"},
-                 {"残疾人福利性单位声明函"}};
+                 {"残疾人福利性单位声明函"},
+                 {"业务专用章使用说明函"}};  // 附件4 of the format part: the bidder's letter on its business seal
     k.push_back(t06);
 
     TenderKey t07;

@@ -296,7 +296,8 @@ FormKind form_kind(std::string_view title, std::string_view section) {
     const std::string c = compact(title), g = compact(section);
     if (util::contains_any(c, {"质疑", "投诉"})) return FormKind::Complaint;
     if (ends_with_any(c, {"目录", "目次", "须知"})) return FormKind::Pointer;
-    bool price_words = util::contains_any(c, {"报价", "价格", "开标一览表"});
+    // A priced list is a price form too: "已标价工程量清单", "工程量清单" of a works tender.
+    bool price_words = util::contains_any(c, {"报价", "价格", "开标一览表", "标价", "工程量清单"});
     if (util::contains(c, "开标一览表") || (price_words && ends_with_any(c, {"表", "单", "清单", "明细"})))
         return FormKind::Price;
     if (util::contains(g, "报价") && !util::contains_any(g, {"商务", "技术", "资格", "资信"})) return FormKind::Price;

@@ -479,7 +479,11 @@ struct Tree {
         if (n.title.empty()) return heading_like(next, 80) || chars(next.text) <= 120;
         if (!heading_like(next, 30)) return false;
         std::string c = compact(next.text);
-        if ((c.starts_with("（") && c.ends_with("）")) || (c.starts_with("(") && c.ends_with(")"))) return true;
+        // A short note in brackets ("（如有）", "（联合体投标时提供）"); a longer one or a list in brackets is the
+        // form's instruction ("（按第五章“工程量清单”的格式和要求填写）", "（包括设计理念、总平面布局）").
+        if (((c.starts_with("（") && c.ends_with("）")) || (c.starts_with("(") && c.ends_with(")"))) && chars(c) <= 14 &&
+            !util::contains_any(c, {"、", "，", ",", "“", "《"}))
+            return true;
         if (ends_with_any(n.title, {"、", "及", "和", "与", "的"})) return true;
         // Two Word heading paragraphs of one level: one title written over two.
         const Block& own = blocks[at];
