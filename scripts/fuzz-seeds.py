@@ -414,12 +414,13 @@ def packages_and_backups():
             shutil.copy(plain, path)
             run(["sqlite3", path, sql])
             put("backup", name, read(path))
-    # Packages whose data.json is costly parsed: 127 MiB of empty objects, and
-    # 100,000 file rows where the manifest declares one.
+    # Packages whose data.json is costly parsed: empty objects past the parse
+    # budget, and file rows where the manifest declares one, each in its seed
+    # form (packed small enough that the fuzzer takes it whole).
     maker = os.path.join(ROOT, "tests", "pkg", "hostile_pkg.py")
     for kind in ("bigdom", "manyrows"):
         path = os.path.join(WORK, kind + ".vorlaproj")
-        run([sys.executable, maker, kind, path])
+        run([sys.executable, maker, kind, path, "seed"])
         put("package", os.path.basename(path), read(path))
 
 

@@ -52,6 +52,11 @@ fuzz_one() {
     font_subset|pdfium|pdf_to_ofd|pdf_forms|docx|typeset|package|legacy_doc|ofd_to_pdf|company_scan) max_len=262144 ;;
     rules|practice_split|kb_text) max_len=131072 ;;
   esac
+  # libFuzzer cuts every input to max_len, seeds too: a seed longer than the
+  # target's usual inputs raises it instead of reaching the target cut short.
+  local largest
+  largest=$(find "$out/corpus" -type f -printf '%s\n' | sort -n | tail -1)
+  [ "${largest:-0}" -gt "$max_len" ] && max_len=$largest
   local rc=0
   mkdir -p "$out/tmp"
   # Scratch files and private homes of the targets stay in the output folder.

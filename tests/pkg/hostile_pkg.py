@@ -1,4 +1,8 @@
-"""Writes a hostile project package for the import tests: hostile_pkg.py KIND OUT."""
+"""Writes a hostile project package for the import tests: hostile_pkg.py KIND OUT [seed].
+
+With "seed", the costly kinds come in the form scripts/fuzz-seeds.py gives the
+package fuzz target: the same fault, small enough packed for the fuzzer to take
+the file whole."""
 import hashlib
 import json
 import struct
@@ -6,6 +10,7 @@ import sys
 import zipfile
 
 kind, out = sys.argv[1], sys.argv[2]
+seed = sys.argv[3:] == ["seed"]
 body = b"%PDF-1.4 hostile test"
 asset = hashlib.sha256(body).hexdigest() + ".pdf"
 files = [{"uuid": "hf1", "file_name": "h.pdf", "assetName": asset, "status": "uploaded"}]
@@ -35,16 +40,20 @@ if kind == "deepjson":
     data_bytes = data_bytes[:-1] + b', "notes": ' + b"[" * 1000000 + b"]" * 1000000 + b"}"
 if kind == "bigdom":
     # 127 MiB of empty objects under a member nobody reads: within the data cap,
-    # and, with a random run of blanks after each, compressed about 20:1.
+    # and, with a random run of blanks after each, compressed about 20:1. The
+    # seed: 12 MiB, still past the parse budget, a run after every 16th and
+    # compressed harder (some 190 KB, about 65:1, under the ratio check).
     import random
     rnd = random.Random(64)
-    chunk = b"".join(b"{}," + b" \n\t"[:rnd.randrange(4)] for _ in range(1 << 18))
-    body_len = 127 << 20
+    every = 16 if seed else 1
+    chunk = b"".join(b"{}," + (b" \n\t"[:rnd.randrange(4)] if i % every == 0 else b"") for i in range(1 << 18))
+    body_len = (12 if seed else 127) << 20
     notes = chunk * (body_len // len(chunk)) + b"{}"
     data_bytes = data_bytes[:-1] + b', "notes": [' + notes + b"]}"
 if kind == "manyrows":
-    # 100,000 file rows where the manifest declares one.
-    rows = [{"uuid": "r%d" % i, "file_name": "r%d.pdf" % i, "status": "uploaded"} for i in range(100000)]
+    # 100,000 file rows where the manifest declares one (the seed: 20,000).
+    rows = [{"uuid": "r%d" % i, "file_name": "r%d.pdf" % i, "status": "uploaded"}
+            for i in range(20000 if seed else 100000)]
     data_bytes = json.dumps(dict(data, files=files + rows)).encode()
 entries.append(("data.json", data_bytes, 0o100644))
 entries.append(("assets/" + asset, body, 0o100644))
@@ -60,7 +69,7 @@ if kind == "big":
     entries.append(("pad/big", b"\0" * (209715200 + 1), 0o100644))
 if kind == "ratio":
     entries.append(("pad/r", b"\0" * 4096 * 64, 0o100644))
-with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=1 if kind == "bigdom" else None) as z:
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=(9 if seed else 1) if kind == "bigdom" else None) as z:
     for name, content, mode in entries:
         info = zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_STORED if kind == "deepjson" else zipfile.ZIP_DEFLATED
