@@ -23,7 +23,6 @@
 #include "store/database/sqlite.hpp"
 #include "store/reading/ofd_render_image.hpp"
 #include "store/reading/pdfium.hpp"
-#include "store/reading/legacy_doc.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
@@ -345,7 +344,8 @@ TEST(HostileFiles, BackupsWithASchemaNotOursAreRefusedWithinBounds) {
 // sheet and pictures sit on a server, and a Word 97 .doc (made by LibreOffice)
 // with a picture linked from there. Read through the command line, neither
 // reaches the server on 127.0.0.1, the text is read, and the converted copy
-// the viewer shows keeps no link a reader would fetch.
+// the viewer shows (tender_source_docx) keeps no link a reader would fetch,
+// each command within its time and memory.
 TEST(HostileFiles, TenderDocNamingOutsidePlacesFetchesNothing) {
     if (vorla_test::run_capture("command -v soffice").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
     test_support::FakeModelServer srv;
@@ -390,12 +390,18 @@ TEST(HostileFiles, TenderDocNamingOutsidePlacesFetchesNothing) {
         EXPECT_LT(text.peak_rss, vorla_test::rss_bound(1ULL << 30));
         EXPECT_EQ(srv.connections(), before) << "the conversion reached the server";
 
-        // The copy the viewer shows: no picture or part linked from outside.
-        auto view = tdl::store::extract::docx_bytes_for_view(c.doc);
-        ASSERT_TRUE(view.ok()) << view.error();
+        // The copy the viewer shows, as the preview pane asks for it: no
+        // picture or part linked from outside.
+        auto view = env.cli_bounded(kAddressSpace, "tender_source_docx", json{{"fileId", id}}.dump());
+        std::cerr << c.doc.filename() << " for the viewer: " << view.seconds << " s, peak " << (view.peak_rss >> 20)
+                  << " MiB\n";
+        ASSERT_EQ(view.code, 0) << view.err.substr(0, 600);
+        EXPECT_LT(view.seconds, vorla_test::time_bound(120.0));
+        EXPECT_LT(view.peak_rss, vorla_test::rss_bound(1ULL << 30));
+        std::string docx;
+        for (const auto& b : answer_of(view.out)) docx.push_back(static_cast<char>(b.get<int>()));
         const fs::path shown = dir / (c.doc.stem().string() + "-shown.docx");
-        std::ofstream(shown, std::ios::binary).write(reinterpret_cast<const char*>(view->data()),
-                                                     static_cast<std::streamsize>(view->size()));
+        std::ofstream(shown, std::ios::binary) << docx;
         auto [rc, rels] = vorla_test::run_capture("unzip -p " + vorla_test::shell_quote(shown.string()) +
                                                   " 'word/_rels/*.rels'");
         EXPECT_EQ(rc, 0);
