@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "base/bounded_child.hpp"
 #include "base/sandbox.hpp"
 #include "support/temp_home.hpp"
 
@@ -149,4 +151,42 @@ TEST(Sandbox, CopyFenceMakesNoSocketAndWritesOnlyItsFolder) {
         EXPECT_EQ(seen & 4u, 0u) << "wrote outside its work folder";
         EXPECT_FALSE(fs::exists(elsewhere / "planted.txt"));
     }
+}
+
+// The copies in which the readers of outside files run fence themselves as they
+// start, the one-shot and the kept ones alike: from inside, no socket is made
+// and nothing is written outside the temp folders (a file beside the system's
+// shared memory is the test's "elsewhere"; the temp folder is where page files go).
+TEST(Sandbox, BoundedCopiesAreFencedAsTheyStart) {
+    namespace bc = telka_desktop_lib::bounded_child;
+    Listener srv;
+    ASSERT_TRUE(reaches(srv.port));
+    const fs::path elsewhere = fs::path("/dev/shm") / ("vorla-copy-fence-" + std::to_string(::getpid()));
+    std::error_code ec;
+    if (!fs::create_directories(elsewhere, ec) || !can_write(elsewhere / "probe.txt"))
+        GTEST_SKIP() << "no folder outside the temp folders to write in";
+    fs::remove(elsewhere / "probe.txt");
+    const fs::path temp = fs::temp_directory_path() / ("vorla-copy-page-" + std::to_string(::getpid()) + ".bin");
+    auto look = [&](std::string& reply) {
+        reply = std::string(reaches(srv.port) ? "reached " : "") +
+                (::socket(AF_UNIX, SOCK_STREAM, 0) >= 0 ? "socket " : "") +
+                (can_write(elsewhere / "planted.txt") ? "wrote-elsewhere " : "") +
+                (can_write(temp) ? "wrote-temp" : "");
+        return true;
+    };
+    bc::Limits lim;
+    lim.memory_budget = 256ULL << 20;
+    auto once = bc::run(lim, look);
+    ASSERT_EQ(static_cast<int>(once.end), static_cast<int>(bc::End::Done)) << bc::describe(once, lim);
+    bc::Worker kept(lim, [&](std::string_view, std::string& reply) { return look(reply); });
+    auto served = kept.try_call("look", std::chrono::seconds(5));
+    ASSERT_TRUE(served.has_value());
+    ASSERT_EQ(static_cast<int>(served->end), static_cast<int>(bc::End::Done)) << bc::describe(*served, lim);
+    const bool files_fenced = ::syscall(__NR_landlock_create_ruleset, nullptr, 0, 1U) >= 1;
+    for (const auto* reply : {&once.reply, &served->reply}) {
+        EXPECT_EQ(*reply, files_fenced ? "wrote-temp" : "wrote-elsewhere wrote-temp");
+    }
+    if (files_fenced) EXPECT_FALSE(fs::exists(elsewhere / "planted.txt"));
+    fs::remove_all(elsewhere, ec);
+    fs::remove(temp, ec);
 }
