@@ -104,6 +104,84 @@ TEST(FormBlanks, EachBlankTakesItsMeaning) {
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
 }
 
+// Other kinds of procurement name their parties their own way (a selection's
+// 比选人 is the buyer and its 比选申请人 the bidder; 磋商申请人, 应答人, 询价人 …),
+// write hints in square brackets or with the words to fill in, and draw
+// labels without a colon; none of it may put a value where another belongs.
+TEST(FormBlanks, OtherProcurementsShapes) {
+    const Case cases[] = {
+        // The bidder with the procurement's kind before its word, in a hint, a label, a seal line.
+        {"我方__________（比选申请人名称）愿意参加本项目比选。", "我方甲科技有限公司愿意参加本项目比选。"},
+        {"__________（姓名）在__________（比选申请人名称）任__________职务，是__________（比选申请人名称）的法定代表人。",
+         "张三在甲科技有限公司任" + kSix + "职务，是甲科技有限公司的法定代表人。"},
+        {"比选申请人：__________（盖章）", "比选申请人：甲科技有限公司（盖章）"},
+        {"磋商申请人名称（盖章）：", "磋商申请人名称（盖章）：甲科技有限公司"},
+        {"应答人（公章）：", "应答人（公章）：甲科技有限公司"},
+        {"投标方名称：", "投标方名称：甲科技有限公司"},
+        {"______（响应供应商名称）的法定代表人", "甲科技有限公司的法定代表人"},
+        // The buyer as a selection or an inquiry calls it, and their numbers.
+        {"比选人：", "比选人：乙医院"},
+        {"询价人：", "询价人：乙医院"},
+        {"（比选编号：__________）", "（比选编号：ZJ-2026-07）"},
+        {"询价编号：", "询价编号：ZJ-2026-07"},
+        // Hints in square brackets; brackets that hold no hint stay as written.
+        {"致：【采购人名称】", "致：乙医院"},
+        {"本人[姓名]系[投标人名称]的法定代表人", "本人张三系甲科技有限公司的法定代表人"},
+        {"〔供应商名称〕（盖章）", "甲科技有限公司（盖章）"},
+        {"【注】本表由投标人填写", "【注】本表由投标人填写"},
+        {"是否响应：[ ]", "是否响应：[ ]"},
+        // Hints that say what to write, and the seal beside it.
+        {"____（填写投标人名称）", "甲科技有限公司"},
+        {"____（请填写项目名称）", "实验设备采购项目"},
+        {"______（投标人全称并加盖公章）", "甲科技有限公司"},
+        {"____（单位名称，盖章）", "甲科技有限公司"},
+        {"______（姓名，签字）", kSix + "（姓名，签字）"},
+        // A label drawn without its colon; a person's line of that shape is his signature.
+        {"投标人名称__________（盖章）", "投标人名称\u3000甲科技有限公司（盖章）"},
+        {"法定代表人__________（签字）", "法定代表人" + kSix + "（签字）"},
+        // A line drawn from its first blank keeps it when nothing fills it.
+        {"______（姓名）为我方联系人", kSix + "（姓名）为我方联系人"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // A table's label cells in these words.
+    formtpl::FormFiller t(ctx, "企业基本情况表");
+    EXPECT_EQ(t.table_rows({{"比选申请人名称", "", "比选编号", ""}, {"磋商申请人（盖章）", ""}}),
+              "<tr><td>比选申请人名称</td><td>甲科技有限公司</td><td>比选编号</td><td>ZJ-2026-07</td></tr>"
+              "<tr><td>磋商申请人（盖章）</td><td>甲科技有限公司</td></tr>");
+}
+
+// A sentence a PDF page wrapped goes on into the next line: the words before a
+// blank at the next line's head are read across the break, never across a
+// sentence's end, an item's number or a table.
+TEST(FormBlanks, WrappedSentencesAreReadAcrossTheBreak) {
+    struct WrapCase {
+        std::vector<std::string> lines;
+        std::string want;  // the last line filled
+    } cases[] = {
+        {{"我__________（姓名）系__________（投标人名称）的法定代表人，现授权委托本单位在职职",
+          "工__________（姓名）以我方的名义参加__________项目的投标活动"},
+         "工李四以我方的名义参加实验设备采购项目的投标活动"},
+        {{"本人系本单位法定代表人，特此授权下列人员代表我方办理本项目投标事宜，被授权人为本单位在职员", "工______（姓名）"},
+         "工李四"},
+        // A sentence ended, a short line, a new item: nothing carries.
+        {{"现授权委托本单位在职职工李四办理本项目投标的一切事宜。", "______（姓名）为我方联系人"}, kSix + "（姓名）为我方联系人"},
+        {{"现授权委托本单位在职职", "工______（姓名）"}, "工" + kSix + "（姓名）"},
+        {{"我方就本项目作出以下声明并授权委托下列人员办理投标事务的全部", "1.______（姓名）为联系人"}, "1." + kSix + "（姓名）为联系人"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) {
+        formtpl::FormFiller f(ctx, "法定代表人授权委托书");
+        std::string got;
+        for (const auto& l : c.lines) got = f.line(l);
+        EXPECT_EQ(got, c.want) << c.lines.front();
+    }
+    // Table cells are lines of their own.
+    formtpl::FormFiller f(ctx, "法定代表人授权委托书");
+    f.line("我__________（姓名）系__________（投标人名称）的法定代表人，现授权委托本单位在职职");
+    EXPECT_EQ(f.table_rows({{"工______（姓名）"}}), "<tr><td>工" + kSix + "（姓名）</td></tr>");
+}
+
 // A post written under the people it belongs to, column by column, or after a name on its line.
 TEST(FormBlanks, PostsFollowTheirPerson) {
     const auto ctx = full();

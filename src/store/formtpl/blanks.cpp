@@ -20,6 +20,10 @@ bool is_underscore(char32_t c) { return c == U'_' || c == U'＿'; }
 bool is_gap_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == 0xA0; }
 bool is_open(char32_t c) { return c == U'（' || c == U'('; }
 bool is_close(char32_t c) { return c == U'）' || c == U')'; }
+// Hints some buyers write in square or lenticular brackets ("【投标人名称】",
+// "〔供应商名称〕", "[姓名]"); labels keep them as text.
+bool is_square_open(char32_t c) { return c == U'【' || c == U'〔' || c == U'[' || c == U'［' || c == U'〖'; }
+bool is_square_close(char32_t c) { return c == U'】' || c == U'〕' || c == U']' || c == U'］' || c == U'〗'; }
 
 bool ends_with_colon(std::string_view s) { return s.ends_with(":") || s.ends_with("："); }
 bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
@@ -44,12 +48,12 @@ std::string_view drop_colons(std::string_view s) {
 // A bracketed note with its brackets removed and its blanks squeezed out.
 std::string bare_note(std::string_view note) {
     std::string s = util::remove_white_space(note);
-    for (std::string_view b : {"（", "(", "）", ")"})
+    for (std::string_view b : {"（", "(", "【", "〔", "[", "［", "〖"})
         if (s.starts_with(b)) {
             s.erase(0, b.size());
             break;
         }
-    for (std::string_view b : {"）", ")"})
+    for (std::string_view b : {"）", ")", "】", "〕", "]", "］", "〗"})
         if (s.ends_with(b)) {
             s.resize(s.size() - b.size());
             break;
@@ -73,8 +77,17 @@ std::string without_notes(std::string_view s) {
 
 // ---- the words of hints and labels ------------------------------------------------
 
+// The bidder as each kind of procurement calls it; a word of the procurement's
+// kind may stand before it ("比选申请人", "磋商供应商", "投标申请人").
 const std::initializer_list<std::string_view> kBidderWords = {
-    "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位"};
+    "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
+    "投标方", "应答人", "参选人", "参选单位", "报价单位"};
+const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
+                                                                       "询价", "投标", "响应", "遴选", "参选"};
+// The buyer as each kind of procurement calls it (比选人 runs a selection, its
+// bidder is the 比选申请人; 询价人 runs an inquiry).
+const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
+                                                                     "业主",   "比选人",   "询价人", "询价单位"};
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "授权代表", "委托代理人", "授权委托人",
                                                                  "被委托人", "代理人"};
 const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
@@ -83,8 +96,15 @@ const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合
                                                                    "制造厂"};
 
 bool names_purchaser(std::string_view key) {
-    return util::contains_any(key, {"采购人", "采购单位", "招标人", "招标单位", "采购方", "业主"}) &&
-           !util::contains(key, "代理");
+    return util::contains_any(key, kPurchaserWords) && !util::contains(key, "代理");
+}
+
+// A bidder's word with the procurement's kind before it left out ("比选申请人名称"
+// → "申请人名称"); the words as they are when no bidder word follows the kind.
+std::string_view without_kind(std::string_view s) {
+    for (auto k : kProcurementKinds)
+        if (s.starts_with(k) && starts_with_any(s.substr(k.size()), kBidderWords)) return s.substr(k.size());
+    return s;
 }
 bool names_agency(std::string_view key) { return util::contains(key, "代理机构") || key.ends_with("代理"); }
 
@@ -98,8 +118,9 @@ bool names_company(std::string_view key) {
 }
 
 bool is_bidder_word(std::string_view key) {
+    const std::string_view bare = without_kind(key);
     for (auto w : kBidderWords)
-        if (key == w) return true;
+        if (key == w || bare == w) return true;
     return false;
 }
 
@@ -114,31 +135,55 @@ struct HintPart {
 
 HintPart hint_word(std::string_view w) {
     std::string s = util::replace_all(w, "的", "");
+    // "填写投标人名称", "投标人全称并加盖公章": what to write and, after it, the seal that goes beside it.
+    for (std::string_view verb : {"请填写", "请填入", "填写", "填入", "请填", "填"})
+        if (s.starts_with(verb) && s.size() > verb.size()) {
+            s.erase(0, verb.size());
+            break;
+        }
+    for (std::string_view seal : {"并加盖单位公章", "并加盖单位章", "并加盖公章", "并盖单位章", "并盖公章", "并盖章"})
+        if (s.ends_with(seal) && s.size() > seal.size()) {
+            s.resize(s.size() - seal.size());
+            break;
+        }
     if (s.empty()) return {};
     if (s == "姓名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
     if (util::contains_any(s, kOtherParties) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
-    auto stem = [&](std::initializer_list<std::string_view> heads, std::initializer_list<std::string_view> tails) {
+    auto stem_of = [](std::string_view word, std::initializer_list<std::string_view> heads,
+                      std::initializer_list<std::string_view> tails) {
         for (auto h : heads)
-            if (s.starts_with(h)) {
-                std::string_view rest = std::string_view(s).substr(h.size());
+            if (word.starts_with(h)) {
+                std::string_view rest = word.substr(h.size());
                 for (auto t : tails)
                     if (rest == t) return true;
             }
         return false;
     };
+    auto stem = [&](std::initializer_list<std::string_view> heads, std::initializer_list<std::string_view> tails) {
+        return stem_of(s, heads, tails);
+    };
     if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理"}, {"", "名称", "全称"})) return {M::Agency};
-    if (stem({"采购人", "采购单位", "招标人", "招标单位", "采购方", "业主"}, {"", "名称", "全称", "单位名称"}))
-        return {M::Purchaser};
-    if (stem({"项目", "采购项目", "招标项目", "工程", "招标", "采购"}, {"名称", "全称"})) return {M::ProjectName};
-    if (stem({"项目", "采购项目", "招标项目", "采购", "招标"}, {"编号", "代码"})) return {M::ProjectCode};
+    if (stem(kPurchaserWords, {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
+    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "工程", "招标", "采购"},
+             {"名称", "全称"}))
+        return {M::ProjectName};
+    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
+              "谈判", "询价"},
+             {"编号", "代码"}))
+        return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
     if (s == "统一社会信用代码") return {M::CreditCode};
     if (stem({"", "单位", "公司", "注册", "通讯", "法定", "投标人", "供应商"}, {"地址"})) return {M::Address};
-    if (stem(kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
+    if (stem_of(without_kind(s), kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
         return {M::CompanyName};
     return {};
+}
+
+// A seal asked for in a note ("（盖章）", "（盖单位公章或电子签章）"), not a signature.
+bool seal_note(std::string_view note) {
+    return util::contains(note, "章") && !util::contains_any(note, {"签字", "签名"});
 }
 
 // A hint's words, split at "、" and "，" (a person and his post, a purchaser and
@@ -163,20 +208,17 @@ std::vector<HintPart> hint_parts(std::string_view hint) {
             if (slash == std::string_view::npos) break;
             a = slash + 1;
         }
-        if (!found.known()) return {};
-        out.push_back(found);
+        // The seal asked for beside a name ("单位名称，盖章") is no word of the blank's own.
+        const bool seal = !found.known() && seal_note(part) && !util::contains(part, "签") && util::utf8_length(part) <= 8;
+        if (!found.known() && !seal) return {};
+        if (!seal) out.push_back(found);
         if (cut == std::string::npos) break;
         at = cut + std::string_view("、").size();
     }
     // A post alone, or a name alone, asks for nobody in particular here; the
     // words around decide a bare 姓名.
-    if (out.size() == 1 && out[0].post) return {};
+    if (out.empty() || (out.size() == 1 && out[0].post)) return {};
     return out;
-}
-
-// A seal asked for in a note ("（盖章）", "（盖单位公章或电子签章）"), not a signature.
-bool seal_note(std::string_view note) {
-    return util::contains(note, "章") && !util::contains_any(note, {"签字", "签名"});
 }
 
 }  // namespace
@@ -228,23 +270,28 @@ std::vector<Piece> tokenize(std::string_view s) {
             i = k;
             continue;
         }
-        if (is_open(c)) {
+        const bool square = is_square_open(c);
+        if (is_open(c) || square) {
             // A note: up to its closing bracket, with no bracket, colon or drawn blank inside.
             std::size_t k = j, spaces = 0;
             bool closed = false;
             while (k < s.size()) {
                 std::size_t m = k;
                 const char32_t d = util::utf8_next(s, m);
-                if (is_close(d)) {
+                if (square ? is_square_close(d) : is_close(d)) {
                     closed = true;
                     k = m;
                     break;
                 }
-                if (is_open(d) || d == U'：' || d == U':' || is_underscore(d) || d == U'\u3000' || d == U'\t') break;
+                if (is_open(d) || is_square_open(d) || d == U'：' || d == U':' || is_underscore(d) || d == U'\u3000' ||
+                    d == U'\t')
+                    break;
                 spaces = d == U' ' ? spaces + 1 : 0;
                 if (spaces >= 2) break;
                 k = m;
             }
+            // Square brackets hold a hint only when their words name a blank ("【投标人名称】", not "【注】").
+            if (closed && square && hint_parts(bare_note(s.substr(i, k - i))).empty()) closed = false;
             if (closed) {
                 out.push_back({Kind::Note, std::string(s.substr(i, k - i))});
                 i = k;
@@ -459,7 +506,7 @@ BlankMeaning label_meaning(std::string_view label) {
     if (util::contains(key, "签")) return M::Signature;
     if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
-    if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号"})) return M::ProjectCode;
+    if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号"})) return M::ProjectCode;
     if (util::contains(bare, "统一社会信用代码")) return M::CreditCode;
     if (util::contains_any(key, {"身份证", "证件号"}))
         return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
@@ -562,9 +609,13 @@ struct LineFill {
     // The words around a place of the line: a window of them, enough for a
     // clause and its context words, so a long line costs no more per blank.
     static constexpr std::size_t kContext = 150;
+    // A sentence the page wrapped ("…现授权委托本单位在职职" / "工____（姓名）以我方…")
+    // goes on from the line above: its end is the words before this line's first blanks.
+    std::string carried;
     std::string before_of(std::size_t at) const {
         std::size_t from = at > kContext ? at - kContext : 0;
         while (from < at && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
+        if (from == 0 && !carried.empty()) return carried + line.substr(0, at);
         return line.substr(from, at - from);
     }
     std::string after_of(std::size_t at) const {
@@ -666,6 +717,22 @@ struct LineFill {
             ps[0] = written(r) ? Piece{Kind::Value, ps[0].text, r.value} : Piece{Kind::Value, ps[0].text, std::string(kTenBlanks)};
             ps[0].filled = written(r);
             return;
+        }
+        // "投标人名称________（盖章）": a label written without its colon, then its blank and the seal beside it.
+        if (ps.size() >= 2 && ps[0].kind == Kind::Text && !ends_with_colon(ps[0].text) && ps[1].kind == Kind::Gap &&
+            (ps.size() == 2 || (ps.size() == 3 && ps[2].kind == Kind::Note && seal_note(ps[2].text) &&
+                                !util::contains(ps[2].text, "签")))) {
+            const M m = has_text_mark(ps[0].text) || util::utf8_length(ps[0].text) > 12 ? M::Other : label_meaning(ps[0].text);
+            if (m == M::CompanyName || m == M::ProjectName || m == M::ProjectCode || m == M::Address || m == M::CreditCode ||
+                m == M::Purchaser || m == M::Agency) {
+                auto r = f.resolve(m);
+                f.record(ps[0].text, "", util::remove_white_space(ps[0].text), r);
+                const std::size_t at = ps[1].at;
+                ps[1] = Piece{Kind::Value, ps[1].text, written(r) ? "\u3000" + r.value : std::string(kTenBlanks)};
+                ps[1].filled = written(r);
+                ps[1].at = at;
+                return;
+            }
         }
         for (std::size_t i = 1; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
@@ -780,7 +847,10 @@ struct LineFill {
             return util::join(words, " ");
         }
 
-        std::string out;
+        // A line drawn from its first blank ("______（姓名）为…") keeps that blank.
+        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && util::contains(ps.front().text, "_")
+                              ? std::string(kSixBlanks)
+                              : std::string();
         std::size_t posts = 0;
         bool date_seen = false;
         for (std::size_t i = 0; i < segs.size(); ++i) {
@@ -855,6 +925,28 @@ struct LineFill {
     }
 };
 
+namespace {
+
+// A line a page wrapped in mid-sentence: long, ending in no mark that closes a
+// sentence, a clause or a label.
+bool wrapped_line(std::string_view line) {
+    if (util::utf8_length(line) < 20) return false;
+    return !ends_with_any(line, {"。", "：", ":", "；", ";", "！", "？", "!", "?", "】"});
+}
+
+// A line that begins an item of its own ("1.", "2．", "（一）", "一、"): no
+// sentence goes on into it.
+bool opens_item(std::string_view line) {
+    std::size_t i = 0;
+    if (i >= line.size()) return false;
+    const char32_t c = util::utf8_next(line, i);
+    if ((c >= U'0' && c <= U'9') || c == U'（' || c == U'(') return true;
+    if (!util::contains(std::string_view("一二三四五六七八九十"), line.substr(0, i))) return false;
+    return line.substr(i).starts_with("、") || line.substr(i).starts_with("．") || line.substr(i).starts_with(".");
+}
+
+}  // namespace
+
 std::string FormFiller::line(std::string_view text) {
     LineFill lf{*this, tokenize(text), {}};
     for (auto& p : lf.ps) {
@@ -863,12 +955,27 @@ std::string FormFiller::line(std::string_view text) {
         p.span = p.text.size();
         lf.line += p.text;
     }
+    if (!opens_item(lf.line)) lf.carried = carry_;
     lf.legal_line = util::contains(lf.line, "的法定代表人");
     lf.hints();
     lf.context();
     std::string out = lf.write();
     if (!persons_here_.empty()) persons_above_ = std::move(persons_here_);
     persons_here_.clear();
+    // The end of a wrapped line, kept for the words before the next line's first blanks.
+    carry_.clear();
+    if (wrapped_line(lf.line)) {
+        std::size_t from = lf.line.size() > LineFill::kContext ? lf.line.size() - LineFill::kContext : 0;
+        while (from < lf.line.size() && (static_cast<unsigned char>(lf.line[from]) & 0xC0) == 0x80) ++from;
+        carry_ = lf.line.substr(from);
+    }
+    return out;
+}
+
+std::string FormFiller::cell(std::string_view text) {
+    carry_.clear();  // no sentence goes on from a paragraph into a table, nor from cell to cell
+    std::string out = line(text);
+    carry_.clear();
     return out;
 }
 
@@ -890,7 +997,7 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
                 continue;
             }
         }
-        out[i] = line(cells[i]);
+        out[i] = cell(cells[i]);
         ++i;
     }
     std::string html = "<tr>";
@@ -932,7 +1039,7 @@ std::string FormFiller::table_rows(const std::vector<std::vector<std::string>>& 
         html += "<tr>";
         for (std::size_t c = 0; c < first.size(); ++c) {
             if (given[c]) html += form_cell_html(first[c]);
-            else html += form_cell_html(first[c].empty() ? first[c] : line(first[c]));
+            else html += form_cell_html(first[c].empty() ? first[c] : cell(first[c]));
         }
         html += "</tr>";
     }

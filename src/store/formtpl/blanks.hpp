@@ -98,11 +98,13 @@ private:
         BlankMeaning meaning;
     };
     Resolved resolve(BlankMeaning m) const;
+    std::string cell(std::string_view text);  // one table cell: a line of its own
     void record(std::string before, std::string hint, std::string label, const Resolved& r);
 
     const FormContext& ctx_;
     bool legal_certificate_ = false;  // the form certifies the legal representative
     std::vector<BlankMeaning> persons_above_, persons_here_;
+    std::string carry_;  // the end of the line before when the page wrapped it in mid-sentence
     std::vector<FormBlank> blanks_;
 
     friend struct LineFill;
