@@ -177,6 +177,17 @@ TEST(DocxWalk, TablesAsPipeTables) {
     EXPECT_EQ(e[13], "| 宽 |  |  | 尾 |\n| --- | --- | --- | --- |");
 }
 
+// A heading style inside a table cell is the cell's text, never a level: no
+// mark stands in the middle of the row (t06's 报价明细表 styles "大写：" 标题 3).
+TEST(DocxWalk, HeadingStyleInATableCellLeavesNoMark) {
+    std::string t = "<w:tbl><w:tr>" + cell(para("合计")) + cell(para("小写：") + styled("3", "大写：")) + "</w:tr></w:tbl>";
+    auto e = walk(styled("2", "报价明细表") + t + styled("3", "说明"));
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0], "## 报价明细表");
+    EXPECT_EQ(e[1], "| 合计 | 小写： 大写： |\n| --- | --- |");
+    EXPECT_EQ(e[4], "### 说明");
+}
+
 TEST(DocxWalk, HostileGridSpanIsBounded) {
     std::string t = "<w:tbl><w:tr>" + cell(para("x"), "<w:gridSpan w:val=\"4000000000\"/>") + "</w:tr></w:tbl>";
     auto e = walk(t);

@@ -226,13 +226,17 @@ private:
         }
         std::optional<std::string> prefix;
         if (p.listed) prefix = counters_.prefix(p.num_id, p.ilvl);
+        // A paragraph of a table cell is part of the cell's text: a heading style
+        // there ("大写：" styled 标题 3 under "小写：") is no level of the document,
+        // and its mark would stand in the middle of the row.
+        const bool in_cell = !tables_.empty() && !tables_.back().rows.empty() && !tables_.back().rows.back().empty();
         std::string line;
         if (!trimmed.empty()) {
-            if (level) line.append(static_cast<size_t>(std::min(*level, 6)), '#').push_back(' ');
+            if (level && !in_cell) line.append(static_cast<size_t>(std::min(*level, 6)), '#').push_back(' ');
             if (prefix) line.append(*prefix).push_back(' ');
             line.append(trimmed);
         }
-        if (!tables_.empty() && !tables_.back().rows.empty() && !tables_.back().rows.back().empty()) {
+        if (in_cell) {
             entries_.emplace_back();
             if (!line.empty()) append_to_cell(tables_.back().rows.back().back(), line);
             return;
