@@ -301,6 +301,20 @@ bool part_title(const Block& b) {
     return util::contains_any(c, {"文件封面", "标封面", "部分封面"});
 }
 
+// The words a form's name ends with.
+bool form_word_end(std::string_view c) {
+    return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
+}
+
+// A paragraph of the format chapter without a number that names a form ("投标函", "法定代表人身份证明"):
+// a Word heading below the chapter's own heading's level, or a PDF page's first line.
+bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top) {
+    const bool heading = b.mark_level > 0 && b.mark_level > chapter_level;
+    if (b.num.scheme != Scheme::None || !(heading || page_top) || b.table_row || !heading_like(b, 30)) return false;
+    std::string c = compact(b.text);
+    return !c.ends_with("：") && !c.ends_with(":") && form_word_end(c);
+}
+
 // Where the numbering of a format chapter's part may start again: a cover, a contents list.
 bool restart_cue(const Block& b) {
     if (b.contents) return compact(b.text) == "目录" || compact(b.text) == "目次";
@@ -317,8 +331,11 @@ struct Tree {
     int format_top = -1;     // the format chapter's node while inside it
     std::size_t last_cue = 0;  // one past the block of the last restart cue
     bool titled;             // an unnumbered heading may name the format chapter
+    bool paged;              // laid-out pages (PDF, OFD): a page top is a break the writer made
+    std::set<std::string> top_elsewhere;  // texts at the top of more than one page
 
-    Tree(const std::vector<Block>& b, bool titled_heads) : blocks(b), owner(b.size(), 0), titled(titled_heads) {
+    Tree(const std::vector<Block>& b, bool titled_heads, bool laid_out)
+        : blocks(b), owner(b.size(), 0), titled(titled_heads), paged(laid_out) {
         Node root;
         root.kind = NodeKind::Root;
         root.end = b.size();
@@ -450,11 +467,21 @@ struct Tree {
             push(NodeKind::Numbered, at, nodes[static_cast<std::size_t>(s)].parent);
             return;
         }
-        if (num.scheme == Scheme::Dotted && num.values.size() > 1)
+        if (num.scheme == Scheme::Dotted && num.values.size() > 1) {
             if (int p = dotted_parent(num); p >= 0) {
                 push(NodeKind::Numbered, at, p);
                 return;
             }
+            // "2.1" after "1.2" with no "2" written ("2 报价文件" is no number): beside "1.2", never under it.
+            for (std::size_t k = stack.size(); k-- > 1;) {
+                const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+                if (n.kind == NodeKind::Part || (n.kind != NodeKind::Numbered && chapter_rank(n))) break;
+                if (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Dotted && n.num.values.size() == num.values.size()) {
+                    push(NodeKind::Numbered, at, n.parent);
+                    return;
+                }
+            }
+        }
         int parent = t;
         if (num.scheme == Scheme::Section || num.scheme == Scheme::Attachment) {
             // A section closes what is under its chapter; an attachment closes the item lists above it.
@@ -462,12 +489,45 @@ struct Tree {
                 const Node& p = nodes[static_cast<std::size_t>(parent)];
                 bool closes = num.scheme == Scheme::Section
                                   ? !chapter_rank(p)
-                                  : (p.kind == NodeKind::Head || (p.kind == NodeKind::Numbered && item_level(p.num.scheme)));
+                                  : (p.kind == NodeKind::Head || p.kind == NodeKind::Named ||
+                                     (p.kind == NodeKind::Numbered && item_level(p.num.scheme)));
                 if (!closes || p.kind == NodeKind::Part) break;
                 parent = p.parent;
             }
         }
         push(NodeKind::Numbered, at, parent);
+    }
+
+    // Where a named form goes: beside the named form open, else under the innermost open form or group
+    // (a heading, not an item of a form's body: the form ends there), else under the part or the chapter.
+    int named_parent() const {
+        for (std::size_t k = 1; k < stack.size(); ++k) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind == NodeKind::Named) return n.parent;
+        }
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (stack[k] == format_top || n.kind == NodeKind::Part || n.parent < 0) return stack[k];
+            const Node& up = nodes[static_cast<std::size_t>(n.parent)];
+            const bool in_body = up.kind == NodeKind::Numbered || up.kind == NodeKind::Named || up.kind == NodeKind::Head;
+            const bool item = n.kind == NodeKind::Head || (n.kind == NodeKind::Numbered && item_level(n.num.scheme));
+            if (!(item && in_body)) return stack[k];
+        }
+        return format_top;
+    }
+
+    // A form's name under a heading that already names it ("1.投标函格式" / "投标函"): the heading's title line.
+    bool repeats_open_form(const Block& b) const {
+        std::string key = compact(b.text);
+        for (std::string_view e : {"格式", "（格式）", "(格式)"})
+            if (key.ends_with(e) && key.size() > e.size()) key.resize(key.size() - e.size());
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (stack[k] == format_top) break;
+            if (n.kind != NodeKind::Numbered && n.kind != NodeKind::Named) continue;
+            if (util::contains(compact(n.title), key)) return true;
+        }
+        return false;
     }
 
     // The next block, when it is the title of a number that stands alone
@@ -491,6 +551,14 @@ struct Tree {
     }
 
     void build() {
+        // Texts that head more than one page (a running header the page reading kept): no form's name.
+        if (paged) {
+            std::unordered_map<std::string, int> tops;
+            for (std::size_t at = 0; at < blocks.size(); ++at)
+                if (at == 0 || blocks[at - 1].page != blocks[at].page) ++tops[compact(blocks[at].text)];
+            for (auto& [t, n] : tops)
+                if (n > 1) top_elsewhere.insert(t);
+        }
         for (std::size_t at = 0; at < blocks.size(); ++at) {
             const Block& b = blocks[at];
             if (b.contents) {
@@ -505,6 +573,11 @@ struct Tree {
             } else if (b.cells <= 1 && in_format && part_title(b)) {
                 made = push(NodeKind::Part, at, format_top);
                 last_cue = at + 1;
+            } else if (in_format &&
+                       named_form(b, blocks[nodes[static_cast<std::size_t>(format_top)].block].mark_level,
+                                  paged && at > 0 && blocks[at - 1].page != b.page && !top_elsewhere.count(compact(b.text))) &&
+                       !repeats_open_form(b)) {
+                made = push(NodeKind::Named, at, named_parent());
             } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
                        !blocks[at].table_row) {
                 made = push(NodeKind::Titled, at, 0);
@@ -597,12 +670,12 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         f.node = c;
         f.first = n.block;
         f.end = n.end;
-        // Attachments under a form's own words are forms of their own ("一、资格声明" / "致：…" / "附件一 投标函"):
-        // the form ends at the first.
+        // Attachments and named forms under a form's own words are forms of their own ("一、资格声明" / "致：…" /
+        // "附件一 投标函", "一、开标一览表" / … / "投标报价明细表"): the form ends at the first.
         std::vector<Form> annexes;
         for (int a : n.children) {
             const Node& an = st.nodes[static_cast<std::size_t>(a)];
-            if (an.num.scheme != Scheme::Attachment) continue;
+            if (an.num.scheme != Scheme::Attachment && an.kind != NodeKind::Named) continue;
             f.end = std::min(f.end, an.block);
             annexes.push_back(Form{form_title(an.title), group, a, an.block, an.end});
         }
@@ -615,11 +688,6 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
 bool complaint_template(std::string_view c) {
     if (!util::contains_any(c, {"质疑函", "投诉书"}) || chars(c) > 20) return false;
     return ends_with_any(c, {"范本", "格式", "模板", "样本", "样式", "说明", "函", "书", "）", ")"});
-}
-
-// The words a form's name ends with.
-bool form_word_end(std::string_view c) {
-    return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
 }
 
 std::string form_key(std::string_view title) {
@@ -874,7 +942,7 @@ TenderStructure assemble(Built built) {
     st.blocks = build_blocks(built);
     mark_contents(st.blocks);
     auto run = [&](bool titled) {
-        Tree t(st.blocks, titled);
+        Tree t(st.blocks, titled, paged);
         t.build();
         for (std::size_t i = 0; i < st.blocks.size(); ++i) {
             st.blocks[i].owner = t.owner[i];

@@ -27,7 +27,12 @@
 // then the numbering restarts beside the earlier run. A paragraph that ends in
 // a colon and is followed by a numbered one is a list head: the run under it is
 // its children. A number alone on its line takes the next line as its title
-// ("附件一" / "法定代表人有效身份证明书", "第六章" / "投标文件格式"). The heading marks
+// ("附件一" / "法定代表人有效身份证明书", "第六章" / "投标文件格式"). In the format
+// chapter, an unnumbered Word heading below the chapter's level, or a PDF page's first
+// line (never one that heads other pages too), that names a form ("投标函") is a form's
+// heading: the numbered lines after it are its body. A chapter of another word
+// (第一部分 in 第七章, 第一卷) is a part of the open chapter unless its number goes
+// on from the chapter's. The heading marks
 // the Word readers put before heading paragraphs ("# ", "## ") are consumed as
 // `mark_level` and never stay in any text here.
 #pragma once
@@ -106,6 +111,7 @@ enum class NodeKind : std::uint8_t {
     Head,      // an unnumbered paragraph ending in a colon, over a numbered run
     Part,      // an unnumbered part of the format chapter ("商务技术文件部分", "报价文件封面")
     Titled,    // an unnumbered heading that names the format chapter ("附件（投标文件模板）")
+    Named,     // an unnumbered Word heading in the format chapter that names a form ("投标函", "开标一览表")
 };
 
 struct Node {
