@@ -100,13 +100,22 @@ pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::s
     return pid;
 }
 
-RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int out_pipe[2], err_pipe[2];
+RunResult run_program(const std::vector<std::string>& argv_in, const std::vector<std::string>& env) {
+    int out_pipe[2], err_pipe[2], peak_pipe[2] = {-1, -1};
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+    // The program runs under child_peak, which tells its own peak on
+    // descriptor 3 (see tools/child_peak.cpp for why).
+    std::vector<std::string> argv = argv_in;
+#ifdef VORLA_CHILD_PEAK_PATH
+    if (::access(VORLA_CHILD_PEAK_PATH, X_OK) == 0 && pipe2(peak_pipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&fa, peak_pipe[1], 3);
+        argv.insert(argv.begin(), VORLA_CHILD_PEAK_PATH);
+    }
+#endif
 
     std::vector<std::string> envs = merged_environment(env);
     std::vector<char*> cargv = c_strings(argv), cenv = c_strings(envs);
@@ -117,10 +126,12 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
     posix_spawn_file_actions_destroy(&fa);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (peak_pipe[1] >= 0) close(peak_pipe[1]);
     RunResult r;
     if (rc != 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
+        if (peak_pipe[0] >= 0) close(peak_pipe[0]);
         r.err = std::strerror(rc);
         return r;
     }
@@ -146,6 +157,12 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
     wait4(pid, &status, 0, &ru);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     r.peak_rss = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
+    if (peak_pipe[0] >= 0) {
+        char line[32] = {};
+        const ssize_t n = read(peak_pipe[0], line, sizeof line - 1);
+        if (n > 0) r.peak_rss = std::strtoull(line, nullptr, 10) * 1024;
+        close(peak_pipe[0]);
+    }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return r;
 }
