@@ -170,6 +170,36 @@ std::vector<Case> cases() {
          P("开标一览表") + T({{"序号", "项目名称", "计量单位", "数量"}, {"1", "某某短信息业务服务项目", "条", "1"}}) +
              T({{"标段", "投资估算（万元）"}, {"一标段", "5000"}}),
          {{"projectName", ""}, {"budgetYuan", ""}}},
+        // The labels of the other ways of buying: an inquiry, a selection, a consultation, a negotiation.
+        {"an inquiry's labels",
+         P("询价通知书") + P("询价编号：XCSW-XJ-2026-019") + P("询价单位：某某水务集团有限公司") +
+             P("报价截止时间：2026/03/18 10:00") + P("本项目不收取保证金。"),
+         {{"projectCode", "XCSW-XJ-2026-019"}, {"purchaser", "某某水务集团有限公司"}, {"bidDeadline", "2026-03-18T10:00:00"},
+          {"depositYuan", ""}}},
+        {"a selection's labels",
+         P("比 选 文 件") + P("比选编号：HTJT-BX-2026-05") + P("一、比选邀请") + P("比选人：某某交通集团有限公司") +
+             P("三、比选申请文件的递交") + P("递交截止时间：2026年3月27日下午2:30") + P("比选申请文件开启时间：同递交截止时间") +
+             P("四、比选保证金") + P("比选保证金：人民币壹万伍仟元（15000元），须以转账方式缴纳。"),
+         {{"projectCode", "HTJT-BX-2026-05"}, {"purchaser", "某某交通集团有限公司"}, {"bidDeadline", "2026-03-27T14:30:00"},
+          {"openTime", "2026-03-27T14:30:00"}, {"depositYuan", "15000"}}},
+        {"a consultation's deposit", P("四 磋商保证金") + P("磋商保证金：人民币玖仟元整（¥9000.00），须于响应文件提交截止时间前到达指定账户。"),
+         {{"depositYuan", "9000"}}},
+        {"a deadline in Chinese numerals and a deposit in words before a comma",
+         P("第二节 响应文件的提交") + P("响应文件提交截止时间：二〇二六年三月二十日上午九时三十分") + P("第三节 谈判保证金") +
+             P("谈判保证金：人民币贰万元整，以银行转账方式于响应文件提交截止时间前缴纳。"),
+         {{"bidDeadline", "2026-03-20T09:30:00"}, {"depositYuan", "20000"}}},
+        {"the role a sentence gives",
+         P("1.招标条件") + P("本招标项目某某新区文化中心工程设计已由某某新区管委会批准，招标人为某某新区城市建设投资有限公司，项目已具备招标条件。"),
+         {{"purchaser", "某某新区城市建设投资有限公司"}}},
+        {"an opening at the deadline in the data sheet's cell",
+         P("投标人须知前附表") +
+             T({{"条款号", "条款名称", "编列内容"}, {"4.2.1", "投标截止时间", "2026年3月25日9时30分"},
+                {"5.1", "开标时间和地点", "开标时间：同投标截止时间\n开标地点：同递交投标文件地点"}}),
+         {{"bidDeadline", "2026-03-25T09:30:00"}, {"openTime", "2026-03-25T09:30:00"}}},
+        {"other roles' words stay empty",
+         notice + P("履约保证金：合同金额的10%。") + P("质量保证金：结算价的3%。") + P("招标人为保证工程质量，将组织现场踏勘。") +
+             P("开启时间：另行通知"),
+         {{"depositYuan", ""}, {"purchaser", ""}, {"openTime", ""}}},
         {"what a tender does not state stays empty",
          notice + P("9.投标保证金") + P("本项目不收取投标保证金。") + P("1.本项目采购单价控制价：12.55元/条。") +
              P("招标代理服务费：由成交供应商支付，按差额定率累进法收取。") + P("5.1开标时间和地点") + P("见投标人须知前附表"),
@@ -209,6 +239,12 @@ TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
             auto doc = extract::extract_document(file);
             ASSERT_TRUE(doc.ok()) << all[i].name << ": " << doc.error();
             auto kf = rules::scan_key_facts(*doc);
+            // Every quote stands on its page as written: never a header and its cell, or a label and its date, joined.
+            for (const auto& f : kf.facts) {
+                bool on_page = false;
+                for (const auto& pg : doc->pages) on_page = on_page || (f.anchor == pg.page && pg.text.find(f.raw) != std::string::npos);
+                EXPECT_TRUE(on_page && !f.raw.empty()) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
+            }
             for (const auto& w : all[i].want) {
                 std::string label;
                 EXPECT_EQ(fact_shapes_test::fs_fact(kf, w.key, &label), w.value)
@@ -231,6 +267,11 @@ TEST(FactShapes, ValueSteps) {
         {"2026 年 1 月 23 日 14 时 30 分", "2026-01-23T14:30:00"},
         {"2024-05-10 09:30", "2024-05-10T09:30:00"},
         {"2026年1月22日9点30分00秒", "2026-01-22T09:30:00"},
+        {"二〇二六年三月二十日上午九时三十分", "2026-03-20T09:30:00"},
+        {"二〇二六年四月八日下午二时半", "2026-04-08T14:30:00"},
+        {"二〇二六年三月五日", "2026-03-05"},
+        {"二〇二六年十三月五日", std::nullopt},
+        {"第三十日内", std::nullopt},
     };
     for (const auto& [text, want] : dates) EXPECT_EQ(rules::normalize_fact_value(ValueKind::DateTime, text), want) << text;
     const std::pair<const char*, bool> amounts[] = {
@@ -239,6 +280,8 @@ TEST(FactShapes, ValueSteps) {
         {"12.55元/条", false},
         {"8.60元／条", false},
         {"按差额定率累进法收取", false},
+        {"人民币贰万元整，以银行转账方式缴纳", true},
+        {"，按贰万元计取", false},
     };
     for (const auto& [text, sound] : amounts) EXPECT_EQ(rules::amount_belongs_to_label(text), sound) << text;
 }

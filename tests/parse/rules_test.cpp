@@ -46,7 +46,8 @@ TEST(KeyFacts, AnnouncementSectionsAndFieldPatterns) {
     EXPECT_EQ(m["openTime"].value, "2024-05-10T09:30:00");
     EXPECT_EQ(m["submitPlace"].value, "某市公共资源交易中心");
     EXPECT_EQ(m["bidDeadline"].value, "2024-05-10T14:30:00");
-    EXPECT_EQ(m["bidDeadline"].raw, "2024年5月10日14:30");
+    // The quote is the page's text as it stands, the line break the reading joined kept.
+    EXPECT_EQ(m["bidDeadline"].raw, "2024年5月10日\n14:30");
     EXPECT_EQ(m["budgetYuan"].value, "12000000");
     EXPECT_EQ(m["depositYuan"].value, "10000");
     EXPECT_EQ(m["purchaser"].value, "某某大学");

@@ -2,7 +2,7 @@
 // readers, held against our key (tests/support/tender_key.*): what the
 // structure and the clause scan get right on them stays right. Every item of
 // the key's veto / invalid-bid lists is stored with its head, no denied or
-// other-sheet wording is, every quote stands on its page, no Word heading mark
+// other-sheet wording is, every quote (a clause's, a key fact's) stands on its page, no Word heading mark
 // is left, and the format chapter holds the key's forms.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,12 @@ TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
             bool verbatim = false;
             for (const auto& p : doc->pages) verbatim = verbatim || (p.page == c.page && p.text.find(c.quote) != std::string::npos);
             EXPECT_TRUE(verbatim) << key.file << " p" << c.page << ": " << c.quote;
+        }
+        // A key fact's quote stands on its page too: never a table's header and its cell joined.
+        for (const auto& f : rules::scan_key_facts(tree, *doc).facts) {
+            bool on_page = false;
+            for (const auto& p : doc->pages) on_page = on_page || (f.anchor == p.page && p.text.find(f.raw) != std::string::npos);
+            EXPECT_TRUE(on_page && !f.raw.empty()) << key.file << " " << f.key << ": " << f.raw;
         }
         ASSERT_TRUE(tree.format.has_value()) << key.file;
         std::string forms;

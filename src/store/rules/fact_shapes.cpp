@@ -379,7 +379,8 @@ void scan_column_timetable(std::string_view text, std::uint32_t page, std::vecto
             for (std::size_t r = 0; r < labels.size(); ++r) {
                 const char* key = timetable_key(labels[r]);
                 if (!key || has_key(list, key)) continue;
-                list.push_back(make_fact(*basic_field(key), dates[r].first, labels[r] + " " + dates[r].second, page));
+                // The quote is the date's line: the label stands rows away from it.
+                list.push_back(make_fact(*basic_field(key), dates[r].first, dates[r].second, page));
             }
         }
         i = k > i ? k : i + 1;
@@ -404,7 +405,7 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             std::optional<double> total_row;
             double sum = 0;
             std::size_t rows = 0;
-            std::string first_cell;
+            std::string first_cell, total_cell;
             bool sound = true;
             for (std::size_t r = i + 2; r < lines.size(); ++r) {
                 auto cells = table_cells(lines[r]);
@@ -427,7 +428,7 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
                 bool is_total = false;
                 for (std::size_t c = 0; c < col; ++c)
                     if (ts::contains(cells[c], "合计") || ts::contains(cells[c], "总计")) is_total = true;
-                if (is_total) total_row = std::stod(*v);
+                if (is_total) total_row = std::stod(*v), total_cell = std::string(cells[col]);
                 else sum += std::stod(*v), ++rows;
                 if (first_cell.empty()) first_cell = std::string(cells[col]);
             }
@@ -435,7 +436,8 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             double value = total_row ? *total_row : sum;
             auto text_value = money_total(value);
             if (!text_value) continue;
-            Fact f = make_fact(*basic_field(key), *text_value, std::string(head[col]) + " " + first_cell, page);
+            // The quote is the cell that holds the amount: the header names its column rows above it.
+            Fact f = make_fact(*basic_field(key), *text_value, total_row ? total_cell : first_cell, page);
             if (!total_row && rows > 1) f.label += "（" + std::to_string(rows) + "项合计）";
             list.push_back(std::move(f));
         }
@@ -465,6 +467,15 @@ std::vector<DetailName> detail_block_names(const structure::TenderStructure& st)
         }
     }
     return out;
+}
+
+bool names_organisation(std::string_view value) {
+    std::size_t n = ts::chars(value);
+    if (n < 4 || n > 40) return false;
+    for (std::string_view tail : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
+                                  "站", "馆", "社", "处", "部", "委", "署", "会"})
+        if (value.ends_with(tail)) return true;
+    return false;
 }
 
 namespace {
@@ -500,15 +511,74 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
         for (std::u32string_view verb : {U"委托", U"授权"})
             if (std::u32string_view(name).starts_with(verb)) name = name.substr(verb.size());
         std::string value = drop_layout_spaces(ts::from_u32(name));
-        std::size_t n = ts::chars(value);
-        if (n < 4 || n > 40) continue;
-        bool org = false;
-        for (std::string_view tail : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
-                                      "站", "馆", "社", "处", "部", "委", "署", "会"})
-            if (value.ends_with(tail)) org = true;
-        if (!org || !fact_value_acceptable(key, value)) continue;
+        if (!names_organisation(value) || !fact_value_acceptable(key, value)) continue;
         list.push_back(make_fact(*basic_field(key), value, ts::from_u32(std::u32string_view(u).substr(line_start, end - line_start)), page));
     }
+}
+
+void scan_role_sentences(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    struct Role {
+        std::string_view words;
+        const char* key;
+    };
+    static constexpr Role kRoles[] = {{"招标人为", "purchaser"}, {"采购人为", "purchaser"}, {"比选人为", "purchaser"},
+                                      {"招标代理机构为", "agency"}, {"采购代理机构为", "agency"}};
+    for (const auto& role : kRoles) {
+        if (has_key(list, role.key)) continue;
+        for (std::size_t at = text.find(role.words); at != std::string_view::npos; at = text.find(role.words, at + 1)) {
+            std::size_t from = at + role.words.size();
+            std::string_view rest = text.substr(from, std::min<std::size_t>(240, text.size() - from));
+            std::size_t end = rest.size();
+            for (std::string_view stop : {"，", "。", "；", "（", "(", ",", ";", "：", ":", "、"}) end = std::min(end, rest.find(stop));
+            // A PDF line may wrap inside the name ("…城市建" / "设投资有限公司，"): the name runs on
+            // into the next line unless it ends at the break or the next line starts a numbered one.
+            std::size_t nl = rest.substr(0, end).find('\n');
+            if (nl != std::string_view::npos) {
+                std::string_view next = util::trim_ws(rest.substr(nl + 1));
+                bool own_line = names_organisation(drop_layout_spaces(util::trim_ws(rest.substr(0, nl))));
+                if (own_line || next.find('\n') < end - nl - 1 || structure::read_numbering(next).scheme != structure::Scheme::None)
+                    end = nl;
+            }
+            std::string value = drop_layout_spaces(util::trim_ws(rest.substr(0, end)));
+            if (!names_organisation(value) || !fact_value_acceptable(role.key, value)) continue;
+            list.push_back(make_fact(*basic_field(role.key), value, text.substr(at, role.words.size() + end), page));
+            break;
+        }
+    }
+}
+
+std::string quote_on_page(std::string_view page, std::string_view quote) {
+    std::string_view q = util::trim_ws(quote);
+    // A quote cut at its length ends in "…", which the page does not hold.
+    if (q.ends_with("…")) q = util::trim_ws(q.substr(0, q.size() - std::string_view("…").size()));
+    if (q.empty()) return {};
+    if (page.find(q) != std::string_view::npos) return std::string(q);
+    // The page's text without white space, each byte's place on the page kept.
+    std::string bare;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < page.size();) {
+        std::size_t start = i;
+        char32_t c = util::utf8_next(page, i);
+        if (util::is_white_space(c)) continue;
+        for (std::size_t k = start; k < i; ++k) bare.push_back(page[k]), at.push_back(k);
+    }
+    std::string want = util::remove_white_space(q);
+    if (!want.empty()) {
+        if (std::size_t hit = bare.find(want); hit != std::string::npos) {
+            std::size_t from = at[hit], to = at[hit + want.size() - 1] + 1;
+            return std::string(page.substr(from, to - from));
+        }
+    }
+    std::string best;
+    for (std::size_t i = 0; i < q.size();) {
+        while (i < q.size() && (q[i] == ' ' || q[i] == '\t' || q[i] == '\n' || q[i] == '|')) ++i;
+        std::size_t j = i;
+        while (j < q.size() && !(q[j] == ' ' || q[j] == '\t' || q[j] == '\n' || q[j] == '|')) ++j;
+        std::string_view part = q.substr(i, j - i);
+        if (part.size() > best.size() && ts::chars(part) >= 2 && page.find(part) != std::string_view::npos) best = part;
+        i = j;
+    }
+    return best;
 }
 
 }  // namespace telka_desktop_lib::store::rules::factshape

@@ -91,5 +91,15 @@ std::vector<DetailName> detail_block_names(const structure::TenderStructure& st)
 // A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标",
 // "某某医院（以下简称“采购人”）").
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// A name the sentence gives its role ("…批准，招标人为某某城市建设投资有限公司，项目已具备招标条件").
+void scan_role_sentences(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// Whether a text of 4 to 40 characters ends like an organisation's name (公司, 局, 医院, 中心 …).
+bool names_organisation(std::string_view value);
+// The piece of its page a fact's quote is: the quote itself when it stands there
+// as written, else the page's text it was read from with the white space the
+// reading joined or dropped (a value wrapped over lines, a date's split digits),
+// else the longest of its blank-separated parts that stands there (a table's
+// header and its cell, a timetable's label and its date); "" when none does.
+std::string quote_on_page(std::string_view page, std::string_view quote);
 
 }  // namespace telka_desktop_lib::store::rules::factshape

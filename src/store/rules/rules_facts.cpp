@@ -25,20 +25,23 @@ struct KeyPattern {
 };
 
 // The field patterns, in the order the scan tries them; a key may have several,
-// tried in turn while it has no value on the page.
+// tried in turn while it has no value on the page. The labels carry the words of
+// every way of buying, not only a tender's: a consultation's 磋商保证金, a
+// negotiation's 谈判保证金, an inquiry's 询价编号 / 询价单位 / 报价截止时间, a
+// selection's 比选人 / 比选编号 / 比选申请文件开启时间.
 constexpr KeyPattern kKeyPatterns[] = {
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
-    {"openTime", R"re(开标(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+    {"openTime", R"re((?:开标|开启)(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
-     R"re((?:项目|招标|采购|标段|包)编\s*号(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
+     R"re((?:项目|招标|采购|标段|包|询价|比选|磋商|谈判|竞价)编\s*号(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
     {"projectName",
      R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself, a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:采~购~人|招~标~人|建~设~单~位|采~购~单~位|招~标~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:采~购~人|招~标~人|建~设~单~位|采~购~单~位|招~标~单~位|询~价~人|询~价~单~位|比~选~人|比~选~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
      R"re((?:采购人|招标人|采购单位|招标单位)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
@@ -49,7 +52,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
-    {"depositYuan", R"re(投标保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
+    {"depositYuan", R"re((?:投标|响应|磋商|谈判|比选|询价|报价|竞价)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
      R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
@@ -300,6 +303,12 @@ bool in_header_row(std::string_view text, std::size_t pos) {
     return next.find_first_not_of("|-: \t") == std::string_view::npos && ts::contains(next, "-");
 }
 
+// A value up to the next field of its line or table row ("同投标截止时间 开标地点：… |").
+std::string own_field(std::string_view candidate) {
+    std::string_view t = candidate.substr(0, std::min(candidate.find('|'), candidate.size()));
+    return cut_at_next_field(t);
+}
+
 // The value of one match, or nothing when the match holds none. `label` is the
 // text from the match's start to its value; `label_out` takes the fact's label
 // when the value needs a word more ("预算金额（每年）").
@@ -313,8 +322,10 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     if (g == 2 && in_header_row(text, m.start())) return std::nullopt;
     if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
-    if (key == "openTime" && same_as_deadline(candidate)) {
-        note_open_as_deadline(doc, candidate, page);
+    // A value read after its label ends at its table cell's border.
+    if (g == 1) candidate = util::trim_ws_copy(std::string_view(candidate).substr(0, std::min(candidate.find('|'), candidate.size())));
+    if (key == "openTime" && same_as_deadline(own_field(candidate))) {
+        note_open_as_deadline(doc, own_field(candidate), page);
         return std::nullopt;
     }
     if (field->kind == ValueKind::Text) {
@@ -390,9 +401,12 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
         auto m = kp.re.find(text, from);
         if (!m) break;
         int g = m->has(1) ? 1 : 2;
-        // A refused match is read again from its value on: the value may hold the
-        // line that carries the field ("…开标时间和地点" / "1.开标时间：…").
-        from = m->groups[g]->first > m->start() ? m->groups[g]->first : m->end() + 1;
+        // A refused match is read again from the character after its start: its value
+        // may hold the line that carries the field ("…开标时间和地点" / "1.开标时间：…"),
+        // or the label's gap the next label ("开标时间和地点 | 开标时间：同投标截止时间").
+        std::size_t next = m->start();
+        util::utf8_next(text, next);
+        from = next;
         std::string candidate(util::trim_ws(m->str(text, g)));
         if (candidate.empty()) continue;
         std::string label = field->label;
@@ -451,6 +465,20 @@ void resolve_open_as_deadline(std::vector<Fact>& facts, const DocScan& doc) {
     else facts.push_back(std::move(f));
 }
 
+// Each fact's quote is the text of its page it was read from, as it stands
+// there: the reading joined wrapped lines, dropped a date's split blanks or put
+// a label beside its value, and the writer sees the quote against the page.
+void quotes_on_their_pages(std::vector<Fact>& facts, const extract::ExtractedDoc& doc) {
+    for (auto& f : facts) {
+        if (!f.anchor) continue;
+        for (const auto& p : doc.pages)
+            if (p.page == *f.anchor) {
+                f.raw = util::take_chars(fs::quote_on_page(p.text, f.raw), 120);  // no "…": the page holds none
+                break;
+            }
+    }
+}
+
 void sort_facts(std::vector<Fact>& facts) {
     std::stable_sort(facts.begin(), facts.end(),
                      [](const Fact& a, const Fact& b) { return fact_key_order(a.key) < fact_key_order(b.key); });
@@ -473,7 +501,10 @@ bool amount_belongs_to_label(std::string_view c) {
         for (std::string_view w : {"元/", "元／", "元每"})
             if (ts::contains(c, w)) return false;
     }
+    // What stands before the amount, in figures or in words ("人民币贰万元整，以银行转账方式…").
     std::size_t digit = c.find_first_of("0123456789");
+    for (std::string_view w : {"壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"})
+        digit = std::min(digit, c.find(w));
     std::string_view lead = c.substr(0, digit == std::string_view::npos ? c.size() : digit);
     for (std::string_view w : {"，", ",", "；", ";", "。", "按", "不足"})
         if (ts::contains(lead, w)) return false;
@@ -512,12 +543,14 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         fs::scan_column_timetable(p.text, p.page, page_list);
         fs::scan_table_amounts(p.text, p.page, page_list);
         fs::scan_role_brackets(p.text, p.page, page_list);
+        fs::scan_role_sentences(p.text, p.page, page_list);
         for (auto& f : page_list)
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
         complete = out.facts.size() >= all;
     }
     prefer_full_name(out.facts, scan);
     resolve_open_as_deadline(out.facts, scan);
+    quotes_on_their_pages(out.facts, doc);
     sort_facts(out.facts);
     return out;
 }

@@ -68,9 +68,63 @@ std::optional<std::string> normalize_text(std::string_view text) {
     return truncate_chars(s, 120);
 }
 
+bool cn_digit(char32_t c) {
+    return std::u32string_view(U"〇零一二三四五六七八九十两").find(c) != std::u32string_view::npos;
+}
+
+// A date written in Chinese numerals ("二〇二六年三月二十日上午九时三十分") in
+// Arabic ones ("2026年3月20日上午9时30分"): a run of numerals before 年 is the
+// year digit by digit, one before 月, 日, 号, 时, 点 or 分 its value; "九时半" is
+// half past. Numerals before any other word stay as they are.
+std::string arabic_date(std::string_view text) {
+    std::u32string u = ts::to_u32(text), out;
+    for (std::size_t i = 0; i < u.size();) {
+        std::size_t j = i;
+        while (j < u.size() && j - i < 6 && cn_digit(u[j])) ++j;
+        char32_t unit = j < u.size() ? u[j] : 0;
+        bool date_unit = std::u32string_view(U"年月日号时点分").find(unit) != std::u32string_view::npos;
+        if (j == i || !date_unit) {
+            out.push_back(u[i]);
+            ++i;
+            continue;
+        }
+        std::u32string run = u.substr(i, j - i);
+        std::string digits;
+        if (unit == U'年') {
+            for (char32_t c : run) {
+                std::size_t d = std::u32string_view(U"〇一二三四五六七八九").find(c == U'零' ? U'〇' : c);
+                if (d == std::u32string_view::npos) {
+                    digits.clear();
+                    break;
+                }
+                digits.push_back(static_cast<char>('0' + d));
+            }
+        } else if (auto v = structure::chinese_numeral(ts::from_u32(run))) {
+            digits = std::to_string(*v);
+        }
+        if (digits.empty()) {
+            out.append(run);
+        } else {
+            for (char c : digits) out.push_back(static_cast<char32_t>(c));
+        }
+        out.push_back(unit);
+        i = j + 1;
+        if ((unit == U'时' || unit == U'点') && i < u.size() && u[i] == U'半') {
+            out += U"30分";
+            ++i;
+        }
+    }
+    return ts::from_u32(out);
+}
+
 std::optional<std::string> normalize_datetime(std::string_view text) {
     auto dm = patterns::rules::date().find(text);
-    if (!dm) return std::nullopt;
+    if (!dm) {
+        // Only a text that has Chinese numerals before a date unit is read again.
+        std::string arabic = arabic_date(text);
+        if (arabic == text || !patterns::rules::date().test(arabic)) return std::nullopt;
+        return normalize_datetime(arabic);
+    }
     auto y = ascii_number(dm->str(text, 1));
     auto mo = ascii_number(dm->str(text, 2));
     auto d = ascii_number(dm->str(text, 3));
