@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "store/reading/extract.hpp"
 #include "support/pdf_maker.hpp"
 
 namespace vorla_test {
@@ -101,6 +102,22 @@ std::vector<FixtureFiles> make_fixture_tenders(const std::vector<FixtureCase>& c
         if (fs::exists(p)) out[i].pdf = p;
     }
     return out;
+}
+
+std::string read_fixture_tenders(
+    const std::vector<FixtureCase>& cases, const std::filesystem::path& dir,
+    const std::function<void(std::size_t, const std::string&, const telka_desktop_lib::store::extract::ExtractedDoc&)>& each) {
+    auto files = make_fixture_tenders(cases, dir);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (files[i].docx.empty() || files[i].pdf.empty())
+            return cases[i].name + ": LibreOffice (libreoffice-writer-nogui) did not write it";
+        for (const auto& [kind, path] : {std::pair{"docx", files[i].docx}, std::pair{"pdf", files[i].pdf}}) {
+            auto doc = telka_desktop_lib::store::extract::extract_document(path);
+            if (!doc.ok()) return cases[i].name + " (" + kind + "): " + doc.error();
+            each(i, kind, *doc);
+        }
+    }
+    return "";
 }
 
 }  // namespace vorla_test

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "store/reading/extracted_doc.hpp"
 
 namespace vorla_test {
 
@@ -30,5 +33,11 @@ struct FixtureFiles {
 // Writes every case into `dir` and converts them; one entry per case, in order.
 // Without soffice every path is empty.
 std::vector<FixtureFiles> make_fixture_tenders(const std::vector<FixtureCase>& cases, const std::filesystem::path& dir);
+
+// The same, each file then read by the product's readers: `each(case index, "docx" or "pdf", document)`.
+// "" when every case was written and read, else what failed first (LibreOffice missing, a reading's error).
+std::string read_fixture_tenders(
+    const std::vector<FixtureCase>& cases, const std::filesystem::path& dir,
+    const std::function<void(std::size_t, const std::string&, const telka_desktop_lib::store::extract::ExtractedDoc&)>& each);
 
 }  // namespace vorla_test

@@ -30,7 +30,7 @@ struct Keyword {
     const char* kind;
 };
 
-constexpr std::array<Keyword, 34> kKeywords = {{
+constexpr std::array<Keyword, 36> kKeywords = {{
     {"★", "star"},           {"▲", "star"},
     {"否决投标", "veto"},     {"否决其投标", "veto"},   {"投标无效", "veto"},     {"无效投标", "veto"},
     {"无效标", "veto"},       {"无效响应", "veto"},     {"响应无效", "veto"},     {"响应文件无效", "veto"},
@@ -38,6 +38,7 @@ constexpr std::array<Keyword, 34> kKeywords = {{
     {"废标", "veto"},         {"作废标处理", "veto"},   {"按废标处理", "veto"},   {"拒绝其投标", "veto"},
     {"不予受理", "veto"},     {"不予接受", "veto"},     {"取消投标资格", "veto"}, {"取消其投标资格", "veto"},
     {"取消中标资格", "veto"}, {"一票否决", "veto"},     {"投标将被否决", "veto"},
+    {"作否决处理", "veto"},   {"作无效处理", "veto"},
     {"实质性响应", "substantive"}, {"实质性要求", "substantive"}, {"实质上响应", "substantive"},
     {"不得偏离", "substantive"},   {"不允许偏离", "substantive"}, {"必须满足", "substantive"},
     {"视为放弃", "waiver"},   {"视同放弃", "waiver"},   {"视为自动放弃", "waiver"},
@@ -219,7 +220,22 @@ struct Scan {
         if (b.node < 0 || st.nodes[static_cast<std::size_t>(b.node)].children.empty() || !has_list_word(b.text))
             return std::nullopt;
         if (sx::list_items(st, b.node).empty()) return std::nullopt;
-        std::string compact = without_white_space(b.text);
+        return invalidity_of_head(b.text);
+    }
+
+    // A list head whose items are the rows of the table right under it
+    // ("…有下列情形之一的，作否决处理：" / "| 序号 | 否决情形 |" / "| 1 | 未按要求密封… |").
+    std::optional<std::pair<const Keyword*, std::string>> table_veto_head(std::size_t block) const {
+        const auto& b = st.blocks[block];
+        if (b.table_row || block + 1 >= st.blocks.size() || !st.blocks[block + 1].table_row || !has_list_word(b.text))
+            return std::nullopt;
+        std::string_view t = util::trim_ws(b.text);
+        if (!t.ends_with("：") && !t.ends_with(":")) return std::nullopt;
+        return invalidity_of_head(b.text);
+    }
+
+    std::optional<std::pair<const Keyword*, std::string>> invalidity_of_head(std::string_view text) const {
+        std::string compact = without_white_space(text);
         if (sheet_invalidity(compact)) return std::nullopt;
         if (const Keyword* kw = find_keyword(compact); kw && std::string_view(kw->kind) != "star")
             return std::make_pair(kw, std::string(kw->word));
@@ -255,6 +271,37 @@ struct Scan {
             std::string_view m = own ? std::string_view(own->word) : std::string_view(mark);
             emit(use, m, head + "：" + text, sx::block_quote(st, b), st.blocks[b].page, head);
         }
+    }
+
+    // The rows of the table under a list head, each an item with the head. A first
+    // row that names the columns ("序号 | 否决情形") is none; a cell that only
+    // numbers its row goes.
+    void table_list(std::size_t head_block, const std::string& head, const Keyword* kw, const std::string& mark) {
+        std::size_t end = head_block + 1;
+        while (end < st.blocks.size() && st.blocks[end].table_row && end - head_block <= 100) ++end;
+        auto numbered = [&](std::size_t b) {
+            auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
+            return !cells.empty() && sx::read_numbering(cells.front() + "、").scheme != sx::Scheme::None;
+        };
+        for (std::size_t b = head_block + 1; b < end && !full(); ++b) {
+            used[b] = true;
+            auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
+            if (cells.empty()) continue;
+            if (b == head_block + 1 && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) continue;
+            std::string text;
+            for (std::size_t k = numbered(b) ? 1 : 0; k < cells.size(); ++k) text += (text.empty() ? "" : " ") + cells[k];
+            if (fewer_chars_than(text, 4) || !clause_rejection(text).empty()) continue;
+            const Keyword* own = find_keyword(without_white_space(text));
+            emit(own ? *own : *kw, own ? std::string_view(own->word) : std::string_view(mark), head + "：" + text,
+                 sx::block_quote(st, b), st.blocks[b].page, head);
+        }
+    }
+
+    // A row of column names: short cells, none a clause ("序号 | 否决情形", "审查内容 | 无效情形").
+    static bool names_columns(const std::vector<std::string>& cells) {
+        for (const auto& c : cells)
+            if (!fewer_chars_than(c, 7) || ts::contains(c, "的") || ts::contains(c, "，") || ts::contains(c, "。")) return false;
+        return true;
     }
 
     // The quote of a run of blocks on one page: their lines as they stand.
@@ -310,6 +357,11 @@ struct Scan {
             if (auto head = veto_head(b)) {
                 used[b] = true;
                 list(blk.node, head_text(blk.text), head->first, head->second, 0);
+                continue;
+            }
+            if (auto head = table_veto_head(b)) {
+                used[b] = true;
+                table_list(b, head_text(blk.text), head->first, head->second);
                 continue;
             }
             if (blk.cells > 1) {

@@ -1,0 +1,119 @@
+// Veto and invalid-bid lists in the shapes of buyers who do not write a
+// tender's numbered list: a selection whose list head stands over a ruled
+// table of its items (with or without a number column, with a header row
+// that names the columns), items numbered three levels deep whose text starts
+// with a word that also measures ("5.7.5 项目负责人…"), and sentences that void
+// a response in the words of consultations and selections ("…作无效处理",
+// "…作否决处理"), next to their denied forms. Each case is written by
+// LibreOffice as .docx and as PDF and read by the product's readers.
+#include <gtest/gtest.h>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/records/chunk.hpp"
+#include "store/records/parse.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/struct_fixture.hpp"
+#include "support/temp_home.hpp"
+#include "util/utf8.hpp"
+
+using namespace telka_desktop_lib::store;
+namespace util = telka_desktop_lib::util;
+using vorla_test::FixtureCase;
+using vorla_test::FixturePara;
+
+namespace veto_shapes_test {
+
+std::string squeeze(const std::string& s) { return util::remove_white_space(s); }
+
+FixturePara p(const std::string& t) { return {t, 0, false, {}}; }
+FixturePara table(std::vector<std::vector<std::string>> rows) { return {"", 0, false, std::move(rows)}; }
+
+struct Case {
+    FixtureCase doc;
+    std::vector<std::pair<std::string, std::string>> veto;  // (head phrase, item phrase) of each item kept
+    std::vector<std::string> never;                         // phrases no stored item may hold
+};
+
+std::vector<Case> cases() {
+    return {
+        // The head over a table with a number column and a header row.
+        {{"table-rows",
+          {p("五、比选申请人须知"), p("1.比选申请文件须按本比选文件附件格式编制。"), p("2.比选申请文件有下列情形之一的，作否决处理："),
+           table({{"序号", "否决情形"},
+                  {"1", "比选申请文件未按要求密封或未加盖比选申请人公章的"},
+                  {"2", "比选申请人不满足本比选文件规定的资格条件的"},
+                  {"3", "报价超过控制价的"}}),
+           p("六、评审办法"), p("评分中的某项未提供证明材料的，该项不得分，但不作否决处理。")}},
+         {{"作否决处理", "未按要求密封或未加盖比选申请人公章"},
+          {"作否决处理", "不满足本比选文件规定的资格条件"},
+          {"作否决处理", "报价超过控制价的"}},
+         {"序号否决情形", "但不作否决处理"}},
+        // The head over a table without a number column, its first row the columns' names.
+        {{"table-unnumbered",
+          {p("三、无效响应"), p("响应文件有下列情形之一的，按无效响应处理："),
+           table({{"审查内容", "无效情形"}, {"签署盖章", "响应文件未按磋商文件要求签署、盖章的"}, {"报价", "首次报价超过最高限价的"}}),
+           p("四、评分标准"), p("评分表如下："), table({{"评分项目", "分值"}, {"服务方案", "30"}, {"价格", "10"}})}},
+         {{"按无效响应处理", "未按磋商文件要求签署、盖章"}, {"按无效响应处理", "首次报价超过最高限价"}},
+         {"审查内容", "服务方案", "评分项目"}},
+        // Items three levels deep under a long head, one starting with 项目.
+        {{"deep-items",
+          {p("5.评标程序"), p("5.7 投标文件有下列情形之一的，经评标委员会评审认定后，应当否决其投标，不再进入后续评审："),
+           p("5.7.4 设计周期超出招标文件规定的；"), p("5.7.5 项目负责人不满足招标文件要求的；"),
+           p("5.7.6 投标文件载明的招标项目完成期限超过招标文件规定的期限的。"),
+           p("5.8 评标委员会对投标文件中的细微偏差可以要求投标人澄清，不作为否决投标的理由。")}},
+         {{"应当否决其投标", "5.7.4设计周期超出"}, {"应当否决其投标", "5.7.5项目负责人不满足"}, {"应当否决其投标", "5.7.6投标文件载明"}},
+         {"细微偏差"}},
+        // Sentences that void a response in a consultation's and a selection's words.
+        {{"voiding-words",
+          {p("（五）磋商过程独立、保密。供应商非法干预磋商过程的，其响应文件作无效处理。"),
+           p("控制价：人民币86.5万元（含税），报价超过控制价的比选申请文件作否决处理。"),
+           p("响应文件存在细微偏差的，不作无效处理。")}},
+         {{"", "非法干预磋商过程"}, {"", "报价超过控制价的比选申请文件"}},
+         {"细微偏差"}},
+    };
+}
+
+void check(const Case& c, const std::string& kind, const extract::ExtractedDoc& doc) {
+    const std::string where = c.doc.name + " (" + kind + ")";
+    auto clauses = rules::scan_invalid_clauses(doc);
+    std::vector<std::string> texts;
+    for (const auto& cl : clauses) texts.push_back(squeeze(cl.text));
+    for (const auto& [head, item] : c.veto) {
+        bool found = false;
+        for (const auto& cl : clauses)
+            found = found || (squeeze(cl.text).find(squeeze(item)) != std::string::npos &&
+                              squeeze(cl.head).find(squeeze(head)) != std::string::npos && cl.mark_kind == "veto");
+        EXPECT_TRUE(found) << where << ": " << head << " / " << item << "\n" << ::testing::PrintToString(texts);
+    }
+    for (const auto& no : c.never)
+        for (const auto& t : texts) EXPECT_EQ(t.find(squeeze(no)), std::string::npos) << where << ": " << t;
+    for (const auto& cl : clauses) {
+        bool verbatim = false;
+        for (const auto& pg : doc.pages) verbatim = verbatim || (pg.page == cl.page && pg.text.find(cl.quote) != std::string::npos);
+        EXPECT_TRUE(verbatim && !cl.quote.empty()) << where << ": the quote is not on page " << cl.page << ": " << cl.quote;
+    }
+    // Every row stays an item of its own through the merge.
+    auto items = parse::invalid_clause_items(clauses);
+    EXPECT_EQ(chunk::dedup_items({items}).items.size(), items.size()) << where;
+}
+
+}  // namespace veto_shapes_test
+
+TEST(VetoShapes, ListsOfOtherBuyersAsWordAndPdf) {
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-veto-shapes");
+    auto all = veto_shapes_test::cases();
+    std::vector<FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
+                                               [&](std::size_t i, const std::string& kind, const extract::ExtractedDoc& doc) {
+                                                   veto_shapes_test::check(all[i], kind, doc);
+                                               }),
+              "");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
