@@ -590,6 +590,30 @@ bool ascii_alnum_byte(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Whether a cell's line was broken inside a word or number by the cell's width
+// ("…/col/col1229858" over "704/index.html"), so that it runs on into the next
+// line with no blank: the line ends where the cell's text ends (its right side
+// less the padding its text keeps on the left), closer than the width of the
+// next line's first glyph, and no white space stands after its last glyph. A
+// line broken at a space, a line the writer ended short ("Model A" over
+// "Model B") and a cell whose text is centred or right-aligned keep the blank.
+bool wrapped_in_token(const TextLine& prev, const TextLine& next, const std::vector<LayoutChar>& chars, float cell_left,
+                      float cell_right, float indent, float em) {
+    const float pad = indent - cell_left;
+    if (!(pad >= 0 && pad <= 1.5f * em)) return false;
+    const float x0 = next.segments.front().x0, x1 = prev.segments.back().x1;
+    auto in_band = [](const LayoutChar& c, const TextLine& l) {
+        float cy = (c.bottom + c.top) / 2;
+        return cy >= l.bottom && cy <= l.top;
+    };
+    float first = 0;
+    for (const auto& c : chars) {
+        if (in_band(c, prev) && util::is_white_space(c.ch) && c.left >= x1 - 0.5f) return false;
+        if (in_band(c, next) && !util::is_white_space(c.ch) && c.left == x0) first = c.right - c.left;
+    }
+    return first > 0 && (cell_right - pad) - x1 < first + 0.5f;
+}
+
 }  // namespace
 
 RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const std::vector<RuleSegment>& rules,
@@ -647,6 +671,8 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
         auto rows = row_cell_bounds(row_lines, vrules, col_lines, left, right);
         size_t ncols = col_lines.size() - 1;
         std::vector<std::vector<std::vector<LayoutChar>>> grid(rows.size(), std::vector<std::vector<LayoutChar>>(ncols));
+        // Each cell's sides, as the rules of its row draw them (a merged cell spans columns).
+        std::vector<std::vector<std::pair<float, float>>> sides(rows.size(), std::vector<std::pair<float, float>>(ncols));
         std::vector<size_t> noted;
         for (size_t ci = 0; ci < chars.size(); ++ci) {
             const auto& c = chars[ci];
@@ -670,17 +696,26 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
             }
             col = std::min(col, col_lines.size() - 2);
             grid[r][col].push_back(c);
+            sides[r][col] = {bd[cell], bd[cell + 1]};
             noted.push_back(ci);
         }
         std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
         for (size_t r = 0; r < rows.size(); ++r) {
             for (size_t c = 0; c < ncols; ++c) {
                 std::string cell;
-                for (const auto& l : build_lines(grid[r][c], h, w)) {
+                const auto lines = build_lines(grid[r][c], h, w);
+                float indent = std::numeric_limits<float>::infinity();
+                for (const auto& l : lines) indent = std::min(indent, l.segments.front().x0);
+                const TextLine* prev = nullptr;
+                for (const auto& l : lines) {
                     std::string t = util::trim_ws_copy(join_cells(l));
                     if (t.empty()) continue;
-                    if (!cell.empty() && ascii_alnum_byte(cell.back()) && ascii_alnum_byte(t.front())) cell.push_back(' ');
+                    // Two words or the two halves of one wrapped by the cell's width.
+                    if (!cell.empty() && ascii_alnum_byte(cell.back()) && ascii_alnum_byte(t.front()) &&
+                        !wrapped_in_token(*prev, l, grid[r][c], sides[r][c].first, sides[r][c].second, indent, h))
+                        cell.push_back(' ');
                     cell += t;
+                    prev = &l;
                 }
                 texts[r][c] = std::move(cell);
             }
