@@ -186,8 +186,9 @@ const std::vector<std::string> kShapes = {
     "一、合同协议书",
 };
 
-// The lines as a flat OpenDocument text: runs of blanks as text:s, table rows as a table.
-std::string shapes_fodt() {
+// The lines as a flat OpenDocument text: runs of blanks as text:s, tabs as text:tab,
+// table rows as a table.
+std::string shapes_fodt(const std::vector<std::string>& lines) {
     auto para = [](const std::string& line) {
         std::string xml = "<text:p>";
         for (std::size_t i = 0; i < line.size();) {
@@ -197,7 +198,12 @@ std::string shapes_fodt() {
                 xml += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
                 continue;
             }
-            std::size_t j = line.find(' ', i);
+            if (line[i] == '\t') {
+                xml += "<text:tab/>";
+                ++i;
+                continue;
+            }
+            std::size_t j = line.find_first_of(" \t", i);
             xml += vorla_test::xml_escape(line.substr(i, j == std::string::npos ? std::string::npos : j - i));
             i = j == std::string::npos ? line.size() : j;
         }
@@ -205,7 +211,7 @@ std::string shapes_fodt() {
     };
     std::string body;
     bool table = false;
-    for (const auto& line : kShapes) {
+    for (const auto& line : lines) {
         if (line.starts_with("|")) {
             std::vector<std::string> cells;
             for (std::size_t at = 1; at < line.size();) {
@@ -261,24 +267,93 @@ std::vector<Expect> shape_expectations(bool agent) {
     };
 }
 
-TEST_F(FormBlanksCli, ShapesAsLibreOfficeWritesThemWithAndWithoutAnAgent) {
-    const fs::path dir = env_.root() / "shapes";
+// The lines written by LibreOffice in the given format; empty without LibreOffice.
+fs::path office_tender(const fs::path& dir, const std::vector<std::string>& lines, const std::string& filter) {
     fs::create_directories(dir);
-    { std::ofstream(dir / "tender.fodt", std::ios::binary) << shapes_fodt(); }
-    const fs::path doc = vorla_test::soffice_convert(dir / "tender.fodt", "doc:MS Word 97", dir / "out");
+    { std::ofstream(dir / "tender.fodt", std::ios::binary) << shapes_fodt(lines); }
+    return vorla_test::soffice_convert(dir / "tender.fodt", filter, dir / "out");
+}
+
+TEST_F(FormBlanksCli, ShapesAsLibreOfficeWritesThemWithAndWithoutAnAgent) {
+    const fs::path doc = office_tender(env_.root() / "shapes", kShapes, "doc:MS Word 97");
     if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
     check(write(doc, kShapeChapters, Agent::Team, true), shape_expectations(true));
 }
 
 TEST_F(FormBlanksCli, WithoutAnAgentTheBlankStaysAndTheNoteNamesIt) {
-    const fs::path dir = env_.root() / "shapes";
-    fs::create_directories(dir);
-    { std::ofstream(dir / "tender.fodt", std::ios::binary) << shapes_fodt(); }
-    const fs::path docx = vorla_test::soffice_convert(dir / "tender.fodt", "docx:MS Word 2007 XML", dir / "out");
+    const fs::path docx = office_tender(env_.root() / "shapes", kShapes, "docx:MS Word 2007 XML");
     if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
     auto w = write(docx, kShapeChapters, Agent::None, false);
     check(w, shape_expectations(false));
     EXPECT_NE(w.warnings[1].find("法定代表人张三不能做自己的代理人"), std::string::npos) << w.warnings[1];
+}
+
+// A selection (比选) drawn the way other buyers draw their forms: the bidder
+// named 比选申请人, hints in square brackets, a label without its colon, blanks
+// drawn with tabs, numbered items after a colon, a subcontractor's table and a
+// small business declaration drawn without hints.
+const std::vector<std::string> kSelectionShapes = {
+    "第一章 比选邀请",
+    "项目名称：滨江物业服务比选项目",
+    "项目编号：BJ-BX-2026-08",
+    "1.采购人信息",
+    "名    称：滨江城市发展集团有限公司",
+    "第六章 比选申请文件格式",
+    "一、比选申请函",
+    "致：【采购人名称】",
+    "我方已认真研究了本项目（比选编号：__________）的比选文件，我方__________（比选申请人名称）愿意参加本项目比选。",
+    "4.如我方中选：（1）我方承诺在规定的期限内签订合同。",
+    "比选申请人：__________（盖章）",
+    "二、法定代表人身份证明书",
+    "__________（姓名）在__________（比选申请人名称）任__________职务，是__________（比选申请人名称）的法定代表人。",
+    "比选申请人名称__________（盖章）",
+    "三、授权委托书",
+    "本授权委托书声明：我[姓名]系[比选申请人名称]的法定代表人，现授权委托本单位在职职工__________（姓名）为我公司代理人，"
+    "以本公司的名义参加__________项目的比选活动。",
+    "代理人：\t\t\t性别：\t\t\t",
+    "比选申请人：（盖章）",
+    "四、拟分包项目情况表",
+    "|分包人名称||地址||",
+    "|法定代表人||电话||",
+    "五、中小企业声明函",
+    "本公司郑重声明，本公司参加__________的__________采购活动，服务全部由符合政策要求的中小企业承接。",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+const std::vector<std::string> kSelectionChapters = {"第一章 比选申请函", "第二章 法定代表人身份证明书", "第三章 授权委托书",
+                                                     "第四章 拟分包项目情况表", "第五章 中小企业声明函"};
+
+std::vector<Expect> selection_expectations(bool agent) {
+    const std::string name = "滨江物业服务比选项目";
+    return {
+        {{"致：滨江城市发展集团有限公司", "（比选编号：BJ-BX-2026-08）的比选文件，我方测试科技有限公司愿意参加本项目比选。",
+          "4.如我方中选：（1）我方承诺", "比选申请人：测试科技有限公司（盖章）"},
+         {"中选：_"},
+         {}},
+        {{"张三在测试科技有限公司任______职务，是测试科技有限公司的法定代表人。", "比选申请人名称　测试科技有限公司（盖章）"}, {}, {}},
+        {{"本授权委托书声明：我张三系测试科技有限公司的法定代表人，现授权委托本单位在职职工" +
+              std::string(agent ? "李四" : "______（姓名）") + "为我公司代理人，以本公司的名义参加" + name + "的比选活动。",
+          agent ? "代理人：李四" : "代理人：__________", "比选申请人：测试科技有限公司（盖章）"},
+         {"在职职工张三", "代理人：张三"},
+         {agent ? "已填入" : "授权代表没有填：项目班子里没有指派授权代表"}},
+        {{"<td>分包人名称</td><td></td>", "<td>地址</td><td></td>", "<td>法定代表人</td><td></td>"},
+         {"杭州市西湖区文三路100号", "<td>张三</td>"},
+         {}},
+        {{"本公司参加滨江城市发展集团有限公司的" + name + "采购活动"}, {}, {}},
+    };
+}
+
+TEST_F(FormBlanksCli, SelectionShapesAsLibreOfficeWritesThem) {
+    const fs::path doc = office_tender(env_.root() / "selection", kSelectionShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(doc, kSelectionChapters, Agent::Team, true), selection_expectations(true));
+}
+
+TEST_F(FormBlanksCli, SelectionShapesWithoutAnAgent) {
+    const fs::path docx = office_tender(env_.root() / "selection", kSelectionShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(docx, kSelectionChapters, Agent::None, false), selection_expectations(false));
 }
 
 // The published tenders: every blank whose value the project, the company or

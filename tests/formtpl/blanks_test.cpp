@@ -141,6 +141,13 @@ TEST(FormBlanks, OtherProcurementsShapes) {
         {"法定代表人__________（签字）", "法定代表人" + kSix + "（签字）"},
         // A line drawn from its first blank keeps it when nothing fills it.
         {"______（姓名）为我方联系人", kSix + "（姓名）为我方联系人"},
+        // The small business declaration drawn without hints: the buyer, then its project.
+        {"本公司参加______的______采购活动，服务全部由符合政策要求的中小企业承接。",
+         "本公司参加乙医院的实验设备采购项目采购活动，服务全部由符合政策要求的中小企业承接。"},
+        // A colon that leads into numbered items asks for nothing.
+        {"4.如我方中标：（1）我方承诺在收到中标通知书后签订合同。", "4.如我方中标：（1）我方承诺在收到中标通知书后签订合同。"},
+        // After another party's name on the line, the address is that party's.
+        {"分包人名称：______地址：______", "分包人名称：" + kTen + kWide + "地址：" + kTen},
     };
     const auto ctx = full();
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
@@ -149,6 +156,28 @@ TEST(FormBlanks, OtherProcurementsShapes) {
     EXPECT_EQ(t.table_rows({{"比选申请人名称", "", "比选编号", ""}, {"磋商申请人（盖章）", ""}}),
               "<tr><td>比选申请人名称</td><td>甲科技有限公司</td><td>比选编号</td><td>ZJ-2026-07</td></tr>"
               "<tr><td>磋商申请人（盖章）</td><td>甲科技有限公司</td></tr>");
+}
+
+// Forms and tables of another party (a subcontractor, a maker) ask for its
+// details: only words that name the bidder take the company's values there.
+TEST(FormBlanks, AnotherPartysDetailsAreNotTheBidders) {
+    const auto ctx = full();
+    formtpl::FormFiller sub(ctx, "拟分包项目情况表");
+    EXPECT_EQ(sub.table_rows({{"分包人名称", "", "地址", ""}, {"法定代表人", "", "电话", ""}}),
+              "<tr><td>分包人名称</td><td></td><td>地址</td><td></td></tr>"
+              "<tr><td>法定代表人</td><td></td><td>电话</td><td></td></tr>");
+    formtpl::FormFiller deal(ctx, "分包意向协议");
+    EXPECT_EQ(deal.line("甲方：______（投标人名称）"), "甲方：甲科技有限公司");
+    EXPECT_EQ(deal.line("法定代表人：______　　地址：______"), "法定代表人：" + kTen + kWide + "地址：" + kTen);
+    EXPECT_EQ(deal.line("______（姓名）系______（单位名称）的法定代表人"),
+              kSix + "（姓名）系" + kSix + "（单位名称）的法定代表人");
+    // A maker's table inside the bidder's own form; the bidder's row still fills.
+    formtpl::FormFiller own(ctx, "货物说明一览表");
+    EXPECT_EQ(own.table_rows({{"生产厂家", "", "地址", ""}, {"投标人名称", "", "", ""}}),
+              "<tr><td>生产厂家</td><td></td><td>地址</td><td></td></tr>"
+              "<tr><td>投标人名称</td><td>甲科技有限公司</td><td></td><td></td></tr>");
+    // And the next table of the form is the bidder's again.
+    EXPECT_EQ(own.table_rows({{"地址", ""}}), "<tr><td>地址</td><td>杭州市西湖区文三路100号</td></tr>");
 }
 
 // A sentence a PDF page wrapped goes on into the next line: the words before a
@@ -164,10 +193,15 @@ TEST(FormBlanks, WrappedSentencesAreReadAcrossTheBreak) {
          "工李四以我方的名义参加实验设备采购项目的投标活动"},
         {{"本人系本单位法定代表人，特此授权下列人员代表我方办理本项目投标事宜，被授权人为本单位在职员", "工______（姓名）"},
          "工李四"},
+        {{"本公司郑重声明，根据《政府采购促进中小企业发展管理办法》的规定，本公司参加",
+          "______的______采购活动，服务全部由符合政策要求的中小企业承接。"},
+         "乙医院的实验设备采购项目采购活动，服务全部由符合政策要求的中小企业承接。"},
         // A sentence ended, a short line, a new item: nothing carries.
         {{"现授权委托本单位在职职工李四办理本项目投标的一切事宜。", "______（姓名）为我方联系人"}, kSix + "（姓名）为我方联系人"},
         {{"现授权委托本单位在职职", "工______（姓名）"}, "工" + kSix + "（姓名）"},
         {{"我方就本项目作出以下声明并授权委托下列人员办理投标事务的全部", "1.______（姓名）为联系人"}, "1." + kSix + "（姓名）为联系人"},
+        // A label the line above ends with took its value there: the blank the page moved down goes.
+        {{"我方已仔细研究了实验设备采购项目（项目编号：", "__________）的磋商文件的全部内容"}, "）的磋商文件的全部内容"},
     };
     const auto ctx = full();
     for (const auto& c : cases) {

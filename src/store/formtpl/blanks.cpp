@@ -124,6 +124,31 @@ bool is_bidder_word(std::string_view key) {
     return false;
 }
 
+// A label naming a party that is not the bidder ("分包人名称", "制造商", "联合体成员单位").
+bool names_other_party(std::string_view key) {
+    return util::contains_any(key, kOtherParties) &&
+           (util::contains_any(key, {"名称", "全称", "单位"}) || ends_with_any(key, {"人", "商", "方", "厂", "家"}));
+}
+
+// Where another party's details are asked for (a subcontracting or a joint
+// form, a maker's table), its address, people and names are not the bidder's:
+// only words that name the bidder ask for the company's values there.
+BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_party) {
+    if (!other_party || util::contains_any(words, kBidderWords)) return m;
+    switch (m) {
+        case M::CompanyName:
+        case M::CreditCode:
+        case M::Address:
+        case M::LegalRep:
+        case M::LegalPost:
+        case M::Agent:
+        case M::AgentPost:
+        case M::AgentId:
+        case M::PersonDetail: return M::Other;
+        default: return m;
+    }
+}
+
 // The meaning of one hint word, such as 投标人名称 or 法定代表人姓名; `name`
 // for a bare 姓名 (whose person the words around decide), `post` for 职务.
 struct HintPart {
@@ -375,6 +400,9 @@ M gap_by_context(std::string_view before, std::string_view after) {
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
     if (names_legal_after(after)) return M::LegalRep;
+    // "本公司参加____的____采购活动": the buyer, then its project.
+    if (clause.ends_with("参加") && after.starts_with("的采购活动")) return M::Purchaser;
+    if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
     if (grants_authority(clause) &&
         starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
                                 "同志为", "先生为", "女士为", "同志作为", "同志代表"}))
@@ -443,6 +471,20 @@ struct Seg {
     M gap_after = M::Other;  // meaning of the blank that ends it
     bool gap_recorded = false;
 };
+
+// An item's number in brackets ("（1）", "(2)", "（一）").
+bool item_number(std::string_view note) {
+    const std::string bare = bare_note(note);
+    const std::size_t n = util::utf8_length(bare);
+    if (n == 0 || n > 3) return false;
+    for (std::size_t i = 0; i < bare.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(bare, i);
+        if (!(c >= U'0' && c <= U'9') && !util::contains(std::string_view("一二三四五六七八九十"), bare.substr(at, i - at)))
+            return false;
+    }
+    return true;
+}
 
 bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
 bool begins_with_bracket(std::string_view s) { return s.starts_with("(") || s.starts_with("（"); }
@@ -530,6 +572,7 @@ BlankMeaning label_meaning(std::string_view label) {
 
 FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ctx_(ctx) {
     const std::string t = util::remove_white_space(form_title);
+    other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !util::contains_any(t, kBidderWords);
     legal_certificate_ = util::contains_any(t, kLegalWords) && util::contains_any(t, {"证明", "身份"}) &&
                          !util::contains_any(t, {"授权", "委托"});
 }
@@ -605,6 +648,10 @@ struct LineFill {
     std::vector<Piece> ps;
     std::string line;         // the form's text of the line, blanks left out
     bool legal_line = false;  // the line speaks of "…的法定代表人"
+    bool other_here = false;    // a label of this line named another party
+    bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_; }
+    bool label_above = false;   // the line above ended with a label and no blank drawn, its value written there
+    bool label_at_end = false;  // this line ends so
 
     // The words around a place of the line: a window of them, enough for a
     // clause and its context words, so a long line costs no more per blank.
@@ -652,6 +699,7 @@ struct LineFill {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
                     else if (clause.ends_with("参加")) m = M::Purchaser;
                 }
+                m = for_the_bidder(m, bare_note(p.text), other_party());
                 if (is_person(m)) person = m;
                 rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
@@ -722,7 +770,9 @@ struct LineFill {
         if (ps.size() >= 2 && ps[0].kind == Kind::Text && !ends_with_colon(ps[0].text) && ps[1].kind == Kind::Gap &&
             (ps.size() == 2 || (ps.size() == 3 && ps[2].kind == Kind::Note && seal_note(ps[2].text) &&
                                 !util::contains(ps[2].text, "签")))) {
-            const M m = has_text_mark(ps[0].text) || util::utf8_length(ps[0].text) > 12 ? M::Other : label_meaning(ps[0].text);
+            const M m = has_text_mark(ps[0].text) || util::utf8_length(ps[0].text) > 12
+                            ? M::Other
+                            : for_the_bidder(label_meaning(ps[0].text), ps[0].text, other_party());
             if (m == M::CompanyName || m == M::ProjectName || m == M::ProjectCode || m == M::Address || m == M::CreditCode ||
                 m == M::Purchaser || m == M::Agency) {
                 auto r = f.resolve(m);
@@ -734,16 +784,16 @@ struct LineFill {
                 return;
             }
         }
-        for (std::size_t i = 1; i + 1 < ps.size(); ++i) {
+        // A blank at the line's head stands in a sentence only when the line above goes on into it.
+        for (std::size_t i = carried.empty() || ends_with_colon(carried) ? 1 : 0; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
             if (g.kind != Kind::Gap) continue;
-            const Piece& prev = ps[i - 1];
             const Piece& next = ps[i + 1];
-            if (prev.kind == Kind::Text && ends_with_colon(prev.text)) continue;  // a label's blank
+            if (i > 0 && ps[i - 1].kind == Kind::Text && ends_with_colon(ps[i - 1].text)) continue;  // a label's blank
             if (next.kind != Kind::Text) continue;
             const std::string before = before_of(g.at);
             const std::string after = after_of(g.at);
-            g.gap_meaning = gap_by_context(before, after);
+            g.gap_meaning = for_the_bidder(gap_by_context(before, after), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
             auto r = f.resolve(g.gap_meaning);
             f.record(before, "", "", r);
@@ -819,7 +869,9 @@ struct LineFill {
         if (M p = person_of_label(key, f.legal_certificate_); p != M::Other && !is_post_key(key) &&
                                                               m != M::AgentPost && m != M::LegalPost)
             f.persons_here_.push_back(p);
-        return m;
+        // "分包人名称：____　地址：____": what follows on the line is the other party's.
+        if (names_other_party(key)) other_here = true;
+        return for_the_bidder(m, key, other_party());
     }
 
     // Step 3: labels and the blanks left, segment by segment.
@@ -847,8 +899,11 @@ struct LineFill {
             return util::join(words, " ");
         }
 
-        // A line drawn from its first blank ("______（姓名）为…") keeps that blank.
-        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && util::contains(ps.front().text, "_")
+        // A line drawn from its first blank ("______（姓名）为…") keeps that blank,
+        // unless it is the blank of the label the line above ends with, written there
+        // ("（项目编号：" / "____）的…" as a page wrapped it).
+        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && util::contains(ps.front().text, "_") &&
+                                  !label_above
                               ? std::string(kSixBlanks)
                               : std::string();
         std::size_t posts = 0;
@@ -873,6 +928,8 @@ struct LineFill {
                     if (has) out += r.value;
                     else if (opens_date(next->out)) {
                         // "日期： 年 月 日": the date is written by hand, no line drawn
+                    } else if (next->opens_with_note && item_number(next->first_note)) {
+                        // "如我方中标：（1）我方承诺…": the colon leads into the items
                     } else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note) {
                         out += kTenBlanks;
                         underscores = true;
@@ -883,6 +940,7 @@ struct LineFill {
                 } else if (has) {
                     out += r.value;
                     f.record(before_of(seg.end_at), "", name, r);
+                    label_at_end = ps.back().kind != Kind::Gap;
                 } else {
                     std::string_view before = drop_colons(seg.tail);
                     bool introduces = util::contains_any(before, {"，", "。", "《"});
@@ -896,6 +954,7 @@ struct LineFill {
                     if (!introduces) {
                         out += kTenBlanks;
                         f.record(before_of(seg.end_at), "", name, r);
+                        label_at_end = ps.back().kind != Kind::Gap;
                     }
                 }
             } else if (next) {
@@ -956,12 +1015,14 @@ std::string FormFiller::line(std::string_view text) {
         lf.line += p.text;
     }
     if (!opens_item(lf.line)) lf.carried = carry_;
+    lf.label_above = label_at_end_;
     lf.legal_line = util::contains(lf.line, "的法定代表人");
     lf.hints();
     lf.context();
     std::string out = lf.write();
     if (!persons_here_.empty()) persons_above_ = std::move(persons_here_);
     persons_here_.clear();
+    label_at_end_ = lf.label_at_end;
     // The end of a wrapped line, kept for the words before the next line's first blanks.
     carry_.clear();
     if (wrapped_line(lf.line)) {
@@ -973,9 +1034,12 @@ std::string FormFiller::line(std::string_view text) {
 }
 
 std::string FormFiller::cell(std::string_view text) {
-    carry_.clear();  // no sentence goes on from a paragraph into a table, nor from cell to cell
+    // No sentence goes on from a paragraph into a table, nor from cell to cell.
+    carry_.clear();
+    label_at_end_ = false;
     std::string out = line(text);
     carry_.clear();
+    label_at_end_ = false;
     return out;
 }
 
@@ -988,7 +1052,7 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
         }
         if (i + 1 < cells.size() && cells[i + 1].empty()) {
             const std::string label(drop_colons(cells[i]));
-            const M m = label_meaning(label);
+            const M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
             auto r = resolve(m);
             if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
                 out[i + 1] = r.value;
@@ -1007,6 +1071,17 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
 
 std::string FormFiller::table_rows(const std::vector<std::vector<std::string>>& rows) {
     if (rows.empty()) return {};
+    // A table that names another party ("分包人名称", "制造商名称") asks for its details, not the bidder's.
+    other_party_table_ = false;
+    for (const auto& row : rows)
+        for (const auto& c : row)
+            other_party_table_ = other_party_table_ || names_other_party(without_notes(util::remove_white_space(c)));
+    std::string html = table_rows_filled(rows);
+    other_party_table_ = false;
+    return html;
+}
+
+std::string FormFiller::table_rows_filled(const std::vector<std::vector<std::string>>& rows) {
     std::string html = table_row(rows[0]);
     if (rows.size() < 2) return html;
     // A header row naming the bidder's columns: its first data row takes them.
@@ -1018,7 +1093,7 @@ std::string FormFiller::table_rows(const std::vector<std::vector<std::string>>& 
     if (named >= 3 && named == head.size()) {
         for (std::size_t c = 0; c < head.size() && c < first.size(); ++c) {
             if (!first[c].empty()) continue;
-            const M m = label_meaning(head[c]);
+            const M m = for_the_bidder(label_meaning(head[c]), head[c], other_party_table_ || other_party_form_);
             if (m == M::Price) {
                 record(head[c], "", util::remove_white_space(without_notes(head[c])), resolve(m));
                 continue;

@@ -99,12 +99,16 @@ private:
     };
     Resolved resolve(BlankMeaning m) const;
     std::string cell(std::string_view text);  // one table cell: a line of its own
+    std::string table_rows_filled(const std::vector<std::vector<std::string>>& rows);
     void record(std::string before, std::string hint, std::string label, const Resolved& r);
 
     const FormContext& ctx_;
     bool legal_certificate_ = false;  // the form certifies the legal representative
+    bool other_party_form_ = false;   // the form is another party's (拟分包项目情况表, 制造商授权书)
+    bool other_party_table_ = false;  // the table being filled names another party
     std::vector<BlankMeaning> persons_above_, persons_here_;
     std::string carry_;  // the end of the line before when the page wrapped it in mid-sentence
+    bool label_at_end_ = false;  // the line before ended with a label, its blank written there
     std::vector<FormBlank> blanks_;
 
     friend struct LineFill;
