@@ -176,6 +176,18 @@ std::vector<Case> cases() {
                     {"开标一览表", FormKind::Price, {"投标总价"}, {}}},
                    {"第1章 开标一览表"},
                    {"我方承诺", "免费上门维修", "定期回访"}});
+    // Numbered volumes over forms numbered again: the price volume's forms in the price list.
+    out.push_back({{"numbered-volumes",
+                    {h("第六章 投标文件格式"), p("一、商务文件"), p("（一）投标函"), p("致：__________"),
+                     p("1.我方已仔细研究了招标文件的全部内容。"), p("（二）授权委托书"), p("兹授权__________为我方代表。"),
+                     p("二、报价文件"), p("（一）开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}),
+                     p("（二）分项报价表"), table({{"序号", "设备名称", "单价（元）"}, {"", "", ""}})}},
+                   {{"投标函", FormKind::Business, {"仔细研究"}, {"兹授权"}},
+                    {"授权委托书", FormKind::Business, {"兹授权"}, {"报价文件", "投标总价"}},
+                    {"开标一览表", FormKind::Price, {"投标总价"}, {"设备名称"}},
+                    {"分项报价表", FormKind::Price, {"设备名称"}, {}}},
+                   {"第1章 开标一览表", "第2章 分项报价表"},
+                   {"商务文件", "报价文件"}});
     // A works tender's priced bill of quantities is a price form, listed with the price forms only.
     out.push_back({{"works-priced-list",
                     {h("第八章 投标文件格式"), p("一、投标函"), p("致：            "), p("1.我方已仔细研究了招标文件的全部内容。"),

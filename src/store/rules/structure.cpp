@@ -388,7 +388,7 @@ struct Tree {
             bool cross = (n.num.scheme == Scheme::Comma && num.scheme == Scheme::Dotted && num.values.size() == 1) ||
                          (n.num.scheme == Scheme::Dotted && n.num.values.size() == 1 && num.scheme == Scheme::Comma);
             if (!same && !cross) continue;
-            if (num.scheme == Scheme::Dotted && same) {
+            if ((num.scheme == Scheme::Dotted || num.scheme == Scheme::Attachment) && same) {  // "5.7.1", "附件1-2"
                 if (n.num.values.size() != num.values.size()) continue;
                 if (!std::equal(num.values.begin(), num.values.end() - 1, n.num.values.begin())) continue;
             }
@@ -407,11 +407,11 @@ struct Tree {
         return best;
     }
 
-    // The open dotted node whose number this one extends ("5.7" for "5.7.1").
+    // The open node of the scheme whose number this one extends ("5.7" for "5.7.1", "附件1" for "附件1-2").
     int dotted_parent(const Numbering& num) const {
         for (std::size_t k = stack.size(); k-- > 1;) {
             const Node& n = nodes[static_cast<std::size_t>(stack[k])];
-            if (n.kind != NodeKind::Numbered || n.num.scheme != Scheme::Dotted) continue;
+            if (n.kind != NodeKind::Numbered || n.num.scheme != num.scheme) continue;
             if (n.num.values.size() < num.values.size() &&
                 std::equal(n.num.values.begin(), n.num.values.end(), num.values.begin()))
                 return stack[k];
@@ -458,14 +458,31 @@ struct Tree {
         const int t = top();
         const Node& tn = nodes[static_cast<std::size_t>(t)];
         const int s = sibling_of(num, at);
-        // The first item under a list head is its child, unless it goes on with a run above the head.
-        if (tn.kind == NodeKind::Head && tn.children.empty() && (s < 0 || num.value() == 1)) {
+        // The first item under a list head is its child, unless it goes on with a run above the head; an
+        // attachment is no item of a list.
+        if (tn.kind == NodeKind::Head && tn.children.empty() && (s < 0 || num.value() == 1) &&
+            !(num.scheme == Scheme::Attachment && num.values.size() > 1)) {
             push(NodeKind::Numbered, at, t);
             return;
         }
         if (s >= 0) {
             push(NodeKind::Numbered, at, nodes[static_cast<std::size_t>(s)].parent);
             return;
+        }
+        if (num.scheme == Scheme::Attachment && num.values.size() > 1) {
+            if (int p = dotted_parent(num); p >= 0) {
+                push(NodeKind::Numbered, at, p);
+                return;
+            }
+            // "附件 2－1" after "附件1" with no "附件2" written: beside the attachment before.
+            for (std::size_t k = 1; k < stack.size(); ++k) {
+                const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+                if (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Attachment && !n.num.values.empty() &&
+                    n.num.values.front() < num.values.front()) {
+                    push(NodeKind::Numbered, at, n.parent);
+                    return;
+                }
+            }
         }
         if (num.scheme == Scheme::Dotted && num.values.size() > 1) {
             if (int p = dotted_parent(num); p >= 0) {
@@ -490,7 +507,8 @@ struct Tree {
                 bool closes = num.scheme == Scheme::Section
                                   ? !chapter_rank(p)
                                   : (p.kind == NodeKind::Head || p.kind == NodeKind::Named ||
-                                     (p.kind == NodeKind::Numbered && item_level(p.num.scheme)));
+                                     (p.kind == NodeKind::Numbered && item_level(p.num.scheme)) ||
+                                     (p.num.scheme == Scheme::Attachment && p.num.values.size() > num.values.size()));
                 if (!closes || p.kind == NodeKind::Part) break;
                 parent = p.parent;
             }
@@ -609,6 +627,12 @@ struct Tree {
     }
 };
 
+// The name of a volume of the response: "商务文件", "报价部分", "技术标".
+bool volume_title(std::string_view c) {
+    return chars(c) <= 12 && !form_word_end(c) &&
+           (ends_with_any(c, {"文件", "部分"}) || (c.ends_with("标") && chars(c) >= 3 && util::contains_any(c, {"商务", "技术", "经济", "资信", "报价"})));
+}
+
 bool has_attachments(const TenderStructure& st, const Node& n) {
     for (int c : n.children)
         if (st.nodes[static_cast<std::size_t>(c)].num.scheme == Scheme::Attachment) return true;
@@ -620,7 +644,13 @@ bool has_attachments(const TenderStructure& st, const Node& n) {
 // "1. 投标函" …; never a form's own "1.投标函格式" over the numbered lines of its body).
 bool is_group(const TenderStructure& st, const Node& n) {
     if (n.kind == NodeKind::Part) return true;
-    if (n.num.scheme == Scheme::Attachment) return false;
+    // An attachment over its numbered parts, with no words of its own before them ("附件1 商务文件" / "附件1-1 投标函").
+    if (n.num.scheme == Scheme::Attachment)
+        return !n.children.empty() && st.nodes[static_cast<std::size_t>(n.children.front())].block <= n.title_end &&
+               std::all_of(n.children.begin(), n.children.end(), [&](int c) {
+                   const Node& k = st.nodes[static_cast<std::size_t>(c)];
+                   return k.num.scheme == Scheme::Attachment && k.num.values.size() > n.num.values.size();
+               });
     // Over attachments, with no words of its own before them (a form's own text before "附件一" makes it a form).
     if (has_attachments(st, n) && !n.children.empty() &&
         st.nodes[static_cast<std::size_t>(n.children.front())].block <= n.title_end)
@@ -632,18 +662,22 @@ bool is_group(const TenderStructure& st, const Node& n) {
     });
     if (!headed) return false;
     // A part or section of the format chapter over forms ("第一部分 商务文件" / "1. 投标函" …): its numbered
-    // children are names, not a form's sentences.
-    if (n.num.scheme == Scheme::Chapter || n.num.scheme == Scheme::Section) {
+    // children are names, not a form's sentences. A numbered heading naming a volume ("一、商务文件" /
+    // "（一）投标函" …) is one when its children are forms' names, never a form's list of enclosures
+    // ("六、资格证明文件" / "（一）营业执照副本复印件").
+    std::string_view t = util::trim_ws(n.title);
+    const bool part = n.num.scheme == Scheme::Chapter || n.num.scheme == Scheme::Section;
+    if (part || volume_title(compact(t))) {
         std::size_t named = 0, numbered = 0;
         for (int c : n.children) {
             const Node& k = st.nodes[static_cast<std::size_t>(c)];
             if (k.kind != NodeKind::Numbered) continue;
             ++numbered;
-            named += heading_like(st.blocks[k.block], 30) && !ends_with_any(util::trim_ws(k.title), {"：", ":"});
+            named += heading_like(st.blocks[k.block], 30) && !ends_with_any(util::trim_ws(k.title), {"：", ":"}) &&
+                     (part || form_word_end(compact(k.title)));
         }
         if (numbered > 0 && named * 2 > numbered) return true;
     }
-    std::string_view t = util::trim_ws(n.title);
     if (ends_with_any(t, {"：", ":"})) return true;
     std::string c = compact(t);
     return ends_with_any(c, {"文件格式", "表式", "部分"}) && chars(c) <= 20;

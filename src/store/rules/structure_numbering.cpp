@@ -208,16 +208,17 @@ Numbering read_numbering(std::string_view text) {
             after.skip_blanks();
             if (after.at < text.size() && !short_title(text.substr(after.at))) return none;
         }
-        Cursor sub = c;  // "附件1-2"
+        std::vector<int> values{*v};
+        Cursor sub = c;  // "附件1-2": the second part of the first
         sub.skip_blanks();
         if (sub.take_if(U"-－—")) {
             sub.skip_blanks();
-            if (take_digits(sub, 2)) c = sub;
+            if (auto part = take_digits(sub, 2); part && *part > 0) values.push_back(*part), c = sub;
         }
         if (is_digit(c.peek())) return none;
         c.skip_blanks();
         c.take_if(U"：:、.．");
-        return done(Scheme::Attachment, {*v}, c, from);
+        return done(Scheme::Attachment, std::move(values), c, from);
     }
 
     if (first == U'（' || first == U'(') {
