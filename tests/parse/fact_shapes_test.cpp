@@ -182,6 +182,12 @@ std::vector<Case> cases() {
              P("四、比选保证金") + P("比选保证金：人民币壹万伍仟元（15000元），须以转账方式缴纳。"),
          {{"projectCode", "HTJT-BX-2026-05"}, {"purchaser", "某某交通集团有限公司"}, {"bidDeadline", "2026-03-27T14:30:00"},
           {"openTime", "2026-03-27T14:30:00"}, {"depositYuan", "15000"}}},
+        {"a bidding's labels",
+         P("某某市人民医院医疗设备采购项目竞价公告") + P("竞价编号：JJ-2026-088") + P("二、拦标价：人民币58万元") +
+             P("三、竞价截止时间：2026年5月6日10:00") + P("四、竞标保证金：人民币伍仟元整") +
+             P("五、开标时间：投标截止时间同一时间"),
+         {{"projectCode", "JJ-2026-088"}, {"priceCapYuan", "580000"}, {"bidDeadline", "2026-05-06T10:00:00"},
+          {"depositYuan", "5000"}, {"openTime", "2026-05-06T10:00:00"}}},
         {"a consultation's deposit", P("四 磋商保证金") + P("磋商保证金：人民币玖仟元整（¥9000.00），须于响应文件提交截止时间前到达指定账户。"),
          {{"depositYuan", "9000"}}},
         {"a deadline in Chinese numerals and a deposit in words before a comma",

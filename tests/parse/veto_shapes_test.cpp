@@ -1,7 +1,8 @@
 // Veto and invalid-bid lists in the shapes of buyers who do not write a
 // tender's numbered list: a selection whose list head stands over a ruled
 // table of its items (with or without a number column, with a header row
-// that names the columns), items numbered three levels deep whose text starts
+// that names the columns), items that carry no number (lines under the head,
+// a one-column table a PDF gives as lines), items numbered three levels deep whose text starts
 // with a word that also measures ("5.7.5 项目负责人…"), and sentences that void
 // a response in the words of consultations and selections ("…作无效处理",
 // "…作否决处理"), next to their denied forms. Each case is written by
@@ -58,6 +59,18 @@ std::vector<Case> cases() {
            p("四、评分标准"), p("评分表如下："), table({{"评分项目", "分值"}, {"服务方案", "30"}, {"价格", "10"}})}},
          {{"按无效响应处理", "未按磋商文件要求签署、盖章"}, {"按无效响应处理", "首次报价超过最高限价"}},
          {"审查内容", "服务方案", "评分项目"}},
+        // Items without numbers: lines under the head (bullets lost), and a one-column table, which a PDF gives as lines.
+        {{"unnumbered-items",
+          {p("二、无效投标"), p("投标文件存在下列情形之一的，其投标无效："), p("投标文件未按招标文件要求签署、盖章的；"),
+           p("投标人不具备招标文件规定的资格要求的；"), p("投标报价超过最高限价的。"), p("评审结束后，采购人在指定媒体公布结果。"),
+           p("三、无效响应"), p("响应文件有下列情形之一的，按无效响应处理："),
+           table({{"响应文件未按磋商文件要求密封的"}, {"首次报价超过采购预算的"}}), p("四、评分标准")}},
+         {{"其投标无效", "未按招标文件要求签署、盖章"},
+          {"其投标无效", "不具备招标文件规定的资格要求"},
+          {"其投标无效", "投标报价超过最高限价"},
+          {"按无效响应处理", "未按磋商文件要求密封"},
+          {"按无效响应处理", "首次报价超过采购预算"}},
+         {"评审结束后", "评分标准"}},
         // Items three levels deep under a long head, one starting with 项目.
         {{"deep-items",
           {p("5.评标程序"), p("5.7 投标文件有下列情形之一的，经评标委员会评审认定后，应当否决其投标，不再进入后续评审："),

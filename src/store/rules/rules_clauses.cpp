@@ -234,6 +234,31 @@ struct Scan {
         return invalidity_of_head(b.text);
     }
 
+    // A list head over items that carry no number (a buyer's bullets lost, a one-column table a PDF
+    // gives as lines): the paragraphs right under it that each end like a clause ("…的；", "…的。").
+    std::size_t plain_items_after(std::size_t block) const {
+        std::size_t k = block + 1;
+        for (; k < st.blocks.size() && k - block <= 60; ++k) {
+            const auto& b = st.blocks[k];
+            if (b.table_row || b.contents || b.node >= 0 || b.num.scheme != sx::Scheme::None || fewer_chars_than(b.text, 4) ||
+                !fewer_chars_than(b.text, 201))
+                break;
+            std::string_view t = util::trim_ws(b.text);
+            for (std::string_view end : {"；", ";", "。", "，", ","})
+                if (t.ends_with(end)) t.remove_suffix(end.size());
+            if (!t.ends_with("的")) break;
+        }
+        return k - block - 1;
+    }
+
+    std::optional<std::pair<const Keyword*, std::string>> plain_veto_head(std::size_t block) const {
+        const auto& b = st.blocks[block];
+        if (b.table_row || !has_list_word(b.text) || (b.node >= 0 && !sx::list_items(st, b.node).empty())) return std::nullopt;
+        std::string_view t = util::trim_ws(b.text);
+        if ((!t.ends_with("：") && !t.ends_with(":")) || plain_items_after(block) < 2) return std::nullopt;
+        return invalidity_of_head(b.text);
+    }
+
     std::optional<std::pair<const Keyword*, std::string>> invalidity_of_head(std::string_view text) const {
         std::string compact = without_white_space(text);
         if (sheet_invalidity(compact)) return std::nullopt;
@@ -362,6 +387,19 @@ struct Scan {
             if (auto head = table_veto_head(b)) {
                 used[b] = true;
                 table_list(b, head_text(blk.text), head->first, head->second);
+                continue;
+            }
+            if (auto head = plain_veto_head(b)) {
+                used[b] = true;
+                std::string head_words = head_text(blk.text);
+                for (std::size_t k = b + 1, n = plain_items_after(b); k <= b + n && !full(); ++k) {
+                    used[k] = true;
+                    const std::string& text = st.blocks[k].text;
+                    if (!clause_rejection(text).empty()) continue;
+                    const Keyword* own = find_keyword(without_white_space(text));
+                    emit(own ? *own : *head->first, own ? std::string_view(own->word) : std::string_view(head->second),
+                         head_words + "：" + text, sx::block_quote(st, k), st.blocks[k].page, head_words);
+                }
                 continue;
             }
             if (blk.cells > 1) {

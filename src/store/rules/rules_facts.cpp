@@ -28,10 +28,11 @@ struct KeyPattern {
 // tried in turn while it has no value on the page. The labels carry the words of
 // every way of buying, not only a tender's: a consultation's 磋商保证金, a
 // negotiation's 谈判保证金, an inquiry's 询价编号 / 询价单位 / 报价截止时间, a
-// selection's 比选人 / 比选编号 / 比选申请文件开启时间.
+// selection's 比选人 / 比选编号 / 比选申请文件开启时间, a bidding's 竞价截止时间 /
+// 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re((?:开标|开启)(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?:项目|招标|采购|标段|包|询价|比选|磋商|谈判|竞价)编\s*号(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
@@ -51,8 +52,8 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"priceCapYuan",
-     R"re((?:最高限价|招标控制价|最高投标限价|控制价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
-    {"depositYuan", R"re((?:投标|响应|磋商|谈判|比选|询价|报价|竞价)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
+     R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
+    {"depositYuan", R"re((?:投标|响应|磋商|谈判|比选|询价|报价|竞价|竞标)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
      R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
@@ -91,11 +92,12 @@ bool ends_sentence(std::string_view s) {
     return c == U'。' || c == U'！' || c == U'；' || c == U'!' || c == U';';
 }
 
-// "开标时间：同投标文件递交截止时间": the opening is the deadline, whatever it reads.
+// "开标时间：同投标文件递交截止时间", "…与投标截止时间相同", "投标截止时间同一时间": the
+// opening is the deadline, whatever it reads.
 bool same_as_deadline(std::string_view candidate) {
     std::string_view t = util::trim_ws(candidate);
-    if (!(t.starts_with("同") || t.starts_with("与") || t.starts_with("即")) || !ts::contains(t, "截止") || ts::chars(t) > 24)
-        return false;
+    bool same = t.starts_with("同") || t.starts_with("与") || t.starts_with("即") || t.ends_with("同一时间") || t.ends_with("相同");
+    if (!same || !ts::contains(t, "截止") || ts::chars(t) > 24) return false;
     // "同投标截止时间后30分钟" is another time.
     for (std::string_view w : {"后", "前", "分钟", "小时", "延"})
         if (ts::contains(t, w)) return false;
