@@ -88,7 +88,8 @@ const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋
 // bidder is the 比选申请人; 询价人 runs an inquiry).
 const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
                                                                      "业主",   "比选人",   "询价人", "询价单位"};
-const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "授权代表", "委托代理人", "授权委托人",
+const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
+                                                                 "授权代理人", "委托代理人", "授权委托人",
                                                                  "被委托人", "代理人"};
 const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
@@ -171,6 +172,14 @@ HintPart hint_word(std::string_view w) {
             s.resize(s.size() - seal.size());
             break;
         }
+    // "供应商法定代表人姓名", "投标人授权代表姓名": the bidder's own people, named with the bidder's word.
+    for (auto w : kBidderWords) {
+        const std::string_view rest = without_kind(s);
+        if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kLegalWords)) s = std::string(rest.substr(w.size()));
+        else if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kAgentWords)) s = std::string(rest.substr(w.size()));
+        else continue;
+        break;
+    }
     if (s.empty()) return {};
     if (s == "姓名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
@@ -199,8 +208,10 @@ HintPart hint_word(std::string_view w) {
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
-    if (s == "统一社会信用代码") return {M::CreditCode};
-    if (stem({"", "单位", "公司", "注册", "通讯", "法定", "投标人", "供应商"}, {"地址"})) return {M::Address};
+    if (s == "统一社会信用代码" || s == "社会信用代码") return {M::CreditCode};
+    if (stem({"", "单位", "公司", "注册", "通讯", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册"},
+             {"地址"}))
+        return {M::Address};
     if (stem_of(without_kind(s), kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
         return {M::CompanyName};
     return {};
@@ -386,7 +397,7 @@ bool names_legal_after(std::string_view after) {
 M person_by_context(std::string_view clause, std::string_view after, bool legal_line) {
     if (names_legal_after(after)) return M::LegalRep;
     // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）".
-    if (ends_with_any(clause, {"被授权人", "授权代表", "委托代理人", "代理人"})) return M::Agent;
+    if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人"})) return M::Agent;
     if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
     if (legal_line) return M::LegalRep;
@@ -452,7 +463,7 @@ M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
 
 // The person a label names, for the posts written under or after it.
 M person_of_label(std::string_view key, bool legal_certificate) {
-    if (util::contains_any(key, {"被授权人", "授权代表", "委托代理人", "代理人", "被委托人"})) return M::Agent;
+    if (util::contains_any(key, {"被授权人", "授权代表", "全权代表", "委托代理人", "代理人", "被委托人"})) return M::Agent;
     if (util::contains_any(key, kLegalWords)) return M::LegalRep;
     if (key == "姓名" && legal_certificate) return M::LegalRep;
     return M::Other;
@@ -542,14 +553,15 @@ BlankMeaning label_meaning(std::string_view label) {
     if (bare.empty()) return M::Other;
     const std::string key = without_notes(bare);
     if (util::contains_any(key, kOtherParties)) return M::Other;
-    // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") is the company.
-    if (is_bidder_word(key) && seal_note(bare)) return M::CompanyName;
+    // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") or its full name
+    // ("投标人（全称）") is the company.
+    if (is_bidder_word(key) && (seal_note(bare) || util::contains_any(bare, {"全称", "名称"}))) return M::CompanyName;
     // Signatures are the bidder's own; a company name with a signature note is still filled.
     if (util::contains(key, "签")) return M::Signature;
     if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
     if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号"})) return M::ProjectCode;
-    if (util::contains(bare, "统一社会信用代码")) return M::CreditCode;
+    if (util::contains(bare, "社会信用代码")) return M::CreditCode;
     if (util::contains_any(key, {"身份证", "证件号"}))
         return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
     if (util::contains_any(bare, kLegalWords)) {
