@@ -282,6 +282,33 @@ TEST(ResponseForms, QuotedShapesAsWordAndPdf) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// The volume of a form by its name and the part it stands in.
+TEST(ResponseForms, VolumeOfEachForm) {
+    struct Row {
+        const char* title;
+        const char* section;
+        FormKind kind;
+    };
+    const Row rows[] = {
+        {"投标函", "", FormKind::Business},
+        {"开标一览表（报价表）", "", FormKind::Price},
+        {"分项报价明细表", "商务文件", FormKind::Price},
+        {"已标价工程量清单", "", FormKind::Price},
+        {"工程量清单", "", FormKind::Price},
+        {"投标报价函", "报价文件", FormKind::Price},
+        {"投标函", "经济标", FormKind::Price},
+        {"投标函", "价格文件部分", FormKind::Price},
+        {"投标函", "商务报价表式", FormKind::Business},
+        {"法定代表人身份证明", "资格文件部分", FormKind::Qualification},
+        {"施工组织设计", "", FormKind::Technical},
+        {"设计方案说明", "技术文件", FormKind::Technical},
+        {"质疑函范本", "", FormKind::Complaint},
+        {"商务技术文件目录", "", FormKind::Pointer},
+        {"投标人须知", "", FormKind::Pointer},
+    };
+    for (const auto& r : rows) EXPECT_EQ(formtpl::form_kind(r.title, r.section), r.kind) << r.title << " / " << r.section;
+}
+
 #include <nlohmann/json.hpp>
 
 #include "store/formtpl/form.hpp"

@@ -442,3 +442,36 @@ TEST(TenderStructure, OneFilterForVetoItems) {
     ASSERT_FALSE(parsed->notes.empty());
     EXPECT_NE(parsed->notes.back().find("3 条"), std::string::npos) << parsed->notes.back();
 }
+
+TEST(TenderStructure, TitlesThatNameTheBidsFormat) {
+    struct Row {
+        const char* title;
+        bool names;
+    };
+    const Row rows[] = {
+        {"投标文件格式", true},
+        {"投标文件组成及格式", true},
+        {"响应文件格式及要求", true},
+        {"投标文件的格式", true},
+        {"投标文件（格式）", true},
+        {"投标文件格式（附件）", true},
+        {"附件（投标文件模板）", true},
+        {"应提交的有关格式范例", true},
+        {"响应文件组成与格式", true},
+        {"投标文件格式和要求", true},
+        {"投标书格式", true},
+        {"磋商响应文件格式", true},
+        {"投标文件参考格式", true},
+        {"投标文件格式样本", true},
+        {"投标文件样本", true},
+        {"比选申请文件格式", true},
+        {"报价文件格式", true},
+        {"附件：投标文件格式", true},
+        {"投标文件格式 39", false},
+        {"投标文件格式中规定的各类表格均须填写完整", false},
+        {"投标人须知", false},
+        {"合同格式", false},
+        {"评标办法", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(st::names_bid_format(r.title), r.names) << r.title;
+}

@@ -300,7 +300,10 @@ FormKind form_kind(std::string_view title, std::string_view section) {
     bool price_words = util::contains_any(c, {"报价", "价格", "开标一览表", "标价", "工程量清单"});
     if (util::contains(c, "开标一览表") || (price_words && ends_with_any(c, {"表", "单", "清单", "明细"})))
         return FormKind::Price;
-    if (util::contains(g, "报价") && !util::contains_any(g, {"商务", "技术", "资格", "资信"})) return FormKind::Price;
+    // The price volume, by whatever name ("报价文件", "经济标", "价格文件").
+    if (util::contains_any(g, {"报价", "经济标", "经济文件", "经济部分", "价格文件", "价格部分"}) &&
+        !util::contains_any(g, {"商务", "技术", "资格", "资信"}))
+        return FormKind::Price;
     if (util::contains(g, "资格")) return FormKind::Qualification;
     if (technical_title(c) || (util::contains(g, "技术") && !util::contains(g, "商务"))) return FormKind::Technical;
     return FormKind::Business;

@@ -992,7 +992,7 @@ TenderStructure assemble(Built built) {
     if (!st.format)
         for (const auto& b : st.blocks)
             if (b.num.scheme == Scheme::None && !longer_than(b.text, 30) &&
-                util::contains_any(b.text, {"格式", "模板", "范例", "范本", "样表", "样式", "表式"}) && names_bid_format(b.text)) {
+                util::contains_any(b.text, {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"}) && names_bid_format(b.text)) {
                 candidate = true;
                 break;
             }
@@ -1039,7 +1039,7 @@ bool names_bid_format(std::string_view title) {
     if (c.empty() || chars(c) > 30) return false;
     if (util::contains_any(c, {"，", "。", "；", ",", ";", "“", "”", "《", "》"})) return false;
     if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;
-    if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样表", "样式", "表式"})) return false;
+    if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"})) return false;
     if (!util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
                                 "询价"}))
         return false;
@@ -1048,7 +1048,7 @@ bool names_bid_format(std::string_view title) {
     // 完整") or a page number ("投标文件格式 39").
     auto ends_as_format = [](std::string_view t) {
         std::size_t at = std::string_view::npos, len = 0;
-        for (std::string_view w : {"格式", "模板", "范例", "范本", "样表", "样式", "表式"})
+        for (std::string_view w : {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"})
             if (std::size_t p = t.rfind(w); p != std::string_view::npos && (at == std::string_view::npos || p + w.size() > at + len))
                 at = p, len = w.size();
         if (at == std::string_view::npos) return false;
