@@ -8,7 +8,7 @@
 // vorla-cli on one fresh data folder the way a bid writer takes it: project,
 // tender file, parse against a model that finds nothing (the rule layer
 // shows), facts applied, outline suggested, the business and price documents
-// written chapter by chapter, the business bid exported as PDF. Graded against
+// written chapter by chapter, the business bid exported as PDF and as Word. Graded against
 // the key written with each tender (tests/support/outside_corpus.hpp):
 //   facts      the nine key facts right of those stated, wrong, and proposed where not stated
 //   veto / ★   the key's list items kept with their head, ★ / ▲ items kept; bad: a sentence that is
@@ -18,6 +18,8 @@
 //   blanks     the main forms' blanks filled with the right value, filled with a wrong one, and the
 //              forms written that stop before what follows them in the tender
 //   header     lines of the running header left in the text
+//   export     the exported files' text (pdftotext, word/document.xml): heading marks, underscores
+//              beside a filled value, the legal representative named as the agent
 // The table and the notes of every miss are printed once.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +68,9 @@ void BM_OutsideTenders(benchmark::State& state) {
     state.counters["veto_share"] = veto_of ? double(veto) / veto_of : 0;
     state.counters["forms_share"] = forms_of ? double(forms) / forms_of : 0;
     state.counters["blanks_share"] = blanks_of ? double(blanks) / blanks_of : 0;
+    int faults = 0;
+    for (const auto& r : rows) faults += r.export_faults;
+    state.counters["export_faults"] = faults;
 }
 BENCHMARK(BM_OutsideTenders)->Iterations(1)->Unit(benchmark::kSecond);
 

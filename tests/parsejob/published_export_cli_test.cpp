@@ -14,9 +14,9 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "support/command_env.hpp"
+#include "support/exported_text.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/shell.hpp"
 #include "support/tender_key.hpp"
@@ -30,83 +30,6 @@ using vorla_test::key_compact;
 const char* const kCompany = "测试科技有限公司";
 const char* const kLegal = "张三";
 const char* const kAgent = "李四";
-
-std::string unescape_xml(std::string s) {
-    for (auto [from, to] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
-                            {"&amp;", "&"}})
-        for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += std::strlen(to))
-            s.replace(at, std::strlen(from), to);
-    return s;
-}
-
-// The paragraphs of a .docx as Word shows them: the text of each w:p's runs;
-// a table cell's paragraphs are marked as such.
-struct Paragraph {
-    std::string text;
-    bool in_table = false;
-};
-std::vector<Paragraph> docx_paragraphs(const fs::path& docx) {
-    auto [rc, xml] = vorla_test::run_capture("unzip -p " + vorla_test::shell_quote(docx.string()) + " word/document.xml");
-    EXPECT_EQ(rc, 0) << docx;
-    static const std::regex piece(R"(<w:tbl[ >]|</w:tbl>|<w:p[ >][\s\S]*?</w:p>)"),
-        run(R"(<w:t(?: [^>]*)?>([^<]*)</w:t>|<w:tab/>)");
-    std::vector<Paragraph> out;
-    int tables = 0;
-    for (std::sregex_iterator p(xml.begin(), xml.end(), piece), end; p != end; ++p) {
-        const std::string body = p->str();
-        if (body.starts_with("<w:tbl")) ++tables;
-        else if (body.starts_with("</w:tbl")) --tables;
-        if (!body.starts_with("<w:p")) continue;
-        std::string text;
-        for (std::sregex_iterator r(body.begin(), body.end(), run); r != end; ++r) text += (*r)[1].matched ? (*r)[1].str() : "\t";
-        out.push_back({unescape_xml(text), tables > 0});
-    }
-    return out;
-}
-
-// The lines of pdftotext's reading of a PDF; with `layout`, a table's row stands on one line.
-std::vector<std::string> pdf_lines(const fs::path& pdf, bool layout = false) {
-    auto [rc, text] = vorla_test::run_capture(std::string("pdftotext -enc UTF-8 ") + (layout ? "-layout " : "") +
-                                              vorla_test::shell_quote(pdf.string()) + " -");
-    EXPECT_EQ(rc, 0) << pdf;
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// What is wrong in one exported file's text; each finding names its line.
-struct Findings {
-    std::vector<std::string> marks, underscores, agent;
-    std::size_t count() const { return marks.size() + underscores.size() + agent.size(); }
-};
-
-Findings inspect(const std::vector<std::string>& lines, const std::vector<std::string>& values) {
-    Findings f;
-    // A heading level's mark: "#" … "######" opening a line (after blanks) and followed by a blank or the text.
-    static const std::regex mark(R"(^\s*#{1,6}(\s|$|[^#0-9]))");
-    for (const auto& l : lines)
-        if (std::regex_search(l, mark) || l.find("# ") != std::string::npos) f.marks.push_back(l);
-    std::string all;
-    for (const auto& l : lines) all += key_compact(l);
-    for (const auto& v : values) {
-        const std::string c = key_compact(v);
-        for (std::size_t at = 0; (at = all.find(c, at)) != std::string::npos; at += c.size()) {
-            bool before = at > 0 && all[at - 1] == '_';
-            bool after = at + c.size() < all.size() && all[at + c.size()] == '_';
-            if (before || after)
-                f.underscores.push_back(all.substr(at >= 30 ? at - 30 : 0, c.size() + 60));
-        }
-    }
-    // The legal representative named where the agent stands.
-    for (const char* shape : {"在职职工张三", "授权张三为", "委托张三为", "被授权人姓名：张三", "被授权人：张三", "代理人：张三",
-                              "授权代表：张三", "受托人：张三"}) {
-        const std::string c = key_compact(shape);
-        for (std::size_t at = 0; (at = all.find(c, at)) != std::string::npos; at += c.size())
-            f.agent.push_back(all.substr(at >= 30 ? at - 30 : 0, c.size() + 60));
-    }
-    return f;
-}
 
 // A heading as the key names forms: its number ("6.", "（二）", "附件1：", "第三章") and a trailing 格式 left out.
 std::string form_heading(const std::string& line) {
@@ -230,14 +153,15 @@ TEST_F(PublishedExportCli, ExportedWordAndPdfCarryNoMarkNoUnderscoresBesideValue
             std::vector<std::string> chapters = s[type];
             // A heading is a paragraph outside the tables (Word), a line of its own beside the rows (PDF).
             std::vector<std::string> word, outside;
-            for (const auto& p : docx_paragraphs(docx)) {
+            for (const auto& p : vorla_test::docx_paragraphs(docx)) {
                 word.push_back(p.text);
                 if (!p.in_table) outside.push_back(p.text);
             }
             texts.emplace_back(std::string(type) + " Word", word);
-            texts.emplace_back(std::string(type) + " PDF", pdf_lines(pdf));
+            texts.emplace_back(std::string(type) + " PDF", vorla_test::pdf_lines(pdf));
+            ASSERT_FALSE(word.empty() || texts.back().second.empty()) << type << ": the exported files read empty";
             for (const auto& r : run_ons(outside, chapters, key->forms)) ADD_FAILURE() << type << " Word runs on into " << r;
-            for (const auto& r : run_ons(pdf_lines(pdf, true), chapters, key->forms))
+            for (const auto& r : run_ons(vorla_test::pdf_lines(pdf, true), chapters, key->forms))
                 ADD_FAILURE() << type << " PDF runs on into " << r;
         }
         if (dump) {
@@ -250,7 +174,7 @@ TEST_F(PublishedExportCli, ExportedWordAndPdfCarryNoMarkNoUnderscoresBesideValue
             for (const auto& [t, h] : e.forms) o << "\n== form " << t << "\n" << h << "\n";
         }
         for (const auto& [what, lines] : texts) {
-            auto f = inspect(lines, e.values);
+            auto f = vorla_test::inspect_export(lines, e.values, kLegal, what.ends_with("Word"));
             std::printf("%s %s: %zu lines, %zu marks, %zu underscores beside a value, %zu agent\n", file, what.c_str(),
                         lines.size(), f.marks.size(), f.underscores.size(), f.agent.size());
             for (const auto& m : f.marks) ADD_FAILURE() << what << " keeps a heading mark: " << m;

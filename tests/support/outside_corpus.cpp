@@ -14,6 +14,7 @@
 #include "store/rules/structure.hpp"
 #include "store/rules/tender_lines.hpp"
 #include "support/command_env.hpp"
+#include "support/exported_text.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/lo_tender.hpp"
 #include "support/shell.hpp"
@@ -344,8 +345,24 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
     }
     if (!s["business"].empty()) {
         auto pdf = env_.root() / (t.name + "-business.pdf");
+        auto docx = env_.root() / (t.name + "-business.docx");
         cli("bid_export_pdf", {{"projectId", project}, {"docType", "business"}, {"savePath", pdf.string()}, {"draft", true}});
-        row.exported = fs::exists(pdf) && fs::file_size(pdf) > 0;
+        cli("bid_export_word", {{"projectId", project}, {"docType", "business"}, {"savePath", docx.string()}, {"draft", true}});
+        row.exported = fs::exists(pdf) && fs::file_size(pdf) > 0 && fs::exists(docx) && fs::file_size(docx) > 0;
+        // The files as the buyer reads them: no heading mark, no underscores beside a value, the right agent.
+        std::vector<std::string> word;
+        for (const auto& p : docx_paragraphs(docx)) word.push_back(p.text);
+        std::vector<std::string> filled = {kBidder.at("company"), kBidder.at("legal"), kBidder.at("agent"),
+                                           kBidder.at("address"), kBidder.at("creditCode")};
+        for (const char* k : {"projectName", "projectCode"})
+            if (compact(t.fact(k)).size() >= 6) filled.push_back(t.fact(k));
+        for (const auto& [what, lines] : {std::pair{"Word", word}, std::pair{"PDF", pdf_lines(pdf)}}) {
+            auto f = inspect_export(lines, filled, kBidder.at("legal"), std::string_view(what) == "Word");
+            row.export_faults += static_cast<int>(f.count());
+            for (const auto& m : f.marks) row.notes.push_back(std::string(what) + " export keeps a heading mark: " + m);
+            for (const auto& u : f.underscores) row.notes.push_back(std::string(what) + " export, underscores beside a value: " + u);
+            for (const auto& a : f.agent) row.notes.push_back(std::string(what) + " export names the legal representative as agent: " + a);
+        }
     }
     return row;
 }
@@ -353,8 +370,8 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
 std::string outside_table(const std::vector<OutsideRow>& rows, bool notes) {
     std::ostringstream o;
     o << "\n| tender | facts right | wrong | not stated, proposed | veto kept | ★ kept | bad stored | forms listed | price forms"
-         " | junk | complaint listed | blanks right | blanks wrong | forms ending at end | header lines | exported |\n"
-         "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+         " | junk | complaint listed | blanks right | blanks wrong | forms ending at end | header lines | exported | export faults |\n"
+         "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
     OutsideRow t;
     int exported = 0;
     auto frac = [](int a, int b) { return std::to_string(a) + "/" + std::to_string(b); };
@@ -363,19 +380,20 @@ std::string outside_table(const std::vector<OutsideRow>& rows, bool notes) {
           << r.facts_wrong << " | " << frac(r.proposed, r.not_stated) << " | " << frac(r.veto, r.veto_of) << " | "
           << frac(r.star, r.star_of) << " | " << r.bad << " | " << frac(r.forms, r.forms_of) << " | " << frac(r.price, r.price_of)
           << " | " << r.junk << " | " << r.not_forms << " | " << frac(r.blanks_right, r.blanks) << " | " << r.blanks_wrong << " | "
-          << frac(r.forms_ended, r.forms_written) << " | " << r.header << " | " << (r.exported ? "yes" : "no") << " |\n";
+          << frac(r.forms_ended, r.forms_written) << " | " << r.header << " | " << (r.exported ? "yes" : "no") << " | "
+          << r.export_faults << " |\n";
         t.facts_right += r.facts_right, t.stated += r.stated, t.facts_wrong += r.facts_wrong, t.proposed += r.proposed;
         t.not_stated += r.not_stated, t.veto += r.veto, t.veto_of += r.veto_of, t.star += r.star, t.star_of += r.star_of;
         t.bad += r.bad, t.forms += r.forms, t.forms_of += r.forms_of, t.price += r.price, t.price_of += r.price_of;
         t.junk += r.junk, t.not_forms += r.not_forms, t.blanks_right += r.blanks_right, t.blanks += r.blanks;
         t.blanks_wrong += r.blanks_wrong, t.forms_ended += r.forms_ended, t.forms_written += r.forms_written;
-        t.header += r.header, exported += r.exported;
+        t.header += r.header, exported += r.exported, t.export_faults += r.export_faults;
     }
     o << "| **total** | " << frac(t.facts_right, t.stated) << " | " << t.facts_wrong << " | " << frac(t.proposed, t.not_stated)
       << " | " << frac(t.veto, t.veto_of) << " | " << frac(t.star, t.star_of) << " | " << t.bad << " | "
       << frac(t.forms, t.forms_of) << " | " << frac(t.price, t.price_of) << " | " << t.junk << " | " << t.not_forms << " | "
       << frac(t.blanks_right, t.blanks) << " | " << t.blanks_wrong << " | " << frac(t.forms_ended, t.forms_written) << " | "
-      << t.header << " | " << exported << "/" << rows.size() << " |\n";
+      << t.header << " | " << exported << "/" << rows.size() << " | " << t.export_faults << " |\n";
     if (notes)
         for (const auto& r : rows) {
             if (r.notes.empty()) continue;

@@ -76,7 +76,8 @@ struct OutsideRow {
     int veto = 0, veto_of = 0, bad = 0, star = 0, star_of = 0;
     int forms = 0, forms_of = 0, price = 0, price_of = 0, junk = 0, not_forms = 0;
     int blanks = 0, blanks_right = 0, blanks_wrong = 0, forms_written = 0, forms_ended = 0, header = 0;
-    bool exported = false;
+    bool exported = false;  // the business bid exported as PDF and as Word
+    int export_faults = 0;  // heading marks, underscores beside a value, the legal representative as agent, in either file
     std::vector<std::string> notes;  // every miss, for a look by eye
 };
 
@@ -86,7 +87,7 @@ class OutsideRoad {
 public:
     OutsideRoad(CommandEnv& env, test_support::FakeModelServer& srv, std::string cli);
     // Project, tender file, parse, facts applied, outline suggested, the business and price
-    // documents written chapter by chapter, the business bid exported as PDF.
+    // documents written chapter by chapter, the business bid exported as PDF and as Word and read back.
     OutsideRow grade(const OutsideTender& t, const std::filesystem::path& file);
 
 private:
