@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VORLA_COPY_HEAP 0
@@ -207,7 +208,11 @@ inline size_t block_size(Chunk* ch, const void* p) {
     SizeClass& k = g_heap.classes[c];
     void* p = k.free;
     if (!p) return fresh_block(c, n);
-    k.free = *static_cast<void**>(p);
+    void* next = *static_cast<void**>(p);
+    k.free = next;
+    // The next block of the class is read on the next call: its link is fetched
+    // now (a freed block is often out of the cache; the load stalled here).
+    __builtin_prefetch(next);
     ++g_heap.in_use;
     return p;
 }
@@ -280,7 +285,11 @@ void* calloc(size_t n, size_t size) noexcept {
         errno = ENOMEM;
         return nullptr;
     }
-    if (bytes <= telka_desktop_lib::copy_heap::kLargestBlock && t_serves) return std::memset(small_block(bytes), 0, bytes);
+    if (bytes <= telka_desktop_lib::copy_heap::kLargestBlock && t_serves) {
+        // glibc's block when no chunk can be had, and then perhaps none at all
+        void* p = small_block(bytes);
+        return p ? std::memset(p, 0, bytes) : nullptr;
+    }
     return __libc_calloc(n, size);
 }
 
@@ -321,6 +330,50 @@ size_t malloc_usable_size(void* p) noexcept {
 }
 
 }  // extern "C"
+
+// The ordinary forms of new and delete are the program's own too (exported
+// like malloc): PDFium's C++ objects, about 800,000 of them for a 60-page
+// tender, went through libstdc++'s operator new and its sized delete, each a
+// further call and a PLT hop before malloc or free. The aligned forms stay
+// libstdc++'s (aligned_alloc and free; free tells glibc's blocks apart).
+namespace {
+
+[[gnu::noinline]] void* new_block_slow(std::size_t n) {
+    for (;;) {
+        if (void* p = malloc(n)) return p;
+        std::new_handler h = std::get_new_handler();
+        if (!h) throw std::bad_alloc();
+        h();
+    }
+}
+
+inline void* new_block(std::size_t n) {
+    if (n <= telka_desktop_lib::copy_heap::kLargestBlock && t_serves) {
+        if (void* p = small_block(n)) return p;
+    }
+    return new_block_slow(n);
+}
+
+inline void* new_block_nothrow(std::size_t n) noexcept {
+    try {
+        return new_block(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return new_block(n); }
+void* operator new[](std::size_t n) { return new_block(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return new_block_nothrow(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return new_block_nothrow(n); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
 
 #endif  // VORLA_COPY_HEAP
 

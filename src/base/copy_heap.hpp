@@ -8,8 +8,9 @@
 // 4 MiB chunks this copy maps itself, with no lock and no merging; larger
 // blocks, and every block the process had before, stay glibc's (free() hands
 // them back to it). The program links the allocation entry points (malloc,
-// free, calloc, realloc, reallocarray, malloc_usable_size); they forward to
-// glibc in every process that never started the heap, so the program itself
+// free, calloc, realloc, reallocarray, malloc_usable_size, and the plain,
+// array and nothrow forms of operator new and delete); they forward to glibc
+// in every process that never started the heap, so the program itself
 // allocates as before. The sanitizer builds keep glibc's (their allocator is
 // the sanitizer's).
 //

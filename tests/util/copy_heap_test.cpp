@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,17 @@ std::string in_copy(const std::function<void(std::string& failed)>& work,
 
 void expect(bool ok, const char* what, std::string& failed) {
     if (!ok) failed += std::string(what) + "; ";
+}
+
+// The sized delete PDFium's objects go by (a compiler without sized
+// deallocation, clang before 19, declares only the plain one).
+void sized_delete(void* p, size_t n) {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, n);
+#else
+    (void)n;
+    ::operator delete(p);
+#endif
 }
 
 bool heap_compiled_in() {
@@ -118,6 +130,50 @@ TEST(CopyHeap, SmallBlocksComeFromTheCopysHeapAndAreReused) {
                   std::free(big);
               },
                       [&] { before = std::malloc(48); }),
+              "");
+}
+
+TEST(CopyHeap, NewAndDeleteTakeTheHeapsBlocksAndKeepTheirMeaning) {
+    void* mine = ::operator new(100);  // the program itself: glibc's
+    EXPECT_FALSE(ch::owns(mine));
+    sized_delete(mine, 100);
+    if (!heap_compiled_in()) GTEST_SKIP() << "sanitizer build: the sanitizer's new stays";
+    EXPECT_EQ(in_copy([](std::string& failed) {
+                  const size_t in_use = ch::stats().blocks_in_use;
+                  void* a = ::operator new(100);
+                  void* b = ::operator new[](3000);
+                  expect(ch::owns(a) && ch::owns(b), "new and new[] from the heap", failed);
+                  expect(ch::stats().blocks_in_use == in_use + 2, "counted", failed);
+                  std::memset(a, 1, 100);
+                  std::memset(b, 2, 3000);
+                  const auto at = reinterpret_cast<uintptr_t>(a);
+                  sized_delete(a, 100);  // as PDFium's objects go
+                  ::operator delete[](b);
+                  expect(ch::stats().blocks_in_use == in_use, "both back", failed);
+                  a = ::operator new(97);
+                  expect(reinterpret_cast<uintptr_t>(a) == at, "a deleted block is the next one handed out", failed);
+                  ::operator delete(a);
+                  void* big = ::operator new(ch::kLargestBlock + 1);
+                  expect(!ch::owns(big), "a large one is glibc's", failed);
+                  ::operator delete(big);
+                  // Past what can be had: nothrow gives null, the plain form asks the
+                  // handler, then throws.
+                  volatile size_t huge = SIZE_MAX / 2;
+                  expect(::operator new(huge, std::nothrow) == nullptr, "nothrow new gives null", failed);
+                  expect(::operator new[](huge, std::nothrow) == nullptr, "nothrow new[] gives null", failed);
+                  static int asked = 0;
+                  std::set_new_handler([] {
+                      ++asked;
+                      std::set_new_handler(nullptr);
+                  });
+                  bool threw = false;
+                  try {
+                      ::operator delete(::operator new(huge));
+                  } catch (const std::bad_alloc&) {
+                      threw = true;
+                  }
+                  expect(threw && asked == 1, "new asks the handler, then throws bad_alloc", failed);
+              }),
               "");
 }
 

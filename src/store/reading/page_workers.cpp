@@ -284,6 +284,10 @@ int copies_end(const std::vector<pid_t>& copies) {
             }
         }
         if (!lead.run()) code = 2;
+        // The lead ends with _exit, which gives its memory back whole: closing the
+        // document first (every page dictionary, font and stream freed one by one)
+        // would only cost time.
+        (void)opened.value().release();
     } catch (...) {
         code = thrown_exit(std::current_exception());
     }
