@@ -1,5 +1,6 @@
 #include "base/work_dirs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ std::string sys_text(int e) { return std::strerror(e); }
 
 fs::path temp_base(std::error_code& ec) { return fs::temp_directory_path(ec); }
 
-bool has_work_prefix(const std::string& name) {
+bool has_work_prefix(std::string_view name) {
     for (const auto& p : work_dir_prefixes())
         if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) return true;
     return false;
@@ -81,35 +82,48 @@ void remove_owned_temp_dir(const fs::path& dir) {
     held().erase(it);
 }
 
+void each_name_in(const fs::path& dir, const std::function<void(std::string_view)>& fn) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        fn(name);
+    }
+    ::closedir(d);
+}
+
 std::size_t sweep_stale_work_dirs(const fs::path& temp) {
     std::error_code ec;
     fs::path base = temp.empty() ? temp_base(ec) : temp;
     if (ec) return 0;
+    std::vector<fs::path> candidates;
+    each_name_in(base, [&](std::string_view name) {
+        if (has_work_prefix(name)) candidates.push_back(base / name);
+    });
     std::size_t removed = 0;
     const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!has_work_prefix(name)) continue;
+    for (const fs::path& path : candidates) {
         struct stat st {};
         // Never follow a link planted under a work folder's name.
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
         {
             std::lock_guard lk(g_mu);
-            if (held().count(it->path().string())) continue;  // ours, in use
+            if (held().count(path.string())) continue;  // ours, in use
         }
         std::error_code mec;
         bool stale = false;
-        if (fs::exists(it->path() / kOwnerMark, mec)) {
-            int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fs::exists(path / kOwnerMark, mec)) {
+            int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) continue;
             stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             ::close(fd);
         } else {
-            auto touched = fs::last_write_time(it->path(), mec);
+            auto touched = fs::last_write_time(path, mec);
             stale = !mec && now - touched > std::chrono::hours(1);
         }
         if (!stale) continue;
-        fs::remove_all(it->path(), mec);
+        fs::remove_all(path, mec);
         if (!mec) ++removed;
     }
     return removed;

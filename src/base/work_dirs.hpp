@@ -8,7 +8,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.hpp"
@@ -37,6 +39,13 @@ public:
 private:
     fs::path dir_;
 };
+
+// Calls `fn` with the name of every entry of `dir` ("." and ".." left out), in
+// the order the system gives them; nothing when it cannot be read. For sweeps
+// of the shared temp folder at every start: it can hold thousands of other
+// programs' entries, and a directory_iterator makes a path of each (about 3,000
+// instructions an entry); a sweep makes paths of the names it wants only.
+void each_name_in(const fs::path& dir, const std::function<void(std::string_view)>& fn);
 
 // The prefixes of the work folders the program makes in the temp folder.
 const std::vector<std::string>& work_dir_prefixes();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/work_dirs.hpp"
 #include "store/reading/doc_convert.hpp"
 #include "store/reading/toc_refresh.hpp"
 
@@ -140,17 +141,18 @@ std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir) {
     const fs::path base = dir.empty() ? fs::path("/tmp") : dir;
     const std::string mine = "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
     std::size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(mine, 0) != 0) continue;
-        const std::string rest = name.substr(mine.size());
-        if (rest.rfind("vorla_", 0) != 0 && rest.rfind("SingleOfficeIPC_", 0) != 0) continue;
+    std::vector<fs::path> candidates;
+    lib::each_name_in(base, [&](std::string_view name) {
+        if (name.substr(0, mine.size()) != mine) return;
+        const std::string_view rest = name.substr(mine.size());
+        if (rest.substr(0, 6) == "vorla_" || rest.substr(0, 16) == "SingleOfficeIPC_") candidates.push_back(base / name);
+    });
+    for (const fs::path& entry : candidates) {
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const std::string path = it->path().string();
+        const std::string path = entry.string();
         if (path.size() >= sizeof addr.sun_path) continue;
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -158,7 +160,7 @@ std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir) {
         bool dead = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
         ::close(fd);
         std::error_code rec;
-        if (dead && fs::remove(it->path(), rec)) ++removed;
+        if (dead && fs::remove(entry, rec)) ++removed;
     }
     return removed;
 }
