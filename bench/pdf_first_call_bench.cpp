@@ -7,14 +7,16 @@
 //
 //   1. t01, a 60-page tender made by Word (../shared/fixtures/tenders/t01.pdf),
 //      as it comes and pinned to one processor (the goal: at most 0.6x
-//      pdftotext's wall time, and at most 1.0x its processor time on one core).
+//      pdftotext's wall time, and at most 1.0x its processor time on one core;
+//      each the median of the rounds' ratios, printed on a "goal" line).
 //   2. A 2,000-page tender of 100 sections, each written on its own by
 //      bench/cid_pdf_maker.py (four CJK TrueType faces in turn) and joined with
 //      qpdf, so every section embeds font subsets of its own, as a tender bound
 //      together from separately exported parts does: the peak resident memory
 //      of the whole process tree (the lead reader and its copies together),
 //      sampled every 5 ms, as the sum of the processes' resident sizes and of
-//      their proportional sizes (shared pages counted once); goal at most 400 MB.
+//      their proportional sizes (shared pages counted once); goal at most 400 MB
+//      (judged on the largest sum of resident sizes of the rounds).
 //      The same pages collated (every page from another section) show the
 //      memory bound where no reader can keep to a few fonts.
 //
@@ -171,7 +173,15 @@ void rounds(std::vector<Reader>& readers, int n, int cpu, bool sample) {
     }
 }
 
-void print(const char* title, std::vector<Reader>& readers, bool memory) {
+// What the goals are judged on, for "this build": medians of the per-round
+// ratios to pdftotext of the same round, and the tree's peak memory.
+struct Figures {
+    double wall_x = 0, cpu_x = 0, rss_med = 0, rss_max = 0, pss_med = 0;
+    int runs = 0, failed = 0;
+};
+
+Figures print(const char* title, std::vector<Reader>& readers, bool memory) {
+    Figures ours;
     std::printf("\n%s (load average %s)\n", title, load_average().c_str());
     std::printf("%-24s %23s %23s %9s %9s", "reader", "wall s min/med/max", "cpu s min/med/max", "wall x", "cpu x");
     if (memory) std::printf(" %22s %9s %5s", "tree RSS MiB med/max", "PSS med", "procs");
@@ -199,7 +209,19 @@ void print(const char* title, std::vector<Reader>& readers, bool memory) {
             std::printf(" %10.1f/%10.1f %9.1f %5d", median(rss), *std::max_element(rss.begin(), rss.end()), median(pss), procs);
         if (failed) std::printf("  (%d failed)", failed);
         std::printf("\n");
+        if (&rd == &readers[std::min<size_t>(1, readers.size() - 1)]) {
+            ours = {median(rw), median(rc), median(rss), *std::max_element(rss.begin(), rss.end()), median(pss),
+                    static_cast<int>(rd.runs.size()), failed};
+        }
     }
+    return ours;
+}
+
+// One goal's line: the figure, the goal and whether it is met.
+void goal(const char* what, double value, const char* unit, double limit, const Figures& f) {
+    const bool met = f.failed == 0 && value <= limit;
+    std::printf("goal  %-52s %8.2f%s  (at most %.2f%s, %d runs%s): %s\n", what, value, unit, limit, unit, f.runs,
+                f.failed ? ", some failed" : "", met ? "met" : "NOT met");
 }
 
 // The 2,000-page tender of 100 separately written sections.
@@ -285,7 +307,7 @@ int main() {
         }
         auto rs = readers_for(t01, n);
         rounds(rs, n, -1, false);
-        print("t01 (60 pages, Word), first call", rs, false);
+        const Figures free_run = print("t01 (60 pages, Word), first call", rs, false);
         // The last processor this process may use (the first takes more of the
         // machine's interrupts), or PDF_BENCH_CPU.
         cpu_set_t set;
@@ -299,7 +321,10 @@ int main() {
         auto pinned = readers_for(t01, n);
         rounds(pinned, n, cpu, false);
         std::string title = "t01 pinned to processor " + std::to_string(cpu);
-        print(title.c_str(), pinned, false);
+        const Figures one_core = print(title.c_str(), pinned, false);
+        std::printf("\n");
+        goal("t01 first call, wall time / pdftotext -layout", free_run.wall_x, "x", 0.6, free_run);
+        goal("t01 on one processor, processor time / pdftotext's", one_core.cpu_x, "x", 1.0, one_core);
     }
     if (!only || std::string(only) == "fonts") {
         fs::path dir = env.root() / "sections";
@@ -313,8 +338,14 @@ int main() {
             const int m = std::max(3, n / 2);
             auto rs = readers_for(pdf, m);
             rounds(rs, m, -1, true);
-            print(collate ? "2,000 pages, 100 font sets, pages collated" : "2,000 pages in 100 sections of their own font sets",
-                  rs, true);
+            const Figures f = print(collate ? "2,000 pages, 100 font sets, pages collated"
+                                            : "2,000 pages in 100 sections of their own font sets",
+                                    rs, true);
+            // The goal is in MB (10^6 bytes); the table is in MiB. The sum of the
+            // resident sizes counts pages the readers share once per reader.
+            goal(collate ? "2,000 pages collated: peak resident, whole tree (max)"
+                         : "2,000 pages in sections: peak resident, whole tree (max)",
+                 f.rss_max * 1.048576, " MB", 400, f);
         }
     }
     return 0;
