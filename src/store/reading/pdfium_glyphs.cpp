@@ -50,6 +50,7 @@ constexpr FT_Int32 kPlainNoScale = FT_LOAD_NO_SCALE;
 constexpr FT_Int32 kNoScaleNoGlobalAdvance = FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
 
 std::mutex g_mu;
+
 std::vector<std::unique_ptr<FaceTable>> g_faces;  // under g_mu; a document has a few faces
 FaceTable* g_last = nullptr;                      // under g_mu: the face asked for last
 size_t g_entries = 0;                             // under g_mu
@@ -63,7 +64,9 @@ FaceTable* table_of(FT_Face face, bool create) {
     g_faces.push_back(std::make_unique<FaceTable>(face));
     return g_last = g_faces.back().get();
 }
-std::atomic<uint64_t> g_hits{0}, g_misses{0};
+// Under g_mu, which every load that counts holds already (an atomic add was a
+// further locked instruction on each of the ~65,000 loads of a 60-page tender).
+uint64_t g_hits = 0, g_misses = 0;
 
 // The executable code of the watched library: only its calls are answered here.
 std::atomic<uintptr_t> g_code_lo{0}, g_code_hi{0};
@@ -167,9 +170,9 @@ void watch_library(void* handle, const void* function_in_library) {
 
 Stats stats() {
     Stats s;
-    s.hits = g_hits.load();
-    s.misses = g_misses.load();
     std::lock_guard lk(g_mu);
+    s.hits = g_hits;
+    s.misses = g_misses;
     s.entries = g_entries;
     return s;
 }
@@ -209,7 +212,7 @@ extern "C" __attribute__((visibility("default"))) FT_Error FT_Load_Glyph(FT_Face
 #if FREETYPE_MAJOR > 2 || (FREETYPE_MAJOR == 2 && FREETYPE_MINOR >= 10)
                 slot->glyph_index = glyph_index;
 #endif
-                g::g_hits.fetch_add(1, std::memory_order_relaxed);
+                ++g::g_hits;
                 return FT_Err_Ok;
             }
         }
@@ -221,7 +224,7 @@ extern "C" __attribute__((visibility("default"))) FT_Error FT_Load_Glyph(FT_Face
     const FT_GlyphSlot slot = face->glyph;
     if (g::table_of(face, true)->glyphs.insert(key, g::Kept{slot->metrics, slot->linearHoriAdvance, slot->linearVertAdvance, slot->advance})) {
         ++g::g_entries;
-        g::g_misses.fetch_add(1, std::memory_order_relaxed);
+        ++g::g_misses;
     }
     return e;
 }
