@@ -188,6 +188,8 @@ std::vector<Case> cases() {
              P("五、开标时间：投标截止时间同一时间"),
          {{"projectCode", "JJ-2026-088"}, {"priceCapYuan", "580000"}, {"bidDeadline", "2026-05-06T10:00:00"},
           {"depositYuan", "5000"}, {"openTime", "2026-05-06T10:00:00"}}},
+        {"an amount in words after 为", notice + P("本项目招标控制价为人民币壹佰玖拾陆万元整。"),
+         {{"priceCapYuan", "1960000"}}},
         {"a consultation's deposit", P("四 磋商保证金") + P("磋商保证金：人民币玖仟元整（¥9000.00），须于响应文件提交截止时间前到达指定账户。"),
          {{"depositYuan", "9000"}}},
         {"a deadline in Chinese numerals and a deposit in words before a comma",
@@ -290,4 +292,10 @@ TEST(FactShapes, ValueSteps) {
         {"，按贰万元计取", false},
     };
     for (const auto& [text, sound] : amounts) EXPECT_EQ(rules::amount_belongs_to_label(text), sound) << text;
+    const std::pair<const char*, std::optional<std::string>> money[] = {
+        {"壹佰玖拾陆万元整", "1960000"},
+        {"人民币贰拾伍万元整（¥250,000.00）", "250000"},
+        {"合同金额的5%", std::nullopt},
+    };
+    for (const auto& [text, want] : money) EXPECT_EQ(rules::normalize_fact_value(ValueKind::Money, text), want) << text;
 }

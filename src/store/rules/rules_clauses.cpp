@@ -148,14 +148,15 @@ std::string quote_window(std::string_view text, std::string_view keyword) {
 
 
 // A head's word of invalidity when the keyword table has none ("投标文件将被视为无效：",
-// "应按照无效响应文件处理：", "…其投标书无效："): 无效 / 否决 not of an award, a contract, a sheet.
+// "应按照无效响应文件处理：", "…其投标书无效：", "…其投标将被拒绝："): 无效 / 否决 / 拒绝 not
+// of an award, a contract, a sheet, nor a refusal denied ("不得拒绝", "无权拒绝").
 std::optional<std::string> head_invalidity(std::string_view compact) {
-    for (std::string_view w : {"无效", "否决"}) {
+    for (std::string_view w : {"无效", "否决", "拒绝"}) {
         for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
             std::string_view before = compact.substr(0, at);
             bool other = false;
             for (std::string_view o : {"中标", "成交", "合同", "结果", "打分表", "评分表", "评分", "得分", "该项", "通知书", "保函", "授权",
-                                       "备份投标文件"})
+                                       "备份投标文件", "不得", "不能", "无权", "不应"})
                 other = other || before.ends_with(o);
             if (!other && !negated_at(compact, at)) return std::string(w);
         }

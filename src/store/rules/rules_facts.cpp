@@ -343,9 +343,13 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") return std::nullopt;
     }
     // A table row's gap ("投标截止时间 | 2026 …") may have taken the value's first
-    // digits: the value then starts at the first digit after the label.
+    // digits, the label's gap the first words of an amount in words ("招标控制价为人民币壹佰
+    // 玖拾陆万元整" leaves "玖拾陆万元整"): the value then starts where they do.
     if (field->kind != ValueKind::Text) {
         std::size_t digit = label.find_first_of("0123456789");
+        if (field->kind == ValueKind::Money)
+            for (std::string_view w : {"人民币", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"})
+                digit = std::min(digit, label.find(w));
         if (digit != std::string_view::npos) {
             std::string_view from_digit = text.substr(m.start() + digit, g_end - m.start() - digit);
             std::size_t stop = std::min({from_digit.find("。"), from_digit.find("；"), from_digit.find(';')});
