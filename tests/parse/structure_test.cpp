@@ -225,6 +225,13 @@ std::vector<Case> cases() {
                      h("第七部分 投标文件格式"), p("一、投标函"), p("致：__________"), p("二、授权委托书"), p("兹授权__________为我方代表。"),
                      p("三、开标一览表"), {"", 0, false, {{"项目名称", "投标总价（元）"}, {"", ""}}}}},
                    {{"投标函", "授权委托书", "开标一览表"}, {}, {}, {}, {}}});
+    // Forms named by plain short lines, each after a page break (a Word file without heading styles gives no
+    // page breaks; the PDF does), the first form's numbered sentences its body; "特此证明" no form.
+    out.push_back({{"plain-form-lines",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), pb("投标函"), p("致：__________"),
+                     p("1.我方已仔细研究了招标文件的全部内容。"), p("2.我方承诺投标有效期为90天。"), pb("法定代表人身份证明"),
+                     p("投标人名称：__________"), p("特此证明"), pb("开标一览表"), {"", 0, false, {{"项目名称", "投标总价（元）"}, {"", ""}}}}},
+                   {{"投标函", "法定代表人身份证明", "开标一览表"}, {}, {}, {}, {}}});
     // Veto lists: a head of 28 characters and more, "5.7.1" items, heads ending "…将视为无效：", "…投标书无效：",
     // "…视为无效投标：", "出现下列情形之一的，…"; a ▲ heading with its clause under it; denied wording.
     out.push_back(

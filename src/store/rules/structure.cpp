@@ -308,9 +308,14 @@ bool form_word_end(std::string_view c) {
 
 // A paragraph of the format chapter without a number that names a form ("投标函", "法定代表人身份证明"):
 // a Word heading below the chapter's own heading's level, or a PDF page's first line.
-bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top) {
+// `loose`: any short line of its own counts (a Word file whose forms are bold lines, each after a page break the
+// reader does not give).
+bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool loose) {
     const bool heading = b.mark_level > 0 && b.mark_level > chapter_level;
-    if (b.num.scheme != Scheme::None || !(heading || page_top) || b.table_row || !heading_like(b, 30)) return false;
+    if (b.num.scheme != Scheme::None || !(heading || page_top || loose) || b.table_row || !heading_like(b, loose ? 20 : 30))
+        return false;
+    if (loose && (b.text.starts_with("特此") || util::contains_any(b.text, {"____", "（盖", "(盖", "签字", "签章"})))
+        return false;
     std::string c = compact(b.text);
     return !c.ends_with("：") && !c.ends_with(":") && form_word_end(c);
 }
@@ -332,6 +337,7 @@ struct Tree {
     std::size_t last_cue = 0;  // one past the block of the last restart cue
     bool titled;             // an unnumbered heading may name the format chapter
     bool paged;              // laid-out pages (PDF, OFD): a page top is a break the writer made
+    bool loose = false;      // every short line naming a form in the format chapter is a form's heading
     std::set<std::string> top_elsewhere;  // texts at the top of more than one page
 
     Tree(const std::vector<Block>& b, bool titled_heads, bool laid_out)
@@ -593,7 +599,8 @@ struct Tree {
                 last_cue = at + 1;
             } else if (in_format &&
                        named_form(b, blocks[nodes[static_cast<std::size_t>(format_top)].block].mark_level,
-                                  paged && at > 0 && blocks[at - 1].page != b.page && !top_elsewhere.count(compact(b.text))) &&
+                                  paged && at > 0 && blocks[at - 1].page != b.page && !top_elsewhere.count(compact(b.text)),
+                                  loose) &&
                        !repeats_open_form(b)) {
                 made = push(NodeKind::Named, at, named_parent());
             } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
@@ -975,8 +982,9 @@ TenderStructure assemble(Built built) {
     const bool paged = built.paged;
     st.blocks = build_blocks(built);
     mark_contents(st.blocks);
-    auto run = [&](bool titled) {
+    auto run = [&](bool titled, bool loose) {
         Tree t(st.blocks, titled, paged);
+        t.loose = loose;
         t.build();
         for (std::size_t i = 0; i < st.blocks.size(); ++i) {
             st.blocks[i].owner = t.owner[i];
@@ -986,7 +994,7 @@ TenderStructure assemble(Built built) {
         st.nodes = std::move(t.nodes);
     };
     st.lines = std::move(built.lines);
-    run(false);
+    run(false, false);
     st.format = find_format(st, paged);
     bool candidate = false;  // a short unnumbered paragraph that may name the format
     if (!st.format)
@@ -997,8 +1005,28 @@ TenderStructure assemble(Built built) {
                 break;
             }
     if (candidate) {  // no numbered heading names the format: an unnumbered one does
-        run(true);
+        run(true, false);
         st.format = find_format(st, paged);
+    }
+    // A format chapter none of whose forms is named like a form ("投标函" / "1.我方已仔细研究…" in a Word file
+    // without heading styles): its forms are the short lines of their own that name one.
+    auto named_like_forms = [](const std::optional<FormatChapter>& f) {
+        std::size_t n = 0;
+        if (f)
+            for (const auto& form : f->forms) n += form_word_end(compact(form_title(form.title)));
+        return n;
+    };
+    if (st.format && named_like_forms(st.format) == 0) {
+        auto nodes = st.nodes;
+        auto blocks = st.blocks;
+        auto format = st.format;
+        run(candidate, true);
+        st.format = find_format(st, paged);
+        if (named_like_forms(st.format) < 2) {  // no better: the strict reading stands
+            st.nodes = std::move(nodes);
+            st.blocks = std::move(blocks);
+            st.format = std::move(format);
+        }
     }
     return st;
 }
