@@ -327,6 +327,27 @@ TEST(FormBlanks, TableColumnsNamedByTheirHeader) {
               "<tr><td>投标人名称</td><td>某某公司</td></tr>");
 }
 
+// A value cell drawn as a blank (underscores, spaces, a tab) is as empty as one
+// left empty; a label cell that draws its own blank is filled in place; a
+// label beside its hint's cell leaves the value to that cell.
+TEST(FormBlanks, TableCellsDrawnAsBlanks) {
+    const auto ctx = full();
+    formtpl::FormFiller f(ctx, "投标人基本情况表");
+    EXPECT_EQ(f.table_rows({{"投标人名称", "__________", "地址", "\u3000\u3000\u3000"},
+                            {"授权代表", "  ", "统一社会信用代码", "\t"},
+                            {"投标人名称：__________", ""},
+                            {"项目名称：", "（项目名称）"}}),
+              "<tr><td>投标人名称</td><td>甲科技有限公司</td><td>地址</td><td>杭州市西湖区文三路100号</td></tr>"
+              "<tr><td>授权代表</td><td>李四</td><td>统一社会信用代码</td><td>91330100MA2B3C4D5E</td></tr>"
+              "<tr><td>投标人名称：甲科技有限公司</td><td></td></tr>"
+              "<tr><td>项目名称：</td><td>实验设备采购项目</td></tr>");
+    // The header's columns over a first row drawn with underscores.
+    formtpl::FormFiller g(ctx, "开标一览表");
+    EXPECT_EQ(g.table_rows({{"投标人名称", "投标总价（元）", "交货期"}, {"______", "______", "______"}}),
+              "<tr><td>投标人名称</td><td>投标总价（元）</td><td>交货期</td></tr>"
+              "<tr><td>甲科技有限公司</td><td>______</td><td>______</td></tr>");
+}
+
 TEST(FormBlanks, HintWords) {
     struct HintCase {
         std::string hint;

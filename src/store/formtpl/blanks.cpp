@@ -25,6 +25,18 @@ bool is_close(char32_t c) { return c == U'）' || c == U')'; }
 bool is_square_open(char32_t c) { return c == U'【' || c == U'〔' || c == U'[' || c == U'［' || c == U'〖'; }
 bool is_square_close(char32_t c) { return c == U'】' || c == U'〕' || c == U']' || c == U'］' || c == U'〗'; }
 
+// A table cell with nothing written in it, or only a drawn blank (underscores, spaces, tabs).
+bool blank_cell(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = util::utf8_next(s, i);
+        if (!is_underscore(c) && !is_gap_space(c)) return false;
+    }
+    return true;
+}
+
+// A cell's own drawn blank: three underscores in a row.
+bool draws_blank(std::string_view s) { return util::contains(s, "___") || util::contains(s, "＿＿＿"); }
+
 bool ends_with_colon(std::string_view s) { return s.ends_with(":") || s.ends_with("："); }
 bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
     for (auto w : words)
@@ -548,6 +560,17 @@ std::vector<BlankMeaning> hint_meanings(std::string_view hint) {
     return out;
 }
 
+namespace {
+
+// A cell holding only a hint that names a blank ("（项目名称）", "【投标人名称】").
+bool hint_cell(std::string_view cell) {
+    const std::string bare = util::remove_white_space(cell);
+    const std::vector<Piece> ps = tokenize(bare);
+    return ps.size() == 1 && ps[0].kind == Kind::Note && !hint_meanings(bare).empty();
+}
+
+}  // namespace
+
 BlankMeaning label_meaning(std::string_view label) {
     const std::string bare = util::remove_white_space(label);
     if (bare.empty()) return M::Other;
@@ -1058,12 +1081,14 @@ std::string FormFiller::cell(std::string_view text) {
 std::string FormFiller::table_row(const std::vector<std::string>& cells) {
     std::vector<std::string> out = cells;
     for (std::size_t i = 0; i < cells.size();) {
-        if (cells[i].empty()) {
+        if (blank_cell(cells[i])) {
             ++i;
             continue;
         }
-        if (i + 1 < cells.size() && cells[i + 1].empty()) {
-            const std::string label(drop_colons(cells[i]));
+        // A label cell beside an empty cell, or one drawn with underscores or spaces, fills that
+        // cell; a label that draws its own blank is filled in place.
+        if (i + 1 < cells.size() && blank_cell(cells[i + 1]) && !draws_blank(cells[i])) {
+            const std::string label(drop_colons(util::trim_ws(cells[i])));
             const M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
             auto r = resolve(m);
             if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
@@ -1072,6 +1097,11 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
                 i += 2;
                 continue;
             }
+        }
+        // "项目名称：" beside a cell holding its hint ("（项目名称）"): the hint's cell takes the value.
+        if (i + 1 < cells.size() && ends_with_colon(util::trim_ws(cells[i])) && hint_cell(cells[i + 1])) {
+            ++i;
+            continue;
         }
         out[i] = cell(cells[i]);
         ++i;
@@ -1104,7 +1134,7 @@ std::string FormFiller::table_rows_filled(const std::vector<std::vector<std::str
     std::vector<bool> given(first.size(), false);
     if (named >= 3 && named == head.size()) {
         for (std::size_t c = 0; c < head.size() && c < first.size(); ++c) {
-            if (!first[c].empty()) continue;
+            if (!blank_cell(first[c])) continue;
             const M m = for_the_bidder(label_meaning(head[c]), head[c], other_party_table_ || other_party_form_);
             if (m == M::Price) {
                 record(head[c], "", util::remove_white_space(without_notes(head[c])), resolve(m));
