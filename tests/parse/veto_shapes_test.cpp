@@ -1,12 +1,14 @@
 // Veto and invalid-bid lists in the shapes of buyers who do not write a
 // tender's numbered list: a selection whose list head stands over a ruled
-// table of its items (with or without a number column, with a header row
-// that names the columns), items that carry no number (lines under the head,
-// a one-column table a PDF gives as lines), items numbered three levels deep whose text starts
-// with a word that also measures ("5.7.5 项目负责人…"), and sentences that void
-// a response in the words of consultations and selections ("…作无效处理",
-// "…作否决处理"), next to their denied forms. Each case is written by
-// LibreOffice as .docx and as PDF and read by the product's readers.
+// table of its items (with or without a number column, with a header row that
+// names the columns), items that carry no number (lines under the head, a
+// one-column table a PDF gives as lines), items numbered three levels deep
+// whose text starts with a word that also measures ("5.7.5 项目负责人…"), heads
+// that reject in other words ("…其投标将被拒绝："), sentences that void a
+// response in the words of consultations and selections ("…作无效处理",
+// "…作否决处理") next to their denied forms, and ★ marks in brackets or alone
+// over their clause. Each case is written by LibreOffice as .docx and as PDF
+// and read by the product's readers.
 #include <gtest/gtest.h>
 
 #include "store/reading/extract.hpp"
@@ -36,6 +38,7 @@ struct Case {
     FixtureCase doc;
     std::vector<std::pair<std::string, std::string>> veto;  // (head phrase, item phrase) of each item kept
     std::vector<std::string> never;                         // phrases no stored item may hold
+    std::vector<std::string> star = {};                     // each ★ / ▲ item's text, as stored (blanks left out)
 };
 
 std::vector<Case> cases() {
@@ -85,6 +88,14 @@ std::vector<Case> cases() {
            p("二、下列情形，采购人不得拒绝："), p("1.投标人按时递交投标文件的；"), p("2.投标文件密封完好的。")}},
          {{"其投标将被拒绝", "1.投标文件未按规定密封的"}, {"其投标将被拒绝", "2.投标人未按规定提交投标保证金"}},
          {"按时递交投标文件", "密封完好"}},
+        // ★ marks in brackets, before or after the number, and a mark and number alone over the clause.
+        {{"star-marks",
+          {p("三、商务要求"), p("1.交货期（★）：合同签订后15日内。"), p("2.【★】质保期不少于三年。"), p("★4."),
+           p("投标人须提供原厂授权书。"), p("（★）5.售后响应时间不超过2小时。")}},
+         {},
+         {},
+         {"1.交货期（★）：合同签订后15日内。", "2.【★】质保期不少于三年。", "★4.投标人须提供原厂授权书。",
+          "（★）5.售后响应时间不超过2小时。"}},
         // Sentences that void a response in a consultation's and a selection's words.
         {{"voiding-words",
           {p("（五）磋商过程独立、保密。供应商非法干预磋商过程的，其响应文件作无效处理。"),
@@ -113,6 +124,11 @@ void check(const Case& c, const std::string& kind, const extract::ExtractedDoc& 
         bool verbatim = false;
         for (const auto& pg : doc.pages) verbatim = verbatim || (pg.page == cl.page && pg.text.find(cl.quote) != std::string::npos);
         EXPECT_TRUE(verbatim && !cl.quote.empty()) << where << ": the quote is not on page " << cl.page << ": " << cl.quote;
+    }
+    for (const auto& want : c.star) {
+        bool found = false;
+        for (const auto& cl : clauses) found = found || (cl.mark_kind == "star" && squeeze(cl.text) == squeeze(want));
+        EXPECT_TRUE(found) << where << ": ★ " << want << "\n" << ::testing::PrintToString(texts);
     }
     // Every row stays an item of its own through the merge.
     auto items = parse::invalid_clause_items(clauses);

@@ -415,7 +415,9 @@ struct Scan {
                     next.node < 0 && !fewer_chars_than(next.text, 8)) {
                     used[b + 1] = true;
                     const Keyword& star = ts::contains(t, "★") ? kKeywords[0] : kKeywords[1];
-                    emit(star, star.word, std::string(t) + "：" + next.text, joined_quote(b, b + 1), blk.page);
+                    // A mark and a number alone ("★4.") run on into the clause; a title takes it after a colon.
+                    std::string joined = std::string(t) + (star_without_text(t) ? "" : "：") + next.text;
+                    emit(star, star.word, joined, joined_quote(b, b + 1), blk.page);
                     continue;
                 }
             }
