@@ -69,6 +69,7 @@ const char* outcome_name(formtpl::BlankOutcome o) {
         case formtpl::BlankOutcome::AgentIsLegal: return "agent is the legal representative";
         case formtpl::BlankOutcome::Sealed: return "identity number kept sealed";
         case formtpl::BlankOutcome::NoFact: return "not stated";
+        case formtpl::BlankOutcome::OtherParty: return "another party's";
     }
     return "";
 }

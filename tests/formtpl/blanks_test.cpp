@@ -182,6 +182,10 @@ TEST(FormBlanks, AnotherPartysDetailsAreNotTheBidders) {
     EXPECT_EQ(deal.line("法定代表人：______　　地址：______"), "法定代表人：" + kTen + kWide + "地址：" + kTen);
     EXPECT_EQ(deal.line("______（姓名）系______（单位名称）的法定代表人"),
               kSix + "（姓名）系" + kSix + "（单位名称）的法定代表人");
+    // The note says whose they are, never that the records lack them.
+    const std::string note = formtpl::chapter_note("分包意向协议", deal.blanks(), ctx);
+    EXPECT_NE(note.find("其他单位的信息没有填（法定代表人、地址、姓名、单位名称），请由该单位填写。"), std::string::npos) << note;
+    EXPECT_EQ(note.find("留空待填"), std::string::npos) << note;
     // A maker's table inside the bidder's own form; the bidder's row still fills.
     formtpl::FormFiller own(ctx, "货物说明一览表");
     EXPECT_EQ(own.table_rows({{"生产厂家", "", "地址", ""}, {"投标人名称", "", "", ""}}),

@@ -157,7 +157,7 @@ BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_p
         case M::Agent:
         case M::AgentPost:
         case M::AgentId:
-        case M::PersonDetail: return M::Other;
+        case M::PersonDetail: return M::OtherParty;
         default: return m;
     }
 }
@@ -651,6 +651,7 @@ FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
             return {std::string(v), O::Filled, m};
         }
         case M::AgentId: return {"", O::Sealed, m};
+        case M::OtherParty: return {"", O::OtherParty, m};
         case M::Signature:
         case M::Date:
         case M::Price: return {"", O::Bidder, m};
@@ -767,7 +768,8 @@ struct LineFill {
                 }
             }
             for (std::size_t k = 0; k < rs.size(); ++k)
-                f.record(before, p.text, rs[k].meaning == M::Other ? bare_note(p.text) : std::string(), rs[k]);
+                f.record(before, p.text,
+                         rs[k].meaning == M::Other || rs[k].meaning == M::OtherParty ? bare_note(p.text) : std::string(), rs[k]);
             Piece v{Kind::Value, drawn + p.text};
             v.at = p.at;
             v.span = p.span;
@@ -1165,7 +1167,7 @@ std::string FormFiller::table_rows_filled(const std::vector<std::vector<std::str
 }
 
 std::string chapter_note(std::string_view form_title, const std::vector<FormBlank>& blanks, const FormContext& ctx) {
-    std::vector<std::string> filled, placeholder, no_fact, not_held;
+    std::vector<std::string> filled, placeholder, no_fact, not_held, other_party;
     bool no_agent = false, agent_is_legal = false, sealed = false, price = false, bidder = false;
     auto add = [](std::vector<std::string>& list, const std::string& name) {
         if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
@@ -1184,6 +1186,7 @@ std::string chapter_note(std::string_view form_title, const std::vector<FormBlan
                 price = price || b.meaning == M::Price;
                 break;
             case O::NotHeld: add(not_held, named.empty() ? b.label : named); break;
+            case O::OtherParty: add(other_party, b.label.empty() ? std::string("____") : b.label); break;
         }
     }
     std::string note = "本章按招标文件「" + std::string(form_title) + "」的格式原样套用，";
@@ -1202,6 +1205,8 @@ std::string chapter_note(std::string_view form_title, const std::vector<FormBlan
     if (!no_fact.empty()) note += util::join(no_fact, "、") + "没有填：项目信息和招标文件的解析结果里都没有。";
     if (sealed) note += "被授权人身份证号码没有填：人员库里的身份证号加密保存，不写进标书正文。";
     if (!not_held.empty()) note += "留空待填：" + util::join(not_held, "、") + "（项目、企业信息库和项目班子里没有）。";
+    if (!other_party.empty())
+        note += "分包人、联合体成员、制造商等其他单位的信息没有填（" + util::join(other_party, "、") + "），请由该单位填写。";
     if (bidder || price) note += std::string("签字、盖章、日期") + (price ? "、金额" : "") + "请在打印稿上填写。";
     return note;
 }

@@ -45,6 +45,7 @@ enum class BlankMeaning : std::uint8_t {
     Signature,      // a signature or seal
     Date,
     Price,          // an amount the bidder quotes
+    OtherParty,     // a detail of another party (a subcontractor's address, a maker's legal representative)
 };
 
 enum class BlankOutcome : std::uint8_t {
@@ -56,6 +57,7 @@ enum class BlankOutcome : std::uint8_t {
     AgentIsLegal,  // the team's agent is the legal representative himself
     Sealed,        // an identity number: kept sealed in the staff records
     NoFact,        // the project and its parsed tender do not state it
+    OtherParty,    // another party's detail: that party fills it
 };
 
 struct FormBlank {
