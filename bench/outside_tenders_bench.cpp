@@ -21,10 +21,17 @@
 //   export     the exported files' text (pdftotext, word/document.xml): heading marks, underscores
 //              beside a filled value, the legal representative named as the agent
 // The table and the notes of every miss are printed once.
+//
+// BM_HeldOutTenders takes a second set the same road (tests/support/outside_tenders_heldout.py:
+// single source, a framework agreement's call for entrants, a design-build tender in volumes, a
+// hospital's tender in lots, a property consultation as PDF with a two-column cover, a university's
+// price comparison). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
+// Run one set alone with --benchmark_filter=HeldOut or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
@@ -37,9 +44,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void BM_OutsideTenders(benchmark::State& state) {
+void grade_corpus(benchmark::State& state, const std::string& script) {
     vorla_test::CommandEnv env;
-    auto corpus = vorla_test::make_outside_corpus(env.root() / "outside");
+    auto corpus = vorla_test::make_outside_corpus(env.root() / "outside", script);
     if (corpus.tenders.empty()) {
         state.SkipWithError(corpus.error.c_str());
         return;
@@ -72,7 +79,12 @@ void BM_OutsideTenders(benchmark::State& state) {
     for (const auto& r : rows) faults += r.export_faults;
     state.counters["export_faults"] = faults;
 }
+
+void BM_OutsideTenders(benchmark::State& state) { grade_corpus(state, "outside_tenders.py"); }
 BENCHMARK(BM_OutsideTenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOutTenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout.py"); }
+BENCHMARK(BM_HeldOutTenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -86,7 +86,7 @@ std::string OutsideTender::fact(const std::string& key) const {
     return "";
 }
 
-OutsideCorpus make_outside_corpus(const fs::path& dir) {
+OutsideCorpus make_outside_corpus(const fs::path& dir, const std::string& script_name) {
     OutsideCorpus c;
     c.dir = dir;
     if (!fs::exists("/usr/bin/python3") || run_capture("/usr/bin/python3 -c 'import docx' 2>&1").first != 0) {
@@ -97,7 +97,7 @@ OutsideCorpus make_outside_corpus(const fs::path& dir) {
         c.error = "LibreOffice is not installed";
         return c;
     }
-    const std::string script = std::string(VORLA_TESTS_DIR) + "/support/outside_tenders.py";
+    const std::string script = std::string(VORLA_TESTS_DIR) + "/support/" + script_name;
     auto [rc, out] = run_capture("/usr/bin/python3 " + shell_quote(script) + " " + shell_quote(dir.string()) + " 2>&1");
     if (rc != 0) {
         c.error = "the generator failed: " + out;
