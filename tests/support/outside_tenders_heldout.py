@@ -8,8 +8,10 @@ notice, a framework-agreement call for entrants, a design-build (EPC) tender in
 volumes with its format chapter as 第九章 投标文件（格式） and forms as 格式 1-1,
 a hospital's medical equipment tender in lots with a deposit for each lot, a
 property-services consultation published as PDF with a two-column cover and a
-running header and footer, and a university's price comparison whose forms
-stand under 附： at the end of the notice.
+running header and footer, a university's price comparison whose forms
+stand under 附： at the end of the notice, an enterprise's invited tender with
+times in words and lettered veto items, and a school's food supply tender whose
+forms are numbered 6.1 … and whose certificate is a table.
 
     outside_tenders_heldout.py OUT_DIR
 
@@ -680,6 +682,230 @@ def university_compare(w):
     }
 
 
+def invited_tender(w):
+    """邀请招标 of a port group, organised by the buyer itself, PDF with a footer only: a long
+    须知前附表 that the page breaks, times in Chinese words (上午九时三十分), the deposit in words only,
+    a 招标控制价, veto items lettered a) b) …, ▲ and ★ in the requirements, forms as 附录1 …"""
+    name = "北岭港务集团2026年港区视频监控系统改造项目"
+    code = "BLGW-YQ-2026-015"
+    buyer = "北岭港务集团有限公司"
+    w.running("", footer="- {PAGE} -")
+    w.p(name, bold=True, center=True)
+    w.p("邀 请 招 标 文 件", bold=True, center=True)
+    w.p("招标编号：" + code, center=True)
+    w.p("招标人：" + buyer, center=True)
+    w.page()
+    w.p("第一章 投标邀请书", bold=True, center=True)
+    w.p("致：" + U + "（被邀请单位名称）")
+    w.p(buyer + "（以下简称“招标人”）拟对" + name + "进行邀请招标，本项目由招标人自行组织。贵单位经招标人考察，具备承担本项目的能力，"
+        "现邀请贵单位参加投标。本项目招标控制价为人民币壹佰叁拾捌万元（¥1,380,000.00），投标报价高于招标控制价的作否决投标处理。")
+    w.ps(["1、投标截止时间：2026年9月10日上午九时三十分，地点：北岭港务集团有限公司机关大楼七楼第一会议室。",
+          "2、开标时间：2026年9月10日上午九时三十分，开标地点同上。",
+          "3、投标保证金：人民币壹万伍仟元整，以电汇方式于投标截止时间前汇入招标人账户。",
+          "4、请贵单位于收到本邀请书后2日内以书面形式确认是否参加投标。"])
+    w.page()
+    w.p("第二章 投标人须知", bold=True, center=True)
+    w.p("投标人须知前附表", bold=True, center=True)
+    rows = [["序号", "项目", "内容"],
+            ["1", "招标人", buyer + "\n地址：北岭市港前路1号\n联系人：何工  电话：0532-86120000"],
+            ["2", "项目名称", name],
+            ["3", "建设地点", "北岭港一港区、二港区及集装箱码头"],
+            ["4", "资金来源", "企业自有资金"],
+            ["5", "招标范围", "前端摄像机更换、传输网络改造、存储扩容、监控中心大屏及平台软件升级，含安装调试、培训及质保"],
+            ["6", "工期", "合同签订后90日历天内完成安装并通过验收"],
+            ["7", "质量标准", "合格，并满足公安部视频监控联网相关标准"],
+            ["8", "投标人资格", "具有独立法人资格，具有电子与智能化工程专业承包二级及以上资质，近三年具有不少于2项港口或大型园区视频监控项目业绩"],
+            ["9", "是否接受联合体", "不接受"],
+            ["10", "踏勘现场", "不组织，投标人可自行踏勘"],
+            ["11", "投标有效期", "投标截止之日起90日历天"],
+            ["12", "投标文件份数", "正本一份，副本四份，电子版（U盘）一份"],
+            ["13", "评标方法", "综合评分法（技术50分，商务20分，价格30分）"],
+            ["14", "履约保证金", "合同价的5%"],
+            ["15", "付款方式", "验收合格后支付至合同价的95%，余款质保期满后无息支付"],
+            ["16", "质保期", "整体质保不少于3年"]]
+    w.table(rows)
+    w.page()
+    w.p("第三章 评标办法", bold=True, center=True)
+    w.p("3.1 投标文件有下列情形之一的，作否决投标处理：")
+    w.ps(["a) 投标文件未按招标文件要求密封、签字、盖章的；",
+          "b) 投标报价高于招标控制价的；",
+          "c) 未按规定提交投标保证金的；",
+          "d) 投标工期超过招标文件规定工期的；",
+          "e) 不满足招标文件“★”号条款要求的。"])
+    w.p("3.2 评分办法：技术部分由评标委员会各成员独立评分。投标人未提供相关证明材料的不得分，但不作否决投标处理。")
+    w.page()
+    w.p("第四章 合同条款", bold=True, center=True)
+    w.ps(["甲方：" + buyer, "乙方：", "一、合同价款", "二、工期"])
+    w.page()
+    w.p("第五章 技术要求", bold=True, center=True)
+    w.ps(["★1 前端高清摄像机分辨率不低于400万像素，支持H.265编码。",
+          "★2 存储系统按全部点位7×24小时录像保存不少于90天配置。",
+          "▲3 平台软件支持与港口生产管理系统对接，提供接口说明。",
+          "4 监控中心大屏采用LCD拼接屏，拼缝不大于1.8mm。"])
+    w.page()
+    w.p("第六章 工程量清单", bold=True, center=True)
+    w.table([["序号", "名称", "单位", "数量"], ["1", "400万像素枪型摄像机", "台", "186"], ["2", "存储服务器", "台", "6"]])
+    w.page()
+    w.p("第七章 投标文件格式", bold=True, center=True)
+    w.p("附录1 投标函", bold=True)
+    w.ps([buyer + "：",
+          "我方已收到贵公司的投标邀请书，经研究" + U + "项目（招标编号：" + U + "）的招标文件，愿以人民币（大写）" + U + "元的投标报价，"
+          "按照招标文件的要求承担本项目的实施、质保及售后服务。",
+          "我方承诺在投标有效期内不撤回投标文件。",
+          "投标单位：" + U + "（公章）",
+          "单位地址：" + U,
+          "法定代表人或委托代理人：" + U + "（签字或盖章）"])
+    w.p("附录2 投标报价表", bold=True)
+    w.table([["序号", "项目名称", "投标总价（元）", "工期（日历天）", "质保期"], ["1", "", "", "", ""]])
+    w.p("附录3 法定代表人证明书", bold=True)
+    w.ps(["投标单位名称：" + U,
+          "统一社会信用代码：" + U,
+          "姓名：" + U + "  性别：" + U + "  身份证号：" + U,
+          "系本单位法定代表人，特此证明。"])
+    w.p("附录4 授权委托书", bold=True)
+    w.ps(["兹授权我单位" + U + "（姓名）作为委托代理人，参加" + U + "项目的投标活动，以我单位名义处理一切与之有关的事务。",
+          "委托代理人姓名：" + U + "  职务：" + U,
+          "投标单位：" + U + "（公章）",
+          "法定代表人：" + U + "（签字）"])
+    w.p("附录5 技术偏离表", bold=True)
+    w.table([["序号", "招标要求", "投标响应", "偏离", "说明"], ["", "", "", "", ""]])
+    w.p("附录6 项目实施方案", bold=True)
+    w.p("（包括施工组织、进度计划、质量保证及安全措施，格式自拟。）")
+    w.p("附录7 售后服务承诺", bold=True)
+    w.p("（包括质保期、响应时间、备品备件及培训，格式自拟。）")
+    return {
+        "shape": "邀请招标 (SOE, self-organised), PDF with a footer only: a 须知前附表 the page breaks, 上午九时三十分, deposit in words only, 招标控制价 in words and figures, a) b) veto items, 附录1 … forms",
+        "facts": {"projectName": name, "projectCode": code, "purchaser": buyer, "agency": "",
+                  "bidDeadline": "2026-09-10T09:30:00", "openTime": "2026-09-10T09:30:00", "budgetYuan": "",
+                  "priceCapYuan": "1380000", "depositYuan": "15000"},
+        "veto": [{"head": "投标文件有下列情形之一的，作否决投标处理",
+                  "items": ["未按招标文件要求密封、签字、盖章", "投标报价高于招标控制价", "未按规定提交投标保证金",
+                            "投标工期超过招标文件规定工期", "“★”号条款要求"]}],
+        "not_veto": ["但不作否决投标处理"],
+        "star": ["分辨率不低于400万像素", "保存不少于90天", "与港口生产管理系统对接"],
+        "forms": [{"title": "投标函"}, {"title": "投标报价表", "price": True}, {"title": "法定代表人证明书"}, {"title": "授权委托书"},
+                  {"title": "技术偏离表"}, {"title": "项目实施方案"}, {"title": "售后服务承诺"}],
+        "also": [],
+        "blanks": [
+            {"form": "投标函", "blanks": [["经研究", "projectName"], ["招标编号：", "projectCode"], ["投标单位：", "company"],
+                                         ["单位地址：", "address"]],
+             "beyond": ["工期（日历天）"]},
+            {"form": "法定代表人证明书", "blanks": [["投标单位名称：", "company"], ["统一社会信用代码：", "creditCode"], ["姓名：", "legal"]],
+             "beyond": ["兹授权我单位"]},
+            {"form": "授权委托书", "blanks": [["兹授权我单位", "agent"], ["参加", "projectName"], ["委托代理人姓名：", "agent"],
+                                             ["职务：", "agentPost"], ["投标单位：", "company"]],
+             "beyond": ["招标要求", "投标响应"]},
+        ],
+    }
+
+
+def canteen_tender(w):
+    """A school's food supply open tender with Word heading styles: 预算金额（万元）：128.6, times as
+    09点30分, 名 称： with spaces in the contact blocks, the invalid items inline in one paragraph,
+    forms numbered 6.1 … as sub-headings, and the legal representative's certificate as a table."""
+    name = "江滨市第三中学食堂食材配送服务采购项目"
+    code = "JBZC2026-0412"
+    buyer = "江滨市第三中学"
+    agency = "江滨市公共资源交易服务有限公司"
+    w.p(name, bold=True, center=True)
+    w.p("公开招标文件", bold=True, center=True)
+    w.p("项目编号：" + code, center=True)
+    w.page()
+    w.h(1, "第一章 招标公告")
+    w.p("项目概况", bold=True)
+    w.p(name + "的潜在投标人应在江滨市政府采购网获取招标文件，并于2026年08月20日09点30分（北京时间）前递交投标文件。")
+    w.h(2, "一、项目基本情况")
+    w.ps(["项目编号：" + code,
+          "项目名称：" + name,
+          "预算金额（万元）：128.6",
+          "最高限价（万元）：128.6",
+          "采购需求：为学校食堂配送米面粮油、肉禽蛋、蔬菜水果、调味品等食材，服务期一年，以下浮率报价。",
+          "本项目（否）接受联合体投标。"])
+    w.h(2, "二、提交投标文件截止时间、开标时间和地点")
+    w.ps(["投标截止时间：2026年08月20日09点30分（北京时间）",
+          "开标时间：2026年08月20日09点30分",
+          "地点：江滨市公共资源交易中心开标二室",
+          "投标保证金：无"])
+    w.h(2, "三、对本次招标提出询问，请按以下方式联系")
+    w.ps(["1.采购人信息", "名    称：" + buyer, "地    址：江滨市学府路55号", "联系方式：0576-88120000",
+          "2.采购代理机构信息", "名    称：" + agency, "地    址：江滨市东海大道600号", "联系方式：0576-88990000"])
+    w.page()
+    w.h(1, "第二章 投标人须知")
+    w.ps(["1. 投标人应在投标截止时间前按规定递交投标文件。", "2. 投标报价以下浮率表示，下浮率保留至小数点后一位。"])
+    w.page()
+    w.h(1, "第三章 评标办法")
+    w.h(2, "一、资格审查和符合性审查")
+    w.p("投标人存在下列情况之一的，投标无效：（1）不具备招标文件中规定的资格要求的；（2）投标报价超过最高限价或下浮率低于0%的；"
+        "（3）未按招标文件要求提供食品经营许可证的；（4）不满足招标文件中“★”号条款的；（5）投标文件含有采购人不能接受的附加条件的。")
+    w.h(2, "二、评分标准")
+    w.table([["评分项", "分值", "评分标准"],
+             ["配送方案", "25", "方案科学合理的得15-25分，一般的得5-14分"],
+             ["食品安全保障", "20", "有完善的检测制度和溯源体系的得20分，缺项的酌情扣分"],
+             ["价格", "30", "下浮率最高的为基准"]])
+    w.p("注：评分项中投标人未响应的，该项得0分，不视为无效投标。")
+    w.page()
+    w.h(1, "第四章 采购需求")
+    w.ps(["★1．所有配送食材须符合《食品安全国家标准》，肉类须提供动物检疫合格证明。",
+          "★2．每日早6:30前将当日食材送达学校食堂，急需食材接到通知后2小时内送达。",
+          "3．投标人须配备冷链配送车辆不少于2台。"])
+    w.page()
+    w.h(1, "第五章 合同主要条款")
+    w.ps(["甲方：" + buyer, "乙方：", "一、服务期限", "二、结算方式"])
+    w.page()
+    w.h(1, "第六章 投标文件格式")
+    w.h(2, "6.1 投标函")
+    w.ps(["致：" + U + "（采购人或采购代理机构名称）",
+          "我方参加贵方组织的" + U + "(项目编号：" + U + ")投标，为此，我方郑重承诺如下：",
+          "1．我方提供的投标文件内容完整、真实、有效。",
+          "2．本投标自开标之日起90天内有效。",
+          "投标人全称（公章）：" + U,
+          "通讯地址：" + U,
+          "日    期：" + U])
+    w.h(2, "6.2 开标一览表")
+    w.table([["项目名称", "下浮率（%）", "服务期", "备注"], ["", "", "一年", ""]])
+    w.h(2, "6.3 食材报价明细表")
+    w.table([["序号", "食材类别", "下浮率（%）", "说明"], ["1", "米面粮油", "", ""], ["2", "肉禽蛋", "", ""], ["3", "蔬菜水果", "", ""]])
+    w.h(2, "6.4 法定代表人身份证明")
+    w.table([["投标人名称", ""], ["法定代表人姓名", ""], ["统一社会信用代码", ""], ["注册地址", ""]], bold_first=False)
+    w.p("特此证明。")
+    w.h(2, "6.5 法定代表人授权书")
+    w.ps(["本人" + U + "（姓名）系" + U + "（投标人名称）的法定代表人，现授权" + U + "（姓名）为我方代理人，以我方名义参加" + U +
+          "（项目名称）的投标，签署、澄清、补正投标文件，其法律后果由我方承担。",
+          "代理人：" + U + "    职务：" + U,
+          "投标人全称（公章）：" + U])
+    w.h(2, "6.6 中小企业声明函（服务）")
+    w.p("本公司郑重声明，本公司参加" + U + "（单位名称）的" + U + "（项目名称）采购活动，服务全部由符合政策要求的中小企业承接。")
+    w.h(2, "6.7 食品安全承诺书")
+    w.p("我公司承诺严格遵守《中华人民共和国食品安全法》，所配送食材来源可追溯，如发生食品安全事故，愿承担全部责任。")
+    return {
+        "shape": "学校食材配送公开招标 (Word heading styles): 预算金额（万元）：128.6, 09点30分, 名    称： contact blocks, invalid items inline in one paragraph, 6.1 … forms as sub-headings, the legal representative's certificate as a two-column table",
+        "facts": {"projectName": name, "projectCode": code, "purchaser": buyer, "agency": agency,
+                  "bidDeadline": "2026-08-20T09:30:00", "openTime": "2026-08-20T09:30:00", "budgetYuan": "1286000",
+                  "priceCapYuan": "1286000", "depositYuan": ""},
+        "veto": [{"head": "投标人存在下列情况之一的，投标无效",
+                  "items": ["不具备招标文件中规定的资格要求", "投标报价超过最高限价或下浮率低于0%", "未按招标文件要求提供食品经营许可证",
+                            "“★”号条款", "含有采购人不能接受的附加条件"]}],
+        "not_veto": ["不视为无效投标"],
+        "star": ["所有配送食材须符合《食品安全国家标准》", "每日早6:30前将当日食材送达学校食堂"],
+        "forms": [{"title": "投标函"}, {"title": "开标一览表", "price": True}, {"title": "食材报价明细表", "price": True},
+                  {"title": "法定代表人身份证明"}, {"title": "法定代表人授权书"}, {"title": "中小企业声明函"},
+                  {"title": "食品安全承诺书"}],
+        "also": [],
+        "blanks": [
+            {"form": "投标函", "blanks": [["致：", "addressee"], ["我方参加贵方组织的", "projectName"], ["项目编号：", "projectCode"],
+                                         ["投标人全称（公章）：", "company"], ["通讯地址：", "address"]],
+             "beyond": ["下浮率（%）"]},
+            {"form": "法定代表人身份证明", "blanks": [["投标人名称", "company"], ["法定代表人姓名", "legal"],
+                                                    ["统一社会信用代码", "creditCode"], ["注册地址", "address"]],
+             "beyond": ["现授权"]},
+            {"form": "法定代表人授权书", "blanks": [["本人", "legal"], ["系", "company"], ["现授权", "agent"],
+                                                  ["以我方名义参加", "projectName"], ["代理人：", "agent"], ["职务：", "agentPost"],
+                                                  ["投标人全称（公章）：", "company"]],
+             "beyond": ["中小企业承接", "食品安全法"]},
+        ],
+    }
+
+
 # name, writer function, Word heading styles, what the buyer publishes
 TENDERS = [
     ("h01-single", single_source, False, "docx"),
@@ -688,6 +914,8 @@ TENDERS = [
     ("h04-hospital", hospital_lots, False, "docx"),
     ("h05-property", property_consult, False, "pdf"),
     ("h06-university", university_compare, False, "doc"),
+    ("h07-invited", invited_tender, False, "pdf"),
+    ("h08-canteen", canteen_tender, True, "docx"),
 ]
 
 
