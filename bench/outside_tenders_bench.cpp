@@ -25,7 +25,8 @@
 // BM_HeldOutTenders takes a second set the same road (tests/support/outside_tenders_heldout.py:
 // single source, a framework agreement's call for entrants, a design-build tender in volumes, a
 // hospital's tender in lots, a property consultation as PDF with a two-column cover, a university's
-// price comparison, an invited tender, a school's food supply tender). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
+// price comparison, an invited tender, a school's food supply tender, a goods tender set in two
+// text columns). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
 // Run one set alone with --benchmark_filter=HeldOut or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 

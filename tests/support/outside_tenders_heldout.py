@@ -11,7 +11,8 @@ property-services consultation published as PDF with a two-column cover and a
 running header and footer, a university's price comparison whose forms
 stand under 附： at the end of the notice, an enterprise's invited tender with
 times in words and lettered veto items, and a school's food supply tender whose
-forms are numbered 6.1 … and whose certificate is a table.
+forms are numbered 6.1 … and whose certificate is a table, and a county's goods
+tender as PDF whose instructions are set in two text columns.
 
     outside_tenders_heldout.py OUT_DIR
 
@@ -906,6 +907,112 @@ def canteen_tender(w):
     }
 
 
+def two_column_sections(w, cols):
+    """Starts a new section on a new page typeset in `cols` text columns, as some buyers set their
+    instructions to bidders."""
+    from docx.enum.section import WD_SECTION
+    sec = w.doc.add_section(WD_SECTION.NEW_PAGE)
+    sect_pr = sec._sectPr
+    for old in sect_pr.findall(ot.qn("w:cols")):
+        sect_pr.remove(old)
+    c = ot.OxmlElement("w:cols")
+    c.set(ot.qn("w:num"), str(cols))
+    c.set(ot.qn("w:space"), "425")
+    sect_pr.append(c)
+
+
+def furniture_tender(w):
+    """A county education bureau's goods open tender, PDF, whose instructions and evaluation chapters
+    are typeset in two text columns (the deadline, the deposit and the invalid list stand there), the
+    notice and the forms in one; forms as 投标文件格式之一 …"""
+    name = "石门县教育局2026年中小学学生课桌椅采购项目"
+    code = "SMXJY-GK-2026-09"
+    buyer = "石门县教育局"
+    agency = "湘雅建信招标有限公司"
+    w.running(code + "  招标文件")
+    w.p(name, bold=True, center=True)
+    w.p("招标文件", bold=True, center=True)
+    w.p("项目编号：" + code, center=True)
+    w.p("采购人：" + buyer + "    采购代理机构：" + agency, center=True)
+    w.page()
+    w.p("第一章 招标公告", bold=True, center=True)
+    w.p(agency + "受" + buyer + "委托，对" + name + "进行公开招标采购，现欢迎国内合格的供应商前来投标。")
+    w.ps(["一、项目编号：" + code,
+          "二、项目名称：" + name,
+          "三、采购预算：人民币贰佰壹拾陆万元整（¥2,160,000.00）",
+          "四、采购内容：升降式学生课桌椅6000套、教师讲台120张，交货地点为县内各中小学校。"])
+    two_column_sections(w, 2)
+    w.p("第二章 投标人须知", bold=True, center=True)
+    w.p("1.投标文件的递交", bold=True)
+    w.p("1.1 投标截止时间：2026年7月21日上午10时00分（北京时间），投标人应在截止时间前将投标文件递交至石门县政务服务中心三楼开标室，"
+        "逾期送达或未按要求密封的投标文件，采购人不予受理。")
+    w.p("1.2 开标时间：2026年7月21日上午10时00分，开标由采购代理机构主持，投标人的法定代表人或其授权代表应准时参加并签到。")
+    w.p("2.投标保证金", bold=True)
+    w.p("2.1 投标保证金金额：人民币贰万元整（¥20,000.00）。投标保证金应当以银行转账、支票或保函形式从投标人基本账户提交，"
+        "未中标人的投标保证金在中标通知书发出后五个工作日内退还。")
+    w.p("3.投标报价", bold=True)
+    w.p("3.1 投标报价应包括货物、运输、安装、税费及售后服务等全部费用。3.2 投标报价为一次性报价，不接受选择性报价。")
+    w.p("第三章 评标方法", bold=True, center=True)
+    w.p("4.无效投标", bold=True)
+    w.p("有下列情形之一的，其投标无效：")
+    w.ps(["（1）投标文件未按招标文件规定签署、盖章的；",
+          "（2）未按规定提交投标保证金的；",
+          "（3）投标报价超过采购预算的；",
+          "（4）所投产品不满足“★”号技术参数要求的；",
+          "（5）投标人的投标文件中提供虚假检测报告的。"])
+    w.p("5.评分标准：技术参数每负偏离一项扣2分；检测报告缺失的该项不得分，但不影响投标的有效性。")
+    two_column_sections(w, 1)
+    w.p("第四章 技术参数", bold=True, center=True)
+    w.table([["序号", "技术要求"],
+             ["1", "★课桌椅须符合GB/T 3976-2014《学校课桌椅功能尺寸及技术要求》"],
+             ["2", "★甲醛释放量≤0.05mg/m³，提供具有CMA资质的第三方检测报告"],
+             ["3", "桌面采用优质E0级环保板材，厚度不小于18mm"]])
+    w.page()
+    w.p("第五章 投标文件格式", bold=True, center=True)
+    w.p("投标文件格式之一：投标函", bold=True)
+    w.ps(["致：" + buyer,
+          "我方全面研究了" + U + "项目（项目编号：" + U + "）招标文件，决定参加投标，投标总报价为人民币（大写）" + U + "。",
+          "投标人名称：" + U + "（盖章）",
+          "注册地址：" + U,
+          "法定代表人（签字）：" + U])
+    w.p("投标文件格式之二：开标一览表", bold=True)
+    w.table([["货物名称", "数量", "单价（元）", "总价（元）", "交货期"], ["学生课桌椅", "6000套", "", "", ""], ["教师讲台", "120张", "", "", ""]])
+    w.p("投标文件格式之三：法定代表人授权委托书", bold=True)
+    w.ps(["委托人（投标人名称）：" + U,
+          "法定代表人：" + U,
+          "受托人姓名：" + U + "  职务：" + U,
+          "现委托受托人作为我方代表参加" + U + "项目的投标，其签署的一切文件和处理的有关事宜我方均予承认。",
+          "投标人名称：" + U + "（盖章）"])
+    w.p("投标文件格式之四：技术参数偏离表", bold=True)
+    w.table([["序号", "招标要求", "投标响应", "偏离"], ["", "", "", ""]])
+    w.p("投标文件格式之五：售后服务承诺书", bold=True)
+    w.p("（质保期、维修响应时间、配件供应，格式自拟。）")
+    return {
+        "shape": "县教育局货物公开招标, PDF with a running header: the instructions and evaluation typeset in two text columns (deadline 上午10时00分, deposit, the invalid list), forms as 投标文件格式之一：…",
+        "facts": {"projectName": name, "projectCode": code, "purchaser": buyer, "agency": agency,
+                  "bidDeadline": "2026-07-21T10:00:00", "openTime": "2026-07-21T10:00:00", "budgetYuan": "2160000",
+                  "priceCapYuan": "", "depositYuan": "20000"},
+        "header": code + "  招标文件",
+        "veto": [{"head": "有下列情形之一的，其投标无效",
+                  "items": ["未按招标文件规定签署、盖章", "未按规定提交投标保证金", "投标报价超过采购预算", "“★”号技术参数要求",
+                            "提供虚假检测报告"]}],
+        "not_veto": ["不影响投标的有效性"],
+        "star": ["学校课桌椅功能尺寸及技术要求", "甲醛释放量≤0.05mg/m³"],
+        "forms": [{"title": "投标函"}, {"title": "开标一览表", "price": True}, {"title": "法定代表人授权委托书"},
+                  {"title": "技术参数偏离表"}, {"title": "售后服务承诺书"}],
+        "also": [],
+        "blanks": [
+            {"form": "投标函", "blanks": [["我方全面研究了", "projectName"], ["项目编号：", "projectCode"], ["投标人名称：", "company"],
+                                         ["注册地址：", "address"]],
+             "beyond": ["学生课桌椅", "交货期"]},
+            {"form": "法定代表人授权委托书", "blanks": [["委托人（投标人名称）：", "company"], ["法定代表人：", "legal"],
+                                                      ["受托人姓名：", "agent"], ["职务：", "agentPost"],
+                                                      ["作为我方代表参加", "projectName"], ["投标人名称：", "company"]],
+             "beyond": ["招标要求", "投标响应"]},
+        ],
+    }
+
+
 # name, writer function, Word heading styles, what the buyer publishes
 TENDERS = [
     ("h01-single", single_source, False, "docx"),
@@ -916,6 +1023,7 @@ TENDERS = [
     ("h06-university", university_compare, False, "doc"),
     ("h07-invited", invited_tender, False, "pdf"),
     ("h08-canteen", canteen_tender, True, "docx"),
+    ("h09-furniture", furniture_tender, False, "pdf"),
 ]
 
 
