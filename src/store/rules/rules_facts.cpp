@@ -53,7 +53,8 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
-    {"depositYuan", R"re((?:投标|响应|磋商|谈判|比选|询价|报价|竞价|竞标)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
+    // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
+    {"depositYuan", R"re((?<=投标|响应|磋商|谈判|比选|询价|报价|竞价|竞标)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
      R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
@@ -407,12 +408,13 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
         auto m = kp.re.find(text, from);
         if (!m) break;
         int g = m->has(1) ? 1 : 2;
-        // A refused match is read again from the character after its start: its value
-        // may hold the line that carries the field ("…开标时间和地点" / "1.开标时间：…"),
-        // or the label's gap the next label ("开标时间和地点 | 开标时间：同投标截止时间").
-        std::size_t next = m->start();
-        util::utf8_next(text, next);
-        from = next;
+        // A refused match is read again from its value on: the value may hold the line
+        // that carries the field ("…开标时间和地点" / "1.开标时间：…"); or from the table
+        // cell's border inside its label's gap, which may hold the next cell's label
+        // ("开标时间和地点 | 开标时间：同投标截止时间").
+        std::size_t value_at = m->groups[g]->first;
+        std::size_t bar = text.substr(m->start(), value_at - m->start()).rfind('|');
+        from = bar != std::string_view::npos ? m->start() + bar + 1 : value_at > m->start() ? value_at : m->end() + 1;
         std::string candidate(util::trim_ws(m->str(text, g)));
         if (candidate.empty()) continue;
         std::string label = field->label;
