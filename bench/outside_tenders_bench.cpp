@@ -26,7 +26,7 @@
 // single source, a framework agreement's call for entrants, a design-build tender in volumes, a
 // hospital's tender in lots, a property consultation as PDF with a two-column cover, a university's
 // price comparison, an invited tender, a school's food supply tender, a goods tender set in two
-// text columns). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
+// text columns, a negotiation with its facts only in a table). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
 // Run one set alone with --benchmark_filter=HeldOut or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 

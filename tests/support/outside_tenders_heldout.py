@@ -12,7 +12,8 @@ running header and footer, a university's price comparison whose forms
 stand under 附： at the end of the notice, an enterprise's invited tender with
 times in words and lettered veto items, and a school's food supply tender whose
 forms are numbered 6.1 … and whose certificate is a table, and a county's goods
-tender as PDF whose instructions are set in two text columns.
+tender as PDF whose instructions are set in two text columns, and a hospital's
+IT negotiation whose facts stand only in a table and whose forms are 表A.1 ….
 
     outside_tenders_heldout.py OUT_DIR
 
@@ -1013,6 +1014,90 @@ def furniture_tender(w):
     }
 
 
+def negotiation_annex(w):
+    """竞争性谈判 of a hospital's IT, Word heading styles: the facts in a 谈判须知前附表 only, a deadline
+    with seconds (2026-10-15 09:30:00), a deposit with ¥ and no 元, the budget in 万元 with decimals,
+    the response's parts listed in a table, and forms titled 表A.1 … in 附录A."""
+    name = "芦溪县中医院医院信息系统（HIS）升级改造项目"
+    code = "LXZYY-TP-2026-18"
+    buyer = "芦溪县中医院"
+    agency = "赣西华晟项目管理有限公司"
+    w.p(name, bold=True, center=True)
+    w.p("竞争性谈判文件", bold=True, center=True)
+    w.p("编号：" + code, center=True)
+    w.page()
+    w.h(1, "第一章 谈判邀请")
+    w.p(agency + "受" + buyer + "委托，采用竞争性谈判方式采购" + name + "，欢迎符合资格条件的供应商参加谈判。有关事项详见第二章谈判须知前附表。")
+    w.h(1, "第二章 谈判须知")
+    w.p("谈判须知前附表", bold=True, center=True)
+    w.table([["序号", "内容", "说明与要求"],
+             ["1", "采购人", buyer + "，地址：芦溪县凤凰路3号"],
+             ["2", "采购代理机构", agency + "，地址：萍乡市跃进北路118号"],
+             ["3", "项目名称及编号", name + "（" + code + "）"],
+             ["4", "采购预算", "人民币98.00万元"],
+             ["5", "谈判保证金", "¥5,000，须从供应商基本账户转出"],
+             ["6", "响应文件递交截止时间", "2026-10-15 09:30:00"],
+             ["7", "谈判时间及地点", "2026-10-15 09:30:00，萍乡市公共资源交易中心谈判室"],
+             ["8", "响应文件有效期", "递交截止之日起60天"]])
+    w.h(2, "一、谈判程序")
+    w.p("1. 谈判小组所有成员集中与单一供应商分别进行谈判，谈判轮次不超过三轮；最后报价须在谈判小组规定的时间内以书面形式提交。")
+    w.h(2, "二、无效响应")
+    w.p("2. 响应文件有下列情形之一的，按无效响应处理：")
+    w.ps(["2.1 未按谈判文件要求交纳谈判保证金的；",
+          "2.2 最后报价超过采购预算的；",
+          "2.3 响应文件未按规定签字盖章的；",
+          "2.4 不能满足谈判文件中标“★”号的实质性条款的。"])
+    w.p("3. 供应商对非实质性条款的偏离，谈判小组可以要求其澄清，该偏离不构成无效响应。")
+    w.h(1, "第三章 采购需求")
+    w.ps(["★1. 升级后的HIS须通过电子病历系统功能应用水平分级评价四级要求。",
+          "★2. 数据迁移期间门诊、住院业务不停机，切换停机时间不超过4小时。",
+          "3. 提供不少于3年的免费运维服务。"])
+    w.h(1, "第四章 合同草案条款")
+    w.ps(["甲方：" + buyer, "乙方："])
+    w.h(1, "第五章 响应文件格式")
+    w.p("响应文件由下表所列部分组成，供应商应按顺序装订：")
+    w.table([["序号", "组成部分", "格式"],
+             ["1", "谈判响应函", "表A.1"], ["2", "报价一览表", "表A.2"], ["3", "法定代表人授权委托书", "表A.3"],
+             ["4", "技术响应表", "表A.4"], ["5", "资格证明材料", "自备"]])
+    w.p("附录A 响应文件格式", bold=True, center=True)
+    w.h(2, "表A.1 谈判响应函")
+    w.ps(["致：" + agency,
+          "我方已仔细阅读了" + U + "项目（编号：" + U + "）的竞争性谈判文件，现正式提交响应文件，并承诺最后报价不超过采购预算。",
+          "供应商名称：" + U + "（公章）",
+          "统一社会信用代码：" + U,
+          "联系地址：" + U,
+          "授权代表（签字）：" + U])
+    w.h(2, "表A.2 报价一览表")
+    w.table([["项目名称", "首次报价（元）", "实施周期", "运维期"], ["", "", "", ""]])
+    w.h(2, "表A.3 法定代表人授权委托书")
+    w.ps(["本人" + U + "系" + U + "的法定代表人，现委托" + U + "为我方授权代表，参加" + U + "项目的谈判及合同签订事宜。",
+          "授权代表：" + U + "  职务：" + U + "  电话：" + U,
+          "供应商名称：" + U + "（公章）"])
+    w.h(2, "表A.4 技术响应表")
+    w.table([["序号", "谈判文件要求", "响应内容", "偏离说明"], ["", "", "", ""]])
+    return {
+        "shape": "竞争性谈判 (hospital IT, Word heading styles): the facts only in a 谈判须知前附表, 2026-10-15 09:30:00, deposit ¥5,000, budget 98.00万元, the parts listed in a table, forms 表A.1 … under 附录A",
+        "facts": {"projectName": name, "projectCode": code, "purchaser": buyer, "agency": agency,
+                  "bidDeadline": "2026-10-15T09:30:00", "openTime": "", "budgetYuan": "980000",
+                  "priceCapYuan": "", "depositYuan": "5000"},
+        "veto": [{"head": "响应文件有下列情形之一的，按无效响应处理",
+                  "items": ["未按谈判文件要求交纳谈判保证金", "最后报价超过采购预算", "未按规定签字盖章", "标“★”号的实质性条款"]}],
+        "not_veto": ["该偏离不构成无效响应"],
+        "star": ["电子病历系统功能应用水平分级评价四级", "切换停机时间不超过4小时"],
+        "forms": [{"title": "谈判响应函"}, {"title": "报价一览表", "price": True}, {"title": "法定代表人授权委托书"},
+                  {"title": "技术响应表"}],
+        "also": ["资格证明材料"],
+        "blanks": [
+            {"form": "谈判响应函", "blanks": [["我方已仔细阅读了", "projectName"], ["编号：", "projectCode"], ["供应商名称：", "company"],
+                                             ["统一社会信用代码：", "creditCode"], ["联系地址：", "address"]],
+             "beyond": ["首次报价（元）", "实施周期"]},
+            {"form": "法定代表人授权委托书", "blanks": [["本人", "legal"], ["系", "company"], ["现委托", "agent"], ["参加", "projectName"],
+                                                      ["授权代表：", "agent"], ["职务：", "agentPost"], ["供应商名称：", "company"]],
+             "beyond": ["谈判文件要求", "响应内容"]},
+        ],
+    }
+
+
 # name, writer function, Word heading styles, what the buyer publishes
 TENDERS = [
     ("h01-single", single_source, False, "docx"),
@@ -1024,6 +1109,7 @@ TENDERS = [
     ("h07-invited", invited_tender, False, "pdf"),
     ("h08-canteen", canteen_tender, True, "docx"),
     ("h09-furniture", furniture_tender, False, "pdf"),
+    ("h10-annex", negotiation_annex, True, "docx"),
 ]
 
 
