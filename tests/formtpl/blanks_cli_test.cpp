@@ -356,6 +356,62 @@ TEST_F(FormBlanksCli, SelectionShapesWithoutAnAgent) {
     check(write(docx, kSelectionChapters, Agent::None, false), selection_expectations(false));
 }
 
+// Forms where a blank is no blank of ours: a cover whose label holds its
+// value already, a declaration asking about the units the bidder's head also
+// heads, a table's cell on related companies, a list's head; and the bidder's
+// address asked for in a sentence without a colon.
+const std::vector<std::string> kNoBlankShapes = {
+    "第一章 招标公告",
+    "项目名称：河滨实验室设备采购项目",
+    "项目编号：HB-2026-031",
+    "1.采购人信息",
+    "名    称：河滨市第一医院",
+    "第六章 投标文件格式",
+    "一、投标声明函",
+    "致：_______     __：",
+    "_______     __（投标人名称）系中华人民共和国合法企业，经营地址                               。",
+    "1.本投标有效期自开标日起 ______日。",
+    "2.我方单位负责人同时为下列单位的负责人： ",
+    "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000",
+    "3.我方委托授权人      （姓名）为我单位的正式在职职工，以我方的名义参加                          本项目的投标活动。",
+    "投标人：       （盖章）",
+    "二、投标人资格承诺函",
+    "项目名称：河滨实验室设备采购项目",
+    "     项目编号： HB-2026-031",
+    "致：_______     __：",
+    "1.具有独立承担民事责任的能力；",
+    "2.不存在以下情况：",
+    "1、单位负责人为同一人或者存在直接控股、管理关系的不同供应商参加同一合同项下的政府采购活动的；",
+    "投标人：       （盖章）",
+    "三、投标人基本情况表",
+    "|投标人名称||",
+    "|投标人关联企业情况（包括但不限于与投标人法定代表人（单位负责人）为同一人或者存在控股、管理关系的不同单位）||",
+    "|法定代表人||",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+TEST_F(FormBlanksCli, NoBlankWhereTheValueStandsOrOtherPartiesAreAsked) {
+    const fs::path doc = office_tender(env_.root() / "noblank", kNoBlankShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = write(doc, {"投标声明函", "投标人资格承诺函", "投标人基本情况表"}, Agent::Team, true);
+    check(w, {
+                 {{"<p>致：河滨市第一医院：</p>", "测试科技有限公司系中华人民共和国合法企业，经营地址杭州市西湖区文三路100号。",
+                   "<p>2.我方单位负责人同时为下列单位的负责人：</p>", "以我方的名义参加______本项目的投标活动。"},
+                  {"负责人：张三", "负责人：测试", "负责人：李四", "负责人：_"},
+                  {}},
+                 {{"<p>项目编号：HB-2026-031</p>", "<p>致：河滨市第一医院：</p>", "<p>2.不存在以下情况：</p>",
+                   "投标人：测试科技有限公司（盖章）"},
+                  {"HB-2026-031　", "情况：_"},
+                  {}},
+                 {{"<td>测试科技有限公司</td>", "<td>张三</td>"}, {}, {}},
+             });
+    // The table's rows as written: the related companies' cell left empty between the bidder's filled ones.
+    for (const char* row : {"<tr><td>投标人名称</td><td>测试科技有限公司</td></tr>", "不同单位）</td><td></td></tr>",
+                            "<tr><td>法定代表人</td><td>张三</td></tr>"})
+        EXPECT_NE(w.html[2].find(row), std::string::npos) << row << "\n" << w.html[2];
+}
+
 // The published tenders: every blank whose value the project, the company or
 // the team holds is filled, the agent is never the legal representative, and
 // the exported PDF carries the filled forms.

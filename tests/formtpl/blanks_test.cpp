@@ -169,6 +169,55 @@ TEST(FormBlanks, OtherProcurementsShapes) {
               "<tr><td>磋商申请人（盖章）</td><td>甲科技有限公司</td></tr>");
 }
 
+// What is no blank, or no blank of ours: a label whose value the buyer wrote
+// beside it, words that ask about parties related to the bidder, the head of
+// a list; and the bidder's address asked for by a clause without a colon.
+TEST(FormBlanks, LabelsHoldingTheirValueRelatedPartiesAndListHeads) {
+    const Case cases[] = {
+        // The value beside its label already: never written twice.
+        {"项目编号： ZJ-2026-07", "项目编号：ZJ-2026-07"},
+        {"     项目编号： 0625-25215B86-5", "项目编号：0625-25215B86-5"},
+        {"采购人：   浙江省中医院", "采购人：浙江省中医院"},
+        {"投标人名称：  甲科技有限公司", "投标人名称：甲科技有限公司"},
+        // Beside a label with a blank of its own, words or a date are no value.
+        {"项目编号：          项目名称：", "项目编号：ZJ-2026-07" + kWide + "项目名称：实验设备采购项目"},
+        {"项目编号：__________ 0625-25215B86-5", "项目编号：ZJ-2026-07" + kWide + "0625-25215B86-5"},
+        {"投标人名称：        （盖章）", "投标人名称：甲科技有限公司（盖章）"},
+        // Parties related to the bidder: none of the bidder's own values.
+        {"3.我方单位负责人同时为下列单位的负责人： ", "3.我方单位负责人同时为下列单位的负责人："},
+        {"我方单位负责人同时为下列单位的负责人：______（单位名称）", "我方单位负责人同时为下列单位的负责人：" + kTen + "（单位名称）"},
+        {"与我方法定代表人为同一人的其他单位：______（单位名称）", "与我方法定代表人为同一人的其他单位：" + kTen + "（单位名称）"},
+        {"关联企业法定代表人：", "关联企业法定代表人：" + kTen},
+        // Another place's address is not the bidder's.
+        {"交货地址：", "交货地址：" + kTen},
+        {"采购人地址：", "采购人地址：" + kTen},
+        {"供应商地址：", "供应商地址：杭州市西湖区文三路100号"},
+        // The head of a list: its items follow, no blank is drawn after it.
+        {"三、不存在以下情况：", "三、不存在以下情况："},
+        {"二、投标人基本情况：", "二、投标人基本情况："},
+        {"我方承诺下列事项：", "我方承诺下列事项："},
+        {"联系电话：", "联系电话：" + kTen},
+        // The bidder's address asked for in a sentence.
+        {"______（投标人名称）系中华人民共和国合法企业，经营地址                    。",
+         "甲科技有限公司系中华人民共和国合法企业，经营地址杭州市西湖区文三路100号。"},
+        {"注册地址______，邮编______。", "注册地址杭州市西湖区文三路100号，邮编" + kSix + "。"},
+        {"分包人注册地址______。", "分包人注册地址" + kSix + "。"},
+        {"项目实施地址______。", "项目实施地址" + kSix + "。"},
+        // Unsure what the blank asks for ("参加____本项目"): left as drawn.
+        {"以我方的名义参加                          本项目的投标活动，", "以我方的名义参加" + kSix + "本项目的投标活动，"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // A table's cell asking about related parties stays empty beside the bidder's filled ones.
+    formtpl::FormFiller t(ctx, "投标人基本情况表");
+    EXPECT_EQ(t.table_rows({{"投标人名称", ""},
+                            {"投标人关联企业情况（包括但不限于与投标人法定代表人（单位负责人）为同一人或者存在控股、管理关系的不同单位）", ""},
+                            {"法定代表人", ""}}),
+              "<tr><td>投标人名称</td><td>甲科技有限公司</td></tr>"
+              "<tr><td>投标人关联企业情况（包括但不限于与投标人法定代表人（单位负责人）为同一人或者存在控股、管理关系的不同单位）</td><td></td></tr>"
+              "<tr><td>法定代表人</td><td>张三</td></tr>");
+}
+
 // Forms and tables of another party (a subcontractor, a maker) ask for its
 // details: only words that name the bidder take the company's values there.
 TEST(FormBlanks, AnotherPartysDetailsAreNotTheBidders) {

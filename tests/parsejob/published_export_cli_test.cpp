@@ -8,6 +8,7 @@
 //   - no Markdown mark ("#", "##" …) of a heading level is left in the text;
 //   - no run of underscores stands beside a value the bid filled in;
 //   - the 授权委托书 never names the legal representative as his own agent;
+//   - no value is written twice beside its label, nor the bidder's own where related parties are asked;
 //   - a chapter written from one of the tender's forms never runs on into the
 //     heading of another of them.
 #include <gtest/gtest.h>
@@ -180,6 +181,8 @@ TEST_F(PublishedExportCli, ExportedWordAndPdfCarryNoMarkNoUnderscoresBesideValue
             for (const auto& m : f.marks) ADD_FAILURE() << what << " keeps a heading mark: " << m;
             for (const auto& u : f.underscores) ADD_FAILURE() << what << " has underscores beside a value: " << u;
             for (const auto& a : f.agent) ADD_FAILURE() << what << " names the legal representative as the agent: " << a;
+            for (const auto& t : f.twice) ADD_FAILURE() << what << " writes a value twice: " << t;
+            for (const auto& o : f.others) ADD_FAILURE() << what << " gives the bidder's value where related parties are asked: " << o;
         }
     }
 }

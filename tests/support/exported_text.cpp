@@ -79,6 +79,28 @@ ExportFindings inspect_export(const std::vector<std::string>& lines, const std::
                     f.underscores.push_back(line.substr(at >= 30 ? at - 30 : 0, c.size() + 60));
         }
     }
+    // A value twice in a row: the form held it beside its label and it was written again.
+    for (const auto& line : texts)
+        for (const auto& v : values)
+            if (const std::string c = key_compact(v); c.size() >= 6) quote_each(line, c + c, f.twice);
+    // Words asking about parties related to the bidder ("下列单位的负责人：", "关联企业情况（…为同一人…）"),
+    // and a value of the bidder's after them on the line, or as the whole next line (a table's next cell).
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = key_compact(lines[i]);
+        std::size_t end = std::string::npos;
+        for (const char* w : {"下列单位", "以下单位", "关联企业", "同一人", "控股"}) {
+            const std::string c = key_compact(w);
+            if (std::size_t at = line.rfind(c); at != std::string::npos)
+                end = end == std::string::npos ? at + c.size() : std::max(end, at + c.size());
+        }
+        if (end == std::string::npos) continue;
+        const std::string next = i + 1 < lines.size() ? key_compact(lines[i + 1]) : std::string();
+        for (const auto& v : values) {
+            const std::string c = key_compact(v);
+            if (c.empty()) continue;
+            if (line.find(c, end) != std::string::npos || next == c) f.others.push_back(lines[i] + " | " + lines[i + 1 < lines.size() ? i + 1 : i]);
+        }
+    }
     std::string all;
     for (const auto& l : lines) all += key_compact(l);
     for (const char* shape : {"在职职工", "授权", "委托", "被授权人姓名：", "被授权人：", "代理人：", "授权代表：", "受托人："}) {

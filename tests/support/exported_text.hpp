@@ -5,7 +5,7 @@
 //   auto paras = vorla_test::docx_paragraphs(docx);     // text, in_table
 //   auto lines = vorla_test::pdf_lines(pdf);            // pdftotext; layout: rows on one line
 //   auto f = vorla_test::inspect_export(lines, values, "张三", false);
-//   f.marks, f.underscores, f.agent
+//   f.marks, f.underscores, f.agent, f.twice, f.others
 #pragma once
 
 #include <filesystem>
@@ -30,7 +30,9 @@ struct ExportFindings {
     std::vector<std::string> marks;        // a heading level's mark ("# ", "### ") left in the text
     std::vector<std::string> underscores;  // a run of underscores beside a value the bid filled in
     std::vector<std::string> agent;        // the legal representative named where the agent stands
-    std::size_t count() const { return marks.size() + underscores.size() + agent.size(); }
+    std::vector<std::string> twice;        // a value written twice side by side ("编号：X　　X")
+    std::vector<std::string> others;       // a bidder's value where the words ask about related parties
+    std::size_t count() const { return marks.size() + underscores.size() + agent.size() + twice.size() + others.size(); }
 };
 // `lines` are a .docx's paragraphs (`paragraphs`) or a PDF's lines.
 ExportFindings inspect_export(const std::vector<std::string>& lines, const std::vector<std::string>& values,

@@ -362,6 +362,8 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
             for (const auto& m : f.marks) row.notes.push_back(std::string(what) + " export keeps a heading mark: " + m);
             for (const auto& u : f.underscores) row.notes.push_back(std::string(what) + " export, underscores beside a value: " + u);
             for (const auto& a : f.agent) row.notes.push_back(std::string(what) + " export names the legal representative as agent: " + a);
+            for (const auto& t : f.twice) row.notes.push_back(std::string(what) + " export writes a value twice: " + t);
+            for (const auto& o : f.others) row.notes.push_back(std::string(what) + " export gives the bidder's value for related parties: " + o);
         }
     }
     return row;

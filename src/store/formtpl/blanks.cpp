@@ -108,6 +108,20 @@ const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", 
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
                                                                    "制造厂"};
 
+// Words that ask about parties related to the bidder, not the bidder itself:
+// "我方单位负责人同时为下列单位的负责人", "关联企业情况（…为同一人或者存在控股、管理关系的
+// 不同单位）". The bidder's own people and names are no answer there.
+const std::initializer_list<std::string_view> kRelatedParties = {
+    "下列单位", "以下单位", "其他单位", "不同单位", "关联", "控股", "管理关系", "同一人", "其他供应商", "不同供应商",
+    "其他投标人", "不同投标人"};
+bool asks_for_others(std::string_view words) { return util::contains_any(words, kRelatedParties); }
+
+// An address that is not the bidder's: where the goods go or the work is done, or the buyer's.
+bool names_other_place(std::string_view key) {
+    return !util::contains_any(key, kBidderWords) && util::contains_any(key, {"交货", "收货", "送货", "供货", "项目", "服务", "施工", "安装", "实施", "工程", "邮寄",
+                                    "采购人", "招标人", "采购单位", "招标单位", "代理"});
+}
+
 bool names_purchaser(std::string_view key) {
     return util::contains_any(key, kPurchaserWords) && !util::contains(key, "代理");
 }
@@ -195,7 +209,7 @@ HintPart hint_word(std::string_view w) {
     if (s.empty()) return {};
     if (s == "姓名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
-    if (util::contains_any(s, kOtherParties) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
+    if (util::contains_any(s, kOtherParties) || asks_for_others(s) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
     auto stem_of = [](std::string_view word, std::initializer_list<std::string_view> heads,
                       std::initializer_list<std::string_view> tails) {
         for (auto h : heads)
@@ -364,15 +378,21 @@ std::vector<Piece> tokenize(std::string_view s) {
     return kept;
 }
 
-// The clause a blank stands in: the text since the last "，", "。" or "；".
-std::string_view clause_of(std::string_view before) {
+// The text since the last of the marks.
+std::string_view since_last(std::string_view before, std::initializer_list<std::string_view> marks) {
     std::size_t cut = 0;
-    for (std::string_view p : {"，", "。", "；", ",", "："}) {
+    for (std::string_view p : marks) {
         std::size_t at = before.rfind(p);
         if (at != std::string_view::npos) cut = std::max(cut, at + p.size());
     }
     return before.substr(cut);
 }
+
+// The clause a blank stands in: the text since the last "，", "。" or "；".
+std::string_view clause_of(std::string_view before) { return since_last(before, {"，", "。", "；", ",", "："}); }
+
+// The sentence a blank stands in: the text since the last "。", "；" or "！".
+std::string_view sentence_of(std::string_view before) { return since_last(before, {"。", "；", ";", "！", "？"}); }
 
 // The last words before a blank that has no name, its list number left out ("自开标日起").
 std::string snippet(std::string_view before) {
@@ -419,6 +439,13 @@ M person_by_context(std::string_view clause, std::string_view after, bool legal_
 // The meaning of a drawn blank that has no hint, from the words around it.
 M gap_by_context(std::string_view before, std::string_view after) {
     const std::string_view clause = clause_of(before);
+    if (asks_for_others(sentence_of(before))) return M::Other;
+    // "…合法企业，经营地址____。": the bidder's address, where the clause names nothing else.
+    if (ends_with_any(clause, {"经营地址", "注册地址", "办公地址", "公司地址", "单位地址", "企业地址", "通讯地址", "通信地址",
+                               "联系地址", "住所地", "住所"}) &&
+        !util::contains_any(clause, kOtherParties) && !names_other_place(clause) &&
+        (after.empty() || starts_with_any(after, {"。", "，", "；", ",", ";", "）", ")"})))
+        return M::Address;
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
@@ -493,6 +520,7 @@ struct Seg {
     std::string first_note;
     M gap_after = M::Other;  // meaning of the blank that ends it
     bool gap_recorded = false;
+    bool drawn_after = false;  // the blank that ends it is drawn with underscores, not spaces
 };
 
 // An item's number in brackets ("（1）", "(2)", "（一）").
@@ -507,6 +535,19 @@ bool item_number(std::string_view note) {
             return false;
     }
     return true;
+}
+
+// A line opened by a section's number in words ("三、", "十二、"): a heading, not a field.
+bool section_number(std::string_view s) {
+    std::size_t i = 0, n = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        util::utf8_next(s, j);
+        if (!util::contains(std::string_view("一二三四五六七八九十"), s.substr(i, j - i))) break;
+        i = j;
+        ++n;
+    }
+    return n > 0 && n <= 3 && s.substr(i).starts_with("、");
 }
 
 bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
@@ -550,6 +591,20 @@ bool spaced_label(const std::vector<Seg>& segs) {
     return !date && total <= 8;
 }
 
+// The text beside a label, after a gap of spaces, that is the label's value
+// already: the value the records hold, or a fact of the tender the buyer wrote
+// there ("项目编号： 0625-25215B86-5", "采购人：  浙江省中医院"). Words, a note,
+// a date or the next label beside it are no value.
+bool holds_value(const Seg& beside, M m, std::string_view value, BlankOutcome outcome) {
+    if (beside.opens_with_note || beside.has_value || is_label(beside) || opens_date(beside.out)) return false;
+    const std::string text = util::remove_white_space(beside.out);
+    if (text.empty()) return false;
+    if (outcome == O::Filled && !util::is_blank(value) && text.starts_with(util::remove_white_space(value))) return true;
+    // A fact of the tender's own: the buyer fills it in the form it publishes; the bidder's values it cannot know.
+    if (m != M::ProjectName && m != M::ProjectCode && m != M::Purchaser && m != M::Agency && m != M::Addressee) return false;
+    return !has_text_mark(text) && !starts_with_any(text, {"_", "＿"}) && util::utf8_length(text) >= 3;
+}
+
 }  // namespace line_pieces
 
 using namespace line_pieces;
@@ -575,7 +630,7 @@ BlankMeaning label_meaning(std::string_view label) {
     const std::string bare = util::remove_white_space(label);
     if (bare.empty()) return M::Other;
     const std::string key = without_notes(bare);
-    if (util::contains_any(key, kOtherParties)) return M::Other;
+    if (util::contains_any(key, kOtherParties) || asks_for_others(bare)) return M::Other;
     // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") or its full name
     // ("投标人（全称）") is the company.
     if (is_bidder_word(key) && (seal_note(bare) || util::contains_any(bare, {"全称", "名称"}))) return M::CompanyName;
@@ -594,7 +649,7 @@ BlankMeaning label_meaning(std::string_view label) {
     }
     if (util::contains_any(key, kAgentWords))
         return util::contains_any(key, {"职务", "职位"}) ? M::AgentPost : M::Agent;
-    if (util::contains(bare, "地址")) return M::Address;
+    if (util::contains(bare, "地址")) return names_other_place(key) ? M::Other : M::Address;
     if (names_agency(key)) return M::Agency;
     if (names_purchaser(key)) return util::contains(key, "名称") || util::utf8_length(key) <= 5 ? M::Purchaser : M::Other;
     if (names_company(key)) return M::CompanyName;
@@ -735,7 +790,7 @@ struct LineFill {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
                     else if (clause.ends_with("参加")) m = M::Purchaser;
                 }
-                m = for_the_bidder(m, bare_note(p.text), other_party());
+                m = for_the_bidder(m, bare_note(p.text), other_party() || asks_for_others(sentence_of(before)));
                 if (is_person(m)) person = m;
                 rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
@@ -852,17 +907,18 @@ struct LineFill {
         std::vector<Seg> segs;
         Seg cur;
         bool open = false;
-        auto close = [&](M gap, bool recorded) {
+        auto close = [&](M gap, bool recorded, bool drawn = false) {
             if (!open) return;
             cur.gap_after = gap;
             cur.gap_recorded = recorded;
+            cur.drawn_after = drawn;
             segs.push_back(std::move(cur));
             cur = Seg{};
             open = false;
         };
         for (const auto& p : ps) {
             if (p.kind == Kind::Gap) {
-                close(p.gap_meaning, p.recorded);
+                close(p.gap_meaning, p.recorded, util::contains(p.text, "_") || util::contains(p.text, "＿"));
                 continue;
             }
             // A note written right after a label's colon is a segment of its own.
@@ -961,6 +1017,10 @@ struct LineFill {
                     out += has ? r.value : std::string(kTenBlanks);
                     f.record(before_of(seg.end_at), "", name, r);
                 } else if (next) {
+                    // "项目编号： 0625-25215B86-5": the label holds its value already, no blank follows it.
+                    if (!seg.drawn_after && holds_value(*next, m, r.value, r.outcome)) {
+                        continue;
+                    }
                     bool underscores = false;
                     if (has) out += r.value;
                     else if (opens_date(next->out)) {
@@ -984,6 +1044,10 @@ struct LineFill {
                     for (std::string_view w : {"如下", "以下", "承诺", "声明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
                         if (label.ends_with(w)) introduces = true;
                     if (name == "附") introduces = true;  // "附：" over the copies to attach
+                    // The head of a list ("三、不存在以下情况：", "下列单位："): its items follow, no blank.
+                    if (util::contains_any(name, {"以下", "下列", "如下"}) || ends_with_any(name, {"情况", "情形", "事项"}))
+                        introduces = true;
+                    if (m == M::Other && section_number(name)) introduces = true;
                     // A numbered sentence that ends in a colon leads into the lines below it.
                     if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
                     // An organisation's name over the letter ("某某招标有限公司：") is its salutation.
