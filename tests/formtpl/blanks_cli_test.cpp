@@ -412,6 +412,36 @@ TEST_F(FormBlanksCli, NoBlankWhereTheValueStandsOrOtherPartiesAreAsked) {
         EXPECT_NE(w.html[2].find(row), std::string::npos) << row << "\n" << w.html[2];
 }
 
+// A form's paragraph that a PDF page wraps over lines reaches the form as one
+// paragraph, its blanks filled across the wrap.
+TEST_F(FormBlanksCli, AParagraphThePdfPageWrapsIsOneParagraphOfTheForm) {
+    const std::vector<std::string> lines = {
+        "第一章 招标公告",
+        "项目名称：河滨实验室设备采购项目",
+        "项目编号：HB-2026-031",
+        "第六章 投标文件格式",
+        "一、法定代表人授权委托书",
+        "致：河滨市第一医院：",
+        "我______（姓名）系______（投标人名称）的法定代表人，现授权委托本单位在职职工______（姓名）以我方的名义参加"
+        "河滨实验室设备采购项目的投标活动，并代表我方全权办理针对上述项目的投标、开标、评标、签约等具体事务和签署相关文件，"
+        "我方对被授权人的签名事项负全部责任，在撤销授权的书面通知以前，本授权书一直有效。",
+        "投标人：       （盖章）",
+        "第七章 合同条款",
+        "一、合同协议书",
+    };
+    const fs::path pdf = office_tender(env_.root() / "wrapped", lines, "pdf:writer_pdf_Export");
+    if (pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = write(pdf, {"法定代表人授权委托书"}, Agent::Team, false);
+    ASSERT_EQ(w.html.size(), 1u);
+    const std::string body = vorla_test::key_compact(w.html[0]);
+    EXPECT_NE(body.find(vorla_test::key_compact(
+                  "<p>我张三系测试科技有限公司的法定代表人，现授权委托本单位在职职工李四以我方的名义参加河滨实验室设备采购项目的投标活动，"
+                  "并代表我方全权办理针对上述项目的投标、开标、评标、签约等具体事务和签署相关文件，我方对被授权人的签名事项负全部责任，"
+                  "在撤销授权的书面通知以前，本授权书一直有效。</p>")),
+              std::string::npos)
+        << w.html[0];
+}
+
 // The published tenders: every blank whose value the project, the company or
 // the team holds is filled, the agent is never the legal representative, and
 // the exported PDF carries the filled forms.

@@ -55,8 +55,16 @@ std::vector<std::string> block_lines(const structure::TenderStructure& st, std::
     if (first >= end || first >= st.blocks.size()) return out;
     const std::size_t from = st.blocks[first].first;
     const std::size_t to = end < st.blocks.size() ? st.blocks[end].first : st.lines.size();
-    for (std::size_t i = from; i < to && i < st.lines.size(); ++i)
-        if (!st.lines[i].furniture) out.push_back(st.lines[i].text);
+    // A paragraph the page wrapped over lines (a PDF block of text lines) is one line of the form.
+    std::size_t b = first;
+    for (std::size_t i = from; i < to && i < st.lines.size(); ++i) {
+        if (st.lines[i].furniture) continue;
+        while (b < st.blocks.size() && st.blocks[b].end <= i) ++b;
+        const bool runs_on = b < st.blocks.size() && st.blocks[b].first < i && !st.blocks[b].table_row &&
+                             !st.lines[i].table_row && !out.empty();
+        if (runs_on) out.back() += st.lines[i].text;
+        else out.push_back(st.lines[i].text);
+    }
     return out;
 }
 
