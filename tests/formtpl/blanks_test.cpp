@@ -203,6 +203,8 @@ TEST(FormBlanks, LabelsHoldingTheirValueRelatedPartiesAndListHeads) {
         {"注册地址______，邮编______。", "注册地址杭州市西湖区文三路100号，邮编" + kSix + "。"},
         {"分包人注册地址______。", "分包人注册地址" + kSix + "。"},
         {"项目实施地址______。", "项目实施地址" + kSix + "。"},
+        // A label listing fields asks, after its colon, for the last of them.
+        {"我方收到贵单位（项目名称、项目编号：______）的采购文件", "我方收到贵单位（项目名称、项目编号：ZJ-2026-07）的采购文件"},
         // Unsure what the blank asks for ("参加____本项目"): left as drawn.
         {"以我方的名义参加                          本项目的投标活动，", "以我方的名义参加" + kSix + "本项目的投标活动，"},
     };

@@ -946,6 +946,9 @@ struct LineFill {
     // and the people named on this line and the one above.
     M label_blank(std::string_view label, const Seg* next, std::size_t& posts) {
         M m = label_meaning(label);
+        // "（项目名称、项目编号：____）": a label listing fields asks, after its colon, for the last of them.
+        if (const std::size_t at = label.rfind("、"); at != std::string_view::npos)
+            if (const M last = label_meaning(label.substr(at + std::string_view("、").size())); last != M::Other) m = last;
         const std::string key = without_notes(util::remove_white_space(label));
         if (next && next->opens_with_note && !next->first_note.empty()) {
             M with_note = label_meaning(std::string(label) + next->first_note);
