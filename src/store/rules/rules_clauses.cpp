@@ -72,7 +72,8 @@ bool negated_at(std::string_view t, std::size_t i) {
     }
     std::string_view span = before.substr(clause);
     for (std::string_view n : {"不作为", "不做为", "不视为", "不视作", "不构成", "不属于", "不会导致", "不会作为", "不导致", "不影响",
-                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定为", "不判定为", "并非"})
+                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定为", "不判定为", "并非", "不因此",
+                               "不认定", "不据此"})
         if (ts::contains(span, n)) return true;
     return false;
 }

@@ -117,14 +117,13 @@ std::string arabic_date(std::string_view text) {
     return ts::from_u32(out);
 }
 
-std::optional<std::string> normalize_datetime(std::string_view text) {
+std::optional<std::string> normalize_datetime(std::string_view input) {
+    // Chinese numerals before a date unit are read as Arabic ones, in the date or only in its
+    // time ("2026年9月10日上午九时三十分").
+    const std::string arabic = arabic_date(input);
+    std::string_view text = arabic;
     auto dm = patterns::rules::date().find(text);
-    if (!dm) {
-        // Only a text that has Chinese numerals before a date unit is read again.
-        std::string arabic = arabic_date(text);
-        if (arabic == text || !patterns::rules::date().test(arabic)) return std::nullopt;
-        return normalize_datetime(arabic);
-    }
+    if (!dm) return std::nullopt;
     auto y = ascii_number(dm->str(text, 1));
     auto mo = ascii_number(dm->str(text, 2));
     auto d = ascii_number(dm->str(text, 3));
