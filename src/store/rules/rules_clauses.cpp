@@ -59,7 +59,7 @@ bool star_without_text(std::string_view t) {
 }
 
 // Words that deny a keyword: right before it ("但不做废标处理", "不视为放弃"), or
-// a judgement denied in its clause ("…不作为确定无效投标的评判标准").
+// a judgement denied in its clause ("…不作为确定无效投标的评判标准", "但不因此认定响应无效").
 bool negated_at(std::string_view t, std::size_t i) {
     std::string_view before = t.substr(0, i);
     for (std::string_view n : {"不做", "不作", "不作为", "不视为", "不视作", "不按", "不构成", "不属于", "不以", "不会", "不得作为",
@@ -72,8 +72,7 @@ bool negated_at(std::string_view t, std::size_t i) {
     }
     std::string_view span = before.substr(clause);
     for (std::string_view n : {"不作为", "不做为", "不视为", "不视作", "不构成", "不属于", "不会导致", "不会作为", "不导致", "不影响",
-                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定为", "不判定为", "并非", "不因此",
-                               "不认定", "不据此"})
+                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定", "不予认定", "不判定", "不因此", "不据此", "并非"})
         if (ts::contains(span, n)) return true;
     return false;
 }
