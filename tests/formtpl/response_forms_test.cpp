@@ -382,6 +382,26 @@ std::vector<FilesCase> files_cases() {
 
 }  // namespace response_forms_test
 
+// The name of a form headed by a label that only numbers it is what follows the colon; a head
+// that names something keeps its name.
+TEST(ResponseForms, NameOfAFormBehindItsNumberingLabel) {
+    struct Row {
+        const char* heading;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"投标文件格式之一：投标函", "投标函"},
+        {"投标文件格式之三：法定代表人授权委托书", "法定代表人授权委托书"},
+        {"响应文件格式（二）：开标一览表", "开标一览表"},
+        {"附件：联合协议", "联合协议"},
+        {"附表一：资格审查表", "资格审查表"},
+        {"格式2：售后服务承诺书", "售后服务承诺书"},
+        {"特定资格条件：具有建筑工程施工总承包资质", "特定资格条件"},
+        {"投标文件格式说明：各表须填写完整", "投标文件格式说明"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(formtpl::clean_form_title(r.heading), r.name) << r.heading;
+}
+
 TEST(ResponseForms, FormsDeliveredAsFilesOfTheirOwn) {
     vorla_test::CommandEnv env;
     for (const auto& c : files_cases()) {

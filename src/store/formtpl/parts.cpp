@@ -255,17 +255,49 @@ std::string form_key(std::string_view title) {
     return out;
 }
 
+namespace {
+
+// A head that only numbers the form it stands over: "附件", "附表一", "格式 2", "投标文件格式之一",
+// "响应文件格式（三）": the form's name is what follows its colon.
+bool numbering_label(std::string_view compacted) {
+    std::string h(compacted);
+    if (h.empty() || h == "附件" || h == "附表") return true;
+    structure::Numbering n = structure::read_numbering(h);
+    if (n.scheme == structure::Scheme::Attachment && n.title_at >= h.size()) return true;
+    // The ordinal taken off the end: "之一", "之2", "（三）", "一", "1".
+    auto strip_tail = [](std::string& x, std::string_view w) {
+        if (x.size() > w.size() && x.ends_with(w)) x.resize(x.size() - w.size());
+    };
+    for (std::string_view close : {"）", ")"}) strip_tail(h, close);
+    std::size_t end = h.size();
+    while (end > 0) {
+        std::size_t at = end - 1;
+        while (at > 0 && (static_cast<unsigned char>(h[at]) & 0xC0) == 0x80) --at;
+        std::size_t i = at;
+        char32_t c = util::utf8_next(h, i);
+        const bool ordinal = (c >= U'0' && c <= U'9') || std::u32string_view(U"一二三四五六七八九十").find(c) != std::u32string_view::npos;
+        if (!ordinal) break;
+        end = at;
+    }
+    if (end == h.size()) return false;
+    h.resize(end);
+    for (std::string_view open : {"（", "(", "之"}) strip_tail(h, open);
+    return h == "格式" || h == "附件" || h == "附表" || structure::names_bid_format(h);
+}
+
+}  // namespace
+
 std::string clean_form_title(std::string_view heading) {
     std::string t = util::trim_ws_copy(heading);
-    // "特定资格条件：具有…", "…的资格要求：无": the name is the head; "附件：联合协议" the rest.
+    // "特定资格条件：具有…", "…的资格要求：无": the name is the head; "附件：联合协议", "投标文件格式之一：投标函"
+    // the rest.
     for (std::string_view colon : {"：", ":"}) {
         std::size_t at = t.find(colon);
         if (at == std::string::npos) continue;
         std::string head = util::trim_ws_copy(t.substr(0, at));
         std::string rest = util::trim_ws_copy(t.substr(at + colon.size()));
         if (rest.empty()) continue;
-        std::string h = compact(head);
-        t = (h == "附件" || h == "附表" || h.empty()) ? rest : head;
+        t = numbering_label(compact(head)) ? rest : head;
     }
     // The name ends at a sentence break: what follows is an instruction ("，加盖单位章；或…"). Where the
     // head names no form, the whole may ("参加本次采购活动前三年内，在经营活动中…的证明材料"); a sentence
