@@ -27,7 +27,14 @@
 // hospital's tender in lots, a property consultation as PDF with a two-column cover, a university's
 // price comparison, an invited tender, a school's food supply tender, a goods tender set in two
 // text columns, a negotiation with its facts only in a table). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
-// Run one set alone with --benchmark_filter=HeldOut or --benchmark_filter=OutsideTenders.
+//
+// BM_HeldOut2Tenders takes a third set (tests/support/outside_tenders_heldout2.py: a water-conservancy
+// works tender, a port group's negotiation, an office-supplies inquiry with one 报价单, a hospital's
+// consumables selection, a road-maintenance comparison, a university's consultation as a PDF broken like
+// a scan's text layer, a city's tender in two lots, a PPP consultancy with its facts in prose, a shop
+// lease, a supervision tender). Those who mend the rules neither read nor run it, so it goes on saying
+// how tenders nobody has tuned for fare.
+// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -86,6 +93,9 @@ BENCHMARK(BM_OutsideTenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOutTenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout.py"); }
 BENCHMARK(BM_HeldOutTenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut2Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout2.py"); }
+BENCHMARK(BM_HeldOut2Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
