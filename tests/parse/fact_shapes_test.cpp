@@ -208,6 +208,44 @@ std::vector<Case> cases() {
          notice + P("履约保证金：合同金额的10%。") + P("质量保证金：结算价的3%。") + P("招标人为保证工程质量，将组织现场踏勘。") +
              P("开启时间：另行通知"),
          {{"depositYuan", ""}, {"purchaser", ""}, {"openTime", ""}}},
+        // A label is a way of buying's word and a field's word: 征集编号, 遴选人, 征集单位 …
+        {"a framework call's cover",
+         P("某某市2026年度公务用车定点保险服务框架协议采购项目") + P("框架协议采购征集文件") + P("征集编号：JG-KJ-2026-07") +
+             P("征 集 人：某某市机关事务管理局") + P("代理机构：某某招标咨询有限公司"),
+         {{"projectCode", "JG-KJ-2026-07"}, {"purchaser", "某某市机关事务管理局"}, {"agency", "某某招标咨询有限公司"}}},
+        {"a selection's data sheet",
+         P("遴选须知前附表") + T({{"条款名称", "内容"}, {"遴选人", "某某区人民医院"}, {"遴选编号", "QRY-LX-2026-11"},
+                                   {"遴选代理机构", "某某项目管理有限公司"}, {"遴选申请人", "符合资格条件的法人"}}),
+         {{"purchaser", "某某区人民医院"}, {"projectCode", "QRY-LX-2026-11"}, {"agency", "某某项目管理有限公司"}}},
+        {"the supplier's and the agency's labels are no purchaser's",
+         P("响应文件封面") + P("响应人：某某信息技术有限公司") + P("竞价人：某某科技有限公司") + P("供应商：某某网络有限公司") +
+             P("征集代理机构：某某国际招标有限公司"),
+         {{"purchaser", ""}, {"agency", "某某国际招标有限公司"}}},
+        // One label names two fields: each part by its shape.
+        {"name and code after one colon", notice + P("一、项目名称及编号：某某区智慧食堂改造项目（编号：ZH-2026-07）"),
+         {{"projectName", "某某区智慧食堂改造项目"}, {"projectCode", "ZH-2026-07"}}},
+        {"name and code in the next cell, split by a slash",
+         P("谈判须知前附表") + T({{"序号", "内容", "说明与要求"}, {"3", "项目名称及编号", "某某县人民医院门诊楼改造工程 / YX-GC-2026-15"}}),
+         {{"projectName", "某某县人民医院门诊楼改造工程"}, {"projectCode", "YX-GC-2026-15"}}},
+        {"the code in the name's last brackets",
+         P("采购须知前附表") + T({{"项目", "内容"}, {"项目名称、编号", "某某学院（东校区）实验室设备采购项目（HB-ZC-2026-009）"}}),
+         {{"projectName", "某某学院（东校区）实验室设备采购项目"}, {"projectCode", "HB-ZC-2026-009"}}},
+        {"a column named so, and a value without a code, give neither",
+         P("分包一览表") + T({{"序号", "项目名称及编号", "预算（万元）"}, {"1", "某某中学教学楼维修 / ZX-01", "80"}}) +
+             P("项目名称及编号：某某中学（二期）改造"),
+         {{"projectName", ""}, {"projectCode", ""}}},
+        // Money after a currency mark without 元, and a breakdown in brackets.
+        {"a deposit after ¥ with thousands commas",
+         P("谈判须知前附表") + T({{"序号", "内容", "说明与要求"}, {"5", "谈判保证金", "¥5,000，须从供应商基本账户转出"}}),
+         {{"depositYuan", "5000"}}},
+        {"an amount after ￥ and 人民币 without 元",
+         notice + P("三、采购预算：人民币 1,860,000.00") + P("四、磋商保证金：￥3,500.00（大写：叁仟伍佰元整）"),
+         {{"budgetYuan", "1860000"}, {"depositYuan", "3500"}}},
+        {"a ceiling with its breakdown in brackets",
+         P("投标人须知前附表") + T({{"条款号", "条款名称", "编列内容"}, {"10.2", "最高投标限价", "人民币4386.27万元（其中设计费148.50万元）"}}),
+         {{"priceCapYuan", "43862700"}}},
+        {"a breakdown's amounts are never the ceiling",
+         notice + P("最高限价：¥980,000.00（其中设备费760,000.00元，安装费220,000.00元）"), {{"priceCapYuan", "980000"}}},
         {"what a tender does not state stays empty",
          notice + P("9.投标保证金") + P("本项目不收取投标保证金。") + P("1.本项目采购单价控制价：12.55元/条。") +
              P("招标代理服务费：由成交供应商支付，按差额定率累进法收取。") + P("5.1开标时间和地点") + P("见投标人须知前附表"),

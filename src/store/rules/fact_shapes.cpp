@@ -312,6 +312,92 @@ std::optional<std::string> money_total(double yuan) {
     return normalize_fact_value(ValueKind::Money, buf);
 }
 
+namespace {
+
+bool starts_with_u(std::u32string_view u, std::size_t at, std::u32string_view w) {
+    return u.substr(at).starts_with(w);
+}
+
+}  // namespace
+
+std::optional<std::string> currency_amount(std::string_view c) {
+    std::u32string u = ts::to_u32(util::trim_ws(c));
+    std::size_t i = 0;
+    bool mark = false;
+    for (;;) {
+        while (i < u.size() && util::is_white_space(u[i])) ++i;
+        if (i < u.size() && (u[i] == U'¥' || u[i] == U'￥')) {
+            ++i, mark = true;
+            continue;
+        }
+        bool word = false;
+        for (std::u32string_view w : {U"人民币", U"RMB", U"CNY"})
+            if (starts_with_u(u, i, w)) i += w.size(), mark = word = true;
+        if (!word) break;
+    }
+    if (!mark) return std::nullopt;
+    if (i < u.size() && (u[i] == U'：' || u[i] == U':')) ++i;
+    while (i < u.size() && util::is_white_space(u[i])) ++i;
+    // The number: digits in groups of three after a thousands comma, then decimals.
+    std::string number;
+    std::size_t group = 0;
+    bool comma = false;
+    for (; i < u.size(); ++i) {
+        if (is_ascii_digit(u[i])) {
+            number.push_back(static_cast<char>(u[i]));
+            ++group;
+            continue;
+        }
+        if ((u[i] == U',' || u[i] == U'，') && !number.empty() && (!comma || group == 3) && i + 1 < u.size() &&
+            is_ascii_digit(u[i + 1])) {
+            if (!comma && group > 3) return std::nullopt;
+            comma = true, group = 0;
+            continue;
+        }
+        break;
+    }
+    // 15 digits are more than any tender's amount and still exact in a double.
+    if (number.empty() || (comma && group != 3) || number.size() > 15) return std::nullopt;
+    if (i < u.size() && u[i] == U'.') {
+        number.push_back('.');
+        ++i;
+        std::size_t d = i;
+        while (i < u.size() && is_ascii_digit(u[i])) number.push_back(static_cast<char>(u[i++]));
+        if (i == d) return std::nullopt;
+    }
+    std::size_t gap = i;
+    while (i < u.size() && util::is_white_space(u[i])) ++i;
+    // A number the layout split ("¥4000 00") is none.
+    if (i > gap && i < u.size() && is_ascii_digit(u[i])) return std::nullopt;
+    std::string unit = "元";
+    if (i < u.size() && (u[i] == U'万' || u[i] == U'亿')) unit = u[i] == U'万' ? "万元" : "亿元", ++i;
+    if (i < u.size() && (u[i] == U'元' || u[i] == U'圆')) ++i;
+    while (i < u.size() && util::is_white_space(u[i])) ++i;
+    // A rate or a price per unit is no amount of the whole ("¥0.03/条", "¥5%").
+    if (i < u.size() && (u[i] == U'/' || u[i] == U'／' || u[i] == U'每' || u[i] == U'%' || u[i] == U'％')) return std::nullopt;
+    return money_total(std::stod(number) * (unit == "亿元" ? 100000000.0 : unit == "万元" ? 10000.0 : 1.0));
+}
+
+std::string drop_breakdown_notes(std::string_view c) {
+    std::u32string u = ts::to_u32(c), out;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u[i] == U'（' || u[i] == U'(') {
+            std::size_t end = note_end(u, i, false, 80);
+            std::size_t k = i + 1;
+            while (k < u.size() && util::is_white_space(u[k])) ++k;
+            bool breakdown = false;
+            for (std::u32string_view w : {U"其中", U"含", U"包含", U"包括", U"不含", U"已含"})
+                if (starts_with_u(u, k, w)) breakdown = true;
+            if (end != std::u32string::npos && breakdown) {
+                i = end - 1;
+                continue;
+            }
+        }
+        out.push_back(u[i]);
+    }
+    return ts::from_u32(out);
+}
+
 // ---- page shapes --------------------------------------------------------------------
 
 const char* timetable_key(std::string_view label) {
@@ -467,6 +553,150 @@ std::vector<DetailName> detail_block_names(const structure::TenderStructure& st)
         }
     }
     return out;
+}
+
+namespace {
+
+// A project code's shape: letters and digits with their separators, a few Han
+// characters at most ("CJCG-KJ-2026-021", "赣华晟采〔2026〕18号"), never a date,
+// an amount or a plain year.
+bool code_like(std::string_view s) {
+    std::u32string u = ts::to_u32(util::trim_ws(s));
+    if (u.size() < 4 || u.size() > 48) return false;
+    std::size_t digits = 0, letters = 0, han = 0, seps = 0;
+    for (char32_t c : u) {
+        if (is_ascii_digit(c)) ++digits;
+        else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) ++letters;
+        else if (is_han(c)) {
+            for (char32_t w : U"年月日时分次期万元第包段")
+                if (c == w) return false;
+            ++han;
+        } else if (std::u32string_view(U"-_/.．—–－#").find(c) != std::u32string_view::npos) ++seps;
+        else if (std::u32string_view(U"()（）[]【】〔〕").find(c) == std::u32string_view::npos) return false;
+    }
+    if (digits == 0 || han > 6 || han > digits + letters) return false;
+    return letters > 0 || seps > 0 || digits >= 6;
+}
+
+bool name_like(std::string_view s) {
+    std::string_view t = util::trim_ws(s);
+    std::size_t han = 0;
+    for (char32_t c : ts::to_u32(t))
+        if (is_han(c)) ++han;
+    if (han < 4 || code_like(t) || is_field_word(t) || !fact_value_acceptable("projectName", t)) return false;
+    for (std::string_view w : {"/", "／", "|", "：", ":"})
+        if (ts::contains(t, w)) return false;
+    return true;
+}
+
+std::string trim_marks(std::u32string_view u, std::u32string_view marks) {
+    std::size_t a = 0, b = u.size();
+    while (a < b && (util::is_white_space(u[a]) || marks.find(u[a]) != std::u32string_view::npos)) ++a;
+    while (b > a && (util::is_white_space(u[b - 1]) || marks.find(u[b - 1]) != std::u32string_view::npos)) --b;
+    return ts::from_u32(u.substr(a, b - a));
+}
+
+// The pair when one side is a name and the other a code, in either order.
+std::optional<std::pair<std::string, std::string>> name_and_code_of(std::string a, std::string b) {
+    a = drop_layout_spaces(a);
+    std::string b_tight = util::remove_white_space(b);
+    if (name_like(a) && code_like(b_tight)) return std::make_pair(a, b_tight);
+    std::string a_tight = util::remove_white_space(a);
+    b = drop_layout_spaces(b);
+    if (code_like(a_tight) && name_like(b)) return std::make_pair(b, a_tight);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> split_name_and_code(std::string_view value) {
+    std::u32string u = ts::to_u32(trim_marks(ts::to_u32(value), U"。；;，,"));
+    if (u.empty()) return std::nullopt;
+    // The code's own label inside the value: "X（编号：Y）", "X，项目编号：Y".
+    for (std::size_t i = 0; i + 1 < u.size(); ++i) {
+        if (u[i] != U'编' || u[i + 1] != U'号') continue;
+        std::size_t k = i + 2;
+        while (k < u.size() && util::is_white_space(u[k])) ++k;
+        if (k >= u.size() || (u[k] != U'：' && u[k] != U':')) continue;
+        std::size_t head = i;
+        for (std::u32string_view w : {U"项目", U"招标", U"采购", U"磋商", U"谈判", U"询价", U"比选", U"遴选", U"征集", U"竞价"})
+            if (head >= w.size() && std::u32string_view(u).substr(head - w.size(), w.size()) == w) head -= w.size();
+        std::string name = trim_marks(std::u32string_view(u).substr(0, head), U"（(，,；;/／");
+        std::string code = trim_marks(std::u32string_view(u).substr(k + 1), U"）)");
+        return name_and_code_of(name, code);
+    }
+    // "X（Y）": the last bracket closes the value.
+    if (u.back() == U'）' || u.back() == U')') {
+        int depth = 0;
+        for (std::size_t i = u.size(); i-- > 0;) {
+            if (u[i] == U'）' || u[i] == U')') ++depth;
+            else if ((u[i] == U'（' || u[i] == U'(') && --depth == 0) {
+                if (i == 0) break;
+                return name_and_code_of(ts::from_u32(std::u32string_view(u).substr(0, i)),
+                                        ts::from_u32(std::u32string_view(u).substr(i + 1, u.size() - i - 2)));
+            }
+        }
+        return std::nullopt;
+    }
+    // "X / Y", "X；Y": exactly one separator that splits a name from a code.
+    std::optional<std::pair<std::string, std::string>> found;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (std::u32string_view(U"/／｜，,；;").find(u[i]) == std::u32string_view::npos) continue;
+        auto pair = name_and_code_of(ts::from_u32(std::u32string_view(u).substr(0, i)), ts::from_u32(std::u32string_view(u).substr(i + 1)));
+        if (!pair) continue;
+        if (found) return std::nullopt;
+        found = std::move(pair);
+    }
+    if (found) return found;
+    // "X  Y": the blank before a code at the end, or after one at the start.
+    std::size_t last = u.find_last_of(U" \t　"), first = u.find_first_of(U" \t　");
+    if (last != std::u32string::npos) {
+        std::size_t a = last;
+        while (a > 0 && util::is_white_space(u[a - 1])) --a;
+        auto tail = name_and_code_of(ts::from_u32(std::u32string_view(u).substr(0, a)), ts::from_u32(std::u32string_view(u).substr(last + 1)));
+        if (tail) return tail;
+        std::size_t b = first;
+        while (b < u.size() && util::is_white_space(u[b])) ++b;
+        return name_and_code_of(ts::from_u32(std::u32string_view(u).substr(b)), ts::from_u32(std::u32string_view(u).substr(0, first)));
+    }
+    return std::nullopt;
+}
+
+bool label_names_two_fields(std::string_view before, std::string_view label) {
+    std::string l = util::remove_white_space(label);
+    if (ts::contains(l, "名称") && ts::contains(l, "编号")) return true;
+    std::string b = util::remove_white_space(ts::last_chars(before, 12));
+    for (std::string_view w : {"项目", "招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "征集", "竞价"})
+        if (b.ends_with(w)) {
+            b.resize(b.size() - w.size());
+            break;
+        }
+    for (std::string_view w : {"名称及", "名称和", "名称与", "名称、", "名称/", "名称／"})
+        if (b.ends_with(w)) return true;
+    return false;
+}
+
+void scan_name_and_code(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    if (has_key(list, "projectName") && has_key(list, "projectCode")) return;
+    const auto& re = patterns::rules::name_code_label();
+    for (const auto& m : re.find_all(text)) {
+        int g = m.has(1) ? 1 : 2;
+        std::string_view value = util::trim_ws(m.str(text, g));
+        // A header cell names a column: its rows hold the values, each a lot's.
+        if (g == 2) {
+            std::size_t nl = text.find('\n', m.start());
+            std::string_view next = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1, 80);
+            if (next.starts_with("|") && separator_row(table_cells(next.substr(0, next.find('\n'))))) continue;
+        }
+        auto pair = split_name_and_code(value);
+        if (!pair) continue;
+        auto name = normalize_fact_value(ValueKind::Text, pair->first);
+        auto code = normalize_fact_value(ValueKind::Text, pair->second);
+        if (!name || !code) continue;
+        if (!has_key(list, "projectName")) list.push_back(make_fact(*basic_field("projectName"), *name, value, page));
+        if (!has_key(list, "projectCode")) list.push_back(make_fact(*basic_field("projectCode"), *code, value, page));
+        return;
+    }
 }
 
 bool names_organisation(std::string_view value) {

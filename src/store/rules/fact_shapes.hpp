@@ -65,6 +65,13 @@ std::string_view label_unit(std::string_view label);
 std::optional<std::string> money_of(std::string_view number, std::string_view unit);
 // A sum of amounts in yuan in the normal form, rounded to the fen.
 std::optional<std::string> money_total(double yuan);
+// The amount a currency mark leads ("¥5,000", "￥5,000.00（大写：伍仟元整）", "人民币 5,000.00",
+// "人民币4386.27万元（其中…）"), in yuan in the normal form; nothing when the text
+// does not start with one and a number, or the number is a rate or a price per unit.
+std::optional<std::string> currency_amount(std::string_view c);
+// The text without the bracketed notes that break an amount down or say what it
+// holds ("（其中设计费148.50万元）", "（含税）"): their amounts are never the field's.
+std::string drop_breakdown_notes(std::string_view c);
 
 // ---- page shapes ----
 
@@ -87,6 +94,18 @@ struct DetailName {
     std::uint32_t page = 0;
 };
 std::vector<DetailName> detail_block_names(const structure::TenderStructure& st);
+
+// A label naming the project's name and its code at once ("项目名称及编号：X（编号：Y）",
+// a cell "项目名称、编号" beside "X / Y" or "X（Y）"): the name and the code, each
+// by its shape, never a name taken for the code; neither when the value does not
+// split into one name and one code.
+void scan_name_and_code(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
+// The name and the code of such a value, or nothing.
+std::optional<std::pair<std::string, std::string>> split_name_and_code(std::string_view value);
+// Whether a field pattern's label is half of a label naming two fields: the name's
+// label that goes on to 编号 ("项目名称及编号："), or the code's that 名称 stands
+// beside (before: the text before the match on its line).
+bool label_names_two_fields(std::string_view before, std::string_view label);
 
 // A name followed by its role in brackets ("某某集团有限公司（招标人）对…进行招标",
 // "某某医院（以下简称“采购人”）").

@@ -302,6 +302,14 @@ const util::Regex& amount() {
     static const util::Regex re = compile_or_die(kAmount, "金额正则必须可编译");
     return re;
 }
+// A label naming the project's name and its code at once ("项目名称及编号", "项目名称、编号",
+// "采购项目名称/编号", "征集编号及名称"), with its value after a colon (group 1) or in
+// the next table cell (group 2).
+constexpr std::string_view kNameCodeLabel = R"re((?:(?:项目|招标|采购|工程)?名[ \t　]*称[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目|招标|采购|磋商|谈判|询价|比选|遴选|征集|竞价)?编[ \t　]*号|(?:项目|招标|采购|磋商|谈判|询价|比选|遴选|征集|竞价)?编[ \t　]*号[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目)?名[ \t　]*称)(?:[（(][^\n）)：:|]{1,12}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n|]{4,200})|\|[ \t　]*([^|\n]{4,200}?)[ \t　]*\|))re";
+const util::Regex& name_code_label() {
+    static const util::Regex re = compile_or_die(kNameCodeLabel, "名称编号标签正则必须可编译");
+    return re;
+}
 }  // namespace rules
 
 namespace reqsplit {
@@ -383,6 +391,7 @@ const std::vector<PatternInfo>& catalogue() {
         {"rules", "date", rules::kDate, 64, "日期正则必须可编译", &rules::date, nullptr, -1},
         {"rules", "time_of_day", rules::kTimeOfDay, 44, "时间正则必须可编译", &rules::time_of_day, nullptr, -1},
         {"rules", "amount", rules::kAmount, 91, "金额正则必须可编译", &rules::amount, nullptr, -1},
+        {"rules", "name_code_label", rules::kNameCodeLabel, rules::kNameCodeLabel.size(), "名称编号标签正则必须可编译", &rules::name_code_label, nullptr, -1},
         {"reqsplit", "chapter_test", reqsplit::kChapterTest, 56, "静态正则", &reqsplit::chapter_test, nullptr, -1},
         {"reqsplit", "top_heading", reqsplit::kTopHeading, 103, "静态正则", &reqsplit::top_heading, nullptr, -1},
         {"reqsplit", "paren_item", reqsplit::kParenItem, 56, "静态正则", &reqsplit::paren_item, nullptr, -1},

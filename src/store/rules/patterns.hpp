@@ -91,6 +91,7 @@ const util::Regex& notice_field();
 const util::Regex& date();
 const util::Regex& time_of_day();
 const util::Regex& amount();
+const util::Regex& name_code_label();
 }  // namespace rules
 
 namespace reqsplit {

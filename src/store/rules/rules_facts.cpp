@@ -21,8 +21,19 @@ namespace fs = factshape;
 
 struct KeyPattern {
     const char* key;
-    std::string_view text;  // "~" stands for the layout's spaces inside a label ("采   购   人")
+    // "~" stands for the layout's spaces inside a label ("采   购   人"); "{WAY}" for
+    // the words of the ways of buying, "{BUYER}" for the buyer's labels they make.
+    std::string_view text;
 };
+
+// The words that name a way of buying. A label is such a word and a field's
+// word (招标编号, 征集编号, 遴选编号 …), so each pattern takes them all instead of
+// one synonym at a time.
+constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "征集", "竞价"};
+// The ways whose word with 人 or 单位 names the buyer (招标人, 征集人, 遴选单位). A
+// 竞价人, 谈判人 or 磋商人 is as often the supplier, and a 响应人, 申请人 or 供应商
+// always is: none of them is a purchaser's label.
+constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "征集"};
 
 // The field patterns, in the order the scan tries them; a key may have several,
 // tried in turn while it has no value on the page. The labels carry the words of
@@ -35,17 +46,17 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re((?:开标|开启)(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
-     R"re((?<=项目|招标|采购|标段|包|询价|比选|磋商|谈判|竞价)编\s*号(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】．.]{4,48}))re"},
+     R"re((?<=项目|标段|包|{WAY})编\s*号(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
      R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself, a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:采~购~人|招~标~人|建~设~单~位|采~购~单~位|招~标~单~位|询~价~人|询~价~单~位|比~选~人|比~选~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:{BUYER}|建~设~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
-     R"re((?:采购人|招标人|采购单位|招标单位)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
+     R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"agency",
      R"re((?:采~购~代~理~机~构|招~标~代~理~机~构|代~理~机~构|集~中~采~购~机~构|招~标~代~理(?:~人)?|采~购~代~理(?:~人)?)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
@@ -54,15 +65,33 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
-    {"depositYuan", R"re((?<=投标|响应|磋商|谈判|比选|询价|报价|竞价|竞标)保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
+    {"depositYuan", R"re((?<=投标|响应|报价|竞标|{WAY})保证金[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
      R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
 };
 
-// The pattern text as the engine receives it: "~" becomes up to three spaces.
+// The buyer's labels: each buying word with 人 and with 单位, a "~" between
+// their characters ("征~集~人|征~集~单~位|…").
+std::string buyer_labels() {
+    std::string out;
+    for (std::string_view way : kBuyerWays)
+        for (std::string_view role : {"人", "单位"}) {
+            std::u32string word = ts::to_u32(std::string(way) + std::string(role));
+            if (!out.empty()) out += "|";
+            for (std::size_t i = 0; i < word.size(); ++i) out += (i ? "~" : "") + ts::from_u32(word.substr(i, 1));
+        }
+    return out;
+}
+
+// The pattern text as the engine receives it: the buying words and the buyer's
+// labels put in, "~" become up to three spaces.
 std::string expand_pattern(std::string_view text) {
-    return util::replace_all(text, "~", "[ \\t　]{0,3}");
+    std::string ways;
+    for (std::string_view w : kWays) ways += (ways.empty() ? "" : "|") + std::string(w);
+    std::string t = util::replace_all(text, "{WAY}", ways);
+    t = util::replace_all(t, "{BUYER}", buyer_labels());
+    return util::replace_all(t, "~", "[ \\t　]{0,3}");
 }
 
 struct CompiledKeyPattern {
@@ -343,13 +372,17 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         std::string_view before = text.substr(0, m.start());
         if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") return std::nullopt;
     }
+    // "项目名称及编号：X（Y）" holds both: the one reader of such labels splits it.
+    if ((key == "projectName" || key == "projectCode") &&
+        fs::label_names_two_fields(line_before(text, m.start(), 240), label))
+        return std::nullopt;
     // A table row's gap ("投标截止时间 | 2026 …") may have taken the value's first
     // digits, the label's gap the first words of an amount in words ("招标控制价为人民币壹佰
     // 玖拾陆万元整" leaves "玖拾陆万元整"): the value then starts where they do.
     if (field->kind != ValueKind::Text) {
         std::size_t digit = label.find_first_of("0123456789");
         if (field->kind == ValueKind::Money)
-            for (std::string_view w : {"人民币", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"})
+            for (std::string_view w : {"人民币", "¥", "￥", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"})
                 digit = std::min(digit, label.find(w));
         if (digit != std::string_view::npos) {
             std::string_view from_digit = text.substr(m.start() + digit, g_end - m.start() - digit);
@@ -368,8 +401,13 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
             return fs::money_total(lots->total);
         }
-        if (!amount_belongs_to_label(candidate)) return std::nullopt;
-        value = normalize_fact_value(field->kind, candidate);
+        // A breakdown in brackets is never the amount, nor are its words the label's
+        // ("4386.27万元（其中设计费148.50万元）" names no fee rule); an amount a currency mark
+        // leads is the one it leads ("¥5,000", "人民币 5,000.00").
+        std::string amount_text = fs::drop_breakdown_notes(candidate);
+        if (!amount_belongs_to_label(amount_text)) return std::nullopt;
+        if ((value = fs::currency_amount(amount_text))) return value;
+        value = normalize_fact_value(field->kind, amount_text);
         if (!value) {
             std::string number = leading_number(candidate);
             if (!unit.empty() && !number.empty()) value = normalize_fact_value(field->kind, number + std::string(unit));
@@ -545,6 +583,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         std::vector<Fact> page_list;
         scan_notice_sections(p.text, p.page, page_list, scan);
         scan_field_patterns(p.text, p.page, page_list, scan);
+        fs::scan_name_and_code(p.text, p.page, page_list);
         if (auto d = details.find(p.page); d != details.end())
             for (auto& f : d->second)
                 if (!has_key(page_list, f.key)) page_list.push_back(std::move(f));
