@@ -220,6 +220,97 @@ TEST(FormBlanks, LabelsHoldingTheirValueRelatedPartiesAndListHeads) {
               "<tr><td>法定代表人</td><td>张三</td></tr>");
 }
 
+// The bidder's reply names the tender as the object of what it did: received,
+// read, studied, takes part in. The blank there is the project, with the number
+// blank in the brackets after it; words between, a date or a count make the
+// blank something else, and it stays as drawn.
+TEST(FormBlanks, TheTenderAsTheObjectOfTheBiddersVerb) {
+    const Case cases[] = {
+        {"我方已收到贵公司______（项目名称、项目编号：______）的竞争性磋商文件，现提交响应文件。",
+         "我方已收到贵公司实验设备采购项目（项目编号：ZJ-2026-07）的竞争性磋商文件，现提交响应文件。"},
+        {"经认真研读______招标文件，我方决定参加投标。", "经认真研读实验设备采购项目招标文件，我方决定参加投标。"},
+        {"我公司审阅了______的询价文件后，愿意参加报价。", "我公司审阅了实验设备采购项目的询价文件后，愿意参加报价。"},
+        {"本单位参与贵院组织的______（招标编号：______）公开招标，", "本单位参与贵院组织的实验设备采购项目（招标编号：ZJ-2026-07）公开招标，"},
+        {"特委托其代表本公司参加______的比选活动。", "特委托其代表本公司参加实验设备采购项目的比选活动。"},
+        {"我方已仔细研究了______项目（编号：______）的招标文件", "我方已仔细研究了实验设备采购项目（编号：ZJ-2026-07）的招标文件"},
+        // Not the tender: a count, a date, words between, another verb, the buyer before its project.
+        {"我方已收到______号补遗文件。", "我方已收到" + kSix + "号补遗文件。"},
+        {"我方已于______收到招标文件", "我方已于" + kSix + "收到招标文件"},
+        {"以我方名义参加______本次招标", "以我方名义参加" + kSix + "本次招标"},
+        {"我方将派______参加投标", "我方将派" + kSix + "参加投标"},
+        {"我方已阅读______页的说明", "我方已阅读" + kSix + "页的说明"},
+        // The buyer's blank before its project's stays; the project's, before 项目, fills.
+        {"以我方名义参加______的______项目投标", "以我方名义参加" + kSix + "的实验设备采购项目投标"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // The record names the blank the project's name.
+    formtpl::FormFiller f(ctx, "投标函");
+    f.line("经认真研读______招标文件，我方决定参加投标。");
+    ASSERT_EQ(f.blanks().size(), 1u);
+    EXPECT_EQ(f.blanks()[0].meaning, BlankMeaning::ProjectName);
+    // No project name on record: the blank stays and the note says so.
+    auto bare = full();
+    bare.project_name.clear();
+    formtpl::FormFiller g(bare, "投标函");
+    EXPECT_EQ(g.line("我方已收到贵公司______的竞争性磋商文件"), "我方已收到贵公司" + kSix + "的竞争性磋商文件");
+    EXPECT_NE(formtpl::chapter_note("投标函", g.blanks(), bare).find("项目名称没有填"), std::string::npos);
+}
+
+// A number blank by its label: each procurement's name for the project's
+// number, and a bare 编号 right after the project's name or its blank; the
+// number of a certificate, a licence or an identity card is never the project's.
+TEST(FormBlanks, TheProjectNumberByItsLabel) {
+    const Case cases[] = {
+        {"（征集编号：______）", "（征集编号：ZJ-2026-07）"},
+        {"遴选编号：", "遴选编号：ZJ-2026-07"},
+        {"项目名称：______　　编号：______", "项目名称：实验设备采购项目" + kWide + "编号：ZJ-2026-07"},
+        {"本次为道路养护项目（编号：______）", "本次为道路养护项目（编号：ZJ-2026-07）"},
+        {"____（项目名称）（编号：____）", "实验设备采购项目（编号：ZJ-2026-07）"},
+        // Numbers that are not the project's.
+        {"证书编号：______", "证书编号：" + kTen},
+        {"身份证号码：______", "身份证号码：" + kTen},
+        {"编号：______", "编号：" + kTen},
+        {"营业执照（编号：______）", "营业执照（编号：" + kTen + "）"},
+        {"资质证书名称：______　　编号：______", "资质证书名称：" + kTen + kWide + "编号：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+}
+
+// The labels of a delegation form: the principal named by its hint is the
+// company, the mandatary under its other names is the agent, and a post goes
+// to the person its line (or the line before) is about. The agent is never
+// the legal representative.
+TEST(FormBlanks, TheLabelsOfADelegationForm) {
+    struct FormCase {
+        std::vector<std::string> lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {{"委托人（投标人名称）：______", "法定代表人：______", "受托人姓名：______  职务：______"},
+         {"委托人（投标人名称）：甲科技有限公司", "法定代表人：张三", "受托人姓名：李四" + kWide + "职务：销售经理"}},
+        {{"委托单位（供应商名称）：", "受托人：______　性别：______　职务：______"},
+         {"委托单位（供应商名称）：甲科技有限公司", "受托人：李四" + kWide + "性别：" + kTen + kWide + "职务：销售经理"}},
+        {{"法定代表人：______　　职务：______", "被授权人：______", "职务：______"},
+         {"法定代表人：张三" + kWide + "职务：" + kTen, "被授权人：李四", "职务：销售经理"}},
+        // A principal with no hint, or one that signs, is left to the bidder.
+        {{"委托人：______", "委托人（签字）：______"}, {"委托人：" + kTen, "委托人（签字）：" + kTen}},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) {
+        formtpl::FormFiller f(ctx, "法定代表人授权委托书");
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(f.line(c.lines[i]), c.want[i]) << c.lines[i];
+    }
+    // No agent on record, or the legal representative named as one: the agent's blanks stay.
+    for (const auto& agent : {std::optional<formtpl::FormPerson>{}, std::optional<formtpl::FormPerson>{{"张三", "总经理"}}}) {
+        auto other = full();
+        other.agent = agent;
+        formtpl::FormFiller f(other, "法定代表人授权委托书");
+        EXPECT_EQ(f.line("受托人姓名：______  职务：______"), "受托人姓名：" + kTen + kWide + "职务：" + kTen);
+        EXPECT_NE(formtpl::chapter_note("法定代表人授权委托书", f.blanks(), other).find("授权代表没有填"), std::string::npos);
+    }
+}
+
 // Forms and tables of another party (a subcontractor, a maker) ask for its
 // details: only words that name the bidder take the company's values there.
 TEST(FormBlanks, AnotherPartysDetailsAreNotTheBidders) {

@@ -102,8 +102,13 @@ const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "�
                                                                      "业主",   "比选人",   "询价人", "询价单位"};
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
                                                                  "授权代理人", "委托代理人", "授权委托人",
-                                                                 "被委托人", "代理人"};
+                                                                 "被委托人", "受委托人", "受托人", "代理人"};
 const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
+// The project's number as each kind of procurement labels it; a certificate's,
+// a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
+const std::initializer_list<std::string_view> kProjectNumbers = {
+    "采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号", "询比价编号", "征集编号", "遴选编号",
+    "竞价编号"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
                                                                    "制造厂"};
@@ -229,7 +234,7 @@ HintPart hint_word(std::string_view w) {
              {"名称", "全称"}))
         return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
-              "谈判", "询价"},
+              "谈判", "询价", "询比价", "征集", "遴选", "竞价"},
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
@@ -295,7 +300,7 @@ struct Piece {
     Kind kind = Kind::Text;
     std::string text;            // as the form writes it (a Value: the blank it replaced)
     std::string out = {};        // a Value's written text
-    M gap_meaning = M::Other;    // a Gap's meaning from the words around it
+    M gap_meaning = M::Other;    // a Gap's meaning from the words around it; a Value's, what it was asked for
     bool recorded = false;       // a Gap already in the record (its meaning known, no value)
     bool filled = false;         // a Value holding a value (not a blank left)
     std::size_t at = 0;          // where it stands in the line's text with its blanks left out
@@ -378,6 +383,13 @@ std::vector<Piece> tokenize(std::string_view s) {
     return kept;
 }
 
+// Text ending in a word (a Chinese character), not in a mark ("委托人", not "、").
+bool ends_with_word(std::string_view s) {
+    char32_t last = 0;
+    for (std::size_t i = 0; i < s.size();) last = util::utf8_next(s, i);
+    return last >= 0x4E00 && last <= 0x9FFF;
+}
+
 // The text since the last of the marks.
 std::string_view since_last(std::string_view before, std::initializer_list<std::string_view> marks) {
     std::size_t cut = 0;
@@ -429,15 +441,55 @@ bool names_legal_after(std::string_view after) {
 M person_by_context(std::string_view clause, std::string_view after, bool legal_line) {
     if (names_legal_after(after)) return M::LegalRep;
     // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）".
-    if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人"})) return M::Agent;
+    if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人", "受托人"})) return M::Agent;
     if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
     if (legal_line) return M::LegalRep;
     return M::Other;
 }
 
-// The meaning of a drawn blank that has no hint, from the words around it.
-M gap_by_context(std::string_view before, std::string_view after) {
+// A verb whose object, in the bidder's reply, is the tender itself: what the
+// bidder received, read or studied, or takes part in ("我方收到贵单位", "已仔细阅读了",
+// "经研究", "以我方名义参加", "参加贵方组织的").
+bool takes_the_tender(std::string_view clause) {
+    std::string_view c = clause;
+    for (std::string_view you : {"贵单位", "贵方", "贵公司", "贵司", "贵院", "贵中心", "贵校", "贵局", "贵处", "贵部门"})
+        if (c.ends_with(you)) {
+            c.remove_suffix(you.size());
+            break;
+        }
+    if (c.ends_with("组织的")) return util::contains_any(c, {"参加", "参与"});
+    if (c.ends_with("了")) c.remove_suffix(std::string_view("了").size());
+    return ends_with_any(c, {"收到", "收悉", "阅读", "研究", "审阅", "研读", "参加", "参与"});
+}
+
+// The words right after a blank (up to the next one) name the tender as that
+// verb's object: the blank's own hint in a bracket its colon kept open
+// ("（项目名称、项目编号：", "(项目编号："), the tender's documents or the procedure
+// ("的单一来源采购文件", "招标文件", "的入围征集活动", "的投标", "的谈判").
+bool names_the_tender(std::string_view next) {
+    if (next.starts_with("（") || next.starts_with("(")) {
+        std::string words = bare_note(next);
+        for (std::string_view stop : {"：", ":", "、", "，", ","})
+            if (const std::size_t at = words.find(stop); at != std::string::npos) words.resize(at);
+        const HintPart p = hint_word(words);
+        return p.meaning == M::ProjectName || p.meaning == M::ProjectCode || words == "编号";
+    }
+    // "的采购活动" stays out: the small business declaration's blank before it is the buyer.
+    const std::initializer_list<std::string_view> kTenderWords = {
+        "采购文件", "招标文件", "谈判文件", "磋商文件", "征集文件", "比选文件", "询价文件", "公告", "邀请书", "投标", "谈判",
+        "磋商", "比选", "询价", "询比价", "征集", "协商", "竞价", "遴选", "招标", "单一来源", "竞争性", "公开招标", "邀请招标"};
+    std::string_view n = next;
+    // Words between ("____本项目的投标", "____组织的…") make the blank something else.
+    if (!n.starts_with("的")) return starts_with_any(n, kTenderWords);
+    n.remove_prefix(std::string_view("的").size());
+    n = n.substr(0, std::min({n.find("，"), n.find("。"), n.find("；"), n.find(",")}));
+    return util::contains_any(n, kTenderWords);
+}
+
+// The meaning of a drawn blank that has no hint, from the words around it and
+// the text right after it, up to the next blank.
+M gap_by_context(std::string_view before, std::string_view after, std::string_view next) {
     const std::string_view clause = clause_of(before);
     if (asks_for_others(sentence_of(before))) return M::Other;
     // "…合法企业，经营地址____。": the bidder's address, where the clause names nothing else.
@@ -453,6 +505,7 @@ M gap_by_context(std::string_view before, std::string_view after) {
     // "本公司参加____的____采购活动": the buyer, then its project.
     if (clause.ends_with("参加") && after.starts_with("的采购活动")) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
+    if (takes_the_tender(clause) && names_the_tender(next)) return M::ProjectName;
     if (grants_authority(clause) &&
         starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
                                 "同志为", "先生为", "女士为", "同志作为", "同志代表"}))
@@ -502,7 +555,7 @@ M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
 
 // The person a label names, for the posts written under or after it.
 M person_of_label(std::string_view key, bool legal_certificate) {
-    if (util::contains_any(key, {"被授权人", "授权代表", "全权代表", "委托代理人", "代理人", "被委托人"})) return M::Agent;
+    if (util::contains_any(key, {"被授权人", "授权代表", "全权代表", "委托代理人", "代理人", "被委托人", "受托人"})) return M::Agent;
     if (util::contains_any(key, kLegalWords)) return M::LegalRep;
     if (key == "姓名" && legal_certificate) return M::LegalRep;
     return M::Other;
@@ -521,7 +574,24 @@ struct Seg {
     M gap_after = M::Other;  // meaning of the blank that ends it
     bool gap_recorded = false;
     bool drawn_after = false;  // the blank that ends it is drawn with underscores, not spaces
+    M value_meaning = M::Other;  // what its last value (or hint's blank) was asked for
 };
+
+// "____项目（编号：____）", "项目名称：____　编号：____": a bare 编号 right after the
+// project's name, or after its blank (`before`), is the project's number; a
+// certificate's or a licence's 编号 is labelled with its own name.
+bool numbers_the_project(std::string_view tail, M before) {
+    std::string_view t = util::trim_ws(drop_colons(tail));
+    if (!t.ends_with("编号")) return false;
+    t = util::trim_ws(t.substr(0, t.size() - std::string_view("编号").size()));
+    for (std::string_view open : {"（", "("})
+        if (t.ends_with(open)) {
+            t.remove_suffix(open.size());
+            break;
+        }
+    if (t.ends_with("项目")) return true;
+    return util::trim_ws(t).empty() && before == M::ProjectName;
+}
 
 // An item's number in brackets ("（1）", "(2)", "（一）").
 bool item_number(std::string_view note) {
@@ -638,7 +708,7 @@ BlankMeaning label_meaning(std::string_view label) {
     if (util::contains(key, "签")) return M::Signature;
     if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
-    if (util::contains_any(bare, {"采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号"})) return M::ProjectCode;
+    if (util::contains_any(bare, kProjectNumbers)) return M::ProjectCode;
     if (util::contains(bare, "社会信用代码")) return M::CreditCode;
     if (util::contains_any(key, {"身份证", "证件号"}))
         return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
@@ -657,6 +727,15 @@ BlankMeaning label_meaning(std::string_view label) {
     if (util::contains_any(key, {"日期", "时间"}) || key == "年月日") return M::Date;
     if (util::contains_any(key, {"投标总价", "投标报价", "报价", "总价", "单价", "合价", "金额", "大写", "小写", "价格"}))
         return M::Price;
+    // A role whose own words say nothing, named by its hint ("委托人（投标人名称）"): the hint says what it asks.
+    if (key != bare && util::utf8_length(key) <= 6)
+        for (const auto& p : tokenize(bare)) {
+            if (p.kind != Kind::Note) continue;
+            const auto ms = hint_meanings(p.text);
+            if (ms.size() == 1 && (ms[0] == M::CompanyName || ms[0] == M::ProjectName || ms[0] == M::ProjectCode ||
+                                   ms[0] == M::Purchaser || ms[0] == M::Agency))
+                return ms[0];
+        }
     return M::Other;
 }
 
@@ -798,6 +877,12 @@ struct LineFill {
                 out.push_back(p);
                 continue;
             }
+            // "委托人（投标人名称）：____": the hint names the label's blank, after its colon.
+            if (!gap && !out.empty() && out.back().kind == Kind::Text && ends_with_word(out.back().text) && i + 1 < ps.size() &&
+                ps[i + 1].kind == Kind::Text && (ps[i + 1].text.starts_with("：") || ps[i + 1].text.starts_with(":"))) {
+                out.push_back(p);
+                continue;
+            }
             if (!gap && written(rs.front()) && written_before(before, rs.front().meaning, rs.front().value)) {
                 out.push_back(p);  // the value stands before its hint already
                 continue;
@@ -826,6 +911,7 @@ struct LineFill {
                 f.record(before, p.text,
                          rs[k].meaning == M::Other || rs[k].meaning == M::OtherParty ? bare_note(p.text) : std::string(), rs[k]);
             Piece v{Kind::Value, drawn + p.text};
+            v.gap_meaning = rs.back().meaning;
             v.at = p.at;
             v.span = p.span;
             if (any) {
@@ -885,7 +971,7 @@ struct LineFill {
             if (next.kind != Kind::Text) continue;
             const std::string before = before_of(g.at);
             const std::string after = after_of(g.at);
-            g.gap_meaning = for_the_bidder(gap_by_context(before, after), "", other_party());
+            g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
             auto r = f.resolve(g.gap_meaning);
             f.record(before, "", "", r);
@@ -897,9 +983,17 @@ struct LineFill {
             if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目"))
                 value.resize(value.size() - std::string_view("项目").size());
             const std::size_t at = g.at;
+            const M meaning = g.gap_meaning;
             g = Piece{Kind::Value, g.text, value};
+            g.gap_meaning = meaning;
             g.filled = true;
             g.at = at;
+            // "（项目名称、项目编号：____）" after the name written: its hint goes, the number's label stays.
+            if (g.gap_meaning == M::ProjectName)
+                for (std::string_view hint : {"项目名称、", "项目名称，", "项目名称,"})
+                    for (std::string_view open : {"（", "("})
+                        if (ps[i + 1].text.starts_with(std::string(open) + std::string(hint)))
+                            ps[i + 1].text.erase(open.size(), hint.size());
         }
     }
 
@@ -932,6 +1026,7 @@ struct LineFill {
             if (p.kind == Kind::Value) {
                 cur.out += p.out;
                 cur.has_value = true;
+                cur.value_meaning = p.gap_meaning;
                 cur.tail.clear();
             } else {
                 cur.out += p.text;
@@ -944,7 +1039,7 @@ struct LineFill {
 
     // The label blank after segment `s`: its meaning, with the note that follows it
     // and the people named on this line and the one above.
-    M label_blank(std::string_view label, const Seg* next, std::size_t& posts) {
+    M label_blank(std::string_view label, const Seg& seg, const Seg* next, M before, std::size_t& posts) {
         M m = label_meaning(label);
         // "（项目名称、项目编号：____）": a label listing fields asks, after its colon, for the last of them.
         if (const std::size_t at = label.rfind("、"); at != std::string_view::npos)
@@ -955,6 +1050,8 @@ struct LineFill {
             if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
         }
         if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
+        if (m == M::Other && key == "编号" && numbers_the_project(seg.tail, seg.has_value ? seg.value_meaning : before))
+            m = M::ProjectCode;
         if (m == M::Other && is_post_key(key)) {
             M person = M::Other;
             if (!f.persons_here_.empty()) person = f.persons_here_.back();
@@ -1004,13 +1101,16 @@ struct LineFill {
                               : std::string();
         std::size_t posts = 0;
         bool date_seen = false;
+        M before = M::Other;  // what the blank before the segment at hand asks for
         for (std::size_t i = 0; i < segs.size(); ++i) {
             const Seg& seg = segs[i];
             out += seg.out;
             const Seg* next = i + 1 < segs.size() ? &segs[i + 1] : nullptr;
+            if (!is_label(seg)) before = seg.gap_after != M::Other || !seg.has_value ? seg.gap_after : seg.value_meaning;
             if (is_label(seg)) {
                 const std::string label = label_of(seg.tail);
-                const M m = label_blank(label, next, posts);
+                const M m = label_blank(label, seg, next, before, posts);
+                before = m;
                 auto r = f.resolve(m);
                 const bool has = written(r) && m != M::Other;
                 const std::string name = util::remove_white_space(without_notes(label));
