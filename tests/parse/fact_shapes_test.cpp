@@ -79,6 +79,11 @@ struct Case {
     std::vector<Want> want;
 };
 
+// Running text that fills its lines to the margin, as a notice's paragraph does.
+const char* kRunning =
+    "某某市机关事务管理局委托某某招标咨询有限公司对下列项目进行公开征集，确定入围供应商并与之订立框架协议。本次征集不接受联合体，"
+    "入围供应商数量不超过八家，框架协议有效期两年，有效期内各采购单位按确定成交供应商的规则直接选定，不再另行组织采购活动。";
+
 std::vector<Case> cases() {
     const std::string notice = P("第一章 招标公告");
     return {
@@ -246,6 +251,22 @@ std::vector<Case> cases() {
          {{"priceCapYuan", "43862700"}}},
         {"a breakdown's amounts are never the ceiling",
          notice + P("最高限价：¥980,000.00（其中设备费760,000.00元，安装费220,000.00元）"), {{"priceCapYuan", "980000"}}},
+        // A name its field line wraps: the cover's title shows where it ends (the PDF
+        // breaks the field line at the margin; the .docx keeps it one line).
+        {"a notice's name wrapped before its last words",
+         P("某某市二〇二六至二〇二七年度公务用车定点维修及保养服务框架协议采购项目") + P("框架协议采购征集文件") + P("第一章 征集公告") +
+             P(kRunning) + P("1．征集编号：JG-KJ-2026-021") +
+             P("2．项目名称：某某市二〇二六至二〇二七年度公务用车定点维修及保养服务框架协议采购项目") + P("3．采购预算：3000000.00元"),
+         {{"projectName", "某某市二〇二六至二〇二七年度公务用车定点维修及保养服务框架协议采购项目"}}},
+        {"a data line's name wrapped inside its words",
+         P("某某省人民医院门诊医技综合楼智能化弱电系统集成及运行维护服务采购项目") + P("竞争性磋商文件") + P(kRunning) +
+             P("（二）本次招标项目名称：某某省人民医院门诊医技综合楼智能化弱电系统集成及运行维护服务采购项目") +
+             P("（三）项目编号：SRYY-CS-2026-33"),
+         {{"projectName", "某某省人民医院门诊医技综合楼智能化弱电系统集成及运行维护服务采购项目"}}},
+        {"a name that ends on its line takes nothing from the cover",
+         P("某某县第三中学学生食堂改造工程施工项目") + P("招标文件") + P(kRunning) + P("工程名称：某某县第三中学学生食堂改造工程") +
+             P("施工项目经理须具备二级注册建造师执业资格。"),
+         {{"projectName", "某某县第三中学学生食堂改造工程"}}},
         {"what a tender does not state stays empty",
          notice + P("9.投标保证金") + P("本项目不收取投标保证金。") + P("1.本项目采购单价控制价：12.55元/条。") +
              P("招标代理服务费：由成交供应商支付，按差额定率累进法收取。") + P("5.1开标时间和地点") + P("见投标人须知前附表"),

@@ -45,6 +45,19 @@ constexpr std::array<std::u32string_view, 26> kFieldWords = {
     U"采购编号", U"编号",     U"标段",     U"标项",   U"包号",     U"日期",     U"时间",     U"地址",     U"地点",
     U"联系人",   U"电话",     U"传真",     U"邮编",   U"法定代表人", U"委托代理人", U"授权代表", U"签字"};
 
+// The text without white space, and each of its bytes' place in the text.
+std::pair<std::string, std::vector<std::size_t>> bare_text(std::string_view page) {
+    std::string bare;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < page.size();) {
+        std::size_t start = i;
+        char32_t c = util::utf8_next(page, i);
+        if (util::is_white_space(c)) continue;
+        for (std::size_t k = start; k < i; ++k) bare.push_back(page[k]), at.push_back(k);
+    }
+    return {std::move(bare), std::move(at)};
+}
+
 bool is_number_char(char32_t c) { return is_ascii_digit(c) || c == U'.' || c == U',' || c == U'，'; }
 
 std::vector<std::string_view> table_cells(std::string_view line) {
@@ -209,6 +222,54 @@ std::optional<std::string> fuller_name(std::string_view first, std::string_view 
                                "格式", "附件", "承诺", "声明"})
         if (ts::contains(extra, w)) return std::nullopt;
     return std::string(util::trim_ws(later));
+}
+
+std::optional<std::string> name_cut_by_wrap(std::string_view page, std::string_view name, std::string_view cover) {
+    std::string want = util::remove_white_space(name);
+    if (ts::chars(want) < 6) return std::nullopt;
+    // The cover's first lines that are the name and more: a title, not a field line.
+    std::vector<std::pair<std::string, std::string>> fuller;  // the line as a name, the words it adds
+    std::size_t seen = 0;
+    for (std::string_view line : collect_split(cover)) {
+        std::string_view t = util::trim_ws(line);
+        if (t.empty()) continue;
+        if (++seen > 8) break;
+        if (ts::contains(t, "：") || ts::contains(t, ":") || ts::contains(t, "|")) continue;
+        std::string c = util::remove_white_space(t);
+        if (!c.starts_with(want) || c.size() == want.size()) continue;
+        auto full = fuller_name(want, c);
+        if (full) fuller.emplace_back(drop_layout_spaces(t), c.substr(want.size()));
+    }
+    if (fuller.empty()) return std::nullopt;
+    // A line the wrap broke reaches the right margin: as wide as the page's widest
+    // lines, which several lines share (a Word paragraph or a short field line does not).
+    auto width = [](std::string_view line) {
+        std::size_t w = 0;
+        for (char32_t c : ts::to_u32(util::trim_ws(line))) w += c < 0x2E80 ? 1 : 2;
+        return w;
+    };
+    std::size_t widest = 0;
+    auto page_lines = collect_split(page);
+    for (std::string_view line : page_lines) widest = std::max(widest, width(line));
+    std::size_t at_margin = 0;
+    for (std::string_view line : page_lines) at_margin += width(line) * 10 >= widest * 9;
+    // A page's text is some thirty characters wide or more: lines of only short fields show no margin.
+    if (at_margin < 3 || widest < 60) return std::nullopt;
+    // Where the name stands on its page at such a line's end, the next line's start.
+    auto [bare, at] = bare_text(page);
+    for (std::size_t hit = bare.find(want); hit != std::string::npos; hit = bare.find(want, hit + 1)) {
+        std::size_t end = at[hit + want.size() - 1] + 1;
+        std::size_t nl = page.find('\n', end);
+        if (nl == std::string_view::npos || !util::is_blank(page.substr(end, nl - end))) continue;
+        std::size_t line_start = page.rfind('\n', at[hit]);
+        line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+        if (width(page.substr(line_start, nl - line_start)) * 10 < widest * 9) continue;
+        std::size_t stop = page.find('\n', nl + 1);
+        std::string next = util::remove_white_space(page.substr(nl + 1, stop == std::string_view::npos ? std::string_view::npos : stop - nl - 1));
+        for (const auto& [full, tail] : fuller)
+            if (next.starts_with(tail)) return full;
+    }
+    return std::nullopt;
 }
 
 std::string join_date_digits(std::string_view s) {
@@ -784,14 +845,7 @@ std::string quote_on_page(std::string_view page, std::string_view quote) {
     if (q.empty()) return {};
     if (page.find(q) != std::string_view::npos) return std::string(q);
     // The page's text without white space, each byte's place on the page kept.
-    std::string bare;
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < page.size();) {
-        std::size_t start = i;
-        char32_t c = util::utf8_next(page, i);
-        if (util::is_white_space(c)) continue;
-        for (std::size_t k = start; k < i; ++k) bare.push_back(page[k]), at.push_back(k);
-    }
+    auto [bare, at] = bare_text(page);
     std::string want = util::remove_white_space(q);
     if (!want.empty()) {
         if (std::size_t hit = bare.find(want); hit != std::string::npos) {

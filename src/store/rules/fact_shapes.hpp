@@ -41,6 +41,12 @@ bool is_field_word(std::string_view s);
 // never a document's or a lot's word; nothing otherwise.
 std::optional<std::string> fuller_name(std::string_view first, std::string_view later);
 
+// The name in full when a page's line wrap cut it: `name` stands on `page` at a
+// line's end, a line of the cover (`cover`, the first page's text) is the name
+// and more words of a name, and the page's next line starts with those words
+// ("…服务框架协议" / "采购项目" under the cover's "…服务框架协议采购项目"); nothing otherwise.
+std::optional<std::string> name_cut_by_wrap(std::string_view page, std::string_view name, std::string_view cover);
+
 // Digits of a date the layout split ("1 月 2 3 日 1 4 时"): a number right before
 // 年, 月, 日, 时, 点 or 分 is one number, so the blank inside it goes.
 std::string join_date_digits(std::string_view s);

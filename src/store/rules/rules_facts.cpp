@@ -493,6 +493,20 @@ void prefer_full_name(std::vector<Fact>& facts, const DocScan& doc) {
     }
 }
 
+// A name the page's line wrap cut ("…服务框架协议" / "采购项目") is the cover's title
+// that shows where it ends.
+void complete_wrapped_name(std::vector<Fact>& facts, const extract::ExtractedDoc& doc) {
+    if (doc.pages.empty()) return;
+    for (auto& f : facts) {
+        if (f.key != "projectName" || !f.anchor) continue;
+        for (const auto& p : doc.pages)
+            if (p.page == *f.anchor) {
+                if (auto full = fs::name_cut_by_wrap(p.text, f.value, doc.pages.front().text)) f.value = *full;
+                break;
+            }
+    }
+}
+
 // An opening given as the deadline takes the deadline's value where it was said,
 // unless an opening time of its own was read on an earlier page.
 void resolve_open_as_deadline(std::vector<Fact>& facts, const DocScan& doc) {
@@ -596,6 +610,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         complete = out.facts.size() >= all;
     }
     prefer_full_name(out.facts, scan);
+    complete_wrapped_name(out.facts, doc);
     resolve_open_as_deadline(out.facts, scan);
     quotes_on_their_pages(out.facts, doc);
     sort_facts(out.facts);
