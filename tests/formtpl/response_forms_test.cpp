@@ -218,6 +218,88 @@ std::vector<Case> cases() {
                     {"设计费用分项报价表", FormKind::Price, {"设计阶段"}, {}}},
                    {"第1章 投标报价表", "第2章 设计费用分项报价表"},
                    {"商务文件", "报价文件"}});
+    // A notice with no format chapter that ends with its attachments: a list under "附：" and then each listed
+    // form headed as "附N"; a complaint template after them, not listed, is no form and ends the one before.
+    out.push_back({{"notice-attachments-listed",
+                    {p("城西第三人民医院后勤保障部"), p("病房窗帘清洗服务询价通知"), p("项目编号：CX3Y-XJ-2026-041"),
+                     p("一、询价内容：住院部病房窗帘每季度清洗一次，服务期一年。"), p("二、报价截止时间：2026年8月12日16:00。"),
+                     p("三、报价文件须密封并加盖公章，逾期不予受理。"), p("附："), p("1.询价响应书"), p("2.清洗服务费用测算表"),
+                     p("3.授权委托书"), pb("附1  询价响应书"), p("城西第三人民医院后勤保障部："),
+                     p("我单位已阅读本次询价通知的全部内容，愿以总价人民币____元承接本项目。"), p("报价单位（盖章）：______"),
+                     p("附2  清洗服务费用测算表"), table({{"序号", "费用项目", "金额（元）"}, {"1", "人工费", ""}, {"2", "洗涤剂", ""}}),
+                     p("附3  授权委托书"), p("兹委托______（姓名）代表我单位办理本项目询价事宜。"), p("委托人（盖章）：______"),
+                     p("附4  质疑函格式"), p("质疑供应商：______"), p("质疑事项：______")}},
+                   {{"询价响应书", FormKind::Business, {"愿以总价人民币"}, {"费用项目", "人工费"}},
+                    {"清洗服务费用测算表", FormKind::Price, {"洗涤剂"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {"质疑"}}},
+                   {"第1章 清洗服务费用测算表"},
+                   {"质疑"}});
+    // The list on the head's own line, the forms headed "附件N：", one form with its own list of enclosures.
+    out.push_back({{"notice-attachments-inline",
+                    {p("青禾镇人民政府办公用品协议供货比选公告"), p("一、比选内容：办公用纸、耗材及文具，供货期一年。"),
+                     p("二、比选文件递交截止时间：2026年9月3日10:00。"),
+                     p("附件：1.比选响应函；2.分项报价一览表；3.法定代表人身份证明"), pb("附件1：比选响应函"),
+                     p("致：青禾镇人民政府"), p("我方愿意参加本次比选，供货期一年，并随本函附："), p("1.营业执照副本复印件"),
+                     p("2.近半年纳税证明"), p("比选人（盖章）：______"), pb("附件2：分项报价一览表"),
+                     table({{"品名", "规格", "单价（元）"}, {"A4复印纸", "70g", ""}}), pb("附件3：法定代表人身份证明"),
+                     p("姓名：______  职务：______"), p("系______（单位名称）的法定代表人。"), p("供货清单"),
+                     table({{"品名", "年用量"}, {"A4复印纸", "200箱"}, {"硒鼓", "40个"}})}},
+                   {{"比选响应函", FormKind::Business, {"营业执照副本复印件", "近半年纳税证明"}, {"A4复印纸"}},
+                    {"分项报价一览表", FormKind::Price, {"A4复印纸"}, {"法定代表人"}},
+                    {"法定代表人身份证明", FormKind::Business, {"系______"}, {"供货清单", "硒鼓"}}},
+                   {"第1章 分项报价一览表"},
+                   {"营业执照副本复印件", "纳税证明"}});
+    // Items numbered （1）, forms headed by the attachment's number alone and the name on the next line, a
+    // complaint template headed by its name alone after them.
+    out.push_back({{"notice-attachments-next-line",
+                    {p("临江职业技术学院实训室空调维保服务竞价公告"), p("一、服务内容：实训楼空调设备年度维护保养。"),
+                     p("二、报价方式：线下密封报价，一次报出不得更改。"), p("附件"), p("（1）竞价承诺函"), p("（2）维保报价明细表"),
+                     p("（3）供应商基本情况表"),
+                     pb("附表1"), p("竞价承诺函"), p("临江职业技术学院："), p("我公司承诺所报价格包含全部人工、材料及税费。"),
+                     p("承诺单位（盖章）：______"), pb("附表2"), p("维保报价明细表"),
+                     table({{"设备", "数量", "维保单价（元）"}, {"分体空调", "46台", ""}}), pb("附表3"),
+                     p("供应商基本情况表"), table({{"单位名称", ""}, {"注册地址", ""}, {"联系电话", ""}}), pb("质疑函范本"),
+                     p("质疑供应商：______"), p("质疑事项具体内容：______")}},
+                   {{"竞价承诺函", FormKind::Business, {"全部人工、材料及税费"}, {"分体空调"}},
+                    {"维保报价明细表", FormKind::Price, {"分体空调"}, {"单位名称"}},
+                    {"供应商基本情况表", FormKind::Business, {"注册地址"}, {"质疑"}}},
+                   {"第1章 维保报价明细表"},
+                   {"质疑"}});
+    // Forms numbered in brackets, written as plain paragraphs: "（格式一）…", "(格式2)：…", "（格式 3）…".
+    out.push_back({{"bracketed-format-numbers",
+                    {h("第一章 采购公告"), p("本项目采用竞争性谈判方式。"), h("第五章 响应文件格式"), p("（格式一）谈判响应函"),
+                     p("致：______"), p("我方愿按谈判文件要求提供服务，响应有效期90天。"), p("供应商（盖章）：______"),
+                     p("(格式2)：首次报价表"), table({{"项目名称", "首次报价（元）"}, {"", ""}}),
+                     p("（格式 3）法定代表人授权书"), p("现授权______为我方谈判代表。"), p("供应商（盖章）：______")}},
+                   {{"谈判响应函", FormKind::Business, {"响应有效期90天"}, {"首次报价"}},
+                    {"首次报价表", FormKind::Price, {"首次报价（元）"}, {"授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"为我方谈判代表"}, {}}},
+                   {"第1章 首次报价表"},
+                   {"格式一", "格式2", "格式3"}});
+    // Tender content after the forms is no form's: a requirements chapter with its goods table, an unnumbered
+    // heading of the chapter's level over a list of goods. A form's own table rows stay with it.
+    out.push_back({{"forms-before-requirements",
+                    {h("第一章 采购公告"), p("本项目采购图书馆阅览桌椅。"), h("第二章 响应文件格式"), p("一、响应函"),
+                     p("致：______"), p("我方承诺按采购需求供货，交货期30天。"), p("供应商（盖章）：______"), p("二、分项报价表"),
+                     table({{"序号", "货物名称", "数量", "单价（元）"}, {"1", "", "", ""}, {"2", "", "", ""}}),
+                     p("供应商（盖章）：______"), p("三、法定代表人授权书"), p("现授权______为我方代表。"),
+                     p("供应商（盖章）：______"), h("第三章 采购需求"),
+                     table({{"货物名称", "数量", "技术要求"}, {"阅览桌", "60张", "E1级板材"}, {"阅览椅", "240把", "实木框架"}})}},
+                   {{"响应函", FormKind::Business, {"交货期30天"}, {"货物名称"}},
+                    {"分项报价表", FormKind::Price, {"单价（元）"}, {"授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"为我方代表"}, {"阅览桌", "E1级板材", "采购需求"}}},
+                   {"第1章 分项报价表"},
+                   {"阅览桌"}});
+    out.push_back({{"forms-before-unnumbered-heading",
+                    {h("第四章 投标文件格式"), p("一、投标函"), p("致：______"), p("我方决定参加本项目投标。"),
+                     p("投标人（盖章）：______"), p("二、法定代表人身份证明"), p("姓名：______  职务：______"),
+                     p("投标人（盖章）：______"), h("货物需求一览表"),
+                     table({{"货物名称", "数量", "交货地点"}, {"多媒体讲台", "35台", "各教学楼"}}),
+                     p("注：以上货物须在合同签订后20日内交付。")}},
+                   {{"投标函", FormKind::Business, {"决定参加本项目投标"}, {"姓名"}},
+                    {"法定代表人身份证明", FormKind::Business, {"职务"}, {"多媒体讲台", "货物需求一览表", "20日内交付"}}},
+                   {},
+                   {"多媒体讲台"}});
     return out;
 }
 
@@ -305,6 +387,16 @@ TEST(ResponseForms, VolumeOfEachForm) {
         {"质疑函范本", "", FormKind::Complaint},
         {"商务技术文件目录", "", FormKind::Pointer},
         {"投标人须知", "", FormKind::Pointer},
+        // A price or a cost broken down is a price form, whatever its words; a deviation or a pledge about it is none.
+        {"物业服务费用测算明细表", "", FormKind::Price},
+        {"人员费用构成表", "", FormKind::Price},
+        {"综合单价分析表", "", FormKind::Price},
+        {"运维服务费用分项一览表", "", FormKind::Price},
+        {"投标价格构成", "", FormKind::Price},
+        {"报价偏离表", "", FormKind::Business},
+        {"价格承诺书", "", FormKind::Business},
+        {"培训费用说明", "", FormKind::Business},
+        {"项目人员配备表", "", FormKind::Business},
     };
     for (const auto& r : rows) EXPECT_EQ(formtpl::form_kind(r.title, r.section), r.kind) << r.title << " / " << r.section;
 }
@@ -396,6 +488,9 @@ TEST(ResponseForms, NameOfAFormBehindItsNumberingLabel) {
         {"附件：联合协议", "联合协议"},
         {"附表一：资格审查表", "资格审查表"},
         {"格式2：售后服务承诺书", "售后服务承诺书"},
+        {"（格式一）投标函", "投标函"},
+        {"(格式2)：开标一览表", "开标一览表"},
+        {"投标函（格式一）", "投标函"},
         {"特定资格条件：具有建筑工程施工总承包资质", "特定资格条件"},
         {"投标文件格式说明：各表须填写完整", "投标文件格式说明"},
     };

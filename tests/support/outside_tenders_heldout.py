@@ -1005,7 +1005,7 @@ def furniture_tender(w):
         "blanks": [
             {"form": "投标函", "blanks": [["我方全面研究了", "projectName"], ["项目编号：", "projectCode"], ["投标人名称：", "company"],
                                          ["注册地址：", "address"]],
-             "beyond": ["学生课桌椅", "交货期"]},
+             "beyond": ["教师讲台", "交货期"]},
             {"form": "法定代表人授权委托书", "blanks": [["委托人（投标人名称）：", "company"], ["法定代表人：", "legal"],
                                                       ["受托人姓名：", "agent"], ["职务：", "agentPost"],
                                                       ["作为我方代表参加", "projectName"], ["投标人名称：", "company"]],

@@ -31,32 +31,6 @@ bool opens_notes(std::string_view line) {
     return false;
 }
 
-bool is_separator_row(const std::vector<std::string>& cells) {
-    for (const auto& c : cells) {
-        if (c.empty()) return false;
-        size_t i = 0;
-        while (i < c.size()) {
-            char32_t cp = util::utf8_next(c, i);
-            if (!(cp == U'-' || cp == U':' || util::is_white_space(cp))) return false;
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> table_cells(std::string_view line) {
-    while (!line.empty() && line.front() == '|') line.remove_prefix(1);
-    while (!line.empty() && line.back() == '|') line.remove_suffix(1);
-    std::vector<std::string> cells;
-    size_t at = 0;
-    for (;;) {
-        size_t bar = line.find('|', at);
-        cells.emplace_back(util::trim_ws(line.substr(at, bar == std::string_view::npos ? line.npos : bar - at)));
-        if (bar == std::string_view::npos) break;
-        at = bar + 1;
-    }
-    return cells;
-}
-
 // A template's numbering stub: nothing but blanks, digits and list marks.
 bool filler_only(const std::vector<std::string>& cells) {
     static const std::u32string kFiller = U"一二三四五六七八九十…．.·、-—_";
@@ -82,6 +56,33 @@ std::string escape_cells_row(std::string_view cell_tag, const std::vector<std::s
 }
 
 }  // namespace
+
+bool is_separator_row(const std::vector<std::string>& cells) {
+    for (const auto& c : cells) {
+        if (c.empty()) return false;
+        size_t i = 0;
+        while (i < c.size()) {
+            char32_t cp = util::utf8_next(c, i);
+            if (!(cp == U'-' || cp == U':' || util::is_white_space(cp))) return false;
+        }
+    }
+    return true;
+}
+
+// Leading and trailing bars dropped, the rest split at every bar, each cell trimmed.
+std::vector<std::string> table_cells(std::string_view line) {
+    while (!line.empty() && line.front() == '|') line.remove_prefix(1);
+    while (!line.empty() && line.back() == '|') line.remove_suffix(1);
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (;;) {
+        size_t bar = line.find('|', at);
+        cells.emplace_back(util::trim_ws(line.substr(at, bar == std::string_view::npos ? line.npos : bar - at)));
+        if (bar == std::string_view::npos) break;
+        at = bar + 1;
+    }
+    return cells;
+}
 
 // Not free format, and a table or at least two blanks.
 bool is_fillable_form(const std::vector<std::string>& lines) {

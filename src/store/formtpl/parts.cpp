@@ -11,6 +11,7 @@
 #include "store/bid/gen.hpp"
 #include "store/bid/outline.hpp"
 #include "store/records/tender.hpp"
+#include "store/rules/patterns.hpp"
 #include "store/rules/structure.hpp"
 #include "util/utf8.hpp"
 
@@ -68,17 +69,61 @@ std::vector<std::string> block_lines(const structure::TenderStructure& st, std::
     return out;
 }
 
+// ---- where a form's body ends --------------------------------------------------------
+
+// Something for the bidder to write: a blank drawn as a line, a label left open, an empty table cell.
+bool asks_for_input(std::string_view line) {
+    if (underscore_blanks(line) > 0) return true;
+    if (util::trim_ws(line).starts_with("|")) {
+        auto cells = table_cells(util::trim_ws(line));
+        if (is_separator_row(cells)) return false;
+        return std::any_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty() || asks_for_input(c); });
+    }
+    return patterns::formtpl::fill_label_end().test(line) ||
+           util::contains_any(line, {"盖章", "签字", "签名", "年  月", "年 月", "年    月"});
+}
+
+// Tender content after the end of a form: a table the tender filled in itself (a list of goods or
+// requirements: two rows or more, no cell left to fill) with nothing to fill after it, and the short
+// heading over it ("货物需求一览表"). A form's own tables hold cells to fill and stay with it.
+// Answers where the form's own lines end.
+std::size_t own_end(const std::vector<std::string>& lines) {
+    std::size_t tail = lines.size();  // lines[tail..] ask for nothing
+    while (tail > 0 && !asks_for_input(lines[tail - 1])) --tail;
+    for (std::size_t i = tail; i < lines.size(); ++i) {
+        if (!util::trim_ws(lines[i]).starts_with("|")) continue;
+        std::size_t rows = 0, j = i;
+        for (; j < lines.size() && util::trim_ws(lines[j]).starts_with("|"); ++j) rows += !is_separator_row(table_cells(util::trim_ws(lines[j])));
+        if (rows < 2) {
+            i = j;
+            continue;
+        }
+        // The table's own heading above it: a short line with no sentence, no label.
+        std::size_t cut = i;
+        if (cut > tail && !util::trim_ws(lines[cut - 1]).starts_with("|") && util::utf8_length(util::trim_ws(lines[cut - 1])) <= 24 &&
+            !util::contains_any(lines[cut - 1], {"。", "，", "：", ":"}))
+            --cut;
+        return cut;
+    }
+    return lines.size();
+}
+
 // The body of a form: the lines after its heading (and after its name when the
 // form repeats it on the next line: "1.投标函格式" / "投标函"), up to the block
 // where the next form or part begins; running headers and page numbers left out.
-std::vector<std::string> form_lines(const structure::TenderStructure& st, const structure::Form& f, std::string_view title) {
+std::vector<std::string> form_lines(const structure::TenderStructure& st, const structure::Form& f, std::string_view title,
+                                    bool* tender_only) {
     std::size_t start = f.first + 1;
     if (f.node >= 0) start = std::max(start, st.nodes[static_cast<std::size_t>(f.node)].title_end);
     const std::string key = form_key(title);
     while (start < f.end && start < st.blocks.size() && !st.blocks[start].table_row &&
            form_key(clean_form_title(st.blocks[start].text)) == key)
         ++start;
-    return block_lines(st, start, f.end);
+    auto lines = block_lines(st, start, f.end);
+    const bool had = !lines.empty();
+    lines.resize(own_end(lines));
+    *tender_only = had && lines.empty();
+    return lines;
 }
 
 // A form named twice is kept once, at its first place, with the first body
@@ -143,9 +188,11 @@ std::string standing(const structure::TenderStructure& st, const structure::Form
     return out + f.group;
 }
 
+std::vector<ResponsePart> listed_attachment_forms(const structure::TenderStructure& st);
+
 std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
     std::vector<ResponsePart> out;
-    if (!st.format) return out;
+    if (!st.format) return listed_attachment_forms(st);
     std::string volume;  // the volume an ungrouped run of forms stands in
     for (const auto& f : st.format->forms) {
         std::string title = clean_form_title(f.title);
@@ -156,7 +203,9 @@ std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
             continue;
         }
         ResponsePart p;
-        p.lines = form_lines(st, f, title);
+        bool tender_only = false;
+        p.lines = form_lines(st, f, title, &tender_only);
+        if (tender_only) continue;  // a table of the tender's own, headed like a form ("货物需求一览表")
         p.section = util::trim_ws_copy(f.group);
         if (p.section.empty() && opens_volume(st, f, title, p.lines)) {
             std::string c = compact(title);
@@ -171,7 +220,206 @@ std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
         p.title = std::move(title);
         out.push_back(std::move(p));
     }
+    if (out.empty()) return listed_attachment_forms(st);
     return out;
+}
+
+// ---- forms a notice lists at its end ------------------------------------------------
+//
+// A short notice (a price comparison, an inquiry) has no format chapter: it ends with
+// "附：" (or "附件：") and a numbered list of what the reply must hold, and then gives the
+// forms one after another, headed as attachments ("附1 比价响应函", "附件1：报价一览表",
+// "附表2 …") or by the listed name alone. That list and the attachments after it that it
+// names are the format part. An attachment the list does not name (a complaint template,
+// 质疑函) is no form, but the form before it ends there.
+
+// The head of an attachments list: "附：", "附件：", "附件清单：", or "附件：1.…；2.…" with the
+// items on the same line; `inline_at` is where those items begin (npos when they follow).
+bool attachments_head(std::string_view text, std::size_t& inline_at) {
+    inline_at = std::string::npos;
+    std::string_view t = util::trim_ws(text);
+    for (std::string_view word : {"附件清单", "附件目录", "附件", "附表", "附"}) {
+        if (!t.starts_with(word)) continue;
+        std::string_view rest = util::trim_ws(t.substr(word.size()));
+        bool colon = false;
+        for (std::string_view c : {"：", ":"})
+            if (rest.starts_with(c)) rest = util::trim_ws(rest.substr(c.size())), colon = true;
+        if (rest.empty()) return colon || word != "附";
+        if (!colon) return false;
+        inline_at = static_cast<std::size_t>(rest.data() - text.data());
+        return true;
+    }
+    return false;
+}
+
+// The items of a list written on one line: "1.比价响应函；2.报价明细表 3、授权委托书", numbered from 1.
+std::vector<std::string> inline_items(std::string_view text) {
+    std::vector<std::size_t> at;  // where item k's number begins
+    std::vector<std::size_t> title;
+    int want = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t prev = i;  // the code point before i
+        while (prev > 0 && (static_cast<unsigned char>(text[--prev]) & 0xC0) == 0x80) {}
+        const std::string_view before = text.substr(prev, i - prev);
+        const bool boundary = i == 0 || util::is_blank(before) ||
+                              util::contains_any(before, {"；", "，", "。", "、", ";", ","});
+        structure::Numbering n = boundary ? structure::read_numbering(text.substr(i)) : structure::Numbering{};
+        if (n.scheme != structure::Scheme::None && n.scheme != structure::Scheme::Chapter && n.values.size() == 1 &&
+            n.value() == want) {
+            at.push_back(i);
+            title.push_back(i + n.title_at);
+            ++want;
+            i += std::max<std::size_t>(n.title_at, 1);
+            continue;
+        }
+        std::size_t next = i;
+        util::utf8_next(text, next);
+        i = next;
+    }
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        std::size_t end = k + 1 < at.size() ? at[k + 1] : text.size();
+        out.emplace_back(util::trim_ws(text.substr(title[k], end - title[k])));
+    }
+    return out;
+}
+
+// The comparison key of a listed name or an attachment's title: its clean name, its trailing note left out.
+std::string listed_name_key(std::string_view text) {
+    std::string t = clean_form_title(text);
+    return form_key(outline::strip_format_suffix(t));
+}
+
+bool same_form_name(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    const std::string& shorter = a.size() < b.size() ? a : b;
+    const std::string& longer = a.size() < b.size() ? b : a;
+    return util::utf8_length(shorter) >= 4 && longer.find(shorter) != std::string::npos;
+}
+
+struct ListedAttachments {
+    std::size_t after = 0;             // the first block after the list
+    std::vector<std::string> keys;     // the listed names' keys, in order
+};
+
+// The list under an attachments head at block k: its numbered items, or those on the head's own line.
+std::optional<ListedAttachments> attachments_list(const structure::TenderStructure& st, std::size_t k) {
+    const auto& b = st.blocks[k];
+    std::size_t inline_at = 0;
+    if (b.table_row || b.contents || b.num.scheme != structure::Scheme::None || !attachments_head(b.text, inline_at))
+        return std::nullopt;
+    ListedAttachments l;
+    std::vector<std::string> names;
+    if (inline_at != std::string::npos) {
+        names = inline_items(std::string_view(b.text).substr(inline_at));
+        l.after = k + 1;
+    } else {
+        structure::Scheme scheme = structure::Scheme::None;
+        std::size_t j = k + 1;
+        for (; j < st.blocks.size(); ++j) {
+            const auto& item = st.blocks[j];
+            if (item.table_row || item.contents || item.num.scheme == structure::Scheme::None ||
+                item.num.scheme == structure::Scheme::Chapter || item.num.values.size() != 1)
+                break;
+            if (scheme == structure::Scheme::None) scheme = item.num.scheme;
+            if (item.num.scheme != scheme || item.num.value() != static_cast<int>(names.size()) + 1) break;
+            names.push_back(item.text.substr(std::min(item.num.title_at, item.text.size())));
+        }
+        l.after = j;
+    }
+    for (const auto& n : names)
+        if (std::string key = listed_name_key(n); !key.empty() && is_title_like(key)) l.keys.push_back(std::move(key));
+    if (l.keys.size() < 2) return std::nullopt;
+    return l;
+}
+
+// A heading after the list: an attachment's label with its title (or the title on the next
+// block), or a listed name alone on its line; `title_end` is the block after it.
+struct AttachmentHeading {
+    bool labelled = false;
+    std::string title, key;
+    std::size_t title_end = 0;
+};
+
+std::optional<AttachmentHeading> attachment_heading(const structure::TenderStructure& st, std::size_t k) {
+    const auto& b = st.blocks[k];
+    if (b.table_row || b.contents || util::utf8_length(b.text) > 40) return std::nullopt;
+    AttachmentHeading h;
+    h.title_end = k + 1;
+    if (b.num.scheme == structure::Scheme::Attachment) {
+        h.labelled = true;
+        std::string_view title = util::trim_ws(std::string_view(b.text).substr(std::min(b.num.title_at, b.text.size())));
+        if (title.empty() && k + 1 < st.blocks.size() && !st.blocks[k + 1].table_row &&
+            st.blocks[k + 1].num.scheme == structure::Scheme::None && util::utf8_length(st.blocks[k + 1].text) <= 40) {
+            title = st.blocks[k + 1].text;
+            h.title_end = k + 2;
+        }
+        h.title = std::string(title);
+        h.key = listed_name_key(title);
+        return h;
+    }
+    if (b.num.scheme != structure::Scheme::None) return std::nullopt;
+    std::string c = compact(b.text);
+    if (c.ends_with("：") || c.ends_with(":") || c.ends_with("。")) return std::nullopt;
+    h.title = b.text;
+    h.key = listed_name_key(b.text);
+    if (h.key.empty() || !is_title_like(h.key)) return std::nullopt;
+    return h;
+}
+
+std::vector<ResponsePart> listed_attachment_forms(const structure::TenderStructure& st) {
+    for (std::size_t k = 0; k < st.blocks.size(); ++k) {
+        auto list = attachments_list(st, k);
+        if (!list) continue;
+        struct Start {
+            std::size_t block, body;
+            std::string title;
+        };
+        std::vector<Start> starts;
+        std::vector<std::size_t> ends;  // blocks where a form ends without another of the list beginning
+        std::vector<bool> used(list->keys.size(), false);
+        for (std::size_t j = list->after; j < st.blocks.size(); ++j) {
+            const auto& b = st.blocks[j];
+            if (b.num.scheme == structure::Scheme::Chapter) {
+                ends.push_back(j);
+                break;
+            }
+            auto h = attachment_heading(st, j);
+            if (!h) continue;
+            std::size_t hit = list->keys.size();
+            for (std::size_t i = 0; i < list->keys.size() && hit == list->keys.size(); ++i)
+                if (!used[i] && (h->labelled ? same_form_name(h->key, list->keys[i]) : h->key == list->keys[i])) hit = i;
+            if (hit == list->keys.size()) {
+                // An attachment the list does not name, a complaint template: the form before ends there.
+                if (h->labelled || util::contains_any(h->key, {"质疑", "投诉"})) ends.push_back(j);
+                continue;
+            }
+            used[hit] = true;
+            starts.push_back({j, h->title_end, clean_form_title(h->title)});
+            j = h->title_end - 1;
+        }
+        if (starts.size() < 2) continue;
+        std::vector<ResponsePart> out;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            std::size_t end = i + 1 < starts.size() ? starts[i + 1].block : st.blocks.size();
+            for (std::size_t e : ends)
+                if (e > starts[i].block && e < end) end = e;
+            ResponsePart p;
+            p.title = starts[i].title;
+            p.kind = form_kind(p.title, "");
+            const std::string key = form_key(p.title);
+            std::size_t body = starts[i].body;
+            while (body < end && !st.blocks[body].table_row && form_key(clean_form_title(st.blocks[body].text)) == key) ++body;
+            p.lines = block_lines(st, body, end);
+            const bool had = !p.lines.empty();
+            p.lines.resize(own_end(p.lines));
+            if (had && p.lines.empty()) continue;  // a table of the tender's own, headed like a form
+            out.push_back(std::move(p));
+        }
+        return out;
+    }
+    return {};
 }
 
 // Lines that name the bid's format, put before a file's own lines: a file named
@@ -289,6 +537,11 @@ bool numbering_label(std::string_view compacted) {
 
 std::string clean_form_title(std::string_view heading) {
     std::string t = util::trim_ws_copy(heading);
+    // "（格式一）投标函", "(格式2)：开标一览表": the bracketed number goes, as 格式一's does.
+    if (t.starts_with("（") || t.starts_with("(")) {
+        structure::Numbering n = structure::read_numbering(t);
+        if (n.scheme == structure::Scheme::Attachment && n.title_at < t.size()) t = util::trim_ws_copy(t.substr(n.title_at));
+    }
     // "特定资格条件：具有…", "…的资格要求：无": the name is the head; "附件：联合协议", "投标文件格式之一：投标函"
     // the rest.
     for (std::string_view colon : {"：", ":"}) {
@@ -330,16 +583,26 @@ bool technical_title(std::string_view c) {
     return util::contains(c, "技术") && ends_with_any(c, {"方案", "方案》"});
 }
 
+// A price form by what it is: the price itself or its breakdown ("开标一览表", "分项报价表",
+// "物业服务费用测算明细表", "单价分析表", "投标价格构成"); a priced list ("已标价工程量清单"). A
+// deviation table, a pledge or a declaration about the price is none ("报价偏离表", "价格承诺书").
+bool price_title(std::string_view c) {
+    if (util::contains(c, "开标一览表")) return true;
+    if (util::contains_any(c, {"偏离", "承诺", "声明", "说明", "须知"})) return false;
+    const bool money = util::contains_any(c, {"报价", "价格", "标价", "工程量清单", "总价", "单价", "造价", "价款"});
+    const bool costs = util::contains_any(c, {"费用", "成本", "服务费", "取费"});
+    const bool breakdown = util::contains_any(c, {"明细", "测算", "构成", "组成", "分项", "一览", "分析", "汇总", "计算"});
+    const bool listed = ends_with_any(c, {"表", "单", "清单", "明细", "一览"});
+    return (money && (listed || breakdown)) || (costs && breakdown);
+}
+
 }  // namespace
 
 FormKind form_kind(std::string_view title, std::string_view section) {
     const std::string c = compact(title), g = compact(section);
     if (util::contains_any(c, {"质疑", "投诉"})) return FormKind::Complaint;
     if (ends_with_any(c, {"目录", "目次", "须知"})) return FormKind::Pointer;
-    // A priced list is a price form too: "已标价工程量清单", "工程量清单" of a works tender.
-    bool price_words = util::contains_any(c, {"报价", "价格", "开标一览表", "标价", "工程量清单"});
-    if (util::contains(c, "开标一览表") || (price_words && ends_with_any(c, {"表", "单", "清单", "明细"})))
-        return FormKind::Price;
+    if (price_title(c)) return FormKind::Price;
     // The price volume, by whatever name ("报价文件", "经济标", "价格文件").
     if (util::contains_any(g, {"报价", "经济标", "经济文件", "经济部分", "价格文件", "价格部分"}) &&
         !util::contains_any(g, {"商务", "技术", "资格", "资信"}))

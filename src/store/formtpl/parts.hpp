@@ -64,6 +64,10 @@ std::string file_form_title(std::string_view file_name);
 
 // True when the lines carry a fixed form to fill (defined with the forms).
 bool is_fillable_form(const std::vector<std::string>& lines);
+// The cells of a table line ("| a |  | b |" → a, "", b), empty ones kept.
+std::vector<std::string> table_cells(std::string_view line);
+// A header's rule row ("| --- | :-: |").
+bool is_separator_row(const std::vector<std::string>& cells);
 // Runs of three or more underscores in the line: the blanks a form draws as lines.
 std::size_t underscore_blanks(std::string_view line);
 bool is_title_like(std::string_view text);

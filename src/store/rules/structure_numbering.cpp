@@ -184,21 +184,30 @@ Numbering read_numbering(std::string_view text) {
         return done(s, {*v}, c, from);
     }
 
-    // Attachments and the forms numbered like them: 附件一, 附表1, 附录一, 格式一, 格式2; 表1 and 表一,
-    // and 格式 with a numeral, only with a break after the number ("表1 响应函", "表 2：首次报价表",
-    // "格式一 投标函"), never "表1所列" nor "格式一律".
+    // Attachments and the forms numbered like them: 附件一, 附表1, 附录一, 格式一, 格式2, 附1; 表1 and 表一,
+    // 附 with a number, and 格式 with a numeral, only with a break after the number ("表1 响应函", "表 2：首次报价表",
+    // "格式一 投标函", "附1  比价响应函"), never "表1所列", "附1份" nor "格式一律".
     const std::string_view rest = text.substr(c.at);
     const bool table_word = rest.starts_with("表") && !rest.starts_with("表格");
     const bool format_word = rest.starts_with("格式");
-    if (rest.starts_with("附件") || rest.starts_with("附表") || rest.starts_with("附录") || format_word || table_word) {
+    bool short_word = false;  // "附1": the one-character word
+    if (rest.starts_with("附") && !rest.starts_with("附件") && !rest.starts_with("附表") && !rest.starts_with("附录")) {
+        Cursor probe{rest};
+        probe.take();
+        probe.skip_blanks();
+        const char32_t n = probe.peek();
+        short_word = is_digit(n) || (is_cn_numeral(n) && n != U'两' && n != U'百' && n != U'零' && n != U'〇');
+    }
+    if (rest.starts_with("附件") || rest.starts_with("附表") || rest.starts_with("附录") || format_word || table_word ||
+        short_word) {
         c.take();
-        if (!table_word) c.take();
+        if (!table_word && !short_word) c.take();
         c.skip_blanks();
         std::optional<int> v = take_cn(c);
         const bool numeral = v.has_value();
         if (!v) v = take_digits(c, 2);
         if (!v) return none;
-        if (table_word || (format_word && numeral)) {
+        if (table_word || short_word || (format_word && numeral)) {
             Cursor after = c;
             char32_t f = after.peek();
             if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．') return none;
@@ -224,6 +233,22 @@ Numbering read_numbering(std::string_view text) {
     if (first == U'（' || first == U'(') {
         c.take();
         c.skip_blanks();
+        // A form's number in brackets, read as 格式一: "（格式一）投标函", "(格式1) 授权委托书".
+        if (text.substr(c.at).starts_with("格式")) {
+            Cursor in = c;
+            in.take(), in.take();
+            in.skip_blanks();
+            std::optional<int> v = take_cn(in);
+            if (!v) v = take_digits(in, 2);
+            in.skip_blanks();
+            if (v && in.take_if(U"）)")) {
+                Cursor after = in;
+                after.skip_blanks();
+                after.take_if(U"：:、.．");
+                return done(Scheme::Attachment, {*v}, after, from);
+            }
+            return none;
+        }
         Scheme s = Scheme::ParenHan;
         std::optional<int> v = take_cn(c);
         if (!v) {
