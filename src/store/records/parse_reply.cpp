@@ -295,7 +295,7 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
         out.notes.push_back("评分表里有 " + std::to_string(moved) +
                             " 条没有分值的行不是评分点（「不满足即无效」的实质性要求、备注说明），已分别改归「无效标与废标项」「投标文件要求」，请到对应分类核对。");
     // The model's veto / ★ items pass the rule layer's filter: denied wording, another sheet's
-    // invalidity, a contents line or a bare head is no item.
+    // invalidity, a contents line, a bare head or a sentence about the marks is no item.
     std::uint64_t unsound = 0;
     std::erase_if(out.items, [&](const ExtractedItem& it) {
         if (it.category != "invalid") return false;
@@ -305,7 +305,7 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
     });
     if (unsound > 0)
         out.notes.push_back("模型给出的「无效标与废标项」有 " + std::to_string(unsound) +
-                            " 条不是废标条款（否定措辞如「不做废标」、评分表或单项的无效、目录行、残缺的标题），已剔除。");
+                            " 条不是废标条款（否定措辞如「不做废标」、评分表或单项的无效、目录行、残缺的标题、只讲 ★ / ▲ 记号含义或计分的说明），已剔除。");
     if (out_of_range > 0)
         out.notes.push_back("模型给出的原文位置有 " + std::to_string(out_of_range) + " 处超出实际范围（本文件有效范围 1~" +
                             std::to_string(max_page) + "，出现过 " + std::to_string(largest) +

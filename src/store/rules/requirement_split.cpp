@@ -45,7 +45,12 @@ std::string_view rtrim_ws(std::string_view s) {
 // A page-number line such as 「- 12 -」.
 bool page_number_line(std::string_view t) { return ends(rtrim_ws(t), "-") && has(t, "- "); }
 
-bool substantive(std::string_view t) { return has(t, "★") || has(t, "▲") || has(t, "实质性"); }
+// A requirement marked ★ / ▲ or called 实质性; a sentence about the marks ("注：带“▲”号的为重要参数",
+// "标“★”的为实质性条款") is none, whatever it names.
+bool substantive(std::string_view t) {
+    if (rules::mark_use(t) == rules::MarkUse::Marks) return true;
+    return has(t, "实质性") && rules::clause_rejection(t) != "about";
+}
 
 std::vector<std::string_view> split_cells(std::string_view row) {
     while (!row.empty() && row.front() == '|') row.remove_prefix(1);

@@ -126,11 +126,19 @@ SectionScan scan_sections(const extract::ExtractedDoc& doc);
 SectionScan scan_sections(const structure::TenderStructure& st, const extract::ExtractedDoc& doc);
 std::vector<InvalidClause> scan_invalid_clauses(const extract::ExtractedDoc& doc);
 std::vector<InvalidClause> scan_invalid_clauses(const structure::TenderStructure& st);
+// How a text uses ★ / ▲: not at all; only naming the marks, as a sentence about
+// them does ("标“★”的为实质性条款", "带▲号为重要参数", "★号条款有一项负偏离即作无效投标处理");
+// or marking a clause of its own ("★交货期：合同签订后30日内", "3、▲探测器像素尺寸…").
+enum class MarkUse { None, Names, Marks };
+MarkUse mark_use(std::string_view text);
 // Why a text taken for a veto or ★ item is none, "" when it is one: "negated"
 // (every clause keyword denied: "…但不做废标", "…不作为确定无效投标的评判标准"),
 // "other" (a score sheet's or one item's invalidity: "该张打分表无效", "该项评分无效"),
 // "contents" (a contents line), "fragment" (a list head alone or the broken-off end
-// of one: "会应当否决其投标：", or a few characters). The rule layer's items and the
+// of one: "会应当否决其投标：", or a few characters), "about" (a sentence that names
+// the marks and says what they mean, how marked clauses are scored or answered,
+// with no invalidity of its own: "技术参数中“▲”号条款每负偏离一项扣3分"; a list's
+// condition "不满足带“★”号条款的；" is none). The rule layer's items and the
 // model's pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);

@@ -77,12 +77,76 @@ bool negated_at(std::string_view t, std::size_t i) {
     return false;
 }
 
-// Whether any keyword of the table stands in the text, denied or not.
-bool has_any_keyword(std::string_view t) {
-    for (const auto& k : kKeywords)
-        if (ts::contains(t, k.word)) return true;
+bool starts_mark(std::string_view s) { return s.starts_with("★") || s.starts_with("▲"); }
+
+// Quotes and brackets a buyer puts round a mark: “★”, 「▲」, （★）, 【★】.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kMarkWraps = {{
+    {"“", "”"}, {"\"", "\""}, {"「", "」"}, {"『", "』"}, {"‘", "’"}, {"'", "'"}, {"＂", "＂"}, {"《", "》"},
+    {"（", "）"}, {"(", ")"}, {"【", "】"}, {"[", "]"},
+}};
+
+// Whether the ★ / ▲ at byte `at` of `t` names the marks instead of marking the
+// clause it stands in: quoted (“★”号条款, 「▲」), written as a word (★号, ▲项,
+// ★条款, ★的为…, ▲表示…, ▲参数每负偏离一项…), or after a verb that puts it on
+// something (带★, 标▲, 标注★, 打★, 凡★). A mark in brackets only ("（★）交货期") still marks.
+bool names_mark_at(std::string_view t, std::size_t at) {
+    std::string_view before = t.substr(0, at), after = t.substr(at + std::string_view("★").size());
+    for (std::size_t w = 0; w < kMarkWraps.size(); ++w) {
+        const auto& [open, close] = kMarkWraps[w];
+        if (!before.ends_with(open) || !after.starts_with(close)) continue;
+        if (w < 8) return true;  // quoted
+        before.remove_suffix(open.size());
+        after.remove_prefix(close.size());
+        break;
+    }
+    // Marks named together ("★、▲号", "★或▲", "“★”和“▲”"): what follows the last one counts.
+    for (bool more = true; more;) {
+        more = false;
+        for (std::string_view join : {"、", "/", "／", "和", "及", "或", "与", "，", ""}) {
+            std::string_view rest = after;
+            if (!rest.starts_with(join)) continue;
+            rest.remove_prefix(join.size());
+            std::string_view close;
+            for (const auto& [o, c] : kMarkWraps)
+                if (rest.starts_with(o)) {
+                    rest.remove_prefix(o.size());
+                    close = c;
+                    break;
+                }
+            if (!starts_mark(rest)) continue;
+            rest.remove_prefix(std::string_view("★").size());
+            if (!close.empty() && rest.starts_with(close)) rest.remove_prefix(close.size());
+            if (!close.empty() && join.empty()) return true;  // quoted in turn
+            after = rest;
+            more = true;
+            break;
+        }
+    }
+    for (std::string_view word : {"号", "标记", "标识", "标志", "标示", "符号", "记号", "条款", "的", "表示", "代表", "是指", "系指", "即为",
+                                  "为实质", "为重要", "为关键", "为核心", "为主要", "为必须", "为不可", "为否决", "为废标", "为无效"})
+        if (after.starts_with(word)) return true;
+    if (after.starts_with("项") && !after.starts_with("项目")) return true;
+    // A class of clauses under the mark, scored one by one ("▲参数每负偏离一项扣3分").
+    for (std::string_view noun : {"技术参数", "参数", "指标", "要求", "技术要求"})
+        if (after.starts_with(noun) && after.substr(noun.size()).starts_with("每")) return true;
+    for (std::string_view verb : {"带", "标", "注", "打", "加", "含", "凡", "以", "用", "有", "为"})
+        if (before.ends_with(verb)) return true;
     return false;
 }
+
+}  // namespace
+
+MarkUse mark_use(std::string_view text) {
+    MarkUse use = MarkUse::None;
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        if (!starts_mark(text.substr(i))) continue;
+        if (!names_mark_at(text, i)) return MarkUse::Marks;
+        use = MarkUse::Names;
+    }
+    return use;
+}
+
+namespace {
 
 // Invalidity of a score sheet or of one score item is no veto of the bid.
 bool sheet_invalidity(std::string_view compact) {
@@ -106,8 +170,9 @@ std::string without_white_space(std::string_view t) {
 
 // The first keyword of the table the text contains, found in one pass: at
 // each character only the keywords starting with that character are tried.
-// An occurrence that is denied right before it does not count.
-const Keyword* find_keyword(std::string_view t) {
+// A ★ / ▲ that only names the marks is no keyword; an occurrence that is
+// denied does not count, unless `denied_too`.
+const Keyword* find_keyword(std::string_view t, bool denied_too = false) {
     static const std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_first = [] {
         std::unordered_map<std::uint32_t, std::vector<std::size_t>> m;
         for (std::size_t k = 0; k < kKeywords.size(); ++k) {
@@ -126,7 +191,9 @@ const Keyword* find_keyword(std::string_view t) {
         auto it = by_first.find(key);
         if (it == by_first.end()) continue;
         for (std::size_t k : it->second)
-            if (k < best && t.compare(i, kKeywords[k].word.size(), kKeywords[k].word) == 0 && !negated_at(t, i)) best = k;
+            if (k < best && t.compare(i, kKeywords[k].word.size(), kKeywords[k].word) == 0 && (denied_too || !negated_at(t, i)) &&
+                (k >= 2 || !names_mark_at(t, i)))
+                best = k;
         if (best == 0) break;
     }
     return best < kKeywords.size() ? &kKeywords[best] : nullptr;
@@ -164,6 +231,16 @@ std::optional<std::string> head_invalidity(std::string_view compact) {
     return std::nullopt;
 }
 
+// The keyword a clause is stored under, with its word: the table's first; for a
+// clause that only names the marks and has none of the table, its word of
+// invalidity ("…打“▲”的关键技术指标需提供技术支持资料，否则…其投标文件将被视为无效" is a veto item).
+std::optional<std::pair<const Keyword*, std::string>> clause_keyword(std::string_view compact) {
+    if (const Keyword* kw = find_keyword(compact)) return std::make_pair(kw, std::string(kw->word));
+    if (mark_use(compact) == MarkUse::Names)
+        if (auto w = head_invalidity(compact)) return std::make_pair(&kKeywords[2], *w);  // a veto
+    return std::nullopt;
+}
+
 bool has_list_word(std::string_view t) {
     for (auto w : kListWords)
         if (ts::contains(t, w)) return true;
@@ -190,6 +267,45 @@ std::string head_text(std::string_view t) {
     for (std::string_view c : {"：", ":"})
         if (t.ends_with(c)) t.remove_suffix(c.size());
     return truncate_chars(util::trim_ws(t), 80);
+}
+
+// A clause's condition without its consequence ("不满足采购需求中“★”号条款的；"): an
+// item of a list whose head says what follows.
+bool condition_only(std::string_view compact) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view end : {"；", ";", "。", "，", ","})
+            if (compact.ends_with(end)) compact.remove_suffix(end.size()), again = true;
+    }
+    return compact.ends_with("的");
+}
+
+// A sentence about the marks, no clause of its own: it names ★ / ▲ without
+// marking itself and says no more than what a mark means, how marked clauses
+// are scored or answered ("标“★”的为实质性条款", "“▲”号条款每负偏离一项扣3分",
+// "★号条款须在偏离表中逐条响应"). Invalidity it names keeps it a veto item
+// ("不满足带“★”号条款的，投标无效").
+bool about_marks(std::string_view compact, const Keyword* kw) {
+    if (kw && std::string_view(kw->kind) != "substantive") return false;
+    return mark_use(compact) == MarkUse::Names && !condition_only(compact) && !head_invalidity(compact);
+}
+
+// Why a text is no veto / ★ item (see `clause_rejection`). An item of a veto
+// list (`alone` false) has its consequence in the head: naming the marks does
+// not make it a sentence about them.
+std::string_view rejection(std::string_view text, bool alone) {
+    std::string t = sx::strip_heading_marks(util::trim_ws(text));
+    std::string_view v = util::trim_ws(t);
+    if (fewer_chars_than(v, 6)) return "fragment";
+    if (is_contents_line(v) || has_leader_run(v)) return "contents";
+    std::string compact = without_white_space(v);
+    // A list head alone, or the end of one broken off ("会应当否决其投标："): its items are the clauses.
+    if (compact.ends_with("：") || compact.ends_with(":")) return "fragment";
+    const Keyword* kw = find_keyword(compact);
+    if (!kw && find_keyword(compact, true)) return "negated";
+    if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
+    if (alone && about_marks(compact, kw)) return "about";
+    return {};
 }
 
 struct Scan {
@@ -290,7 +406,7 @@ struct Scan {
                 list(item, own_head, inner ? inner->first : kw, inner ? inner->second : mark, depth + 1);
                 continue;
             }
-            if (!clause_rejection(text).empty() && !text.ends_with("：") && !text.ends_with(":")) continue;
+            if (!rejection(text, false).empty() && !text.ends_with("：") && !text.ends_with(":")) continue;
             std::string compact = without_white_space(text);
             const Keyword* own = find_keyword(compact);
             const Keyword& use = own ? *own : *kw;
@@ -316,7 +432,7 @@ struct Scan {
             if (b == head_block + 1 && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) continue;
             std::string text;
             for (std::size_t k = numbered(b) ? 1 : 0; k < cells.size(); ++k) text += (text.empty() ? "" : " ") + cells[k];
-            if (fewer_chars_than(text, 4) || !clause_rejection(text).empty()) continue;
+            if (fewer_chars_than(text, 4) || !rejection(text, false).empty()) continue;
             const Keyword* own = find_keyword(without_white_space(text));
             emit(own ? *own : *kw, own ? std::string_view(own->word) : std::string_view(mark), head + "：" + text,
                  sx::block_quote(st, b), st.blocks[b].page, head);
@@ -345,8 +461,8 @@ struct Scan {
     void table_row(std::size_t b) {
         const auto& blk = st.blocks[b];
         std::string compact = without_white_space(blk.text);
-        const Keyword* kw = find_keyword(compact);
-        if (!kw || (std::string_view(kw->kind) == "veto" && sheet_invalidity(compact))) return;
+        auto kw = clause_keyword(compact);
+        if (!kw || (std::string_view(kw->first->kind) == "veto" && sheet_invalidity(compact))) return;
         // The row's cells as written: a quote is cut from one of them, never from the row's label and cell joined.
         const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);
         auto quote_of = [&](std::string_view word) {
@@ -359,19 +475,20 @@ struct Scan {
             for (std::size_t k = 0; k + 1 < cells.size(); ++k) label += (k ? " " : "") + cells[k];
             for (auto& [page, piece] : split_long_clauses({{blk.page, blk.text}}, {{0, label}})) {
                 std::string pc = without_white_space(piece);
-                const Keyword* pk = find_keyword(pc);
-                if (!pk || (std::string_view(pk->kind) == "veto" && sheet_invalidity(pc))) continue;
+                auto found = clause_keyword(pc);
+                const Keyword* pk = found ? found->first : nullptr;
+                if (!pk || (std::string_view(pk->kind) == "veto" && sheet_invalidity(pc)) || about_marks(pc, pk)) continue;
                 std::string_view body = piece;
                 std::string prefix = label + "：";
                 if (!label.empty() && body.starts_with(prefix)) body.remove_prefix(prefix.size());
-                std::string q = quote_of(pk->word);
+                std::string q = quote_of(found->second);
                 std::size_t at = q.find(std::string(util::trim_ws(body)).substr(0, 12));
-                emit(*pk, pk->word, piece, at == std::string::npos ? q : q.substr(at), page);
+                emit(*pk, found->second, piece, at == std::string::npos ? q : q.substr(at), page);
             }
             return;
         }
         if (!clause_rejection(blk.text).empty()) return;
-        emit(*kw, kw->word, blk.text, quote_of(kw->word), blk.page);
+        emit(*kw->first, kw->second, blk.text, quote_of(kw->second), blk.page);
     }
 
     void run() {
@@ -396,7 +513,7 @@ struct Scan {
                 for (std::size_t k = b + 1, n = plain_items_after(b); k <= b + n && !full(); ++k) {
                     used[k] = true;
                     const std::string& text = st.blocks[k].text;
-                    if (!clause_rejection(text).empty()) continue;
+                    if (!rejection(text, false).empty()) continue;
                     const Keyword* own = find_keyword(without_white_space(text));
                     emit(own ? *own : *head->first, own ? std::string_view(own->word) : std::string_view(head->second),
                          head_words + "：" + text, sx::block_quote(st, k), st.blocks[k].page, head_words);
@@ -409,7 +526,7 @@ struct Scan {
             }
             std::string_view t = util::trim_ws(blk.text);
             // A ★ / ▲ heading with its clause on the lines under it ("▲1.投标报价" / "本次招标涉及费用包括…").
-            if (blk.star && fewer_chars_than(t, 31) && !ts::contains(t, "。") && b + 1 < n) {
+            if (blk.star && !names_mark_at(t, 0) && fewer_chars_than(t, 31) && !ts::contains(t, "。") && b + 1 < n) {
                 const auto& next = st.blocks[b + 1];
                 if (!next.contents && !next.star && next.cells <= 1 && next.num.scheme == sx::Scheme::None &&
                     next.node < 0 && !fewer_chars_than(next.text, 8)) {
@@ -423,28 +540,16 @@ struct Scan {
             }
             if (fewer_chars_than(t, 8) || star_without_text(t)) continue;
             std::string compact = without_white_space(t);
-            const Keyword* kw = find_keyword(compact);
+            auto kw = clause_keyword(compact);
             if (!kw || !clause_rejection(t).empty()) continue;
-            emit(*kw, kw->word, std::string(t), sx::block_quote(st, b), blk.page);
+            emit(*kw->first, kw->second, std::string(t), sx::block_quote(st, b), blk.page);
         }
     }
 };
 
 }  // namespace
 
-std::string_view clause_rejection(std::string_view text) {
-    std::string t = sx::strip_heading_marks(util::trim_ws(text));
-    std::string_view v = util::trim_ws(t);
-    if (fewer_chars_than(v, 6)) return "fragment";
-    if (is_contents_line(v) || has_leader_run(v)) return "contents";
-    std::string compact = without_white_space(v);
-    // A list head alone, or the end of one broken off ("会应当否决其投标："): its items are the clauses.
-    if (compact.ends_with("：") || compact.ends_with(":")) return "fragment";
-    const Keyword* kw = find_keyword(compact);
-    if (!kw && has_any_keyword(compact)) return "negated";
-    if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
-    return {};
-}
+std::string_view clause_rejection(std::string_view text) { return rejection(text, true); }
 
 std::vector<InvalidClause> scan_invalid_clauses(const structure::TenderStructure& st) {
     Scan s(st);

@@ -1,0 +1,107 @@
+// What the rule layer stores as a ★ / ▲ item or a veto item, on small tenders
+// LibreOffice writes (.docx and PDF, read by the product's readers): a sentence
+// about the marks — how marked clauses are scored, what a mark means, how they
+// are answered — is no item, while a clause that names the marks and voids the
+// bid stays a veto item and a clause the mark stands on stays a ★ item. The
+// list classes (long heads over dotted items, denied wording, another sheet's
+// invalidity, contents lines) in shapes of their own. The one filter as a table.
+#include <gtest/gtest.h>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
+#include "support/mark_fixture.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/temp_home.hpp"
+#include "util/utf8.hpp"
+
+using namespace telka_desktop_lib::store;
+namespace util = telka_desktop_lib::util;
+using vorla_test::MarkCase;
+
+namespace mark_clauses_test {
+
+std::string squeeze(const std::string& s) { return util::remove_white_space(s); }
+
+void check(const MarkCase& c, const std::string& kind, const extract::ExtractedDoc& doc) {
+    const std::string where = c.doc.name + " (" + kind + ")";
+    auto clauses = rules::scan_invalid_clauses(structure::read_structure(doc));
+    std::vector<std::string> texts;
+    for (const auto& cl : clauses) texts.push_back(cl.mark_kind + " " + squeeze(cl.text));
+    for (const auto& w : c.kept) {
+        bool found = false;
+        for (const auto& cl : clauses) {
+            std::string t = squeeze(cl.text);
+            found = found || (cl.mark_kind == w.kind && t.find(squeeze(w.head)) != std::string::npos &&
+                              t.find(squeeze(w.item)) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << where << ": " << w.kind << " " << w.head << " / " << w.item << "\n" << ::testing::PrintToString(texts);
+    }
+    for (const auto& no : c.never)
+        for (const auto& t : texts) EXPECT_EQ(t.find(squeeze(no)), std::string::npos) << where << ": " << t;
+    for (const auto& cl : clauses) EXPECT_TRUE(rules::clause_rejection(cl.text).empty()) << where << ": " << cl.text;
+}
+
+}  // namespace mark_clauses_test
+
+using namespace mark_clauses_test;
+
+TEST(MarkClauses, SentencesAboutTheMarksAreNoItemsAsWordAndPdf) {
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-marks");
+    auto all = vorla_test::mark_cases();
+    std::vector<vorla_test::FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    std::string failed =
+        vorla_test::read_fixture_tenders(docs, dir, [&](std::size_t i, const std::string& kind, const extract::ExtractedDoc& doc) {
+            check(all[i], kind, doc);
+        });
+    EXPECT_EQ(failed, "");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(MarkClauses, OneFilterTellsSentencesAboutTheMarks) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto or ★ item
+        rules::MarkUse use;
+    };
+    using U = rules::MarkUse;
+    const Row rows[] = {
+        // About the marks: scored, meant, answered.
+        {"评分时，标注▲的技术指标每负偏离一项扣2分，最多扣10分。", "about", U::Names},
+        {"▲号条款全部满足的加2分，其余按偏离情况计分。", "about", U::Names},
+        {"▲参数每负偏离一项扣1分。", "about", U::Names},
+        {"注：标“★”的条款为实质性要求，投标人必须满足；标“▲”的为重要参数。", "about", U::Names},
+        {"带★、▲号的参数须在技术偏离表中逐条响应并提供证明材料。", "about", U::Names},
+        {"表中「★」为关键参数，「▲」为重要参数。", "about", U::Names},
+        {"技术参数中“▲”号条款每负偏离一项扣3分，负偏离不作为无效投标的依据。", "negated", U::Names},
+        // Naming the marks and voiding the bid.
+        {"投标产品不满足带“★”号条款的，其投标无效。", "", U::Names},
+        {"★号条款有任何一项负偏离，即作无效投标处理。", "", U::Names},
+        {"对标注▲的参数，负偏离超过3项的，按废标处理。", "", U::Names},
+        {"采购需求中的“★”条款为实质性要求，不满足任何一条将导致响应无效。", "", U::Names},
+        {"对技术需求中打“▲”的关键指标须提供检测报告，否则其投标文件将被视为无效。", "", U::Names},
+        // A list's condition: its head holds the consequence.
+        {"不满足采购需求中“★”号条款的；", "", U::Names},
+        // The mark on a clause of its own.
+        {"★整机质保期不少于5年", "", U::Marks},
+        {"1 ▲处理器主频不低于2.8GHz", "", U::Marks},
+        {"供货期（▲）：合同签订后20日内完成供货。", "", U::Marks},
+        {"1、监测参数：心电、血氧；★3、具有中央监护系统接入功能。", "", U::Marks},
+        {"★项目经理须具有一级建造师证书。", "", U::Marks},
+        {"投标人须具有有效的营业执照，否则投标无效。", "", U::None},
+        // The other classes hold beside it.
+        {"投标人未提供样品的，该项不得分，但不作为否决投标的理由。", "negated", U::None},
+        {"评委打分超出评分标准规定幅度的，该评委的评分表无效。", "other", U::None},
+        {"六、废标条款………………………………23", "contents", U::None},
+        {"应当拒绝其投标：", "fragment", U::None},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+        EXPECT_EQ(rules::mark_use(r.text), r.use) << r.text;
+    }
+}
