@@ -9,6 +9,8 @@
 
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
+#include "store/records/chunk.hpp"
+#include "store/records/parse.hpp"
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
 #include "support/mark_fixture.hpp"
@@ -41,6 +43,9 @@ void check(const MarkCase& c, const std::string& kind, const extract::ExtractedD
     for (const auto& no : c.never)
         for (const auto& t : texts) EXPECT_EQ(t.find(squeeze(no)), std::string::npos) << where << ": " << t;
     for (const auto& cl : clauses) EXPECT_TRUE(rules::clause_rejection(cl.text).empty()) << where << ": " << cl.text;
+    // Items under one long head keep titles of their own, so the merge keeps every one.
+    auto items = parse::invalid_clause_items(clauses);
+    EXPECT_EQ(chunk::dedup_items({items}).items.size(), items.size()) << where;
 }
 
 }  // namespace mark_clauses_test
