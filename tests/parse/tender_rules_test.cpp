@@ -109,6 +109,7 @@ TEST(TenderRules, KeyFactsAsBuyersWriteThem) {
          "某某街道环卫保洁服务"},
         {"a name's label going on to 编号 keeps no bracket as the name",
          "项目名称及编号：某某中学（2026）改造\n", "projectName", "<none>"},
+        {"a code's words are no code", "项目名称及编号：某某街道环卫保洁服务，项目编号为JD-2026-05\n", "projectCode", "<none>"},
         {"a code's label beside 名称 takes no name", "项目名称及项目编号：某某系统（HIS）升级改造\n", "projectCode", "<none>"},
         // Currency marks, breakdowns.
         {"¥ without 元", "投标保证金：¥5,000，须从基本账户转出\n", "depositYuan", "5000"},

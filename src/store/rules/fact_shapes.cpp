@@ -629,7 +629,7 @@ bool code_like(std::string_view s) {
         if (is_ascii_digit(c)) ++digits;
         else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) ++letters;
         else if (is_han(c)) {
-            for (char32_t w : U"年月日时分次期万元第包段")
+            for (char32_t w : U"年月日时分次期万元第包段编为是项名称")
                 if (c == w) return false;
             ++han;
         } else if (std::u32string_view(U"-_/.．—–－#").find(c) != std::u32string_view::npos) ++seps;
