@@ -304,8 +304,9 @@ const util::Regex& amount() {
 }
 // A label naming the project's name and its code at once ("项目名称及编号", "项目名称、编号",
 // "采购项目名称/编号", "征集编号及名称"), with its value after a colon (group 1) or in
-// the next table cell (group 2).
-constexpr std::string_view kNameCodeLabel = R"re((?:(?:项目|招标|采购|工程)?名[ \t　]*称[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目|招标|采购|磋商|谈判|询价|比选|遴选|征集|竞价)?编[ \t　]*号|(?:项目|招标|采购|磋商|谈判|询价|比选|遴选|征集|竞价)?编[ \t　]*号[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目)?名[ \t　]*称)(?:[（(][^\n）)：:|]{1,12}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n|]{4,200})|\|[ \t　]*([^|\n]{4,200}?)[ \t　]*\|))re";
+// the next table cell (group 2). It starts at 名 or 编, so the engine looks for those
+// first; the words before them (项目, 招标 …) do not change what it reads.
+constexpr std::string_view kNameCodeLabel = R"re((?:名[ \t　]*称[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目|招标|采购|磋商|谈判|询价|比选|遴选|征集|竞价)?编[ \t　]*号|编[ \t　]*号[ \t　]*(?:及|和|与|、|/|／)[ \t　]*(?:项目)?名[ \t　]*称)(?:[（(][^\n）)：:|]{1,12}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n|]{4,200})|\|[ \t　]*([^|\n]{4,200}?)[ \t　]*\|))re";
 const util::Regex& name_code_label() {
     static const util::Regex re = compile_or_die(kNameCodeLabel, "名称编号标签正则必须可编译");
     return re;
