@@ -233,6 +233,8 @@ TEST(FormBlanks, TheTenderAsTheObjectOfTheBiddersVerb) {
         {"本单位参与贵院组织的______（招标编号：______）公开招标，", "本单位参与贵院组织的实验设备采购项目（招标编号：ZJ-2026-07）公开招标，"},
         {"特委托其代表本公司参加______的比选活动。", "特委托其代表本公司参加实验设备采购项目的比选活动。"},
         {"我方已仔细研究了______项目（编号：______）的招标文件", "我方已仔细研究了实验设备采购项目（编号：ZJ-2026-07）的招标文件"},
+        {"我方已收到贵方发布的______招标文件", "我方已收到贵方发布的实验设备采购项目招标文件"},
+        {"经审查______（招标文件编号：______）的招标文件，", "经审查实验设备采购项目（招标文件编号：ZJ-2026-07）的招标文件，"},
         // Not the tender: a count, a date, words between, another verb, the buyer before its project.
         {"我方已收到______号补遗文件。", "我方已收到" + kSix + "号补遗文件。"},
         {"我方已于______收到招标文件", "我方已于" + kSix + "收到招标文件"},
@@ -276,6 +278,11 @@ TEST(FormBlanks, TheProjectNumberByItsLabel) {
     };
     const auto ctx = full();
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // The same in a table's label cells.
+    formtpl::FormFiller t(ctx, "报价表");
+    EXPECT_EQ(t.table_rows({{"项目名称", "", "编号", ""}, {"证书名称", "", "编号", ""}}),
+              "<tr><td>项目名称</td><td>实验设备采购项目</td><td>编号</td><td>ZJ-2026-07</td></tr>"
+              "<tr><td>证书名称</td><td></td><td>编号</td><td></td></tr>");
 }
 
 // The labels of a delegation form: the principal named by its hint is the

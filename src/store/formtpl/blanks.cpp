@@ -108,7 +108,7 @@ const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", 
 // a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
 const std::initializer_list<std::string_view> kProjectNumbers = {
     "采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号", "询比价编号", "征集编号", "遴选编号",
-    "竞价编号"};
+    "竞价编号", "招标文件编号", "采购文件编号", "磋商文件编号", "谈判文件编号"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
                                                                    "制造厂"};
@@ -234,7 +234,7 @@ HintPart hint_word(std::string_view w) {
              {"名称", "全称"}))
         return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
-              "谈判", "询价", "询比价", "征集", "遴选", "竞价"},
+              "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件"},
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
@@ -458,9 +458,12 @@ bool takes_the_tender(std::string_view clause) {
             c.remove_suffix(you.size());
             break;
         }
-    if (c.ends_with("组织的")) return util::contains_any(c, {"参加", "参与"});
+    const std::initializer_list<std::string_view> verbs = {"收到", "收悉", "阅读", "查阅", "研究", "审阅", "审查", "研读",
+                                                           "获取", "领取", "购买", "参加", "参与"};
+    // "参加贵方组织的____", "收到贵方发布的____": the verb, then who set the tender out.
+    if (ends_with_any(c, {"组织的", "发布的", "发出的"})) return util::contains_any(c, verbs);
     if (c.ends_with("了")) c.remove_suffix(std::string_view("了").size());
-    return ends_with_any(c, {"收到", "收悉", "阅读", "研究", "审阅", "研读", "参加", "参与"});
+    return ends_with_any(c, verbs);
 }
 
 // The words right after a blank (up to the next one) name the tender as that
@@ -1249,6 +1252,7 @@ std::string FormFiller::cell(std::string_view text) {
 
 std::string FormFiller::table_row(const std::vector<std::string>& cells) {
     std::vector<std::string> out = cells;
+    M before = M::Other;  // what the label cell before asked for ("项目名称 | | 编号 | ")
     for (std::size_t i = 0; i < cells.size();) {
         if (blank_cell(cells[i])) {
             ++i;
@@ -1258,7 +1262,9 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
         // cell; a label that draws its own blank is filled in place.
         if (i + 1 < cells.size() && blank_cell(cells[i + 1]) && !draws_blank(cells[i])) {
             const std::string label(drop_colons(util::trim_ws(cells[i])));
-            const M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
+            M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
+            if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
+            before = m;
             auto r = resolve(m);
             if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
                 out[i + 1] = r.value;
