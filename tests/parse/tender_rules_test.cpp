@@ -111,6 +111,10 @@ TEST(TenderRules, KeyFactsAsBuyersWriteThem) {
          "项目名称及编号：某某中学（2026）改造\n", "projectName", "<none>"},
         {"a code's words are no code", "项目名称及编号：某某街道环卫保洁服务，项目编号为JD-2026-05\n", "projectCode", "<none>"},
         {"a code's label beside 名称 takes no name", "项目名称及项目编号：某某系统（HIS）升级改造\n", "projectCode", "<none>"},
+        // A code ends where its brackets stop pairing.
+        {"a code inside the name's bracket", "项目名称：某某街道环卫保洁服务（项目编号：JD-2026-05）\n", "projectCode", "JD-2026-05"},
+        {"a code before another number's note", "项目编号：JD-2026-05（采购计划号：2026-118）\n", "projectCode", "JD-2026-05"},
+        {"a code's own brackets", "招标编号：JXZB（2026）018\n", "projectCode", "JXZB（2026）018"},
         // Currency marks, breakdowns.
         {"¥ without 元", "投标保证金：¥5,000，须从基本账户转出\n", "depositYuan", "5000"},
         {"人民币 then the figure", "预算金额：人民币 5,000.00\n", "budgetYuan", "5000"},

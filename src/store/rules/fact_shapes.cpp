@@ -198,6 +198,24 @@ std::string drop_choice_note(std::string_view s) {
     return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(0, open)));
 }
 
+std::string code_within_brackets(std::string_view code) {
+    std::u32string u = ts::to_u32(code);
+    std::size_t open_at = std::u32string::npos;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        bool opens = u[i] == U'（' || u[i] == U'(' || u[i] == U'〔' || u[i] == U'[' || u[i] == U'【';
+        bool closes = u[i] == U'）' || u[i] == U')' || u[i] == U'〕' || u[i] == U']' || u[i] == U'】';
+        if (opens) {
+            if (open_at != std::u32string::npos) return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(0, open_at)));
+            open_at = i;
+        } else if (closes) {
+            if (open_at == std::u32string::npos) return util::trim_ws_copy(ts::from_u32(std::u32string_view(u).substr(0, i)));
+            open_at = std::u32string::npos;
+        }
+    }
+    if (open_at != std::u32string::npos) u.resize(open_at);
+    return util::trim_ws_copy(ts::from_u32(u));
+}
+
 bool is_field_word(std::string_view s) {
     std::string c = util::remove_white_space(s);
     for (std::string_view w : {"地址", "联系人", "联系方式", "电话", "联系电话", "名称", "邮编", "邮政编码", "传真", "网址",

@@ -34,6 +34,10 @@ std::string cut_at_field_label(std::string_view s);
 // A trailing note that offers a choice ("（技术资信标/商务标）", "（正本/副本）") is
 // the envelope's marking, not part of the name.
 std::string drop_choice_note(std::string_view s);
+// A code up to where its brackets stop pairing: a closing bracket it did not open
+// is the note's around it ("JD-2026-05）"), an opening one it does not close starts
+// the next note ("JD-2026-05（采购计划号"); paired ones are the code's ("JXZB（2026）018").
+std::string code_within_brackets(std::string_view code);
 // Text that is itself a field label ("联系人", "地 址"), never a name.
 bool is_field_word(std::string_view s);
 // `later` when it is the same name written in full: it holds `first` and adds

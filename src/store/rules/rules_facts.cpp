@@ -364,6 +364,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         candidate = is_name_key(key) ? clean_name(key, candidate) : cut_at_next_field(candidate);
         if (candidate.empty()) return std::nullopt;
     }
+    if (key == "projectCode") candidate = fs::code_within_brackets(candidate);
     // A code has letters or digits; a bracketed blank ("（采购编号）") is none.
     if (key == "projectCode" && candidate.find_first_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
                                     std::string::npos)
