@@ -4,6 +4,7 @@
 
 #include "base/crash.hpp"
 #include "json/json_write.hpp"
+#include "store/rules/fact_prose.hpp"
 #include "store/rules/fact_shapes.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
@@ -610,6 +611,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
         complete = out.facts.size() >= all;
     }
+    factprose::add_prose_facts(doc, out.facts);  // what only the prose or the cover states
     prefer_full_name(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
     resolve_open_as_deadline(out.facts, scan);

@@ -1,0 +1,434 @@
+#include "store/rules/fact_prose.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/crash.hpp"
+#include "store/rules/fact_shapes.hpp"
+#include "store/rules/structure.hpp"
+#include "store/rules/text_steps.hpp"
+#include "util/regex.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::rules::factprose {
+
+namespace {
+
+namespace ts = textsteps;
+namespace fs = factshape;
+
+// The notice and the cover stand at the document's start: prose later on (the
+// contract's terms, the forms' examples "____年__月__日") never gives a fact.
+constexpr std::size_t kProsePages = 8;
+constexpr std::size_t kProseBytes = 60000;
+// The cover's lines that are read: the title and the buyer stand among the first.
+constexpr std::size_t kCoverLines = 16;
+
+// The ways of buying and of letting a tender names its procedure by.
+constexpr std::string_view kProcedureWords =
+    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|招租|竞租|竞价|征集|询比|议价)";
+
+const util::Regex& compiled(std::string_view text) {
+    auto r = util::Regex::compile(text);
+    if (!r) lib::fatal(std::string("正文事实正则必须可编译: ") + r.error());
+    return *new util::Regex(std::move(r).value());  // one per pattern, for the process's life
+}
+
+// "…就X进行公开招标", "现对X进行院内遴选", "对X进行竞争性磋商": X is the object of the
+// procedure; the buyer may stand before it ("某某医院就…", "受X委托，Y对…").
+const util::Regex& procedure_sentence() {
+    static const util::Regex& re =
+        compiled(std::string("(?:就|对)((?:(?!就|对|进行)[^，,：:。；;|]){4,80})进行") + std::string(kProcedureWords));
+    return re;
+}
+
+// "某某项目招标公告", "某某项目院内遴选公告", "某某商铺招租公告".
+const util::Regex& notice_title() {
+    static const util::Regex& re = compiled(std::string("^(.{4,60}?)") + std::string(kProcedureWords) +
+                                            "(?:公告|邀请书|邀请函)$");
+    return re;
+}
+
+// The cover's document word ("招标文件", "竞争性磋商文件", "遴选文件"), alone or after the title.
+const util::Regex& cover_kind() {
+    static const util::Regex& re =
+        compiled(std::string("^(.*?)(?:政府)?") + std::string(kProcedureWords) + "(?:文件|公告)(?:（[^）]{1,8}）)?$");
+    return re;
+}
+
+// "应于2026年11月3日上午9时30分（北京时间）前": a time before which something is due.
+const util::Regex& due_before() {
+    static const util::Regex& re = compiled(
+        "(?:应于|须于|需于|请于|应在|须在|于|在)[ \\t　]*((?:\\d{4}|[〇零一二三四五六七八九]{4})[ \\t　]*年[^，,。；;]{2,40}?)(?:之前|以前|前)");
+    return re;
+}
+
+// "于2026年11月3日9时30分在某某开标厅开标": an opening at a time of its own.
+const util::Regex& open_at() {
+    static const util::Regex& re = compiled(
+        "(?:于|在|定于)[ \\t　]*((?:\\d{4}|[〇零一二三四五六七八九]{4})[ \\t　]*年[^，,。；;]{2,40}?)(?:在|于)[^，,。；;]{0,40}?(?:公开)?(?:开标|开启)");
+    return re;
+}
+
+// "最高限价：同采购预算", "招标控制价与预算金额相同": a value given by reference.
+const util::Regex& cap_as_budget() {
+    static const util::Regex& re = compiled(
+        "(?:最高限价|招标控制价|最高投标限价|控制价|拦标价)[^：:，。；\\d]{0,8}[：:]?[ \\t　]*(?:同|与|等于|即为|即)(?:本项目)?(?:采购)?预算(?:金额|价|资金)?");
+    return re;
+}
+
+bool has_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (ts::contains(s, w)) return true;
+    return false;
+}
+
+// What a project is called ends like one: its works, goods, services or lease.
+bool project_like(std::string_view s) {
+    std::string t(s);
+    // A bracketed note after the name ("（第二次）", "（二期）") does not end it.
+    if (t.ends_with("）") || t.ends_with(")")) {
+        std::size_t open = std::max(t.rfind("（") == std::string::npos ? 0 : t.rfind("（"),
+                                    t.rfind('(') == std::string::npos ? 0 : t.rfind('('));
+        if (open > 0) t = util::trim_ws_copy(std::string_view(t).substr(0, open));
+    }
+    std::size_t n = ts::chars(t);
+    if (n < 4 || n > 60) return false;
+    if (has_any(t, {"：", ":", "，", ",", "。", "；", ";", "|", "_", "＿"})) return false;
+    // The tender's own papers, its steps and its parties are no project.
+    if (has_any(t, {"投标文件", "响应文件", "申请文件", "招标文件", "采购文件", "评审", "评标", "资格", "报价", "投标人", "供应商",
+                    "招标人", "采购人", "本项目", "该项目", "上述", "下列", "以下", "如下"}))
+        return false;
+    for (std::string_view tail : {"项目", "工程", "服务", "采购", "设备", "系统", "改造", "建设", "工作", "耗材", "物资", "试剂",
+                                  "用房", "商铺", "店铺", "经营权", "租赁", "招租", "维保", "运维", "咨询", "监理", "设计", "施工",
+                                  "用品", "器械", "仪器", "平台", "标段", "包", "保险", "审计", "印刷", "车辆", "食材", "物业"})
+        if (t.ends_with(tail)) return true;
+    return false;
+}
+
+// An agency's name: a firm whose trade is tendering or consulting.
+bool agency_like(std::string_view s) {
+    return has_any(s, {"代理", "招标", "招投标", "咨询", "项目管理", "造价", "工程管理", "采购服务"});
+}
+
+// The page text without Word heading marks, its lines joined; `breaks` holds the
+// byte where each line started, so a name is never read across a heading.
+struct Flat {
+    std::string text;
+    std::vector<std::size_t> breaks;
+};
+
+Flat flatten(std::string_view page) {
+    Flat f;
+    std::string plain = structure::strip_heading_marks(page);
+    std::size_t from = 0;
+    while (from <= plain.size()) {
+        std::size_t nl = plain.find('\n', from);
+        std::string_view line = util::trim_ws(std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (!line.empty()) {
+            f.breaks.push_back(f.text.size());
+            f.text += line;
+        }
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    return f;
+}
+
+// The sentences of a flat text: split at 。；！ and table borders.
+std::vector<std::pair<std::size_t, std::string_view>> sentences(std::string_view t) {
+    std::vector<std::pair<std::size_t, std::string_view>> out;
+    std::size_t start = 0, i = 0;
+    while (i < t.size()) {
+        std::size_t j = i;
+        char32_t c = util::utf8_next(t, j);
+        if (c == U'。' || c == U'；' || c == U';' || c == U'！' || c == U'|') {
+            if (i > start) out.emplace_back(start, t.substr(start, i - start));
+            start = j;
+        }
+        i = j;
+    }
+    if (start < t.size()) out.emplace_back(start, t.substr(start));
+    return out;
+}
+
+// A name as a value: no layout spaces, no seal note, no role note after it.
+std::string clean_org(std::string_view s) {
+    std::string v = fs::drop_layout_spaces(util::trim_ws(s));
+    for (std::string_view note : {"（采购人）", "(采购人)", "（招标人）", "(招标人)", "（采购单位）", "（招标单位）", "（出租方）",
+                                  "（出租人）", "（采购代理机构）", "（招标代理机构）", "（代理机构）"})
+        if (v.ends_with(note)) v = v.substr(0, v.size() - note.size());
+    v = fs::cut_seal_notes(v);
+    for (std::string_view lead : {"现", "兹", "特", "出租方", "出租人", "采购人", "招标人"})
+        if (v.starts_with(lead)) v = v.substr(lead.size());
+    for (std::string_view tail : {"现决定", "决定", "拟", "现", "将", "特"})
+        if (v.ends_with(tail)) v = v.substr(0, v.size() - tail.size());
+    return util::trim_ws_copy(v);
+}
+
+// The text of a flat sentence before byte `at` back to its line's start, or to
+// its last comma when `clause`.
+std::string_view lead_in(const Flat& f, std::size_t sentence_start, std::size_t at, bool clause) {
+    std::size_t from = sentence_start;
+    for (std::size_t b : f.breaks)
+        if (b > from && b <= at) from = b;
+    std::string_view s = std::string_view(f.text).substr(from, at - from);
+    if (!clause) return s;
+    if (std::size_t comma = s.rfind("，"); comma != std::string_view::npos) s = s.substr(comma + 3);
+    if (std::size_t comma = s.rfind(','); comma != std::string_view::npos) s = s.substr(comma + 1);
+    return s;
+}
+
+// One organisation's name: never two run together or a piece of a sentence.
+bool sound_org(std::string_view s) {
+    if (!fs::names_organisation(s) || has_any(s, {"委托", "就", "对", "，", ",", "、", " ", "　"})) return false;
+    // "…财政局某某招标咨询有限公司": a name ends at its first organisation word
+    // unless that word starts a longer one ("集团有限公司", "分公司").
+    // "某某财政局某某招标咨询有限公司": a buyer and its agency run together.
+    for (std::string_view closer : {"局", "厅", "政府", "委员会", "医院", "中心"})
+        for (std::size_t at = s.find(closer); at != std::string_view::npos; at = s.find(closer, at + 1)) {
+            std::string_view rest = s.substr(at + closer.size());
+            if (ts::chars(rest) >= 4 && fs::names_organisation(rest) && agency_like(rest)) return false;
+        }
+    std::size_t co = s.find("公司");
+    return co == std::string_view::npos || co + 6 == s.size() || s.substr(co + 6) == "分公司" ||
+           std::string_view(s).ends_with("分公司");
+}
+
+bool missing(const std::vector<Fact>& facts, std::string_view key) { return !fs::has_key(facts, key); }
+
+void add(std::vector<Fact>& facts, std::string_view key, std::string value, std::string_view raw, std::uint32_t page) {
+    if (!missing(facts, key) || value.empty()) return;
+    auto normal = normalize_fact_value(basic_field(key)->kind, value);
+    if (!normal || !basic_value_plausible(key, *normal)) return;
+    facts.push_back(fs::make_fact(*basic_field(key), std::move(*normal), raw, page));
+}
+
+// The object, the buyer and the agency of a procedure sentence.
+void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::uint32_t page, std::vector<Fact>& facts) {
+    auto m = procedure_sentence().find(s);
+    if (!m) return;
+    std::string name = fs::drop_layout_spaces(util::trim_ws(m->str(s, 1)));
+    for (std::string_view lead : {"本次", "其"})
+        if (name.starts_with(lead)) name.clear();
+    std::string_view raw = s.substr(0, m->end());
+    if (project_like(name)) add(facts, "projectName", name, raw, page);
+    // "受X（采购人）委托，Y对…" and "X委托Y，对…": X the buyer, Y its agency.
+    std::string_view before = lead_in(f, start, start + m->start(), false);
+    if (std::size_t on = before.find("委托"); on != std::string_view::npos) {
+        std::string_view x = before.substr(0, on), y = before.substr(on + 6);
+        if (std::size_t by = x.rfind("受"); by != std::string_view::npos) {
+            // "受X委托，Y对…", or "Y受X委托，对…" with the agency before its buyer.
+            if (by > 0) y = x.substr(0, by);
+            x = x.substr(by + 3);
+        } else if (std::size_t comma = y.find("，"); comma != std::string_view::npos) {
+            y = y.substr(0, comma);  // "X委托Y，对…"
+        }
+        std::string buyer = clean_org(x);
+        std::string agent = clean_org(y.starts_with("，") ? y.substr(3) : y);
+        if (sound_org(buyer)) add(facts, "purchaser", buyer, raw, page);
+        if (sound_org(agent)) add(facts, "agency", agent, raw, page);
+        return;
+    }
+    // "某某医院就…进行询价采购": the buyer opens the sentence.
+    std::string buyer = clean_org(lead_in(f, start, start + m->start(), true));
+    if (sound_org(buyer) && !agency_like(buyer)) add(facts, "purchaser", buyer, raw, page);
+}
+
+// Words that make a due time another step's: questions, clarifications, the
+// deposit, registration, the site visit, the file's purchase.
+bool other_step(std::string_view s) {
+    return has_any(s, {"澄清", "质疑", "疑问", "异议", "询问", "答疑", "保证金", "报名", "获取", "下载", "购买", "踏勘", "样品",
+                       "登记", "原定", "修改"});
+}
+
+bool names_bid_papers(std::string_view s) {
+    return has_any(s, {"投标文件", "响应文件", "申请文件", "报价文件", "竞价文件", "比选文件", "遴选文件", "投标书", "报价单", "竞租文件"});
+}
+
+std::optional<std::string> full_time(std::string_view candidate) {
+    auto v = normalize_fact_value(ValueKind::DateTime, fs::join_date_digits(candidate));
+    if (!v || v->find('T') == std::string::npos) return std::nullopt;
+    return v;
+}
+
+void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& facts, bool& open_same,
+                    std::optional<Fact>& open_quote) {
+    if (other_step(s)) return;
+    if (missing(facts, "bidDeadline") && names_bid_papers(s) &&
+        has_any(s, {"递交", "提交", "上传", "送达", "送至", "递送", "寄达", "提供"}))
+        if (auto m = due_before().find(s))
+            if (auto v = full_time(m->str(s, 1))) add(facts, "bidDeadline", *v, s, page);
+    bool opens = has_any(s, {"开标", "开启"});
+    if (!opens || !missing(facts, "openTime")) return;
+    if (auto m = open_at().find(s)) {
+        std::string_view head = s.substr(0, m->start());
+        if (!ts::contains(head, "截止"))
+            if (auto v = full_time(m->str(s, 1))) {
+                add(facts, "openTime", *v, s, page);
+                return;
+            }
+    }
+    // "同日同一时间在…开标", "届时将在…公开开标": the opening is the deadline.
+    // The deadline's own sentence may go on: "…前递交…，并于同一时间开标".
+    bool same = has_any(s, {"同一时间", "同日同时", "同时间", "届时"});
+    if (!open_same && same && (!ts::contains(s, "年") || (names_bid_papers(s) && due_before().test(s)))) {
+        open_same = true;
+        open_quote = fs::make_fact(*basic_field("openTime"), "", s, page);
+    }
+}
+
+// "某某项目招标公告" as a line of its own: the name is before the notice's word.
+void scan_notice_titles(std::string_view page_text, std::uint32_t page, std::vector<Fact>& facts) {
+    if (!missing(facts, "projectName")) return;
+    std::string plain = structure::strip_heading_marks(page_text);
+    std::size_t from = 0;
+    while (from < plain.size()) {
+        std::size_t nl = plain.find('\n', from);
+        std::string_view line = util::trim_ws(std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        std::string compact = fs::drop_layout_spaces(line);
+        if (auto m = notice_title().find(compact)) {
+            std::string name(m->str(compact, 1));
+            if (project_like(name)) {
+                add(facts, "projectName", name, line, page);
+                return;
+            }
+        }
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+}
+
+// A cover line that may be part of the title: no label, no code, no date.
+bool title_piece(std::string_view line) {
+    std::size_t n = ts::chars(line);
+    if (n < 2 || n > 40) return false;
+    if (has_any(line, {"：", ":", "|", "_"})) return false;
+    if (has_any(line, {"编号", "正本", "副本", "月"})) return false;
+    // A chapter's or volume's heading is no title: "第一章", "第二卷".
+    if (line.starts_with("第") && has_any(line, {"章", "部分", "卷", "册", "篇"})) return false;
+    return true;
+}
+
+// A line's pieces apart by a wide gap (a tab, two spaces or more, an ideographic space).
+std::vector<std::string> wide_pieces(std::string_view line) {
+    static const util::Regex& gap = compiled("\\t|[ 　]{2,}|　");
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (const auto& m : gap.find_all(line)) {
+        if (m.start() > from) out.emplace_back(util::trim_ws(line.substr(from, m.start() - from)));
+        from = m.end();
+    }
+    if (from < line.size()) out.emplace_back(util::trim_ws(line.substr(from)));
+    return out;
+}
+
+// The names a cover line holds: its pieces apart by a wide gap, and a piece's
+// words apart by a single space when each of them names an organisation
+// ("某某市财政局 某某招标咨询有限公司"); a space inside one name stays ("某某市 财政局").
+std::vector<std::string> party_pieces(std::string_view line) {
+    std::vector<std::string> out;
+    for (const auto& piece : wide_pieces(line)) {
+        std::vector<std::string> words;
+        std::size_t from = 0;
+        for (std::size_t sp; (sp = piece.find(' ', from)) != std::string::npos; from = sp + 1)
+            if (sp > from) words.push_back(piece.substr(from, sp - from));
+        if (from < piece.size()) words.push_back(piece.substr(from));
+        bool each = words.size() >= 2 && std::all_of(words.begin(), words.end(), [](const std::string& w) { return fs::names_organisation(w); });
+        if (each) out.insert(out.end(), words.begin(), words.end());
+        else out.push_back(piece);
+    }
+    return out;
+}
+
+// The cover: the title over the document's word, the buyer (or its agency) under it.
+void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
+    std::string plain = structure::strip_heading_marks(first.text);
+    std::vector<std::string> lines, raws;
+    std::size_t from = 0;
+    while (from < plain.size() && lines.size() < kCoverLines) {
+        std::size_t nl = plain.find('\n', from);
+        std::string_view line = util::trim_ws(std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (!line.empty()) {
+            lines.push_back(fs::drop_layout_spaces(line));
+            raws.emplace_back(line);
+        }
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string compact = util::remove_white_space(lines[k]);
+        auto m = cover_kind().find(compact);
+        if (!m || ts::chars(compact) > 64) continue;
+        std::string own(m->str(compact, 1));
+        std::string name, raw;
+        if (!own.empty()) {
+            if (project_like(own)) name = own, raw = raws[k];
+        } else if (k >= 1 && title_piece(lines[k - 1])) {
+            bool two = k >= 2 && title_piece(lines[k - 2]) && !project_like(lines[k - 2]);
+            if (two && project_like(lines[k - 2] + lines[k - 1])) name = lines[k - 2] + lines[k - 1], raw = raws[k - 2] + "\n" + raws[k - 1];
+            else if (project_like(lines[k - 1])) name = lines[k - 1], raw = raws[k - 1];
+        }
+        if (!name.empty()) add(facts, "projectName", name, raw, first.page);
+        // Under the word: the parties' names on lines of their own (or apart on one line).
+        std::vector<std::pair<std::string, std::string>> buyers, agents;  // value, quote
+        for (std::size_t j = k + 1; j < lines.size(); ++j) {
+            if (has_any(raws[j], {"：", ":", "|"})) continue;
+            for (const auto& piece : party_pieces(raws[j])) {
+                std::string org = clean_org(piece);
+                if (!sound_org(org) || ts::contains(org, "交易")) continue;
+                (agency_like(org) ? agents : buyers).emplace_back(org, piece);
+            }
+        }
+        if (buyers.size() == 1) add(facts, "purchaser", buyers[0].first, buyers[0].second, first.page);
+        if (agents.size() == 1 && buyers.size() <= 1) add(facts, "agency", agents[0].first, agents[0].second, first.page);
+        return;
+    }
+}
+
+// "最高限价：同采购预算": the ceiling is the budget's value.
+void scan_references(const Flat& f, std::uint32_t page, std::vector<Fact>& facts) {
+    if (!missing(facts, "priceCapYuan")) return;
+    const Fact* budget = nullptr;
+    for (const auto& x : facts)
+        if (x.key == "budgetYuan") budget = &x;
+    if (!budget) return;
+    if (auto m = cap_as_budget().find(f.text)) {
+        Fact cap = fs::make_fact(*basic_field("priceCapYuan"), budget->value, m->str(f.text), page);
+        facts.push_back(std::move(cap));
+    }
+}
+
+}  // namespace
+
+void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
+    if (doc.pages.empty()) return;
+    bool open_same = false;
+    std::optional<Fact> open_quote;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < doc.pages.size() && i < kProsePages && bytes < kProseBytes; ++i) {
+        const auto& p = doc.pages[i];
+        std::string_view text = std::string_view(p.text).substr(0, std::min(p.text.size(), kProseBytes - bytes));
+        bytes += text.size();
+        Flat f = flatten(text);
+        for (const auto& [start, s] : sentences(f.text)) {
+            scan_procedure(f, start, s, p.page, facts);
+            scan_due_times(s, p.page, facts, open_same, open_quote);
+        }
+        scan_notice_titles(text, p.page, facts);
+        scan_references(f, p.page, facts);
+    }
+    scan_cover(doc.pages.front(), facts);
+    if (open_same && missing(facts, "openTime"))
+        for (const auto& x : facts)
+            if (x.key == "bidDeadline") {
+                Fact open = *open_quote;
+                open.value = x.value;
+                facts.push_back(std::move(open));
+                break;
+            }
+}
+
+}  // namespace telka_desktop_lib::store::rules::factprose

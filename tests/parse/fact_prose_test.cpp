@@ -1,0 +1,166 @@
+// Key facts a tender states without their labels: the project, the buyer and
+// its agency in the notice's sentence or heading and on the cover, the deadline
+// and the opening in the sentence that says when bids are due, a ceiling given
+// as the budget. Each case a small document LibreOffice writes and saves as PDF
+// and as .docx, read back by the product's readers; what another step's time,
+// a form's example or a no-project object says stays empty, and a label wins.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/rules.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/temp_home.hpp"
+#include "support/word_maker.hpp"
+
+using namespace telka_desktop_lib::store;
+namespace fs = std::filesystem;
+
+namespace fact_prose_test {
+
+// One paragraph per line of the text; `big` sets it as a cover's title.
+std::string Para(const std::string& text, bool big = false) {
+    return std::string("<text:p") + (big ? " text:style-name=\"Title\"" : "") + ">" + vorla_test::xml_escape(text) + "</text:p>\n";
+}
+std::string Cover(std::initializer_list<std::string> title, std::initializer_list<std::string> rest) {
+    std::string s;
+    for (const auto& t : title) s += Para(t, true);
+    for (const auto& r : rest) s += Para(r);
+    return s + "<text:p text:style-name=\"Break\"/>\n";
+}
+
+const char* kHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="Noto Sans CJK SC" svg:font-family="'Noto Sans CJK SC'"/></office:font-face-decls>
+<office:styles><style:default-style style:family="paragraph"><style:text-properties style:font-name="Noto Sans CJK SC" style:font-name-asian="Noto Sans CJK SC" fo:font-size="11pt" style:font-size-asian="11pt" fo:language="zh" fo:country="CN" style:language-asian="zh" style:country-asian="CN"/></style:default-style></office:styles>
+<office:automatic-styles>
+<style:style style:name="Title" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="0.6cm"/><style:text-properties fo:font-size="22pt" style:font-size-asian="22pt" fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
+<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-after="page"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+)";
+
+struct Want {
+    const char* key;
+    const char* value;  // "": no fact of that key
+};
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::vector<Want> want;
+};
+
+std::vector<Case> cases() {
+    return {
+        // The project's name.
+        {"a notice's heading names the project",
+         Para("东岭县人民医院门诊楼空调维保服务项目公开招标公告") + Para("一、项目基本情况") + Para("采购方式：公开招标"),
+         {{"projectName", "东岭县人民医院门诊楼空调维保服务项目"}}},
+        {"the buyer and the project of an inquiry's sentence",
+         Para("第一章 采购公告") + Para("东岭县教育局就东岭县中小学课桌椅采购项目进行询价采购，欢迎符合条件的供应商参加。"),
+         {{"projectName", "东岭县中小学课桌椅采购项目"}, {"purchaser", "东岭县教育局"}}},
+        {"a buyer who entrusts an agency",
+         Para("一、招标公告") +
+             Para("受北沙市水务局（采购人）委托，北沙明衡招标咨询有限公司对北沙市城区供水管网改造工程进行公开招标，现邀请合格投标人投标。"),
+         {{"projectName", "北沙市城区供水管网改造工程"}, {"purchaser", "北沙市水务局"}, {"agency", "北沙明衡招标咨询有限公司"}}},
+        {"an agency that names itself before its buyer",
+         Para("采购公告") + Para("西川市政府集中采购中心受西川市卫生健康委员会委托，对西川市基层医疗机构信息化升级项目进行竞争性磋商。"),
+         {{"projectName", "西川市基层医疗机构信息化升级项目"}, {"purchaser", "西川市卫生健康委员会"}, {"agency", "西川市政府集中采购中心"}}},
+        {"a lessor who entrusts an exchange",
+         Para("招租公告") + Para("出租方南湾港务集团有限公司委托南湾产权交易有限公司，对南湾港客运站二层商业用房招租项目进行公开招租。") +
+             Para("首年租金底价：人民币36万元，竞租人报价不得低于底价。"),
+         {{"projectName", "南湾港客运站二层商业用房招租项目"}, {"purchaser", "南湾港务集团有限公司"},
+          {"agency", "南湾产权交易有限公司"}, {"budgetYuan", ""}, {"priceCapYuan", ""}}},
+        {"a hospital's selection in its own house",
+         Para("遴选公告") + Para("根据医院工作需要，现对2027年度检验科体外诊断试剂采购项目进行院内遴选，请有意向的单位按要求报名。"),
+         {{"projectName", "2027年度检验科体外诊断试剂采购项目"}, {"purchaser", ""}}},
+        {"a cover's title over two lines and the buyer under the word",
+         Cover({"西川市教育装备中心", "中小学实验室设备采购项目", "采 购 文 件"}, {"西川市教育装备中心", "二〇二六年十一月"}) +
+             Para("第一章 采购邀请"),
+         {{"projectName", "西川市教育装备中心中小学实验室设备采购项目"}, {"purchaser", "西川市教育装备中心"}}},
+        {"a cover's title in one line with its document word",
+         Cover({"南溪区2027年度道路绿化养护服务项目招标文件"}, {"南溪区园林绿化管理所", "2026年12月"}) + Para("第一章 招标公告"),
+         {{"projectName", "南溪区2027年度道路绿化养护服务项目"}, {"purchaser", "南溪区园林绿化管理所"}}},
+        {"a cover's two parties apart on one line",
+         Cover({"北沙市政务云安全服务项目", "招标文件"}, {"北沙市财政局　　　北沙明衡招标咨询有限公司"}) + Para("第一章 招标公告"),
+         {{"projectName", "北沙市政务云安全服务项目"}, {"purchaser", "北沙市财政局"}, {"agency", "北沙明衡招标咨询有限公司"}}},
+        {"a label always wins",
+         Para("项目名称：甲区老旧小区改造工程") + Para("采购人：甲区住房和城乡建设局") +
+             Para("东岭县教育局就东岭县中小学课桌椅采购项目进行询价采购。"),
+         {{"projectName", "甲区老旧小区改造工程"}, {"purchaser", "甲区住房和城乡建设局"}}},
+        {"objects that are no project",
+         Para("五、评标办法") + Para("评标委员会将对投标文件进行评审。") + Para("采购人对中标供应商进行履约验收。"),
+         {{"projectName", ""}, {"purchaser", ""}}},
+        // The deadline and the opening.
+        {"bids due before a time, opened at the same time",
+         Para("三、投标文件的递交") +
+             Para("投标人应于2026年11月3日上午9时30分（北京时间）前将投标文件密封送达东岭县公共资源交易中心，逾期送达的不予受理。") +
+             Para("同日同一时间在东岭县公共资源交易中心3楼开标室开标。"),
+         {{"bidDeadline", "2026-11-03T09:30:00"}, {"openTime", "2026-11-03T09:30:00"}}},
+        {"responses uploaded before a time in Chinese numerals",
+         Para("四、响应文件的提交") + Para("供应商须于二〇二六年十二月八日下午二时三十分前通过电子交易平台上传响应文件。") +
+             Para("开启时间另行通知。"),
+         {{"bidDeadline", "2026-12-08T14:30:00"}, {"openTime", ""}}},
+        {"quotations due and opened at times of their own",
+         Para("请各报价人在2027年1月15日10:00前将报价文件递交至采购人处，采购人将于2027年1月15日10:30在本单位三楼会议室开标。"),
+         {{"bidDeadline", "2027-01-15T10:00:00"}, {"openTime", "2027-01-15T10:30:00"}}},
+        {"an opening by reference to a deadline of the prose",
+         Para("投标人应于2026年12月1日14:00前将投标文件递交至北沙市公共资源交易中心。") + Para("开标时间：同投标截止时间"),
+         {{"bidDeadline", "2026-12-01T14:00:00"}, {"openTime", "2026-12-01T14:00:00"}}},
+        {"a clarification's time is no deadline",
+         Para("投标人对招标文件有疑问的，应于2026年10月20日17时前以书面形式提出澄清要求并递交至采购代理机构。"),
+         {{"bidDeadline", ""}}},
+        {"a form's example and a day without its hour are no deadline",
+         Para("投标人应于____年__月__日__时前将投标文件递交至指定地点。") + Para("投标人应于2026年11月3日前将投标文件递交至采购人。"),
+         {{"bidDeadline", ""}, {"openTime", ""}}},
+        // Values by reference.
+        {"a ceiling given as the budget", Para("二、预算金额：86.4万元") + Para("三、最高限价：同采购预算"),
+         {{"budgetYuan", "864000"}, {"priceCapYuan", "864000"}}},
+        {"a ceiling given as a budget not stated", Para("三、最高限价：同采购预算"), {{"priceCapYuan", ""}}},
+    };
+}
+
+std::string fact_of(const rules::KeyFacts& kf, const std::string& key) {
+    for (const auto& f : kf.facts)
+        if (f.key == key) return f.value;
+    return "";
+}
+
+}  // namespace fact_prose_test
+
+TEST(FactProse, EachShapeAsLibreOfficeWritesIt) {
+    if (!vorla_test::have_program("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    fs::path dir = vorla_test::make_temp_dir("vorla-fact-prose");
+    auto all = fact_prose_test::cases();
+    std::vector<fs::path> sources;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        sources.push_back(dir / ("case" + std::to_string(i) + ".fodt"));
+        std::ofstream(sources.back(), std::ios::binary)
+            << fact_prose_test::kHead << all[i].body << "</office:text></office:body></office:document>\n";
+    }
+    auto pdfs = vorla_test::soffice_convert_all(sources, "pdf", dir / "pdf");
+    auto docxs = vorla_test::soffice_convert_all(sources, "docx:MS Word 2007 XML", dir / "docx");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (const auto& file : {pdfs[i], docxs[i]}) {
+            ASSERT_FALSE(file.empty()) << all[i].name;
+            auto doc = extract::extract_document(file);
+            ASSERT_TRUE(doc.ok()) << all[i].name << ": " << doc.error();
+            auto kf = rules::scan_key_facts(*doc);
+            for (const auto& f : kf.facts) {
+                bool on_page = false;
+                for (const auto& pg : doc->pages) on_page = on_page || (f.anchor == pg.page && pg.text.find(f.raw) != std::string::npos);
+                EXPECT_TRUE(on_page && !f.raw.empty()) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
+            }
+            for (const auto& w : all[i].want)
+                EXPECT_EQ(fact_prose_test::fact_of(kf, w.key), w.value)
+                    << all[i].name << " (" << file.extension() << ") " << w.key << "\n" << doc->pages.front().text;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
