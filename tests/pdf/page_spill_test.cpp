@@ -152,7 +152,8 @@ TEST(PdfPageSpill, PagesGoToTheSinkAsAssembled) {
 // forgets them, and a page past the end is refused.
 TEST(PdfAssembledPages, KeepsEachPageAndItsJson) {
     const std::vector<extract::ExtractedPage> pages = {
-        {1, "第一页\t\"引号\"\n\\反斜杠", 12}, {2, "", 0}, {3, std::string(100000, 'x') + "末尾", 100002}, {5, "\x01控制", 3}};
+        {1, "第一页\t\"引号\"\n\\反斜杠", 12, "10"}, {2, "", 0, ""}, {3, std::string(100000, 'x') + "末尾", 100002, ""},
+        {5, "\x01控制", 3, "?"}};
     for (size_t in_memory : {size_t{1} << 20, size_t{0}, size_t{100}})
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(std::to_string(in_memory) + " bytes in memory, round " + std::to_string(round));

@@ -43,7 +43,7 @@ TEST(PdfWorkers, PageWireFormRoundTripsAndRefusesDamage) {
     L.median_char_height = 10.5f;
     L.ruling_tables = 2;
     L.multi_column = true;
-    L.blocks.push_back({layout::TextLine{{{"甲", 72, 82}, {"乙 | 丙", 100, 130}}, 3, 700, 710}});
+    L.blocks.push_back({layout::TextLine{{{"甲", 72, 82}, {"乙 | 丙", 100, 130}}, 3, 700, 710, layout::LineEnd::Margin}});
     po.layout = L;
     po.warnings = {"第 7 页线段过多，按线切表跳过本页"};
     std::string wire;
@@ -55,6 +55,7 @@ TEST(PdfWorkers, PageWireFormRoundTripsAndRefusesDamage) {
     ASSERT_TRUE(back.layout);
     EXPECT_EQ(back.layout->blocks[0][0].segments[1].text, "乙 | 丙");
     EXPECT_EQ(back.layout->blocks[0][0].index, 3u);
+    EXPECT_EQ(back.layout->blocks[0][0].end, layout::LineEnd::Margin);
     EXPECT_FLOAT_EQ(back.layout->page_height, 841.89f);
     EXPECT_TRUE(back.layout->multi_column);
     EXPECT_EQ(back.warnings, po.warnings);

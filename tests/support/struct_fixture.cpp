@@ -10,10 +10,20 @@ namespace vorla_test {
 
 namespace {
 
+// A text between two kUnderline marks is underlined, its spaces kept as written (an underlined blank).
 std::string esc(const std::string& s) {
     std::string o;
-    for (char c : s) {
-        if (c == '&') o += "&amp;";
+    bool under = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == vorla_test::kUnderline) {
+            o += under ? "</text:span>" : "<text:span text:style-name=\"U\">";
+            under = !under;
+        } else if (under && c == ' ') {
+            std::size_t n = 1;
+            while (i + 1 < s.size() && s[i + 1] == ' ') ++n, ++i;
+            o += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+        } else if (c == '&') o += "&amp;";
         else if (c == '<') o += "&lt;";
         else if (c == '>') o += "&gt;";
         else if (c == '\t') o += "<text:tab/>";
@@ -67,6 +77,7 @@ std::string fodt(const FixtureCase& c) {
 </office:styles>
 <office:automatic-styles>
 <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
 <style:style style:name="TC" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
 )" + breaks + R"(
 <style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/></style:page-layout>

@@ -14,6 +14,10 @@
 
 namespace vorla_test {
 
+// Marks in a paragraph's text where an underlined run begins and ends ("我方愿以\x1f          \x1f元"): a blank
+// drawn as underlined spaces.
+inline constexpr char kUnderline = '\x1f';
+
 struct FixturePara {
     std::string text;
     int heading = 0;          // outline level 1..6 (a Word heading paragraph), 0 for body text

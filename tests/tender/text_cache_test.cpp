@@ -28,7 +28,7 @@ protected:
         d.page_count = pages;
         for (uint32_t i = 1; i <= pages; ++i) {
             std::string t = "第" + std::to_string(i) + "页 正文";
-            d.pages.push_back({i, t, 6});
+            d.pages.push_back({i, t, 6, i % 2 ? "1" : ""});  // a line's margin mark, or none
             d.char_count += 6;
         }
         d.ocr_pages = {3, 4};

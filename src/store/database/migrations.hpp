@@ -22,7 +22,7 @@ struct Migration {
     Status (*step)(Conn&) = nullptr;
 };
 
-inline constexpr int kMigrationCount = 27;
+inline constexpr int kMigrationCount = 28;
 // The 27 built-in migrations, in version order.
 const std::array<Migration, kMigrationCount>& migrations();
 

@@ -559,6 +559,12 @@ CREATE TRIGGER IF NOT EXISTS kb_chunk_fts_au AFTER UPDATE OF id, content, sectio
 END;
 )sql";
 
+constexpr const char* kLineWraps = R"sql(
+-- per page line, whether it reaches its text block's right margin (a line the PDF's layout broke); a page
+-- read before has none and its lines are joined by their text alone, as they were
+ALTER TABLE tender_file_text ADD COLUMN wraps TEXT NOT NULL DEFAULT '';
+)sql";
+
 }  // namespace
 
 const std::array<Migration, kMigrationCount>& migrations() {
@@ -590,6 +596,7 @@ const std::array<Migration, kMigrationCount>& migrations() {
         {25, "drawing_text", kDrawingText},
         {26, "garbled_pages", kGarbledPages},
         {27, "kb_fts_text_only", kKbFtsTextOnly},
+        {28, "line_wraps", kLineWraps},
     }};
     return list;
 }

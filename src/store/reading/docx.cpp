@@ -314,7 +314,7 @@ ExtractedDoc docx_blocks(const std::vector<std::string>& entries) {
         block.char_count = a;
         doc.pages.push_back(std::move(block));
     }
-    if (doc.pages.empty()) doc.pages.push_back(ExtractedPage{1, "", 0});
+    if (doc.pages.empty()) doc.pages.push_back(ExtractedPage{1, "", 0, ""});
     doc.page_count = static_cast<uint32_t>(doc.pages.size());
     doc.char_count = total;
     return doc;

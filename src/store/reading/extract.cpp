@@ -142,6 +142,7 @@ PageOutcome read_page_content(reading::Page& pg, uint32_t page_no, const layout:
     // Character boxes are in unturned page space, so is the height the rebuild needs.
     auto size = pg.size();
     pc.page_height = size.rotation % 2 ? size.width : size.height;
+    pc.page_width = size.rotation % 2 ? size.height : size.width;
     if (sw.tables && !pc.chars.empty()) pc.rules = page_rules(pg, page_no, out.warnings);
     auto pl = layout::rebuild_page(pc, sw);
     if (pl.has_lines()) {
@@ -313,19 +314,23 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
                 }
             }
             uint64_t page_tables = L->ruling_tables;
-            std::string text;
+            std::string text, wraps;
+            bool measured = false;
             for (const auto& block : L->blocks) {
                 std::vector<const layout::TextLine*> lines;
                 for (const auto& l : block) if (!removed.count(l.index)) lines.push_back(&l);
                 if (lines.empty()) continue;
                 std::vector<layout::TableBlock> groups;
                 if (sw.tables) groups = layout::group_table_rows(lines, L->median_char_height);
-                std::string btext;
+                std::string btext, bwraps;
                 uint64_t btables = 0;
                 size_t gi = 0;
-                auto piece = [&](const std::string& s) {
+                auto piece = [&](const std::string& s, layout::LineEnd end = layout::LineEnd::Short) {
                     if (!btext.empty()) btext.push_back('\n');
                     btext += s;
+                    const char mark = end == layout::LineEnd::Margin ? '1' : end == layout::LineEnd::Short ? '0' : '?';
+                    measured = measured || end != layout::LineEnd::Unknown;
+                    bwraps.append(static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1, mark);
                 };
                 for (size_t k = 0; k < lines.size();) {
                     if (gi < groups.size() && groups[gi].start == k) {
@@ -352,15 +357,17 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
                         ++gi;
                         continue;
                     }
-                    piece(layout::join_cells(*lines[k]));
+                    piece(layout::join_cells(*lines[k]), lines[k]->end);
                     ++k;
                 }
                 if (util::trim_ws(btext).empty()) continue;
                 if (!text.empty()) text.push_back('\n');
                 text += btext;
+                wraps += bwraps;
                 page_tables += btables;
             }
             page.text = std::move(text);
+            if (measured) page.wraps = std::move(wraps);
             tables_total += page_tables;
         }
         page.char_count = page_char_count(page.text);

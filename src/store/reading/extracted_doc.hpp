@@ -32,6 +32,10 @@ struct ExtractedPage {
     std::uint32_t page = 0;      // PDF/OFD page number from 1; Word: first paragraph's number
     std::string text;
     std::uint64_t char_count = 0;
+    // One mark per line of `text` where the reader measured the lines against their text block's right
+    // margin: '1' a line whose last glyph reaches it (the layout broke it), '0' one that ends short of it,
+    // '?' one not measured. Empty when the reader had no glyph positions (Word, plain text, OCR, old caches).
+    std::string wraps;
 
     bool operator==(const ExtractedPage&) const = default;
 };

@@ -154,6 +154,18 @@ bool word_gap(float gap, float spacing, const LayoutChar& a, const LayoutChar& b
     return gap - (spread ? spacing : 0.0f) > 0.12f * em;
 }
 
+// Marks that close a phrase and never start a line: a line breaks after them, never before.
+bool closing_mark(uint32_t cp) {
+    switch (cp) {
+        case 0xFF0C: case 0x3002: case 0x3001: case 0xFF1B: case 0xFF1A: case 0xFF1F: case 0xFF01: case 0xFF09:
+        case 0x3011: case 0x300D: case 0x300F: case 0x300B: case 0x3009: case 0x201D: case 0x2019: case 0xFF0E:
+        case ',': case '.': case ';': case ':': case '?': case '!': case ')': case ']':
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
@@ -174,19 +186,36 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
     float r = -std::numeric_limits<float>::infinity();
     const LayoutChar* prev = nullptr;
     std::vector<TextSegment> segs;
+    // The segment's first word as it grows: a run of Latin letters and digits, or a CJK glyph, each with the
+    // closing marks that may not start a line after it.
+    bool in_lead = true, lead_wide = false;
+    float lead_right = 0;
     for (const auto& c : group) {
         if (util::is_white_space(c.ch)) {
             pending = true;
+            in_lead = false;
             continue;
         }
+        bool parted = false;
         if (!any) {
             seg.x0 = c.left;
         } else if (c.left - r > gap) {
+            seg.lead = lead_right - seg.x0;
             segs.push_back(std::move(seg));
             seg = TextSegment{"", c.left, c.right};
             pending = false;
         } else if ((pending || word_gap(c.left - r, spacing, *prev, c)) && !seg.text.empty() && seg.text.back() != ' ') {
             seg.text.push_back(' ');
+            parted = true;
+        }
+        if (seg.text.empty()) {
+            in_lead = true;
+            lead_wide = wide_glyph(c.ch);
+            lead_right = c.right;
+        } else if (in_lead) {
+            bool goes_on = !parted && (closing_mark(c.ch) || (!lead_wide && !wide_glyph(c.ch)));
+            if (goes_on) lead_right = std::max(lead_right, c.right);
+            else in_lead = false;
         }
         util::utf8_append(seg.text, c.ch);
         seg.x1 = std::max(seg.x1, c.right);
@@ -195,6 +224,7 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
         pending = false;
         any = true;
     }
+    seg.lead = lead_right - seg.x0;
     segs.push_back(std::move(seg));
     for (auto& s : segs) {
         s.text = util::trim_ws_copy(s.text);
@@ -464,6 +494,120 @@ std::vector<std::vector<TextLine>> assemble_columns(std::vector<TextLine> lines,
 
 }  // namespace
 
+// ---- line ends ----
+
+namespace {
+
+bool ruled_table_line(const TextLine& l) {
+    return l.segments.size() == 1 && l.segments[0].text.starts_with("| ") && l.segments[0].text.find('\n') != std::string::npos;
+}
+
+// The right edge of a line's last glyph. Blank spaces after it count for nothing: a form line whose
+// underlined blank runs to the margin ("投标人：____（盖单位公章）____") ends there as the writer set it.
+float line_right(const TextLine& l) {
+    float r = -std::numeric_limits<float>::infinity();
+    for (const auto& s : l.segments) r = std::max(r, s.x1);
+    return r;
+}
+
+float median_gap(std::vector<float> v) {
+    if (v.empty()) return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end(), [](float a, float b) { return total_less(a, b); });
+    return *mid;
+}
+
+// The right margin of some lines: the farthest right edge that two of them reach, past which hardly any
+// line goes (one standing out is a page number or a glyph set into the margin; several are lines set centred
+// or ragged, which have no margin).
+std::optional<float> shared_right_edge(const std::vector<const TextLine*>& lines, float em) {
+    std::vector<float> rights;
+    for (const auto* l : lines)
+        if (!ruled_table_line(*l) && !l->segments.empty()) rights.push_back(line_right(*l));
+    std::sort(rights.begin(), rights.end(), [](float a, float b) { return total_less(b, a); });
+    for (size_t i = 0; i + 1 < rights.size(); ++i)
+        if (rights[i] - rights[i + 1] <= 0.5f * em) {
+            size_t past = 0;
+            while (past < i && rights[past] > rights[i] + 0.5f * em) ++past;
+            if (past > std::max<size_t>(1, rights.size() / 10)) return std::nullopt;
+            return rights[i];
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A line reaches its block's right margin when the next line's first word would not have fitted in the room
+// left after its last glyph: the layout broke it there. The margin is the right edge the block's lines share
+// (a column's own edge on a two-column page), else the page's. A line that starts far from the block's left
+// edge (a date or a signature set right, a centred short line) is never a broken one; nor is a line followed
+// by a gap wider than a line's leading, unless it stands in the page's lower part, where the page (or the
+// column) ends under it and its text may go on overleaf. A page where no two lines share a right edge is not
+// measured: its lines keep LineEnd::Unknown.
+void mark_line_ends(PageLayout& page) {
+    const float em = page.median_char_height > 0 ? page.median_char_height : 10.0f;
+    std::vector<const TextLine*> all;
+    for (const auto& b : page.blocks)
+        for (const auto& l : b) all.push_back(&l);
+    std::optional<float> page_edge = shared_right_edge(all, em);
+    if (page.page_width > 0 && !page.multi_column) {
+        // The text area is set as far from the page's right side as from its left, unless a line stands past
+        // that: on a page of few lines (a form, a short notice) two lines that end alike short of it share no
+        // margin.
+        float left = std::numeric_limits<float>::infinity(), widest = -std::numeric_limits<float>::infinity();
+        for (const auto* l : all)
+            if (!ruled_table_line(*l) && !l->segments.empty()) {
+                left = std::min(left, l->segments.front().x0);
+                widest = std::max(widest, line_right(*l));
+            }
+        const float mirror = page.page_width - left;
+        if (std::isfinite(left) && mirror > left && widest <= mirror + 0.5f * em &&
+            (!page_edge || mirror > *page_edge + 0.5f * em))
+            page_edge = mirror;
+    }
+    for (auto& block : page.blocks) {
+        std::vector<const TextLine*> own;
+        float widest = -std::numeric_limits<float>::infinity(), left = std::numeric_limits<float>::infinity();
+        for (const auto& l : block) {
+            if (ruled_table_line(l) || l.segments.empty()) continue;
+            own.push_back(&l);
+            widest = std::max(widest, line_right(l));
+            left = std::min(left, l.segments.front().x0);
+        }
+        std::optional<float> edge = page.multi_column ? shared_right_edge(own, em) : page_edge;
+        if (!edge && page_edge && widest <= *page_edge + 0.5f * em) edge = page_edge;
+        // A block narrower than a column of text (a table's cells set out as columns: dates, labels) has
+        // lines of one width that are no broken lines: it is not measured.
+        if (!edge || *edge - left < 15.0f * em) continue;
+        const float width = *edge - left;
+        // The leading of the block's lines: the median gap between a line and the next one, so that a document
+        // set with wide line spacing still has its broken lines follow one another.
+        std::vector<float> gaps;
+        for (size_t k = 0; k + 1 < block.size(); ++k) {
+            float g = block[k].bottom - block[k + 1].top;
+            if (g > -0.5f * em && g < 4.0f * em) gaps.push_back(g);
+        }
+        const float leading = std::min(std::max(1.6f * em, 1.5f * median_gap(gaps)), 4.0f * em);
+        for (size_t k = 0; k < block.size(); ++k) {
+            TextLine& l = block[k];
+            if (ruled_table_line(l) || l.segments.empty()) {
+                l.end = LineEnd::Short;
+                continue;
+            }
+            const TextLine* next = k + 1 < block.size() ? &block[k + 1] : nullptr;
+            if (next && (ruled_table_line(*next) || next->segments.empty() || l.bottom - next->top > leading ||
+                         next->top > l.top))
+                next = nullptr;
+            float room;  // how far short of the margin a broken line may end
+            if (next) room = std::clamp(next->segments.front().lead + 0.3f * em, 0.5f * em, 15.0f * em);
+            else if (page.page_height > 0 && l.bottom < 0.3f * page.page_height) room = 1.0f * em;
+            else room = -1;
+            const bool from_left = l.segments.front().x0 <= left + std::max(4.0f * em, 0.15f * width);
+            l.end = room >= 0 && from_left && line_right(l) >= *edge - room ? LineEnd::Margin : LineEnd::Short;
+        }
+    }
+}
+
 PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts) {
     PageLayout out;
     std::vector<float> hs, ws;
@@ -501,8 +645,10 @@ PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts) {
     for (auto& b : out.blocks)
         for (auto& l : b) l.index = idx++;
     out.page_height = page.page_height;
+    out.page_width = page.page_width;
     out.median_char_height = h;
     out.ruling_tables = static_cast<uint32_t>(rt.tables.size());
+    mark_line_ends(out);
     return out;
 }
 

@@ -43,17 +43,27 @@ struct PageChars {
     std::vector<LayoutChar> chars;
     std::vector<RuleSegment> rules;
     float page_height = 0;
+    float page_width = 0;  // 0 when unknown
 };
 
 struct TextSegment {
     std::string text;
     float x0 = 0, x1 = 0;
+    float lead = 0;  // the width of its first word (a CJK glyph with the closing marks after it)
+};
+
+// Where a line ends against its text block's right margin.
+enum class LineEnd : uint8_t {
+    Unknown = 0,  // not measured: no margin stood out on the page (the text-only rule decides)
+    Short = 1,    // ends short of the margin: the writer ended it
+    Margin = 2,   // its last glyph reaches the margin: the layout broke it and it runs on into the next line
 };
 
 struct TextLine {
     std::vector<TextSegment> segments;
     uint64_t index = 0;
     float bottom = 0, top = 0;
+    LineEnd end = LineEnd::Unknown;
 };
 
 struct TableBlock {
@@ -65,6 +75,7 @@ struct TableBlock {
 struct PageLayout {
     std::vector<std::vector<TextLine>> blocks;
     float page_height = 0;
+    float page_width = 0;  // 0 when unknown (not kept past the page's reading)
     float median_char_height = 0;
     uint32_t ruling_tables = 0;
     bool multi_column = false;
@@ -91,6 +102,9 @@ LayoutOptions options_from_env();
 LayoutOptions options_from_value(const char* value);  // null = unset
 
 PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts);
+// Marks each line of the page's blocks with where it ends against its block's right margin (rebuild_page
+// does this): see mark_line_ends in layout.cpp.
+void mark_line_ends(PageLayout& page);
 
 std::vector<TextLine> build_lines(const std::vector<LayoutChar>& chars, float h, float w);
 std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w);

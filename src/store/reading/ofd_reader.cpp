@@ -211,6 +211,7 @@ void ofd_progress(const Job& job, uint32_t i, uint32_t n) {
 std::optional<layout::PageChars> ofd_layout_input(reading::Page& pg, uint32_t i, const layout::LayoutOptions& sw) {
     layout::PageChars pc;
     pc.page_height = pg.size().height;
+    pc.page_width = pg.size().width;
     bool over = false;
     pg.each_char(reading::kCharBox, [&](const reading::PageChar& c) {
         if (pc.chars.size() >= kMaxLayoutChars) {

@@ -121,6 +121,8 @@ Status AssembledPages::put(const ExtractedPage& page) {
     put_num<uint64_t>(buf_, page.char_count);
     put_num<uint64_t>(buf_, page.text.size());
     buf_ += page.text;
+    put_num<uint64_t>(buf_, page.wraps.size());
+    buf_ += page.wraps;
     const size_t json_at = buf_.size();
     ipc::json::Writer w;
     ipc::json::write_value(w, page);
@@ -170,7 +172,14 @@ bool AssembledPages::get(size_t i, ExtractedPage& page, std::string& json) {
     std::memcpy(&text_len, rec.data() + sizeof(uint32_t) + sizeof(uint64_t), sizeof(uint64_t));
     if (text_len > rec.size() - head) return false;
     page.text.assign(rec.substr(head, text_len));
-    json.assign(rec.substr(head + text_len));
+    size_t at = head + text_len;
+    uint64_t wraps_len = 0;
+    if (rec.size() - at < sizeof(uint64_t)) return false;
+    std::memcpy(&wraps_len, rec.data() + at, sizeof(uint64_t));
+    at += sizeof(uint64_t);
+    if (wraps_len > rec.size() - at) return false;
+    page.wraps.assign(rec.substr(at, wraps_len));
+    json.assign(rec.substr(at + wraps_len));
     if (buf_.capacity() > (1u << 20)) std::string().swap(buf_);
     return true;
 }

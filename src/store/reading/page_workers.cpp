@@ -358,6 +358,7 @@ void encode_page(const PageOutcome& po, std::string& out) {
                 put<uint64_t>(out, l.index);
                 put<float>(out, l.bottom);
                 put<float>(out, l.top);
+                put<uint8_t>(out, static_cast<uint8_t>(l.end));
                 put<uint32_t>(out, static_cast<uint32_t>(l.segments.size()));
                 for (const auto& s : l.segments) {
                     put_str(out, s.text);
@@ -388,12 +389,15 @@ bool decode_page(std::string_view data, PageOutcome& po) {
         uint32_t nb = in.count(4);
         for (uint32_t b = 0; b < nb && in.ok; ++b) {
             auto& block = L.blocks.emplace_back();
-            uint32_t nl = in.count(20);
+            uint32_t nl = in.count(21);
             for (uint32_t k = 0; k < nl && in.ok; ++k) {
                 auto& line = block.emplace_back();
                 line.index = in.get<uint64_t>();
                 line.bottom = in.get<float>();
                 line.top = in.get<float>();
+                auto end = in.get<uint8_t>();
+                line.end = end <= static_cast<uint8_t>(layout::LineEnd::Margin) ? static_cast<layout::LineEnd>(end)
+                                                                                 : layout::LineEnd::Unknown;
                 uint32_t ns = in.count(12);
                 for (uint32_t s = 0; s < ns && in.ok; ++s) {
                     auto& seg = line.segments.emplace_back();

@@ -135,7 +135,7 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
     if (stored.empty() || stored != hash || page_count <= 0) return Opt{};
 
     extract::ExtractedDoc doc;
-    VORLA_TRY(Stmt st, c.prepare("SELECT page, text, char_count FROM tender_file_text WHERE file_id=? ORDER BY page"));
+    VORLA_TRY(Stmt st, c.prepare("SELECT page, text, char_count, wraps FROM tender_file_text WHERE file_id=? ORDER BY page"));
     st.bind(1, file_id);
     for (;;) {
         VORLA_TRY(bool row, st.step());
@@ -143,9 +143,10 @@ Result<std::optional<extract::ExtractedDoc>> load_text_cache(Conn& c, std::int64
         VORLA_TRY(std::int64_t page, st.i64(0));
         VORLA_TRY(std::string text, st.text(1));
         VORLA_TRY(std::int64_t chars, st.i64(2));
+        VORLA_TRY(std::string wraps, st.text(3));
         if (page < 0 || page > 0xFFFFFFFFll) return err("Integral value out of range at index: 0, name: page");
         doc.pages.push_back({static_cast<std::uint32_t>(page), std::move(text),
-                             static_cast<std::uint64_t>(std::max<std::int64_t>(chars, 0))});
+                             static_cast<std::uint64_t>(std::max<std::int64_t>(chars, 0)), std::move(wraps)});
     }
     if (doc.pages.empty()) return Opt{};
     doc.kind = std::move(kind);
@@ -177,14 +178,14 @@ Status save_text_cache_pages(Conn& c, std::int64_t file_id, std::string_view has
         if (auto r = st->run(); !r.ok()) return err("清旧抽取文本失败: " + r.error());
     }
     {
-        VORLA_TRY(Stmt st, c.prepare("INSERT INTO tender_file_text(file_id,page,text,char_count) VALUES(?,?,?,?)"));
+        VORLA_TRY(Stmt st, c.prepare("INSERT INTO tender_file_text(file_id,page,text,char_count,wraps) VALUES(?,?,?,?,?)"));
         for (std::size_t i = 0; i < count; ++i) {
             const extract::ExtractedPage* pp = page(i);
             if (!pp) return err("写抽取文本失败: 读回第 " + std::to_string(i + 1) + " 页失败");
             const auto& p = *pp;
             st.reset();
             st.bind(1, file_id).bind(2, static_cast<std::int64_t>(p.page)).bind(3, p.text);
-            st.bind(4, static_cast<std::int64_t>(p.char_count));
+            st.bind(4, static_cast<std::int64_t>(p.char_count)).bind(5, p.wraps);
             if (auto r = st.run(); !r.ok()) return err("写抽取文本失败: " + r.error());
         }
     }

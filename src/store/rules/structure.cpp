@@ -99,12 +99,14 @@ std::string entry_key(std::string_view t) {
 struct Source {
     std::uint32_t page;
     std::string_view text;
-    std::uint8_t level;  // a heading level given with the line (0: read the mark)
+    std::uint8_t level;    // a heading level given with the line (0: read the mark)
+    std::int8_t wrap = -1; // the reader's margin mark (TenderLine::wrap)
 };
 
 struct Built {
     std::vector<Line> lines;
     std::vector<bool> full;        // a PDF line that reaches the right margin
+    std::vector<bool> measured;    // ... as the reader measured it from its glyphs' positions
     bool paged = false;
 };
 
@@ -147,15 +149,17 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
                 if (!l.table_row && !l.furniture) widest = std::max(widest, display_width(l.text));
             }
             out.lines.push_back(std::move(l));
-            out.full.push_back(false);
+            out.full.push_back(p[i].wrap == 1);
+            out.measured.push_back(p[i].wrap >= 0);
         }
-        // A line within a tenth of the page's widest (and of 20 wide characters at
+        // Without the reader's mark, a line within a tenth of the page's widest (and of 20 wide characters at
         // least) was broken by the layout, not by the writer.
         if (paged)
             for (std::size_t k = page_start; k < out.lines.size(); ++k) {
                 const Line& l = out.lines[k];
                 std::size_t w = display_width(l.text);
-                out.full[k] = !l.table_row && !l.furniture && w >= 40 && w * 10 >= widest * 9;
+                if (l.table_row || l.furniture) out.full[k] = false;
+                else if (!out.measured[k]) out.full[k] = w >= 40 && w * 10 >= widest * 9;
             }
     }
     return out;
@@ -163,9 +167,28 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
 
 // ---- blocks ---------------------------------------------------------------------
 
+// A line that opens with a field's label ("项目编号：", "地址:"): a label of a few characters without a
+// blank or a mark in it, then its colon. After a line whose blank runs to the margin it is the next field, not
+// the rest of the line.
+bool starts_label(std::string_view t) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < t.size() && count <= 8;) {
+        std::size_t at = i;
+        char32_t c = util::utf8_next(t, i);
+        if (c == U'：' || c == U':') return count >= 2;
+        if (util::is_white_space(c) || c == U'，' || c == U'。' || c == U'、' || c == U'；' || c == U'（' || c == U'(' ||
+            c == U'_' || c == U'＿')
+            return false;
+        (void)at;
+        ++count;
+    }
+    return false;
+}
+
 std::vector<Block> build_blocks(const Built& b) {
     std::vector<Block> out;
     bool open = false;          // the last block's last line reaches the margin and wraps on
+    bool measured = false;      // ... as the reader measured it
     bool bare_heading = false;  // the last block is a numbered line without a sentence in it: a heading, not wrapped
     for (std::size_t i = 0; i < b.lines.size(); ++i) {
         const Line& l = b.lines[i];
@@ -193,7 +216,11 @@ std::vector<Block> build_blocks(const Built& b) {
                      lead.starts_with("注：") || lead.starts_with("注:");
         if (b.paged && !out.empty() && num.scheme == Scheme::None && cells <= 1 && !opens) {
             const Block& prev = out.back();
-            bool fits = prev.cells <= 1 && !terminated(prev.text) && longer_than(prev.text, 14) && !bare_heading &&
+            // A line the reader saw reach the margin goes on whatever its length or numbering, unless the next
+            // one opens a field's label; the text alone needs a long line that is no bare heading.
+            bool fits = prev.cells <= 1 && !terminated(prev.text) &&
+                        (measured ? longer_than(prev.text, 4) && !(ends_with_any(prev.text, {"_", "＿"}) && starts_label(text))
+                                  : longer_than(prev.text, 14) && !bare_heading) &&
                         (l.page == prev.page || l.page == prev.page + 1);
             bool prev_row = prev.end > 0 && b.lines[prev.end - 1].table_row;
             if (fits && open && !prev_row) joins = true;                                 // a wrapped line
@@ -211,6 +238,7 @@ std::vector<Block> build_blocks(const Built& b) {
             prev.text += text;
             prev.end = i + 1;
             open = !l.table_row && b.full[i];
+            measured = b.measured[i];
             continue;
         }
         Block blk;
@@ -227,6 +255,7 @@ std::vector<Block> build_blocks(const Built& b) {
         bare_heading = blk.num.scheme != Scheme::None && !util::contains_any(t, {"，", "。", "；", ",", ";"});
         out.push_back(std::move(blk));
         open = !l.table_row && b.full[i];
+        measured = b.measured[i];
     }
     return out;
 }
@@ -1102,6 +1131,11 @@ bool names_bid_format(std::string_view title) {
     return ends_as_format(inner);
 }
 
+std::int8_t wrap_mark(const extract::ExtractedPage& page, std::size_t n, std::size_t k) {
+    if (page.wraps.size() != n || k >= n) return -1;
+    return page.wraps[k] == '1' ? 1 : page.wraps[k] == '0' ? 0 : -1;
+}
+
 std::string strip_heading_marks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -1127,7 +1161,8 @@ TenderStructure read_structure(const extract::ExtractedDoc& doc) {
     pages.reserve(doc.pages.size());
     for (const auto& p : doc.pages) {
         std::vector<Source> lines;
-        for (std::string_view l : rules::collect_split(p.text)) lines.push_back({p.page, l, 0});
+        auto split = rules::collect_split(p.text);
+        for (std::size_t k = 0; k < split.size(); ++k) lines.push_back({p.page, split[k], 0, wrap_mark(p, split.size(), k)});
         pages.push_back(std::move(lines));
     }
     return assemble(build_lines(pages, paged));
@@ -1139,7 +1174,7 @@ TenderStructure read_structure(const std::vector<clauses::TenderLine>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& l = lines[i];
         if (pages.empty() || i == 0 || l.page != lines[i - 1].page) pages.emplace_back();
-        pages.back().push_back({l.page, l.text, l.level});
+        pages.back().push_back({l.page, l.text, l.level, l.wrap});
         paged = paged && l.paged;
     }
     return assemble(build_lines(pages, paged));

@@ -163,6 +163,9 @@ std::string block_quote(const TenderStructure& st, std::size_t block);
 std::size_t heading_mark(std::string_view line, std::uint8_t* level = nullptr);
 // The non-empty cells of a table row as the readers render it ("| a | b |"), as written.
 std::vector<std::string> row_cells(std::string_view line);
+// The reader's margin mark of line k of a page that splits into n lines (1 reaches the right margin, 0 ends
+// short, -1 not measured or marks that do not match the page's lines).
+std::int8_t wrap_mark(const extract::ExtractedPage& page, std::size_t n, std::size_t k);
 // A text with the Word heading marks at the start of its lines removed.
 std::string strip_heading_marks(std::string_view text);
 // Whether a title names the bid's format part ("投标文件格式", "响应文件格式",

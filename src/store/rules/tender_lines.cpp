@@ -16,13 +16,15 @@ std::vector<TenderLine> tender_lines_of(const extract::ExtractedDoc& doc) {
     std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
     std::string kind = util::lower_ascii(doc.kind);
     bool paged = kind == "pdf" || kind == "ofd";
-    for (const auto& p : pages)
-        for (std::string_view line : rules::collect_split(p.text)) {
-            std::string_view t = util::trim_ws(line);
+    for (const auto& p : pages) {
+        auto lines = rules::collect_split(p.text);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::string_view t = util::trim_ws(lines[k]);
             std::uint8_t level = 0;
             if (std::size_t m = structure::heading_mark(t, &level)) t = util::trim_ws(t.substr(m));
-            if (!t.empty()) out.push_back({p.page, std::string(t), level, paged});
+            if (!t.empty()) out.push_back({p.page, std::string(t), level, paged, structure::wrap_mark(p, lines.size(), k)});
         }
+    }
     return out;
 }
 

@@ -20,6 +20,9 @@ struct TenderLine {
     std::string text;
     std::uint8_t level = 0;  // the Word heading level of its paragraph, 0 for none
     bool paged = false;      // from a PDF or OFD page (laid-out lines), not a Word paragraph
+    // Where the PDF reader measured the line against its text block's right margin: 1 its last glyph reaches
+    // it (the layout broke the line), 0 it ends short of it, -1 not measured (the text alone decides).
+    std::int8_t wrap = -1;
 };
 
 // The lines of one document, as below.

@@ -224,7 +224,7 @@ CREATE TABLE tender_file_text (
     page       INTEGER NOT NULL,
     text       TEXT NOT NULL DEFAULT '',
     char_count INTEGER NOT NULL DEFAULT 0
-);
+, wraps TEXT NOT NULL DEFAULT '');
 CREATE UNIQUE INDEX idx_file_text_page ON tender_file_text(file_id, page);
 CREATE INDEX idx_parse_source ON parse_result(project_id, source);
 CREATE VIRTUAL TABLE kb_chunk_fts USING fts5(
