@@ -47,6 +47,87 @@ struct Case {
     std::vector<std::string> never;   // phrases in no outline list
 };
 
+// Forms numbered by a Latin letter ("附件A：…", "附表B" over its title, "格式C …", a lettered list of
+// enclosures inside a form being no forms), and one price form per lot ("开标一览表（第1包）", "(标段二)",
+// "（包件A）"), each lot's form kept apart.
+void lettered_and_lot_cases(std::vector<Case>& out) {
+    // "附件A：…" with a colon; an enclosure list lettered inside a form; complaint templates after the forms.
+    out.push_back({{"letter-colon",
+                    {h("第一章 谈判邀请"), p("本项目采用竞争性谈判方式采购。"), h("第六章 响应文件格式"),
+                     pb("附件A：谈判响应函"), p("致：            "), p("我方已详细阅读全部谈判文件，愿意参加本项目的谈判。"),
+                     p("随本函提交下列材料："), p("附件A 营业执照副本"), p("附件B 税务登记证明"),
+                     p("供应商（盖章）：          "), pb("附件B：首次报价表"),
+                     table({{"项目名称", "报价（元）", "服务期"}, {"港区设备维保", "", ""}}), p("供应商（盖章）：          "),
+                     pb("附件C：法定代表人授权书"), p("兹授权          为我方谈判代表，全权处理本项目谈判事宜。"),
+                     p("授权人签字：          "), pb("附件D：质疑函范本"), p("一、质疑供应商基本信息"),
+                     p("质疑供应商：          ")}},
+                   {{"谈判响应函", FormKind::Business, {"愿意参加本项目的谈判"}, {"港区设备维保"}},
+                    {"首次报价表", FormKind::Price, {"港区设备维保"}, {"全权处理"}},
+                    {"法定代表人授权书", FormKind::Business, {"全权处理"}, {"质疑供应商"}},
+                    {"质疑函范本", FormKind::Complaint, {"质疑供应商"}, {}}},
+                   {"第1章 首次报价表"},
+                   {"附件A", "附件B", "营业执照副本", "税务登记证明", "质疑"}});
+    // "附表A" alone, the form's title on the next line.
+    out.push_back({{"letter-alone",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第七部分 投标文件格式"), pb("附表A"),
+                     p("投 标 函"), p("致：            "), p("1.我方已全面阅读和研究了招标文件，愿意参加投标。"),
+                     p("投标单位（章）：              "), pb("附表B"), p("开标一览表"),
+                     table({{"投标报价", "交货期", "质保期"}, {"", "", ""}}), p("投标人名称（盖章）："), pb("附表C"),
+                     p("投标人基本情况表"), table({{"投标人名称", ""}, {"注册地址", ""}, {"成立时间", ""}})}},
+                   {{"投标函", FormKind::Business, {"全面阅读和研究"}, {"交货期"}},
+                    {"开标一览表", FormKind::Price, {"交货期"}, {"注册地址"}},
+                    {"投标人基本情况表", FormKind::Business, {"注册地址"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"附表A", "附表B", "附表C"}});
+    // "格式A 投标书" headed by Word heading styles, a blank after the letter, full-width letters among them.
+    out.push_back({{"letter-format-styled",
+                    {h("第一章 采购公告"), p("采购人：某市第一中学。"), h("第五章 投标文件格式"), h("格式A 投标书", 2),
+                     p("致：某市第一中学"), p("我方承诺按采购文件的要求提供全部货物和服务。"), p("投标人（盖章）：        "),
+                     h("格式B 分项报价表", 2), table({{"序号", "货物名称", "单价（元）", "数量"}, {"1", "课桌椅", "", ""}}),
+                     h("格式Ｃ 资格声明函", 2), p("我方具备本项目规定的全部资格条件，所提供的资料真实有效。"),
+                     p("投标人（盖章）：        ")}},
+                   {{"投标书", FormKind::Business, {"全部货物和服务"}, {"课桌椅"}},
+                    {"分项报价表", FormKind::Price, {"课桌椅"}, {"资格条件"}},
+                    {"资格声明函", FormKind::Business, {"全部资格条件"}, {}}},
+                   {"第1章 分项报价表"},
+                   {"格式A", "格式B"}});
+    // One price form per lot, numbered and in brackets of three kinds: each lot's form stays apart.
+    out.push_back({{"lots-paren-bao",
+                    {h("第六章 投标文件格式"), p("一、投标函"), p("致：            "),
+                     p("我方愿意参加本项目第1包、第2包的投标。"), p("投标人（盖章）：        "),
+                     p("二、开标一览表（第1包）"), table({{"包号", "项目名称", "投标总价（元）"}, {"1", "道路清扫", ""}}),
+                     p("三、开标一览表（第2包）"), table({{"包号", "项目名称", "投标总价（元）"}, {"2", "绿化养护", ""}}),
+                     p("四、法定代表人授权委托书"), p("现委托（姓名）为我方代理人，参加第1包、第2包的投标。")}},
+                   {{"投标函", FormKind::Business, {"愿意参加本项目"}, {"道路清扫"}},
+                    {"开标一览表（第1包）", FormKind::Price, {"道路清扫"}, {"绿化养护"}},
+                    {"开标一览表（第2包）", FormKind::Price, {"绿化养护"}, {"现委托"}},
+                    {"法定代表人授权委托书", FormKind::Business, {"现委托"}, {}}},
+                   {"第1章 开标一览表（第1包）", "第2章 开标一览表（第2包）"},
+                   {}});
+    out.push_back({{"lots-biaoduan",
+                    {h("第八章 投标文件格式"), h("1. 投标函", 2), p("我方决定参加标段一、标段二的投标。"),
+                     h("2. 报价表(标段一)", 2), table({{"标段", "报价（元）"}, {"标段一 东区", ""}}),
+                     h("3. 报价表(标段二)", 2), table({{"标段", "报价（元）"}, {"标段二 西区", ""}}),
+                     h("4. 项目管理机构表", 2), table({{"职务", "姓名", "职称"}, {"项目经理", "", ""}})}},
+                   {{"投标函", FormKind::Business, {"决定参加"}, {"东区"}},
+                    {"报价表(标段一)", FormKind::Price, {"东区"}, {"西区"}},
+                    {"报价表(标段二)", FormKind::Price, {"西区"}, {"项目经理"}},
+                    {"项目管理机构表", FormKind::Business, {"项目经理"}, {}}},
+                   {"第1章 报价表(标段一)", "第2章 报价表(标段二)"},
+                   {}});
+    out.push_back({{"lots-baojian",
+                    {h("第五章 响应文件格式"), pb("附件1 响应函"), p("我方参加包件A、包件B的磋商，并承诺响应全部要求。"),
+                     pb("附件2 报价一览表（包件A）"), table({{"包件", "总价（元）"}, {"A 实验耗材", ""}}),
+                     pb("附件3 报价一览表（包件B）"), table({{"包件", "总价（元）"}, {"B 检测试剂", ""}}),
+                     pb("附件4 法定代表人授权书"), p("兹授权          代表我方参加包件A、包件B的磋商。")}},
+                   {{"响应函", FormKind::Business, {"承诺响应全部要求"}, {"实验耗材"}},
+                    {"报价一览表（包件A）", FormKind::Price, {"实验耗材"}, {"检测试剂"}},
+                    {"报价一览表（包件B）", FormKind::Price, {"检测试剂"}, {"兹授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"兹授权"}, {}}},
+                   {"第1章 报价一览表（包件A）", "第2章 报价一览表（包件B）"},
+                   {}});
+}
+
 std::vector<Case> cases() {
     std::vector<Case> out;
     // "附件一" alone, the title on the next line; the numbers jump ("附件三" … "附件十").
@@ -300,6 +381,7 @@ std::vector<Case> cases() {
                     {"法定代表人身份证明", FormKind::Business, {"职务"}, {"多媒体讲台", "货物需求一览表", "20日内交付"}}},
                    {},
                    {"多媒体讲台"}});
+    lettered_and_lot_cases(out);
     return out;
 }
 
@@ -380,6 +462,8 @@ TEST(ResponseForms, VolumeOfEachForm) {
         {"投标报价函", "报价文件", FormKind::Price},
         {"投标函", "经济标", FormKind::Price},
         {"投标函", "价格文件部分", FormKind::Price},
+        {"报价表(标段一)", "", FormKind::Price},
+        {"开标一览表（第2包）", "", FormKind::Price},
         {"投标函", "商务报价表式", FormKind::Business},
         {"法定代表人身份证明", "资格文件部分", FormKind::Qualification},
         {"施工组织设计", "", FormKind::Technical},
@@ -493,6 +577,13 @@ TEST(ResponseForms, NameOfAFormBehindItsNumberingLabel) {
         {"投标函（格式一）", "投标函"},
         {"特定资格条件：具有建筑工程施工总承包资质", "特定资格条件"},
         {"投标文件格式说明：各表须填写完整", "投标文件格式说明"},
+        // A lot's form keeps its lot; other bracketed notes go.
+        {"开标一览表（第1包）", "开标一览表（第1包）"},
+        {"附件3：报价明细表(标段二)", "报价明细表(标段二)"},
+        {"开标一览表（分包3）", "开标一览表（分包3）"},
+        {"报价一览表（第二标包）", "报价一览表（第二标包）"},
+        {"开标一览表（报价表）", "开标一览表"},
+        {"分项报价表（含税）", "分项报价表"},
     };
     for (const auto& r : rows) EXPECT_EQ(formtpl::clean_form_title(r.heading), r.name) << r.heading;
 }

@@ -533,6 +533,37 @@ bool numbering_label(std::string_view compacted) {
     return h == "格式" || h == "附件" || h == "附表" || structure::names_bid_format(h);
 }
 
+// A number of a lot: digits, Chinese numerals or one Latin letter ("1", "二", "A").
+bool lot_number(std::string_view n) {
+    if (n.empty() || util::utf8_length(n) > 3) return false;
+    if (n.size() == 1 && n[0] >= 'A' && n[0] <= 'Z') return true;
+    if (std::all_of(n.begin(), n.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return true;
+    return structure::chinese_numeral(n).has_value();
+}
+
+// The bracketed lot at the end of a form's heading ("（第1包）", "(标段二)", "（包件A）", "（第二标包）"),
+// brackets included; empty when the heading ends with no lot. A tender with one price form per lot
+// names each by it, so it is part of the form's name, not a note.
+std::string lot_note(std::string_view heading) {
+    std::string t = util::trim_ws_copy(heading);
+    std::size_t open = std::string::npos, close_len = 0;
+    if (t.ends_with("）")) open = t.rfind("（"), close_len = std::string_view("）").size();
+    else if (t.ends_with(")")) open = t.rfind("("), close_len = 1;
+    if (open == std::string::npos || open == 0) return {};
+    const std::size_t open_len = t.compare(open, std::string_view("（").size(), "（") == 0 ? std::string_view("（").size() : 1;
+    std::string inner = compact(std::string_view(t).substr(open + open_len, t.size() - close_len - open - open_len));
+    std::string_view in = inner;
+    const bool ordinal = in.starts_with("第");
+    if (ordinal) in.remove_prefix(std::string_view("第").size());
+    for (std::string_view word : {"标段", "标包", "分包", "包件", "包号", "包", "标"}) {
+        // "第1包", "第二标段": number then word; "包1", "标段二", "包件A": word then number.
+        if (ordinal && in.ends_with(word) && lot_number(in.substr(0, in.size() - word.size())))
+            return t.substr(open);
+        if (!ordinal && word != "标" && in.starts_with(word) && lot_number(in.substr(word.size()))) return t.substr(open);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string clean_form_title(std::string_view heading) {
@@ -564,8 +595,10 @@ std::string clean_form_title(std::string_view heading) {
         if (ends_like_form(head) || head.ends_with("文件") || last) t.resize(cut);
         else if (!ends_like_form(whole)) return {};
     }
+    const std::string lot = compact(lot_note(t));  // "（第 1 包）" as a PDF spaces it: "（第1包）"
     std::string out = strip_bare_format(strip_ru_you(outline::strip_format_suffix(t)));
     out = strip_ru_you(outline::strip_format_suffix(out));
+    if (!lot.empty() && !out.empty() && !out.ends_with(lot)) out += lot;
     // The bidder speaking ("2.我方承诺按招标文件要求提供服务") is a line of a form, not a form's name.
     for (std::string_view voice : {"我方", "我公司", "我单位", "本公司", "本单位", "本人"})
         if (out.starts_with(voice)) return {};
@@ -599,7 +632,10 @@ bool price_title(std::string_view c) {
 }  // namespace
 
 FormKind form_kind(std::string_view title, std::string_view section) {
-    const std::string c = compact(title), g = compact(section);
+    // A lot's form is of the kind its name is without the lot ("报价表（标段一）" is a 报价表).
+    std::string bare(title);
+    bare.resize(bare.size() - lot_note(bare).size());
+    const std::string c = compact(bare), g = compact(section);
     if (util::contains_any(c, {"质疑", "投诉"})) return FormKind::Complaint;
     if (ends_with_any(c, {"目录", "目次", "须知"})) return FormKind::Pointer;
     if (price_title(c)) return FormKind::Price;

@@ -102,6 +102,26 @@ bool short_title(std::string_view t) {
     return true;
 }
 
+// A capital Latin letter as an ordinal (A = 1), only where a break, a colon or the end follows it.
+std::optional<int> take_letter(Cursor& c) {
+    Cursor at = c;
+    char32_t l = at.take();
+    int v = 0;
+    if (l >= U'A' && l <= U'Z') v = static_cast<int>(l - U'A') + 1;
+    else if (l >= U'Ａ' && l <= U'Ｚ') v = static_cast<int>(l - U'Ａ') + 1;
+    else return std::nullopt;
+    Cursor after = at;
+    char32_t f = after.take();
+    const bool breaks = f == 0 || is_blank(f) || f == U'：' || f == U':' || f == U'、' || f == U'-' || f == U'－' || f == U'—';
+    if (!breaks && (f == U'.' || f == U'．')) {
+        if (is_digit(after.peek())) return std::nullopt;
+    } else if (!breaks) {
+        return std::nullopt;
+    }
+    c = at;
+    return v;
+}
+
 Numbering done(Scheme s, std::vector<int> values, const Cursor& c, std::size_t from) {
     Numbering n;
     n.scheme = s;
@@ -206,6 +226,10 @@ Numbering read_numbering(std::string_view text) {
         std::optional<int> v = take_cn(c);
         const bool numeral = v.has_value();
         if (!v) v = take_digits(c, 2);
+        // A Latin letter is an ordinal like 一 or 1 ("附件A：响应函", "附表C", "格式B 报价表"); not after 表 or 附录
+        // ("表A.1" numbers a table of an appendix, "附录A" is an appendix), nor before more letters or a
+        // decimal ("附件PDF", "附件A.1").
+        if (!v && !table_word && !rest.starts_with("附录")) v = take_letter(c);
         if (!v) return none;
         if (table_word || short_word || (format_word && numeral)) {
             Cursor after = c;
