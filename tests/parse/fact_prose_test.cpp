@@ -94,6 +94,14 @@ std::vector<Case> cases() {
         {"objects that are no project",
          Para("五、评标办法") + Para("评标委员会将对投标文件进行评审。") + Para("采购人对中标供应商进行履约验收。"),
          {{"projectName", ""}, {"purchaser", ""}}},
+        // A lease's labels: the one who lets is the purchaser, the floor rent no budget or ceiling.
+        {"a lease's labels",
+         Para("商铺招租公告") + Para("招租编号：NW-ZZ-2027-03") + Para("出租方：南湾港务集团有限公司") +
+             Para("竞租保证金：人民币贰万元（¥20000）") + Para("竞租文件递交截止时间：2027年2月5日15:00") +
+             Para("首年租金底价：人民币36万元"),
+         {{"projectCode", "NW-ZZ-2027-03"}, {"purchaser", "南湾港务集团有限公司"}, {"depositYuan", "20000"},
+          {"bidDeadline", "2027-02-05T15:00:00"}, {"budgetYuan", ""}, {"priceCapYuan", ""}}},
+        {"a lease's bidder is no purchaser", Para("竞租人：（盖章）") + Para("竞租人应当具有独立法人资格。"), {{"purchaser", ""}}},
         // The deadline and the opening.
         {"bids due before a time, opened at the same time",
          Para("三、投标文件的递交") +

@@ -30,11 +30,12 @@ struct KeyPattern {
 // The words that name a way of buying. A label is such a word and a field's
 // word (招标编号, 征集编号, 遴选编号 …), so each pattern takes them all instead of
 // one synonym at a time.
-constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "征集", "竞价"};
+constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "征集", "竞价", "招租", "竞租"};
 // The ways whose word with 人 or 单位 names the buyer (招标人, 征集人, 遴选单位). A
 // 竞价人, 谈判人 or 磋商人 is as often the supplier, and a 响应人, 申请人 or 供应商
-// always is: none of them is a purchaser's label.
-constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "征集"};
+// always is: none of them is a purchaser's label. A lease's 竞租人 is the bidder,
+// its 招租人 or 出租方 the one who lets (the purchaser's role).
+constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "征集", "招租"};
 
 // The field patterns, in the order the scan tries them; a key may have several,
 // tried in turn while it has no value on the page. The labels carry the words of
@@ -44,7 +45,7 @@ constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选
 // 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re((?:开标|开启)(?:时间|日期)[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?<=项目|标段|包|{WAY})编\s*号(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
@@ -54,7 +55,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:{BUYER}|建~设~单~位)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:{BUYER}|建~设~单~位|出~租~方|出~租~人)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
      R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
