@@ -128,6 +128,45 @@ void lettered_and_lot_cases(std::vector<Case>& out) {
                    {}});
 }
 
+// Plans the bidder writes freely, headed as forms of the format chapter ("技术服务方案", "监理大纲",
+// "施工组织设计"): technical entries, never dropped for having no blanks.
+void plan_cases(std::vector<Case>& out) {
+    out.push_back({{"plan-numbered",
+                    {h("第六章 响应文件格式"), p("一、响应函"), p("致：__________"), p("我方愿意参加本项目磋商。"),
+                     p("二、法定代表人授权书"), p("兹授权__________为我方代表。"), p("三、技术服务方案"),
+                     p("（供应商根据采购需求自行编制，格式自拟）"), p("四、报价一览表"),
+                     table({{"项目名称", "总价（元）"}, {"", ""}})}},
+                   {{"响应函", FormKind::Business, {"愿意参加"}, {"兹授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"兹授权"}, {"自行编制"}},
+                    {"技术服务方案", FormKind::Technical, {"自行编制"}, {"总价"}},
+                    {"报价一览表", FormKind::Price, {"总价"}, {}}},
+                   {"第1章 报价一览表"},
+                   {}});
+    out.push_back({{"plan-unnumbered-pages",
+                    {h("第一章 招标公告"), p("本项目为施工监理。"), h("第七章 投标文件格式"), pb("投 标 函"),
+                     p("致：__________"), p("我方愿意按招标文件的要求承担本项目的监理工作。"), pb("授 权 委 托 书"),
+                     p("兹委托__________为我方代理人。"), pb("监 理 大 纲"),
+                     p("投标人应按评标办法的要求编制监理大纲，包括监理工作目标、质量控制措施等。"), pb("投标报价表"),
+                     table({{"监理服务费（元）", "服务期"}, {"", ""}})}},
+                   {{"投标函", FormKind::Business, {"承担本项目的监理工作"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {"监理工作目标"}},
+                    {"监理大纲", FormKind::Technical, {"监理工作目标"}, {"服务期"}},
+                    {"投标报价表", FormKind::Price, {"服务期"}, {}}},
+                   {"第1章 投标报价表"},
+                   {}});
+    out.push_back({{"plan-section",
+                    {h("第八章 投标文件格式"), h("第一节 投标函", 2), p("致：__________"), p("我方愿意参加本工程投标。"),
+                     h("第二节 已标价工程量清单", 2), p("（按第五章工程量清单填写）"), h("第三节 施工组织设计", 2),
+                     p("投标人应编制施工组织设计，包括施工方案、进度计划和质量保证措施。"), h("第四节 项目管理机构", 2),
+                     table({{"职务", "姓名", "职称"}, {"项目经理", "", ""}})}},
+                   {{"投标函", FormKind::Business, {"愿意参加本工程投标"}, {"工程量清单填写"}},
+                    {"已标价工程量清单", FormKind::Price, {}, {"进度计划"}},
+                    {"施工组织设计", FormKind::Technical, {"进度计划"}, {"项目经理"}},
+                    {"项目管理机构", FormKind::Business, {"项目经理"}, {}}},
+                   {"第1章 已标价工程量清单"},
+                   {}});
+}
+
 std::vector<Case> cases() {
     std::vector<Case> out;
     // "附件一" alone, the title on the next line; the numbers jump ("附件三" … "附件十").
@@ -382,6 +421,7 @@ std::vector<Case> cases() {
                    {},
                    {"多媒体讲台"}});
     lettered_and_lot_cases(out);
+    plan_cases(out);
     return out;
 }
 

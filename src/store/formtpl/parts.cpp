@@ -613,6 +613,8 @@ bool technical_title(std::string_view c) {
     if (util::contains_any(c, {"服务方案", "实施方案", "技术方案", "施工组织", "技术规格", "技术参数", "技术偏离",
                                "技术响应", "技术需求", "技术资料", "技术文件", "技术部分", "技术标"}))
         return true;
+    // A plan outline: "监理大纲", "服务大纲", "技术大纲".
+    if (ends_with_any(c, {"大纲", "大纲》"})) return true;
     return util::contains(c, "技术") && ends_with_any(c, {"方案", "方案》"});
 }
 

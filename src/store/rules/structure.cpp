@@ -335,6 +335,12 @@ bool form_word_end(std::string_view c) {
     return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
 }
 
+// A plan the bidder writes freely that the format chapter heads like a form ("监理大纲", "施工组织设计",
+// "技术服务方案"): no form word ends its name.
+bool names_plan(std::string_view c) {
+    return ends_with_any(c, {"大纲", "组织设计", "技术方案", "服务方案", "实施方案"}) && chars(c) <= 12;
+}
+
 // A paragraph of the format chapter without a number that names a form ("投标函", "法定代表人身份证明"):
 // a Word heading below the chapter's own heading's level, or a PDF page's first line.
 // `loose`: any short line of its own counts (a Word file whose forms are bold lines, each after a page break the
@@ -346,7 +352,7 @@ bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool 
     if (loose && (b.text.starts_with("特此") || util::contains_any(b.text, {"____", "（盖", "(盖", "签字", "签章"})))
         return false;
     std::string c = compact(b.text);
-    return !c.ends_with("：") && !c.ends_with(":") && form_word_end(c);
+    return !c.ends_with("：") && !c.ends_with(":") && (form_word_end(c) || names_plan(c));
 }
 
 // Where the numbering of a format chapter's part may start again: a cover, a contents list.
