@@ -365,7 +365,15 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
         std::string own(m->str(compact, 1));
         std::string name, raw;
         if (!own.empty()) {
-            if (project_like(own)) name = own, raw = raws[k];
+            // The title may wrap before the word's line ("某某小学新建工程" / "施工监理招标文件"):
+            // the line above is its head, or the tail alone would be the name. A name of its
+            // own length on the word's line stands alone.
+            bool whole = project_like(own) && ts::chars(own) >= 10;
+            bool head = !whole && k >= 1 && title_piece(lines[k - 1]) && !cover_kind().test(util::remove_white_space(lines[k - 1]));
+            // The word's line may repeat the title's last word ("某某工程施工" / "施工招标文件").
+            if (head && lines[k - 1].ends_with(own) && project_like(lines[k - 1])) name = lines[k - 1], raw = raws[k - 1];
+            else if (head && project_like(lines[k - 1] + own)) name = lines[k - 1] + own, raw = raws[k - 1] + "\n" + raws[k];
+            else if (!head && project_like(own)) name = own, raw = raws[k];
         } else if (k >= 1 && title_piece(lines[k - 1])) {
             bool two = k >= 2 && title_piece(lines[k - 2]) && !project_like(lines[k - 2]);
             if (two && project_like(lines[k - 2] + lines[k - 1])) name = lines[k - 2] + lines[k - 1], raw = raws[k - 2] + "\n" + raws[k - 1];
