@@ -1,7 +1,8 @@
 // Lines a PDF page broke at the right margin, read back as the paragraphs the writer wrote: LibreOffice
 // writes each case as .docx and PDF; in the PDF the reader marks the lines whose last glyph reaches their
-// block's right margin, and the tender's structure runs those on into the next line. Lines that end short of
-// the margin end their paragraph, however long they are and however the next one begins.
+// block's right margin, and the tender's structure runs those on into the next line whatever their length. A
+// line the reader did not see reach the margin keeps the text's rule: nearly as wide as the page's widest, it
+// reads on (a hard break in mid-phrase); well short of it, it ends its paragraph.
 #include <gtest/gtest.h>
 
 #include "store/reading/extract.hpp"
@@ -30,6 +31,7 @@ struct Case {
     FixtureCase doc;
     std::vector<std::string> whole;              // each stands in one block, as written
     std::vector<std::pair<std::string, std::string>> apart;  // the first ends a block, the second starts the next
+    bool pdf_only = false;  // a shape of the PDF's lines: in Word each line is a paragraph the writer ended
 };
 
 std::string under(int spaces) { return std::string(1, kUnderline) + std::string(static_cast<std::size_t>(spaces), ' ') + kUnderline; }
@@ -60,21 +62,29 @@ std::vector<Case> cases() {
                      p("本表未尽事宜以采购文件正文为准。")}},
                    {"供应商应在递交截止时间前通过青禾县公共资源交易平台上传加密的电子响应文件，逾期上传或未按要求加密的，平台将拒收。"},
                    {}});
-    // Long lines the writer ended short of the margin, without a closing mark, over lines that read on: each
-    // stays a paragraph of its own (the text alone would have run them together).
+    // Lines the writer ended well short of the margin, without a closing mark, over lines that read on: each
+    // stays a paragraph of its own.
     out.push_back({{"short-ends",
-                    {p("第四章 服务需求"),
-                     p("物业服务范围包括办公楼主体及附属用房的日常保洁与垃圾清运工作"),
-                     p("绿化养护范围包括院内草坪乔灌木的修剪施肥浇灌及病虫害防治"),
-                     p("服务期限为合同签订之日起十二个月，期满经考核合格可续签。")}},
+                    {p("第四章 服务需求"), p("物业服务范围包括日常保洁与垃圾清运"), p("绿化养护范围包括草坪修剪和施肥"),
+                     p("服务期限为合同签订之日起十二个月，期满经考核合格可续签，续签以一年为限。")}},
                    {},
-                   {{"物业服务范围包括办公楼主体及附属用房的日常保洁与垃圾清运工作", "绿化养护范围"},
-                    {"绿化养护范围包括院内草坪乔灌木的修剪施肥浇灌及病虫害防治", "服务期限为"}}});
+                   {{"物业服务范围包括日常保洁与垃圾清运", "绿化养护范围"}, {"绿化养护范围包括草坪修剪和施肥", "服务期限为"}}});
+    // A clause typed with hard breaks in mid-phrase (text pasted with its line breaks): each line ends a little
+    // short of the margin, yet the clause reads on, and its consequence must stay with it.
+    out.push_back({{"hard-breaks",
+                    {p("第三章 磋商须知"), p("供应商存在下列情形之一的，其响应文件按无效响应处理，但报价文件"),
+                     p("中个别非实质性的文字错漏经书面澄清后予以更正的，不因此作无效响"),
+                     p("应处理；响应文件未按磋商文件要求签署盖章的，按无效响应处理。")}},
+                   {"供应商存在下列情形之一的，其响应文件按无效响应处理，但报价文件中个别非实质性的文字错漏经书面澄清后予以更正的，"
+                    "不因此作无效响应处理；响应文件未按磋商文件要求签署盖章的，按无效响应处理。"},
+                   {}});
+    out.back().pdf_only = true;
     return out;
 }
 
 void check(const Case& c, const std::string& kind, const extract::ExtractedDoc& doc) {
     const std::string where = c.doc.name + " (" + kind + ")";
+    if (c.pdf_only && kind != "pdf") return;
     auto lines = clauses::tender_lines_of(doc);
     for (const auto& from : {st::read_structure(doc), st::read_structure(lines)}) {
         std::vector<std::string> blocks;

@@ -106,7 +106,7 @@ struct Source {
 struct Built {
     std::vector<Line> lines;
     std::vector<bool> full;        // a PDF line that reaches the right margin
-    std::vector<bool> measured;    // ... as the reader measured it from its glyphs' positions
+    std::vector<bool> reached;     // ... as the reader saw from its glyphs' positions
     bool paged = false;
 };
 
@@ -150,16 +150,19 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
             }
             out.lines.push_back(std::move(l));
             out.full.push_back(p[i].wrap == 1);
-            out.measured.push_back(p[i].wrap >= 0);
+            out.reached.push_back(p[i].wrap == 1);
         }
-        // Without the reader's mark, a line within a tenth of the page's widest (and of 20 wide characters at
-        // least) was broken by the layout, not by the writer.
+        // A line the reader did not see reach the margin, but within a tenth of the page's widest (and of 20 wide
+        // characters at least), was broken by the layout or by a hard break in mid-phrase, not by the writer: text
+        // pasted with its line breaks ends each line a little short of the margin, and ending the paragraph there
+        // cut veto clauses from their consequence ("…不因此作无" / "效响应处理。"). A wrong join keeps every word of
+        // both lines; a wrong cut loses the clause, so the mark only adds joins.
         if (paged)
             for (std::size_t k = page_start; k < out.lines.size(); ++k) {
                 const Line& l = out.lines[k];
                 std::size_t w = display_width(l.text);
                 if (l.table_row || l.furniture) out.full[k] = false;
-                else if (!out.measured[k]) out.full[k] = w >= 40 && w * 10 >= widest * 9;
+                else if (!out.reached[k]) out.full[k] = w >= 40 && w * 10 >= widest * 9;
             }
     }
     return out;
@@ -188,7 +191,7 @@ bool starts_label(std::string_view t) {
 std::vector<Block> build_blocks(const Built& b) {
     std::vector<Block> out;
     bool open = false;          // the last block's last line reaches the margin and wraps on
-    bool measured = false;      // ... as the reader measured it
+    bool reached = false;       // ... as the reader saw it
     bool bare_heading = false;  // the last block is a numbered line without a sentence in it: a heading, not wrapped
     for (std::size_t i = 0; i < b.lines.size(); ++i) {
         const Line& l = b.lines[i];
@@ -219,7 +222,7 @@ std::vector<Block> build_blocks(const Built& b) {
             // A line the reader saw reach the margin goes on whatever its length or numbering, unless the next
             // one opens a field's label; the text alone needs a long line that is no bare heading.
             bool fits = prev.cells <= 1 && !terminated(prev.text) &&
-                        (measured ? longer_than(prev.text, 4) && !(ends_with_any(prev.text, {"_", "＿"}) && starts_label(text))
+                        (reached ? longer_than(prev.text, 4) && !(ends_with_any(prev.text, {"_", "＿"}) && starts_label(text))
                                   : longer_than(prev.text, 14) && !bare_heading) &&
                         (l.page == prev.page || l.page == prev.page + 1);
             bool prev_row = prev.end > 0 && b.lines[prev.end - 1].table_row;
@@ -238,7 +241,7 @@ std::vector<Block> build_blocks(const Built& b) {
             prev.text += text;
             prev.end = i + 1;
             open = !l.table_row && b.full[i];
-            measured = b.measured[i];
+            reached = b.reached[i];
             continue;
         }
         Block blk;
@@ -255,7 +258,7 @@ std::vector<Block> build_blocks(const Built& b) {
         bare_heading = blk.num.scheme != Scheme::None && !util::contains_any(t, {"，", "。", "；", ",", ";"});
         out.push_back(std::move(blk));
         open = !l.table_row && b.full[i];
-        measured = b.measured[i];
+        reached = b.reached[i];
     }
     return out;
 }
