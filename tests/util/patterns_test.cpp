@@ -17,9 +17,9 @@ std::vector<std::string> groups(const util::Regex& re, std::string_view s) {
 }
 }  // namespace
 
-TEST(Patterns, AllFiftyEightCompileWithTheirExactTexts) {
+TEST(Patterns, AllFiftyNineCompileWithTheirExactTexts) {
     const auto& rows = pt::catalogue();
-    ASSERT_EQ(rows.size(), 58u);
+    ASSERT_EQ(rows.size(), 59u);
     size_t cells = 0;
     for (const auto& r : rows) {
         EXPECT_EQ(r.text.size(), r.bytes) << r.module << "::" << r.name;
@@ -29,7 +29,7 @@ TEST(Patterns, AllFiftyEightCompileWithTheirExactTexts) {
         // Every pattern runs on text without failing.
         (void)re.find_all("第一章 总则\n1. 项目名称：某某工程有限公司 2024年3月5日 10:30 1,234元\t12");
     }
-    EXPECT_EQ(cells, 52u);
+    EXPECT_EQ(cells, 53u);
 }
 
 TEST(Patterns, UnicodeDigitsAndAsciiOnlyClasses) {
