@@ -293,15 +293,11 @@ TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
     fs::path dir = vorla_test::make_temp_dir("vorla-fact-shapes");
     auto all = fact_shapes_test::cases();
-    std::vector<fs::path> sources;
+    std::vector<std::string> documents;
+    for (const auto& c : all) documents.push_back(std::string(fact_shapes_test::kShapeHead) + c.body + "</office:text></office:body></office:document>\n");
+    auto made = vorla_test::soffice_convert_documents(dir, documents, {"pdf", "docx:MS Word 2007 XML"});
     for (std::size_t i = 0; i < all.size(); ++i) {
-        sources.push_back(dir / ("case" + std::to_string(i) + ".fodt"));
-        std::ofstream(sources.back(), std::ios::binary) << fact_shapes_test::kShapeHead << all[i].body << "</office:text></office:body></office:document>\n";
-    }
-    auto pdfs = vorla_test::soffice_convert_all(sources, "pdf", dir / "pdf");
-    auto docxs = vorla_test::soffice_convert_all(sources, "docx:MS Word 2007 XML", dir / "docx");
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        for (const auto& file : {pdfs[i], docxs[i]}) {
+        for (const auto& file : made[i]) {
             ASSERT_FALSE(file.empty()) << all[i].name;
             auto doc = extract::extract_document(file);
             ASSERT_TRUE(doc.ok()) << all[i].name << ": " << doc.error();

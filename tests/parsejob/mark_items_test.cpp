@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "store/reading/pdfium.hpp"
-#include "store/records/tender.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/mark_fixture.hpp"
@@ -72,19 +71,10 @@ TEST(MarkItems, ModelItemsPassTheRuleLayersFilters) {
     srv.set_default("chat/completions",
                     [](const test_support::Request&) { return Reply::json(200, test_support::openai_chat_body(model_reply())); });
     auto file_id = env.add_tender_file(files[0].docx);
-    auto r = env.call("tender_parse_file", json{{"fileId", file_id}, {"confirmScanned", true}, {"confirmCost", true},
-                                                 {"onProgress", "__CHANNEL__:7"}},
-                      CommandEnv::progress());
+    auto r = env.parse_tender_file(file_id);
     ASSERT_TRUE(r.ok) << r.body;
     ASSERT_GT(srv.count("chat/completions"), 0u);
-    std::int64_t project = 0;
-    {
-        auto g = env.db().conn();
-        ASSERT_TRUE(g.ok());
-        auto f = store::tender::get_file(g->get(), file_id);
-        ASSERT_TRUE(f.ok());
-        project = f->project_id;
-    }
+    std::int64_t project = env.project_of_file(file_id);
     auto listed = env.call("tender_list_parse_results", json{{"projectId", project}});
     ASSERT_TRUE(listed.ok) << listed.body;
     struct Stored {

@@ -9,7 +9,6 @@
 
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
-#include "store/records/tender.hpp"
 #include "store/rules/rules.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
@@ -64,18 +63,9 @@ TEST(SharedTenderParse, StoredItemsAndDeviationRowsHoldNoMarkAndNoJunk) {
     });
     for (const char* name : {"t01.pdf", "t04.docx", "t05.doc", "t06.doc", "t07.doc"}) {
         auto file_id = env.add_tender_file(dir / name);
-        auto r = env.call("tender_parse_file", json{{"fileId", file_id}, {"confirmScanned", true}, {"confirmCost", true},
-                                                     {"onProgress", "__CHANNEL__:7"}},
-                          CommandEnv::progress());
+        auto r = env.parse_tender_file(file_id);
         ASSERT_TRUE(r.ok) << name << ": " << r.body;
-        std::int64_t project = 0;
-        {
-            auto g = env.db().conn();
-            ASSERT_TRUE(g.ok());
-            auto f = store::tender::get_file(g->get(), file_id);
-            ASSERT_TRUE(f.ok());
-            project = f->project_id;
-        }
+        std::int64_t project = env.project_of_file(file_id);
         auto items = env.call("tender_list_parse_results", json{{"projectId", project}});
         ASSERT_TRUE(items.ok) << items.body;
         auto doc = store::extract::extract_document(dir / name);

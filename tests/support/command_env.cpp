@@ -129,6 +129,20 @@ int64_t CommandEnv::add_tender_file(const fs::path& src) {
     return f->file.id;
 }
 
+int64_t CommandEnv::project_of_file(int64_t file_id) {
+    auto g = db().conn();
+    if (!g.ok()) throw std::runtime_error(g.error());
+    auto f = tdl::store::tender::get_file(g->get(), file_id);
+    if (!f.ok()) throw std::runtime_error(f.error());
+    return f->project_id;
+}
+
+tdl::ipc::Outcome CommandEnv::parse_tender_file(int64_t file_id) {
+    return call("tender_parse_file",
+                nlohmann::json{{"fileId", file_id}, {"confirmScanned", true}, {"confirmCost", true}, {"onProgress", "__CHANNEL__:7"}},
+                progress());
+}
+
 RunResult CommandEnv::run_cli(const std::string& program, const std::string& command, const std::string& args_json,
                               const std::vector<std::string>& extra_env) const {
     auto env = home_env(home_);

@@ -101,6 +101,10 @@ public:
     // Saves a copy of `src` as the tender file of a new project; answers the
     // file's id (throws when the store refuses it).
     int64_t add_tender_file(const fs::path& src);
+    // The project a saved tender file belongs to (throws when there is no such file).
+    int64_t project_of_file(int64_t file_id);
+    // tender_parse_file on the file, the scan and cost questions answered yes, progress to a fresh page.
+    telka_desktop_lib::ipc::Outcome parse_tender_file(int64_t file_id);
 
     // Waits until the process-wide call-log sink wrote what it was handed.
     static void flush_call_log();

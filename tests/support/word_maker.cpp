@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/temp_home.hpp"
@@ -93,6 +94,21 @@ std::vector<fs::path> soffice_convert_all(const std::vector<fs::path>& srcs, con
 
 fs::path soffice_convert(const fs::path& src, const std::string& filter, const fs::path& out_dir) {
     return soffice_convert_all({src}, filter, out_dir).front();
+}
+
+std::vector<std::vector<fs::path>> soffice_convert_documents(const fs::path& dir, const std::vector<std::string>& documents,
+                                                             const std::vector<std::string>& filters) {
+    std::vector<fs::path> sources;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        sources.push_back(dir / ("case" + std::to_string(i) + ".fodt"));
+        std::ofstream(sources.back(), std::ios::binary) << documents[i];
+    }
+    std::vector<std::vector<fs::path>> made(documents.size());
+    for (const auto& filter : filters) {
+        auto files = soffice_convert_all(sources, filter, dir / filter.substr(0, filter.find(':')));
+        for (std::size_t i = 0; i < files.size(); ++i) made[i].push_back(files[i]);
+    }
+    return made;
 }
 
 bool pandoc_convert(const fs::path& src, const fs::path& out) {

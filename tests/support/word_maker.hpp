@@ -31,6 +31,12 @@ fs::path soffice_convert(const fs::path& src, const std::string& filter, const f
 std::vector<fs::path> soffice_convert_all(const std::vector<fs::path>& srcs, const std::string& filter,
                                           const fs::path& out_dir);
 
+// Writes each flat OpenDocument text of `documents` into `dir` and converts them all with one soffice
+// run per filter ("pdf", "docx:MS Word 2007 XML" …); answers, per document, the file each filter made,
+// in the order of `filters` (an empty path where that conversion failed).
+std::vector<std::vector<fs::path>> soffice_convert_documents(const fs::path& dir, const std::vector<std::string>& documents,
+                                                             const std::vector<std::string>& filters);
+
 // pandoc `src` -o `out`; false when pandoc is missing or failed.
 bool pandoc_convert(const fs::path& src, const fs::path& out);
 

@@ -79,12 +79,6 @@ const util::Regex& cap_as_budget() {
     return re;
 }
 
-bool has_any(std::string_view s, std::initializer_list<std::string_view> words) {
-    for (auto w : words)
-        if (ts::contains(s, w)) return true;
-    return false;
-}
-
 // What a project is called ends like one: its works, goods, services or lease.
 bool project_like(std::string_view s) {
     std::string t(s);
@@ -96,9 +90,9 @@ bool project_like(std::string_view s) {
     }
     std::size_t n = ts::chars(t);
     if (n < 4 || n > 60) return false;
-    if (has_any(t, {"：", ":", "，", ",", "。", "；", ";", "|", "_", "＿"})) return false;
+    if (util::contains_any(t, {"：", ":", "，", ",", "。", "；", ";", "|", "_", "＿"})) return false;
     // The tender's own papers, its steps and its parties are no project.
-    if (has_any(t, {"投标文件", "响应文件", "申请文件", "招标文件", "采购文件", "评审", "评标", "资格", "报价", "投标人", "供应商",
+    if (util::contains_any(t, {"投标文件", "响应文件", "申请文件", "招标文件", "采购文件", "评审", "评标", "资格", "报价", "投标人", "供应商",
                     "招标人", "采购人", "本项目", "该项目", "上述", "下列", "以下", "如下"}))
         return false;
     for (std::string_view tail : {"项目", "工程", "服务", "采购", "设备", "系统", "改造", "建设", "工作", "耗材", "物资", "试剂",
@@ -110,7 +104,7 @@ bool project_like(std::string_view s) {
 
 // An agency's name: a firm whose trade is tendering or consulting.
 bool agency_like(std::string_view s) {
-    return has_any(s, {"代理", "招标", "招投标", "咨询", "项目管理", "造价", "工程管理", "采购服务"});
+    return util::contains_any(s, {"代理", "招标", "招投标", "咨询", "项目管理", "造价", "工程管理", "采购服务"});
 }
 
 // The page text without Word heading marks, its lines joined; `breaks` holds the
@@ -183,7 +177,7 @@ std::string_view lead_in(const Flat& f, std::size_t sentence_start, std::size_t 
 
 // One organisation's name: never two run together or a piece of a sentence.
 bool sound_org(std::string_view s) {
-    if (!fs::names_organisation(s) || has_any(s, {"委托", "就", "对", "，", ",", "、", " ", "　"})) return false;
+    if (!fs::names_organisation(s) || util::contains_any(s, {"委托", "就", "对", "，", ",", "、", " ", "　"})) return false;
     // "…财政局某某招标咨询有限公司": a name ends at its first organisation word
     // unless that word starts a longer one ("集团有限公司", "分公司").
     // "某某财政局某某招标咨询有限公司": a buyer and its agency run together.
@@ -240,12 +234,12 @@ void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::u
 // Words that make a due time another step's: questions, clarifications, the
 // deposit, registration, the site visit, the file's purchase.
 bool other_step(std::string_view s) {
-    return has_any(s, {"澄清", "质疑", "疑问", "异议", "询问", "答疑", "保证金", "报名", "获取", "下载", "购买", "踏勘", "样品",
+    return util::contains_any(s, {"澄清", "质疑", "疑问", "异议", "询问", "答疑", "保证金", "报名", "获取", "下载", "购买", "踏勘", "样品",
                        "登记", "原定", "修改"});
 }
 
 bool names_bid_papers(std::string_view s) {
-    return has_any(s, {"投标文件", "响应文件", "申请文件", "报价文件", "竞价文件", "比选文件", "遴选文件", "投标书", "报价单", "竞租文件"});
+    return util::contains_any(s, {"投标文件", "响应文件", "申请文件", "报价文件", "竞价文件", "比选文件", "遴选文件", "投标书", "报价单", "竞租文件"});
 }
 
 std::optional<std::string> full_time(std::string_view candidate) {
@@ -258,10 +252,10 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
                     std::optional<Fact>& open_quote) {
     if (other_step(s)) return;
     if (missing(facts, "bidDeadline") && names_bid_papers(s) &&
-        has_any(s, {"递交", "提交", "上传", "送达", "送至", "递送", "寄达", "提供"}))
+        util::contains_any(s, {"递交", "提交", "上传", "送达", "送至", "递送", "寄达", "提供"}))
         if (auto m = due_before().find(s))
             if (auto v = full_time(m->str(s, 1))) add(facts, "bidDeadline", *v, s, page);
-    bool opens = has_any(s, {"开标", "开启"});
+    bool opens = util::contains_any(s, {"开标", "开启"});
     if (!opens || !missing(facts, "openTime")) return;
     if (auto m = open_at().find(s)) {
         std::string_view head = s.substr(0, m->start());
@@ -273,7 +267,7 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
     }
     // "同日同一时间在…开标", "届时将在…公开开标": the opening is the deadline.
     // The deadline's own sentence may go on: "…前递交…，并于同一时间开标".
-    bool same = has_any(s, {"同一时间", "同日同时", "同时间", "届时"});
+    bool same = util::contains_any(s, {"同一时间", "同日同时", "同时间", "届时"});
     if (!open_same && same && (!ts::contains(s, "年") || (names_bid_papers(s) && due_before().test(s)))) {
         open_same = true;
         open_quote = fs::make_fact(*basic_field("openTime"), "", s, page);
@@ -305,10 +299,10 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, std::vec
 bool title_piece(std::string_view line) {
     std::size_t n = ts::chars(line);
     if (n < 2 || n > 40) return false;
-    if (has_any(line, {"：", ":", "|", "_"})) return false;
-    if (has_any(line, {"编号", "正本", "副本", "月"})) return false;
+    if (util::contains_any(line, {"：", ":", "|", "_"})) return false;
+    if (util::contains_any(line, {"编号", "正本", "副本", "月"})) return false;
     // A chapter's or volume's heading is no title: "第一章", "第二卷".
-    if (line.starts_with("第") && has_any(line, {"章", "部分", "卷", "册", "篇"})) return false;
+    if (line.starts_with("第") && util::contains_any(line, {"章", "部分", "卷", "册", "篇"})) return false;
     return true;
 }
 
@@ -383,7 +377,7 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
         // Under the word: the parties' names on lines of their own (or apart on one line).
         std::vector<std::pair<std::string, std::string>> buyers, agents;  // value, quote
         for (std::size_t j = k + 1; j < lines.size(); ++j) {
-            if (has_any(raws[j], {"：", ":", "|"})) continue;
+            if (util::contains_any(raws[j], {"：", ":", "|"})) continue;
             for (const auto& piece : party_pieces(raws[j])) {
                 std::string org = clean_org(piece);
                 if (!sound_org(org) || ts::contains(org, "交易")) continue;

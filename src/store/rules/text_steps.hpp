@@ -26,7 +26,8 @@ inline std::string from_u32(std::u32string_view s) {
 
 inline std::size_t chars(std::string_view s) { return util::utf8_length(s); }
 
-inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+// The rule modules say ts::contains; the one home of the helper is util.
+using util::contains;
 
 // The last n code points (the whole text when it is not longer).
 inline std::string last_chars(std::string_view s, std::size_t n) {

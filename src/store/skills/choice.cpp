@@ -15,12 +15,6 @@ namespace telka_desktop_lib::store::skills {
 
 namespace {
 
-bool has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
-
-bool has_any(std::string_view text, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return has(text, w); });
-}
-
 // The last n code points before byte offset `at`.
 std::string_view chars_before(std::string_view text, size_t at, size_t n) {
     size_t b = at;
@@ -45,15 +39,15 @@ std::string skill_choice(Conn& c, std::int64_t project_id) {
 std::optional<std::string> nature_of_text(std::string_view text) {
     constexpr std::string_view kGc = "施工总承包";
     for (size_t at = text.find(kGc); at != std::string_view::npos; at = text.find(kGc, at + kGc.size()))
-        if (has(chars_before(text, at, 12), "设计")) return "工程总承包";
-    if (has_any(text, {"EPC", "epc", "工程总承包", "设计施工总承包", "设计采购施工", "设计-施工总承包"}))
+        if (util::contains(chars_before(text, at, 12), "设计")) return "工程总承包";
+    if (util::contains_any(text, {"EPC", "epc", "工程总承包", "设计施工总承包", "设计采购施工", "设计-施工总承包"}))
         return "工程总承包";
-    if (has(text, "监理")) return "监理";
-    if (has(text, "勘察")) return "勘察设计";
-    if (has(text, "设计")) return "勘察设计";
-    if (has(text, "施工")) return "施工";
-    if (has_any(text, {"采购", "设备", "供货", "货物"})) return "货物";
-    if (has_any(text, {"服务", "咨询", "物业", "检测", "造价", "审计", "运维", "代理"})) return "服务";
+    if (util::contains(text, "监理")) return "监理";
+    if (util::contains(text, "勘察")) return "勘察设计";
+    if (util::contains(text, "设计")) return "勘察设计";
+    if (util::contains(text, "施工")) return "施工";
+    if (util::contains_any(text, {"采购", "设备", "供货", "货物"})) return "货物";
+    if (util::contains_any(text, {"服务", "咨询", "物业", "检测", "造价", "审计", "运维", "代理"})) return "服务";
     return std::nullopt;
 }
 
@@ -82,7 +76,7 @@ ProjectNature project_nature(Conn& c, std::int64_t project_id) {
         size_t e = hv.find('\n', b);
         std::string_view line = hv.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (has_any(line, {"招标公告", "招标文件", "采购公告", "资格预审公告"})) {
+        if (util::contains_any(line, {"招标公告", "招标文件", "采购公告", "资格预审公告"})) {
             if (auto n = nature_of_text(line)) {
                 p.nature = *n;
                 p.nature_reason = "招标文件标题";
@@ -118,10 +112,10 @@ std::optional<SkillRecommendation> recommend_skill(const std::vector<Skill>& cat
         if (!nature.empty() && std::find(s.natures.begin(), s.natures.end(), nature) == s.natures.end()) continue;
         Candidate c{&s, {}, false, 0};
         for (const auto& t : s.triggers)
-            if (has(tender_text, t) && std::find(c.matched.begin(), c.matched.end(), t) == c.matched.end())
+            if (util::contains(tender_text, t) && std::find(c.matched.begin(), c.matched.end(), t) == c.matched.end())
                 c.matched.push_back(t);
         c.kind_hit = !kind.empty() &&
-                     std::any_of(s.kinds.begin(), s.kinds.end(), [&](const std::string& k) { return has(kind, k); });
+                     std::any_of(s.kinds.begin(), s.kinds.end(), [&](const std::string& k) { return util::contains(kind, k); });
         c.score = static_cast<int>(c.matched.size()) + (s.by_nature && !nature.empty() ? 3 : 0) + (c.kind_hit ? 5 : 0);
         if (c.score >= 3) cands.push_back(std::move(c));
     }
@@ -176,7 +170,7 @@ std::pair<std::vector<size_t>, std::vector<size_t>> relevant_items(const Skill& 
     std::sort(pool.begin(), pool.end());
     pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
     auto in_texts = [&](std::string_view key) {
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return has(t, key); });
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return util::contains(t, key); });
     };
     std::vector<size_t> must, guide;
     std::vector<std::string> keys;
@@ -189,7 +183,7 @@ std::pair<std::vector<size_t>, std::vector<size_t>> relevant_items(const Skill& 
     }
     for (size_t i = 0; i < s.guide.size(); ++i) {
         const auto& line = s.guide[i];
-        if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return has(line, k); }) ||
+        if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return util::contains(line, k); }) ||
             shares_two_bigrams(pool, line))
             guide.push_back(i);
     }
@@ -258,7 +252,7 @@ std::string guidance_block_for(const Skill& s, std::string_view doc_type, const 
                    std::any_of(f.keys.begin(), f.keys.end(),
                                [&](const std::string& k) {
                                    return std::any_of(texts.begin(), texts.end(),
-                                                      [&](const std::string& t) { return has(t, k); });
+                                                      [&](const std::string& t) { return util::contains(t, k); });
                                }) ||
                    shares_two_bigrams(pool, f.name);
         if (hit) figures.push_back(f.name);
@@ -287,7 +281,7 @@ std::string section_guidance_block(Conn& c, std::int64_t project_id, std::string
 std::vector<std::string> missing_must_items(const std::vector<SkillItem>& must, std::string_view plain_text) {
     std::vector<std::string> out;
     for (const auto& m : must)
-        if (std::none_of(m.keys.begin(), m.keys.end(), [&](const std::string& k) { return has(plain_text, k); }))
+        if (std::none_of(m.keys.begin(), m.keys.end(), [&](const std::string& k) { return util::contains(plain_text, k); }))
             out.push_back(m.name);
     return out;
 }
