@@ -34,7 +34,15 @@
 // a scan's text layer, a city's tender in two lots, a PPP consultancy with its facts in prose, a shop
 // lease, a supervision tender). Those who mend the rules neither read nor run it, so it goes on saying
 // how tenders nobody has tuned for fare.
-// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2 or --benchmark_filter=OutsideTenders.
+//
+// BM_HeldOut3Tenders takes a fourth set (tests/support/outside_tenders_heldout3.py: a survey-and-design
+// tender after prequalification, a court's property services from an electronic platform, a highway
+// tender in two envelopes, an international tender in Chinese and English, a group company's selection
+// of a cost consultant priced as a discount rate, a software consultation for small firms, a hospital's
+// DSA tender with its marks in a column of their own, a canteen food supply in three lots, a village
+// water works tender whose notice is one table, a purchase of social-work services). It too stays
+// unread by those who mend the rules.
+// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -96,6 +104,9 @@ BENCHMARK(BM_HeldOutTenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut2Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout2.py"); }
 BENCHMARK(BM_HeldOut2Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut3Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout3.py"); }
+BENCHMARK(BM_HeldOut3Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
