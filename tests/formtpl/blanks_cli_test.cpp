@@ -412,6 +412,78 @@ TEST_F(FormBlanksCli, NoBlankWhereTheValueStandsOrOtherPartiesAreAsked) {
         EXPECT_NE(w.html[2].find(row), std::string::npos) << row << "\n" << w.html[2];
 }
 
+// A lease by public listing drawn another way: a registration table of label
+// and empty cells under the lessee's role words, hints naming the company and
+// its address in square brackets, a delegation whose principal is a 委托单位
+// and whose legal representative is named right after his title, a
+// certificate whose head blank is the legal representative. The lessor's
+// details are the buyer side's: never the bidder's values.
+const std::vector<std::string> kLeaseShapes = {
+    "第一章 挂牌公告",
+    "项目名称：临江路门面房三年期租赁权挂牌项目",
+    "项目编号：LJ-GP-2026-15",
+    "出租方：临江文旅资产管理有限公司",
+    "第五章 竞买文件格式",
+    "一、竞买报名登记表",
+    "|竞买人名称（盖章）||",
+    "|挂牌编号||",
+    "|住所||",
+    "|联系电话||",
+    "|出租方||",
+    "|出租方地址||",
+    "二、竞买承诺函",
+    "我单位 [公司名称] 位于 [注册地址]，已详细阅读挂牌公告，现郑重承诺：",
+    "1.所提交的全部资料真实有效。",
+    "竞买人（盖章）：      ",
+    "三、授权委托书",
+    "委托单位：\t\t\t",
+    "本公司法定代表人          ，现委托本公司          （姓名）为代理人，代表本公司办理竞买事宜。",
+    "受委托人：            职务：            ",
+    "委托单位（盖章）：",
+    "四、法定代表人身份证明",
+    "______先生，系我公司法定代表人。",
+    "通讯地址：__________　　邮编：__________",
+    "第六章 租赁合同",
+    "一、合同条款",
+};
+
+const std::vector<std::string> kLeaseChapters = {"第一章 竞买报名登记表", "第二章 竞买承诺函", "第三章 授权委托书",
+                                                 "第四章 法定代表人身份证明"};
+
+std::vector<Expect> lease_expectations(bool agent) {
+    return {
+        {{"测试科技有限公司", "LJ-GP-2026-15", "杭州市西湖区文三路100号"},
+         {"<td>张三</td>", "<td>出租方地址</td><td>杭州", "<td>联系电话</td><td>杭州"},
+         {"留空待填：联系电话"}},
+        {{"我单位测试科技有限公司位于杭州市西湖区文三路100号，已详细阅读挂牌公告", "竞买人（盖章）：测试科技有限公司"}, {}, {}},
+        {{"委托单位：测试科技有限公司",
+          "本公司法定代表人张三，现委托本公司" + std::string(agent ? "李四" : "______（姓名）") + "为代理人",
+          agent ? "受委托人：李四" : "受委托人：__________", agent ? "职务：销售经理" : "职务：__________",
+          "委托单位（盖章）：测试科技有限公司"},
+         {"受委托人：张三", "委托本公司张三"},
+         {agent ? "已填入" : "授权代表没有填"}},
+        {{"张三先生，系我公司法定代表人。", "通讯地址：杭州市西湖区文三路100号"}, {"______先生"}, {"邮编"}},
+    };
+}
+
+TEST_F(FormBlanksCli, LeaseShapesAsLibreOfficeWritesThem) {
+    const fs::path doc = office_tender(env_.root() / "lease", kLeaseShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = write(doc, kLeaseChapters, Agent::Team, true);
+    check(w, lease_expectations(true));
+    // The registration table's rows as written (the PDF reads a table column by column).
+    for (const char* row : {"<tr><td>竞买人名称（盖章）</td><td>测试科技有限公司</td></tr>", "<tr><td>挂牌编号</td><td>LJ-GP-2026-15</td></tr>",
+                            "<tr><td>住所</td><td>杭州市西湖区文三路100号</td></tr>", "<tr><td>联系电话</td><td></td></tr>",
+                            "<tr><td>出租方地址</td><td></td></tr>"})
+        EXPECT_NE(w.html[0].find(row), std::string::npos) << row << "\n" << w.html[0];
+}
+
+TEST_F(FormBlanksCli, LeaseShapesWithoutAnAgent) {
+    const fs::path docx = office_tender(env_.root() / "lease", kLeaseShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(docx, kLeaseChapters, Agent::None, false), lease_expectations(false));
+}
+
 // A form's paragraph that a PDF page wraps over lines reaches the form as one
 // paragraph, its blanks filled across the wrap.
 TEST_F(FormBlanksCli, AParagraphThePdfPageWrapsIsOneParagraphOfTheForm) {

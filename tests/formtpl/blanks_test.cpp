@@ -501,6 +501,112 @@ TEST(FormBlanks, TableCellsDrawnAsBlanks) {
               "<tr><td>甲科技有限公司</td><td>______</td><td>______</td></tr>");
 }
 
+// Hints that name the company's address or the company, in every bracket and
+// spacing shape, after the blank or before it; another party's or a country's
+// place is none of ours.
+TEST(FormBlanks, HintsNamingTheCompanyOrItsAddress) {
+    const Case cases[] = {
+        {"本授权书声明：注册于______（地址）的______（单位名称）的法定代表人______（姓名）",
+         "本授权书声明：注册于杭州市西湖区文三路100号的甲科技有限公司的法定代表人张三"},
+        {"我单位 [公司名称] 位于 [注册地址]，现郑重承诺：", "我单位甲科技有限公司位于杭州市西湖区文三路100号，现郑重承诺："},
+        {"【企业名称】______，住所地：______。", "甲科技有限公司，住所地：杭州市西湖区文三路100号。"},
+        {"____(企业名称)，住所____(住 所)，特此声明。", "甲科技有限公司，住所杭州市西湖区文三路100号，特此声明。"},
+        {"本公司（注册地址：__________）承诺", "本公司（注册地址：杭州市西湖区文三路100号）承诺"},
+        {"____（通信地址）", "杭州市西湖区文三路100号"},
+        {"____（供应商住所）", "杭州市西湖区文三路100号"},
+        // A country or a region, the buyer's or the premises' place: not the company's address.
+        {"注册于______（国家或地区）的______（公司名称）", "注册于" + kSix + "（国家或地区）的甲科技有限公司"},
+        {"出租方地址：______", "出租方地址：" + kTen},
+        {"采购人住所：______", "采购人住所：" + kTen},
+        {"租赁房屋地址：______", "租赁房屋地址：" + kTen},
+        {"法定代表人住址：______", "法定代表人住址：" + kTen},
+        {"被授权人联系电话：______", "被授权人联系电话：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+}
+
+// The bidder as each way of buying names it (竞租人, 竞买人, 承租人, 竞价人,
+// 遴选申请人 …), with 名称, 全称 or its seal; the legal representative's blank
+// right after his title in the sentence, or before the words that give it him;
+// the agent never the legal representative. The lessor (出租方) is the buyer side.
+TEST(FormBlanks, TheBidderByItsRoleWordAndItsLegalRepresentative) {
+    const Case cases[] = {
+        {"兹有______（比选申请人名称）法定代表人______，委托______（受托人）代表本单位办理",
+         "兹有甲科技有限公司法定代表人张三，委托李四代表本单位办理"},
+        {"______（遴选申请人全称）的法定代表人______，特授权______为我方代理人",
+         "甲科技有限公司的法定代表人张三，特授权李四为我方代理人"},
+        {"本公司法定代表人          ，现委托本公司          （姓名）为代理人", "本公司法定代表人张三，现委托本公司李四为代理人"},
+        {"______同志，现任我单位______职务，为法定代表人，特此证明。", "张三同志，现任我单位" + kSix + "职务，为法定代表人，特此证明。"},
+        {"______先生，系我公司法定代表人。", "张三先生，系我公司法定代表人。"},
+        {"竞价人：______（盖章）", "竞价人：甲科技有限公司（盖章）"},
+        {"竞买人名称：", "竞买人名称：甲科技有限公司"},
+        {"承租人（盖章）：", "承租人（盖章）：甲科技有限公司"},
+        {"竞租人（全称）：______", "竞租人（全称）：甲科技有限公司"},
+        {"磋商供应商（公章）：", "磋商供应商（公章）：甲科技有限公司"},
+        {"谈判供应商名称：", "谈判供应商名称：甲科技有限公司"},
+        {"______（竞租申请人名称）自愿参加", "甲科技有限公司自愿参加"},
+        {"出租方：", "出租方：乙医院"},
+        // Not the bidder's legal representative, or not his typed name.
+        {"法定代表人______（签字）", "法定代表人" + kSix + "（签字）"},
+        {"采购人法定代表人______，联系电话______。", "采购人法定代表人" + kSix + "，联系电话" + kSix + "。"},
+        {"出租方法定代表人：______", "出租方法定代表人：" + kTen},
+        {"分包人法定代表人______，", "分包人法定代表人" + kSix + "，"},
+        {"______同志系我单位法定代表人授权的代理人。", kSix + "同志系我单位法定代表人授权的代理人。"},
+        {"______同志，现任我单位项目经理。", kSix + "同志，现任我单位项目经理。"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // The legal representative named as the agent: his own blank fills, the agent's stays.
+    auto same = full();
+    same.agent = formtpl::FormPerson{"张三", "总经理"};
+    EXPECT_EQ(formtpl::FormFiller(same, "授权委托书").line("兹有______（比选申请人名称）法定代表人______，委托______（受托人）代表本单位"),
+              "兹有甲科技有限公司法定代表人张三，委托" + kSix + "（受托人）代表本单位");
+}
+
+// Application and registration forms filled by label rows: each way's number,
+// the bidder by its role label and seal, the address labels, the principal of
+// a delegation; contact details no record holds stay, and the note says so.
+TEST(FormBlanks, ApplicationFormsByLabelRows) {
+    struct FormCase {
+        std::string title;
+        std::vector<std::string> lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"竞租申请书",
+         {"招租编号：______", "竞租人名称（盖章）：______", "住所：______", "联系人：______　　联系电话：______"},
+         {"招租编号：ZJ-2026-07", "竞租人名称（盖章）：甲科技有限公司", "住所：杭州市西湖区文三路100号",
+          "联系人：" + kTen + kWide + "联系电话：" + kTen}},
+        {"报名登记表",
+         {"挂牌编号：", "（竞租编号：______）", "申请人（盖章）：", "通讯地址：______　　邮编：______"},
+         {"挂牌编号：ZJ-2026-07", "（竞租编号：ZJ-2026-07）", "申请人（盖章）：甲科技有限公司",
+          "通讯地址：杭州市西湖区文三路100号" + kWide + "邮编：" + kTen}},
+        {"授权委托书",
+         {"委托单位：", "法定代表人：", "受委托人：______  职务：______", "委托单位（盖章）："},
+         {"委托单位：甲科技有限公司", "法定代表人：张三", "受委托人：李四" + kWide + "职务：销售经理", "委托单位（盖章）：甲科技有限公司"}},
+        // Outside a delegation form the 委托单位 may be the buyer: left.
+        {"项目基本情况表", {"委托单位：______"}, {"委托单位：" + kTen}},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) {
+        formtpl::FormFiller f(ctx, c.title);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(f.line(c.lines[i]), c.want[i]) << c.lines[i];
+        if (c.title == "竞租申请书") {
+            const std::string note = formtpl::chapter_note(c.title, f.blanks(), ctx);
+            EXPECT_NE(note.find("留空待填：联系人、联系电话"), std::string::npos) << note;
+        }
+    }
+    // A label cell and an empty cell.
+    formtpl::FormFiller t(ctx, "竞买报名表");
+    EXPECT_EQ(t.table_rows({{"竞买人名称（盖章）", "", "挂牌编号", ""}, {"住所", "", "联系电话", ""}, {"出租方", "", "出租方地址", ""}}),
+              "<tr><td>竞买人名称（盖章）</td><td>甲科技有限公司</td><td>挂牌编号</td><td>ZJ-2026-07</td></tr>"
+              "<tr><td>住所</td><td>杭州市西湖区文三路100号</td><td>联系电话</td><td></td></tr>"
+              "<tr><td>出租方</td><td>乙医院</td><td>出租方地址</td><td></td></tr>");
+    formtpl::FormFiller d(ctx, "授权委托书");
+    EXPECT_EQ(d.table_rows({{"委托单位", "", "受委托人", ""}}),
+              "<tr><td>委托单位</td><td>甲科技有限公司</td><td>受委托人</td><td>李四</td></tr>");
+}
+
 TEST(FormBlanks, HintWords) {
     struct HintCase {
         std::string hint;

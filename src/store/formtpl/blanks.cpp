@@ -93,13 +93,16 @@ std::string without_notes(std::string_view s) {
 // kind may stand before it ("比选申请人", "磋商供应商", "投标申请人").
 const std::initializer_list<std::string_view> kBidderWords = {
     "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
-    "投标方", "应答人", "参选人", "参选单位", "报价单位"};
+    "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方"};
 const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
-                                                                       "询价", "投标", "响应", "遴选", "参选"};
+                                                                       "询价", "投标", "响应", "遴选", "参选",
+                                                                       "竞价", "竞租", "竞买", "承租"};
 // The buyer as each kind of procurement calls it (比选人 runs a selection, its
-// bidder is the 比选申请人; 询价人 runs an inquiry).
+// bidder is the 比选申请人; 询价人 runs an inquiry; a lease's 出租方 lets the
+// premises its 竞租人 / 承租人 bids for).
 const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
-                                                                     "业主",   "比选人",   "询价人", "询价单位"};
+                                                                     "业主",   "比选人",   "询价人", "询价单位",
+                                                                     "出租方", "出租人",   "招租方", "招租人", "出租单位"};
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
                                                                  "授权代理人", "委托代理人", "授权委托人",
                                                                  "被委托人", "受委托人", "受托人", "代理人"};
@@ -108,7 +111,8 @@ const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", 
 // a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
 const std::initializer_list<std::string_view> kProjectNumbers = {
     "采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号", "询比价编号", "征集编号", "遴选编号",
-    "竞价编号", "招标文件编号", "采购文件编号", "磋商文件编号", "谈判文件编号"};
+    "竞价编号", "招标文件编号", "采购文件编号", "磋商文件编号", "谈判文件编号", "招租编号", "竞租编号", "挂牌编号",
+    "出租编号", "招募编号", "比价编号", "询比编号"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
                                                                    "制造厂"};
@@ -121,10 +125,13 @@ const std::initializer_list<std::string_view> kRelatedParties = {
     "其他投标人", "不同投标人"};
 bool asks_for_others(std::string_view words) { return util::contains_any(words, kRelatedParties); }
 
-// An address that is not the bidder's: where the goods go or the work is done, or the buyer's.
+// An address that is not the bidder's: where the goods go or the work is done,
+// the premises let or sold, or the buyer's (a lessor's included).
 bool names_other_place(std::string_view key) {
-    return !util::contains_any(key, kBidderWords) && util::contains_any(key, {"交货", "收货", "送货", "供货", "项目", "服务", "施工", "安装", "实施", "工程", "邮寄",
-                                    "采购人", "招标人", "采购单位", "招标单位", "代理"});
+    return !util::contains_any(key, kBidderWords) &&
+           (util::contains_any(key, {"交货", "收货", "送货", "供货", "项目", "服务", "施工", "安装", "实施", "工程", "邮寄", "代理",
+                                     "标的", "租赁", "房屋", "商铺", "场地", "出让", "转让"}) ||
+            util::contains_any(key, kPurchaserWords));
 }
 
 bool names_purchaser(std::string_view key) {
@@ -234,14 +241,18 @@ HintPart hint_word(std::string_view w) {
              {"名称", "全称"}))
         return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
-              "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件"},
+              "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件", "招租", "竞租",
+              "挂牌", "出租", "招募", "比价", "询比"},
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
     if (s == "统一社会信用代码" || s == "社会信用代码") return {M::CreditCode};
-    if (stem({"", "单位", "公司", "注册", "通讯", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册"},
-             {"地址"}))
+    if (stem({"", "单位", "公司", "注册", "通讯", "通信", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册",
+              "企业", "企业注册"},
+             {"地址"}) ||
+        stem({"", "单位", "公司", "企业", "注册"}, {"住所", "住所地"}) ||
+        stem_of(without_kind(s), kBidderWords, {"地址", "住所", "注册地址", "通讯地址", "联系地址"}))
         return {M::Address};
     if (stem_of(without_kind(s), kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
         return {M::CompanyName};
@@ -432,9 +443,40 @@ bool grants_authority(std::string_view clause) {
     return util::contains_any(c, {"授权", "委托"}) || ends_with_any(c, {"职工", "员工"});
 }
 
-// "____ 系 … 的法定代表人": the name before 系 is the legal representative's.
+// "____ 系 … 的法定代表人", "____同志，现任我单位____职务，为法定代表人": the name
+// before is the legal representative's, when the sentence gives him that title
+// (not one he grants: "…为法定代表人授权的代理人").
 bool names_legal_after(std::string_view after) {
-    return starts_with_any(after, {"系", "同志系", "先生系", "女士系", "是"}) && util::contains_any(after, kLegalWords);
+    std::string_view a = after;
+    for (std::string_view honour : {"同志", "先生", "女士"})
+        if (a.starts_with(honour)) {
+            a.remove_prefix(honour.size());
+            break;
+        }
+    for (std::string_view mark : {"，", ","})
+        if (a.starts_with(mark)) {
+            a.remove_prefix(mark.size());
+            break;
+        }
+    if (!starts_with_any(a, {"系", "是", "为", "现任"})) return false;
+    a = a.substr(0, std::min({a.find("。"), a.find("；"), a.find(";")}));
+    std::size_t at = std::string_view::npos, len = 0;
+    for (auto w : kLegalWords)
+        if (const std::size_t k = a.find(w); k < at) at = k, len = w.size();
+    if (at == std::string_view::npos) return false;
+    if (util::contains_any(a.substr(0, at), {"授权", "委托", "代理"})) return false;
+    return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理"});
+}
+
+// "兹有____（比选申请人名称）法定代表人____，委托…", "…的法定代表人____，授权…":
+// the bidder's legal representative named right after his title, his sentence
+// going on; a signature line ("法定代表人____（签字）"), the buyer's or another
+// party's representative is not.
+bool legal_named_after_title(std::string_view clause, std::string_view after) {
+    if (!ends_with_any(clause, kLegalWords) || util::contains_any(clause, kOtherParties) || asks_for_others(clause)) return false;
+    if (util::contains_any(clause, kPurchaserWords) && !util::contains_any(clause, kBidderWords)) return false;
+    return starts_with_any(after, {"，", ",", "；", "委托", "授权", "特此", "特授权", "特委托", "现委托", "现授权", "兹委托",
+                                   "代表", "同志", "先生", "女士"});
 }
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
@@ -504,7 +546,7 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
-    if (names_legal_after(after)) return M::LegalRep;
+    if (names_legal_after(after) || legal_named_after_title(clause, after)) return M::LegalRep;
     // "本公司参加____的____采购活动": the buyer, then its project.
     if (clause.ends_with("参加") && after.starts_with("的采购活动")) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
@@ -558,13 +600,29 @@ M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
 
 // The person a label names, for the posts written under or after it.
 M person_of_label(std::string_view key, bool legal_certificate) {
-    if (util::contains_any(key, {"被授权人", "授权代表", "全权代表", "委托代理人", "代理人", "被委托人", "受托人"})) return M::Agent;
+    if (util::contains_any(key, kAgentWords)) return M::Agent;
     if (util::contains_any(key, kLegalWords)) return M::LegalRep;
     if (key == "姓名" && legal_certificate) return M::LegalRep;
     return M::Other;
 }
 
 bool is_post_key(std::string_view key) { return key == "职务" || key == "职位"; }
+
+// A label asking how to reach the bidder: no record of ours holds these.
+bool asks_contact(std::string_view label) {
+    const std::string key = without_notes(util::remove_white_space(label));
+    return util::utf8_length(key) <= 8 && ends_with_any(key, {"联系人", "电话", "手机", "传真", "邮编", "邮政编码", "邮箱", "电子邮件"});
+}
+
+// The principal of a delegation named as a unit ("委托单位：", "授权方（盖章）："): the
+// bidder, in the bidder's own delegation form; elsewhere (an agency's record)
+// the 委托单位 may be the buyer, so the form decides.
+M principal_of(std::string_view key, M m, bool delegation_form) {
+    if (m != M::Other || !delegation_form) return m;
+    for (std::string_view w : {"委托单位", "委托方", "委托公司", "授权方", "授权公司"})
+        if (key == w) return M::CompanyName;
+    return m;
+}
 
 // One segment of a line: the text between two wide blanks.
 struct Seg {
@@ -712,9 +770,18 @@ BlankMeaning label_meaning(std::string_view label) {
     if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
     if (util::contains_any(bare, kProjectNumbers)) return M::ProjectCode;
+    // The buyer side's own details ("出租方地址", "采购人法定代表人", "招标人联系电话") are not the bidder's.
+    if ((names_purchaser(key) || names_agency(key)) && !util::contains_any(key, kBidderWords) &&
+        util::contains_any(key, {"法定代表人", "法人代表", "负责人", "地址", "住所", "信用代码", "电话", "联系人", "传真", "邮编",
+                                 "账号", "开户", "邮箱"}))
+        return M::Other;
     if (util::contains(bare, "社会信用代码")) return M::CreditCode;
     if (util::contains_any(key, {"身份证", "证件号"}))
         return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
+    // A person's own address or telephone ("法定代表人住址", "被授权人联系电话"): no record of ours.
+    if ((util::contains_any(key, kLegalWords) || util::contains_any(key, kAgentWords)) &&
+        util::contains_any(key, {"地址", "住所", "住址", "电话", "手机", "邮箱", "传真"}))
+        return M::PersonDetail;
     if (util::contains_any(bare, kLegalWords)) {
         if (util::contains(bare, "授权")) return util::contains(bare, "授权代表") ? M::Agent : M::Other;
         if (util::contains_any(key, {"职务", "职位"})) return M::LegalPost;
@@ -722,7 +789,8 @@ BlankMeaning label_meaning(std::string_view label) {
     }
     if (util::contains_any(key, kAgentWords))
         return util::contains_any(key, {"职务", "职位"}) ? M::AgentPost : M::Agent;
-    if (util::contains(bare, "地址")) return names_other_place(key) ? M::Other : M::Address;
+    // The company's domicile as its licence names it ("住所", "住所地"); a person's 住址 is his own.
+    if (util::contains_any(bare, {"地址", "住所"})) return names_other_place(key) ? M::Other : M::Address;
     if (names_agency(key)) return M::Agency;
     if (names_purchaser(key)) return util::contains(key, "名称") || util::utf8_length(key) <= 5 ? M::Purchaser : M::Other;
     if (names_company(key)) return M::CompanyName;
@@ -747,6 +815,7 @@ FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ct
     other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !util::contains_any(t, kBidderWords);
     legal_certificate_ = util::contains_any(t, kLegalWords) && util::contains_any(t, {"证明", "身份"}) &&
                          !util::contains_any(t, {"授权", "委托"});
+    delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
 }
 
 FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
@@ -928,9 +997,10 @@ struct LineFill {
                 v.out = (gap ? std::string(kSixBlanks) : std::string()) + p.text;
             }
             out.push_back(std::move(v));
-            // Blank space drawn after the hint, before the sentence goes on, is the same blank.
+            // Blank space drawn after the hint, before the sentence goes on, is the same blank
+            // ("【企业名称】______，住所地：…": the clause closes after it).
             if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
-                !ends_with_colon(ps[i + 2].text))
+                (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)))
                 ++i;
         }
         ps = std::move(out);
@@ -965,10 +1035,13 @@ struct LineFill {
                 return;
             }
         }
-        // A blank at the line's head stands in a sentence only when the line above goes on into it.
-        for (std::size_t i = carried.empty() || ends_with_colon(carried) ? 1 : 0; i + 1 < ps.size(); ++i) {
+        // A blank at the line's head stands in a sentence only when the line above goes on into it,
+        // or when the words after it name its person ("______同志，现任我单位…，为法定代表人").
+        const bool head_open = !carried.empty() && !ends_with_colon(carried);
+        for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
             if (g.kind != Kind::Gap) continue;
+            if (i == 0 && !head_open && !names_legal_after(after_of(g.at))) continue;
             const Piece& next = ps[i + 1];
             if (i > 0 && ps[i - 1].kind == Kind::Text && ends_with_colon(ps[i - 1].text)) continue;  // a label's blank
             if (next.kind != Kind::Text) continue;
@@ -1053,6 +1126,7 @@ struct LineFill {
             if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
         }
         if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
+        m = principal_of(key, m, f.delegation_form_);
         if (m == M::Other && key == "编号" && numbers_the_project(seg.tail, seg.has_value ? seg.value_meaning : before))
             m = M::ProjectCode;
         if (m == M::Other && is_post_key(key)) {
@@ -1157,7 +1231,8 @@ struct LineFill {
                     // A numbered sentence that ends in a colon leads into the lines below it.
                     if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
                     // An organisation's name over the letter ("某某招标有限公司：") is its salutation.
-                    if (m == M::Other && i == 0 && written_before(name, M::Purchaser, "")) introduces = true;
+                    if (m == M::Other && i == 0 && written_before(name, M::Purchaser, "") && !ends_with_any(name, {"住所", "场所"}))
+                        introduces = true;
                     if (!introduces) {
                         out += kTenBlanks;
                         f.record(before_of(seg.end_at), "", name, r);
@@ -1264,6 +1339,7 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             const std::string label(drop_colons(util::trim_ws(cells[i])));
             M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
             if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
+            m = principal_of(without_notes(util::remove_white_space(label)), m, delegation_form_ && !other_party_table_);
             before = m;
             auto r = resolve(m);
             if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
@@ -1272,6 +1348,8 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
                 i += 2;
                 continue;
             }
+            // A contact detail no record holds ("联系电话 | "): the cell stays and the note names it.
+            if (m == M::Other && asks_contact(label)) record(label, "", util::remove_white_space(without_notes(label)), r);
         }
         // "项目名称：" beside a cell holding its hint ("（项目名称）"): the hint's cell takes the value.
         if (i + 1 < cells.size() && ends_with_colon(util::trim_ws(cells[i])) && hint_cell(cells[i + 1])) {

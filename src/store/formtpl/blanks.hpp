@@ -107,6 +107,7 @@ private:
     const FormContext& ctx_;
     bool legal_certificate_ = false;  // the form certifies the legal representative
     bool other_party_form_ = false;   // the form is another party's (拟分包项目情况表, 制造商授权书)
+    bool delegation_form_ = false;    // the form delegates (授权委托书): its 委托单位 is the bidder
     bool other_party_table_ = false;  // the table being filled names another party
     std::vector<BlankMeaning> persons_above_, persons_here_;
     std::string carry_;  // the end of the line before when the page wrapped it in mid-sentence
