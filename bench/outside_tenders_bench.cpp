@@ -42,7 +42,13 @@
 // DSA tender with its marks in a column of their own, a canteen food supply in three lots, a village
 // water works tender whose notice is one table, a purchase of social-work services). It too stays
 // unread by those who mend the rules.
-// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3 or --benchmark_filter=OutsideTenders.
+//
+// BM_HeldOut4Tenders takes a fifth set (tests/support/outside_tenders_heldout4.py: an insurer selection
+// for policy crop insurance, a bank's cash-escort negotiation, a waste-collection concession, a
+// single-source notice with its document, a hospital's maintenance tender with a correction notice, a
+// scrap auction, a power company's request for quotations, a car lease, a park works tender published
+// again, a bond underwriter selection). It is kept from those who mend the rules as well.
+// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -107,6 +113,9 @@ BENCHMARK(BM_HeldOut2Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut3Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout3.py"); }
 BENCHMARK(BM_HeldOut3Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut4Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout4.py"); }
+BENCHMARK(BM_HeldOut4Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
