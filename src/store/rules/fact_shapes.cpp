@@ -175,9 +175,14 @@ std::string cut_at_field_label(std::string_view s) {
                 --at;
                 if (!util::is_white_space(u[at])) --left;
             }
+            // A label that opens a clause of the value's sentence takes its whole head ("…医院，采购代理机构："
+            // ends the name at its comma, not inside the label as "…医院，采购").
+            bool clause = back > 0 && (u[back - 1] == U'，' || u[back - 1] == U',' || u[back - 1] == U'；' || u[back - 1] == U'、');
+            if (clause && at - back <= 4) at = back;
             if (at == 0) return {};
             std::u32string kept = u.substr(0, at);
-            while (!kept.empty() && (util::is_white_space(kept.back()) || kept.back() == U'（' || kept.back() == U'('))
+            while (!kept.empty() && (util::is_white_space(kept.back()) || kept.back() == U'（' || kept.back() == U'(' ||
+                                     kept.back() == U'，' || kept.back() == U',' || kept.back() == U'；' || kept.back() == U'、'))
                 kept.pop_back();
             return ts::from_u32(kept);
         }
@@ -478,6 +483,27 @@ std::string drop_breakdown_notes(std::string_view c) {
 }
 
 // ---- page shapes --------------------------------------------------------------------
+
+std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStructure& st) {
+    std::map<std::uint32_t, std::string> pages;
+    std::map<std::uint32_t, bool> ran_on;
+    for (const auto& b : st.blocks) {
+        const structure::Line* prev = nullptr;
+        for (std::size_t k = b.first; k < b.end && k < st.lines.size(); ++k) {
+            const structure::Line& l = st.lines[k];
+            if (l.furniture) continue;
+            std::string& text = pages[l.page];
+            // The structure joins a table's wrapped cells too: a row stays a line of its own here.
+            bool runs_on = prev && !b.table_row && !l.table_row && prev->page == l.page && !structure::starts_label(l.text);
+            if (runs_on) ran_on[l.page] = true;
+            else if (!text.empty()) text += '\n';
+            text += l.text;
+            prev = &l;
+        }
+    }
+    for (auto it = pages.begin(); it != pages.end();) it = ran_on.count(it->first) ? std::next(it) : pages.erase(it);
+    return pages;
+}
 
 const char* timetable_key(std::string_view label) {
     std::string c = util::remove_white_space(label);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,12 @@ std::optional<std::string> currency_amount(std::string_view c);
 std::string drop_breakdown_notes(std::string_view c);
 
 // ---- page shapes ----
+
+// The text of each laid-out page whose lines run on into the paragraphs they make (a line broken by
+// the layout, or by a hard break in mid-phrase, joined to the next: "…预算金额：人民" / "币 86.4 万元"),
+// by page; only pages where a line ran on. A table's rows, a list's items, a line that opens a field's
+// label, and a paragraph's lines on another page stay lines of their own.
+std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStructure& st);
 
 // Which deadline a timetable label names: "bidDeadline", "openTime" or nullptr
 // (another one's: the deposit's, the download's, the questions').

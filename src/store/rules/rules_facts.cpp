@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -343,6 +344,65 @@ std::string own_field(std::string_view candidate) {
     return cut_at_next_field(t);
 }
 
+// The line after a value that runs to its line's end, when it goes on with the value's sentence: a hard
+// break of the text layer cut the value there ("…采购预算：人民" / "币86.4万元…"). Never a table row, a
+// numbered item, a marked line or one that opens a label of its own; empty otherwise. The value's own
+// line must be no table row either.
+std::string_view continuation_after(std::string_view text, std::size_t line_start, std::size_t g_end) {
+    bool at_line_end = g_end >= text.size() || text[g_end] == '\n' || text[g_end] == '\r';
+    if (!at_line_end || ts::contains(text.substr(line_start, g_end - line_start), "|")) return {};
+    std::string_view next = next_line_after(text, g_end);
+    if (next.empty() || next.starts_with("|") || structure::starts_label(next)) return {};
+    for (std::string_view mark : {"★", "▲", "●", "◆", "■", "□", "※", "注："})
+        if (next.starts_with(mark)) return {};
+    if (structure::read_numbering(next).scheme != structure::Scheme::None) return {};
+    std::size_t stop = std::min({next.find("。"), next.find("；"), next.find(';'), next.size()});
+    return next.substr(0, stop);
+}
+
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number or an amount's unit the line's end cut: the value's last character and the next line's first
+// belong to one number ("…人民币8" / "6.4万元", "2.5" / "万元", "2027年4月1" / "6日").
+bool number_cut(std::string_view value, std::string_view next, std::initializer_list<std::string_view> units) {
+    std::string_view v = util::trim_ws(value);
+    if (v.empty() || next.empty()) return false;
+    bool ends_number = ascii_digit(v.back()) || v.back() == '.';
+    if (ends_number && (ascii_digit(next.front()) || next.front() == '.')) return true;
+    if (!ends_number) return false;
+    for (std::string_view u : units)
+        if (next.starts_with(u)) return true;
+    return false;
+}
+
+// Whether a money field's candidate is only the head of an amount the line's end cut ("人民", "为人民币",
+// "¥", "人民币（大写）贰拾"): currency words, figures and numerals, never other words ("另行公布").
+bool amount_head(std::string_view candidate) {
+    static const std::u32string allowed = U"人民币为是约共计大写小写整零〇一二两三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬¥￥：:（）()，,.";
+    std::u32string u = ts::to_u32(util::remove_white_space(candidate));
+    if (u.empty()) return false;
+    for (char32_t c : u)
+        if (!(c < 0x80 ? (c >= U'0' && c <= U'9') || std::u32string_view(U"RMB.,:").find(c) != std::u32string_view::npos
+                       : allowed.find(c) != std::u32string::npos))
+            return false;
+    return true;
+}
+
+// The amount of a money field's candidate. A breakdown in brackets is never the amount, nor are its words
+// the label's ("4386.27万元（其中设计费148.50万元）" names no fee rule); an amount a currency mark leads is
+// the one it leads ("¥5,000", "人民币 5,000.00"); a bare number takes the label's unit ("（万元）").
+std::optional<std::string> money_value(std::string_view candidate, std::string_view unit) {
+    std::string amount_text = fs::drop_breakdown_notes(candidate);
+    if (!amount_belongs_to_label(amount_text)) return std::nullopt;
+    if (auto v = fs::currency_amount(amount_text)) return v;
+    auto value = normalize_fact_value(ValueKind::Money, amount_text);
+    if (!value) {
+        std::string number = leading_number(candidate);
+        if (!unit.empty() && !number.empty()) value = normalize_fact_value(ValueKind::Money, number + std::string(unit));
+    }
+    return value;
+}
+
 // The value of one match, or nothing when the match holds none. `label` is the
 // text from the match's start to its value; `label_out` takes the fact's label
 // when the value needs a word more ("预算金额（每年）").
@@ -362,11 +422,33 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         note_open_as_deadline(doc, own_field(candidate), page);
         return std::nullopt;
     }
+    const std::size_t line_start = g_start - line_before(text, g_start, kLineReach).size();
     if (field->kind == ValueKind::Text) {
+        std::string whole = candidate;
         candidate = is_name_key(key) ? clean_name(key, candidate) : cut_at_next_field(candidate);
         if (candidate.empty()) return std::nullopt;
+        // A party's name the line's end cut inside its words ("采购人：某某第二中心医" / "院，…") is read
+        // on into the next line when only that makes it an organisation's name.
+        if ((key == "purchaser" || key == "agency") && !fs::names_organisation(candidate))
+            if (std::string_view next = continuation_after(text, line_start, g_end); !next.empty()) {
+                auto joined = normalize_fact_value(ValueKind::Text, clean_name(key, whole + std::string(next)));
+                if (joined && joined->size() > candidate.size() && joined->starts_with(candidate) && fs::names_organisation(*joined))
+                    candidate = std::move(*joined);
+            }
     }
-    if (key == "projectCode") candidate = fs::code_within_brackets(candidate);
+    if (key == "projectCode") {
+        candidate = fs::code_within_brackets(candidate);
+        // A code the line's end cut: after a separator ("BLZC-2027-" / "GK-045，…"), or before a piece of
+        // code that ends at the next line's punctuation ("…-0" / "45，…").
+        if (std::string_view next = continuation_after(text, line_start, g_end); !next.empty() && !candidate.empty()) {
+            std::size_t n = 0;
+            while (n < next.size() && (std::isalnum(static_cast<unsigned char>(next[n])) || next[n] == '-' || next[n] == '_' || next[n] == '/'))
+                ++n;
+            bool separator = candidate.back() == '-' || candidate.back() == '_' || candidate.back() == '/';
+            bool piece = n > 0 && (n == next.size() || util::contains_any(next.substr(n, 3), {"，", "、", "）", ",", ")"}));
+            if (n > 0 && (separator || piece)) candidate += std::string(next.substr(0, n));
+        }
+    }
     // A code has letters or digits; a bracketed blank ("（采购编号）") is none.
     if (key == "projectCode" && candidate.find_first_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
                                     std::string::npos)
@@ -404,22 +486,39 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
             return fs::money_total(lots->total);
         }
-        // A breakdown in brackets is never the amount, nor are its words the label's
-        // ("4386.27万元（其中设计费148.50万元）" names no fee rule); an amount a currency mark
-        // leads is the one it leads ("¥5,000", "人民币 5,000.00").
-        std::string amount_text = fs::drop_breakdown_notes(candidate);
-        if (!amount_belongs_to_label(amount_text)) return std::nullopt;
-        if ((value = fs::currency_amount(amount_text))) return value;
-        value = normalize_fact_value(field->kind, amount_text);
-        if (!value) {
-            std::string number = leading_number(candidate);
-            if (!unit.empty() && !number.empty()) value = normalize_fact_value(field->kind, number + std::string(unit));
+        value = money_value(candidate, unit);
+        // An amount the line's end cut ("…预算：人民" / "币86.4万元", "人民币8" / "6.4万元") is read
+        // with the next line; a number cut that does not read whole so is no amount.
+        std::string_view next = continuation_after(text, line_start, g_end);
+        bool cut = number_cut(candidate, next, {"万", "千", "仟", "亿", "百", "佰", "元", "圆"}) ||
+                   (!next.empty() && (candidate.ends_with("万") || candidate.ends_with("千")) && next.starts_with("元"));
+        if ((cut || (!value && amount_head(candidate))) && !next.empty()) {
+            std::string joined = candidate + std::string(next);
+            auto again = fs::amount_split_by_layout(joined) ? std::nullopt : money_value(joined, unit);
+            if (again) {
+                value = std::move(again);
+                candidate = std::move(joined);
+            } else if (cut) {
+                value.reset();
+            }
         }
         if (value && fs::yearly_amount(candidate)) label_out = std::string(field->label) + "（每年）";
         return value;
     }
     if (field->kind == ValueKind::DateTime) candidate = fs::join_date_digits(candidate);
     value = normalize_fact_value(field->kind, candidate);
+    // A date or time the line's end cut inside a number ("…2027年4月1" / "6日…", "9时3" / "0分") reads
+    // only with the next line; cut so and not read whole, it is no date.
+    if (field->kind == ValueKind::DateTime)
+        if (std::string_view next = continuation_after(text, line_start, g_end);
+            number_cut(candidate, next, {"日", "时", "点", "分", ":", "："})) {
+            std::string joined = fs::join_date_digits(candidate + std::string(next));
+            if (auto again = normalize_fact_value(field->kind, joined)) {
+                candidate = std::move(joined);
+                return again;
+            }
+            return std::nullopt;
+        }
     // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
     bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
     if (field->kind == ValueKind::DateTime && (!value || date_only)) {
@@ -587,6 +686,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         if (!normal || !basic_value_plausible(d.key, *normal)) continue;
         details[d.page].push_back(make_fact(*basic_field(d.key), std::move(*normal), d.raw, d.page));
     }
+    const auto paragraphs = fs::paragraph_pages(st);
     const std::size_t all = basic_fields().size();
     bool complete = false;
     for (const auto& p : doc.pages) {
@@ -598,16 +698,24 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
             continue;
         }
         std::vector<Fact> page_list;
-        scan_notice_sections(p.text, p.page, page_list, scan);
-        scan_field_patterns(p.text, p.page, page_list, scan);
-        fs::scan_name_and_code(p.text, p.page, page_list);
-        if (auto d = details.find(p.page); d != details.end())
-            for (auto& f : d->second)
-                if (!has_key(page_list, f.key)) page_list.push_back(std::move(f));
-        fs::scan_column_timetable(p.text, p.page, page_list);
-        fs::scan_table_amounts(p.text, p.page, page_list);
-        fs::scan_role_brackets(p.text, p.page, page_list);
-        fs::scan_role_sentences(p.text, p.page, page_list);
+        auto scan_text = [&](std::string_view text, bool with_details) {
+            scan_notice_sections(text, p.page, page_list, scan);
+            scan_field_patterns(text, p.page, page_list, scan);
+            fs::scan_name_and_code(text, p.page, page_list);
+            if (auto d = details.find(p.page); with_details && d != details.end())
+                for (auto& f : d->second)
+                    if (!has_key(page_list, f.key)) page_list.push_back(std::move(f));
+            fs::scan_column_timetable(text, p.page, page_list);
+            fs::scan_table_amounts(text, p.page, page_list);
+            fs::scan_role_brackets(text, p.page, page_list);
+            fs::scan_role_sentences(text, p.page, page_list);
+        };
+        // A page whose lines run on into paragraphs is read as those paragraphs first: a line
+        // the layout or a hard break cut ("…采购人：某某第二中心医" / "院，…") reads a piece of its
+        // value, and a date cut inside its day ("…2027年4月1" / "6日…") another day. The page's
+        // own lines then give what only they hold.
+        if (auto j = paragraphs.find(p.page); j != paragraphs.end()) scan_text(j->second, false);
+        scan_text(p.text, true);
         for (auto& f : page_list)
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
         complete = out.facts.size() >= all;

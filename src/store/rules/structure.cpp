@@ -170,23 +170,23 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
 
 // ---- blocks ---------------------------------------------------------------------
 
-// A line that opens with a field's label ("项目编号：", "地址:"): a label of a few characters without a
-// blank or a mark in it, then its colon. After a line whose blank runs to the margin it is the next field, not
-// the rest of the line.
+}  // namespace
+
+// After a line whose blank runs to the margin a line that opens a label is the next field.
 bool starts_label(std::string_view t) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < t.size() && count <= 8;) {
-        std::size_t at = i;
         char32_t c = util::utf8_next(t, i);
         if (c == U'：' || c == U':') return count >= 2;
         if (util::is_white_space(c) || c == U'，' || c == U'。' || c == U'、' || c == U'；' || c == U'（' || c == U'(' ||
             c == U'_' || c == U'＿')
             return false;
-        (void)at;
         ++count;
     }
     return false;
 }
+
+namespace {
 
 std::vector<Block> build_blocks(const Built& b) {
     std::vector<Block> out;

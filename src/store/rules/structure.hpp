@@ -166,6 +166,9 @@ std::vector<std::string> row_cells(std::string_view line);
 // The reader's margin mark of line k of a page that splits into n lines (1 reaches the right margin, 0 ends
 // short, -1 not measured or marks that do not match the page's lines).
 std::int8_t wrap_mark(const extract::ExtractedPage& page, std::size_t n, std::size_t k);
+// Whether a line opens with a field's label ("项目编号：", "地址:"): a few characters without a blank or a
+// mark in them, then a colon. Such a line is the next field, not the rest of the line before it.
+bool starts_label(std::string_view line);
 // A text with the Word heading marks at the start of its lines removed.
 std::string strip_heading_marks(std::string_view text);
 // Whether a title names the bid's format part ("投标文件格式", "响应文件格式",
