@@ -74,17 +74,6 @@ const char* outcome_name(formtpl::BlankOutcome o) {
     return "";
 }
 
-// The plain text of the rendered form: tags dropped, cells and paragraphs apart.
-std::string plain(const std::string& html) {
-    std::string out;
-    bool tag = false;
-    for (char c : html) {
-        if (c == '<') tag = true, out += ' ';
-        else if (c == '>') tag = false;
-        else if (!tag) out += c;
-    }
-    return out;
-}
 
 Row measure(const vorla_test::KeyFormBlanks& key, const store::extract::ExtractedDoc& doc,
             const store::rules::KeyFacts& facts) {
@@ -117,7 +106,7 @@ Row measure(const vorla_test::KeyFormBlanks& key, const store::extract::Extracte
     }
     std::vector<formtpl::FormBlank> blanks;
     const std::string html = formtpl::render_form(ctx, form->title, form->lines, {}, &blanks);
-    const std::string text = plain(html);
+    const std::string text = vorla_test::form_plain_text(html);
 
     auto want_value = [&](BlankWant w) -> std::vector<std::string> {
         switch (w) {

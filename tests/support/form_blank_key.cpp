@@ -146,4 +146,15 @@ const std::vector<KeyFormBlanks>& form_blank_key() {
     return key;
 }
 
+std::string form_plain_text(const std::string& html) {
+    std::string out;
+    bool tag = false;
+    for (char c : html) {
+        if (c == '<') tag = true, out += ' ';
+        else if (c == '>') tag = false;
+        else if (!tag) out += c;
+    }
+    return out;
+}
+
 }  // namespace vorla_test

@@ -42,4 +42,7 @@ struct KeyFormBlanks {
 
 const std::vector<KeyFormBlanks>& form_blank_key();
 
+// A rendered form's text: tags dropped, cells and paragraphs kept apart by a blank.
+std::string form_plain_text(const std::string& html);
+
 }  // namespace vorla_test

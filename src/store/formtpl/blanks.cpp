@@ -115,7 +115,7 @@ const std::initializer_list<std::string_view> kProjectNumbers = {
     "出租编号", "招募编号", "比价编号", "询比编号"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
-                                                                   "制造厂"};
+                                                                   "制造厂", "担保人", "担保机构", "担保单位", "保证人"};
 
 // Words that ask about parties related to the bidder, not the bidder itself:
 // "我方单位负责人同时为下列单位的负责人", "关联企业情况（…为同一人或者存在控股、管理关系的
@@ -264,6 +264,23 @@ bool seal_note(std::string_view note) {
     return util::contains(note, "章") && !util::contains_any(note, {"签字", "签名"});
 }
 
+// "采购人或采购代理机构名称", "招标人/招标代理机构": the letter goes to either party, the
+// purchaser when known, else the agency.
+HintPart either_party(std::string_view part) {
+    for (std::string_view sep : {"或", "/"}) {
+        const std::size_t at = part.find(sep);
+        if (at == std::string_view::npos || at == 0) continue;
+        const HintPart a = hint_word(part.substr(0, at));
+        HintPart b = hint_word(part.substr(at + sep.size()));
+        // "采购人或代理机构名称": the second names its kind only.
+        if (b.meaning == M::Other) b = hint_word(std::string("采购") + std::string(part.substr(at + sep.size())));
+        const bool pa = a.meaning == M::Purchaser || a.meaning == M::Agency;
+        const bool pb = b.meaning == M::Purchaser || b.meaning == M::Agency;
+        if (pa && pb && a.meaning != b.meaning) return {M::Addressee};
+    }
+    return {};
+}
+
 // A hint's words, split at "、" and "，" (a person and his post, a purchaser and
 // the project); alternatives written with "/" take the first known one.
 std::vector<HintPart> hint_parts(std::string_view hint) {
@@ -274,9 +291,9 @@ std::vector<HintPart> hint_parts(std::string_view hint) {
     for (;;) {
         std::size_t cut = s.find("、", at);
         std::string_view part = std::string_view(s).substr(at, cut == std::string::npos ? std::string::npos : cut - at);
-        HintPart found;
+        HintPart found = either_party(part);
         std::size_t a = 0;
-        for (;;) {
+        for (; !found.known();) {
             std::size_t slash = part.find('/', a);
             HintPart p = hint_word(part.substr(a, slash == std::string_view::npos ? std::string_view::npos : slash - a));
             if (p.known()) {
@@ -392,6 +409,11 @@ std::vector<Piece> tokenize(std::string_view s) {
         kept.push_back(std::move(p));
     }
     return kept;
+}
+
+// Text that begins with a lot's word: the blank before it takes the lot's number.
+bool opens_lot(std::string_view s) {
+    return starts_with_any(s, {"标段", "标包", "包件", "合同段", "包"}) && !starts_with_any(s, {"包括", "包含"});
 }
 
 // Text ending in a word (a Chinese character), not in a mark ("委托人", not "、").
@@ -548,7 +570,7 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         return M::ProjectName;
     if (names_legal_after(after) || legal_named_after_title(clause, after)) return M::LegalRep;
     // "本公司参加____的____采购活动": the buyer, then its project.
-    if (clause.ends_with("参加") && after.starts_with("的采购活动")) return M::Purchaser;
+    if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
     if (takes_the_tender(clause) && names_the_tender(next)) return M::ProjectName;
     if (grants_authority(clause) &&
@@ -783,7 +805,9 @@ BlankMeaning label_meaning(std::string_view label) {
         util::contains_any(key, {"地址", "住所", "住址", "电话", "手机", "邮箱", "传真"}))
         return M::PersonDetail;
     if (util::contains_any(bare, kLegalWords)) {
-        if (util::contains(bare, "授权")) return util::contains(bare, "授权代表") ? M::Agent : M::Other;
+        // "授权人（法定代表人）姓名": the one who grants the authority is the legal representative.
+        const bool grantor = bare.starts_with("授权人") && !util::contains_any(bare, {"被授权", "授权代表"});
+        if (util::contains(bare, "授权") && !grantor) return util::contains(bare, "授权代表") ? M::Agent : M::Other;
         if (util::contains_any(key, {"职务", "职位"})) return M::LegalPost;
         return M::LegalRep;
     }
@@ -891,7 +915,7 @@ struct LineFill {
     std::string line;         // the form's text of the line, blanks left out
     bool legal_line = false;  // the line speaks of "…的法定代表人"
     bool other_here = false;    // a label of this line named another party
-    bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_; }
+    bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_ || f.other_block_; }
     bool label_above = false;   // the line above ended with a label and no blank drawn, its value written there
     bool label_at_end = false;  // this line ends so
 
@@ -975,6 +999,8 @@ struct LineFill {
                     value = v;
                 } else if (r.meaning == M::ProjectName && rs[k - 1].meaning == M::Purchaser && written(r)) {
                     value = written(rs[k - 1]) && !r.value.starts_with(rs[k - 1].value) ? rs[k - 1].value + r.value : r.value;
+                } else if (r.meaning == M::ProjectCode && rs[k - 1].meaning == M::ProjectName && written(r) && written(rs[k - 1])) {
+                    value += "（" + v + "）";  // "（项目名称，项目编号）": the name, its number after it
                 } else {
                     value += "、" + v;
                 }
@@ -998,9 +1024,10 @@ struct LineFill {
             }
             out.push_back(std::move(v));
             // Blank space drawn after the hint, before the sentence goes on, is the same blank
-            // ("【企业名称】______，住所地：…": the clause closes after it).
+            // ("【企业名称】______，住所地：…": the clause closes after it); one before a lot's word is
+            // the lot's number ("____（项目名称）____标段").
             if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
-                (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)))
+                (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)) && !opens_lot(ps[i + 2].text))
                 ++i;
         }
         ps = std::move(out);
@@ -1224,6 +1251,8 @@ struct LineFill {
                     for (std::string_view w : {"如下", "以下", "承诺", "声明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
                         if (label.ends_with(w)) introduces = true;
                     if (name == "附") introduces = true;  // "附：" over the copies to attach
+                    // "为此：", "特此：": a connective leads into the lines below.
+                    if (name == "为此" || name == "特此" || name == "据此" || name == "对此") introduces = true;
                     // The head of a list ("三、不存在以下情况：", "下列单位："): its items follow, no blank.
                     if (util::contains_any(name, {"以下", "下列", "如下"}) || ends_with_any(name, {"情况", "情形", "事项"}))
                         introduces = true;
@@ -1305,6 +1334,11 @@ std::string FormFiller::line(std::string_view text) {
     if (!persons_here_.empty()) persons_above_ = std::move(persons_here_);
     persons_here_.clear();
     label_at_end_ = lf.label_at_end;
+    // A signature block another party signs ("担保人名称：____（盖单位章）" over 地址, 电话 …): its
+    // lines ask for that party's details until the bidder is named or the text goes on in sentences.
+    if (lf.other_here) other_block_ = true;
+    else if (util::contains_any(lf.line, kBidderWords) || util::contains(lf.line, "。") || util::utf8_length(lf.line) > 40)
+        other_block_ = false;
     // The end of a wrapped line, kept for the words before the next line's first blanks.
     carry_.clear();
     if (wrapped_line(lf.line)) {
@@ -1337,9 +1371,15 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
         // cell; a label that draws its own blank is filled in place.
         if (i + 1 < cells.size() && blank_cell(cells[i + 1]) && !draws_blank(cells[i])) {
             const std::string label(drop_colons(util::trim_ws(cells[i])));
-            M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_);
+            M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_ || other_block_);
             if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
             m = principal_of(without_notes(util::remove_white_space(label)), m, delegation_form_ && !other_party_table_);
+            // The legal representative's certificate asks his name in a cell as on a line ("姓名 | ").
+            const std::string key = util::remove_white_space(label);
+            if (m == M::Other && legal_certificate_ && key == "姓名") m = M::LegalRep;
+            // "受托人姓名 | " over "职务 | ": the post of the person the row above named.
+            if (m == M::Other && is_post_key(key) && is_person(table_person_)) m = post_of(table_person_);
+            if (is_person(m)) table_person_ = m;
             before = m;
             auto r = resolve(m);
             if ((r.outcome == O::Filled || r.outcome == O::Placeholder) && m != M::Other) {
@@ -1368,6 +1408,7 @@ std::string FormFiller::table_rows(const std::vector<std::vector<std::string>>& 
     if (rows.empty()) return {};
     // A table that names another party ("分包人名称", "制造商名称") asks for its details, not the bidder's.
     other_party_table_ = false;
+    table_person_ = M::Other;
     for (const auto& row : rows)
         for (const auto& c : row)
             other_party_table_ = other_party_table_ || names_other_party(without_notes(util::remove_white_space(c)));

@@ -109,6 +109,8 @@ private:
     bool other_party_form_ = false;   // the form is another party's (拟分包项目情况表, 制造商授权书)
     bool delegation_form_ = false;    // the form delegates (授权委托书): its 委托单位 is the bidder
     bool other_party_table_ = false;  // the table being filled names another party
+    bool other_block_ = false;        // the lines above began another party's signature block
+    BlankMeaning table_person_ = BlankMeaning::Other;  // the person a row of the table being filled named
     std::vector<BlankMeaning> persons_above_, persons_here_;
     std::string carry_;  // the end of the line before when the page wrapped it in mid-sentence
     bool label_at_end_ = false;  // the line before ended with a label, its blank written there
