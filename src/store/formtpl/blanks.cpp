@@ -93,7 +93,8 @@ std::string without_notes(std::string_view s) {
 // kind may stand before it ("比选申请人", "磋商供应商", "投标申请人").
 const std::initializer_list<std::string_view> kBidderWords = {
     "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
-    "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方"};
+    "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方", "申请单位",
+    "报名单位"};
 const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
                                                                        "询价", "投标", "响应", "遴选", "参选",
                                                                        "竞价", "竞租", "竞买", "承租"};
@@ -486,7 +487,10 @@ bool names_legal_after(std::string_view after) {
     for (auto w : kLegalWords)
         if (const std::size_t k = a.find(w); k < at) at = k, len = w.size();
     if (at == std::string_view::npos) return false;
-    if (util::contains_any(a.substr(0, at), {"授权", "委托", "代理"})) return false;
+    const std::string_view head = a.substr(0, at);
+    if (util::contains_any(head, {"授权", "委托", "代理", "贵"}) || util::contains_any(head, kOtherParties) ||
+        (util::contains_any(head, kPurchaserWords) && !util::contains_any(head, kBidderWords)))
+        return false;
     return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理"});
 }
 
@@ -495,10 +499,31 @@ bool names_legal_after(std::string_view after) {
 // going on; a signature line ("法定代表人____（签字）"), the buyer's or another
 // party's representative is not.
 bool legal_named_after_title(std::string_view clause, std::string_view after) {
-    if (!ends_with_any(clause, kLegalWords) || util::contains_any(clause, kOtherParties) || asks_for_others(clause)) return false;
-    if (util::contains_any(clause, kPurchaserWords) && !util::contains_any(clause, kBidderWords)) return false;
-    return starts_with_any(after, {"，", ",", "；", "委托", "授权", "特此", "特授权", "特委托", "现委托", "现授权", "兹委托",
-                                   "代表", "同志", "先生", "女士"});
+    if (!starts_with_any(after, {"，", ",", "；", "委托", "授权", "特此", "特授权", "特委托", "现委托", "现授权", "兹委托",
+                                 "代表", "同志", "先生", "女士"}))
+        return false;
+    std::string_view rest = clause;
+    bool titled = false;
+    for (auto w : kLegalWords)
+        if (rest.ends_with(w)) {
+            rest.remove_suffix(w.size());
+            titled = true;
+            break;
+        }
+    if (!titled || util::contains_any(clause, kOtherParties) || asks_for_others(clause)) return false;
+    if (rest.ends_with("的")) rest.remove_suffix(std::string_view("的").size());
+    rest = util::trim_ws(rest);
+    // Whose title: the bidder's own words, or its name's hint ("兹有（比选申请人名称）"); never
+    // the buyer's (贵单位, 采购人, 甲方) nor another's.
+    if (rest.empty() || ends_with_any(rest, {"我", "我方", "我单位", "我公司", "本公司", "本单位", "本企业", "我企业", "兹有", "现有"}))
+        return true;
+    if (ends_with_any(rest, kBidderWords) && !util::contains_any(rest, kPurchaserWords)) return true;
+    for (std::string_view open : {"（", "(", "【", "[", "〔"})
+        if (const std::size_t at = rest.rfind(open); at != std::string_view::npos) {
+            const auto ms = hint_meanings(rest.substr(at));
+            return ms.size() == 1 && ms[0] == M::CompanyName;
+        }
+    return false;
 }
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
@@ -973,8 +998,11 @@ struct LineFill {
                 out.push_back(p);
                 continue;
             }
-            // "委托人（投标人名称）：____": the hint names the label's blank, after its colon.
-            if (!gap && !out.empty() && out.back().kind == Kind::Text && ends_with_word(out.back().text) && i + 1 < ps.size() &&
+            // "委托人（投标人名称）：____", "（单位名称）：____": the hint names the label's blank, after its colon.
+            // (A buyer's hint there heads the letter: "（采购人名称）：" is its salutation.)
+            const bool heads = out.empty() && rs.front().meaning != M::Purchaser && rs.front().meaning != M::Agency &&
+                               rs.front().meaning != M::Addressee;
+            if (!gap && (heads || (!out.empty() && out.back().kind == Kind::Text && ends_with_word(out.back().text))) && i + 1 < ps.size() &&
                 ps[i + 1].kind == Kind::Text && (ps[i + 1].text.starts_with("：") || ps[i + 1].text.starts_with(":"))) {
                 out.push_back(p);
                 continue;
