@@ -73,6 +73,12 @@ void dump_structure(const fs::path& file, std::ostream& out) {
     if (tree.format) {
         out << "\n== format chapter: " << tree.nodes[static_cast<std::size_t>(tree.format->node)].title << "\n";
         for (const auto& f : tree.format->forms) out << "  [" << f.group << "] " << f.title << "\n";
+        out << "\n== format chapter's paragraphs\n";
+        for (std::size_t b = tree.format->first; b < tree.format->end && b < tree.blocks.size(); ++b) {
+            const auto& blk = tree.blocks[b];
+            out << "  " << b << (blk.table_row ? " |" : " .") << static_cast<int>(blk.mark_level) << " p" << blk.page << " "
+                << blk.text.substr(0, 80) << "\n";
+        }
     }
     for (const auto& p : telka_desktop_lib::store::formtpl::response_parts(lines))
         out << "-- part [" << p.section << "] " << p.title << " (" << static_cast<int>(p.kind) << ", " << p.lines.size() << " lines)\n";

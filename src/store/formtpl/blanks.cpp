@@ -146,7 +146,9 @@ std::string_view without_kind(std::string_view s) {
         if (s.starts_with(k) && starts_with_any(s.substr(k.size()), kBidderWords)) return s.substr(k.size());
     return s;
 }
-bool names_agency(std::string_view key) { return util::contains(key, "代理机构") || key.ends_with("代理"); }
+bool names_agency(std::string_view key) {
+    return util::contains_any(key, {"代理机构", "招标机构", "集中采购机构"}) || key.ends_with("代理");
+}
 
 // The bidder company's name asked for by a label's words (notes removed).
 bool names_company(std::string_view key) {
@@ -236,7 +238,9 @@ HintPart hint_word(std::string_view w) {
     auto stem = [&](std::initializer_list<std::string_view> heads, std::initializer_list<std::string_view> tails) {
         return stem_of(s, heads, tails);
     };
-    if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理"}, {"", "名称", "全称"})) return {M::Agency};
+    // The international tenders' 招标机构 and a 集中采购机构 run the procurement as an agency does.
+    if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理", "招标机构", "集中采购机构"}, {"", "名称", "全称"}))
+        return {M::Agency};
     if (stem(kPurchaserWords, {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "工程", "招标", "采购"},
              {"名称", "全称"}))

@@ -509,7 +509,7 @@ namespace {
 // "响应文件格式（三）": the form's name is what follows its colon.
 bool numbering_label(std::string_view compacted) {
     std::string h(compacted);
-    if (h.empty() || h == "附件" || h == "附表") return true;
+    if (h.empty() || h == "附件" || h == "附表" || h == "附" || h == "附录") return true;
     structure::Numbering n = structure::read_numbering(h);
     if (n.scheme == structure::Scheme::Attachment && n.title_at >= h.size()) return true;
     // The ordinal taken off the end: "之一", "之2", "（三）", "一", "1".
@@ -556,8 +556,9 @@ std::string lot_note(std::string_view heading) {
     const bool ordinal = in.starts_with("第");
     if (ordinal) in.remove_prefix(std::string_view("第").size());
     for (std::string_view word : {"标段", "标包", "分包", "包件", "包号", "包", "标"}) {
-        // "第1包", "第二标段": number then word; "包1", "标段二", "包件A": word then number.
-        if (ordinal && in.ends_with(word) && lot_number(in.substr(0, in.size() - word.size())))
+        // "第1包", "第二标段", "一标段", "2包": number then word; "包1", "标段二", "包件A": word then number.
+        if ((ordinal || (word != "标" && word != "包号")) && in.ends_with(word) && in.size() > word.size() &&
+            lot_number(in.substr(0, in.size() - word.size())))
             return t.substr(open);
         if (!ordinal && word != "标" && in.starts_with(word) && lot_number(in.substr(word.size()))) return t.substr(open);
     }
@@ -567,7 +568,7 @@ std::string lot_note(std::string_view heading) {
 }  // namespace
 
 std::string clean_form_title(std::string_view heading) {
-    std::string t = util::trim_ws_copy(heading);
+    std::string t = util::trim_ws_copy(structure::strip_translation(util::trim_ws(heading)));
     // "（格式一）投标函", "(格式2)：开标一览表": the bracketed number goes, as 格式一's does.
     if (t.starts_with("（") || t.starts_with("(")) {
         structure::Numbering n = structure::read_numbering(t);
@@ -599,6 +600,9 @@ std::string clean_form_title(std::string_view heading) {
     std::string out = strip_bare_format(strip_ru_you(outline::strip_format_suffix(t)));
     out = strip_ru_you(outline::strip_format_suffix(out));
     if (!lot.empty() && !out.empty() && !out.ends_with(lot)) out += lot;
+    // A bare label ("附：" over a template, "附件", "注") names no form.
+    for (std::string_view label : {"附", "附件", "附表", "附录", "注", "备注", "格式"})
+        if (compact(out) == label) return {};
     // The bidder speaking ("2.我方承诺按招标文件要求提供服务") is a line of a form, not a form's name.
     for (std::string_view voice : {"我方", "我公司", "我单位", "本公司", "本单位", "本人"})
         if (out.starts_with(voice)) return {};
@@ -628,7 +632,12 @@ bool price_title(std::string_view c) {
     const bool costs = util::contains_any(c, {"费用", "成本", "服务费", "取费"});
     const bool breakdown = util::contains_any(c, {"明细", "测算", "构成", "组成", "分项", "一览", "分析", "汇总", "计算"});
     const bool listed = ends_with_any(c, {"表", "单", "清单", "明细", "一览"});
-    return (money && (listed || breakdown)) || (costs && breakdown);
+    // A price given as a rate ("下浮率报价函", "费率报价表", "折扣率一览表", "优惠率报价单"), and the letter that
+    // states the price ("报价函", "投标报价函", "报价书", "价格函"): the price volume's own letter.
+    const bool rate = util::contains_any(c, {"下浮率", "折扣率", "费率", "优惠率", "让利率"});
+    const bool letter = ends_with_any(c, {"报价函", "报价书", "价格函"});
+    return (money && (listed || breakdown)) || (costs && breakdown) || letter ||
+           (rate && (listed || breakdown || money || ends_with_any(c, {"函", "书"})));
 }
 
 }  // namespace

@@ -228,6 +228,15 @@ std::optional<std::string> head_invalidity(std::string_view compact) {
             if (!other && !negated_at(compact, at)) return std::string(w);
         }
     }
+    // A review the bid fails ("…之一的，不予通过符合性审查", "…资格审查不合格"): it goes no further, as a veto.
+    for (std::string_view w : {"不予通过", "不能通过", "视为不通过", "不通过"}) {
+        std::size_t at = compact.find(w);
+        if (at == std::string_view::npos) continue;
+        std::string_view after = compact.substr(at + w.size(), 18);
+        if (util::contains_any(after, {"审查", "评审"})) return std::string(w);
+    }
+    for (std::string_view w : {"审查不合格", "评审不合格", "审查不通过"})
+        if (util::contains(compact, w)) return std::string(w);
     return std::nullopt;
 }
 

@@ -39,10 +39,10 @@ bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> e
 
 bool terminated(std::string_view t) { return ends_with_any(t, {"。", "；", ";", "：", ":", "！", "？", "!", "?"}); }
 
-// A paragraph that reads as a heading: short, no sentence inside it.
+// A paragraph that reads as a heading: short, no sentence inside it (an English translation after it not counted).
 bool heading_like(const Block& b, std::size_t max_chars = 40) {
     if (b.contents || b.cells > 1) return false;
-    std::string_view t = b.text;
+    std::string_view t = strip_translation(b.text);
     if (t.empty() || longer_than(t, max_chars)) return false;
     std::string_view inner = t;
     if (ends_with_any(inner, {"。", "；", ";"})) return false;
@@ -253,6 +253,11 @@ std::vector<Block> build_blocks(const Built& b) {
         blk.mark_level = l.mark_level;
         blk.table_row = l.table_row;
         blk.cells = cells;
+        if (l.table_row) {
+            std::string_view row = util::trim_ws(l.text);
+            blk.columns = static_cast<std::size_t>(std::count(row.begin(), row.end(), '|'));
+            blk.columns -= blk.columns > 0 ? 1 : 0;
+        }
         std::string_view t = blk.text;
         blk.star = t.starts_with("★") || t.starts_with("▲");
         bare_heading = blk.num.scheme != Scheme::None && !util::contains_any(t, {"，", "。", "；", ",", ";"});
@@ -308,7 +313,7 @@ void mark_contents(std::vector<Block>& blocks) {
 
 bool item_level(Scheme s) {
     return s == Scheme::Dotted || s == Scheme::Comma || s == Scheme::ParenDigit || s == Scheme::HalfParen ||
-           s == Scheme::Circled || s == Scheme::Latin || s == Scheme::Article;
+           s == Scheme::Circled || s == Scheme::Latin || s == Scheme::Article || s == Scheme::Roman || s == Scheme::Bullet;
 }
 
 // The word of a chapter's number: "章", "部分", "篇", "卷", "册".
@@ -323,6 +328,8 @@ bool chapter_rank(const Node& n) {
            (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter);
 }
 
+bool form_word_end(std::string_view c);
+
 // A part of the format chapter named on a line of its own: "商务技术文件部分", "报价文件封面", "附件".
 bool part_title(const Block& b) {
     if (b.num.scheme != Scheme::None || !heading_like(b, 20)) return false;
@@ -330,6 +337,17 @@ bool part_title(const Block& b) {
     if (c.ends_with("：") || c.ends_with(":")) return false;
     if (c == "附件" || c == "附表") return true;
     if (c.ends_with("部分") && chars(c) >= 4) return true;
+    // An envelope of a bid in two ("第一个信封（商务及技术文件）", "第二信封：报价文件").
+    if (util::contains(c, "信封") && chars(c) <= 24 && !form_word_end(c)) return true;
+    // A volume's name in brackets on a line of its own ("（技术文件）", "(商务部分)", "【报价文件】").
+    for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"（", "）"}, {"(", ")"}, {"【", "】"}, {"〔", "〕"}})
+        if (c.starts_with(open) && c.ends_with(close) && c.size() > open.size() + close.size()) {
+            std::string inner = c.substr(open.size(), c.size() - open.size() - close.size());
+            if (util::contains_any(inner, {"（", "(", "、", "，"}) || chars(inner) > 12) return false;
+            const bool volume = ends_with_any(inner, {"文件", "部分", "标", "卷", "册"}) &&
+                                util::contains_any(inner, {"商务", "技术", "报价", "资格", "资信", "经济", "价格", "响应", "投标"});
+            return volume;
+        }
     return util::contains_any(c, {"文件封面", "标封面", "部分封面"});
 }
 
@@ -348,9 +366,11 @@ bool names_plan(std::string_view c) {
 // a Word heading below the chapter's own heading's level, or a PDF page's first line.
 // `loose`: any short line of its own counts (a Word file whose forms are bold lines, each after a page break the
 // reader does not give).
-bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool loose) {
-    const bool heading = b.mark_level > 0 && b.mark_level > chapter_level;
-    if (b.num.scheme != Scheme::None || !(heading || page_top || loose) || b.table_row || !heading_like(b, loose ? 20 : 30))
+// `boxed`: the name stands in a table of one cell, the box some buyers draw around a form's title.
+bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool loose, bool boxed = false) {
+    const bool heading = (b.mark_level > 0 && b.mark_level > chapter_level) || boxed;
+    if (b.num.scheme != Scheme::None || !(heading || page_top || loose) || (b.table_row && !boxed) ||
+        !heading_like(b, loose ? 20 : 30))
         return false;
     if (loose && (b.text.starts_with("特此") || util::contains_any(b.text, {"____", "（盖", "(盖", "签字", "签章"})))
         return false;
@@ -407,7 +427,9 @@ struct Tree {
         n.depth = nodes[static_cast<std::size_t>(parent)].depth + 1;
         n.num = blocks[at].num;
         std::string_view t = blocks[at].text;
-        n.title = util::trim_ws_copy(t.substr(std::min(n.num.title_at, t.size())));
+        const std::size_t from = std::min(n.num.title_at, t.size());
+        n.title = util::trim_ws_copy(strip_translation(t.substr(from, n.num.title_end == std::string::npos ? std::string_view::npos
+                                                                                          : std::max(n.num.title_end, from) - from)));
         int id = static_cast<int>(nodes.size());
         nodes[static_cast<std::size_t>(parent)].children.push_back(id);
         nodes.push_back(std::move(n));
@@ -435,6 +457,11 @@ struct Tree {
             if ((num.scheme == Scheme::Dotted || num.scheme == Scheme::Attachment) && same) {  // "5.7.1", "附件1-2"
                 if (n.num.values.size() != num.values.size()) continue;
                 if (!std::equal(num.values.begin(), num.values.end() - 1, n.num.values.begin())) continue;
+            }
+            // Bullets: every item carries the same mark; the run goes on while the mark does.
+            if (num.scheme == Scheme::Bullet) {
+                if (same && n.num.label == num.label) return stack[k];
+                continue;
             }
             const int last = n.num.value();
             // Attachments are numbered across the tender and some stand elsewhere: any later number goes on ("附件三" … "附件十").
@@ -597,7 +624,7 @@ struct Tree {
     bool takes_next_as_title(const Node& n, std::size_t at) const {
         if (at + 1 >= blocks.size()) return false;
         const Block& next = blocks[at + 1];
-        if (next.contents || next.table_row || next.num.scheme != Scheme::None) return false;
+        if (next.contents || next.table_row || next.num.scheme != Scheme::None || part_title(next)) return false;
         if (n.title.empty()) return heading_like(next, 80) || chars(next.text) <= 120;
         if (!heading_like(next, 30)) return false;
         std::string c = compact(next.text);
@@ -610,6 +637,13 @@ struct Tree {
         // Two Word heading paragraphs of one level: one title written over two.
         const Block& own = blocks[at];
         return own.mark_level > 0 && own.mark_level == next.mark_level && !c.ends_with("：");
+    }
+
+    // A table of one row and one cell: a box around a title.
+    // Its neighbours are text or rows of other tables (more columns): a one-column table of several rows is a list.
+    bool boxed(std::size_t at) const {
+        auto single = [&](std::size_t k) { return blocks[k].table_row && blocks[k].columns == 1; };
+        return single(at) && blocks[at].cells == 1 && (at == 0 || !single(at - 1)) && (at + 1 >= blocks.size() || !single(at + 1));
     }
 
     void build() {
@@ -638,7 +672,7 @@ struct Tree {
             } else if (in_format &&
                        named_form(b, blocks[nodes[static_cast<std::size_t>(format_top)].block].mark_level,
                                   paged && at > 0 && blocks[at - 1].page != b.page && !top_elsewhere.count(compact(b.text)),
-                                  loose) &&
+                                  loose, boxed(at)) &&
                        !repeats_open_form(b)) {
                 made = push(NodeKind::Named, at, named_parent());
             } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
@@ -743,6 +777,7 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
             continue;
         }
         if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
+        if (n.num.scheme == Scheme::Bullet) continue;  // a bulleted line is an item of a list, never a form
         Form f;
         f.title = form_title(n.title);
         f.group = group;
@@ -1100,8 +1135,37 @@ std::size_t heading_mark(std::string_view line, std::uint8_t* level) {
     return n + 1;
 }
 
+std::string_view strip_translation(std::string_view title) {
+    // Walk back over the Latin tail: letters, digits, blanks and the marks English titles use.
+    std::size_t end = title.size(), at = end, letters = 0;
+    bool word_gap = false;
+    while (at > 0) {
+        unsigned char ch = static_cast<unsigned char>(title[at - 1]);
+        if (ch >= 0x80) break;
+        const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        if (!(letter || (ch >= '0' && ch <= '9') || ch == ' ' || ch == '\'' || ch == '.' || ch == ',' || ch == '&' || ch == '-' ||
+              ch == '/' || ch == '(' || ch == ')' || ch == ':'))
+            break;
+        letters += letter;
+        word_gap = word_gap || (ch == ' ' && at < end);
+        --at;
+    }
+    if (at == end || at == 0 || letters < 4) return title;
+    // The tail starts a word of its own: after a blank, or right after the last ideograph when it has a blank inside
+    // ("开标一览表Bid Summary Sheet"); never a code or a name run on in the text ("CA证书", "投标函PDF").
+    std::string_view head = title.substr(0, at);
+    std::string_view tail = title.substr(at);
+    const bool spaced = tail.starts_with(" ") || head.ends_with("\u3000") || head.ends_with("/") || head.ends_with("／");
+    if (!spaced && !word_gap) return title;
+    // A tail that only holds one capital word without lower case ("投标函 PDF") is a note, not a translation.
+    if (!word_gap && std::none_of(tail.begin(), tail.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return title;
+    head = util::trim_ws(head);
+    while (head.ends_with("/") || head.ends_with("／")) head = util::trim_ws(head.substr(0, head.size() - (head.ends_with("/") ? 1 : 3)));
+    return head.empty() ? title : head;
+}
+
 bool names_bid_format(std::string_view title) {
-    std::string c = compact(title);
+    std::string c = compact(strip_translation(util::trim_ws(title)));
     if (c.empty() || chars(c) > 30) return false;
     if (util::contains_any(c, {"，", "。", "；", ",", ";", "“", "”", "《", "》"})) return false;
     if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;

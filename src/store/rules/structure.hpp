@@ -17,7 +17,8 @@
 //   if (st.format) for (const auto& f : st.format->forms) f.title, f.group, f.first, f.end
 //
 // How levels are read. Each paragraph's leading number has a scheme
-// (第X章, 一、, （一）, 1. / 1.1 / 5.7.1, 1、, （1）, 1）, ①, a., 附件一 / 附件1 / 附表1)
+// (第X章, 一、 / 壹、, （一）, 1. / 1.1 / 5.7.1, 1、, （1）, 1）, ① / ⒈ / ⑴, a. / （A）, Ⅰ. / (i),
+// 甲、, 附件一 / 附件1 / 附表1 / 【附件1】 / 附件3.1, a bullet ◆ ● …)
 // and a value. A numbered paragraph becomes a sibling of the nearest open node
 // of its scheme whose value it continues (same value, or up to two more: a
 // skipped number is a gap, not a new list), else a child of the innermost open
@@ -63,7 +64,10 @@ enum class Scheme : std::uint8_t {
     HalfParen,   // 1） 1)
     Circled,     // ① … ⑳
     Latin,       // a. a、 a） A.
-    Attachment,  // 附件一 附件1 附表1 附录一
+    Attachment,  // 附件一 附件1 附表1 附录一, 【附件1】, and a form's name with its number behind ("响应函（附件1）")
+    Roman,       // Ⅰ. Ⅱ、 (i) (ii)
+    Bullet,      // ◆ ● ■ • ➢ …: one mark for every item of a list
+    Stem,        // 甲、 乙、 丙、
 };
 std::string_view scheme_name(Scheme s);
 
@@ -72,6 +76,7 @@ struct Numbering {
     std::vector<int> values;  // one value, or each level of a dotted number
     std::string label;        // the number as written: "5.7.1", "（一）", "附件一"
     std::size_t title_at = 0; // byte offset of what follows the number in the paragraph text
+    std::size_t title_end = std::string::npos;  // where the title ends: before a number written behind it
     int value() const { return values.empty() ? 0 : values.back(); }
 };
 
@@ -99,6 +104,7 @@ struct Block {
     std::uint8_t mark_level = 0;
     bool table_row = false;          // made of table rows
     std::size_t cells = 0;           // non-empty cells of a table row block (0 for text)
+    std::size_t columns = 0;         // every cell of its first table row, empty ones too (0 for text)
     bool contents = false;           // a line of a table of contents
     bool star = false;               // starts with ★ or ▲
     int node = -1;                   // the node it heads, or -1
@@ -171,6 +177,9 @@ std::int8_t wrap_mark(const extract::ExtractedPage& page, std::size_t n, std::si
 bool starts_label(std::string_view line);
 // A text with the Word heading marks at the start of its lines removed.
 std::string strip_heading_marks(std::string_view text);
+// A title without the English translation written after it ("投标书 Bid Form" → "投标书", "第五章 投标文件格式
+// Section V Bidding Forms" → "第五章 投标文件格式"); the text itself when none follows its last ideograph.
+std::string_view strip_translation(std::string_view title);
 // Whether a title names the bid's format part ("投标文件格式", "响应文件格式",
 // "应提交的有关格式范例", "附件（投标文件模板）", "投标文件格式（附件）" …).
 bool names_bid_format(std::string_view title);

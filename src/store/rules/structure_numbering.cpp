@@ -1,6 +1,7 @@
 // The leading number of a tender paragraph: its scheme, value and label, read
 // by hand over the code points (no pattern engine), so an amount, a date or a
 // measure at the start of a line is never taken for a number.
+#include <algorithm>
 #include <array>
 
 #include "store/rules/structure.hpp"
@@ -12,9 +13,53 @@ namespace {
 
 constexpr std::array<std::u32string_view, 10> kDigits = {U"〇", U"一", U"二", U"三", U"四", U"五", U"六", U"七", U"八", U"九"};
 
+// The financial numerals (壹 贰 叁 … 拾 佰) number lists as 一 二 三 do ("壹、投标函").
+constexpr std::u32string_view kFinancial = U"零壹贰叁肆伍陆柒捌玖";
+
 bool is_cn_numeral(char32_t c) {
     return c == U'一' || c == U'二' || c == U'三' || c == U'四' || c == U'五' || c == U'六' || c == U'七' || c == U'八' ||
-           c == U'九' || c == U'十' || c == U'百' || c == U'零' || c == U'〇' || c == U'两';
+           c == U'九' || c == U'十' || c == U'百' || c == U'零' || c == U'〇' || c == U'两' || c == U'拾' || c == U'佰' ||
+           (c != U'零' && kFinancial.find(c) != std::u32string_view::npos);
+}
+
+// A character that is a number with its mark in one glyph: ⒈ (1.), ⑴ ((1)), ㈠ ((一)), ❶ / ➀ / ➊ (①).
+struct Glyph {
+    Scheme scheme = Scheme::None;
+    int value = 0;
+};
+Glyph numbered_glyph(char32_t c) {
+    if (c >= U'⒈' && c <= U'⒛') return {Scheme::Dotted, static_cast<int>(c - U'⒈') + 1};
+    if (c >= U'⑴' && c <= U'⒇') return {Scheme::ParenDigit, static_cast<int>(c - U'⑴') + 1};
+    if (c >= U'㈠' && c <= U'㈩') return {Scheme::ParenHan, static_cast<int>(c - U'㈠') + 1};
+    if (c >= U'❶' && c <= U'❿') return {Scheme::Circled, static_cast<int>(c - U'❶') + 1};
+    if (c >= U'➀' && c <= U'➉') return {Scheme::Circled, static_cast<int>(c - U'➀') + 1};
+    if (c >= U'➊' && c <= U'➓') return {Scheme::Circled, static_cast<int>(c - U'➊') + 1};
+    if (c >= U'Ⅰ' && c <= U'Ⅻ') return {Scheme::Roman, static_cast<int>(c - U'Ⅰ') + 1};  // Ⅰ … Ⅻ
+    if (c >= U'ⅰ' && c <= U'ⅻ') return {Scheme::Roman, static_cast<int>(c - U'ⅰ') + 1};  // ⅰ … ⅻ
+    return {};
+}
+
+// A small Roman numeral in letters ("i", "iv", "xii"): its value, nothing for other letters.
+std::optional<int> roman_value(std::u32string_view r) {
+    if (r.empty() || r.size() > 5) return std::nullopt;
+    auto one = [](char32_t c) { return c == U'i' ? 1 : c == U'v' ? 5 : c == U'x' ? 10 : 0; };
+    int total = 0;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        int v = one(r[k]);
+        if (v == 0) return std::nullopt;
+        int next = k + 1 < r.size() ? one(r[k + 1]) : 0;
+        total += next > v ? -v : v;
+    }
+    if (total <= 0 || total > 20) return std::nullopt;
+    return total;
+}
+
+constexpr std::u32string_view kStems = U"甲乙丙丁戊己庚辛壬癸";
+
+// A bullet that marks the items of a list in place of a number.
+bool is_bullet(char32_t c) {
+    static const std::u32string_view kBullets = U"◆●■▪•➢▶►◇◎√✓❖➤▸◦‣";
+    return c != 0 && kBullets.find(c) != std::u32string_view::npos;
 }
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -144,8 +189,9 @@ std::optional<int> chinese_numeral(std::string_view text) {
             if (kDigits[k][0] == c) d = static_cast<int>(k);
         if (c == U'零') d = 0;
         if (c == U'两') d = 2;
-        if (c == U'十') d = 10;
-        if (c == U'百') d = 100;
+        if (c == U'十' || c == U'拾') d = 10;
+        if (c == U'百' || c == U'佰') d = 100;
+        if (std::size_t f = kFinancial.find(c); f != std::u32string_view::npos && f > 0) d = static_cast<int>(f);
         if (d < 0) return std::nullopt;
         run.push_back(d);
     }
@@ -168,7 +214,46 @@ std::optional<int> chinese_numeral(std::string_view text) {
     return total;
 }
 
+namespace {
+
+Numbering read_leading(std::string_view text);
+
+// A form's name with its number written behind it in brackets: "磋商响应函（附件1）", "首次报价表(附表2)",
+// "投标函（格式一）". Only a short name that ends like a form's, so a sentence's note in brackets is none.
+Numbering read_trailing(std::string_view text) {
+    Numbering none;
+    std::string_view t = util::trim_ws(text);
+    std::size_t open = std::string_view::npos, close_len = 0;
+    if (t.ends_with("）")) open = t.rfind("（"), close_len = std::string_view("）").size();
+    else if (t.ends_with(")")) open = t.rfind("("), close_len = 1;
+    if (open == std::string_view::npos || open == 0) return none;
+    const std::size_t open_len = t.substr(open).starts_with("（") ? std::string_view("（").size() : 1;
+    std::string_view inner = util::trim_ws(t.substr(open + open_len, t.size() - close_len - open - open_len));
+    Numbering n = read_leading(inner);
+    if (n.scheme != Scheme::Attachment || n.title_at < inner.size()) return none;
+    std::string_view head = util::trim_ws(t.substr(0, open));
+    if (!short_title(head)) return none;
+    static const std::array<std::string_view, 16> kEnds = {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议",
+                                                           "单", "说明", "方案", "材料", "资料", "文件", "证书", "格式"};
+    if (std::none_of(kEnds.begin(), kEnds.end(), [&](std::string_view e) { return head.ends_with(e); })) return none;
+    const std::size_t base = static_cast<std::size_t>(t.data() - text.data());
+    n.label = std::string(t.substr(open));
+    n.title_at = base;
+    n.title_end = base + head.size();
+    return n;
+}
+
+}  // namespace
+
 Numbering read_numbering(std::string_view text) {
+    Numbering n = read_leading(text);
+    if (n.scheme == Scheme::None) return read_trailing(text);
+    return n;
+}
+
+namespace {
+
+Numbering read_leading(std::string_view text) {
     Cursor c{text};
     c.skip_blanks();
     while (c.peek() == U'★' || c.peek() == U'▲') {
@@ -178,6 +263,58 @@ Numbering read_numbering(std::string_view text) {
     const std::size_t from = c.at;
     const char32_t first = c.peek();
     Numbering none;
+
+    // A number in lenticular or square brackets: "【附件7】投标函", "[附表2]", "〔格式一〕".
+    if (first == U'【' || first == U'[' || first == U'〔' || first == U'［') {
+        Cursor in = c;
+        in.take();
+        const std::size_t open_end = in.at;
+        std::size_t close = std::string_view::npos;
+        for (std::string_view cl : {"】", "]", "〕", "］"})
+            if (std::size_t p = text.find(cl, open_end); p != std::string_view::npos && p < close) close = p;
+        if (close == std::string_view::npos || close - open_end > 24) return none;
+        std::string_view inner = text.substr(open_end, close - open_end);
+        Numbering n = read_leading(inner);
+        if (n.scheme != Scheme::Attachment || n.title_at < inner.size()) return none;
+        Cursor after{text, close};
+        after.take();
+        after.skip_blanks();
+        after.take_if(U"：:、.．");
+        return done(Scheme::Attachment, std::move(n.values), after, from);
+    }
+
+    // A number and its mark in one glyph ("⒈", "⑴", "㈠", "❶", "Ⅱ."), a bullet in place of a number ("◆ ").
+    if (Glyph g = numbered_glyph(first); g.scheme != Scheme::None) {
+        c.take();
+        if (g.scheme == Scheme::Roman) {
+            // "Ⅱ." "Ⅱ、" "Ⅱ " then a title: a Roman numeral needs its break.
+            Cursor after = c;
+            const bool spaced = is_blank(after.peek());
+            after.skip_blanks();
+            if (after.take_if(U".．、")) c = after;
+            else if (!spaced) return none;
+            else c = after;
+        }
+        return done(g.scheme, {g.value}, c, from);
+    }
+    // The heavenly stems as ordinals: "甲、响应函", "乙．报价单"; never the parties ("甲方", "甲、乙双方").
+    if (std::size_t k = kStems.find(first); k != std::u32string_view::npos) {
+        c.take();
+        if (!c.take_if(U"、.．")) return none;
+        Cursor after = c;
+        after.skip_blanks();
+        const char32_t n = after.peek();
+        if (n == 0 || kStems.find(n) != std::u32string_view::npos || n == U'方') return none;
+        return done(Scheme::Stem, {static_cast<int>(k) + 1}, c, from);
+    }
+    if (is_bullet(first)) {
+        c.take();
+        Cursor after = c;
+        after.skip_blanks();
+        const char32_t n = after.peek();
+        if (n == 0 || is_bullet(n)) return none;
+        return done(Scheme::Bullet, {1}, c, from);
+    }
 
     if (first == U'第') {
         c.take();
@@ -247,6 +384,11 @@ Numbering read_numbering(std::string_view text) {
         if (sub.take_if(U"-－—")) {
             sub.skip_blanks();
             if (auto part = take_digits(sub, 2); part && *part > 0) values.push_back(*part), c = sub;
+        } else if (!numeral && (sub.peek() == U'.' || sub.peek() == U'．')) {
+            // "附件3.1 投标函", "附表2.3": a second level after a dot, never cut at the dot ("1投标函").
+            sub.take();
+            bool lead = false;
+            if (auto part = take_digits(sub, 2, &lead); part && *part > 0 && !lead) values.push_back(*part), c = sub;
         }
         if (is_digit(c.peek())) return none;
         c.skip_blanks();
@@ -278,6 +420,18 @@ Numbering read_numbering(std::string_view text) {
         if (!v) {
             v = take_digits(c, 2);
             s = Scheme::ParenDigit;
+        }
+        if (!v) {
+            // "(i)" "（iv）": a small Roman numeral; "（A）" "(b)": a letter.
+            Cursor letters = c;
+            std::u32string run;
+            while (run.size() < 6) {
+                char32_t l = letters.peek();
+                if (!((l >= U'a' && l <= U'z') || (l >= U'A' && l <= U'Z'))) break;
+                run.push_back(letters.take());
+            }
+            if (auto r = roman_value(run)) v = r, s = Scheme::Roman, c = letters;
+            else if (run.size() == 1) v = static_cast<int>(run[0] >= U'a' ? run[0] - U'a' : run[0] - U'A') + 1, s = Scheme::Latin, c = letters;
         }
         if (!v) return none;
         c.skip_blanks();
@@ -397,6 +551,8 @@ Numbering read_numbering(std::string_view text) {
     return none;
 }
 
+}  // namespace
+
 std::string_view scheme_name(Scheme s) {
     switch (s) {
         case Scheme::None: return "none";
@@ -412,6 +568,9 @@ std::string_view scheme_name(Scheme s) {
         case Scheme::Circled: return "circled";
         case Scheme::Latin: return "latin";
         case Scheme::Attachment: return "attachment";
+        case Scheme::Roman: return "roman";
+        case Scheme::Bullet: return "bullet";
+        case Scheme::Stem: return "stem";
     }
     return "none";
 }

@@ -1,0 +1,236 @@
+// Format chapters whose forms are headed in shapes beyond 一、 / 附件1: other
+// numeral sets (壹、 甲、 Ⅰ. ⒈), a number in lenticular brackets, a two-level
+// attachment number with one price form per lot, the number written behind the
+// name, titles boxed in a one-cell table, titles with their English
+// translation, volumes named in brackets or as envelopes with the numbering
+// starting again in each, price forms known by what they are, and templates
+// after a "附：" line that are no forms. Each case is written by LibreOffice as
+// .docx and as PDF and read by the product's readers; the outline lists every
+// form, the price forms in the price list.
+#include <gtest/gtest.h>
+
+#include "store/bid/outline.hpp"
+#include "store/formtpl/parts.hpp"
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "store/rules/tender_lines.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/struct_fixture.hpp"
+#include "support/temp_home.hpp"
+#include "util/utf8.hpp"
+
+namespace form_shapes_test {
+
+namespace store = telka_desktop_lib::store;
+namespace formtpl = telka_desktop_lib::store::formtpl;
+namespace util = telka_desktop_lib::util;
+using formtpl::FormKind;
+using vorla_test::FixtureCase;
+using vorla_test::FixturePara;
+
+std::string squeeze(const std::string& s) { return util::remove_white_space(s); }
+FixturePara h(const std::string& t, int level = 1) { return {t, level, false, {}}; }
+FixturePara p(const std::string& t) { return {t, 0, false, {}}; }
+FixturePara table(std::vector<std::vector<std::string>> rows) { return {"", 0, false, std::move(rows)}; }
+FixturePara box(const std::string& t) { return {"", 0, false, {{t}}}; }
+
+struct Want {
+    std::string title;
+    FormKind kind;
+    std::string has;    // a phrase its body holds
+    std::string hasnt;  // a phrase of the next form its body never holds
+};
+
+struct Case {
+    FixtureCase doc;
+    std::vector<Want> forms;
+    std::vector<std::string> never;  // phrases in no outline list
+    bool word_only = false;          // a PDF draws the box over the next table as one table: read from Word only
+};
+
+const std::vector<FixturePara> kIntro = {h("第一章 采购公告"), p("本项目采用公开方式采购，欢迎合格供应商参加。")};
+
+FixtureCase doc(const std::string& name, std::vector<FixturePara> paras) {
+    std::vector<FixturePara> all = kIntro;
+    all.insert(all.end(), paras.begin(), paras.end());
+    return {name, std::move(all)};
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    // Financial numerals, volumes named in brackets on lines of their own.
+    out.push_back({doc("financial-numerals",
+                       {h("第六章 投标文件格式"), p("（商务文件）"), p("壹、投标函"), p("致：__________"),
+                        p("我方愿按招标文件要求完成全部工作。"), p("投标人（盖章）：__________"), p("贰、开标一览表"),
+                        table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("叁、授权委托书"),
+                        p("现委托__________为我方代理人。"), p("投标人（盖章）：__________"), p("（技术文件）"),
+                        p("肆、服务方案"), p("（由投标人自行编制。）")}),
+                   {{"投标函", FormKind::Business, "完成全部工作", "投标总价"},
+                    {"开标一览表", FormKind::Price, "投标总价", "代理人"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", "技术文件"},
+                    {"服务方案", FormKind::Technical, "自行编制", ""}},
+                   {"壹", "技术文件"}});
+    // Heavenly stems; Roman numerals; a price letter named by its rate.
+    out.push_back({doc("stems-and-roman",
+                       {h("第五章 响应文件格式"), p("甲、响应函"), p("致：__________"), p("我单位愿意参加本次磋商。"),
+                        p("供应商（公章）：__________"), p("乙、下浮率报价函"), p("我单位报出的下浮率为：______%。"),
+                        p("供应商（公章）：__________"), p("丙、资格声明"), p("我单位符合本项目全部资格条件。"),
+                        p("供应商（公章）：__________")}),
+                   {{"响应函", FormKind::Business, "愿意参加本次磋商", "下浮率"},
+                    {"下浮率报价函", FormKind::Price, "下浮率为", "资格条件"},
+                    {"资格声明", FormKind::Business, "全部资格条件", ""}},
+                   {"甲", "乙"}});
+    out.push_back({doc("roman-and-glyphs",
+                       {h("第七章 投标文件格式"), p("Ⅰ. 投标函"), p("致：__________"), p("我方已研究全部招标文件。"),
+                        p("投标人（盖章）：__________"), p("Ⅱ. 费率报价表"), table({{"服务内容", "费率（%）"}, {"造价咨询", ""}}),
+                        p("Ⅲ. 法定代表人身份证明"), p("姓名：______ 职务：______"), p("投标人（盖章）：__________")}),
+                   {{"投标函", FormKind::Business, "研究全部招标文件", "费率"},
+                    {"费率报价表", FormKind::Price, "造价咨询", "职务"},
+                    {"法定代表人身份证明", FormKind::Business, "职务", ""}},
+                   {"Ⅰ", "Ⅱ"}});
+    // A number in lenticular brackets; templates after a "附：" line are no forms and no entry is a bare label.
+    out.push_back({doc("lenticular-numbers",
+                       {h("第四章 响应文件格式"), p("【附件1】比选响应函"), p("致：【比选人名称】"),
+                        p("我方自愿参加本次比选，响应文件有效期90日。"), p("响应人（公章）：__________"), p("【附件2】报价函"),
+                        p("我方报价为人民币（大写）__________元。"), p("响应人（公章）：__________"), p("【附件3】项目人员配备表"),
+                        table({{"姓名", "岗位", "证书"}, {"", "", ""}}), p("附：质疑函范本"), p("质疑供应商：__________"),
+                        p("附：投诉书格式"), p("投诉人：__________")}),
+                   {{"比选响应函", FormKind::Business, "有效期90日", "大写"},
+                    {"报价函", FormKind::Price, "大写", "岗位"},
+                    {"项目人员配备表", FormKind::Business, "岗位", "质疑供应商"},
+                    {"质疑函范本", FormKind::Complaint, "质疑供应商", ""},
+                    {"投诉书", FormKind::Complaint, "投诉人", ""}},
+                   {"附件", "质疑", "投诉"}});
+    // A two-level attachment number and one price form per lot, the lot written before its word.
+    out.push_back({doc("two-level-lots",
+                       {h("第五章 投标文件格式"), p("附件4.1 投标函"), p("致：__________"), p("我方参加第______标段的投标。"),
+                        p("投标人（盖章）：__________"), p("附件4.2 报价表（一标段）"),
+                        table({{"标段", "报价（元）"}, {"一标段", ""}}), p("附件4.3 报价表（2包）"),
+                        table({{"包号", "报价（元）"}, {"2包", ""}}), p("附件4.4 授权委托书"), p("现授权__________为我方代表。"),
+                        p("投标人（盖章）：__________")}),
+                   {{"投标函", FormKind::Business, "标段的投标", "报价（元）"},
+                    {"报价表（一标段）", FormKind::Price, "一标段", "2包"},
+                    {"报价表（2包）", FormKind::Price, "2包", "授权"},
+                    {"授权委托书", FormKind::Business, "为我方代表", ""}},
+                   {"1投标函", "4.1"}});
+    // The number behind the name; a title with its English translation; the chapter's title bilingual.
+    out.push_back({doc("number-behind",
+                       {h("第五章 响应文件格式"), p("谈判响应函（附件一）"), p("致：__________"), p("我方愿意参加本项目谈判。"),
+                        p("供应商（公章）：__________"), p("分项报价表 (附件二)"),
+                        table({{"序号", "名称", "单价（元）"}, {"1", "", ""}}), p("法定代表人授权书（格式3）"),
+                        p("兹授权__________为我方谈判代表。"), p("供应商（公章）：__________")}),
+                   {{"谈判响应函", FormKind::Business, "参加本项目谈判", "单价"},
+                    {"分项报价表", FormKind::Price, "单价", "谈判代表"},
+                    {"法定代表人授权书", FormKind::Business, "谈判代表", ""}},
+                   {"附件一", "格式3"}});
+    out.push_back({doc("english-titles",
+                       {h("第六章 投标文件格式 Section VI Forms of Bid"), p("一、投标函 Letter of Bid"), p("致：__________"),
+                        p("我方按招标文件提交投标文件正本一份。"), p("投标人名称 Name of Bidder：__________"),
+                        p("二、开标一览表 Bid Summary Sheet"), table({{"货物名称 Goods", "投标总价 Total Price"}, {"", ""}}),
+                        p("三、授权委托书 POWER OF ATTORNEY"), p("兹授权__________代表我方处理投标事宜。"),
+                        p("投标人名称：__________")}),
+                   {{"投标函", FormKind::Business, "正本一份", "TotalPrice"},
+                    {"开标一览表", FormKind::Price, "TotalPrice", "处理投标事宜"},
+                    {"授权委托书", FormKind::Business, "处理投标事宜", ""}},
+                   {"Letter", "ATTORNEY"}});
+    // Titles boxed in a one-cell table, one over its own table.
+    out.push_back({doc("boxed-titles",
+                       {h("第四章 响应文件格式"), box("响应函"), p("致：__________"), p("我单位愿意参加本次谈判并提供服务。"),
+                        p("供应商（公章）：__________"), box("首轮报价表"), table({{"项目名称", "首轮报价（元）"}, {"", ""}}),
+                        box("法定代表人身份证明书"), table({{"单位名称", ""}, {"法定代表人姓名", ""}}), box("服务方案"),
+                        p("（由供应商自行编制，格式自拟。）")}),
+                   {{"响应函", FormKind::Business, "提供服务", "首轮报价"},
+                    {"首轮报价表", FormKind::Price, "首轮报价", "法定代表人姓名"},
+                    {"法定代表人身份证明书", FormKind::Business, "法定代表人姓名", "自行编制"},
+                    {"服务方案", FormKind::Technical, "自行编制", ""}},
+                   {},
+                   true});
+    // Two envelopes, each numbered from 一、 again: every form kept, the second envelope's in the price list.
+    out.push_back({doc("two-envelopes",
+                       {h("第六章 投标文件格式"), h("第一信封：商务及技术文件", 2), h("一、投标函", 3), p("致：__________"),
+                        p("我方愿按招标文件要求承担本工程施工。"), p("投标人（盖章）：__________"), h("二、授权委托书", 3),
+                        p("现委托__________为我方代理人。"), p("投标人（盖章）：__________"), h("三、施工组织设计", 3),
+                        p("（包括施工方案及进度计划。）"), h("第二信封：报价文件", 2), h("一、投标报价函", 3),
+                        p("我方投标总报价为人民币（大写）__________元。"), p("投标人（盖章）：__________"),
+                        h("二、合同用款估算表", 3), table({{"时间（月）", "用款（元）"}, {"1-3", ""}})}),
+                   {{"投标函", FormKind::Business, "承担本工程施工", "代理人"},
+                    {"授权委托书", FormKind::Business, "代理人", "施工方案"},
+                    {"施工组织设计", FormKind::Technical, "施工方案", "总报价"},
+                    {"投标报价函", FormKind::Price, "总报价", "用款"},
+                    {"合同用款估算表", FormKind::Price, "用款", ""}},
+                   {"信封"}});
+    return out;
+}
+
+std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
+    std::vector<std::string> out = s.business;
+    for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
+    return out;
+}
+
+void check(const Case& c, const std::string& kind, const store::extract::ExtractedDoc& doc) {
+    const std::string where = c.doc.name + " (" + kind + ")";
+    if (c.word_only && kind != "docx") return;
+    auto lines = store::clauses::tender_lines_of(doc);
+    auto parts = formtpl::response_parts(lines);
+    std::vector<std::string> got;
+    for (const auto& part : parts) got.push_back(part.title);
+    ASSERT_EQ(got.size(), c.forms.size()) << where << ": " << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& want = c.forms[i];
+        EXPECT_EQ(squeeze(parts[i].title), squeeze(want.title)) << where << " form " << i;
+        EXPECT_EQ(parts[i].kind, want.kind) << where << ": " << want.title;
+        std::string body;
+        for (const auto& l : parts[i].lines) body += squeeze(l) + "\n";
+        EXPECT_NE(body.find(squeeze(want.has)), std::string::npos) << where << ": " << want.title << " lacks " << want.has << "\n" << body;
+        if (!want.hasnt.empty())
+            EXPECT_EQ(body.find(squeeze(want.hasnt)), std::string::npos) << where << ": " << want.title << " runs on into " << want.hasnt;
+    }
+    auto s = store::outline::suggest(lines, {});
+    for (const auto& want : c.forms) {
+        if (want.kind == FormKind::Complaint) continue;
+        bool listed = false, priced = false;
+        for (const auto& t : all_lists(s)) listed = listed || squeeze(t).find(squeeze(want.title)) != std::string::npos;
+        for (const auto& t : s.price) priced = priced || squeeze(t).find(squeeze(want.title)) != std::string::npos;
+        EXPECT_TRUE(listed) << where << ": " << want.title << " in no list";
+        EXPECT_EQ(priced, want.kind == FormKind::Price) << where << ": " << want.title;
+    }
+    for (const auto& t : all_lists(s))
+        for (const auto& no : c.never) EXPECT_EQ(squeeze(t).find(squeeze(no)), std::string::npos) << where << ": " << t;
+}
+
+}  // namespace form_shapes_test
+
+TEST(FormShapes, NumberingsBoxesTranslationsAndEnvelopesAsWordAndPdf) {
+    namespace store = telka_desktop_lib::store;
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-form-shapes");
+    auto all = form_shapes_test::cases();
+    std::vector<vorla_test::FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
+                                               [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) {
+                                                   form_shapes_test::check(all[i], kind, doc);
+                                               }),
+              "");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// Price forms by what they are, whatever their unusual name; pledges and deviations about the price are none.
+TEST(FormShapes, PriceFormsByTheirNature) {
+    namespace formtpl = telka_desktop_lib::store::formtpl;
+    using formtpl::FormKind;
+    const std::pair<const char*, FormKind> rows[] = {
+        {"下浮率报价函", FormKind::Price},   {"费率报价表", FormKind::Price},     {"报价函", FormKind::Price},
+        {"投标报价函", FormKind::Price},     {"折扣率报价单", FormKind::Price},   {"优惠率一览表", FormKind::Price},
+        {"投标报价书", FormKind::Price},     {"报价表（一标段）", FormKind::Price}, {"管理费率表", FormKind::Price},
+        {"投标函", FormKind::Business},      {"价格承诺书", FormKind::Business},  {"报价偏离表", FormKind::Business},
+        {"费率说明", FormKind::Business},    {"下浮率承诺函", FormKind::Business},
+    };
+    for (const auto& [title, kind] : rows) EXPECT_EQ(formtpl::form_kind(title, ""), kind) << title;
+    EXPECT_EQ(formtpl::clean_form_title("附：质疑函范本"), "质疑函范本");
+    EXPECT_EQ(formtpl::clean_form_title("附："), "");
+    EXPECT_EQ(formtpl::clean_form_title("投标书 Bid Form"), "投标书");
+}
