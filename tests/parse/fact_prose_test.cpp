@@ -95,6 +95,24 @@ std::vector<Case> cases() {
         {"a cover's two parties apart on one line",
          Cover({"北沙市政务云安全服务项目", "招标文件"}, {"北沙市财政局　　　北沙明衡招标咨询有限公司"}) + Para("第一章 招标公告"),
          {{"projectName", "北沙市政务云安全服务项目"}, {"purchaser", "北沙市财政局"}, {"agency", "北沙明衡招标咨询有限公司"}}},
+        // Names only the cover states: over other document words, with the code or the buyer around them,
+        // split over lines; the buyer's name, the document's word and the date are never the name.
+        {"a consultation's cover with the code under the word",
+         Cover({"东岭县2027年智慧课堂设备采购项目", "竞争性磋商文件"}, {"项目编号：DLCS-2027-011", "东岭县教育局", "二〇二七年二月"}) +
+             Para("第一章 磋商邀请"),
+         {{"projectName", "东岭县2027年智慧课堂设备采购项目"}, {"projectCode", "DLCS-2027-011"}, {"purchaser", "东岭县教育局"}}},
+        {"a cover's title over three lines",
+         Cover({"北岭市城区", "老旧供水管网更新改造", "工程（一期）", "施工招标文件"}, {"北岭市水务集团有限公司", "2027年1月"}) +
+             Para("第一章 招标公告"),
+         {{"projectName", "北岭市城区老旧供水管网更新改造工程（一期）施工"}, {"purchaser", "北岭市水务集团有限公司"}}},
+        {"a cover's generic last line takes the line above",
+         Cover({"东岭县第二人民医院医疗设备", "采购项目", "采购文件"}, {"二〇二七年三月"}) + Para("第一章 采购公告"),
+         {{"projectName", "东岭县第二人民医院医疗设备采购项目"}}},
+        {"a cover's buyer alone over the word is no name",
+         Cover({"东岭县人民医院", "招标文件"}, {"二〇二七年三月"}) + Para("第一章 招标公告"),
+         {{"projectName", ""}}},
+        {"a cover's date and document word are no name",
+         Cover({"政府采购", "公开招标文件"}, {"2027年3月"}) + Para("第一章 招标公告"), {{"projectName", ""}}},
         {"a label always wins",
          Para("项目名称：甲区老旧小区改造工程") + Para("采购人：甲区住房和城乡建设局") +
              Para("东岭县教育局就东岭县中小学课桌椅采购项目进行询价采购。"),

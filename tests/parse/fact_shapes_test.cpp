@@ -267,6 +267,42 @@ std::vector<Case> cases() {
          P("某某县第三中学学生食堂改造工程施工项目") + P("招标文件") + P(kRunning) + P("工程名称：某某县第三中学学生食堂改造工程") +
              P("施工项目经理须具备二级注册建造师执业资格。"),
          {{"projectName", "某某县第三中学学生食堂改造工程"}}},
+        // The data sheet of the national model bid documents: clause number, clause name, its content; a
+        // party's cell holds its name with its address and contact, the deposit's its form and its amount.
+        {"the model data sheet's parties, deadline and deposit",
+         P("第二章 投标人须知") + P("投标人须知前附表") +
+             T({{"条款号", "条款名称", "编列内容"},
+                {"1.1.2", "招标人", "名称：北岭市交通运输局\n地址：北岭市朝阳路66号\n联系人：钱工\n电话：0571-86001234"},
+                {"1.1.3", "招标代理机构", "名称：北岭正衡工程咨询有限公司\n地址：北岭市解放路8号\n联系人：孙工"},
+                {"1.1.4", "招标项目名称", "北岭市G320国道北岭段大中修工程"},
+                {"1.3.1", "招标范围", "本次招标范围为施工图所示的全部内容"},
+                {"3.4.1", "投标保证金", "投标保证金的形式：银行保函或电汇\n投标保证金的金额：人民币伍万元整"},
+                {"4.2.1", "投标截止时间", "2027年4月8日9时30分"},
+                {"5.1", "开标时间和地点", "开标时间：同投标截止时间\n开标地点：北岭市公共资源交易中心"}}),
+         {{"purchaser", "北岭市交通运输局"}, {"agency", "北岭正衡工程咨询有限公司"}, {"projectName", "北岭市G320国道北岭段大中修工程"},
+          {"depositYuan", "50000"}, {"depositForm", "银行保函或电汇"}, {"bidDeadline", "2027-04-08T09:30:00"},
+          {"openTime", "2027-04-08T09:30:00"}}},
+        // The open-tender notice of the finance ministry's model: the heading names the deadline and the
+        // opening over a line with the time alone; "获取招标文件" has times of its own.
+        {"the ministry model's notice",
+         P("第一章 招标公告") + P("一、项目基本情况") + P("项目编号：DLZC-2027-036") + P("项目名称：东岭县中小学校园安防设备采购项目") +
+             P("预算金额：186.5万元") + P("最高限价（如有）：186.5万元") + P("三、获取招标文件") +
+             P("时间：2027年2月10日至2027年2月17日，每天上午9:00至12:00") +
+             P("四、提交投标文件截止时间、开标时间和地点") + P("2027年03月03日 09点30分（北京时间）") +
+             P("地点：东岭县公共资源交易中心开标三室"),
+         {{"projectCode", "DLZC-2027-036"}, {"projectName", "东岭县中小学校园安防设备采购项目"}, {"budgetYuan", "1865000"},
+          {"priceCapYuan", "1865000"}, {"bidDeadline", "2027-03-03T09:30:00"}, {"openTime", "2027-03-03T09:30:00"}}},
+        // The ministry model's data sheet: a numbered row per item, the ceiling by lot, no deposit.
+        {"the ministry model's data sheet",
+         P("第二章 投标人须知") + P("投标人须知前附表") +
+             T({{"序号", "条款名称", "内容及要求"},
+                {"1", "采购人", "名 称：东岭县卫生健康局\n地 址：东岭县人民路2号\n联系方式：0571-63001122"},
+                {"2", "采购代理机构", "名 称：东岭明诚招标代理有限公司\n联系方式：0571-63005566"},
+                {"3", "项目编号", "DLWJ-2027-008"},
+                {"4", "投标保证金", "本项目不收取投标保证金"},
+                {"5", "投标截止时间", "2027年3月20日14:30"}}),
+         {{"purchaser", "东岭县卫生健康局"}, {"agency", "东岭明诚招标代理有限公司"}, {"projectCode", "DLWJ-2027-008"},
+          {"depositYuan", ""}, {"bidDeadline", "2027-03-20T14:30:00"}}},
         {"what a tender does not state stays empty",
          notice + P("9.投标保证金") + P("本项目不收取投标保证金。") + P("1.本项目采购单价控制价：12.55元/条。") +
              P("招标代理服务费：由成交供应商支付，按差额定率累进法收取。") + P("5.1开标时间和地点") + P("见投标人须知前附表"),

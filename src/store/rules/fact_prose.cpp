@@ -306,6 +306,34 @@ bool title_piece(std::string_view line) {
     return true;
 }
 
+// The title over line k of the cover: the nearest title lines above it, at most three, joined. A line
+// takes the one above it while it is no name alone (a short tail: "采购项目", "工程（一期）"), or while
+// the one above is no project of its own (a place or a buyer that heads the title: "北岭市城区",
+// "西川市教育装备中心"), so long as the two make a project's name.
+struct Title {
+    std::string name, raw;
+};
+
+Title title_above(const std::vector<std::string>& lines, const std::vector<std::string>& raws, std::size_t k) {
+    auto piece = [&](std::size_t i) { return title_piece(lines[i]) && !cover_kind().test(util::remove_white_space(lines[i])); };
+    Title t;
+    if (k == 0 || !piece(k - 1)) return t;
+    t.name = lines[k - 1], t.raw = raws[k - 1];
+    for (std::size_t j = k - 1; j >= 1 && k - j < 3 && piece(j - 1); --j) {
+        const std::string& above = lines[j - 1];
+        bool short_alone = !project_like(t.name) || ts::chars(t.name) < 8;
+        if (!(short_alone || !project_like(above)) || !project_like(above + t.name)) break;
+        t.name = above + t.name, t.raw = raws[j - 1] + "\n" + t.raw;
+    }
+    return t;
+}
+
+// A title of procedure words only ("政府采购", "公开招标", "采购项目"): a document's word, no project's name.
+bool generic_title(std::string_view name) {
+    static const util::Regex& re = compiled(std::string("^(?:政府)?") + std::string(kProcedureWords) + "(?:项目)?$");
+    return !name.empty() && re.test(util::remove_white_space(name));
+}
+
 // A line's pieces apart by a wide gap (a tab, two spaces or more, an ideographic space).
 std::vector<std::string> wide_pieces(std::string_view line) {
     static const util::Regex& gap = compiled("\\t|[ 　]{2,}|　");
@@ -360,19 +388,19 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
         std::string name, raw;
         if (!own.empty()) {
             // The title may wrap before the word's line ("某某小学新建工程" / "施工监理招标文件"):
-            // the line above is its head, or the tail alone would be the name. A name of its
+            // the lines above are its head, or the tail alone would be the name. A name of its
             // own length on the word's line stands alone.
             bool whole = project_like(own) && ts::chars(own) >= 10;
-            bool head = !whole && k >= 1 && title_piece(lines[k - 1]) && !cover_kind().test(util::remove_white_space(lines[k - 1]));
+            Title head = whole ? Title{} : title_above(lines, raws, k);
             // The word's line may repeat the title's last word ("某某工程施工" / "施工招标文件").
-            if (head && lines[k - 1].ends_with(own) && project_like(lines[k - 1])) name = lines[k - 1], raw = raws[k - 1];
-            else if (head && project_like(lines[k - 1] + own)) name = lines[k - 1] + own, raw = raws[k - 1] + "\n" + raws[k];
-            else if (!head && project_like(own)) name = own, raw = raws[k];
-        } else if (k >= 1 && title_piece(lines[k - 1])) {
-            bool two = k >= 2 && title_piece(lines[k - 2]) && !project_like(lines[k - 2]);
-            if (two && project_like(lines[k - 2] + lines[k - 1])) name = lines[k - 2] + lines[k - 1], raw = raws[k - 2] + "\n" + raws[k - 1];
-            else if (project_like(lines[k - 1])) name = lines[k - 1], raw = raws[k - 1];
+            if (!head.name.empty() && head.name.ends_with(own) && project_like(head.name)) name = head.name, raw = head.raw;
+            else if (!head.name.empty() && project_like(head.name + own)) name = head.name + own, raw = head.raw + "\n" + raws[k];
+            else if (head.name.empty() && project_like(own)) name = own, raw = raws[k];
+        } else {
+            Title head = title_above(lines, raws, k);
+            if (project_like(head.name)) name = head.name, raw = head.raw;
         }
+        if (generic_title(name)) name.clear();
         if (!name.empty()) add(facts, "projectName", name, raw, first.page);
         // Under the word: the parties' names on lines of their own (or apart on one line).
         std::vector<std::pair<std::string, std::string>> buyers, agents;  // value, quote

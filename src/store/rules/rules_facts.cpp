@@ -148,6 +148,26 @@ void note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32
     doc.open_as_deadline = make_fact(*basic_field("openTime"), "", candidate, page);
 }
 
+// A heading that names the times over a line that holds a time alone, without a label
+// ("四、提交投标文件截止时间、开标时间和地点" / "2027年03月03日 09点30分（北京时间）" / "地点：…"):
+// the time is each one the heading names.
+void bare_time_under_heading(std::string_view title, const std::vector<std::string_view>& lines, std::uint32_t page,
+                             std::vector<Fact>& list) {
+    std::string_view first;
+    for (std::string_view l : lines)
+        if (!util::is_blank(l)) {
+            first = util::trim_ws(l);
+            break;
+        }
+    if (first.empty() || first.front() < '0' || first.front() > '9' || util::contains_any(first, {"：", ":", "|"})) return;
+    auto value = normalize_fact_value(ValueKind::DateTime, fs::join_date_digits(first));
+    if (!value || value->find('T') == std::string::npos || ts::contains(first, "至")) return;
+    bool deadline = ts::contains(title, "截止");
+    bool opening = ts::contains(title, "开标") || ts::contains(title, "开启");
+    if (deadline && !has_key(list, "bidDeadline")) list.push_back(make_fact(*basic_field("bidDeadline"), *value, first, page));
+    if (opening && !has_key(list, "openTime")) list.push_back(make_fact(*basic_field("openTime"), *value, first, page));
+}
+
 // Announcement sub-sections such as 「三、开标时间和地点」 with their field lines.
 void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector<Fact>& list, DocScan& doc) {
     const auto& heading = patterns::rules::notice_heading();
@@ -162,6 +182,7 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
         std::size_t body_end = h + 1 < heads.size() ? heads[h + 1].start() : text.size();
         std::string_view body = text.substr(heads[h].end(), body_end - heads[h].end());
         auto lines = collect_split(body);
+        bare_time_under_heading(title, lines, page, list);
         for (std::size_t li = 0; li < lines.size(); ++li) {
             auto m = field_line.find(lines[li]);
             if (!m) continue;
@@ -436,6 +457,16 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
                     candidate = std::move(*joined);
             }
     }
+    // A deposit's form ends where the deposit is named again: the next field of its cell ("银行保函或电汇" /
+    // "投标保证金的金额：…" in one cell of the data sheet).
+    if (key == "depositForm")
+        if (std::size_t at = candidate.find("保证金"); at != std::string::npos && at > 0) {
+            std::string_view head = std::string_view(candidate).substr(0, at);
+            for (std::string_view w : {"投标", "响应", "磋商", "谈判", "竞标", "竞租", "报价"})
+                if (head.ends_with(w)) head.remove_suffix(w.size());
+            candidate = util::trim_ws_copy(head);
+            if (candidate.empty()) return std::nullopt;
+        }
     if (key == "projectCode") {
         candidate = fs::code_within_brackets(candidate);
         // A code the line's end cut: after a separator ("BLZC-2027-" / "GK-045，…"), or before a piece of
