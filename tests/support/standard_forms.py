@@ -391,6 +391,104 @@ def deviation(kind):
     return make
 
 
+# ---------------------------------------------------------------------------
+# Other editions of the same forms: the design tender's letter, the procurement templates' power of
+# attorney and identity certificate, a consortium agreement between parties named 甲方 / 乙方, a price
+# schedule drawn as labelled lines.
+
+def design_letter(v):
+    B, h = v.B, v.h
+    lines = [
+        "致：" + B + h("招标人名称"),
+        "1.我方已仔细研究了" + B + h("项目名称") + "设计招标文件的全部内容，愿意以人民币（大写）" + B + "（¥" + B +
+        "）的投标报价，设计周期" + B + "日历天，按合同约定完成设计工作。",
+        "2.我方承诺在投标有效期内不修改、撤销投标文件。",
+        "3.随同本投标函提交投标保证金一份，金额为人民币（大写）" + B + "（¥" + B + "）。",
+        v.b + "（盖单位章）：" + B,
+        "法定代表人或其委托代理人（签字）：" + B,
+        "统一社会信用代码：" + B,
+        "地址：" + B,
+        "网址：" + B,
+        "电话：" + B,
+        "邮政编码：" + B,
+        B + "年" + B + "月" + B + "日",
+    ]
+    blanks = [[h("招标人名称"), "purchaser"], [h("项目名称"), "projectName"], [v.b + "（盖单位章）：", "company"],
+              ["统一社会信用代码：", "creditCode"], ["地址：", "address"]]
+    return "投标函", lines, blanks
+
+
+def entrusted_power(v):
+    B, h = v.B, v.h
+    lines = [
+        "致：" + B + h("采购代理机构名称"),
+        "本人" + B + h("姓名") + "系" + B + h(v.b + "名称") + "的法定代表人/单位负责人，现授权委托" + B + h("姓名") +
+        "为我公司代理人，以本公司的名义参加" + B + h("采购人名称") + "组织的" + B + h("项目名称") + "项目（项目编号：" + B +
+        "）的" + v.doc_word + "活动。代理人在开标、评审、合同谈判过程中所签署的一切文件和处理与之有关的一切事务，我均予以承认。",
+        "代理人无转委托权。特此委托。",
+        "代理人：" + B + "性别：" + B + "年龄：" + B,
+        "身份证号码：" + B + "职务：" + B,
+        "法定代表人/单位负责人：" + B + "（签字或盖章）",
+        v.b + "（盖章）：" + B,
+        "日期：" + B + "年" + B + "月" + B + "日",
+    ]
+    blanks = [[h("采购代理机构名称"), "agency"], [h("姓名"), "legal", 1], [h(v.b + "名称"), "company"],
+              [h("姓名"), "agent", 2], [h("采购人名称"), "purchaser"], [h("项目名称"), "projectName"],
+              ["（项目编号：", "projectCode"], ["代理人：", "agent"], ["职务：", "agentPost"], [v.b + "（盖章）：", "company"]]
+    return "法定代表人授权委托书", lines, blanks
+
+
+def identity_letter(v):
+    B, h = v.B, v.h
+    lines = [
+        "致：" + h("采购人名称"),
+        B + h("姓名") + "在" + B + h(v.b + "名称") + "任" + B + h("职务") + "职务，是" + B + h(v.b + "名称") +
+        "的法定代表人/单位负责人。",
+        "特此证明。",
+        "附：法定代表人/单位负责人身份证复印件（正反面）",
+        v.b + "名称（公章）：" + B,
+        "日期：" + B + "年" + B + "月" + B + "日",
+    ]
+    blanks = [[h("采购人名称"), "purchaser"], [h("姓名"), "legal"], [h(v.b + "名称"), "company", 1],
+              [h(v.b + "名称"), "company", 2], [v.b + "名称（公章）：", "company"]]
+    return "法定代表人身份证明书", lines, blanks
+
+
+def consortium(v):
+    B, h = v.B, v.h
+    lines = [
+        "甲方（牵头人）：" + B,
+        "乙方（成员）：" + B,
+        "各方经协商，就联合参加" + B + h("项目名称") + "（项目编号：" + B + "）的" + v.doc_word + "事宜达成如下协议：",
+        "一、甲方为本联合体的牵头人，负责联合体的全部" + v.doc_word + "事务。",
+        "二、甲方承担本项目的" + B + "工作，乙方承担本项目的" + B + "工作。",
+        "三、各方就本项目对采购人承担连带责任。",
+        "甲方（盖章）：" + B + "法定代表人（签字）：" + B,
+        "乙方（盖章）：" + B + "法定代表人（签字）：" + B,
+        "地址：" + B,
+        "日期：" + B + "年" + B + "月" + B + "日",
+    ]
+    return "联合体投标协议书", lines, [[h("项目名称"), "projectName"], ["（项目编号：", "projectCode"]]
+
+
+def price_lines(v):
+    B = v.B
+    lines = [
+        "项目名称：" + B,
+        "项目编号：" + B,
+        v.b + "全称（公章）：" + B,
+        v.doc_word + "报价（大写）：" + B + "（小写）：¥" + B,
+        "交货期：" + B,
+        "质量保证期：" + B,
+        "法定代表人或授权代表（签字）：" + B,
+        "日期：" + B + "年" + B + "月" + B + "日",
+    ]
+    return "开标一览表", lines, [["项目名称：", "projectName"], ["项目编号：", "projectCode"],
+                            [v.b + "全称（公章）：", "company"]]
+
+
+EDITION_FORMS = [design_letter, price_lines, identity_letter, entrusted_power, consortium]
+
 WORKS_FORMS = [works_letter, works_appendix, legal_identity, works_power, joint_agreement, bid_guarantee, site_team]
 GP_FORMS = [gp_letter, gp_opening, gp_items, gp_power, qualification_pledge, small_business, disabled_unit,
             deviation("技术"), deviation("商务")]
@@ -440,6 +538,10 @@ TENDERS = [
     ("s08-services", ("市民中心保洁服务采购项目", "SMZX-FW-2026-11", "市机关事务管理局", "信达项目管理有限公司"),
      "第六章 磋商响应文件格式", GP_FORMS, V("磋商申请人", ("〔", "〕"), S, "一、", doc_word="响应",
                                           tables=("power", "price")), True, "docx"),
+    ("s09-editions", ("滨海新城学校设计及设备采购", "BHXC-2026-019", "滨海新城建设管理中心", "中瑞项目咨询有限公司"),
+     "第六章 投标文件格式", EDITION_FORMS, V("投标人", ("（", "）"), U, "1."), True, "docx"),
+    ("s10-editions", ("山前村饮水安全提升项目", "SQC-2026-004", "山前镇人民政府", "远景招标代理有限公司"),
+     "第五章 响应文件格式", EDITION_FORMS, V("供应商", ("(", ")"), U, "（一）", doc_word="响应"), False, "pdf"),
 ]
 
 

@@ -753,6 +753,16 @@ bool date_token(std::string_view s) {
     return false;
 }
 
+// Words an amount follows ("人民币（大写）", "¥", "（小写）：￥"): a blank drawn after them at a
+// line's end is the amount's. A blank after a seal ("（盖章）______") only closes the line.
+bool amount_words(std::string_view tail) {
+    std::string t = util::remove_white_space(tail);
+    if (ends_with_any(t, {"¥", "￥", "RMB", "人民币"})) return true;
+    for (std::string_view note : {"（大写）", "(大写)", "（小写）", "(小写)"})
+        if (t.ends_with(note)) return true;
+    return false;
+}
+
 // A label written with letter spacing over a cell or line of its own ("投 标 总  价").
 bool spaced_label(const std::vector<Seg>& segs) {
     if (segs.size() < 2) return false;
@@ -1321,6 +1331,10 @@ struct LineFill {
                         f.record(before_of(seg.end_at), "", std::move(name), f.resolve(m));
                     }
                 }
+            } else if (seg.drawn_after && amount_words(seg.tail)) {
+                // "人民币（大写）______", "（小写）：¥______": the line ends with the amount's blank.
+                out += kSixBlanks;
+                f.record(before_of(seg.end_at), "", "", f.resolve(M::Price));
             }
         }
         return out;
