@@ -167,6 +167,163 @@ void plan_cases(std::vector<Case>& out) {
                    {}});
 }
 
+// Forms one level deeper: a format chapter whose sub-parts (部分, 一、商务部分, an unnumbered volume heading)
+// each hold forms. The forms are the sub-part's children; a sub-part with no form heads of its own is itself a
+// form (its enclosures its body), and so is an entry among forms that holds tables of its own (第三节 资格审查资料
+// beside 第一节 投标函 …): never listed beside its forms.
+void nested_cases(std::vector<Case>& out) {
+    out.push_back({{"nested-sections-styled",
+                    {h("第一章 招标公告"), p("本项目为河道整治工程施工。"), h("第八章 投标文件格式"), h("第一节 投标函", 2),
+                     p("致：______"), p("我方愿以人民币______元的投标价格承包本工程。"), p("投标人：______（盖单位章）"),
+                     h("第二节 法定代表人身份证明", 2), p("姓名：______  职务：______"), p("系______的法定代表人。"),
+                     h("第三节 资格审查资料", 2), p("（一）投标人基本情况表"),
+                     table({{"投标人名称", ""}, {"注册地址", ""}, {"成立时间", ""}}), p("（二）近年财务状况表"),
+                     p("投标人应提交近三年经会计师事务所审计的财务报表。"),
+                     table({{"年份", "营业收入（万元）", "净利润（万元）"}, {"2025", "", ""}}), p("（三）近年完成的类似项目情况表"),
+                     table({{"项目名称", ""}, {"合同价格", ""}, {"竣工日期", ""}})}},
+                   {{"投标函", FormKind::Business, {"投标价格承包本工程"}, {"职务"}},
+                    {"法定代表人身份证明", FormKind::Business, {"职务"}, {"资格审查资料", "注册地址"}},
+                    {"资格审查资料", FormKind::Qualification, {"投标人基本情况表", "注册地址", "营业收入", "合同价格"}, {}}},
+                   {},
+                   {"投标人基本情况表", "近年财务状况表", "类似项目情况表"}});
+    // Numbered parts written as plain paragraphs; a part with only the bidder's own plan under it is one form.
+    out.push_back({{"nested-parts-plain",
+                    {h("第一章 磋商公告"), p("本项目采用竞争性磋商方式。"), h("第六章 响应文件格式"), pb("第一部分 商务文件"),
+                     p("一、响应函"), p("致：______"), p("我方承诺响应磋商文件的全部要求。"), p("供应商（盖章）：______"),
+                     p("二、报价一览表"), table({{"项目名称", "总价（元）", "服务期"}, {"校园安保服务", "", ""}}),
+                     p("供应商（盖章）：______"), p("三、法定代表人授权书"), p("现授权______为我方磋商代表。"),
+                     pb("第二部分 资格证明文件"), p("一、资格声明函"),
+                     p("我方具备本项目规定的全部资格条件，提供的资料真实有效。"), p("供应商（盖章）：______"),
+                     p("二、供应商基本情况表"), table({{"单位名称", ""}, {"统一社会信用代码", ""}}), pb("第三部分 技术文件"),
+                     p("技术文件由供应商根据采购需求自行编制，包括服务方案、人员配置和应急预案。")}},
+                   {{"响应函", FormKind::Business, {"全部要求"}, {"校园安保服务"}},
+                    {"报价一览表", FormKind::Price, {"校园安保服务"}, {"磋商代表"}},
+                    {"法定代表人授权书", FormKind::Business, {"磋商代表"}, {"资格声明函", "资格条件"}},
+                    {"资格声明函", FormKind::Qualification, {"全部资格条件"}, {"统一社会信用代码"}},
+                    {"供应商基本情况表", FormKind::Qualification, {"统一社会信用代码"}, {"自行编制"}},
+                    {"技术文件", FormKind::Technical, {"人员配置和应急预案"}, {}}},
+                   {"第1章 报价一览表"},
+                   {"商务文件", "资格证明文件"}});
+    // Volumes numbered 一、 as headings, forms numbered 1. under them; a volume that only lists what to enclose is a form.
+    out.push_back({{"nested-han-volumes",
+                    {h("第一章 采购公告"), p("本项目采购实验室设备。"), h("第五章 投标文件格式"), h("一、商务部分", 2),
+                     p("1.投标函"), p("致：______"), p("我方愿意按招标文件的要求提供全部货物。"), p("投标人（盖章）：______"),
+                     p("2.授权委托书"), p("兹委托______为我方代理人，办理本项目投标事宜。"), p("委托人（盖章）：______"),
+                     h("二、资格审查资料", 2), p("投标人应按下列顺序提供资格审查资料，并逐页加盖公章："),
+                     p("1.营业执照副本复印件"), p("2.近三年财务审计报告"), p("3.依法缴纳税收和社会保障资金的证明材料"),
+                     h("三、报价部分", 2), p("1.开标一览表"), table({{"项目名称", "投标总价（元）"}, {"实验室设备", ""}}),
+                     p("2.分项报价明细表"), table({{"序号", "设备名称", "单价（元）", "数量"}, {"1", "离心机", "", ""}})}},
+                   {{"投标函", FormKind::Business, {"提供全部货物"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {"营业执照"}},
+                    {"资格审查资料", FormKind::Qualification, {"营业执照副本复印件", "近三年财务审计报告"}, {"实验室设备"}},
+                    {"开标一览表", FormKind::Price, {"实验室设备"}, {"离心机"}},
+                    {"分项报价明细表", FormKind::Price, {"离心机"}, {}}},
+                   {"第1章 开标一览表", "第2章 分项报价明细表"},
+                   {"营业执照副本复印件", "财务审计报告", "商务部分", "报价部分"}});
+    // Volumes headed by Word headings without a number, forms numbered （一） under each.
+    out.push_back({{"nested-unnumbered-volumes",
+                    {h("第一章 谈判公告"), p("本项目采用竞争性谈判方式。"), h("第七章 响应文件格式"), h("商务文件", 2),
+                     p("（一）谈判响应函"), p("致：______"), p("我方愿意参加本项目谈判，响应有效期90天。"),
+                     p("供应商（盖章）：______"), p("（二）法定代表人授权书"), p("现授权______为我方谈判代表。"),
+                     p("供应商（盖章）：______"), h("技术文件", 2), p("（一）技术响应偏离表"),
+                     table({{"序号", "谈判文件要求", "响应内容", "偏离"}, {"1", "", "", ""}}), p("（二）服务方案"),
+                     p("（格式自拟，应包括运维流程和响应时间承诺）")}},
+                   {{"谈判响应函", FormKind::Business, {"响应有效期90天"}, {"谈判代表"}},
+                    {"法定代表人授权书", FormKind::Business, {"谈判代表"}, {"偏离"}},
+                    {"技术响应偏离表", FormKind::Technical, {"谈判文件要求"}, {"运维流程"}},
+                    {"服务方案", FormKind::Technical, {"运维流程"}, {}}},
+                   {},
+                   {"商务文件"}});
+}
+
+// A form named as an appendix or schedule of another: a titled table the bidder fills or signs is a form of its
+// own (投标函附录, 开标一览表附表, 报价明细表（附表）); a copy of an identity card to attach is the form's body.
+void appendix_cases(std::vector<Case>& out) {
+    out.push_back({{"appendix-section-filled",
+                    {h("第一章 招标公告"), p("本项目为泵站改造工程施工。"), h("第八章 投标文件格式"), h("第一节 投标函", 2),
+                     p("致：______"), p("我方愿以人民币______元的投标价格施工、竣工并修补任何缺陷。"),
+                     p("投标人：______（盖单位章）"), h("第二节 投标函附录", 2),
+                     table({{"序号", "条款名称", "合同条款号", "约定内容"}, {"1", "缺陷责任期", "1.1.4.5", "24个月"},
+                            {"2", "逾期竣工违约金", "11.5", "每天为签约合同价的0.5‰"}}),
+                     h("第三节 授权委托书", 2), p("兹委托______为我方代理人，参加本工程投标。"), p("投标人：______（盖单位章）")}},
+                   {{"投标函", FormKind::Business, {"修补任何缺陷"}, {"缺陷责任期"}},
+                    {"投标函附录", FormKind::Business, {"缺陷责任期", "逾期竣工违约金"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {}}},
+                   {},
+                   {}});
+    out.push_back({{"appendix-price-schedule",
+                    {h("第一章 采购公告"), p("本项目采购物业保洁服务。"), h("第六章 响应文件格式"), p("一、开标一览表"),
+                     table({{"项目名称", "总价（元）", "服务期"}, {"物业保洁", "", ""}}), p("供应商（盖章）：______"),
+                     p("开标一览表附表"), table({{"序号", "服务内容", "单价（元）", "数量"}, {"1", "日常保洁", "", ""}}),
+                     p("二、法定代表人授权书"), p("现授权______为我方代表，参加本项目采购活动。"), p("供应商（盖章）：______"),
+                     p("附件：法定代表人及被授权人身份证复印件"), p("（身份证正反面复印件粘贴处）"), p("三、服务承诺书"),
+                     p("我方承诺按采购需求提供保洁服务，服务期内人员稳定。"), p("供应商（盖章）：______")}},
+                   {{"开标一览表", FormKind::Price, {"物业保洁"}, {"日常保洁"}},
+                    {"开标一览表附表", FormKind::Price, {"日常保洁"}, {"现授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"现授权", "身份证复印件"}, {"人员稳定"}},
+                    {"服务承诺书", FormKind::Business, {"人员稳定"}, {}}},
+                   {"第1章 开标一览表", "第2章 开标一览表附表"},
+                   {"身份证"}});
+    out.push_back({{"appendix-bracketed",
+                    {h("第一章 招标公告"), p("本项目采购道路养护材料。"), h("第五章 投标文件格式"), h("1. 投标书", 2),
+                     p("致：______"), p("我方愿按招标文件要求供应全部材料。"), p("投标人（盖章）：______"),
+                     h("2. 投标报价表", 2), table({{"项目名称", "投标总价（元）"}, {"道路养护材料", ""}}),
+                     p("报价明细表（附表）"), table({{"序号", "材料名称", "规格", "单价（元）"}, {"1", "沥青混合料", "AC-13", ""}}),
+                     h("3. 授权委托书", 2), p("兹委托______为我方代理人。"), p("委托人（盖章）：______"),
+                     p("附：受托人身份证复印件"), p("（粘贴身份证正反面复印件）")}},
+                   {{"投标书", FormKind::Business, {"供应全部材料"}, {"道路养护材料"}},
+                    {"投标报价表", FormKind::Price, {"道路养护材料"}, {"沥青混合料"}},
+                    {"报价明细表", FormKind::Price, {"沥青混合料"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托", "身份证复印件"}, {}}},
+                   {"第1章 投标报价表", "第2章 报价明细表"},
+                   {"身份证"}});
+}
+
+// Small procurements with no format chapter whose only forms are appended at the end ("附件：报价单", "附件1：…",
+// "附表：…"); a line that lists enclosures in prose and an annexed technical specification are no forms.
+void trailing_annex_cases(std::vector<Case>& out) {
+    out.push_back({{"annex-single-quote",
+                    {p("某区机关事务服务中心"), p("会议室家具询价公告"), p("一、项目名称：会议室家具采购。"),
+                     p("二、报价截止时间：2026年7月8日17时。"), p("三、报价单须加盖公章后密封递交，逾期不予受理。"),
+                     p("四、按最低报价确定成交供应商。"), pb("附件：报价单"),
+                     table({{"序号", "品名", "规格", "数量", "单价（元）", "总价（元）"}, {"1", "会议桌", "3600×1600", "2张", "", ""},
+                            {"2", "会议椅", "网布", "30把", "", ""}}),
+                     p("报价单位（盖章）：______"), p("日期：____年__月__日")}},
+                   {{"报价单", FormKind::Price, {"会议桌", "报价单位"}, {}}},
+                   {"第1章 报价单"},
+                   {}});
+    out.push_back({{"annex-numbered-no-list",
+                    {p("城南小学绿化养护服务比价公告"), p("一、服务内容：校园绿化修剪及病虫害防治，服务期一年。"),
+                     p("二、比价文件递交截止时间：2026年8月20日10:00。"),
+                     p("三、供应商须随比价文件提供营业执照复印件，详见附件。"), p("附件1：比价响应函"), p("致：城南小学"),
+                     p("我方愿以总价人民币______元承接本项目，服务期一年。"), p("响应单位（盖章）：______"),
+                     p("附件2：分项报价表"), table({{"序号", "服务内容", "单价（元）"}, {"1", "绿化修剪", ""}, {"2", "病虫害防治", ""}}),
+                     p("响应单位（盖章）：______"), p("附件3：授权委托书"), p("兹委托______（姓名）办理本项目比价事宜。"),
+                     p("委托单位（盖章）：______"), p("附件4：采购需求"),
+                     table({{"序号", "服务内容", "要求"}, {"1", "绿化修剪", "每月两次"}, {"2", "病虫害防治", "每季度一次"}})}},
+                   {{"比价响应函", FormKind::Business, {"承接本项目"}, {"单价"}},
+                    {"分项报价表", FormKind::Price, {"单价（元）"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {"每月两次"}}},
+                   {"第1章 分项报价表"},
+                   {"采购需求"}});
+    out.push_back({{"annex-schedule-prose-enclosures",
+                    {p("县供水公司水表采购竞价公告"), p("一、采购内容：DN20远传水表500只。"),
+                     p("附件：供应商须提供营业执照、税务登记证复印件各一份。"), p("二、竞价时间：2026年9月2日9:30。"),
+                     p("三、竞价规则：一次报价，最低价成交。"), pb("附表：竞价报价表"),
+                     table({{"品名", "规格", "数量", "单价（元）", "总价（元）"}, {"远传水表", "DN20", "500只", "", ""}}),
+                     p("竞价单位（盖章）：______"), p("联系电话：______")}},
+                   {{"竞价报价表", FormKind::Price, {"远传水表"}, {"营业执照"}}},
+                   {"第1章 竞价报价表"},
+                   {"税务登记证"}});
+    out.push_back({{"annex-specification-only",
+                    {p("市档案馆密集架维修询价公告"), p("一、维修内容：库房密集架导轨及传动部件维修。"),
+                     p("二、报价方式：供应商自行制作报价文件并加盖公章。"), pb("附件：技术参数要求"),
+                     table({{"序号", "部件", "技术要求"}, {"1", "导轨", "冷轧钢，厚度不小于3mm"}, {"2", "传动轴", "45号钢调质"}})}},
+                   {},
+                   {},
+                   {"技术参数"}});
+}
+
 std::vector<Case> cases() {
     std::vector<Case> out;
     // "附件一" alone, the title on the next line; the numbers jump ("附件三" … "附件十").
@@ -422,6 +579,9 @@ std::vector<Case> cases() {
                    {"多媒体讲台"}});
     lettered_and_lot_cases(out);
     plan_cases(out);
+    nested_cases(out);
+    appendix_cases(out);
+    trailing_annex_cases(out);
     return out;
 }
 
@@ -437,7 +597,9 @@ void check(const Case& c, const std::string& kind, const store::extract::Extract
     auto parts = formtpl::response_parts(lines);
     std::vector<std::string> got;
     for (const auto& part : parts) got.push_back(part.title);
-    ASSERT_EQ(got.size(), c.forms.size()) << where << ": " << ::testing::PrintToString(got);
+    std::string named;
+    for (const auto& t : got) named += t + " | ";
+    ASSERT_EQ(got.size(), c.forms.size()) << where << ": " << named;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& want = c.forms[i];
         EXPECT_EQ(squeeze(parts[i].title), squeeze(want.title)) << where << " form " << i;

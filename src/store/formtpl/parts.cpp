@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "store/bid/gen.hpp"
 #include "store/bid/outline.hpp"
@@ -48,6 +49,14 @@ std::string strip_ru_you(std::string t) {
 // The words a form's name ends with.
 bool ends_like_form(std::string_view c) {
     return ends_with_any(c, {"函", "书", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "资料", "材料"});
+}
+
+// A form named as a schedule of another form: "投标函附录", "开标一览表附表".
+bool appendix_of_form(std::string_view title) {
+    std::string c = compact(title);
+    for (std::string_view tail : {"附录", "附表"})
+        if (c.ends_with(tail) && c.size() > tail.size()) return ends_like_form(c.substr(0, c.size() - tail.size()));
+    return false;
 }
 
 // The lines of blocks [first, end), running headers and page numbers left out.
@@ -121,7 +130,10 @@ std::vector<std::string> form_lines(const structure::TenderStructure& st, const 
         ++start;
     auto lines = block_lines(st, start, f.end);
     const bool had = !lines.empty();
-    lines.resize(own_end(lines));
+    const std::size_t own = own_end(lines);
+    // A schedule of a form that the tender filled in for the bidder to sign ("投标函附录": 缺陷责任期 | 24个月) is
+    // the bid's, table and all.
+    if (own > 0 || !appendix_of_form(title)) lines.resize(own);
     *tender_only = had && lines.empty();
     return lines;
 }
@@ -188,11 +200,11 @@ std::string standing(const structure::TenderStructure& st, const structure::Form
     return out + f.group;
 }
 
-std::vector<ResponsePart> listed_attachment_forms(const structure::TenderStructure& st);
+std::vector<ResponsePart> notice_forms(const structure::TenderStructure& st);
 
 std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
     std::vector<ResponsePart> out;
-    if (!st.format) return listed_attachment_forms(st);
+    if (!st.format) return notice_forms(st);
     std::string volume;  // the volume an ungrouped run of forms stands in
     for (const auto& f : st.format->forms) {
         std::string title = clean_form_title(f.title);
@@ -220,7 +232,7 @@ std::vector<ResponsePart> parts_of(const structure::TenderStructure& st) {
         p.title = std::move(title);
         out.push_back(std::move(p));
     }
-    if (out.empty()) return listed_attachment_forms(st);
+    if (out.empty()) return notice_forms(st);
     return out;
 }
 
@@ -296,6 +308,22 @@ bool same_form_name(const std::string& a, const std::string& b) {
     const std::string& shorter = a.size() < b.size() ? a : b;
     const std::string& longer = a.size() < b.size() ? b : a;
     return util::utf8_length(shorter) >= 4 && longer.find(shorter) != std::string::npos;
+}
+
+// A form a notice attaches, from its body's first block to `end` (the name repeated over it left out); none
+// when its body is a table of the tender's own, or, with `asks`, when nothing in it asks the bidder for anything.
+std::optional<ResponsePart> annexed_form(const structure::TenderStructure& st, const std::string& title, std::size_t body,
+                                         std::size_t end, bool asks) {
+    ResponsePart p;
+    p.title = title;
+    p.kind = form_kind(p.title, "");
+    const std::string key = form_key(p.title);
+    while (body < end && !st.blocks[body].table_row && form_key(clean_form_title(st.blocks[body].text)) == key) ++body;
+    p.lines = block_lines(st, body, end);
+    const bool had = !p.lines.empty();
+    p.lines.resize(own_end(p.lines));
+    if ((had || asks) && p.lines.empty()) return std::nullopt;
+    return p;
 }
 
 struct ListedAttachments {
@@ -405,21 +433,87 @@ std::vector<ResponsePart> listed_attachment_forms(const structure::TenderStructu
             std::size_t end = i + 1 < starts.size() ? starts[i + 1].block : st.blocks.size();
             for (std::size_t e : ends)
                 if (e > starts[i].block && e < end) end = e;
-            ResponsePart p;
-            p.title = starts[i].title;
-            p.kind = form_kind(p.title, "");
-            const std::string key = form_key(p.title);
-            std::size_t body = starts[i].body;
-            while (body < end && !st.blocks[body].table_row && form_key(clean_form_title(st.blocks[body].text)) == key) ++body;
-            p.lines = block_lines(st, body, end);
-            const bool had = !p.lines.empty();
-            p.lines.resize(own_end(p.lines));
-            if (had && p.lines.empty()) continue;  // a table of the tender's own, headed like a form
-            out.push_back(std::move(p));
+            if (auto p = annexed_form(st, starts[i].title, starts[i].body, end, false)) out.push_back(std::move(*p));
         }
         return out;
     }
     return {};
+}
+
+// ---- forms a notice appends at its end ------------------------------------------------
+//
+// A small procurement (an inquiry, a price comparison) may list nothing and give its forms
+// at its end, each under an attachment's label: "附件：报价单", "附件1：比价响应函",
+// "附表：竞价报价表", "附件二" over its name. An attachment whose name names a form and whose
+// body asks the bidder for something is a form; one that names no form (采购需求,
+// 技术参数要求) or a complaint template ends the form before it. A label in a sentence
+// ("附件：供应商须提供营业执照、…复印件。") heads nothing.
+
+struct Annex {
+    std::size_t block = 0, body = 0;  // its heading block, the first block of its body
+    std::string title;                // the clean name, empty when it names no form of the bid
+};
+
+std::optional<Annex> annex_heading(const structure::TenderStructure& st, std::size_t k) {
+    const auto& b = st.blocks[k];
+    if (b.table_row || b.contents || util::utf8_length(b.text) > 40) return std::nullopt;
+    const std::string c = compact(b.text);
+    Annex a{k, k + 1, {}};
+    std::string name;
+    if (b.num.scheme == structure::Scheme::Attachment) {
+        name = util::trim_ws_copy(std::string_view(b.text).substr(std::min(b.num.title_at, b.text.size())));
+        while (name.starts_with("：") || name.starts_with(":"))
+            name = util::trim_ws_copy(name.substr(name.starts_with(":") ? 1 : std::string_view("：").size()));
+        if (name.empty() && k + 1 < st.blocks.size() && !st.blocks[k + 1].table_row &&
+            st.blocks[k + 1].num.scheme == structure::Scheme::None && util::utf8_length(st.blocks[k + 1].text) <= 40) {
+            name = st.blocks[k + 1].text;
+            a.body = k + 2;
+        }
+    } else {
+        bool labelled = false;
+        for (std::string_view label : {"附件：", "附件:", "附表：", "附表:", "附：", "附:"})
+            labelled = labelled || c.starts_with(label);
+        if (!labelled) return std::nullopt;
+        name = b.text;
+    }
+    if (!is_title_like(compact(name)) || util::contains(name, "、")) return std::nullopt;  // a sentence or a list
+    std::string title = clean_form_title(name);
+    const std::string t = compact(title);
+    if (!t.empty() && ends_like_form(t) && !util::contains_any(t, {"质疑", "投诉"})) a.title = std::move(title);
+    return a;
+}
+
+std::vector<ResponsePart> appended_forms(const structure::TenderStructure& st) {
+    std::vector<Annex> annexes;
+    for (std::size_t k = 0; k < st.blocks.size(); ++k)
+        if (auto a = annex_heading(st, k)) {
+            if (!annexes.empty() || !a->title.empty()) annexes.push_back(*a);
+            k = a->body - 1;
+        }
+    std::vector<ResponsePart> out;
+    for (std::size_t i = 0; i < annexes.size(); ++i) {
+        const Annex& a = annexes[i];
+        if (a.title.empty()) continue;
+        std::size_t end = i + 1 < annexes.size() ? annexes[i + 1].block : st.blocks.size();
+        // The notice's own numbered parts after it are no part of the form.
+        for (std::size_t j = a.body; j < end; ++j) {
+            const auto& b = st.blocks[j];
+            if (b.node >= 0 && st.nodes[static_cast<std::size_t>(b.node)].depth == 1 &&
+                b.num.scheme != structure::Scheme::Attachment) {
+                end = j;
+                break;
+            }
+        }
+        // Nothing for the bidder to write is a table or a text of the tender's own.
+        if (auto p = annexed_form(st, a.title, a.body, end, true)) out.push_back(std::move(*p));
+    }
+    return out;
+}
+
+// The forms of a notice without a format chapter: those its attachments list names, else those it appends.
+std::vector<ResponsePart> notice_forms(const structure::TenderStructure& st) {
+    auto listed = listed_attachment_forms(st);
+    return listed.empty() ? appended_forms(st) : listed;
 }
 
 // Lines that name the bid's format, put before a file's own lines: a file named
@@ -655,6 +749,8 @@ FormKind form_kind(std::string_view title, std::string_view section) {
         !util::contains_any(g, {"商务", "技术", "资格", "资信"}))
         return FormKind::Price;
     if (util::contains(g, "资格")) return FormKind::Qualification;
+    // The qualification volume given as one form: "资格审查资料", "资格证明文件" over the copies to enclose.
+    if (util::contains_any(c, {"资格", "资信"}) && ends_with_any(c, {"资料", "材料", "文件"})) return FormKind::Qualification;
     if (technical_title(c) || (util::contains(g, "技术") && !util::contains(g, "商务"))) return FormKind::Technical;
     return FormKind::Business;
 }

@@ -356,6 +356,23 @@ bool form_word_end(std::string_view c) {
     return ends_with_any(c, {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议", "单", "说明", "格式"});
 }
 
+// The name of a volume of the response: "商务文件", "报价部分", "技术标", "资格审查资料".
+bool volume_title(std::string_view c) {
+    if (chars(c) > 12 || form_word_end(c)) return false;
+    if (ends_with_any(c, {"文件", "部分"})) return true;
+    if (ends_with_any(c, {"资料", "材料"}) && util::contains_any(c, {"资格", "资信"})) return true;
+    return c.ends_with("标") && chars(c) >= 3 && util::contains_any(c, {"商务", "技术", "经济", "资信", "报价"});
+}
+
+// A volume of the format chapter headed without a number: a Word heading below the chapter's, or a PDF page's
+// first line, that names a volume ("商务文件", "技术文件", "资格审查资料"). In a body line it is only words.
+bool volume_heading(const Block& b, std::uint8_t chapter_level, bool page_top) {
+    if (b.num.scheme != Scheme::None || b.table_row || !heading_like(b, 14)) return false;
+    if (!((b.mark_level > 0 && b.mark_level > chapter_level) || page_top)) return false;
+    std::string c = compact(b.text);
+    return !c.ends_with("：") && !c.ends_with(":") && volume_title(c);
+}
+
 // A plan the bidder writes freely that the format chapter heads like a form ("监理大纲", "施工组织设计",
 // "技术服务方案"): no form word ends its name.
 bool names_plan(std::string_view c) {
@@ -376,6 +393,41 @@ bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool 
         return false;
     std::string c = compact(b.text);
     return !c.ends_with("：") && !c.ends_with(":") && (form_word_end(c) || names_plan(c));
+}
+
+// A trailing note in brackets taken off a name ("联合协议（如果有）", "报价明细表（附表）").
+std::string without_note(std::string c) {
+    for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"（", "）"}, {"(", ")"}}) {
+        if (!c.ends_with(close)) continue;
+        std::size_t at = c.rfind(open);
+        if (at != std::string::npos && at > 0) c.resize(at);
+    }
+    return c;
+}
+
+// A heading that names a form: its name, a trailing note and colon left out, ends with a form's word or names a plan.
+bool names_form(std::string_view title) {
+    std::string c = compact(title);
+    while (ends_with_any(c, {"：", ":"})) c.resize(c.size() - (c.ends_with(":") ? 1 : std::string_view("：").size()));
+    c = without_note(std::move(c));
+    return form_word_end(c) || names_plan(c) || ends_with_any(c, {"附录", "附表"});
+}
+
+// A form named as an appendix or schedule of another ("投标函附录", "开标一览表附表", "报价明细表（附表）"):
+// the name of a form with 附录 / 附表 after it or in a note.
+bool names_appendix(std::string_view c) {
+    std::string base(c);
+    for (std::string_view note : {"（附表）", "(附表)", "（附录）", "(附录)"})
+        if (base.ends_with(note) && base.size() > note.size()) {
+            base.resize(base.size() - note.size());
+            return form_word_end(base);
+        }
+    for (std::string_view tail : {"附录", "附表"})
+        if (base.ends_with(tail) && chars(base) > 4) {
+            base.resize(base.size() - tail.size());
+            return form_word_end(base);
+        }
+    return false;
 }
 
 // Where the numbering of a format chapter's part may start again: a cover, a contents list.
@@ -666,7 +718,10 @@ struct Tree {
             if (b.num.scheme != Scheme::None && b.cells <= 1) {
                 place_numbered(at);
                 made = top();
-            } else if (b.cells <= 1 && in_format && part_title(b)) {
+            } else if (b.cells <= 1 && in_format &&
+                       (part_title(b) ||
+                        volume_heading(b, blocks[nodes[static_cast<std::size_t>(format_top)].block].mark_level,
+                                       paged && at > 0 && blocks[at - 1].page != b.page))) {
                 made = push(NodeKind::Part, at, format_top);
                 last_cue = at + 1;
             } else if (in_format &&
@@ -706,11 +761,6 @@ struct Tree {
     }
 };
 
-// The name of a volume of the response: "商务文件", "报价部分", "技术标".
-bool volume_title(std::string_view c) {
-    return chars(c) <= 12 && !form_word_end(c) &&
-           (ends_with_any(c, {"文件", "部分"}) || (c.ends_with("标") && chars(c) >= 3 && util::contains_any(c, {"商务", "技术", "经济", "资信", "报价"})));
-}
 
 bool has_attachments(const TenderStructure& st, const Node& n) {
     for (int c : n.children)
@@ -722,7 +772,18 @@ bool has_attachments(const TenderStructure& st, const Node& n) {
 // attachments, a numbered heading that names a part of the response over its forms ("一、商务文件格式" /
 // "1. 投标函" …; never a form's own "1.投标函格式" over the numbered lines of its body).
 bool is_group(const TenderStructure& st, const Node& n) {
-    if (n.kind == NodeKind::Part) return true;
+    // A part over numbered lines none of which names a form ("资格审查资料" / "1.营业执照副本复印件" …) is a form
+    // itself, the lines its list of enclosures.
+    if (n.kind == NodeKind::Part) {
+        std::size_t numbered = 0, named = 0;
+        for (int c : n.children) {
+            const Node& k = st.nodes[static_cast<std::size_t>(c)];
+            if (k.kind == NodeKind::Head) continue;
+            ++numbered;
+            named += k.kind != NodeKind::Numbered || names_form(k.title);
+        }
+        return numbered == 0 || named > 0 || !volume_title(compact(n.title));
+    }
     // An attachment over its numbered parts, with no words of its own before them ("附件1 商务文件" / "附件1-1 投标函").
     if (n.num.scheme == Scheme::Attachment)
         return !n.children.empty() && st.nodes[static_cast<std::size_t>(n.children.front())].block <= n.title_end &&
@@ -768,11 +829,37 @@ std::string form_title(std::string_view title) {
     return util::trim_ws_copy(t);
 }
 
+// A numbered entry in a run of forms that holds tables of its own under it ("第九节 资格审查资料" /
+// "（一）投标人基本情况表" … among "第一节 投标函" … "第八节 项目管理机构"): one form of the bid, its
+// tables its body. Price forms, the format's own groups ("资格后审资料表格式", "商务报价表式：") and
+// parts stay groups: their forms are the bid's entries.
+bool composite_form(const TenderStructure& st, const Node& n, std::size_t forms_beside, std::size_t groups_beside) {
+    if (n.kind != NodeKind::Numbered || n.num.scheme == Scheme::Attachment || n.num.scheme == Scheme::Chapter) return false;
+    if (forms_beside < 2 || forms_beside <= groups_beside) return false;
+    const std::string c = compact(n.title);
+    if (ends_with_any(c, {"：", ":"}) || util::contains_any(c, {"格式", "表式", "报价", "价格", "商务", "技术", "部分"})) return false;
+    for (int k : n.children) {
+        const std::string t = compact(st.nodes[static_cast<std::size_t>(k)].title);
+        if (util::contains_any(t, {"报价", "价格", "开标一览表", "质疑", "投诉"})) return false;
+    }
+    return true;
+}
+
 void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth) {
     if (depth > 6) return;
-    for (int c : st.nodes[static_cast<std::size_t>(node)].children) {
+    const auto& children = st.nodes[static_cast<std::size_t>(node)].children;
+    std::vector<bool> grouped(children.size(), false);
+    std::size_t forms_beside = 0, groups_beside = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Node& n = st.nodes[static_cast<std::size_t>(children[i])];
+        grouped[i] = is_group(st, n);
+        if (n.kind != NodeKind::Head) ++(grouped[i] ? groups_beside : forms_beside);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const int c = children[i];
         const Node& n = st.nodes[static_cast<std::size_t>(c)];
-        if (is_group(st, n)) {
+        const bool composite = grouped[i] && composite_form(st, n, forms_beside, groups_beside);
+        if (grouped[i] && !composite) {
             collect_forms(st, c, form_title(n.title), out, depth + 1);
             continue;
         }
@@ -787,7 +874,7 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         // Attachments and named forms under a form's own words are forms of their own ("一、资格声明" / "致：…" /
         // "附件一 投标函", "一、开标一览表" / … / "投标报价明细表"): the form ends at the first.
         std::vector<Form> annexes;
-        for (int a : n.children) {
+        for (int a : composite ? std::vector<int>{} : n.children) {
             const Node& an = st.nodes[static_cast<std::size_t>(a)];
             if (an.num.scheme != Scheme::Attachment && an.kind != NodeKind::Named) continue;
             f.end = std::min(f.end, an.block);
@@ -835,8 +922,12 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
             } else if (named && complaint_template(c) && !util::contains_any(own, {"质疑", "投诉"})) {
                 // A complaint template after the bid's forms ("质疑函范本", "投诉书格式"), wherever it stands.
                 title = util::trim_ws_copy(b.text);
-            } else if (named && form_word_end(c) && (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
+            } else if (named && (form_word_end(c) || names_appendix(c)) &&
+                       (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
                 // A form's name at the top of a page, as a Word heading, or right under the table that ends the form before.
+                title = util::trim_ws_copy(b.text);
+            } else if (named && names_appendix(c) && chars(c) <= 20) {
+                // A schedule of the form before, headed on a line of its own ("开标一览表附表", "投标函附录").
                 title = util::trim_ws_copy(b.text);
             } else if (named && c.ends_with("封面") && !util::contains(own, "封面") && chars(c) <= 20) {
                 // A volume's cover ("封面" / "投标文件内容：商务标") belongs to no form: the form before ends there.
