@@ -159,6 +159,18 @@ std::vector<Case> cases() {
                     {"投标报价函", FormKind::Price, "总报价", "用款"},
                     {"合同用款估算表", FormKind::Price, "用款", ""}},
                    {"信封"}});
+    // Volumes named alone on their lines, the numbering starting again under each.
+    out.push_back({doc("volume-lines",
+                       {h("第八章 响应文件格式"), p("商务技术文件"), p("1. 响应函"), p("致：__________"),
+                        p("我方承诺按询价文件要求供货。"), p("供应商（盖章）：__________"), p("2. 售后服务承诺书"),
+                        p("我方承诺质保期内免费维修。"), p("供应商（盖章）：__________"), p("报价文件"), p("1. 报价一览表"),
+                        table({{"货物名称", "报价（元）"}, {"", ""}}), p("2. 分项报价明细表"),
+                        table({{"序号", "名称", "单价（元）"}, {"1", "", ""}})}),
+                   {{"响应函", FormKind::Business, "要求供货", "免费维修"},
+                    {"售后服务承诺书", FormKind::Business, "免费维修", "货物名称"},
+                    {"报价一览表", FormKind::Price, "货物名称", "单价"},
+                    {"分项报价明细表", FormKind::Price, "单价", ""}},
+                   {"报价文件", "商务技术文件"}});
     return out;
 }
 

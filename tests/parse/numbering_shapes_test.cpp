@@ -38,6 +38,10 @@ TEST(NumberingShapes, SchemesValuesAndTitles) {
         {"Ⅱ. 投标人资质等级不满足要求的；", sx::Scheme::Roman, {2}, "投标人资质等级不满足要求的；"},
         {"ⅳ、报价单", sx::Scheme::Roman, {4}, "报价单"},
         {"(iv) 投标有效期不足的；", sx::Scheme::Roman, {4}, "投标有效期不足的；"},
+        {"II. 报价表", sx::Scheme::Roman, {2}, "报价表"},
+        {"iii、未按规定签署的；", sx::Scheme::Roman, {3}, "未按规定签署的；"},
+        {"I. 投标函", sx::Scheme::Roman, {1}, "投标函"},
+        {"V. 授权书", sx::Scheme::Latin, {22}, "授权书"},
         {"（ii）未按要求签署的；", sx::Scheme::Roman, {2}, "未按要求签署的；"},
         {"（C）最后报价超过预算的；", sx::Scheme::Latin, {3}, "最后报价超过预算的；"},
         {"⒊ 报价函未盖章的。", sx::Scheme::Dotted, {3}, "报价函未盖章的。"},
@@ -133,6 +137,14 @@ TEST(NumberingShapes, BulletedVetoListsAsWordAndPdf) {
          "其响应文件无效",
          {"报价函未经法定代表人签字", "服务期限短于两年", "联合体未提交联合体协议"},
          {"全部费用", "廉洁规定"}},
+        // Roman numerals in Latin letters, "V." going on from "IV." though it reads as a letter alone.
+        {{"latin-roman",
+          {p("评审委员会发现投标人有下列情形之一的，其投标作否决处理："), p("I. 投标文件未按规定签字盖章的；"),
+           p("II. 投标报价超过招标控制价的；"), p("III. 项目经理不具备相应执业资格的；"), p("IV. 工期超过招标文件要求的；"),
+           p("V. 投标人存在串通投标行为的。"), p("评标委员会可以要求投标人对细微偏差作出澄清。")}},
+         "其投标作否决处理",
+         {"未按规定签字盖章", "超过招标控制价", "不具备相应执业资格", "工期超过招标文件要求", "存在串通投标行为"},
+         {"细微偏差"}},
     };
     std::vector<vorla_test::FixtureCase> docs;
     for (const auto& c : cases) docs.push_back(c.doc);

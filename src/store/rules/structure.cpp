@@ -337,6 +337,10 @@ bool part_title(const Block& b) {
     if (c.ends_with("：") || c.ends_with(":")) return false;
     if (c == "附件" || c == "附表") return true;
     if (c.ends_with("部分") && chars(c) >= 4) return true;
+    // A volume's name alone on its line ("报价文件", "商务技术文件", "经济标"): the forms after it stand in it.
+    if (chars(c) <= 10 && !form_word_end(c) && ends_with_any(c, {"文件", "标"}) && !c.ends_with("招标") &&
+        util::contains_any(c, {"商务", "技术", "报价", "资格", "资信", "经济", "价格"}) && !util::contains(c, "的"))
+        return true;
     // An envelope of a bid in two ("第一个信封（商务及技术文件）", "第二信封：报价文件").
     if (util::contains(c, "信封") && chars(c) <= 24 && !form_word_end(c)) return true;
     // A volume's name in brackets on a line of its own ("（技术文件）", "(商务部分)", "【报价文件】").
@@ -437,6 +441,15 @@ bool restart_cue(const Block& b) {
     return util::contains(compact(b.text), "封面");
 }
 
+// A lone Latin letter V or X as a Roman numeral (5, 10).
+std::optional<int> letter_as_roman(const Numbering& num) {
+    if (num.scheme != Scheme::Latin || num.label.empty()) return std::nullopt;
+    const char l = num.label.front();
+    if (l == 'V' || l == 'v') return 5;
+    if (l == 'X' || l == 'x') return 10;
+    return std::nullopt;
+}
+
 struct Tree {
     const std::vector<Block>& blocks;
     std::vector<Node> nodes;
@@ -495,6 +508,13 @@ struct Tree {
     // whose items read like this paragraph (a heading, or a sentence) wins.
     int sibling_of(const Numbering& num, std::size_t at) const {
         const int v = num.value();
+        // "V." / "X." after "IV." / "IX.": the letter is the Roman numeral going on.
+        if (auto r = letter_as_roman(num))
+            for (std::size_t k = stack.size(); k-- > 1;) {
+                const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+                if (n.kind == NodeKind::Part || (n.kind != NodeKind::Numbered && chapter_rank(n))) break;
+                if (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Roman && n.num.value() + 1 == *r) return stack[k];
+            }
         int best = -1, best_score = -1;
         const bool heading = heading_like(blocks[at], 30);
         for (std::size_t k = stack.size(); k-- > 1;) {
@@ -589,7 +609,13 @@ struct Tree {
             return;
         }
         if (s >= 0) {
-            push(NodeKind::Numbered, at, nodes[static_cast<std::size_t>(s)].parent);
+            const bool roman = nodes[static_cast<std::size_t>(s)].num.scheme == Scheme::Roman && num.scheme == Scheme::Latin;
+            int id = push(NodeKind::Numbered, at, nodes[static_cast<std::size_t>(s)].parent);
+            if (roman) {
+                Numbering& own = nodes[static_cast<std::size_t>(id)].num;
+                own.scheme = Scheme::Roman;
+                own.values = {*letter_as_roman(num)};
+            }
             return;
         }
         if (num.scheme == Scheme::Attachment && num.values.size() > 1) {

@@ -540,6 +540,24 @@ Numbering read_leading(std::string_view text) {
         return none;
     }
 
+    // Roman numerals in Latin letters: "II." "III、" "iv." (two letters or more, or a lone "I" / "i"); a lone "V" or
+    // "X" reads as a letter, and the structure takes it for 5 or 10 where it goes on from "IV" or "IX".
+    if (first == U'I' || first == U'V' || first == U'X' || first == U'i' || first == U'v' || first == U'x') {
+        Cursor r = c;
+        std::u32string run;
+        const bool upper = first <= U'Z';
+        while (run.size() < 6) {
+            char32_t l = r.peek();
+            if (upper ? !(l == U'I' || l == U'V' || l == U'X') : !(l == U'i' || l == U'v' || l == U'x')) break;
+            run.push_back(upper ? static_cast<char32_t>(l - U'A' + U'a') : l);
+            r.take();
+        }
+        if ((run.size() >= 2 || run == U"i") && r.take_if(U".．、")) {
+            const char32_t n = r.peek();
+            const bool word = (n >= U'a' && n <= U'z') || (n >= U'A' && n <= U'Z') || is_digit(n);
+            if (auto v = roman_value(run); v && !word) return done(Scheme::Roman, {*v}, r, from);
+        }
+    }
     if ((first >= U'a' && first <= U'z') || (first >= U'A' && first <= U'Z')) {
         c.take();
         if (!c.take_if(U".．、）)")) return none;
