@@ -621,6 +621,78 @@ TEST(FormBlanks, ApplicationFormsByLabelRows) {
               "<tr><td>委托单位</td><td>甲科技有限公司</td><td>受委托人</td><td>李四</td></tr>");
 }
 
+// Blanks drawn as placeholders instead of lines: crosses, a row of X, circles,
+// boxes, dotted or leader runs. Each is a blank like a line of underscores,
+// named by its hint or its label; a multiplication sign, a checkbox before its
+// option, the 〇 of a year, an X inside a code or an ellipsis are text.
+TEST(FormBlanks, PlaceholdersAreBlanks) {
+    const Case cases[] = {
+        {"兹委托×××（姓名）作为我方代表", "兹委托李四作为我方代表"},
+        {"供应商名称（公章）：ＸＸＸＸ", "供应商名称（公章）：甲科技有限公司"},
+        {"XXX（单位名称）郑重声明：", "甲科技有限公司郑重声明："},
+        {"通讯地址：……………………", "通讯地址：杭州市西湖区文三路100号"},
+        {"采购项目编号：．．．．．．", "采购项目编号：ZJ-2026-07"},
+        {"我方参加〇〇〇（项目名称）的投标", "我方参加实验设备采购项目的投标"},
+        {"统一社会信用代码：□□□□□□□□□□□□□□□□□□", "统一社会信用代码：91330100MA2B3C4D5E"},
+        {"致：……（采购人）", "致：乙医院"},
+        {"本人······系······的法定代表人。", "本人张三系甲科技有限公司的法定代表人。"},
+        // Unfilled placeholders become drawn blanks.
+        {"联系电话：×××", "联系电话：" + kTen},
+        {"工期×××日历天", "工期" + kSix + "日历天"},
+        // Not blanks.
+        {"有效成像尺寸不小于30cm×40cm", "有效成像尺寸不小于30cm×40cm"},
+        {"本项目接受联合体：□是 □否", "本项目接受联合体：□是 □否"},
+        {"成立于二〇〇〇年", "成立于二〇〇〇年"},
+        {"规格型号：ABC-XXX系列", "规格型号：ABC-XXX系列"},
+        {"代码91330100MA2XXXXX1X有效", "代码91330100MA2XXXXX1X有效"},
+        {"处理投标、签约等……。", "处理投标、签约等……。"},
+        // Placeholders in square brackets: a field's name, or words where a label asks.
+        {"本人系【机构名称】的法定代表人", "本人系甲科技有限公司的法定代表人"},
+        {"统一社会信用代码：【信用代码】", "统一社会信用代码：91330100MA2B3C4D5E"},
+        {"供应商（公章）：【单位全称】", "供应商（公章）：甲科技有限公司"},
+        {"联系电话：【电话】", "联系电话：" + kTen},
+        {"【附件3】资格声明", "【附件3】资格声明"},
+        {"【重要提示】本表由投标人填写", "【重要提示】本表由投标人填写"},
+        {"【此处粘贴营业执照副本】", "【此处粘贴营业执照副本】"},
+        // Empty brackets drawn as the blank keep their brackets around the value.
+        {"兹委托（　　　　）同志为我单位代理人", "兹委托（李四）同志为我单位代理人"},
+        {"我方愿参加(          )项目的投标", "我方愿参加(实验设备采购项目)项目的投标"},
+        {"供应商名称（盖章）：（          ）", "供应商名称（盖章）：（甲科技有限公司）"},
+        {"法定代表人：（      ）", "法定代表人：（张三）"},
+        {"联系电话：（      ）", "联系电话：（" + kTen + "）"},
+        {"备注（    ）", "备注（" + kSix + "）"},
+        {"是否接受：是（ ）否（ ）", "是否接受：是（ ）否（ ）"},
+        // Words of a public selection (选聘): its buyer and number; a post named with its person.
+        {"致：【选聘单位名称】", "致：乙医院"},
+        {"（选聘编号：【选聘编号】）", "（选聘编号：ZJ-2026-07）"},
+        {"现授权【代理人姓名】（职务：【代理人职务】）作为我单位的代理人", "现授权李四（职务：销售经理）作为我单位的代理人"},
+        {"____（被授权人职务）", "销售经理"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    EXPECT_EQ(formtpl::drawn_blanks("致：×××（采购人名称）"), 1u);
+    EXPECT_EQ(formtpl::drawn_blanks("我方参加【项目名称】的投标，项目编号：……"), 2u);
+    EXPECT_EQ(formtpl::drawn_blanks("【附件1】不小于30cm×40cm，□是 □否，二〇〇〇年"), 0u);
+}
+
+// A bidder's word alone on its line, a label with nothing after it, is where the
+// bidder signs with its name: the company; beside other words, or for another
+// party, it is not.
+TEST(FormBlanks, TheBidderAloneOnItsLine) {
+    const Case cases[] = {
+        {"投标人：", "投标人：甲科技有限公司"},
+        {"供应商：", "供应商：甲科技有限公司"},
+        {"比选申请人：", "比选申请人：甲科技有限公司"},
+        {"投标人：______", "投标人：甲科技有限公司"},
+        {"投标人代表：", "投标人代表：" + kTen},
+        {"投标人：      日期：", "投标人：" + kTen + kWide + "日期：" + kTen},
+        {"投标人：（签字）", "投标人：" + kTen + "（签字）"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    EXPECT_EQ(formtpl::FormFiller(ctx, "分包意向协议").line("供应商："), "供应商：" + kTen);
+}
+
 TEST(FormBlanks, HintWords) {
     struct HintCase {
         std::string hint;

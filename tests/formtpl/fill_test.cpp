@@ -36,7 +36,7 @@ TEST(FormFill, ExampleLines) {
         {"联系电话：  传真：", "联系电话：" + kBlank10 + kWide + "传真：" + kBlank10},
         // A note right after a colon is set apart first.
         {"投标人名称：（盖章）", "投标人名称：甲公司（盖章）"},
-        // A bidder asked for with its seal is the company; the bare label stays a blank (below).
+        // A bidder asked for with its seal is the company, and so is the bare label alone on its line (below).
         {"投标人：（盖章）", "投标人：甲公司（盖章）"},
         // Introducing colons get no blank.
         {"我方承诺如下：", "我方承诺如下："},
@@ -49,7 +49,8 @@ TEST(FormFill, ExampleLines) {
         {"投标人代表（签字）：", "投标人代表（签字）：" + kBlank10},
         {"法定代表人授权代表：", "法定代表人授权代表：" + kBlank10},
         {"被授权人（签字）：", "被授权人（签字）：" + kBlank10},
-        {"投标人：", "投标人：" + kBlank10},
+        // The bidder's word alone on its line is where it signs with its name.
+        {"投标人：", "投标人：甲公司"},
         // Text between two pieces gets a short blank; a note after text too.
         {"委托期限  至今", "委托期限______至今"},
         {"金额  （大写）", "金额______（大写）"},

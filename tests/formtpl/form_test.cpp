@@ -108,6 +108,11 @@ TEST(FormRender, FillableForms) {
     EXPECT_TRUE(formtpl::is_fillable_form({"说明", "| 序号 | 内容 |"}));
     EXPECT_FALSE(formtpl::is_fillable_form({"| 序号 | 内容 |", "本表格式自定"}));
     EXPECT_FALSE(formtpl::is_fillable_form({"联系电话：010-1", "传真：010-2"}));
+    // Blanks drawn as placeholders or hints in square brackets count like drawn lines.
+    EXPECT_TRUE(formtpl::is_fillable_form({"致：×××（采购人名称）", "投标人名称（盖章）：×××"}));
+    EXPECT_TRUE(formtpl::is_fillable_form({"本人【法定代表人姓名】系【投标人名称】的法定代表人"}));
+    EXPECT_TRUE(formtpl::is_fillable_form({"我方已仔细研究…………（项目名称）招标文件", "投标人：…………（盖单位章）"}));
+    EXPECT_FALSE(formtpl::is_fillable_form({"【附件】营业执照", "【此处粘贴营业执照】", "尺寸30cm×40cm"}));
 }
 
 TEST(FormLookup, ChapterTitlesFindTheirForms) {

@@ -25,9 +25,93 @@ bool is_close(char32_t c) { return c == U'）' || c == U')'; }
 bool is_square_open(char32_t c) { return c == U'【' || c == U'〔' || c == U'[' || c == U'［' || c == U'〖'; }
 bool is_square_close(char32_t c) { return c == U'】' || c == U'〕' || c == U']' || c == U'］' || c == U'〗'; }
 
-// A table cell with nothing written in it, or only a drawn blank (underscores, spaces, tabs).
+bool is_han(char32_t c) { return c >= 0x3400 && c <= 0x9FFF; }
+bool is_ascii_alnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_colon(char32_t c) { return c == U'：' || c == U':'; }
+
+// The character before byte `i` of `s` (0 at the start).
+char32_t char_before(std::string_view s, std::size_t i) {
+    if (i == 0) return 0;
+    std::size_t at = i - 1;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return util::utf8_next(s, at);
+}
+
+// A blank drawn as a placeholder instead of a line: 
+// "×××" / "XXX" / "ＸＸＸ", "〇〇〇", "□□□", a dotted or leader run ("…………", "．．．．",
+// "······", "......"). Answers its length in bytes at `i`, 0 when the text there is
+// none: a "×" between figures, a checkbox "□" before its option, the "〇" of a year,
+// "XXX" inside a Latin word or code, an ellipsis that closes a clause ("等……。").
+std::size_t placeholder_at(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    std::size_t j = i;
+    const char32_t c = util::utf8_next(s, j);
+    auto same = [c](char32_t d) {
+        if (c == U'…' || c == U'⋯') return d == U'…' || d == U'⋯';
+        if (c == U'X' || c == U'x') return d == U'X' || d == U'x';
+        return d == c;
+    };
+    std::size_t n = 1, end = j;
+    while (end < s.size()) {
+        std::size_t k = end;
+        if (!same(util::utf8_next(s, k))) break;
+        end = k;
+        ++n;
+    }
+    // The marks on either side, past any white space drawn with the placeholder.
+    std::size_t from = i;
+    char32_t prev = char_before(s, from);
+    while (prev != 0 && is_gap_space(prev)) {
+        do --from;
+        while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80);
+        prev = char_before(s, from);
+    }
+    char32_t next = 0;
+    for (std::size_t k = end; k < s.size();) {
+        next = util::utf8_next(s, k);
+        if (!is_gap_space(next)) break;
+        next = 0;
+    }
+    switch (c) {
+        case U'×':
+        case U'Ｘ':
+        case U'ｘ': return n >= 2 && !is_ascii_alnum(prev) && !is_ascii_alnum(next) ? end - i : 0;
+        case U'X':
+        case U'x': {
+            // "ABC-XXX", "91330100MA2XXXXX1X": part of a Latin word or a code.
+            auto latin = [](char32_t d) { return is_ascii_alnum(d) || d == U'-' || d == U'_' || d == U'/' || d == U'.'; };
+            return n >= 3 && !latin(prev) && !latin(next) ? end - i : 0;
+        }
+        case U'〇':
+        case U'○': {
+            // "二〇〇〇年" is a year, "〇〇〇〇年〇〇月" a date the bidder writes by hand.
+            const bool numeral = prev != 0 && std::u32string_view(U"一二三四五六七八九十零").find(prev) != std::u32string_view::npos;
+            return n >= 2 && !numeral && next != U'年' && next != U'月' && next != U'日' ? end - i : 0;
+        }
+        case U'□': return n >= 2 ? end - i : 0;
+        case U'．':
+        case U'·':
+        case U'・': return n >= 3 ? end - i : 0;
+        case U'.': return n >= 4 && !is_ascii_alnum(prev) ? end - i : 0;
+        case U'…':
+        case U'⋯': {
+            if (n >= 4) return end - i;
+            if (n < 2) return 0;
+            // "致：……", "现委托……（姓名）", "参加……的投标": a blank; "等……。" an ellipsis.
+            const bool blank = is_colon(prev) || is_open(next) || is_square_open(next) || (is_han(prev) && is_han(next) && next != U'等');
+            return blank && prev != U'等' ? end - i : 0;
+        }
+        default: return 0;
+    }
+}
+
+// A table cell with nothing written in it, or only a drawn blank (underscores, spaces, tabs, a placeholder).
 bool blank_cell(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = placeholder_at(s, i)) {
+            i += n;
+            continue;
+        }
         const char32_t c = util::utf8_next(s, i);
         if (!is_underscore(c) && !is_gap_space(c)) return false;
     }
@@ -97,13 +181,14 @@ const std::initializer_list<std::string_view> kBidderWords = {
     "报名单位"};
 const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
                                                                        "询价", "投标", "响应", "遴选", "参选",
-                                                                       "竞价", "竞租", "竞买", "承租"};
+                                                                       "竞价", "竞租", "竞买", "承租", "选聘"};
 // The buyer as each kind of procurement calls it (比选人 runs a selection, its
 // bidder is the 比选申请人; 询价人 runs an inquiry; a lease's 出租方 lets the
 // premises its 竞租人 / 承租人 bids for).
 const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
                                                                      "业主",   "比选人",   "询价人", "询价单位",
-                                                                     "出租方", "出租人",   "招租方", "招租人", "出租单位"};
+                                                                     "出租方", "出租人",   "招租方", "招租人", "出租单位",
+                                                                     "选聘单位", "选聘人"};
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
                                                                  "授权代理人", "委托代理人", "授权委托人",
                                                                  "被委托人", "受委托人", "受托人", "代理人"};
@@ -113,7 +198,7 @@ const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", 
 const std::initializer_list<std::string_view> kProjectNumbers = {
     "采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号", "询比价编号", "征集编号", "遴选编号",
     "竞价编号", "招标文件编号", "采购文件编号", "磋商文件编号", "谈判文件编号", "招租编号", "竞租编号", "挂牌编号",
-    "出租编号", "招募编号", "比价编号", "询比编号"};
+    "出租编号", "招募编号", "比价编号", "询比编号", "选聘编号"};
 // Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
 const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
                                                                    "制造厂", "担保人", "担保机构", "担保单位", "保证人"};
@@ -242,16 +327,19 @@ HintPart hint_word(std::string_view w) {
     if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理", "招标机构", "集中采购机构"}, {"", "名称", "全称"}))
         return {M::Agency};
     if (stem(kPurchaserWords, {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
-    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "工程", "招标", "采购"},
+    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "选聘项目", "工程", "招标", "采购"},
              {"名称", "全称"}))
         return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
               "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件", "招租", "竞租",
-              "挂牌", "出租", "招募", "比价", "询比"},
+              "挂牌", "出租", "招募", "比价", "询比", "选聘", "选聘项目"},
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
+    // "【代理人职务】", "（法定代表人职务）": the post with its person named.
+    if (stem(kAgentWords, {"职务", "职位"})) return {M::AgentPost};
+    if (stem(kLegalWords, {"职务", "职位"})) return {M::LegalPost};
     if (s == "统一社会信用代码" || s == "社会信用代码") return {M::CreditCode};
     if (stem({"", "单位", "公司", "注册", "通讯", "通信", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册",
               "企业", "企业注册"},
@@ -336,9 +424,26 @@ struct Piece {
     M gap_meaning = M::Other;    // a Gap's meaning from the words around it; a Value's, what it was asked for
     bool recorded = false;       // a Gap already in the record (its meaning known, no value)
     bool filled = false;         // a Value holding a value (not a blank left)
+    bool drawn = false;          // a Gap drawn as a line or a placeholder, not as white space alone
+    bool placeholder = false;    // a Gap drawn as a placeholder ("×××", "…………", "【机构名称】")
+    std::string open, close;     // the brackets a Gap is drawn in ("（          ）"): kept around what is written
     std::size_t at = 0;          // where it stands in the line's text with its blanks left out
     std::size_t span = 0;        // how much of that text it takes (a blank: none)
 };
+
+// The words in square brackets that stand for a blank: a field's name ("机构名称",
+// "信用代码", "代理人职务"), or any short words where a label asks for its value
+// ("日期：【年月日】"); a number, Latin letters or a note ("【附件1】", "【注】",
+// "【此处粘贴营业执照】") are text.
+bool square_placeholder(std::string_view words, bool after_label) {
+    const std::size_t n = util::utf8_length(words);
+    if (n == 0 || n > 12) return false;
+    for (std::size_t i = 0; i < words.size();)
+        if (!is_han(util::utf8_next(words, i))) return false;
+    if (after_label) return true;
+    return ends_with_any(words, {"名称", "全称", "姓名", "名字", "编号", "代码", "地址", "住所", "职务", "职位", "电话",
+                                 "号码", "日期", "年月日"});
+}
 
 std::vector<Piece> tokenize(std::string_view s) {
     std::vector<Piece> out;
@@ -351,10 +456,15 @@ std::vector<Piece> tokenize(std::string_view s) {
     while (i < s.size()) {
         std::size_t j = i;
         const char32_t c = util::utf8_next(s, j);
-        if (is_underscore(c) || is_gap_space(c)) {
+        if (is_underscore(c) || is_gap_space(c) || placeholder_at(s, i) > 0) {
             std::size_t k = i, spaces = 0;
-            bool drawn = false, wide = false;
+            bool drawn = false, wide = false, placeholder = false;
             while (k < s.size()) {
+                if (const std::size_t n = placeholder_at(s, k)) {
+                    drawn = placeholder = true;
+                    k += n;
+                    continue;
+                }
                 std::size_t m = k;
                 const char32_t d = util::utf8_next(s, m);
                 if (is_underscore(d)) drawn = true;
@@ -364,13 +474,40 @@ std::vector<Piece> tokenize(std::string_view s) {
             }
             // One blank after a colon is a blank too ("小写： 大写：").
             const bool after_colon = i > 0 && (s.substr(0, i).ends_with("：") || s.substr(0, i).ends_with(":"));
-            if (drawn || wide || spaces >= 2 || (after_colon && k < s.size()))
+            if (drawn || wide || spaces >= 2 || (after_colon && k < s.size())) {
                 out.push_back({Kind::Gap, std::string(s.substr(i, k - i))});
-            else add_text(s.substr(i, k - i));
+                out.back().drawn = drawn;
+                out.back().placeholder = placeholder;
+            } else {
+                add_text(s.substr(i, k - i));
+            }
             i = k;
             continue;
         }
         const bool square = is_square_open(c);
+        if (is_open(c)) {
+            // "（          ）": empty brackets drawn as the blank, kept around what is written in them.
+            std::size_t k = j, room = 0;
+            bool wide = false;
+            while (k < s.size()) {
+                std::size_t m = k;
+                const char32_t d = util::utf8_next(s, m);
+                if (!is_gap_space(d) && !is_underscore(d)) break;
+                ++room;
+                wide = wide || d != U' ';
+                k = m;
+            }
+            std::size_t m = k;
+            if (k < s.size() && is_close(util::utf8_next(s, m)) && (room >= 2 || wide)) {
+                Piece g{Kind::Gap, std::string(s.substr(i, m - i))};
+                g.drawn = true;
+                g.open = std::string(s.substr(i, j - i));
+                g.close = std::string(s.substr(k, m - k));
+                out.push_back(std::move(g));
+                i = m;
+                continue;
+            }
+        }
         if (is_open(c) || square) {
             // A note: up to its closing bracket, with no bracket, colon or drawn blank inside.
             std::size_t k = j, spaces = 0;
@@ -390,8 +527,19 @@ std::vector<Piece> tokenize(std::string_view s) {
                 if (spaces >= 2) break;
                 k = m;
             }
-            // Square brackets hold a hint only when their words name a blank ("【投标人名称】", not "【注】").
-            if (closed && square && hint_parts(bare_note(s.substr(i, k - i))).empty()) closed = false;
+            // Square brackets hold a hint only when their words name a blank ("【投标人名称】", not "【注】");
+            // words that name a field of no known meaning, or stand where a label asks, are a
+            // placeholder ("【机构名称】", "统一社会信用代码：【信用代码】").
+            if (closed && square && hint_parts(bare_note(s.substr(i, k - i))).empty()) {
+                closed = false;
+                if (square_placeholder(bare_note(s.substr(i, k - i)), is_colon(char_before(s, i)))) {
+                    Piece g{Kind::Gap, std::string(s.substr(i, k - i))};
+                    g.drawn = g.placeholder = true;
+                    out.push_back(std::move(g));
+                    i = k;
+                    continue;
+                }
+            }
             if (closed) {
                 out.push_back({Kind::Note, std::string(s.substr(i, k - i))});
                 i = k;
@@ -419,6 +567,12 @@ std::vector<Piece> tokenize(std::string_view s) {
 // Text that begins with a lot's word: the blank before it takes the lot's number.
 bool opens_lot(std::string_view s) {
     return starts_with_any(s, {"标段", "标包", "包件", "合同段", "包"}) && !starts_with_any(s, {"包括", "包含"});
+}
+
+// What is written in a blank drawn in brackets keeps them: "（李四）", "（______）".
+std::string in_brackets(const Piece& gap, std::string v) {
+    if (gap.open.empty()) return v;
+    return gap.open + (v.empty() ? std::string(kSixBlanks) : v) + gap.close;
 }
 
 // Text ending in a word (a Chinese character), not in a mark ("委托人", not "、").
@@ -686,6 +840,7 @@ struct Seg {
     M gap_after = M::Other;  // meaning of the blank that ends it
     bool gap_recorded = false;
     bool drawn_after = false;  // the blank that ends it is drawn with underscores, not spaces
+    std::string open_after, close_after;  // the brackets that blank is drawn in
     M value_meaning = M::Other;  // what its last value (or hint's blank) was asked for
 };
 
@@ -769,7 +924,7 @@ bool spaced_label(const std::vector<Seg>& segs) {
     std::size_t total = 0;
     bool date = false;
     for (const auto& s : segs) {
-        if (s.has_value || s.opens_with_note) return false;
+        if (s.has_value || s.opens_with_note || s.drawn_after) return false;  // "工期____日历天" draws its blank
         std::string bare = util::remove_white_space(s.out);
         const std::size_t n = util::utf8_length(bare);
         if (n == 0 || n > 3 || util::contains_any(bare, {":", "：", "_"})) return false;
@@ -805,6 +960,16 @@ std::vector<BlankMeaning> hint_meanings(std::string_view hint) {
     std::vector<BlankMeaning> out;
     for (const auto& p : hint_parts(bare_note(hint))) out.push_back(p.post ? M::Other : p.meaning);
     return out;
+}
+
+std::size_t drawn_blanks(std::string_view line) {
+    std::size_t n = 0;
+    for (const auto& p : tokenize(line)) {
+        if (p.kind == Kind::Gap) n += p.placeholder || draws_blank(p.text);
+        // tokenize keeps a square bracket as a note only when it holds a hint
+        else if (p.kind == Kind::Note && !begins_with_bracket(p.text)) ++n;
+    }
+    return n;
 }
 
 namespace {
@@ -1079,10 +1244,10 @@ struct LineFill {
     void context() {
         // "________________：" alone on its line: the letter's addressee.
         if (ps.size() == 2 && ps[0].kind == Kind::Gap && ps[1].kind == Kind::Text && only_colons(ps[1].text) &&
-            util::contains(ps[0].text, "_")) {
+            ps[0].drawn) {
             auto r = f.resolve(M::Addressee);
             f.record("", "", "", r);
-            ps[0] = written(r) ? Piece{Kind::Value, ps[0].text, r.value} : Piece{Kind::Value, ps[0].text, std::string(kTenBlanks)};
+            ps[0] = Piece{Kind::Value, ps[0].text, in_brackets(ps[0], written(r) ? r.value : std::string(kTenBlanks))};
             ps[0].filled = written(r);
             return;
         }
@@ -1098,7 +1263,8 @@ struct LineFill {
                 auto r = f.resolve(m);
                 f.record(ps[0].text, "", util::remove_white_space(ps[0].text), r);
                 const std::size_t at = ps[1].at;
-                ps[1] = Piece{Kind::Value, ps[1].text, written(r) ? "\u3000" + r.value : std::string(kTenBlanks)};
+                const std::string v = in_brackets(ps[1], written(r) ? r.value : std::string(kTenBlanks));
+                ps[1] = Piece{Kind::Value, ps[1].text, ps[1].open.empty() && written(r) ? "\u3000" + v : v};
                 ps[1].filled = written(r);
                 ps[1].at = at;
                 return;
@@ -1125,11 +1291,11 @@ struct LineFill {
                 continue;
             }
             std::string value = r.value;
-            if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目"))
+            if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目") && g.open.empty())
                 value.resize(value.size() - std::string_view("项目").size());
             const std::size_t at = g.at;
             const M meaning = g.gap_meaning;
-            g = Piece{Kind::Value, g.text, value};
+            g = Piece{Kind::Value, g.text, in_brackets(g, value)};
             g.gap_meaning = meaning;
             g.filled = true;
             g.at = at;
@@ -1146,18 +1312,19 @@ struct LineFill {
         std::vector<Seg> segs;
         Seg cur;
         bool open = false;
-        auto close = [&](M gap, bool recorded, bool drawn = false) {
+        auto close = [&](M gap, bool recorded, bool drawn = false, const Piece* g = nullptr) {
             if (!open) return;
             cur.gap_after = gap;
             cur.gap_recorded = recorded;
             cur.drawn_after = drawn;
+            if (g) cur.open_after = g->open, cur.close_after = g->close;
             segs.push_back(std::move(cur));
             cur = Seg{};
             open = false;
         };
         for (const auto& p : ps) {
             if (p.kind == Kind::Gap) {
-                close(p.gap_meaning, p.recorded, util::contains(p.text, "_") || util::contains(p.text, "＿"));
+                close(p.gap_meaning, p.recorded, p.drawn, &p);
                 continue;
             }
             // A note written right after a label's colon is a segment of its own.
@@ -1241,21 +1408,39 @@ struct LineFill {
         // A line drawn from its first blank ("______（姓名）为…") keeps that blank,
         // unless it is the blank of the label the line above ends with, written there
         // ("（项目编号：" / "____）的…" as a page wrapped it).
-        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && util::contains(ps.front().text, "_") &&
+        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && ps.front().drawn &&
                                   !label_above
-                              ? std::string(kSixBlanks)
+                              ? in_brackets(ps.front(), std::string(kSixBlanks))
                               : std::string();
         std::size_t posts = 0;
         bool date_seen = false;
         M before = M::Other;  // what the blank before the segment at hand asks for
+        // A blank drawn in brackets keeps them around what is written for it.
+        const Seg* bracketed = nullptr;
+        std::size_t bracket_at = 0;
+        auto close_brackets = [&] {
+            if (!bracketed) return;
+            std::string w = out.substr(bracket_at);
+            while (w.ends_with(kWideSpace)) w.resize(w.size() - kWideSpace.size());
+            out.resize(bracket_at);
+            out += bracketed->open_after + (w.empty() ? std::string(kSixBlanks) : w) + bracketed->close_after;
+            bracketed = nullptr;
+        };
         for (std::size_t i = 0; i < segs.size(); ++i) {
+            close_brackets();
             const Seg& seg = segs[i];
             out += seg.out;
+            if (!seg.open_after.empty()) bracketed = &seg, bracket_at = out.size();
             const Seg* next = i + 1 < segs.size() ? &segs[i + 1] : nullptr;
             if (!is_label(seg)) before = seg.gap_after != M::Other || !seg.has_value ? seg.gap_after : seg.value_meaning;
             if (is_label(seg)) {
                 const std::string label = label_of(seg.tail);
-                const M m = label_blank(label, seg, next, before, posts);
+                M m = label_blank(label, seg, next, before, posts);
+                // "投标人：" alone on its line, among the letter's signatures: the bidder
+                // writes its name there (and seals it), as with "投标人：____（盖章）".
+                if (m == M::Other && !next && segs.size() == 1 && is_bidder_word(util::remove_white_space(drop_colons(seg.tail))) &&
+                    seg.out == seg.tail)
+                    m = for_the_bidder(M::CompanyName, "", other_party());
                 before = m;
                 auto r = f.resolve(m);
                 const bool has = written(r) && m != M::Other;
@@ -1337,6 +1522,7 @@ struct LineFill {
                 f.record(before_of(seg.end_at), "", "", f.resolve(M::Price));
             }
         }
+        close_brackets();
         return out;
     }
 };

@@ -93,7 +93,7 @@ bool is_fillable_form(const std::vector<std::string>& lines) {
     for (const auto& l : lines) {
         if (l.starts_with("|")) return true;
         if (patterns::formtpl::fill_label_end().test(l)) ++blanks;
-        blanks += underscore_blanks(l);
+        blanks += drawn_blanks(l);
     }
     return blanks > 1;
 }
