@@ -78,6 +78,14 @@ std::vector<Case> cases() {
            p("4.投标截止时间：2027年5月20日9时3"), p("0分（北京时间），逾期不予受理。")}},
          {{"projectCode", "HBJT-ZC-2027-0158"}, {"agency", "DLZH东岭正衡招标咨询有限公司"}, {"depositYuan", "12000"},
           {"bidDeadline", "2027-05-20T09:30:00"}}},
+        // Labels a hard break cut on short lines the structure keeps apart: each line goes on with its
+        // sentence, so the label reads whole; a bare label over a line without a value gives nothing.
+        {{"cut-labels",
+          {p("第一章 询价通知书"), p(kLead), p("1.询价编号：XJ-2027-0316"), p("2.报价文件递交截止时"),
+           p("间：2027年6月18日9时30分。"), p("3.询价代理机"), p("构：北岭正衡招标咨询有限公司。"), p("4.开标时间"),
+           p("另行通知")}},
+         {{"projectCode", "XJ-2027-0316", false}, {"bidDeadline", "2027-06-18T09:30:00"}, {"agency", "北岭正衡招标咨询有限公司"},
+          {"openTime", "", false}}},
         // Values that end on their line stay whole, and a next line that is no amount's rest is not read.
         {{"whole-values",
           {p("第一章 公开招标公告"), p(kLead), p("1.预算金额：另行公布"), p("质保金为人民币5万元，验收合格后退还。"),

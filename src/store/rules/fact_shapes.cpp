@@ -505,6 +505,35 @@ std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStru
     return pages;
 }
 
+bool ends_with_han(std::string_view s) {
+    std::u32string u = ts::to_u32(s.substr(s.size() - std::min<std::size_t>(s.size(), 8)));
+    return !u.empty() && is_han(u.back());
+}
+
+std::string loose_paragraphs(std::string_view page) {
+    std::string out;
+    std::string_view prev;
+    for (std::string_view raw : collect_split(page)) {
+        std::string_view line = util::trim_ws(raw);
+        bool joins = false;
+        if (!prev.empty() && !line.empty() && !prev.starts_with("|") && !line.starts_with("|")) {
+            std::u32string last = ts::to_u32(prev.substr(prev.size() - std::min<std::size_t>(prev.size(), 4)));
+            char32_t end = last.empty() ? 0 : last.back();
+            bool closed = std::u32string_view(U"。！？；;：:!?）)】」”").find(end) != std::u32string_view::npos;
+            // The next line opens with the rest of a label: a few Han characters, then its colon.
+            std::u32string head = ts::to_u32(line.substr(0, std::min<std::size_t>(line.size(), 24)));
+            std::size_t n = 0;
+            while (n < head.size() && n <= 6 && is_han(head[n])) ++n;
+            bool label_rest = n >= 1 && n <= 6 && n < head.size() && (head[n] == U'：' || head[n] == U':');
+            joins = !closed && label_rest && ends_with_han(prev);
+        }
+        if (!out.empty() && !joins) out += '\n';
+        out += line;
+        prev = line;
+    }
+    return out;
+}
+
 const char* timetable_key(std::string_view label) {
     std::string c = util::remove_white_space(label);
     for (std::string_view w : {"保证金", "样品", "报名", "下载", "获取", "购买", "发售", "澄清", "答疑", "质疑", "异议", "踏勘",

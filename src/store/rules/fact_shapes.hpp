@@ -91,6 +91,12 @@ std::string drop_breakdown_notes(std::string_view c);
 // by page; only pages where a line ran on. A table's rows, a list's items, a line that opens a field's
 // label, and a paragraph's lines on another page stay lines of their own.
 std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStructure& st);
+// A laid-out page's text with each line joined to the next where a hard break cut a label: the line
+// ends in a Han character, no sentence's or label's mark, and the next opens with the label's rest, a
+// few Han characters and its colon ("…投标文件递交截止时" / "间：…", "招标代理机" / "构：…"). Looser than the
+// structure's paragraphs, which need a line about as wide as the page's text: the scan reads from it
+// only the keys that neither the page's lines nor its paragraphs gave. The page's text when nothing joins.
+std::string loose_paragraphs(std::string_view page);
 
 // Which deadline a timetable label names: "bidDeadline", "openTime" or nullptr
 // (another one's: the deposit's, the download's, the questions').

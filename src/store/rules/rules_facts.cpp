@@ -751,6 +751,25 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
         complete = out.facts.size() >= all;
     }
+    // Keys no line and no paragraph gave: a laid-out page's lines joined where a hard break cut a label
+    // on lines the structure kept apart ("2.报价文件递交截止时" / "间：…"). Read after every page, so a key
+    // a later page states on its own line keeps that page's value.
+    std::string kind = util::lower_ascii(doc.kind);
+    if (out.facts.size() < all && (kind == "pdf" || kind == "ofd"))
+        for (const auto& p : doc.pages) {
+            std::string loose = fs::loose_paragraphs(p.text);
+            if (util::remove_white_space(loose).size() == util::remove_white_space(p.text).size() &&
+                std::count(loose.begin(), loose.end(), '\n') == std::count(p.text.begin(), p.text.end(), '\n'))
+                continue;
+            std::vector<Fact> page_list = out.facts;  // the keys known are not read again
+            const std::size_t known = page_list.size();
+            DocScan apart;                             // its names never make a fuller one
+            scan_notice_sections(loose, p.page, page_list, apart);
+            scan_field_patterns(loose, p.page, page_list, apart);
+            for (std::size_t i = known; i < page_list.size(); ++i)
+                if (!has_key(out.facts, page_list[i].key)) out.facts.push_back(std::move(page_list[i]));
+            if (out.facts.size() >= all) break;
+        }
     factprose::add_prose_facts(doc, out.facts);  // what only the prose or the cover states
     prefer_full_name(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
