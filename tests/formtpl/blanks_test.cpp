@@ -598,6 +598,13 @@ TEST(FormBlanks, ApplicationFormsByLabelRows) {
         {"授权委托书",
          {"委托单位：", "法定代表人：", "受委托人：______  职务：______", "委托单位（盖章）："},
          {"委托单位：甲科技有限公司", "法定代表人：张三", "受委托人：李四" + kWide + "职务：销售经理", "委托单位（盖章）：甲科技有限公司"}},
+        // The buyer side named on a line or over a block: its details are not the bidder's.
+        {"竞租申请书",
+         {"出租方：______　　地址：______　　法定代表人：______", "竞租人名称：______　　地址：______"},
+         {"出租方：乙医院" + kWide + "地址：" + kTen + kWide + "法定代表人：" + kTen,
+          "竞租人名称：甲科技有限公司" + kWide + "地址：杭州市西湖区文三路100号"}},
+        {"报名表", {"出租方：______　　竞租人名称：______　　地址：______"},
+         {"出租方：乙医院" + kWide + "竞租人名称：甲科技有限公司" + kWide + "地址：杭州市西湖区文三路100号"}},
         // Outside a delegation form the 委托单位 may be the buyer: left.
         {"项目基本情况表", {"委托单位：______"}, {"委托单位：" + kTen}},
     };
@@ -605,17 +612,19 @@ TEST(FormBlanks, ApplicationFormsByLabelRows) {
     for (const auto& c : cases) {
         formtpl::FormFiller f(ctx, c.title);
         for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(f.line(c.lines[i]), c.want[i]) << c.lines[i];
-        if (c.title == "竞租申请书") {
+        if (c.lines.size() == 4 && c.title == "竞租申请书") {
             const std::string note = formtpl::chapter_note(c.title, f.blanks(), ctx);
             EXPECT_NE(note.find("留空待填：联系人、联系电话"), std::string::npos) << note;
         }
     }
     // A label cell and an empty cell.
     formtpl::FormFiller t(ctx, "竞买报名表");
-    EXPECT_EQ(t.table_rows({{"竞买人名称（盖章）", "", "挂牌编号", ""}, {"住所", "", "联系电话", ""}, {"出租方", "", "出租方地址", ""}}),
+    EXPECT_EQ(t.table_rows({{"竞买人名称（盖章）", "", "挂牌编号", ""}, {"住所", "", "联系电话", ""}, {"出租方", "", "出租方地址", ""},
+                            {"出租方", "", "地址", ""}}),
               "<tr><td>竞买人名称（盖章）</td><td>甲科技有限公司</td><td>挂牌编号</td><td>ZJ-2026-07</td></tr>"
               "<tr><td>住所</td><td>杭州市西湖区文三路100号</td><td>联系电话</td><td></td></tr>"
-              "<tr><td>出租方</td><td>乙医院</td><td>出租方地址</td><td></td></tr>");
+              "<tr><td>出租方</td><td>乙医院</td><td>出租方地址</td><td></td></tr>"
+              "<tr><td>出租方</td><td>乙医院</td><td>地址</td><td></td></tr>");
     formtpl::FormFiller d(ctx, "授权委托书");
     EXPECT_EQ(d.table_rows({{"委托单位", "", "受委托人", ""}}),
               "<tr><td>委托单位</td><td>甲科技有限公司</td><td>受委托人</td><td>李四</td></tr>");

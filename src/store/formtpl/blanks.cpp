@@ -1119,6 +1119,7 @@ struct LineFill {
     std::string line;         // the form's text of the line, blanks left out
     bool legal_line = false;  // the line speaks of "…的法定代表人"
     bool other_here = false;    // a label of this line named another party
+    bool buyer_here = false;    // a label of this line named the buyer side (出租方, 采购人)
     bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_ || f.other_block_; }
     bool label_above = false;   // the line above ended with a label and no blank drawn, its value written there
     bool label_at_end = false;  // this line ends so
@@ -1375,9 +1376,14 @@ struct LineFill {
         if (M p = person_of_label(key, f.legal_certificate_); p != M::Other && !is_post_key(key) &&
                                                               m != M::AgentPost && m != M::LegalPost)
             f.persons_here_.push_back(p);
-        // "分包人名称：____　地址：____": what follows on the line is the other party's.
+        // "分包人名称：____　地址：____", "出租方：____　地址：____": what follows on the line is
+        // the other party's, or the buyer side's.
+        M own = for_the_bidder(m, key, other_party());
+        if (buyer_here && for_the_bidder(own, key, true) == M::OtherParty) own = M::Other;  // no record of ours
         if (names_other_party(key)) other_here = true;
-        return for_the_bidder(m, key, other_party());
+        if (m == M::Purchaser || m == M::Agency) buyer_here = true;
+        else if (util::contains_any(key, kBidderWords)) buyer_here = false;
+        return own;
     }
 
     // Step 3: labels and the blanks left, segment by segment.
@@ -1594,6 +1600,7 @@ std::string FormFiller::cell(std::string_view text) {
 std::string FormFiller::table_row(const std::vector<std::string>& cells) {
     std::vector<std::string> out = cells;
     M before = M::Other;  // what the label cell before asked for ("项目名称 | | 编号 | ")
+    bool buyer_row = false;  // a cell named the buyer side ("出租方 | | 地址 | "): the row's details are its
     for (std::size_t i = 0; i < cells.size();) {
         if (blank_cell(cells[i])) {
             ++i;
@@ -1603,7 +1610,10 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
         // cell; a label that draws its own blank is filled in place.
         if (i + 1 < cells.size() && blank_cell(cells[i + 1]) && !draws_blank(cells[i])) {
             const std::string label(drop_colons(util::trim_ws(cells[i])));
-            M m = for_the_bidder(label_meaning(label), label, other_party_form_ || other_party_table_ || other_block_);
+            const M named = label_meaning(label);
+            M m = for_the_bidder(named, label, other_party_form_ || other_party_table_ || other_block_);
+            if (buyer_row && for_the_bidder(m, label, true) == M::OtherParty) m = M::Other;
+            buyer_row = named == M::Purchaser || named == M::Agency || (buyer_row && !util::contains_any(label, kBidderWords));
             if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
             m = principal_of(without_notes(util::remove_white_space(label)), m, delegation_form_ && !other_party_table_);
             // The legal representative's certificate asks his name in a cell as on a line ("姓名 | ").
