@@ -63,6 +63,8 @@ TEST(NumberingShapes, SchemesValuesAndTitles) {
         {"甲、乙双方应当按合同约定履行义务。", sx::Scheme::None, {}, ""},
         {"（PDF版）", sx::Scheme::None, {}, ""},
         {"详见投标人须知（附件2）", sx::Scheme::None, {}, ""},
+        {"见投标函（附件1）", sx::Scheme::None, {}, ""},
+        {"未提交授权委托书（附件3）", sx::Scheme::None, {}, ""},
         {"供应商须按附件格式填写，否则无效（附件1）", sx::Scheme::None, {}, ""},
         {"□ 中型企业  □ 小型企业", sx::Scheme::None, {}, ""},
         {"【项目名称】", sx::Scheme::None, {}, ""},

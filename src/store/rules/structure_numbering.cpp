@@ -233,6 +233,9 @@ Numbering read_trailing(std::string_view text) {
     if (n.scheme != Scheme::Attachment || n.title_at < inner.size()) return none;
     std::string_view head = util::trim_ws(t.substr(0, open));
     if (!short_title(head)) return none;
+    // A pointer or an instruction naming the form is no heading: "详见投标函（附件1）", "按授权书（附件2）填写".
+    for (std::string_view verb : {"见", "详见", "参见", "按", "依", "未", "提交", "提供", "填写", "附上", "如"})
+        if (head.starts_with(verb)) return none;
     static const std::array<std::string_view, 16> kEnds = {"书", "函", "表", "证明", "声明", "承诺", "清单", "协议",
                                                            "单", "说明", "方案", "材料", "资料", "文件", "证书", "格式"};
     if (std::none_of(kEnds.begin(), kEnds.end(), [&](std::string_view e) { return head.ends_with(e); })) return none;
