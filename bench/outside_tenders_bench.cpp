@@ -48,7 +48,13 @@
 // single-source notice with its document, a hospital's maintenance tender with a correction notice, a
 // scrap auction, a power company's request for quotations, a car lease, a park works tender published
 // again, a bond underwriter selection). It is kept from those who mend the rules as well.
-// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4 or --benchmark_filter=OutsideTenders.
+//
+// BM_HeldOut5Tenders takes a sixth set (tests/support/outside_tenders_heldout5.py: ordinary tenders of
+// common kinds: a county hospital's equipment, a school's renovation works, a city's IT platform, a
+// property service, an engineering supervision, a planning consultancy, a vehicle purchase, a printing
+// service, a greening maintenance, an office-furniture purchase). It is kept from those who mend the rules.
+// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5 or
+// --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,6 +122,9 @@ BENCHMARK(BM_HeldOut3Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut4Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout4.py"); }
 BENCHMARK(BM_HeldOut4Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut5Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout5.py"); }
+BENCHMARK(BM_HeldOut5Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
