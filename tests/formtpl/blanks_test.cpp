@@ -504,6 +504,12 @@ TEST(FormBlanks, TableCellsDrawnAsBlanks) {
     EXPECT_EQ(g.table_rows({{"投标人名称", "投标总价（元）", "交货期"}, {"______", "______", "______"}}),
               "<tr><td>投标人名称</td><td>投标总价（元）</td><td>交货期</td></tr>"
               "<tr><td>甲科技有限公司</td><td>______</td><td>______</td></tr>");
+    // A signature block drawn as a table: the empty cell is the label's blank, the label draws none.
+    formtpl::FormFiller h(ctx, "授权委托书");
+    EXPECT_EQ(h.table_rows({{"投标人（盖章）：", ""}, {"法定代表人（签字）：", ""}, {"日期：", ""}}),
+              "<tr><td>投标人（盖章）：</td><td>甲科技有限公司</td></tr>"
+              "<tr><td>法定代表人（签字）：</td><td></td></tr>"
+              "<tr><td>日期：</td><td></td></tr>");
 }
 
 // Hints that name the company's address or the company, in every bracket and

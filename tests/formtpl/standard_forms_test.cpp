@@ -226,14 +226,14 @@ TEST(StandardForms, NationalTemplatesInBuyersEdits) {
     // Nothing filled wrong, no underscores beside a value; the rest may only rise from what is reached today.
     EXPECT_EQ(total.wrong, 0);
     EXPECT_EQ(total.beside, 0);
-    EXPECT_EQ(total.forms, 74);
-    EXPECT_GE(total.found, 74);
-    EXPECT_GE(total.listed, 74);
-    EXPECT_GE(total.ended, 74);
-    EXPECT_EQ(total.held, 248);
+    EXPECT_EQ(total.forms, 94);
+    EXPECT_GE(total.found, 94);
+    EXPECT_GE(total.listed, 94);
+    EXPECT_GE(total.ended, 94);
+    EXPECT_EQ(total.held, 320);
     // A PDF reads a table row of label pairs whose value cells are empty as the labels alone
     // ("姓名 | 性别"): no cell is left for the legal representative's name.
-    EXPECT_GE(total.right, 247);
+    EXPECT_GE(total.right, 319);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

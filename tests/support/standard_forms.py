@@ -487,6 +487,42 @@ def price_lines(v):
                             [v.b + "全称（公章）：", "company"]]
 
 
+def person_lines_power(v):
+    B, h = v.B, v.h
+    lines = [
+        "本授权委托书声明：我" + B + h("姓名") + "系" + B + h(v.b + "名称") + "的法定代表人，现授权委托" + B + h(v.b + "名称") +
+        "的" + B + h("姓名") + "为我公司代理人，以本公司的名义参加" + B + h("项目名称") + "的" + v.doc_word + "活动。",
+        "法定代表人姓名：" + B + "职务：" + B + "身份证号码：" + B,
+        "被授权人姓名：" + B + "职务：" + B + "身份证号码：" + B,
+        [[v.b + "（盖章）：", ""],
+         ["法定代表人（签字）：", ""],
+         ["被授权人（签字）：", ""],
+         ["日期：", ""]],
+    ]
+    blanks = [[h("姓名"), "legal", 1], [h(v.b + "名称"), "company", 1], [h(v.b + "名称"), "company", 2],
+              [h("姓名"), "agent", 2], [h("项目名称"), "projectName"], ["法定代表人姓名：", "legal"],
+              ["被授权人姓名：", "agent"], ["职务：", "agentPost", 2], [v.b + "（盖章）", "company"]]
+    return "授权委托书", lines, blanks
+
+
+def agency_pledge(v):
+    B, h = v.B, v.h
+    lines = [
+        B + h("采购代理机构名称") + "：",
+        "我方" + B + h(v.b + "名称") + "参加" + B + h("项目名称") + "（项目编号：" + B + "）的" + v.doc_word + "，郑重承诺：",
+        "一、我方提供的全部资料真实、合法、有效；",
+        "二、我方未被列入失信被执行人、重大税收违法失信主体名单；",
+        "三、如有违反，愿承担相应的法律责任。",
+        "承诺人（盖章）：" + B,
+        "日期：" + B + "年" + B + "月" + B + "日",
+    ]
+    blanks = [[h("采购代理机构名称"), "agency"], [h(v.b + "名称"), "company"], [h("项目名称"), "projectName"],
+              ["（项目编号：", "projectCode"], ["承诺人（盖章）：", "company"]]
+    return "诚信承诺函", lines, blanks
+
+
+SIGNATURE_FORMS = [gp_letter, person_lines_power, agency_pledge, gp_opening]
+
 EDITION_FORMS = [design_letter, price_lines, identity_letter, entrusted_power, consortium]
 
 WORKS_FORMS = [works_letter, works_appendix, legal_identity, works_power, joint_agreement, bid_guarantee, site_team]
@@ -513,6 +549,10 @@ def heading(number, k, title):
         return "%d. %s" % (k + 1, title)
     if number == "（一）":
         return "（%s）%s" % (CN[k], title)
+    if number == "":
+        return title  # each form on a page of its own, headed by its name alone
+    if number == "格式1：":
+        return "格式%d：%s" % (k + 1, title)
     return "附件%d：%s" % (k + 1, title)
 
 
@@ -540,6 +580,12 @@ TENDERS = [
                                           tables=("power", "price")), True, "docx"),
     ("s09-editions", ("滨海新城学校设计及设备采购", "BHXC-2026-019", "滨海新城建设管理中心", "中瑞项目咨询有限公司"),
      "第六章 投标文件格式", EDITION_FORMS, V("投标人", ("（", "）"), U, "1."), True, "docx"),
+    ("s11-unnumbered", ("港区环卫设备采购项目", "GQ-HW-2026-06", "港区城市管理局", "天衡招标代理有限公司"),
+     "第六章 投标文件格式", GP_FORMS, V("投标人", ("（", "）"), U, ""), True, "docx"),
+    ("s12-formats", ("老城区雨污分流改造工程", "LCQ-2026-027", "老城区水务局", "诚远工程咨询有限公司"),
+     "第八章 投标文件格式", WORKS_FORMS, V("投标人", ("（", "）"), U, "格式1："), False, "pdf"),
+    ("s13-signatures", ("高新区智慧路灯运维服务项目", "GXQ-LD-2026-09", "高新区建设发展局", "安泰招标咨询有限公司"),
+     "第六章 投标文件格式", SIGNATURE_FORMS, V("投标人", ("（", "）"), U, "一、", table=True), False, "doc"),
     ("s10-editions", ("山前村饮水安全提升项目", "SQC-2026-004", "山前镇人民政府", "远景招标代理有限公司"),
      "第五章 响应文件格式", EDITION_FORMS, V("供应商", ("(", ")"), U, "（一）", doc_word="响应"), False, "pdf"),
 ]

@@ -1632,6 +1632,13 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             }
             // A contact detail no record holds ("联系电话 | "): the cell stays and the note names it.
             if (m == M::Other && asks_contact(label)) record(label, "", util::remove_white_space(without_notes(label)), r);
+            // "法定代表人（签字）：" | "": the empty cell is the label's blank; the label draws none of its own.
+            if (ends_with_colon(util::trim_ws(cells[i]))) {
+                if (m != M::Other)
+                    record(label, "", util::remove_white_space(without_notes(label)), r);
+                i += 2;
+                continue;
+            }
         }
         // "项目名称：" beside a cell holding its hint ("（项目名称）"): the hint's cell takes the value.
         if (i + 1 < cells.size() && ends_with_colon(util::trim_ws(cells[i])) && hint_cell(cells[i + 1])) {
