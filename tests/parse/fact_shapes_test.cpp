@@ -310,6 +310,58 @@ std::vector<Case> cases() {
     };
 }
 
+// Facts a tender states as parts and a whole, in tables of label and value pairs,
+// under bilingual labels or a heading that names them: the whole or nothing, never a part.
+std::vector<Case> whole_cases() {
+    const std::string notice = P("第一章 招标公告");
+    return {
+        {"a ceiling as two fees and their sum in the data sheet's cell",
+         P("投标人须知前附表") + T({{"条款号", "条款名称", "编列内容"},
+                                    {"3.2.4", "最高投标限价", "监理费：96.50万元；检测费：23.50万元；合计：120.00万元"}}),
+         {{"priceCapYuan", "1200000"}}},
+        {"lots and their total in a sentence",
+         notice + P("三、最高限价：一标段人民币150万元，二标段人民币90万元，共计人民币240万元。"),
+         {{"priceCapYuan", "2400000"}}},
+        {"parts without a total stay empty", notice + P("2.采购预算：设备费38万元、安装费6万元。"),
+         {{"budgetYuan", ""}}},
+        {"a total stated first keeps its amount",
+         notice + P("最高投标限价：总价860000元，其中勘察费260000元，设计费600000元。"), {{"priceCapYuan", "860000"}}},
+        // Tables of labels beside their values: the first row is values, though the reader marks it a header.
+        {"a notice written as one four-column table",
+         P("西塘河堤防加固工程施工招标公告") +
+             T({{"工程名称", "西塘河堤防加固工程（第三标段）", "招标编号", "XTH-SG-2027-09"},
+                {"招标人", "西塘镇人民政府", "招标代理", "西塘明德工程咨询有限公司"},
+                {"最高投标限价", "1,280,000.00元", "投标保证金", "2.5万元"},
+                {"投标截止时间", "2027年4月2日9:30", "开标时间", "同投标截止时间"}}),
+         {{"projectName", "西塘河堤防加固工程（第三标段）"}, {"projectCode", "XTH-SG-2027-09"}, {"purchaser", "西塘镇人民政府"},
+          {"agency", "西塘明德工程咨询有限公司"}, {"priceCapYuan", "1280000"}, {"depositYuan", "25000"},
+          {"bidDeadline", "2027-04-02T09:30:00"}, {"openTime", "2027-04-02T09:30:00"}}},
+        {"a comparison's cover table of two columns",
+         P("南岭交通集团有限公司") + P("比选文件") +
+             T({{"比选项目", "南岭大道沿线绿化提升养护服务"}, {"比选编号", "NLJT-BX-2027-03"}, {"比选人", "南岭交通集团有限公司"},
+                {"联系人", "罗工"}}),
+         {{"projectName", "南岭大道沿线绿化提升养护服务"}, {"projectCode", "NLJT-BX-2027-03"}, {"purchaser", "南岭交通集团有限公司"}}},
+        {"a hiring's labels in a list",
+         P("公开选聘公告") + P("选聘项目：东岭区2027年度财政投资评审服务") + P("选聘编号：DLCZ-XP-2027-02") + P("选聘单位：东岭区财政局"),
+         {{"projectName", "东岭区2027年度财政投资评审服务"}, {"projectCode", "DLCZ-XP-2027-02"}, {"purchaser", "东岭区财政局"}}},
+        {"a goods table's header names its columns",
+         P("货物需求一览表") + T({{"项目名称", "规格参数"}, {"办公桌", "1.6米，板式"}, {"会议椅", "钢架，网布"}, {"文件柜", "钢制"}}),
+         {{"projectName", ""}}},
+        // Labels with their English after them in brackets.
+        {"bilingual labels",
+         P("招 标 文 件") + P("招标编号（Tender No.）：0733-2761HB0018") + P("项目名称（Project Name）：东岭大学冷冻电镜采购项目") +
+             P("招标机构（Bidding Agency）：东岭国际招标有限公司"),
+         {{"projectCode", "0733-2761HB0018"}, {"projectName", "东岭大学冷冻电镜采购项目"}, {"agency", "东岭国际招标有限公司"}}},
+        // The buyer's money under other names; where it comes from is no amount.
+        {"项目经费 for the budget", notice + P("二、项目经费：人民币叁拾陆万元（¥360,000.00）。"), {{"budgetYuan", "360000"}}},
+        {"采购资金 in a cell, 资金来源 beside it",
+         P("采购需求") + T({{"资金来源", "财政资金120万元"}, {"采购资金", "58万元"}, {"服务期", "一年"}}), {{"budgetYuan", "580000"}}},
+        {"经费预算 after a number", notice + P("3.经费预算：12.8万元，超出的报价无效。"), {{"budgetYuan", "128000"}}},
+        {"where the money comes from is no budget", notice + P("资金来源：省级补助资金120万元") + P("项目资金来源：自筹"),
+         {{"budgetYuan", ""}}},
+    };
+}
+
 std::string fs_fact(const rules::KeyFacts& kf, const std::string& key, std::string* label = nullptr) {
     for (const auto& f : kf.facts)
         if (f.key == key) {
@@ -329,6 +381,7 @@ TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
     ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
     fs::path dir = vorla_test::make_temp_dir("vorla-fact-shapes");
     auto all = fact_shapes_test::cases();
+    for (auto& c : fact_shapes_test::whole_cases()) all.push_back(std::move(c));
     std::vector<std::string> documents;
     for (const auto& c : all) documents.push_back(std::string(fact_shapes_test::kShapeHead) + c.body + "</office:text></office:body></office:document>\n");
     auto made = vorla_test::soffice_convert_documents(dir, documents, {"pdf", "docx:MS Word 2007 XML"});

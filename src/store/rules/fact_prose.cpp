@@ -28,7 +28,7 @@ constexpr std::size_t kCoverLines = 16;
 
 // The ways of buying and of letting a tender names its procedure by.
 constexpr std::string_view kProcedureWords =
-    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|招租|竞租|竞价|征集|询比|议价)";
+    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|选聘|招租|竞租|竞价|征集|询比|议价)";
 
 const util::Regex& compiled(std::string_view text) {
     auto r = util::Regex::compile(text);
@@ -100,6 +100,36 @@ bool project_like(std::string_view s) {
                                   "用品", "器械", "仪器", "平台", "标段", "包", "保险", "审计", "印刷", "车辆", "食材", "物业"})
         if (t.ends_with(tail)) return true;
     return false;
+}
+
+// The words of the document's kind that follow a works' or a project's name in a
+// title ("某某工程施工招标文件", "某某工程 / 施工监理招标文件", "某某项目货物招标公告"):
+// what is bought of the project, not its name. Longest first.
+constexpr std::string_view kKindWords[] = {"施工监理", "勘察设计", "施工", "监理", "勘察", "设计", "货物", "服务"};
+
+bool is_kind_words(std::string_view s) {
+    for (std::string_view w : kKindWords)
+        if (s == w) return true;
+    return false;
+}
+
+// A title's name without the document's kind after it, when what is left is a
+// works' or a project's name ("某某工程（第二批）施工" → "某某工程（第二批）"); a name
+// whose own words end so ("物业管理服务") keeps them.
+std::string without_kind_words(const std::string& name) {
+    for (std::string_view w : kKindWords) {
+        if (!std::string_view(name).ends_with(w)) continue;
+        std::string rest = name.substr(0, name.size() - w.size());
+        std::string core = rest;
+        if (core.ends_with("）") || core.ends_with(")")) {
+            std::size_t open = std::min(core.rfind("（"), core.rfind('('));
+            if (open != std::string::npos) core = core.substr(0, open);
+        }
+        for (std::string_view end : {"工程", "项目", "标段"})
+            if (core.ends_with(end) && project_like(rest)) return rest;
+        return name;
+    }
+    return name;
 }
 
 // An agency's name: a firm whose trade is tendering or consulting.
@@ -208,7 +238,7 @@ void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::u
     for (std::string_view lead : {"本次", "其"})
         if (name.starts_with(lead)) name.clear();
     std::string_view raw = s.substr(0, m->end());
-    if (project_like(name)) add(facts, "projectName", name, raw, page);
+    if (project_like(name)) add(facts, "projectName", without_kind_words(name), raw, page);
     // "受X（采购人）委托，Y对…" and "X委托Y，对…": X the buyer, Y its agency.
     std::string_view before = lead_in(f, start, start + m->start(), false);
     if (std::size_t on = before.find("委托"); on != std::string_view::npos) {
@@ -286,7 +316,7 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, std::vec
         if (auto m = notice_title().find(compact)) {
             std::string name(m->str(compact, 1));
             if (project_like(name)) {
-                add(facts, "projectName", name, line, page);
+                add(facts, "projectName", without_kind_words(name), line, page);
                 return;
             }
         }
@@ -392,10 +422,14 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
             // own length on the word's line stands alone.
             bool whole = project_like(own) && ts::chars(own) >= 10;
             Title head = whole ? Title{} : title_above(lines, raws, k);
-            // The word's line may repeat the title's last word ("某某工程施工" / "施工招标文件").
+            // The word's line may repeat the title's last word ("某某工程施工" / "施工招标文件"):
+            // the title says so. The kind alone on the word's line ("某某工程" / "施工监理招标文件")
+            // is what is bought of the project, not its name.
             if (!head.name.empty() && head.name.ends_with(own) && project_like(head.name)) name = head.name, raw = head.raw;
-            else if (!head.name.empty() && project_like(head.name + own)) name = head.name + own, raw = head.raw + "\n" + raws[k];
-            else if (head.name.empty() && project_like(own)) name = own, raw = raws[k];
+            else if (!head.name.empty() && is_kind_words(own) && project_like(head.name)) name = head.name, raw = head.raw;
+            else if (!head.name.empty() && project_like(head.name + own))
+                name = without_kind_words(head.name + own), raw = head.raw + "\n" + raws[k];
+            else if (head.name.empty() && project_like(own)) name = without_kind_words(own), raw = raws[k];
         } else {
             Title head = title_above(lines, raws, k);
             if (project_like(head.name)) name = head.name, raw = head.raw;

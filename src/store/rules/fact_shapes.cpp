@@ -462,6 +462,66 @@ std::optional<std::string> currency_amount(std::string_view c) {
     return money_total(std::stod(number) * (unit == "亿元" ? 100000000.0 : unit == "万元" ? 10000.0 : 1.0));
 }
 
+namespace {
+
+// The words that name an amount's part, at the end of what leads it.
+bool names_part(std::string_view lead) {
+    for (std::string_view w : {"费", "费用", "标段", "包", "标项", "部分", "期", "款"})
+        if (lead.ends_with(w)) return true;
+    return false;
+}
+
+bool names_whole(std::string_view lead) {
+    return util::contains_any(lead, {"合计", "总计", "共计", "总价", "总额", "总金额", "合价", "小计", "总费用"});
+}
+
+// What leads an amount: the text since the last amount, without its separators,
+// colon, the currency word and the bracketed notes.
+std::string amount_lead(std::string_view between) {
+    std::string t = util::remove_white_space(between);
+    for (std::string_view w : {"人民币", "¥", "￥", "为", "是", "：", ":", "，", ",", "；", ";", "、", "。"}) t = util::replace_all(t, w, "");
+    return t;
+}
+
+}  // namespace
+
+PartsTotal parts_and_total(std::string_view value) {
+    PartsTotal out;
+    // Only a value whose first number a part's words lead is read further (cheap on a long line).
+    std::size_t digit = value.find_first_of("0123456789");
+    if (digit == std::string_view::npos || !names_part(amount_lead(value.substr(0, digit)))) return out;
+    // Bracketed notes (the amount in words, what it holds) state no part.
+    std::u32string u = ts::to_u32(value), bare;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u[i] == U'（' || u[i] == U'(') {
+            std::size_t end = note_end(u, i, false, 80);
+            if (end != std::u32string::npos) {
+                i = end - 1;
+                continue;
+            }
+        }
+        bare.push_back(u[i]);
+    }
+    std::string s = ts::from_u32(bare);
+    std::size_t from = 0;
+    bool first = true;
+    for (const auto& m : patterns::rules::amount().find_all(s)) {
+        std::string lead = amount_lead(std::string_view(s).substr(from, m.start() - from));
+        from = m.end();
+        if (first) {
+            first = false;
+            if (!names_part(lead) || names_whole(lead)) return out;
+            out.parts = true;
+            continue;
+        }
+        if (names_whole(lead)) {
+            out.total = normalize_fact_value(ValueKind::Money, m.str(s));
+            return out;
+        }
+    }
+    return out;
+}
+
 std::string drop_breakdown_notes(std::string_view c) {
     std::u32string u = ts::to_u32(c), out;
     for (std::size_t i = 0; i < u.size(); ++i) {
@@ -479,7 +539,11 @@ std::string drop_breakdown_notes(std::string_view c) {
         }
         out.push_back(u[i]);
     }
-    return ts::from_u32(out);
+    // A breakdown after the amount's clause ("860000元，其中勘察费…") is no part of it either.
+    std::string t = ts::from_u32(out);
+    for (std::string_view w : {"，其中", ",其中", "；其中", ";其中", "。其中"})
+        if (std::size_t at = t.find(w); at != std::string::npos) t.resize(at);
+    return t;
 }
 
 // ---- page shapes --------------------------------------------------------------------
@@ -662,6 +726,41 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             list.push_back(std::move(f));
         }
     }
+}
+
+namespace {
+
+bool label_cell(std::string_view cell) {
+    std::size_t n = ts::chars(cell);
+    if (n < 2 || n > 12 || cell.find_first_of("0123456789") != std::string_view::npos) return false;
+    return !util::contains_any(cell, {"。", "，", "；", ",", ";", "：", ":"});
+}
+
+}  // namespace
+
+bool label_value_grid(std::string_view text, std::size_t row) {
+    std::size_t rows = 0;
+    std::size_t from = text.rfind('\n', row == 0 ? 0 : row - 1);
+    from = from == std::string_view::npos || row == 0 ? 0 : from + 1;
+    // A bounded look: a grid of labels is a notice's, a few dozen rows.
+    for (std::size_t seen = 0; from < text.size() && seen < 60; ++seen) {
+        std::size_t nl = text.find('\n', from);
+        std::string_view line = text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
+        auto cells = table_cells(line);
+        if (cells.empty()) break;
+        if (!separator_row(cells)) {
+            if (cells.size() < 2 || cells.size() % 2 != 0) return false;
+            for (std::size_t c = 0; c < cells.size(); c += 2)
+                if (!label_cell(cells[c])) return false;
+            // The first row's values are values, not a header's column names ("| 项目名称 | 规格参数 |").
+            for (std::size_t c = 1; rows == 0 && c < cells.size(); c += 2)
+                if (label_cell(cells[c])) return false;
+            ++rows;
+        }
+        if (nl == std::string_view::npos) break;
+        from = nl + 1;
+    }
+    return rows >= 3;
 }
 
 std::vector<DetailName> detail_block_names(const structure::TenderStructure& st) {

@@ -80,8 +80,19 @@ std::optional<std::string> money_total(double yuan);
 // "人民币4386.27万元（其中…）"), in yuan in the normal form; nothing when the text
 // does not start with one and a number, or the number is a rate or a price per unit.
 std::optional<std::string> currency_amount(std::string_view c);
+// An amount stated as its parts and their total ("勘察费：186.40万元；设计费：432.60万元；
+// 合计：619.00万元", "一标段120万元，二标段80万元，共计200万元"): the total, in yuan in the
+// normal form, when the first amount is a part's (its words end in 费, 标段, 包 …) and a later
+// one is named the whole (合计, 总计, 共计, 总价 …). `parts` is true when the first amount is
+// a part's, so that the field takes no part for the whole; a total stated first ("合计619万元，
+// 其中…") is no such case.
+struct PartsTotal {
+    bool parts = false;
+    std::optional<std::string> total;
+};
+PartsTotal parts_and_total(std::string_view value);
 // The text without the bracketed notes that break an amount down or say what it
-// holds ("（其中设计费148.50万元）", "（含税）"): their amounts are never the field's.
+// holds ("（其中设计费148.50万元）", "（含税）", "…元，其中勘察费…"): their amounts are never the field's.
 std::string drop_breakdown_notes(std::string_view c);
 
 // ---- page shapes ----
@@ -117,6 +128,13 @@ struct DetailName {
     std::uint32_t page = 0;
 };
 std::vector<DetailName> detail_block_names(const structure::TenderStructure& st);
+
+// Whether the table whose first row starts at byte `row` of `text` is one of
+// labels and their values side by side ("| 项目名称 | X | 招标编号 | Y |", "| 选聘项目 | X |"):
+// every row an even number of cells, each pair's first a label's words (short,
+// no digit, no sentence), the first row's values no such words. Its first row holds values, though the reader writes
+// a header's separator under it.
+bool label_value_grid(std::string_view text, std::size_t row);
 
 // A label naming the project's name and its code at once ("项目名称及编号：X（编号：Y）",
 // a cell "项目名称、编号" beside "X / Y" or "X（Y）"): the name and the code, each

@@ -31,12 +31,12 @@ struct KeyPattern {
 // The words that name a way of buying. A label is such a word and a field's
 // word (招标编号, 征集编号, 遴选编号 …), so each pattern takes them all instead of
 // one synonym at a time.
-constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "征集", "竞价", "招租", "竞租"};
+constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "选聘", "征集", "竞价", "招租", "竞租"};
 // The ways whose word with 人 or 单位 names the buyer (招标人, 征集人, 遴选单位). A
 // 竞价人, 谈判人 or 磋商人 is as often the supplier, and a 响应人, 申请人 or 供应商
 // always is: none of them is a purchaser's label. A lease's 竞租人 is the bidder,
 // its 招租人 or 出租方 the one who lets (the purchaser's role).
-constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "征集", "招租"};
+constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "选聘", "征集", "招租"};
 
 // The field patterns, in the order the scan tries them; a key may have several,
 // tried in turn while it has no value on the page. The labels carry the words of
@@ -51,7 +51,11 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"projectCode",
      R"re((?<=项目|标段|包|{WAY})编\s*号(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
-     R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目)(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目){EN}(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+    // A way of buying's project: "选聘项目 | X", "遴选项目：X" (the label alone, a colon or a cell
+    // after it); the way's word stands behind the match, so the engine looks for 项目 first.
+    {"projectName",
+     R"re((?<={WAY})项目{EN}(?:[ \t　]*[：:][ \t　]*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself, a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
@@ -61,10 +65,15 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"purchaser",
      R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"agency",
-     R"re((?:采~购~代~理~机~构|招~标~代~理~机~构|代~理~机~构|集~中~采~购~机~构|招~标~代~理(?:~人)?|采~购~代~理(?:~人)?)(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:采~购~代~理~机~构|招~标~代~理~机~构|代~理~机~构|集~中~采~购~机~构|招~标~机~构|招~标~代~理(?:~人)?|采~购~代~理(?:~人)?){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
+    // The money a buyer has for it under other names: 项目经费, 经费预算, 采购资金, 预算资金 …
+    // right before its colon or cell, so that 资金来源 or 经费来源 never reads as an amount; the
+    // words before 经费 and 资金 stand behind the match.
+    {"budgetYuan",
+     R"re((?:(?<=项目|采购|服务)经费(?:预算)?|经费预算|(?<=项目|采购|预算)资金|资金预算)(?:[（(][^\n）)：:|]{1,8}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
@@ -93,6 +102,8 @@ std::string expand_pattern(std::string_view text) {
     std::string ways;
     for (std::string_view w : kWays) ways += (ways.empty() ? "" : "|") + std::string(w);
     std::string t = util::replace_all(text, "{WAY}", ways);
+    // A label's English after it in brackets ("项目名称（Project Name）", "招标机构（Bidding Agency）").
+    t = util::replace_all(t, "{EN}", "(?:[ \\t　]*[（(][A-Za-z][A-Za-z .,'/&\\-]{0,40}[）)])?");
     t = util::replace_all(t, "{BUYER}", buyer_labels());
     return util::replace_all(t, "~", "[ \\t　]{0,3}");
 }
@@ -356,7 +367,9 @@ bool date_wraps(std::string_view candidate) {
 bool in_header_row(std::string_view text, std::size_t pos) {
     std::string_view next = next_line_after(text, pos);
     if (!next.starts_with("|")) return false;
-    return next.find_first_not_of("|-: \t") == std::string_view::npos && ts::contains(next, "-");
+    if (next.find_first_not_of("|-: \t") != std::string_view::npos || !ts::contains(next, "-")) return false;
+    // A table of labels beside their values has no header: its first row is a row of values.
+    return !fs::label_value_grid(text, pos);
 }
 
 // A value up to the next field of its line or table row ("同投标截止时间 开标地点：… |").
@@ -433,7 +446,20 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     const BasicField* field = basic_field(key);
     const std::size_t g_start = m.groups[g]->first, g_end = m.groups[g]->second;
     std::string_view label = text.substr(m.start(), g_start - m.start());
-    if (label_runs_into_next_line(label)) return std::nullopt;
+    // A date's or an amount's label in a table cell: its value is the next cell, never
+    // what the label's gap reached across the border (the cell after it, the next row).
+    std::size_t value_at = g_start;  // where the value starts: after the label's gap, or its cell
+    bool in_cell = false;
+    if (std::size_t bar = label.find('|'); bar != std::string_view::npos && field->kind != ValueKind::Text) {
+        value_at = m.start() + bar + 1;
+        in_cell = true;
+        std::string_view cell = rest_of_line(text, value_at, 600);
+        candidate = std::string(util::trim_ws(cell.substr(0, std::min(cell.find('|'), cell.size()))));
+        if (candidate.empty()) return std::nullopt;
+        label = label.substr(0, bar);
+    } else if (label_runs_into_next_line(label)) {
+        return std::nullopt;
+    }
     if (g == 2 && in_header_row(text, m.start())) return std::nullopt;
     if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
@@ -510,8 +536,22 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     if (is_money_key(key)) {
         if (fs::amount_split_by_layout(candidate)) return std::nullopt;
         std::string_view unit = fs::label_unit(label);
+        // An amount given as its parts and their total: the total, never a part; nothing
+        // when no total is named. The parts start where the value does: after the cell's
+        // border or the colon the label's gap may have crossed ("最高投标限价 | 勘察费：…").
+        std::size_t value_from = value_at;
+        if (std::size_t colon = std::min(label.find("："), label.find(':')); !in_cell && colon != std::string_view::npos)
+            value_from = m.start() + colon + (label[colon] == ':' ? 1 : 3);
+        std::string_view value_line = rest_of_line(text, value_from, 600);
+        value_line = value_line.substr(0, std::min(value_line.find('|'), value_line.size()));
+        if (auto parts = fs::parts_and_total(value_line); parts.parts) {
+            if (!parts.total) return std::nullopt;
+            candidate = std::string(util::trim_ws(value_line));
+            return parts.total;
+        }
         // Every lot's amount on one line: their total, never the first lot's alone.
-        std::string_view line = util::trim_ws(rest_of_line(text, g_start, 600));
+        std::string_view line = util::trim_ws(rest_of_line(text, value_at, 600));
+        if (in_cell) line = util::trim_ws(line.substr(0, std::min(line.find('|'), line.size())));
         if (auto lots = fs::lot_amounts(line, unit)) {
             candidate = std::string(line);
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
@@ -552,7 +592,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         }
     // A date the line wraps ("…为2026年" / "03月18日14时00分") is read with the next line.
     bool date_only = value && field->kind == ValueKind::DateTime && value->find('T') == std::string::npos;
-    if (field->kind == ValueKind::DateTime && (!value || date_only)) {
+    if (field->kind == ValueKind::DateTime && (!value || date_only) && !in_cell) {
         bool at_line_end = g_end >= text.size() || text[g_end] == '\n' || text[g_end] == '\r';
         std::string_view next = at_line_end ? next_line_after(text, g_end) : std::string_view{};
         bool plain_next = !ts::contains(next, "：") && !ts::contains(next, ":");
