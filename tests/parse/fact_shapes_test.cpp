@@ -357,6 +357,19 @@ std::vector<Case> whole_cases() {
         {"采购资金 in a cell, 资金来源 beside it",
          P("采购需求") + T({{"资金来源", "财政资金120万元"}, {"采购资金", "58万元"}, {"服务期", "一年"}}), {{"budgetYuan", "580000"}}},
         {"经费预算 after a number", notice + P("3.经费预算：12.8万元，超出的报价无效。"), {{"budgetYuan", "128000"}}},
+        // A heading names the fields; the line under it is only their time.
+        {"a heading over the time of the deadline and the opening",
+         notice + P("四、提交投标文件截止时间、开标时间和地点") + P("2027年3月9日9时30分（北京时间）") + P("地点：东岭市政府采购电子交易平台"),
+         {{"bidDeadline", "2027-03-09T09:30:00"}, {"openTime", "2027-03-09T09:30:00"}}},
+        {"a heading over the deadline alone",
+         notice + P("五、响应文件递交截止时间") + P("2027年4月1日上午10:00") + P("六、其他事项") + P("无。"),
+         {{"bidDeadline", "2027-04-01T10:00:00"}, {"openTime", ""}}},
+        {"a heading over the opening alone",
+         notice + P("七、开标时间") + P("2027年4月1日14时00分") + P("八、联系方式"), {{"openTime", "2027-04-01T14:00:00"}, {"bidDeadline", ""}}},
+        {"a span under a heading is no time",
+         notice + P("三、获取招标文件") + P("2027年1月5日9:00至2027年1月12日17:00") + P("四、提交投标文件截止时间、开标时间和地点") +
+             P("另行通知"),
+         {{"bidDeadline", ""}, {"openTime", ""}}},
         {"where the money comes from is no budget", notice + P("资金来源：省级补助资金120万元") + P("项目资金来源：自筹"),
          {{"budgetYuan", ""}}},
     };
