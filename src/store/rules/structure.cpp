@@ -178,6 +178,15 @@ bool starts_label(std::string_view t) {
     for (std::size_t i = 0; i < t.size() && count <= 8;) {
         char32_t c = util::utf8_next(t, i);
         if (c == U'：' || c == U':') return count >= 2;
+        // A note in brackets between the label and its colon ("招标机构（Bidding Agency）：",
+        // "项目编号（采购计划编号）："): the colon right after its closing bracket.
+        if ((c == U'（' || c == U'(') && count >= 2) {
+            std::size_t close = t.find_first_of(")", i), wide = t.find("）", i);
+            std::size_t end = std::min(close, wide);
+            if (end == std::string_view::npos || end - i > 60) return false;
+            std::string_view after = util::trim_ws(t.substr(end + (end == wide ? 3 : 1)));
+            return after.starts_with("：") || after.starts_with(":");
+        }
         if (util::is_white_space(c) || c == U'，' || c == U'。' || c == U'、' || c == U'；' || c == U'（' || c == U'(' ||
             c == U'_' || c == U'＿')
             return false;
