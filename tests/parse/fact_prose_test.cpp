@@ -118,7 +118,7 @@ std::vector<Case> cases() {
         {"a cover's title over three lines",
          Cover({"北岭市城区", "老旧供水管网更新改造", "工程（一期）", "施工招标文件"}, {"北岭市水务集团有限公司", "2027年1月"}) +
              Para("第一章 招标公告"),
-         {{"projectName", "北岭市城区老旧供水管网更新改造工程（一期）施工"}, {"purchaser", "北岭市水务集团有限公司"}}},
+         {{"projectName", "北岭市城区老旧供水管网更新改造工程（一期）"}, {"purchaser", "北岭市水务集团有限公司"}}},
         {"a cover's generic last line takes the line above",
          Cover({"东岭县第二人民医院医疗设备", "采购项目", "采购文件"}, {"二〇二七年三月"}) + Para("第一章 采购公告"),
          {{"projectName", "东岭县第二人民医院医疗设备采购项目"}}},
