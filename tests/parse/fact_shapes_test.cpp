@@ -352,6 +352,12 @@ std::vector<Case> whole_cases() {
          P("招 标 文 件") + P("招标编号（Tender No.）：0733-2761HB0018") + P("项目名称（Project Name）：东岭大学冷冻电镜采购项目") +
              P("招标机构（Bidding Agency）：东岭国际招标有限公司"),
          {{"projectCode", "0733-2761HB0018"}, {"projectName", "东岭大学冷冻电镜采购项目"}, {"agency", "东岭国际招标有限公司"}}},
+        {"bilingual labels of the times, the money and the buyer",
+         notice + P("招标人（Purchaser / Employer）：东岭市第一人民医院") + P("预算金额（Budget）：人民币320万元") +
+             P("投标保证金（Bid Security）：人民币叁万元整") + P("投标截止时间（Bid Deadline）：2027年5月6日9:30") +
+             P("开标时间（Bid Opening Time）：2027年5月6日9:30"),
+         {{"purchaser", "东岭市第一人民医院"}, {"budgetYuan", "3200000"}, {"depositYuan", "30000"},
+          {"bidDeadline", "2027-05-06T09:30:00"}, {"openTime", "2027-05-06T09:30:00"}}},
         // The buyer's money under other names; where it comes from is no amount.
         {"项目经费 for the budget", notice + P("二、项目经费：人民币叁拾陆万元（¥360,000.00）。"), {{"budgetYuan", "360000"}}},
         {"采购资金 in a cell, 资金来源 beside it",
