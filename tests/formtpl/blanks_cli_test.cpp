@@ -484,6 +484,71 @@ TEST_F(FormBlanksCli, LeaseShapesWithoutAnAgent) {
     check(write(docx, kLeaseChapters, Agent::None, false), lease_expectations(false));
 }
 
+// Forms whose blanks are placeholders, not lines: crosses and a row of Ｘ, dotted
+// and leader runs, words in square brackets, circles and boxes, empty brackets,
+// or the hints alone.
+// Each form is written from the tender (no model call) and filled like one drawn
+// with underscores; no placeholder is left beside a value.
+const std::vector<std::string> kPlaceholderShapes = {
+    "第一章 采购公告",
+    "项目名称：河湾社区卫生服务中心设备采购项目",
+    "项目编号：HW-2026-112",
+    "1.采购人信息",
+    "名    称：河湾区卫生健康局",
+    "第六章 响应文件格式",
+    "一、投标函",
+    "致：XXXX：",
+    "我方已收到ＸＸＸＸ（项目名称）的招标文件，决定参加投标，报价为人民币××××元。",
+    "投标人名称（盖章）：××××××",
+    "通讯地址：××××××　　邮政编码：××××××",
+    "二、授权委托书",
+    "本人……………（姓名）系……………（投标人名称）的法定代表人，现授权……………（姓名）为我方代理人，以我方名义参加…………………的投标活动。",
+    "代理人职务：．．．．．．．．",
+    "投标人（盖章）：·········",
+    "三、法定代表人身份证明",
+    "【姓名】同志，性别：【性别】，系【单位全称】的法定代表人。",
+    "单位地址：〇〇〇〇〇〇",
+    "统一社会信用代码：□□□□□□□□□□□□□□□□□□",
+    "四、承诺函",
+    "我方参加（                ）项目的投标，承诺所附资料真实有效。",
+    "承诺人：（                ）（盖章）",
+    "法定代表人：（          ）",
+    "日期：    年  月  日",
+    "五、诚信声明",
+    "（投标人名称）郑重声明：我方参加（项目名称）的投标，所附资料均真实有效。",
+    "特此声明。",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+const std::vector<std::string> kPlaceholderChapters = {"第一章 投标函", "第二章 授权委托书", "第三章 法定代表人身份证明",
+                                                       "第四章 承诺函", "第五章 诚信声明"};
+
+TEST_F(FormBlanksCli, PlaceholderShapesAsLibreOfficeWritesThem) {
+    const fs::path docx = office_tender(env_.root() / "placeholders", kPlaceholderShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string name = "河湾社区卫生服务中心设备采购项目";
+    auto w = write(docx, kPlaceholderChapters, Agent::Team, true);
+    check(w, {
+                 {{"致：河湾区卫生健康局：", "我方已收到" + name + "的招标文件", "投标人名称（盖章）：测试科技有限公司",
+                   "通讯地址：杭州市西湖区文三路100号"},
+                  {"×", "Ｘ", "XXXX"},
+                  {"已填入"}},
+                 {{"本人张三系测试科技有限公司的法定代表人，现授权李四为我方代理人，以我方名义参加" + name + "的投标活动。",
+                   "代理人职务：销售经理", "投标人（盖章）：测试科技有限公司"},
+                  {"…", "．", "·"},
+                  {"已填入"}},
+                 {{"张三同志", "系测试科技有限公司的法定代表人。", "单位地址：杭州市西湖区文三路100号",
+                   "统一社会信用代码：91330100MA2XXXXX1X"},
+                  {"【", "〇", "□"},
+                  {"已填入"}},
+                 {{"我方参加（" + name + "）项目的投标", "承诺人：（测试科技有限公司）（盖章）", "法定代表人：（张三）"},
+                  {"（　"},
+                  {"已填入"}},
+                 {{"测试科技有限公司郑重声明：我方参加" + name + "的投标"}, {"（投标人名称）", "（项目名称）"}, {"已填入"}},
+             });
+}
+
 // A form's paragraph that a PDF page wraps over lines reaches the form as one
 // paragraph, its blanks filled across the wrap.
 TEST_F(FormBlanksCli, AParagraphThePdfPageWrapsIsOneParagraphOfTheForm) {

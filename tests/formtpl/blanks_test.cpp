@@ -682,6 +682,8 @@ TEST(FormBlanks, PlaceholdersAreBlanks) {
         {"（选聘编号：【选聘编号】）", "（选聘编号：ZJ-2026-07）"},
         {"现授权【代理人姓名】（职务：【代理人职务】）作为我单位的代理人", "现授权李四（职务：销售经理）作为我单位的代理人"},
         {"____（被授权人职务）", "销售经理"},
+        // The bid form's signing representative is the authorised one.
+        {"签字代表______（姓名、职务）经正式授权并代表投标人", "签字代表李四、销售经理经正式授权并代表投标人"},
     };
     const auto ctx = full();
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;

@@ -113,6 +113,10 @@ TEST(FormRender, FillableForms) {
     EXPECT_TRUE(formtpl::is_fillable_form({"本人【法定代表人姓名】系【投标人名称】的法定代表人"}));
     EXPECT_TRUE(formtpl::is_fillable_form({"我方已仔细研究…………（项目名称）招标文件", "投标人：…………（盖单位章）"}));
     EXPECT_FALSE(formtpl::is_fillable_form({"【附件】营业执照", "【此处粘贴营业执照】", "尺寸30cm×40cm"}));
+    // A form drawn with its hints alone, or with empty brackets.
+    EXPECT_TRUE(formtpl::is_fillable_form({"本人（姓名）系（投标人名称）的法定代表人。", "特此证明。"}));
+    EXPECT_TRUE(formtpl::is_fillable_form({"兹授权（          ）为我方代理人，参加（          ）项目的投标。"}));
+    EXPECT_FALSE(formtpl::is_fillable_form({"（盖章）", "本表一式两份（签字后生效）。"}));
 }
 
 TEST(FormLookup, ChapterTitlesFindTheirForms) {

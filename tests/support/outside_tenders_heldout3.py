@@ -604,7 +604,7 @@ def international_instruments(w):
                                          ["签字代表", "agent"], ["代表投标人", "company"], ["NameofBidder：", "company"],
                                          ["Address：", "address"]],
              "beyond": ["投标总价 Total Bid Price"]},
-            {"form": "法定代表人授权书", "blanks": [["（国家或地区名称）的", "company"], ["（公司名称）的", "legal"],
+            {"form": "法定代表人授权书", "blanks": [["（国家或地区名称）的", "company"], ["的", "legal", "、"],
                                                   ["代表本公司授权", "agent"], ["合法代理人，就", "projectName"],
                                                   ["单位名称（公章）：", "company"]],
              "beyond": ["近三年同类产品销售业绩", "是按"]},

@@ -687,8 +687,10 @@ bool legal_named_after_title(std::string_view clause, std::string_view after) {
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
 M person_by_context(std::string_view clause, std::string_view after, bool legal_line) {
     if (names_legal_after(after)) return M::LegalRep;
-    // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）".
-    if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人", "受托人"})) return M::Agent;
+    // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）"; the bid form's
+    // "签字代表____（姓名、职务）经正式授权…" is the one the power of attorney authorises.
+    if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人", "受托人", "签字代表"}))
+        return M::Agent;
     if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
     if (legal_line) return M::LegalRep;
@@ -964,10 +966,17 @@ std::vector<BlankMeaning> hint_meanings(std::string_view hint) {
 
 std::size_t drawn_blanks(std::string_view line) {
     std::size_t n = 0;
+    bool gap = false;  // the piece before was a blank counted: a hint right after it is its own
     for (const auto& p : tokenize(line)) {
-        if (p.kind == Kind::Gap) n += p.placeholder || draws_blank(p.text);
-        // tokenize keeps a square bracket as a note only when it holds a hint
-        else if (p.kind == Kind::Note && !begins_with_bracket(p.text)) ++n;
+        if (p.kind == Kind::Gap) {
+            gap = p.placeholder || !p.open.empty() || draws_blank(p.text);
+            n += gap;
+            continue;
+        }
+        // "【投标人名称】", "本人（姓名）系（投标人名称）的…": a hint stands for its blank; a seal or a
+        // signature note ("（盖章）") is none.
+        if (p.kind == Kind::Note && !gap && !hint_parts(bare_note(p.text)).empty()) ++n;
+        gap = false;
     }
     return n;
 }

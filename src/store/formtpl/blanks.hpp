@@ -76,10 +76,10 @@ std::vector<BlankMeaning> hint_meanings(std::string_view hint);
 // and a bare "姓名" are decided by the form, so they are Other here.
 BlankMeaning label_meaning(std::string_view label);
 
-// The blanks a line draws as lines or placeholders: runs of underscores
-// ("____"), placeholders ("×××", "XXX", "…………", "〇〇〇", "□□□") and hints
-// in square brackets ("【投标人名称】"); white space after a colon is not
-// counted here.
+// The blanks a line draws: runs of underscores ("____"), placeholders ("×××",
+// "XXX", "…………", "〇〇〇", "□□□", "【机构名称】"), empty brackets
+// ("（      ）") and hints that stand for their blank ("【投标人名称】",
+// "（姓名）"); white space after a colon is not counted here.
 std::size_t drawn_blanks(std::string_view line);
 
 class FormFiller {
