@@ -433,6 +433,12 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
         } else {
             Title head = title_above(lines, raws, k);
             if (project_like(head.name)) name = head.name, raw = head.raw;
+            // The word may head the cover with the title under it ("竞争性磋商文件" / "某某服务项目" /
+            // "某某局"): the next line, when nothing stands over the word and it names a project, not a party.
+            else if (head.name.empty() && k + 1 < lines.size() && title_piece(lines[k + 1]) && project_like(lines[k + 1]) &&
+                     ts::chars(lines[k + 1]) >= 8 && !fs::names_organisation(lines[k + 1]) &&
+                     !cover_kind().test(util::remove_white_space(lines[k + 1])))
+                name = lines[k + 1], raw = raws[k + 1];
         }
         if (generic_title(name)) name.clear();
         if (!name.empty()) add(facts, "projectName", name, raw, first.page);
