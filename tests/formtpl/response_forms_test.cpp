@@ -277,6 +277,20 @@ void appendix_cases(std::vector<Case>& out) {
                     {"授权委托书", FormKind::Business, {"兹委托", "身份证复印件"}, {}}},
                    {"第1章 投标报价表", "第2章 报价明细表"},
                    {"身份证"}});
+    // "附：投标函附录" inside the letter's range, a line of the letter pointing to a schedule by name.
+    out.push_back({{"appendix-under-letter",
+                    {h("第一章 采购公告"), p("本项目采购医用冷藏柜。"), h("第六章 投标文件格式"), p("一、投标函"),
+                     p("致：______"), p("我方愿意按招标文件要求供货并承担全部责任"), p("报价详见开标一览表附表"),
+                     p("投标人（盖章）：______"), p("附：投标函附录"),
+                     table({{"序号", "条款名称", "约定内容", "投标人承诺"}, {"1", "交货期", "合同签订后30日", ""}}),
+                     p("投标人（盖章）：______"), p("二、开标一览表"), table({{"项目名称", "投标总价（元）"}, {"医用冷藏柜", ""}}),
+                     p("三、授权委托书"), p("兹委托______为我方代理人。"), p("委托人（盖章）：______")}},
+                   {{"投标函", FormKind::Business, {"承担全部责任", "报价详见开标一览表附表"}, {"交货期"}},
+                    {"投标函附录", FormKind::Business, {"合同签订后30日"}, {"医用冷藏柜"}},
+                    {"开标一览表", FormKind::Price, {"医用冷藏柜"}, {"兹委托"}},
+                    {"授权委托书", FormKind::Business, {"兹委托"}, {}}},
+                   {"第1章 开标一览表"},
+                   {}});
 }
 
 // Small procurements with no format chapter whose only forms are appended at the end ("附件：报价单", "附件1：…",
@@ -315,6 +329,14 @@ void trailing_annex_cases(std::vector<Case>& out) {
                    {{"竞价报价表", FormKind::Price, {"远传水表"}, {"营业执照"}}},
                    {"第1章 竞价报价表"},
                    {"税务登记证"}});
+    // The attachment's number alone, its name on the next line; a complaint template after it ends it.
+    out.push_back({{"annex-number-alone",
+                    {p("县图书馆打印耗材询价函"), p("一、询价内容：打印纸、硒鼓，供货期半年。"), p("二、报价截止：2026年10月9日12时。"),
+                     pb("附件一"), p("报价响应表"), table({{"品名", "数量", "单价（元）"}, {"打印纸", "100箱", ""}}),
+                     p("供应商（盖章）：______"), pb("附件二"), p("质疑函范本"), p("质疑供应商：______")}},
+                   {{"报价响应表", FormKind::Price, {"打印纸"}, {"质疑供应商"}}},
+                   {"第1章 报价响应表"},
+                   {"质疑"}});
     out.push_back({{"annex-specification-only",
                     {p("市档案馆密集架维修询价公告"), p("一、维修内容：库房密集架导轨及传动部件维修。"),
                      p("二、报价方式：供应商自行制作报价文件并加盖公章。"), pb("附件：技术参数要求"),

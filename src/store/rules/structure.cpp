@@ -961,8 +961,10 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
                        (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
                 // A form's name at the top of a page, as a Word heading, or right under the table that ends the form before.
                 title = util::trim_ws_copy(b.text);
-            } else if (named && names_appendix(c) && chars(c) <= 20) {
-                // A schedule of the form before, headed on a line of its own ("开标一览表附表", "投标函附录").
+            } else if (named && names_appendix(c) && chars(c) <= 20 &&
+                       !util::contains_any(c, {"见", "按", "详", "参照", "填写", "附后"})) {
+                // A schedule of the form before, headed on a line of its own ("开标一览表附表", "附：投标函附录"); a
+                // line that points to one ("报价详见开标一览表附表") is the form's own.
                 title = util::trim_ws_copy(b.text);
             } else if (named && c.ends_with("封面") && !util::contains(own, "封面") && chars(c) <= 20) {
                 // A volume's cover ("封面" / "投标文件内容：商务标") belongs to no form: the form before ends there.
