@@ -577,6 +577,7 @@ bool ends_with_han(std::string_view s) {
 std::string loose_paragraphs(std::string_view page) {
     std::string out;
     std::string_view prev;
+    bool any = false;
     for (std::string_view raw : collect_split(page)) {
         std::string_view line = util::trim_ws(raw);
         bool joins = false;
@@ -592,9 +593,12 @@ std::string loose_paragraphs(std::string_view page) {
             joins = !closed && label_rest && ends_with_han(prev);
         }
         if (!out.empty() && !joins) out += '\n';
+        any = any || joins;
         out += line;
         prev = line;
     }
+    // Nothing joined: nothing for the caller to read again (a page costs no second scan).
+    if (!any) out.clear();
     return out;
 }
 

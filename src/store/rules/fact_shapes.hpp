@@ -106,7 +106,7 @@ std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStru
 // ends in a Han character, no sentence's or label's mark, and the next opens with the label's rest, a
 // few Han characters and its colon ("…投标文件递交截止时" / "间：…", "招标代理机" / "构：…"). Looser than the
 // structure's paragraphs, which need a line about as wide as the page's text: the scan reads from it
-// only the keys that neither the page's lines nor its paragraphs gave. The page's text when nothing joins.
+// only the keys that neither the page's lines nor its paragraphs gave. Empty when no line joins.
 std::string loose_paragraphs(std::string_view page);
 
 // Which deadline a timetable label names: "bidDeadline", "openTime" or nullptr

@@ -798,9 +798,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
     if (out.facts.size() < all && (kind == "pdf" || kind == "ofd"))
         for (const auto& p : doc.pages) {
             std::string loose = fs::loose_paragraphs(p.text);
-            if (util::remove_white_space(loose).size() == util::remove_white_space(p.text).size() &&
-                std::count(loose.begin(), loose.end(), '\n') == std::count(p.text.begin(), p.text.end(), '\n'))
-                continue;
+            if (loose.empty()) continue;
             std::vector<Fact> page_list = out.facts;  // the keys known are not read again
             const std::size_t known = page_list.size();
             DocScan apart;                             // its names never make a fuller one
