@@ -11,6 +11,7 @@
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
+#include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/temp_home.hpp"
 #include "support/word_maker.hpp"
@@ -201,9 +202,7 @@ TEST(FactProse, EachShapeAsLibreOfficeWritesIt) {
             ASSERT_TRUE(doc.ok()) << all[i].name << ": " << doc.error();
             auto kf = rules::scan_key_facts(*doc);
             for (const auto& f : kf.facts) {
-                bool on_page = false;
-                for (const auto& pg : doc->pages) on_page = on_page || (f.anchor == pg.page && pg.text.find(f.raw) != std::string::npos);
-                EXPECT_TRUE(on_page && !f.raw.empty()) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
+                EXPECT_TRUE(vorla_test::quote_on_page(*doc, f.anchor, f.raw)) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
             }
             for (const auto& w : all[i].want)
                 EXPECT_EQ(fact_prose_test::fact_of(kf, w.key), w.value)

@@ -14,6 +14,7 @@
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
+#include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/temp_home.hpp"
 #include "support/word_maker.hpp"
@@ -412,9 +413,7 @@ TEST(FactShapes, EachShapeAsLibreOfficeWritesIt) {
             auto kf = rules::scan_key_facts(*doc);
             // Every quote stands on its page as written: never a header and its cell, or a label and its date, joined.
             for (const auto& f : kf.facts) {
-                bool on_page = false;
-                for (const auto& pg : doc->pages) on_page = on_page || (f.anchor == pg.page && pg.text.find(f.raw) != std::string::npos);
-                EXPECT_TRUE(on_page && !f.raw.empty()) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
+                EXPECT_TRUE(vorla_test::quote_on_page(*doc, f.anchor, f.raw)) << all[i].name << " (" << file.extension() << ") " << f.key << ": «" << f.raw << "»";
             }
             for (const auto& w : all[i].want) {
                 std::string label;

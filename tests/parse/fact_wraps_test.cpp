@@ -10,6 +10,7 @@
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
+#include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/struct_fixture.hpp"
 #include "support/temp_home.hpp"
@@ -129,9 +130,7 @@ TEST(FactWraps, FactsAcrossAHardBrokenTextLayer) {
         const std::string where = all[i].doc.name + " (" + kind + ")";
         auto kf = rules::scan_key_facts(doc);
         for (const auto& f : kf.facts) {
-            bool on_page = false;
-            for (const auto& pg : doc.pages) on_page = on_page || (f.anchor == pg.page && pg.text.find(f.raw) != std::string::npos);
-            EXPECT_TRUE(on_page && !f.raw.empty()) << where << " " << f.key << ": «" << f.raw << "»";
+            EXPECT_TRUE(vorla_test::quote_on_page(doc, f.anchor, f.raw)) << where << " " << f.key << ": «" << f.raw << "»";
         }
         std::string text;
         for (const auto& pg : doc.pages) text += pg.text + "\n";

@@ -12,6 +12,7 @@
 #include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
+#include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/tender_key.hpp"
 
@@ -49,9 +50,7 @@ TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
         }
         // A key fact's quote stands on its page too: never a table's header and its cell joined.
         for (const auto& f : rules::scan_key_facts(tree, *doc).facts) {
-            bool on_page = false;
-            for (const auto& p : doc->pages) on_page = on_page || (f.anchor == p.page && p.text.find(f.raw) != std::string::npos);
-            EXPECT_TRUE(on_page && !f.raw.empty()) << key.file << " " << f.key << ": " << f.raw;
+            EXPECT_TRUE(vorla_test::quote_on_page(*doc, f.anchor, f.raw)) << key.file << " " << f.key << ": " << f.raw;
         }
         ASSERT_TRUE(tree.format.has_value()) << key.file;
         std::string forms;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ inline telka_desktop_lib::store::extract::ExtractedDoc page_doc(const std::vecto
     }
     d.page_count = static_cast<std::uint32_t>(pages.size());
     return d;
+}
+
+// True when `quote` stands word for word on page `page` of the document (an empty quote, or no page, never does):
+// a stored fact's or item's quote as the rule layer must keep it.
+inline bool quote_on_page(const telka_desktop_lib::store::extract::ExtractedDoc& doc, std::optional<std::uint32_t> page,
+                          const std::string& quote) {
+    if (quote.empty()) return false;
+    for (const auto& pg : doc.pages)
+        if (pg.page == page && pg.text.find(quote) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace vorla_test
