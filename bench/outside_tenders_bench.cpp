@@ -53,8 +53,11 @@
 // common kinds: a county hospital's equipment, a school's renovation works, a city's IT platform, a
 // property service, an engineering supervision, a planning consultancy, a vehicle purchase, a printing
 // service, a greening maintenance, an office-furniture purchase). It is kept from those who mend the rules.
-// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5 or
-// --benchmark_filter=OutsideTenders.
+//
+// BM_HeldOut6Tenders takes a seventh set (tests/support/outside_tenders_heldout6.py, q01–q10), graded the
+// same way; its tenders are described only in its script, which those who mend the rules do not read.
+// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
+// HeldOut6 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,6 +128,9 @@ BENCHMARK(BM_HeldOut4Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut5Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout5.py"); }
 BENCHMARK(BM_HeldOut5Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut6Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout6.py"); }
+BENCHMARK(BM_HeldOut6Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
