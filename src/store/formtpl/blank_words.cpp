@@ -1,0 +1,404 @@
+#include "store/formtpl/blank_words.hpp"
+
+#include "util/markup.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::formtpl::blank_words {
+
+using M = BlankMeaning;
+
+bool is_underscore(char32_t c) { return c == U'_' || c == U'＿'; }
+bool is_gap_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == 0xA0; }
+bool is_open(char32_t c) { return c == U'（' || c == U'('; }
+bool is_close(char32_t c) { return c == U'）' || c == U')'; }
+// Hints some buyers write in square or lenticular brackets ("【投标人名称】",
+// "〔供应商名称〕", "[姓名]"); labels keep them as text.
+bool is_square_open(char32_t c) { return c == U'【' || c == U'〔' || c == U'[' || c == U'［' || c == U'〖'; }
+bool is_square_close(char32_t c) { return c == U'】' || c == U'〕' || c == U']' || c == U'］' || c == U'〗'; }
+
+bool is_han(char32_t c) { return c >= 0x3400 && c <= 0x9FFF; }
+namespace {
+bool is_ascii_alnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+}  // namespace
+bool is_colon(char32_t c) { return c == U'：' || c == U':'; }
+
+// The character before byte `i` of `s` (0 at the start).
+char32_t char_before(std::string_view s, std::size_t i) {
+    if (i == 0) return 0;
+    std::size_t at = i - 1;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return util::utf8_next(s, at);
+}
+
+// A blank drawn as a placeholder instead of a line: 
+// "×××" / "XXX" / "ＸＸＸ", "〇〇〇", "□□□", a dotted or leader run ("…………", "．．．．",
+// "······", "......"). Answers its length in bytes at `i`, 0 when the text there is
+// none: a "×" between figures, a checkbox "□" before its option, the "〇" of a year,
+// "XXX" inside a Latin word or code, an ellipsis that closes a clause ("等……。").
+std::size_t placeholder_at(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    std::size_t j = i;
+    const char32_t c = util::utf8_next(s, j);
+    auto same = [c](char32_t d) {
+        if (c == U'…' || c == U'⋯') return d == U'…' || d == U'⋯';
+        if (c == U'X' || c == U'x') return d == U'X' || d == U'x';
+        return d == c;
+    };
+    std::size_t n = 1, end = j;
+    while (end < s.size()) {
+        std::size_t k = end;
+        if (!same(util::utf8_next(s, k))) break;
+        end = k;
+        ++n;
+    }
+    // The marks on either side, past any white space drawn with the placeholder.
+    std::size_t from = i;
+    char32_t prev = char_before(s, from);
+    while (prev != 0 && is_gap_space(prev)) {
+        do --from;
+        while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80);
+        prev = char_before(s, from);
+    }
+    char32_t next = 0;
+    for (std::size_t k = end; k < s.size();) {
+        next = util::utf8_next(s, k);
+        if (!is_gap_space(next)) break;
+        next = 0;
+    }
+    switch (c) {
+        case U'×':
+        case U'Ｘ':
+        case U'ｘ': return n >= 2 && !is_ascii_alnum(prev) && !is_ascii_alnum(next) ? end - i : 0;
+        case U'X':
+        case U'x': {
+            // "ABC-XXX", "91330100MA2XXXXX1X": part of a Latin word or a code.
+            auto latin = [](char32_t d) { return is_ascii_alnum(d) || d == U'-' || d == U'_' || d == U'/' || d == U'.'; };
+            return n >= 3 && !latin(prev) && !latin(next) ? end - i : 0;
+        }
+        case U'〇':
+        case U'○': {
+            // "二〇〇〇年" is a year, "〇〇〇〇年〇〇月" a date the bidder writes by hand.
+            const bool numeral = prev != 0 && std::u32string_view(U"一二三四五六七八九十零").find(prev) != std::u32string_view::npos;
+            return n >= 2 && !numeral && next != U'年' && next != U'月' && next != U'日' ? end - i : 0;
+        }
+        case U'□': return n >= 2 ? end - i : 0;
+        case U'．':
+        case U'·':
+        case U'・': return n >= 3 ? end - i : 0;
+        case U'.': return n >= 4 && !is_ascii_alnum(prev) ? end - i : 0;
+        case U'…':
+        case U'⋯': {
+            if (n >= 4) return end - i;
+            if (n < 2) return 0;
+            // "致：……", "现委托……（姓名）", "参加……的投标": a blank; "等……。" an ellipsis.
+            const bool blank = is_colon(prev) || is_open(next) || is_square_open(next) || (is_han(prev) && is_han(next) && next != U'等');
+            return blank && prev != U'等' ? end - i : 0;
+        }
+        default: return 0;
+    }
+}
+
+// A table cell with nothing written in it, or only a drawn blank (underscores, spaces, tabs, a placeholder).
+bool blank_cell(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = placeholder_at(s, i)) {
+            i += n;
+            continue;
+        }
+        const char32_t c = util::utf8_next(s, i);
+        if (!is_underscore(c) && !is_gap_space(c)) return false;
+    }
+    return true;
+}
+
+// A cell's own drawn blank: three underscores in a row.
+bool draws_blank(std::string_view s) { return util::contains(s, "___") || util::contains(s, "＿＿＿"); }
+
+bool ends_with_colon(std::string_view s) { return s.ends_with(":") || s.ends_with("："); }
+bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (s.starts_with(w)) return true;
+    return false;
+}
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (auto w : words)
+        if (s.ends_with(w)) return true;
+    return false;
+}
+
+std::string_view drop_colons(std::string_view s) {
+    for (;;) {
+        if (s.ends_with(":")) s.remove_suffix(1);
+        else if (s.ends_with("：")) s.remove_suffix(std::string_view("：").size());
+        else return s;
+    }
+}
+
+// A bracketed note with its brackets removed and its blanks squeezed out.
+std::string bare_note(std::string_view note) {
+    std::string s = util::remove_white_space(note);
+    for (std::string_view b : {"（", "(", "【", "〔", "[", "［", "〖"})
+        if (s.starts_with(b)) {
+            s.erase(0, b.size());
+            break;
+        }
+    for (std::string_view b : {"）", ")", "】", "〕", "]", "］", "〗"})
+        if (s.ends_with(b)) {
+            s.resize(s.size() - b.size());
+            break;
+        }
+    return s;
+}
+
+// Text with every bracketed note removed.
+std::string without_notes(std::string_view s) {
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(s, i);
+        if (is_open(c)) ++depth;
+        else if (is_close(c) && depth > 0) --depth;
+        else if (depth == 0) out.append(s.substr(at, i - at));
+    }
+    return out;
+}
+
+// ---- the words of hints and labels ------------------------------------------------
+
+// The bidder as each kind of procurement calls it; a word of the procurement's
+// kind may stand before it ("比选申请人", "磋商供应商", "投标申请人").
+const std::initializer_list<std::string_view> kBidderWords = {
+    "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
+    "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方", "申请单位",
+    "报名单位"};
+namespace {
+const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
+                                                                       "询价", "投标", "响应", "遴选", "参选",
+                                                                       "竞价", "竞租", "竞买", "承租", "选聘"};
+}  // namespace
+// The buyer as each kind of procurement calls it (比选人 runs a selection, its
+// bidder is the 比选申请人; 询价人 runs an inquiry; a lease's 出租方 lets the
+// premises its 竞租人 / 承租人 bids for).
+const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
+                                                                     "业主",   "比选人",   "询价人", "询价单位",
+                                                                     "出租方", "出租人",   "招租方", "招租人", "出租单位",
+                                                                     "选聘单位", "选聘人"};
+const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
+                                                                 "授权代理人", "委托代理人", "授权委托人",
+                                                                 "被委托人", "受委托人", "受托人", "代理人"};
+const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
+// The project's number as each kind of procurement labels it; a certificate's,
+// a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
+const std::initializer_list<std::string_view> kProjectNumbers = {
+    "采购编号", "项目编号", "招标编号", "比选编号", "磋商编号", "谈判编号", "询价编号", "询比价编号", "征集编号", "遴选编号",
+    "竞价编号", "招标文件编号", "采购文件编号", "磋商文件编号", "谈判文件编号", "招租编号", "竞租编号", "挂牌编号",
+    "出租编号", "招募编号", "比价编号", "询比编号", "选聘编号"};
+// Names of parties that are not the bidder: a subcontractor, a joint member, a maker.
+const std::initializer_list<std::string_view> kOtherParties = {"分包", "联合体", "制造商", "生产厂", "厂家",
+                                                                   "制造厂", "担保人", "担保机构", "担保单位", "保证人"};
+
+namespace {
+// Words that ask about parties related to the bidder, not the bidder itself:
+// "我方单位负责人同时为下列单位的负责人", "关联企业情况（…为同一人或者存在控股、管理关系的
+// 不同单位）". The bidder's own people and names are no answer there.
+const std::initializer_list<std::string_view> kRelatedParties = {
+    "下列单位", "以下单位", "其他单位", "不同单位", "关联", "控股", "管理关系", "同一人", "其他供应商", "不同供应商",
+    "其他投标人", "不同投标人"};
+}  // namespace
+bool asks_for_others(std::string_view words) { return util::contains_any(words, kRelatedParties); }
+
+// An address that is not the bidder's: where the goods go or the work is done,
+// the premises let or sold, or the buyer's (a lessor's included).
+bool names_other_place(std::string_view key) {
+    return !util::contains_any(key, kBidderWords) &&
+           (util::contains_any(key, {"交货", "收货", "送货", "供货", "项目", "服务", "施工", "安装", "实施", "工程", "邮寄", "代理",
+                                     "标的", "租赁", "房屋", "商铺", "场地", "出让", "转让"}) ||
+            util::contains_any(key, kPurchaserWords));
+}
+
+bool names_purchaser(std::string_view key) {
+    return util::contains_any(key, kPurchaserWords) && !util::contains(key, "代理");
+}
+
+namespace {
+// A bidder's word with the procurement's kind before it left out ("比选申请人名称"
+// → "申请人名称"); the words as they are when no bidder word follows the kind.
+std::string_view without_kind(std::string_view s) {
+    for (auto k : kProcurementKinds)
+        if (s.starts_with(k) && starts_with_any(s.substr(k.size()), kBidderWords)) return s.substr(k.size());
+    return s;
+}
+}  // namespace
+bool names_agency(std::string_view key) {
+    return util::contains_any(key, {"代理机构", "招标机构", "集中采购机构"}) || key.ends_with("代理");
+}
+
+// The bidder company's name asked for by a label's words (notes removed).
+bool names_company(std::string_view key) {
+    if (util::contains_any(key, kOtherParties)) return false;
+    const bool named = util::contains(key, "名称") || util::contains(key, "全称");
+    if (named && (util::contains_any(key, kBidderWords) || util::contains_any(key, {"单位", "企业", "公司"})))
+        return true;
+    return key == "授权单位" || key == "所在单位";
+}
+
+bool is_bidder_word(std::string_view key) {
+    const std::string_view bare = without_kind(key);
+    for (auto w : kBidderWords)
+        if (key == w || bare == w) return true;
+    return false;
+}
+
+// A label naming a party that is not the bidder ("分包人名称", "制造商", "联合体成员单位").
+bool names_other_party(std::string_view key) {
+    return util::contains_any(key, kOtherParties) &&
+           (util::contains_any(key, {"名称", "全称", "单位"}) || ends_with_any(key, {"人", "商", "方", "厂", "家"}));
+}
+
+// Where another party's details are asked for (a subcontracting or a joint
+// form, a maker's table), its address, people and names are not the bidder's:
+// only words that name the bidder ask for the company's values there.
+BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_party) {
+    if (!other_party || util::contains_any(words, kBidderWords)) return m;
+    switch (m) {
+        case M::CompanyName:
+        case M::CreditCode:
+        case M::Address:
+        case M::LegalRep:
+        case M::LegalPost:
+        case M::Agent:
+        case M::AgentPost:
+        case M::AgentId:
+        case M::PersonDetail: return M::OtherParty;
+        default: return m;
+    }
+}
+
+HintPart hint_word(std::string_view w) {
+    std::string s = util::replace_all(w, "的", "");
+    // "填写投标人名称", "投标人全称并加盖公章": what to write and, after it, the seal that goes beside it.
+    for (std::string_view verb : {"请填写", "请填入", "填写", "填入", "请填", "填"})
+        if (s.starts_with(verb) && s.size() > verb.size()) {
+            s.erase(0, verb.size());
+            break;
+        }
+    for (std::string_view seal : {"并加盖单位公章", "并加盖单位章", "并加盖公章", "并盖单位章", "并盖公章", "并盖章"})
+        if (s.ends_with(seal) && s.size() > seal.size()) {
+            s.resize(s.size() - seal.size());
+            break;
+        }
+    // "供应商法定代表人姓名", "投标人授权代表姓名": the bidder's own people, named with the bidder's word.
+    for (auto w : kBidderWords) {
+        const std::string_view rest = without_kind(s);
+        if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kLegalWords)) s = std::string(rest.substr(w.size()));
+        else if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kAgentWords)) s = std::string(rest.substr(w.size()));
+        else continue;
+        break;
+    }
+    if (s.empty()) return {};
+    if (s == "姓名") return {M::Other, true, false};
+    if (s == "职务" || s == "职位") return {M::Other, false, true};
+    if (util::contains_any(s, kOtherParties) || asks_for_others(s) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
+    auto stem_of = [](std::string_view word, std::initializer_list<std::string_view> heads,
+                      std::initializer_list<std::string_view> tails) {
+        for (auto h : heads)
+            if (word.starts_with(h)) {
+                std::string_view rest = word.substr(h.size());
+                for (auto t : tails)
+                    if (rest == t) return true;
+            }
+        return false;
+    };
+    auto stem = [&](std::initializer_list<std::string_view> heads, std::initializer_list<std::string_view> tails) {
+        return stem_of(s, heads, tails);
+    };
+    // The international tenders' 招标机构 and a 集中采购机构 run the procurement as an agency does.
+    if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理", "招标机构", "集中采购机构"}, {"", "名称", "全称"}))
+        return {M::Agency};
+    if (stem(kPurchaserWords, {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
+    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "选聘项目", "工程", "招标", "采购"},
+             {"名称", "全称"}))
+        return {M::ProjectName};
+    if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
+              "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件", "招租", "竞租",
+              "挂牌", "出租", "招募", "比价", "询比", "选聘", "选聘项目"},
+             {"编号", "代码"}))
+        return {M::ProjectCode};
+    if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
+    if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
+    // "【代理人职务】", "（法定代表人职务）": the post with its person named.
+    if (stem(kAgentWords, {"职务", "职位"})) return {M::AgentPost};
+    if (stem(kLegalWords, {"职务", "职位"})) return {M::LegalPost};
+    if (s == "统一社会信用代码" || s == "社会信用代码") return {M::CreditCode};
+    if (stem({"", "单位", "公司", "注册", "通讯", "通信", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册",
+              "企业", "企业注册"},
+             {"地址"}) ||
+        stem({"", "单位", "公司", "企业", "注册"}, {"住所", "住所地"}) ||
+        stem_of(without_kind(s), kBidderWords, {"地址", "住所", "注册地址", "通讯地址", "联系地址"}))
+        return {M::Address};
+    if (stem_of(without_kind(s), kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
+        return {M::CompanyName};
+    return {};
+}
+
+// A seal asked for in a note ("（盖章）", "（盖单位公章或电子签章）"), not a signature.
+bool seal_note(std::string_view note) {
+    return util::contains(note, "章") && !util::contains_any(note, {"签字", "签名"});
+}
+
+namespace {
+// "采购人或采购代理机构名称", "招标人/招标代理机构": the letter goes to either party, the
+// purchaser when known, else the agency.
+HintPart either_party(std::string_view part) {
+    for (std::string_view sep : {"或", "/"}) {
+        const std::size_t at = part.find(sep);
+        if (at == std::string_view::npos || at == 0) continue;
+        const HintPart a = hint_word(part.substr(0, at));
+        HintPart b = hint_word(part.substr(at + sep.size()));
+        // "采购人或代理机构名称": the second names its kind only.
+        if (b.meaning == M::Other) b = hint_word(std::string("采购") + std::string(part.substr(at + sep.size())));
+        const bool pa = a.meaning == M::Purchaser || a.meaning == M::Agency;
+        const bool pb = b.meaning == M::Purchaser || b.meaning == M::Agency;
+        if (pa && pb && a.meaning != b.meaning) return {M::Addressee};
+    }
+    return {};
+}
+}  // namespace
+
+// A hint's words, split at "、" and "，" (a person and his post, a purchaser and
+// the project); alternatives written with "/" take the first known one.
+std::vector<HintPart> hint_parts(std::string_view hint) {
+    std::string s = util::remove_white_space(hint);
+    for (std::string_view sep : {"，", ",", "；"}) s = util::replace_all(s, sep, "、");
+    std::vector<HintPart> out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t cut = s.find("、", at);
+        std::string_view part = std::string_view(s).substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+        HintPart found = either_party(part);
+        std::size_t a = 0;
+        for (; !found.known();) {
+            std::size_t slash = part.find('/', a);
+            HintPart p = hint_word(part.substr(a, slash == std::string_view::npos ? std::string_view::npos : slash - a));
+            if (p.known()) {
+                found = p;
+                break;
+            }
+            if (slash == std::string_view::npos) break;
+            a = slash + 1;
+        }
+        // The seal asked for beside a name ("单位名称，盖章") is no word of the blank's own.
+        const bool seal = !found.known() && seal_note(part) && !util::contains(part, "签") && util::utf8_length(part) <= 8;
+        if (!found.known() && !seal) return {};
+        if (!seal) out.push_back(found);
+        if (cut == std::string::npos) break;
+        at = cut + std::string_view("、").size();
+    }
+    // A post alone, or a name alone, asks for nobody in particular here; the
+    // words around decide a bare 姓名.
+    if (out.empty() || (out.size() == 1 && out[0].post)) return {};
+    return out;
+}
+
+}  // namespace telka_desktop_lib::store::formtpl::blank_words

@@ -1,0 +1,91 @@
+// The marks and words a form's blanks are read by (private to formtpl).
+//
+// The characters a blank is drawn with (underscores, wide spaces, "×××",
+// "…………"), the brackets its hint is written in, and the words each kind of
+// procurement calls its parties and numbers by (投标人 / 供应商 / 比选申请人,
+// 采购人 / 招标人 / 出租方, 项目编号 / 磋商编号). A hint's words ("投标人名称",
+// "授权代表姓名、职务") are given their meanings here; the filler in blanks.cpp
+// decides from them, and from the words around a blank, what to write.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/formtpl/blanks.hpp"
+
+namespace telka_desktop_lib::store::formtpl::blank_words {
+
+// ---- the marks of a drawn blank -----------------------------------------------------
+
+bool is_underscore(char32_t c);  // "_" or the full-width "＿"
+bool is_gap_space(char32_t c);   // a space, tab, wide space or no-break space
+bool is_open(char32_t c);        // "（" or "("
+bool is_close(char32_t c);       // "）" or ")"
+bool is_square_open(char32_t c);   // "【", "〔", "[", "［", "〖": hints some buyers write
+bool is_square_close(char32_t c);  // their closing brackets
+bool is_han(char32_t c);           // a Chinese character
+bool is_colon(char32_t c);         // "：" or ":"
+
+// The character before byte `i` of `s` (0 at the start).
+char32_t char_before(std::string_view s, std::size_t i);
+// The length in bytes of a placeholder blank ("×××", "XXX", "〇〇〇", "□□□",
+// "…………") at byte `i`; 0 when the text there is none.
+std::size_t placeholder_at(std::string_view s, std::size_t i);
+// A table cell with nothing written in it, or only a drawn blank.
+bool blank_cell(std::string_view s);
+// A cell's own drawn blank: three underscores in a row.
+bool draws_blank(std::string_view s);
+
+bool ends_with_colon(std::string_view s);
+bool starts_with_any(std::string_view s, std::initializer_list<std::string_view> words);
+bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> words);
+// The text without the colons it ends with.
+std::string_view drop_colons(std::string_view s);
+// A bracketed note with its brackets removed and its blanks squeezed out.
+std::string bare_note(std::string_view note);
+// Text with every bracketed note removed.
+std::string without_notes(std::string_view s);
+
+// ---- the words of hints and labels --------------------------------------------------
+
+extern const std::initializer_list<std::string_view> kBidderWords;     // 投标人, 供应商, 比选申请人 …
+extern const std::initializer_list<std::string_view> kPurchaserWords;  // 采购人, 招标人, 比选人, 出租方 …
+extern const std::initializer_list<std::string_view> kAgentWords;      // 被授权人, 授权代表, 委托代理人 …
+extern const std::initializer_list<std::string_view> kLegalWords;      // 法定代表人, 法人代表, 单位负责人
+extern const std::initializer_list<std::string_view> kProjectNumbers;  // 项目编号, 磋商编号, 招标文件编号 …
+extern const std::initializer_list<std::string_view> kOtherParties;    // 分包, 联合体, 制造商, 担保人 …
+
+// Words that ask about parties related to the bidder ("下列单位", "关联企业").
+bool asks_for_others(std::string_view words);
+// An address that is not the bidder's (where goods go, the premises let, the buyer's).
+bool names_other_place(std::string_view key);
+bool names_purchaser(std::string_view key);
+bool names_agency(std::string_view key);
+// The bidder company's name asked for by a label's words (notes removed).
+bool names_company(std::string_view key);
+// The bidder's own word alone ("投标人", "比选申请人").
+bool is_bidder_word(std::string_view key);
+// A label naming a party that is not the bidder ("分包人名称", "制造商").
+bool names_other_party(std::string_view key);
+// `m`, or OtherParty where another party's details are asked for and the words
+// do not name the bidder.
+BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_party);
+
+// The meaning of one hint word, such as 投标人名称 or 法定代表人姓名; `name`
+// for a bare 姓名 (whose person the words around decide), `post` for 职务.
+struct HintPart {
+    BlankMeaning meaning = BlankMeaning::Other;
+    bool name = false;
+    bool post = false;
+    bool known() const { return name || post || meaning != BlankMeaning::Other; }
+};
+HintPart hint_word(std::string_view w);
+// A seal asked for in a note ("（盖章）"), not a signature.
+bool seal_note(std::string_view note);
+// A hint's words split at "、" and "，", each with its meaning; empty when any
+// part is no fill hint.
+std::vector<HintPart> hint_parts(std::string_view hint);
+
+}  // namespace telka_desktop_lib::store::formtpl::blank_words
