@@ -56,8 +56,11 @@
 //
 // BM_HeldOut6Tenders takes a seventh set (tests/support/outside_tenders_heldout6.py, q01–q10), graded the
 // same way; its tenders are described only in its script, which those who mend the rules do not read.
+//
+// BM_HeldOut7Tenders takes an eighth set (tests/support/outside_tenders_heldout7.py, r01–r10), graded the
+// same way and, like the seventh, described only in its script.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6 or --benchmark_filter=OutsideTenders.
+// HeldOut6, HeldOut7 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,6 +134,9 @@ BENCHMARK(BM_HeldOut5Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut6Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout6.py"); }
 BENCHMARK(BM_HeldOut6Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut7Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout7.py"); }
+BENCHMARK(BM_HeldOut7Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -70,7 +70,7 @@ struct OutsideCorpus {
 // Runs the generator into `dir` and reads its key. `script` names the generator in tests/support:
 // outside_tenders.py (the tenders the rules were mended on) or outside_tenders_heldout.py,
 // outside_tenders_heldout2.py, outside_tenders_heldout3.py, outside_tenders_heldout4.py,
-// outside_tenders_heldout5.py, outside_tenders_heldout6.py (held-out sets in still other shapes, kept apart
+// outside_tenders_heldout5.py, outside_tenders_heldout6.py, outside_tenders_heldout7.py (held-out sets in still other shapes, kept apart
 // so they keep saying how unseen tenders fare).
 OutsideCorpus make_outside_corpus(const std::filesystem::path& dir, const std::string& script = "outside_tenders.py");
 
