@@ -340,9 +340,20 @@ bool title_piece(std::string_view line) {
 // takes the one above it while it is no name alone (a short tail: "采购项目", "工程（一期）"), or while
 // the one above is no project of its own (a place or a buyer that heads the title: "北岭市城区",
 // "西川市教育装备中心"), so long as the two make a project's name.
+// A buyer's line over a title that already names the buyer by its first words ("某某农村商业银行股份有限公司" /
+// "某某农村商业银行营业网点改造项目", "某某城市投资集团有限公司" / "某某城投2027年度…项目") is the buyer's own line,
+// never the title's head: `party` holds it.
 struct Title {
     std::string name, raw;
+    std::string party, party_raw;
 };
+
+// Whether `line` names an organisation whose first two characters open `title` too.
+bool party_over_title(const std::string& line, const std::string& title) {
+    if (!fs::names_organisation(line)) return false;
+    std::u32string a = ts::to_u32(line), b = ts::to_u32(title);
+    return a.size() >= 2 && b.size() >= 2 && a.compare(0, 2, b, 0, 2) == 0;
+}
 
 Title title_above(const std::vector<std::string>& lines, const std::vector<std::string>& raws, std::size_t k) {
     auto piece = [&](std::size_t i) { return title_piece(lines[i]) && !cover_kind().test(util::remove_white_space(lines[i])); };
@@ -351,6 +362,10 @@ Title title_above(const std::vector<std::string>& lines, const std::vector<std::
     t.name = lines[k - 1], t.raw = raws[k - 1];
     for (std::size_t j = k - 1; j >= 1 && k - j < 3 && piece(j - 1); --j) {
         const std::string& above = lines[j - 1];
+        if (project_like(t.name) && ts::chars(t.name) >= 8 && party_over_title(above, t.name)) {
+            t.party = above, t.party_raw = raws[j - 1];
+            break;
+        }
         bool short_alone = !project_like(t.name) || ts::chars(t.name) < 8;
         if (!(short_alone || !project_like(above)) || !project_like(above + t.name)) break;
         t.name = above + t.name, t.raw = raws[j - 1] + "\n" + t.raw;
@@ -416,12 +431,13 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
         if (!m || ts::chars(compact) > 64) continue;
         std::string own(m->str(compact, 1));
         std::string name, raw;
+        Title head;
         if (!own.empty()) {
             // The title may wrap before the word's line ("某某小学新建工程" / "施工监理招标文件"):
             // the lines above are its head, or the tail alone would be the name. A name of its
             // own length on the word's line stands alone.
             bool whole = project_like(own) && ts::chars(own) >= 10;
-            Title head = whole ? Title{} : title_above(lines, raws, k);
+            if (!whole) head = title_above(lines, raws, k);
             // The word's line may repeat the title's last word ("某某工程施工" / "施工招标文件"):
             // the title says so. The kind alone on the word's line ("某某工程" / "施工监理招标文件")
             // is what is bought of the project, not its name.
@@ -431,7 +447,7 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
                 name = without_kind_words(head.name + own), raw = head.raw + "\n" + raws[k];
             else if (head.name.empty() && project_like(own)) name = without_kind_words(own), raw = raws[k];
         } else {
-            Title head = title_above(lines, raws, k);
+            head = title_above(lines, raws, k);
             if (project_like(head.name)) name = head.name, raw = head.raw;
             // The word may head the cover with the title under it ("竞争性磋商文件" / "某某服务项目" /
             // "某某局"): the next line, when nothing stands over the word and it names a project, not a party.
@@ -451,6 +467,11 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
                 if (!sound_org(org) || ts::contains(org, "交易")) continue;
                 (agency_like(org) ? agents : buyers).emplace_back(org, piece);
             }
+        }
+        // The buyer's own line over the title, when no party stands under the word.
+        if (buyers.empty() && agents.empty() && !head.party.empty()) {
+            std::string org = clean_org(head.party);
+            if (sound_org(org) && !agency_like(org)) buyers.emplace_back(org, head.party_raw);
         }
         if (buyers.size() == 1) add(facts, "purchaser", buyers[0].first, buyers[0].second, first.page);
         if (agents.size() == 1 && buyers.size() <= 1) add(facts, "agency", agents[0].first, agents[0].second, first.page);

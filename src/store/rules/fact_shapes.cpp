@@ -1,10 +1,13 @@
 #include "store/rules/fact_shapes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include "base/crash.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/text_steps.hpp"
+#include "util/regex.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules::factshape {
@@ -190,6 +193,27 @@ std::string cut_at_field_label(std::string_view s) {
     return std::string(s);
 }
 
+std::string cut_at_sign_off_date(std::string_view s, bool organisation) {
+    // A year and its month, in figures or numerals ("2027年5月8日", "二〇二七年四月"), or a date's blank ("年 月 日").
+    static const util::Regex date = [] {
+        auto r = util::Regex::compile(
+            "(?:[0-9]{4}|[〇零一二三四五六七八九]{4})[ \\t　]*年[ \\t　]*(?:[0-9]{1,2}|[〇一二三四五六七八九十]{1,3})[ \\t　]*月"
+            "|年[ \\t　]*月[ \\t　]*日");
+        if (!r) lib::fatal(std::string("落款日期正则必须可编译: ") + r.error());
+        return std::move(r).value();
+    }();
+    auto m = date.find(s);
+    if (!m) return std::string(s);
+    std::string_view before = s.substr(0, m->start());
+    // A project's name may hold its year ("2027年度…", "2027年3月…开学季"): only a wide gap sets a date apart from it.
+    if (!organisation) {
+        std::string_view tail = before.substr(before.size() - std::min<std::size_t>(before.size(), 6));
+        bool gap = tail.ends_with("  ") || tail.ends_with("\t") || tail.ends_with("　");
+        if (!gap) return std::string(s);
+    }
+    return util::trim_ws_copy(before);
+}
+
 std::string drop_choice_note(std::string_view s) {
     std::u32string u = ts::to_u32(util::trim_ws(s));
     if (u.empty() || (u.back() != U'）' && u.back() != U')')) return std::string(util::trim_ws(s));
@@ -341,6 +365,9 @@ bool yearly_amount(std::string_view c) {
     std::string s = util::remove_white_space(c);
     auto m = patterns::rules::amount().find(s);
     if (!m) return false;
+    std::string_view lead = std::string_view(s).substr(0, m->start());
+    if (lead.ends_with("人民币")) lead.remove_suffix(std::string_view("人民币").size());
+    if (lead.ends_with("每年")) return true;
     std::string_view after = std::string_view(s).substr(m->end());
     for (std::string_view w : {"/年", "／年", "每年", "/每年"})
         if (after.starts_with(w)) return true;
@@ -472,7 +499,7 @@ bool names_part(std::string_view lead) {
 }
 
 bool names_whole(std::string_view lead) {
-    return util::contains_any(lead, {"合计", "总计", "共计", "总价", "总额", "总金额", "合价", "小计", "总费用"});
+    return util::contains_any(lead, {"合计", "总计", "共计", "总价", "总额", "总金额", "合价", "小计", "总费用", "总预算"});
 }
 
 // What leads an amount: the text since the last amount, without its separators,
@@ -483,14 +510,71 @@ std::string amount_lead(std::string_view between) {
     return t;
 }
 
-}  // namespace
+// One amount of a text: its bytes and its value in the normal form.
+struct AmountAt {
+    std::size_t start = 0, end = 0;
+    std::string value;
+};
 
-PartsTotal parts_and_total(std::string_view value) {
-    PartsTotal out;
-    // Only a value whose first number a part's words lead is read further (cheap on a long line).
-    std::size_t digit = value.find_first_of("0123456789");
-    if (digit == std::string_view::npos || !names_part(amount_lead(value.substr(0, digit)))) return out;
-    // Bracketed notes (the amount in words, what it holds) state no part.
+bool is_money_numeral(char32_t c) { return std::u32string_view(U"零〇一二两三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬").find(c) != std::u32string_view::npos; }
+
+// The amounts of a text in their order: in figures ("30万元", "¥3,600,000.00元") and in words ("叁佰陆拾万元").
+std::vector<AmountAt> amounts_in(std::string_view s) {
+    std::vector<AmountAt> out;
+    for (const auto& m : patterns::rules::amount().find_all(s))
+        if (auto v = normalize_fact_value(ValueKind::Money, m.str(s))) out.push_back({m.start(), m.end(), *v});
+    // Words: the run of numerals right before 元 or 圆; a run of 万 or 亿 alone is none.
+    std::size_t figures = out.size();
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t at = i;
+        char32_t c = util::utf8_next(s, i);
+        if (c != U'元' && c != U'圆') continue;
+        std::size_t from = at;
+        bool digit = false;
+        while (from > 0) {
+            std::size_t k = from - 1;
+            while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+            std::size_t j = k;
+            char32_t p = util::utf8_next(s, j);
+            if (!is_money_numeral(p)) break;
+            if (p != U'万' && p != U'亿' && p != U'萬') digit = true;
+            from = k;
+        }
+        if (!digit) continue;
+        bool inside = false;
+        for (std::size_t f = 0; f < figures; ++f) inside = inside || (from < out[f].end && i > out[f].start);
+        if (inside) continue;
+        if (auto v = normalize_fact_value(ValueKind::Money, s.substr(from, i - from))) out.push_back({from, i, *v});
+    }
+    std::sort(out.begin(), out.end(), [](const AmountAt& x, const AmountAt& y) { return x.start < y.start; });
+    return out;
+}
+
+// What the first amount is of, by the words that lead it and the unit after it.
+AmountBasis basis_of(std::string_view lead, std::string_view after) {
+    auto period_word = [](std::string_view w) {
+        return w.starts_with("年") || w.starts_with("月") || w.starts_with("季") || w.starts_with("学期");
+    };
+    // "每人每年": one unit's, whatever the period after it.
+    bool unit = ts::contains(lead, "单价");
+    bool period = false;
+    for (std::size_t at = lead.find("每"); at != std::string_view::npos; at = lead.find("每", at + 3)) {
+        if (period_word(lead.substr(at + 3))) period = true;
+        else unit = true;
+    }
+    for (std::string_view mark : {"/", "／", "每"})
+        if (after.starts_with(mark)) (period_word(after.substr(mark.size())) ? period : unit) = true;
+    if (unit) return AmountBasis::PerUnit;
+    if (period || util::contains_any(lead, {"年度", "月度"})) {
+        bool yearly = ts::contains(lead, "每年") || ts::contains(lead, "年度") || after.starts_with("/年") ||
+                      after.starts_with("／年") || after.starts_with("每年");
+        return yearly ? AmountBasis::PerYear : AmountBasis::PerPeriod;
+    }
+    return names_part(lead) && !names_whole(lead) ? AmountBasis::Part : AmountBasis::Whole;
+}
+
+// The text without its bracketed notes (the amount in words, what it holds): they state no part.
+std::string without_notes(std::string_view value) {
     std::u32string u = ts::to_u32(value), bare;
     for (std::size_t i = 0; i < u.size(); ++i) {
         if (u[i] == U'（' || u[i] == U'(') {
@@ -502,24 +586,44 @@ PartsTotal parts_and_total(std::string_view value) {
         }
         bare.push_back(u[i]);
     }
-    std::string s = ts::from_u32(bare);
-    std::size_t from = 0;
-    bool first = true;
-    for (const auto& m : patterns::rules::amount().find_all(s)) {
-        std::string lead = amount_lead(std::string_view(s).substr(from, m.start() - from));
-        from = m.end();
-        if (first) {
-            first = false;
-            if (!names_part(lead) || names_whole(lead)) return out;
-            out.parts = true;
-            continue;
+    return ts::from_u32(bare);
+}
+
+// The lead of a line's first amount, or nothing when it holds none.
+std::optional<std::string> first_lead(std::string_view line) {
+    auto m = patterns::rules::amount().find(line);
+    if (!m) return std::nullopt;
+    return amount_lead(line.substr(0, m->start()));
+}
+
+}  // namespace
+
+AmountsOfValue amounts_of_value(std::string_view value) {
+    AmountsOfValue out;
+    // Only a value of more than one amount is read further (cheap on a long line): one holds no whole after it.
+    if (value.find("元") == std::string_view::npos && value.find("圆") == std::string_view::npos) return out;
+    std::string s = without_notes(value);
+    auto amounts = amounts_in(s);
+    if (amounts.empty()) return out;
+    std::string_view bare = s;
+    out.first = basis_of(amount_lead(bare.substr(0, amounts[0].start)), util::trim_ws(bare.substr(amounts[0].end)));
+    if (out.first == AmountBasis::Whole) return out;
+    for (std::size_t i = 1; i < amounts.size(); ++i)
+        if (names_whole(amount_lead(bare.substr(amounts[i - 1].end, amounts[i].start - amounts[i - 1].end)))) {
+            out.total = amounts[i].value;
+            break;
         }
-        if (names_whole(lead)) {
-            out.total = normalize_fact_value(ValueKind::Money, m.str(s));
-            return out;
-        }
-    }
     return out;
+}
+
+bool part_amount_line(std::string_view line) {
+    auto lead = first_lead(line);
+    return lead && !lead->empty() && names_part(*lead) && !names_whole(*lead);
+}
+
+bool whole_amount_line(std::string_view line) {
+    auto lead = first_lead(line);
+    return lead && names_whole(*lead);
 }
 
 std::string drop_breakdown_notes(std::string_view c) {

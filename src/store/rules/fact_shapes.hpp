@@ -32,6 +32,10 @@ std::string cut_seal_notes(std::string_view s);
 // A name ends where the next field's label starts, with or without a space
 // before it ("…项目投标人：（加盖单位章）").
 std::string cut_at_field_label(std::string_view s);
+// A name without the sign-off date its line sets after it ("某某招标代理有限公司      2027年5月8日",
+// "某某市水利局  二〇二七年四月", "（盖章）  年 月 日"): an organisation's name holds no date, so it ends at any
+// year with its month; a project's name may ("2027年度…"), so only where a wide gap sets the date apart.
+std::string cut_at_sign_off_date(std::string_view s, bool organisation);
 // A trailing note that offers a choice ("（技术资信标/商务标）", "（正本/副本）") is
 // the envelope's marking, not part of the name.
 std::string drop_choice_note(std::string_view s);
@@ -61,7 +65,7 @@ std::string join_date_digits(std::string_view s);
 // The first number of the text broken by white space inside it ("4000 00元",
 // "0 .0344元"): the layout split it, so it is no amount.
 bool amount_split_by_layout(std::string_view c);
-// The first amount is a yearly one ("923680元/年", "90万元每年").
+// The first amount is a yearly one ("923680元/年", "90万元每年", "每年人民币38万元").
 bool yearly_amount(std::string_view c);
 // Amounts of several lots on one line ("620000；540000；180000"): their total and
 // count, in yuan (`unit` "万元" or "元" from the label, for numbers without one).
@@ -80,17 +84,21 @@ std::optional<std::string> money_total(double yuan);
 // "人民币4386.27万元（其中…）"), in yuan in the normal form; nothing when the text
 // does not start with one and a number, or the number is a rate or a price per unit.
 std::optional<std::string> currency_amount(std::string_view c);
-// An amount stated as its parts and their total ("勘察费：186.40万元；设计费：432.60万元；
-// 合计：619.00万元", "一标段120万元，二标段80万元，共计200万元"): the total, in yuan in the
-// normal form, when the first amount is a part's (its words end in 费, 标段, 包 …) and a later
-// one is named the whole (合计, 总计, 共计, 总价 …). `parts` is true when the first amount is
-// a part's, so that the field takes no part for the whole; a total stated first ("合计619万元，
-// 其中…") is no such case.
-struct PartsTotal {
-    bool parts = false;
+// What a value's first amount is of: the whole, a part of it (its words end in 费, 标段, 包 …: "勘察费：186.40万元"),
+// a year or another period of it ("每年120万元", "45万元/年", "年度预算80万元", "每月3.5万元"), or one unit
+// ("每台12.8万元", "单价不超过每平方米350元", "每人每年6000元"). With it, the amount a later part of the value
+// names the whole (合计, 总计, 共计, 总预算, 总价 …: "三年合计360万元", "服务期三年，总预算135万元",
+// "共20套，合计9万元"), in yuan in the normal form; a total stated first ("合计619万元，其中…") is the whole.
+// Amounts in figures and in words ("叁佰陆拾万元") both count; bracketed notes state none.
+enum class AmountBasis { Whole, Part, PerYear, PerPeriod, PerUnit };
+struct AmountsOfValue {
+    AmountBasis first = AmountBasis::Whole;
     std::optional<std::string> total;
 };
-PartsTotal parts_and_total(std::string_view value);
+AmountsOfValue amounts_of_value(std::string_view value);
+// Whether a line reads as a part's amount ("A包：30万元", "第2标段 50万元") or as the whole's ("合计：80万元").
+bool part_amount_line(std::string_view line);
+bool whole_amount_line(std::string_view line);
 // The text without the bracketed notes that break an amount down or say what it
 // holds ("（其中设计费148.50万元）", "（含税）", "…元，其中勘察费…"): their amounts are never the field's.
 std::string drop_breakdown_notes(std::string_view c);

@@ -301,8 +301,8 @@ std::string cut_at_next_field(std::string_view c) {
 }
 
 // The cleaning a name takes after its label: the 名称 prefix, the contact fields
-// and seal notes after it, the next field's label, the envelope's choice note,
-// and the layout's spaces.
+// and seal notes after it, the next field's label, a sign-off date, the envelope's
+// choice note, and the layout's spaces.
 std::string clean_name(std::string_view key, std::string candidate) {
     if (key == "purchaser" || key == "agency") {
         if (auto p = patterns::rules::name_prefix().find(candidate)) candidate = candidate.substr(p->end());
@@ -312,6 +312,7 @@ std::string clean_name(std::string_view key, std::string candidate) {
     candidate = fs::cut_seal_notes(candidate);
     candidate = cut_at_next_field(candidate);
     candidate = fs::cut_at_field_label(candidate);
+    candidate = fs::cut_at_sign_off_date(candidate, key != "projectName");
     if (key == "projectName") candidate = fs::drop_choice_note(candidate);
     candidate = fs::drop_layout_spaces(candidate);
     if (fs::is_field_word(candidate)) return {};
@@ -395,6 +396,30 @@ std::string_view continuation_after(std::string_view text, std::size_t line_star
 }
 
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The lots' amounts on the lines under a label that ends its line ("预算金额：" / "A包：30万元" / "B包：50万元" /
+// "合计：80万元"): the page's text of those lines, with the whole's line after them; empty when the first line
+// under the label states no part's amount.
+std::string_view part_lines_under(std::string_view text, std::size_t from) {
+    std::size_t nl = line_feed_near(text, from, kLineReach);
+    if (nl == std::string_view::npos) return {};
+    const std::size_t begin = nl + 1;
+    std::size_t end = begin;
+    for (std::size_t at = begin, n = 0; at < text.size() && n < 12; ++n) {
+        std::size_t stop = line_feed_near(text, at, kLineReach);
+        if (stop == std::string_view::npos) {
+            if (text.size() - at > kLineReach) break;
+            stop = text.size();
+        }
+        std::string_view line = util::trim_ws(text.substr(at, stop - at));
+        bool part = fs::part_amount_line(line);
+        if (!part && !(n > 0 && fs::whole_amount_line(line))) break;
+        end = stop;
+        if (!part) break;
+        at = stop + 1;
+    }
+    return text.substr(begin, end - begin);
+}
 
 // A number or an amount's unit the line's end cut: the value's last character and the next line's first
 // belong to one number ("…人民币8" / "6.4万元", "2.5" / "万元", "2027年4月1" / "6日").
@@ -539,16 +564,25 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         // An amount given as its parts and their total: the total, never a part; nothing
         // when no total is named. The parts start where the value does: after the cell's
         // border or the colon the label's gap may have crossed ("最高投标限价 | 勘察费：…").
-        std::size_t value_from = value_at;
+        // Without a colon the label's gap may hold the value's first words ("【采购预算】每年人民币…"): the
+        // value is read from the label on.
+        std::size_t value_from = in_cell ? value_at : m.start();
         if (std::size_t colon = std::min(label.find("："), label.find(':')); !in_cell && colon != std::string_view::npos)
             value_from = m.start() + colon + (label[colon] == ':' ? 1 : 3);
         std::string_view value_line = rest_of_line(text, value_from, 600);
         value_line = value_line.substr(0, std::min(value_line.find('|'), value_line.size()));
-        if (auto parts = fs::parts_and_total(value_line); parts.parts) {
-            if (!parts.total) return std::nullopt;
+        // A label that ends its line may have the lots' amounts on the lines under it.
+        if (util::is_blank(value_line) && !in_cell) value_line = part_lines_under(text, value_from);
+        // The whole where the value names it after a part, a year's or a unit's amount; never a part or one
+        // unit's amount for the whole (a deposit per lot is the deposit: each lot's bid pays it).
+        auto amounts = fs::amounts_of_value(value_line);
+        if (amounts.total) {
             candidate = std::string(util::trim_ws(value_line));
-            return parts.total;
+            return amounts.total;
         }
+        if (amounts.first == fs::AmountBasis::Part) return std::nullopt;
+        if (key != "depositYuan" && (amounts.first == fs::AmountBasis::PerUnit || amounts.first == fs::AmountBasis::PerPeriod))
+            return std::nullopt;
         // Every lot's amount on one line: their total, never the first lot's alone.
         std::string_view line = util::trim_ws(rest_of_line(text, value_at, 600));
         if (in_cell) line = util::trim_ws(line.substr(0, std::min(line.find('|'), line.size())));
@@ -633,8 +667,20 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
         if (!value || !basic_value_plausible(kp.key, *value)) continue;
         Fact f = make_fact(*field, std::move(*value), candidate, page);
         f.label = std::move(label);
+        // A yearly amount gives way to the whole that a later line of the page names ("预算金额：60万元/年" /
+        // "服务期限：两年" / "项目总预算：120万元").
+        bool yearly = !all && f.label.ends_with("（每年）");
+        if (!all && !out.empty()) {
+            std::string_view head = text.substr(m->start(), value_at - m->start());
+            std::string line = std::string(line_before(text, m->start(), 240)) + std::string(head);
+            if (yearly || !util::contains_any(line, {"总", "合计", "共计"})) {
+                from = m->end() > m->start() ? m->end() : m->end() + 1;
+                continue;
+            }
+            out.clear();
+        }
         out.push_back(std::move(f));
-        if (!all) break;
+        if (!all && !yearly) break;
         from = m->end() > m->start() ? m->end() : m->end() + 1;
     }
     return out;
