@@ -23,6 +23,17 @@ std::vector<store::gen::PlanItem> plan_items(const std::vector<ScoringItem>& ite
     return out;
 }
 
+Result<store::outline::Suggestion> outline_suggestion(store::Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto items, scoring_items(c, project_id));
+    auto lines = store::clauses::load_tender_lines(c, project_id);
+    std::vector<store::clauses::TenderLine> tender;
+    if (lines) tender = std::move(*lines);
+    auto forms = store::formtpl::project_forms(c, project_id);
+    std::vector<store::formtpl::ResponsePart> parts;
+    if (forms) parts = std::move(*forms);
+    return store::outline::suggest(tender, parts, plan_items(items));
+}
+
 Result<std::pair<store::bid::BidDocument, store::gen::GenPlan>> doc_gen_plan(store::Conn& c, std::int64_t project_id,
                                                                              std::string_view doc_type) {
     VORLA_TRY(auto doc, store::bid::get_or_create(c, project_id, doc_type));
@@ -99,14 +110,8 @@ void register_bid_gen_handlers(Registry& reg) {
         VORLA_TRY(auto* db, c.db());
         VORLA_TRY(int64_t project_id, c.arg<int64_t>("projectId"));
         VORLA_TRY(auto g, db->conn());
-        VORLA_TRY(auto items, commands::scoring_items(g.get(), project_id));
-        auto lines = store::clauses::load_tender_lines(g.get(), project_id);
-        std::vector<store::clauses::TenderLine> tender;
-        if (lines) tender = std::move(*lines);
-        auto forms = store::formtpl::project_forms(g.get(), project_id);
-        std::vector<store::formtpl::ResponsePart> parts;
-        if (forms) parts = std::move(*forms);
-        return reply(store::outline::suggest(tender, parts, commands::plan_items(items)));
+        VORLA_TRY(auto suggestion, commands::outline_suggestion(g.get(), project_id));
+        return reply(suggestion);
     });
     reg.add("bid_outline_append", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

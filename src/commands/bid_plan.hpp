@@ -13,10 +13,14 @@
 #include "commands/scoring.hpp"
 #include "store/bid/bid.hpp"
 #include "store/bid/gen.hpp"
+#include "store/bid/outline.hpp"
 
 namespace telka_desktop_lib::commands {
 
 std::vector<store::gen::PlanItem> plan_items(const std::vector<ScoringItem>& items);
+// The chapter lists the tender's own structure and scoring items suggest
+// (what bid_outline_suggest answers); a failure to read the scoring items ends it.
+Result<store::outline::Suggestion> outline_suggestion(store::Conn& c, std::int64_t project_id);
 Result<std::pair<store::bid::BidDocument, store::gen::GenPlan>> doc_gen_plan(store::Conn& c, std::int64_t project_id,
                                                                              std::string_view doc_type);
 

@@ -2,9 +2,12 @@
 
 #include <future>
 
+#include "commands/bid_plan.hpp"
+
 #include "store/anonbid/export_precheck.hpp"
 #include "store/bid/asset.hpp"
 #include "store/bid/bid.hpp"
+#include "store/bid/titles.hpp"
 #include "store/dedup/dedup.hpp"
 #include "store/deviation/deviation.hpp"
 #include "store/formtpl/form.hpp"
@@ -66,6 +69,40 @@ store::word::ExportMeta export_meta(const ExportInput& in, const std::string& do
     return {in.projectName, in.projectCode, store::bid::doc_type_label(doc_type), in.companyName, in.anonymous};
 }
 
+namespace {
+
+// Nothing a reader would see: no text, no picture, no table.
+bool blank_body(const std::string& html) {
+    if (html.find("<img") != std::string::npos || html.find("<table") != std::string::npos) return false;
+    return store::squeeze_ws(store::dedup::html_to_text(html)).empty();
+}
+
+// Why a document exports without a body, in the words the writing road uses:
+// an outline that is there but not written yet, no outline at all, or a tender
+// whose own list of forms for this document was not read.
+std::string empty_body_note(const store::AppDb& db, std::int64_t project_id, const std::string& doc_type) {
+    std::string why = "请先排好大纲并逐章生成正文";
+    auto guard = db.conn();
+    if (guard) {
+        auto doc = store::bid::get_or_create(guard->get(), project_id, doc_type);
+        if (doc && !store::longgen::outline_titles(doc->outline_json).empty()) {
+            why = "大纲已排好，正文还没生成：请先逐章生成正文";
+        } else if (doc) {
+            why = store::gen::kNoOutline;
+            if (auto s = outline_suggestion(guard->get(), project_id)) {
+                const auto& list = doc_type == "technical"       ? s->technical
+                                   : doc_type == "qualification" ? s->qualification
+                                   : doc_type == "price"         ? s->price
+                                                                 : s->business;
+                if (list.empty()) why = "招标文件里没读出这份标书的格式目录，请先在「生成向导」第 2 步排好大纲";
+            }
+        }
+    }
+    return "正文还是空的，导出的文件里没有标书内容：" + why;
+}
+
+}  // namespace
+
 GuardServices& guard_services() {
     static GuardServices s{
         [](store::Conn& c, std::int64_t project_id) -> Result<std::uint64_t> {
@@ -116,6 +153,9 @@ Result<GuardedDocx> guarded_export_docx(const store::AppDb& db, std::int64_t pro
                                                       mode.kind == ExportMode::Kind::Showcase, in.layout));
         out.bytes = std::move(built.bytes);
         out.notes = std::move(built.notes);
+        // An empty body still exports (a cover and nothing else), but never as
+        // a silent success: the writer is told why there is nothing in it.
+        if (blank_body(in.html)) out.notes.push_back(empty_body_note(db, project_id, doc_type));
         if (in.pendingDeviations > 0)
             out.notes.push_back(std::to_string(in.pendingDeviations) +
                                 " 条偏离条款仍为「待应答」（表中已如实标注，未声明无偏离）");
