@@ -6,9 +6,12 @@
 // whose text starts with a word that also measures ("5.7.5 项目负责人…"), heads
 // that reject in other words ("…其投标将被拒绝："), sentences that void a
 // response in the words of consultations and selections ("…作无效处理",
-// "…作否决处理") next to their denied forms, and ★ marks in brackets or alone
-// over their clause. Each case is written by LibreOffice as .docx and as PDF
-// and read by the product's readers.
+// "…作否决处理") next to their denied forms, ★ marks in brackets or alone
+// over their clause, lists written inside one paragraph ("…：（1）…；（2）…。",
+// "…①…②…", "1）…，2）…", in a paragraph or a table's cell), and items with lettered sub-items of their own
+// ("a." / "（a）" paragraphs, "A、…；B、…" in the item's paragraph), each
+// sub-item a case of its own under both heads. Each case is written by
+// LibreOffice as .docx and as PDF and read by the product's readers.
 #include <gtest/gtest.h>
 
 #include "store/reading/extract.hpp"
@@ -39,6 +42,7 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> veto;  // (head phrase, item phrase) of each item kept
     std::vector<std::string> never;                         // phrases no stored item may hold
     std::vector<std::string> star = {};                     // each ★ / ▲ item's text, as stored (blanks left out)
+    std::vector<std::string> apart = {};                    // phrases of which no stored item holds two
 };
 
 std::vector<Case> cases() {
@@ -103,6 +107,94 @@ std::vector<Case> cases() {
            p("响应文件存在细微偏差的，不作无效处理。"), p("3.2 未提供证明材料的，该项评分为 0 分，但不因此认定响应无效。")}},
          {{"", "非法干预磋商过程"}, {"", "报价超过控制价的比选申请文件"}},
          {"细微偏差", "未提供证明材料"}},
+        // A list in one paragraph, its items in brackets, a denied sentence after it in the same paragraph;
+        // a paragraph that numbers steps inline voids nothing; a denied head's inline list is none.
+        {{"inline-brackets",
+          {p("二、报价文件的审查"),
+           p("报价文件有以下情形之一的，按无效响应处理：（1）报价单未加盖公章的；（2）报价有效期短于60天的；（3）同时提交两个以上报价方案的。"
+             "报价单文字说明不清楚的，不作无效响应处理。"),
+           p("磋商程序如下：（1）资格审查；（2）符合性审查；（3）详细评审；（4）推荐成交候选人。"),
+           p("有下列情形之一的，不作无效投标处理：（1）报价单位小写笔误的；（2）大写金额与小写金额不一致经澄清的。"), p("三、成交原则")}},
+         {{"按无效响应处理", "（1）报价单未加盖公章的"}, {"按无效响应处理", "（2）报价有效期短于60天"},
+          {"按无效响应处理", "（3）同时提交两个以上报价方案"}},
+         {"不作无效响应处理", "资格审查", "笔误", "大写金额"},
+         {},
+         {"未加盖公章", "短于60天", "两个以上报价方案"}},
+        // Circled numbers run on without stops, in a numbered paragraph of a section that is no list.
+        {{"inline-circled",
+          {p("4.投标保证金"), p("4.1 投标保证金为人民币伍仟元，以转账方式缴纳。"),
+           p("4.2 投标人存在下列情况之一的，其投标文件视为无效投标：①投标保证金未在截止时间前到账②以个人名义缴纳投标保证金"
+             "③联合体投标未提交联合体协议书"),
+           p("4.3 未中标人的投标保证金在中标通知书发出后5日内退还。")}},
+         {{"视为无效投标", "①投标保证金未在截止时间前到账"}, {"视为无效投标", "②以个人名义缴纳投标保证金"},
+          {"视为无效投标", "③联合体投标未提交联合体协议书"}},
+         {"5日内退还"},
+         {},
+         {"截止时间前到账", "以个人名义", "联合体协议书"}},
+        // Half-bracketed numbers after commas, items long enough to wrap in the PDF.
+        {{"inline-half-brackets",
+          {p("第四章 磋商程序"),
+           p("供应商出现以下任一情形的，其响应无效：1）在本项目采购活动中提供虚假材料谋取成交或者以他人名义响应的，"
+             "2）与其他供应商恶意串通或者向采购人、磋商小组成员行贿或者提供其他不正当利益的，"
+             "3）首次响应报价和最后报价均超过本项目采购预算金额或者最高限价的。"),
+           p("磋商小组应当对响应文件进行评审。")}},
+         {{"其响应无效", "1）在本项目采购活动中提供虚假材料"}, {"其响应无效", "2）与其他供应商恶意串通"},
+          {"其响应无效", "3）首次响应报价和最后报价均超过"}},
+         {"磋商小组应当对响应文件进行评审"},
+         {},
+         {"虚假材料", "恶意串通", "最后报价均超过"}},
+        // A list written in a cell of the data sheet, its head saying 如下.
+        {{"inline-in-cell",
+          {p("第二章 投标人须知前附表"),
+           table({{"条款号", "条款名称", "编列内容"},
+                  {"3.2", "投标有效期", "投标截止之日起90日历天"},
+                  {"3.6", "无效投标", "投标文件出现如下情况之一的，按无效投标处理：（1）未按规定密封或标记的；（2）投标人名称与营业执照"
+                                      "不一致的；（3）投标保证金金额不足的。"}}),
+           p("第三章 评标办法")}},
+         {{"按无效投标处理", "（1）未按规定密封或标记"}, {"按无效投标处理", "（2）投标人名称与营业执照不一致"},
+          {"按无效投标处理", "（3）投标保证金金额不足"}},
+         {"投标有效期"},
+         {},
+         {"密封", "营业执照", "保证金金额"}},
+        // Lettered sub-items as paragraphs under an item that ends with a colon.
+        {{"lettered-paragraphs",
+          {p("投标文件有下列情形之一的，评标委员会应当否决其投标："), p("（1）投标文件未经投标人盖章的；"),
+           p("（2）投标报价存在以下问题之一的："), p("a.超过招标人公布的最高投标限价的；"),
+           p("b.报价明显低于其他投标报价且不能证明其合理性的；"), p("（3）投标人有串通投标行为的。"),
+           p("评标委员会发现的算术错误按规定修正，不作为否决投标的理由。")}},
+         {{"应当否决其投标", "未经投标人盖章"},
+          {"应当否决其投标：（2）投标报价存在以下问题之一的", "a.超过招标人公布的最高投标限价"},
+          {"应当否决其投标：（2）投标报价存在以下问题之一的", "b.报价明显低于其他投标报价"},
+          {"应当否决其投标", "（3）投标人有串通投标行为"}},
+         {"不作为否决投标的理由"},
+         {},
+         {"最高投标限价", "明显低于", "串通投标"}},
+        // Bracketed letters under a numbered item with no colon, in a list of a chapter's section.
+        {{"lettered-no-colon",
+          {p("三、无效投标"), p("有下列情况之一的，投标无效："), p("1.投标人的资格证明文件存在以下缺陷之一的"),
+           p("（a）营业执照已过有效期；"), p("（b）资质证书等级低于本项目要求；"),
+           p("2.投标文件未按规定格式填写或字迹模糊无法辨认的；"), p("3.投标有效期短于招标文件规定的。"), p("四、评标方法"),
+           p("采用综合评分法。")}},
+         {{"投标无效：1.投标人的资格证明文件存在以下缺陷之一的", "（a）营业执照已过有效期"},
+          {"投标无效：1.投标人的资格证明文件存在以下缺陷之一的", "（b）资质证书等级低于本项目要求"},
+          {"有下列情况之一的，投标无效", "2.投标文件未按规定格式填写"}, {"有下列情况之一的，投标无效", "3.投标有效期短于"}},
+         {"综合评分法"},
+         {},
+         {"营业执照", "资质证书", "字迹模糊"}},
+        // Capital letters inside an item's paragraph.
+        {{"lettered-inline",
+          {p("响应文件有下列情形之一的，视为无效响应："), p("（1）响应报价超过采购预算的；"),
+           p("（2）拟派项目团队不满足以下任一条件的：A、项目经理具有信息系统项目管理师证书；B、技术负责人具有高级工程师职称；"
+             "C、团队成员不少于5人。"),
+           p("（3）未提供磋商保证金缴纳凭证的。")}},
+         {{"视为无效响应", "（1）响应报价超过采购预算"},
+          {"视为无效响应：（2）拟派项目团队不满足以下任一条件的", "A、项目经理具有信息系统项目管理师证书"},
+          {"视为无效响应：（2）拟派项目团队不满足以下任一条件的", "B、技术负责人具有高级工程师职称"},
+          {"视为无效响应：（2）拟派项目团队不满足以下任一条件的", "C、团队成员不少于5人"},
+          {"视为无效响应", "（3）未提供磋商保证金缴纳凭证"}},
+         {},
+         {},
+         {"超过采购预算", "项目管理师", "高级工程师", "不少于5人", "缴纳凭证"}},
     };
 }
 
@@ -129,6 +221,11 @@ void check(const Case& c, const std::string& kind, const extract::ExtractedDoc& 
         bool found = false;
         for (const auto& cl : clauses) found = found || (cl.mark_kind == "star" && squeeze(cl.text) == squeeze(want));
         EXPECT_TRUE(found) << where << ": ★ " << want << "\n" << ::testing::PrintToString(texts);
+    }
+    for (const auto& t : texts) {
+        int held = 0;
+        for (const auto& a : c.apart) held += t.find(squeeze(a)) != std::string::npos;
+        EXPECT_LE(held, 1) << where << ": two cases in one item: " << t;
     }
     // Every row stays an item of its own through the merge.
     auto items = parse::invalid_clause_items(clauses);

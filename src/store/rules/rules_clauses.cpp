@@ -213,6 +213,22 @@ std::string quote_window(std::string_view text, std::string_view keyword) {
     return ts::from_u32(std::u32string_view(u).substr(start, std::min<std::size_t>(240, u.size() - start)));
 }
 
+// The piece of `quote` that reads `piece` when white space is left out of both (a PDF's wrapped
+// lines run on in a paragraph's text and stay broken in its quote); `quote` itself when none does.
+std::string piece_quote(const std::string& quote, std::string_view piece) {
+    std::string flat, want = without_white_space(piece);
+    std::vector<std::size_t> from;  // the quote's byte of each byte of `flat`
+    flat.reserve(quote.size());
+    from.reserve(quote.size());
+    for (std::size_t i = 0; i < quote.size();) {
+        std::size_t at = i;
+        if (util::is_white_space(util::utf8_next(quote, i))) continue;
+        for (std::size_t k = at; k < i; ++k) flat.push_back(quote[k]), from.push_back(k);
+    }
+    std::size_t at = want.empty() ? std::string::npos : flat.find(want);
+    if (at == std::string::npos) return quote;
+    return quote.substr(from[at], from[at + want.size() - 1] + 1 - from[at]);
+}
 
 // A head's word of invalidity when the keyword table has none ("投标文件将被视为无效：",
 // "应按照无效响应文件处理：", "…其投标书无效：", "…其投标将被拒绝："): 无效 / 否决 / 拒绝 not
@@ -340,6 +356,50 @@ struct Scan {
         if (seen.insert(compact_key(c.text)).second) out.push_back(std::move(c));
     }
 
+    // An item of a list under `head`: stored under its own keyword, else under the head's.
+    void emit_item(const std::string& head, const Keyword& kw, std::string_view mark, std::string_view text,
+                   std::string quote, std::uint32_t page) {
+        const Keyword* own = find_keyword(without_white_space(text));
+        emit(own ? *own : kw, own ? std::string_view(own->word) : mark, head + "：" + std::string(text), std::move(quote), page,
+             head);
+    }
+
+    // A paragraph, or a sentence of one, kept when it carries a clause keyword and is no rejected text.
+    void clause(std::string_view t, const std::string& quote, std::uint32_t page) {
+        if (fewer_chars_than(t, 8) || star_without_text(t)) return;
+        auto kw = clause_keyword(without_white_space(t));
+        if (!kw || !clause_rejection(t).empty()) return;
+        emit(*kw->first, kw->second, std::string(t), piece_quote(quote, t), page);
+    }
+
+    // A list written inside the paragraph `text` ("…之一的，投标无效：（1）…；（2）…。"), quoted by `quote` on `page`: each
+    // item with the head, as a list of paragraphs gives them; an item that opens a list of its own gives
+    // that list's items. Under a list's `outer` head (its keyword `kw`) the paragraph's head goes on from
+    // the outer one and need not void anything itself ("（3）投标报价有下列情形之一的：a.…；b.…"); standing
+    // alone, it must be a veto head. The paragraph's sentences after the list are read as clauses.
+    bool inline_items(std::string_view text, const std::string& quote, std::uint32_t page, const std::string& outer,
+                      const Keyword* kw, const std::string& mark, int depth) {
+        auto il = sx::inline_list(text);
+        if (!il) return false;
+        std::string_view head_part = text.substr(0, il->head_end);
+        auto inv = invalidity_of_head(head_part);
+        if (outer.empty() ? !inv || !has_list_word(head_part) : !inv && !has_list_word(head_part) && !ends_clause(head_part))
+            return false;
+        std::string head = outer.empty() ? head_text(head_part) : outer + "：" + head_text(head_part);
+        // Under an outer head, the paragraph's own word counts only when it is one of the keyword table.
+        const bool own = inv && (outer.empty() || find_keyword(without_white_space(head_part)));
+        const Keyword& use = own ? *inv->first : *kw;
+        const std::string m = own ? inv->second : mark;
+        for (const auto& [from, to] : il->items) {
+            std::string_view item = util::trim_ws(text.substr(from, to - from));
+            if (depth < 2 && inline_items(item, quote, page, head, &use, m, depth + 1)) continue;
+            if (!rejection(item, false).empty()) continue;
+            emit_item(head, use, m, item, piece_quote(quote, item), page);
+        }
+        if (depth == 0) clause(util::trim_ws(text.substr(il->end)), quote, page);
+        return true;
+    }
+
     // A veto list head: a list word and a word of invalidity, over items of its own.
     std::optional<std::pair<const Keyword*, std::string>> veto_head(std::size_t block) const {
         const auto& b = st.blocks[block];
@@ -409,18 +469,19 @@ struct Scan {
                 text += next.text;
                 used[k] = true;
             }
-            std::string own_head = head_text(text);
-            if (depth < 3 && !sx::list_items(st, item).empty() && (text.ends_with("：") || text.ends_with(":") || veto_head(b))) {
+            if (depth < 3 && inline_items(text, sx::block_quote(st, b), st.blocks[b].page, head, kw, mark, depth)) continue;
+            // An item over sub-items of its own ("（3）投标报价有下列情形之一的：" / "a.…" "b.…"): each
+            // sub-item is a case of its own; under an item that voids nothing itself, with both heads.
+            const bool colon = text.ends_with("：") || text.ends_with(":");
+            if (depth < 3 && !sx::list_items(st, item).empty() &&
+                (colon || veto_head(b) || (has_list_word(text) && !ends_clause(text)))) {
                 auto inner = veto_head(b);
+                std::string own_head = inner ? head_text(text) : head + "：" + head_text(text);
                 list(item, own_head, inner ? inner->first : kw, inner ? inner->second : mark, depth + 1);
                 continue;
             }
-            if (!rejection(text, false).empty() && !text.ends_with("：") && !text.ends_with(":")) continue;
-            std::string compact = without_white_space(text);
-            const Keyword* own = find_keyword(compact);
-            const Keyword& use = own ? *own : *kw;
-            std::string_view m = own ? std::string_view(own->word) : std::string_view(mark);
-            emit(use, m, head + "：" + text, sx::block_quote(st, b), st.blocks[b].page, head);
+            if (!rejection(text, false).empty() && !colon) continue;
+            emit_item(head, *kw, mark, text, sx::block_quote(st, b), st.blocks[b].page);
         }
     }
 
@@ -442,9 +503,7 @@ struct Scan {
             std::string text;
             for (std::size_t k = numbered(b) ? 1 : 0; k < cells.size(); ++k) text += (text.empty() ? "" : " ") + cells[k];
             if (fewer_chars_than(text, 4) || !rejection(text, false).empty()) continue;
-            const Keyword* own = find_keyword(without_white_space(text));
-            emit(own ? *own : *kw, own ? std::string_view(own->word) : std::string_view(mark), head + "：" + text,
-                 sx::block_quote(st, b), st.blocks[b].page, head);
+            emit_item(head, *kw, mark, text, sx::block_quote(st, b), st.blocks[b].page);
         }
     }
 
@@ -469,6 +528,13 @@ struct Scan {
 
     void table_row(std::size_t b) {
         const auto& blk = st.blocks[b];
+        // A cell that writes a veto list in its paragraph gives its items ("无效投标 | 有下列情形之一的，投标无效：（1）…").
+        if (has_list_word(blk.text)) {
+            bool listed = false;
+            for (const auto& c : sx::row_cells(st.lines[blk.first].text))
+                listed = (has_list_word(c) && inline_items(c, c, blk.page, {}, nullptr, {}, 0)) || listed;
+            if (listed) return;
+        }
         std::string compact = without_white_space(blk.text);
         auto kw = clause_keyword(compact);
         if (!kw || (std::string_view(kw->first->kind) == "veto" && sheet_invalidity(compact))) return;
@@ -523,9 +589,7 @@ struct Scan {
                     used[k] = true;
                     const std::string& text = st.blocks[k].text;
                     if (!rejection(text, false).empty()) continue;
-                    const Keyword* own = find_keyword(without_white_space(text));
-                    emit(own ? *own : *head->first, own ? std::string_view(own->word) : std::string_view(head->second),
-                         head_words + "：" + text, sx::block_quote(st, k), st.blocks[k].page, head_words);
+                    emit_item(head_words, *head->first, head->second, text, sx::block_quote(st, k), st.blocks[k].page);
                 }
                 continue;
             }
@@ -547,11 +611,8 @@ struct Scan {
                     continue;
                 }
             }
-            if (fewer_chars_than(t, 8) || star_without_text(t)) continue;
-            std::string compact = without_white_space(t);
-            auto kw = clause_keyword(compact);
-            if (!kw || !clause_rejection(t).empty()) continue;
-            emit(*kw->first, kw->second, std::string(t), sx::block_quote(st, b), blk.page);
+            if (has_list_word(t) && inline_items(t, sx::block_quote(st, b), blk.page, {}, nullptr, {}, 0)) continue;
+            clause(t, sx::block_quote(st, b), blk.page);
         }
     }
 };

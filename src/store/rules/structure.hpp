@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/reading/extracted_doc.hpp"
@@ -84,6 +85,16 @@ struct Numbering {
 // starts with none. A digit run that is an amount, a date or a measure
 // ("2026年", "12.55元/条", "0.95") is no number.
 Numbering read_numbering(std::string_view text);
+// A list written inside one paragraph: a head, then items numbered in one scheme from 1 on
+// ("…之一的，投标无效：（1）…；（2）…；（3）…。", "…：①…②…", "…：1）…，2）…").
+struct InlineList {
+    std::size_t head_end = 0;                                // the head is the text's [0, head_end)
+    std::vector<std::pair<std::size_t, std::size_t>> items;  // each item's bytes [begin, end), its number included
+    std::size_t end = 0;                                     // the end of the last item's sentence
+};
+// The list written in a paragraph, or nothing: two items at least, each numbered with the value after the
+// one before and in its form, each number after a stop or a blank unless it is bracketed or one glyph.
+std::optional<InlineList> inline_list(std::string_view text);
 // The value of a Chinese numeral 一 … 九十九; nothing for anything else.
 std::optional<int> chinese_numeral(std::string_view text);
 

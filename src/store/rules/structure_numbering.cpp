@@ -596,4 +596,113 @@ std::string_view scheme_name(Scheme s) {
     return "none";
 }
 
+namespace {
+
+// The schemes a list written inside one paragraph numbers its items with.
+bool inline_scheme(Scheme s) {
+    switch (s) {
+        case Scheme::Han: case Scheme::ParenHan: case Scheme::Dotted: case Scheme::Comma: case Scheme::ParenDigit:
+        case Scheme::HalfParen: case Scheme::Circled: case Scheme::Latin: case Scheme::Roman: return true;
+        default: return false;
+    }
+}
+
+// A number in brackets or in one glyph ("（2）", "(b)", "②", "⑵") stands out of the text on its own; one
+// written with a mark behind it ("2.", "2、", "2）", "b.", "二、") is an item's only after a stop or a blank.
+bool self_marked(std::string_view label) {
+    if (label.starts_with("（") || label.starts_with("(")) return true;
+    std::size_t i = 0;
+    const char32_t c = label.empty() ? 0 : util::utf8_next(label, i);
+    return (c >= U'①' && c <= U'⑳') || numbered_glyph(c).scheme != Scheme::None;
+}
+
+bool item_stop(char32_t c) {
+    return c == U'；' || c == U';' || c == U'。' || c == U'，' || c == U',' || c == U'：' || c == U':' || c == U'！' || c == U'？';
+}
+
+// Whether the character at byte `i` may begin a number: a digit, a letter, a bracket, a circled or
+// boxed glyph, a Chinese numeral.
+bool may_number(std::string_view t, std::size_t i) {
+    const unsigned char b = static_cast<unsigned char>(t[i]);
+    if (b < 0x80) return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '(';
+    std::size_t k = i;
+    const char32_t c = util::utf8_next(t, k);
+    return c == U'（' || (c >= U'①' && c <= U'⑳') || numbered_glyph(c).scheme != Scheme::None || is_cn_numeral(c);
+}
+
+bool same_case(std::string_view a, std::string_view b) {
+    auto upper = [](std::string_view l) {
+        for (char ch : l)
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return ch <= 'Z';
+        return false;
+    };
+    return upper(a) == upper(b);
+}
+
+// The list whose first item's number starts at byte `first`, or nothing when fewer than two items follow.
+std::optional<InlineList> list_from(std::string_view t, std::size_t first) {
+    const Numbering lead = read_leading(t.substr(first));
+    if (!inline_scheme(lead.scheme) || lead.value() != 1) return std::nullopt;
+    const bool marked = self_marked(lead.label);
+    InlineList out;
+    out.head_end = first;
+    std::size_t start = first, i = first + lead.title_at;
+    int expected = 2;
+    char32_t before = 0;  // the last character that is no blank
+    bool blank = false;   // a blank stands between it and `i`
+    while (i < t.size()) {
+        if (may_number(t, i) && (marked ? before != U'第' && before != U'、' && before != U'至' : item_stop(before) || blank)) {
+            const Numbering n = read_leading(t.substr(i));
+            if (n.scheme == lead.scheme && n.value() == expected && n.values.size() == lead.values.size() &&
+                self_marked(n.label) == marked && (n.scheme != Scheme::Latin || same_case(n.label, lead.label)) &&
+                n.title_at < t.size() - i) {
+                out.items.emplace_back(start, i);
+                start = i;
+                ++expected;
+                i += n.title_at;
+                before = 0, blank = false;
+                continue;
+            }
+        }
+        const char32_t c = util::utf8_next(t, i);
+        if (is_blank(c) || c == U'\n') blank = true;
+        else before = c, blank = false;
+    }
+    if (out.items.empty()) return std::nullopt;
+    // The last item ends with its sentence; what follows is none of the list.
+    std::size_t end = t.size();
+    for (std::string_view stop : {"。", "！", "？"})
+        if (std::size_t at = t.find(stop, start); at != std::string_view::npos) end = std::min(end, at + stop.size());
+    out.items.emplace_back(start, end);
+    out.end = end;
+    for (const auto& [b, e] : out.items) {
+        const Numbering n = read_leading(t.substr(b, e - b));
+        if (util::utf8_length(util::trim_ws(t.substr(b + n.title_at, e - b - n.title_at))) < 2) return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<InlineList> inline_list(std::string_view text) {
+    // The first item follows the head's colon, or is a number in brackets or one glyph valued 1.
+    std::size_t tries = 0;
+    for (std::size_t i = 0; i < text.size() && tries < 8;) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(text, i);
+        std::size_t first = std::string_view::npos;
+        if (c == U'：' || c == U':') {
+            Cursor after{text, i};
+            after.skip_blanks();
+            first = after.at;
+        } else if (at >= 12 && (c == U'（' || c == U'(' || c == U'①' || c == U'⑴')) {
+            first = at;
+        }
+        if (first == std::string_view::npos || first >= text.size() || !may_number(text, first)) continue;
+        ++tries;
+        if (auto l = list_from(text, first)) return l;
+    }
+    return std::nullopt;
+}
+
 }  // namespace telka_desktop_lib::store::structure
