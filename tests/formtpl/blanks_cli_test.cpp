@@ -484,6 +484,52 @@ TEST_F(FormBlanksCli, LeaseShapesWithoutAnAgent) {
     check(write(docx, kLeaseChapters, Agent::None, false), lease_expectations(false));
 }
 
+// A branch office's bid in a .doc written the way Word users draw it: the
+// tender names its agency but not the buyer, the unit is led by its 负责人,
+// its representative is the 投标代表, fields are named without a colon before
+// the line's last blank, and the date is indented with wide spaces.
+const std::vector<std::string> kBranchShapes = {
+    "第一章 招标公告",
+    "项目名称：云溪县农村公路养护服务项目",
+    "项目编号：YX-2026-15",
+    "2.采购代理机构信息",
+    "名    称：云溪招标咨询有限公司",
+    "第六章 投标文件格式",
+    "一、投标函",
+    "致：__________",
+    "我方__________（投标人名称）愿意参加本项目投标。",
+    "联系人：__________，联系电话__________",
+    "邮编__________",
+    "投标人：__________（盖章）",
+    "\u3000\u3000\u3000\u3000\u3000\u3000年\u3000\u3000月\u3000\u3000日",
+    "二、负责人身份证明",
+    "负责人姓名：__________\u3000\u3000性别：______\u3000\u3000职务：______",
+    "系__________（投标人名称）的负责人。",
+    "三、授权委托书",
+    "本人__________（负责人姓名）系__________（投标人名称）的负责人，现授权__________（姓名）为我公司投标代表。",
+    "投标代表职务：__________",
+    "项目负责人：__________",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+TEST_F(FormBlanksCli, ABranchOfficesFormsWithTheBuyerUnstated) {
+    const fs::path doc = office_tender(env_.root() / "branch", kBranchShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto w = write(doc, {"第一章 投标函", "第二章 负责人身份证明", "第三章 授权委托书"}, Agent::Team, true);
+    check(w, {
+                 {{"致：__________", "我方测试科技有限公司愿意参加本项目投标。", "联系电话______", "邮编______",
+                   "\u3000\u3000年\u3000\u3000月\u3000\u3000日"},
+                  {"致：云溪招标咨询有限公司"},
+                  {"采购人没有填"}},
+                 {{"负责人姓名：张三", "系测试科技有限公司的负责人。"}, {}, {}},
+                 {{"本人张三系测试科技有限公司的负责人，现授权李四为我公司投标代表。", "投标代表职务：销售经理",
+                   "项目负责人：__________"},
+                  {},
+                  {}},
+             });
+}
+
 // Forms whose blanks are placeholders, not lines: crosses and a row of Ｘ, dotted
 // and leader runs, words in square brackets, circles and boxes, empty brackets,
 // or the hints alone.

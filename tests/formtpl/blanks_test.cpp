@@ -455,7 +455,7 @@ TEST(FormBlanks, TheNoteSaysWhatWasFilledAndWhatWasLeft) {
         f.line(l);
     EXPECT_EQ(formtpl::chapter_note("投标函", f.blanks(), ctx),
               "本章按招标文件「投标函」的格式原样套用，已填入项目名称。企业信息库里缺地址，已写「（请在企业信息库维护）」。"
-              "致函单位（采购人或代理机构）没有填：项目信息和招标文件的解析结果里都没有。"
+              "采购人没有填：项目信息和招标文件的解析结果里都没有。"
               "被授权人身份证号码没有填：人员库里的身份证号加密保存，不写进标书正文。留空待填：邮编（项目、企业信息库和项目班子里没有）。"
               "签字、盖章、日期、金额请在打印稿上填写。");
     formtpl::FormFiller none(ctx, "承诺书");
@@ -732,6 +732,95 @@ TEST(FormBlanks, HintWords) {
         {"（职务）", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(formtpl::hint_meanings(c.hint), c.want) << c.hint;
+}
+
+// A letter goes to the buyer. The agency is written only where the form names
+// it: with the buyer unknown, "致：____" stays a blank rather than take the agency.
+TEST(FormBlanks, TheLettersAddresseeIsTheBuyer) {
+    auto ctx = full();
+    const Case known[] = {
+        {"致：__________", "致：乙医院"},
+        {"致：______（实施机构名称）", "致：乙医院"},
+        {"　　　　　　　　：", "乙医院："},
+        {"致：______（采购人或采购代理机构）", "致：乙医院"},
+        {"致：____（采购代理机构）", "致：丙招标有限公司"},
+    };
+    for (const auto& c : known) EXPECT_EQ(formtpl::FormFiller(ctx, "投标函").line(c.line), c.want) << c.line;
+    ctx.purchaser.clear();
+    const Case unknown[] = {
+        {"致：__________", "致：" + kTen},
+        {"致：XXXXXX", "致：" + kTen},
+        {"________________：", kTen + "："},
+        {"　　　　　　　　：", kTen + "："},
+        {"致：______（实施机构名称）", "致：" + kSix + "（实施机构名称）"},
+        // The form names either party: the agency, as it says.
+        {"致：______（采购人或采购代理机构）", "致：丙招标有限公司"},
+        {"致：______（招标人/招标代理机构）", "致：丙招标有限公司"},
+        {"致：____（采购代理机构）", "致：丙招标有限公司"},
+    };
+    for (const auto& c : unknown) EXPECT_EQ(formtpl::FormFiller(ctx, "投标函").line(c.line), c.want) << c.line;
+    formtpl::FormFiller f(ctx, "投标函");
+    f.line("致：__________");
+    ASSERT_EQ(f.blanks().size(), 1u);
+    EXPECT_EQ(f.blanks()[0].meaning, BlankMeaning::Purchaser);
+    EXPECT_EQ(f.blanks()[0].outcome, BlankOutcome::NoFact);
+}
+
+// A branch office bids led by its 负责人, as a company by its legal
+// representative: the unit's head is the record's legal representative. A
+// role's head (项目负责人, 技术负责人) or the buyer's is nobody of ours. The
+// procedure's own word for the bidder's representative (投标代表, 谈判代表) is the agent.
+TEST(FormBlanks, TheUnitsHeadAndTheProceduresRepresentative) {
+    const Case cases[] = {
+        {"负责人姓名：______　　性别：____　　职务：____", "负责人姓名：张三" + kWide + "性别：" + kTen + kWide + "职务：" + kTen},
+        {"本人______（负责人姓名）系______（投标人名称）的负责人，现授权______（姓名）为我公司投标代表",
+         "本人张三系甲科技有限公司的负责人，现授权李四为我公司投标代表"},
+        {"主要负责人：", "主要负责人：张三"},
+        {"____（供应商负责人姓名）", "张三"},
+        {"系______（投标人名称）的负责人（主要负责人）。", "系甲科技有限公司的负责人（主要负责人）。"},
+        {"项目负责人：______", "项目负责人：" + kTen},
+        {"技术负责人：", "技术负责人：" + kTen},
+        {"____（项目负责人姓名）", kSix + "（项目负责人姓名）"},
+        {"采购人负责人：", "采购人负责人：" + kTen},
+        {"投标代表职务：______", "投标代表职务：销售经理"},
+        {"谈判代表：", "谈判代表：李四"},
+        {"____（磋商代表姓名）", "李四"},
+        {"投标代表（签字）：", "投标代表（签字）：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "授权委托书").line(c.line), c.want) << c.line;
+    // The head's certificate: a bare 姓名 there is his.
+    formtpl::FormFiller cert(ctx, "负责人身份证明");
+    EXPECT_EQ(cert.line("姓名：______"), "姓名：张三");
+    formtpl::FormFiller leader(ctx, "项目负责人身份证明");
+    EXPECT_EQ(leader.line("姓名：______"), "姓名：" + kTen);
+}
+
+// A field named without its colon keeps the blank drawn after it at the line's
+// end ("…，联系电话______"); the company's values go in. A seal's note or a
+// sentence before the blank only closes the line. A .doc's date indented with
+// wide spaces keeps the year's blank before 年, the indent read or cut.
+TEST(FormBlanks, FieldsAtALinesEndAndADatesLeadingSpace) {
+    const Case cases[] = {
+        {"联系人：______，联系电话______", "联系人：" + kTen + "，联系电话" + kSix},
+        {"邮编______", "邮编" + kSix},
+        {"开户银行______，账号______", "开户银行" + kSix + "，账号" + kSix},
+        {"电话：______　　传真______", "电话：" + kTen + kWide + "传真" + kSix},
+        {"我公司已依法设立，地址______", "我公司已依法设立，地址\u3000杭州市西湖区文三路100号"},
+        {"投标人（盖章）：__________（盖章）______", "投标人（盖章）：甲科技有限公司（盖章）"},
+        {"特此证明。______", "特此证明。"},
+        {"投标人：__________", "投标人：甲科技有限公司"},
+        {"　　　　年　　月　　日", kWide + "年" + kWide + "月" + kWide + "日"},
+        {"　　　　　　二〇　　年　　月　　日", "二〇" + kWide + "年" + kWide + "月" + kWide + "日"},
+        {"日期：　　　　年　　月　　日", "日期：" + kWide + "年" + kWide + "月" + kWide + "日"},
+        {"年　　月　　日", kWide + "年" + kWide + "月" + kWide + "日"},
+        {"年度预算：______", "年度预算：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "投标函").line(c.line), c.want) << c.line;
+    // Another party's line: its address is not the company's.
+    formtpl::FormFiller sub(ctx, "拟分包项目情况表");
+    EXPECT_EQ(sub.line("分包人已依法设立，地址______"), "分包人已依法设立，地址" + kSix);
 }
 
 }  // namespace formtpl_blanks_test

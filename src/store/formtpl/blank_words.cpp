@@ -179,14 +179,17 @@ const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋
 }  // namespace
 // The buyer as each kind of procurement calls it (比选人 runs a selection, its
 // bidder is the 比选申请人; 询价人 runs an inquiry; a lease's 出租方 lets the
-// premises its 竞租人 / 承租人 bids for).
+// premises its 竞租人 / 承租人 bids for; a concession's 实施机构 grants it).
 const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "采购单位", "招标人", "招标单位", "采购方",
                                                                      "业主",   "比选人",   "询价人", "询价单位",
                                                                      "出租方", "出租人",   "招租方", "招租人", "出租单位",
-                                                                     "选聘单位", "选聘人"};
+                                                                     "选聘单位", "选聘人", "实施机构"};
+// A procurement's own word for the one who represents the bidder in it
+// ("投标代表", "谈判代表") is the authorised agent too.
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
                                                                  "授权代理人", "委托代理人", "授权委托人",
-                                                                 "被委托人", "受委托人", "受托人", "代理人"};
+                                                                 "被委托人", "受委托人", "受托人", "代理人",
+                                                                 "投标代表", "谈判代表", "磋商代表", "响应代表"};
 const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
 // The project's number as each kind of procurement labels it; a certificate's,
 // a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
@@ -247,6 +250,24 @@ bool is_bidder_word(std::string_view key) {
     const std::string_view bare = without_kind(key);
     for (auto w : kBidderWords)
         if (key == w || bare == w) return true;
+    return false;
+}
+
+// "负责人", "主要负责人", "投标人负责人": the head of the bidding unit (a branch office is led
+// by its 负责人, as a company by its legal representative). A role's head ("项目负责人",
+// "技术负责人", "采购人负责人") is someone else.
+bool names_unit_head(std::string_view key) {
+    const std::size_t at = key.find("负责人");
+    if (at == std::string_view::npos || key.find("负责人", at + 1) != std::string_view::npos) return false;
+    std::string_view head = key.substr(0, at);
+    if (head.ends_with("的")) head.remove_suffix(std::string_view("的").size());
+    if (head.ends_with("主要")) head.remove_suffix(std::string_view("主要").size());
+    if (head.empty() || util::contains_any(head, kPurchaserWords) || util::contains_any(head, kOtherParties)) return head.empty();
+    const std::string_view bare = without_kind(head);
+    for (auto w : kBidderWords)
+        if (bare == w) return true;
+    for (std::string_view w : {"单位", "企业", "公司", "我单位", "本单位", "我公司", "本公司", "分支机构", "机构", "投标机构"})
+        if (head == w) return true;
     return false;
 }
 
@@ -326,6 +347,12 @@ HintPart hint_word(std::string_view w) {
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
+    // "（负责人姓名）", "（主要负责人职务）": the unit's head; a bare "（主要负责人）" after
+    // "…的负责人" only says which head is meant.
+    if (names_unit_head(s)) {
+        if (ends_with_any(s, {"职务", "职位"})) return {M::LegalPost};
+        if (s.ends_with("姓名")) return {M::LegalRep};
+    }
     if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
     // "【代理人职务】", "（法定代表人职务）": the post with its person named.
     if (stem(kAgentWords, {"职务", "职位"})) return {M::AgentPost};

@@ -59,6 +59,9 @@ extern const std::initializer_list<std::string_view> kOtherParties;    // 分包
 
 // Words that ask about parties related to the bidder ("下列单位", "关联企业").
 bool asks_for_others(std::string_view words);
+// The head of the bidding unit named as its 负责人 ("负责人姓名", "主要负责人"), not a
+// role's head ("项目负责人").
+bool names_unit_head(std::string_view key);
 // An address that is not the bidder's (where goods go, the premises let, the buyer's).
 bool names_other_place(std::string_view key);
 bool names_purchaser(std::string_view key);

@@ -418,7 +418,7 @@ M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
 // The person a label names, for the posts written under or after it.
 M person_of_label(std::string_view key, bool legal_certificate) {
     if (util::contains_any(key, kAgentWords)) return M::Agent;
-    if (util::contains_any(key, kLegalWords)) return M::LegalRep;
+    if (util::contains_any(key, kLegalWords) || (names_unit_head(key) && ends_with_any(key, {"负责人", "姓名"}))) return M::LegalRep;
     if (key == "姓名" && legal_certificate) return M::LegalRep;
     return M::Other;
 }
@@ -530,6 +530,20 @@ bool amount_words(std::string_view tail) {
     return false;
 }
 
+// The words before a blank drawn at a line's end name a field without its colon
+// ("联系电话", "邮编", "开户银行", "地址"): a short clause ending in a word. A seal's note
+// ("（盖章）______"), a sentence ("特此证明。______") or a value written before only
+// close the line.
+bool field_at_end(std::string_view tail) {
+    const std::string c = util::remove_white_space(clause_of(tail));
+    const std::size_t n = util::utf8_length(c);
+    if (n < 2 || n > 8 || !ends_with_word(c) || has_text_mark(c) || util::contains_any(c, {"（", "(", "【", "["})) return false;
+    if (ends_with_any(c, {"年", "月", "日", "时", "分"})) return false;
+    return label_meaning(c) != M::Other ||
+           ends_with_any(c, {"电话", "传真", "邮编", "邮政编码", "邮箱", "电子邮件", "手机", "联系人", "账号", "帐号", "开户行",
+                             "开户银行", "网址", "职务", "职位", "职称", "姓名", "名称", "号码"});
+}
+
 // A label written with letter spacing over a cell or line of its own ("投 标 总  价").
 bool spaced_label(const std::vector<Seg>& segs) {
     if (segs.size() < 2) return false;
@@ -627,6 +641,12 @@ BlankMeaning label_meaning(std::string_view label) {
     if ((util::contains_any(key, kLegalWords) || util::contains_any(key, kAgentWords)) &&
         util::contains_any(key, {"地址", "住所", "住址", "电话", "手机", "邮箱", "传真"}))
         return M::PersonDetail;
+    // "负责人姓名：", "主要负责人职务：": a branch office's head, as the company's legal representative.
+    if (const std::size_t at = key.find("负责人"); at != std::string::npos && names_unit_head(key)) {
+        const std::string_view rest = std::string_view(key).substr(at + std::string_view("负责人").size());
+        if (rest.empty() || rest == "姓名") return M::LegalRep;
+        if (rest == "职务" || rest == "职位") return M::LegalPost;
+    }
     if (util::contains_any(bare, kLegalWords)) {
         // "授权人（法定代表人）姓名": the one who grants the authority is the legal representative.
         const bool grantor = bare.starts_with("授权人") && !util::contains_any(bare, {"被授权", "授权代表"});
@@ -641,7 +661,10 @@ BlankMeaning label_meaning(std::string_view label) {
     if (names_agency(key)) return M::Agency;
     if (names_purchaser(key)) return util::contains(key, "名称") || util::utf8_length(key) <= 5 ? M::Purchaser : M::Other;
     if (names_company(key)) return M::CompanyName;
-    if (key == "致") return M::Addressee;
+    // "致：____": the letter goes to the buyer. The agency only where the form names it
+    // ("致：____（采购代理机构）", "（采购人或采购代理机构名称）"): a buyer unknown is no
+    // reason to write the agency in its place.
+    if (key == "致") return M::Purchaser;
     if (util::contains_any(key, {"日期", "时间"}) || key == "年月日") return M::Date;
     if (util::contains_any(key, {"投标总价", "投标报价", "报价", "总价", "单价", "合价", "金额", "大写", "小写", "价格"}))
         return M::Price;
@@ -660,7 +683,7 @@ BlankMeaning label_meaning(std::string_view label) {
 FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ctx_(ctx) {
     const std::string t = util::remove_white_space(form_title);
     other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !util::contains_any(t, kBidderWords);
-    legal_certificate_ = util::contains_any(t, kLegalWords) && util::contains_any(t, {"证明", "身份"}) &&
+    legal_certificate_ = (util::contains_any(t, kLegalWords) || names_unit_head(t)) && util::contains_any(t, {"证明", "身份"}) &&
                          !util::contains_any(t, {"授权", "委托"});
     delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
 }
@@ -862,10 +885,11 @@ struct LineFill {
 
     // Step 2: drawn blanks inside a sentence, by the words around them.
     void context() {
-        // "________________：" alone on its line: the letter's addressee.
+        // "________________：" alone on its line, or drawn with wide spaces as a .doc does
+        // ("　　　　　　　　："): the letter's addressee, the buyer.
         if (ps.size() == 2 && ps[0].kind == Kind::Gap && ps[1].kind == Kind::Text && only_colons(ps[1].text) &&
-            ps[0].drawn) {
-            auto r = f.resolve(M::Addressee);
+            (ps[0].drawn || util::contains(ps[0].text, "\u3000") || util::utf8_length(ps[0].text) >= 4)) {
+            auto r = f.resolve(M::Purchaser);
             f.record("", "", "", r);
             ps[0] = Piece{Kind::Value, ps[0].text, in_brackets(ps[0], written(r) ? r.value : std::string(kTenBlanks))};
             ps[0].filled = written(r);
@@ -1037,6 +1061,10 @@ struct LineFill {
                                   !label_above
                               ? in_brackets(ps.front(), std::string(kSixBlanks))
                               : std::string();
+        // "　　　　年　　月　　日" as a .doc indents its date (the line read with its indent
+        // cut: "年　　月　　日"): the space before 年 is the year's.
+        if (out.empty() && segs.size() >= 2 && segs[0].out == "年" && !segs[0].has_value && segs[1].out.starts_with("月"))
+            out = kWideSpace;
         std::size_t posts = 0;
         bool date_seen = false;
         M before = M::Other;  // what the blank before the segment at hand asks for
@@ -1086,12 +1114,14 @@ struct LineFill {
                         // "日期： 年 月 日": the date is written by hand, no line drawn
                     } else if (next->opens_with_note && item_number(next->first_note)) {
                         // "如我方中标：（1）我方承诺…": the colon leads into the items
-                    } else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note) {
+                    } else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note ||
+                               seg.drawn_after) {  // "电话：______　　传真______": the form drew its line
                         out += kTenBlanks;
                         underscores = true;
                     }
                     if (has || underscores || m == M::Date || m == M::Signature) f.record(before_of(seg.end_at), "", name, r);
-                    if (!next->opens_with_note && !begins_closing(next->out) && (!underscores || is_label(*next)))
+                    if (!next->opens_with_note && !begins_closing(next->out) &&
+                        (!underscores || is_label(*next) || (seg.drawn_after && field_at_end(next->out))))
                         out += kWideSpace;
                 } else if (has) {
                     out += r.value;
@@ -1145,6 +1175,15 @@ struct LineFill {
                 // "人民币（大写）______", "（小写）：¥______": the line ends with the amount's blank.
                 out += kSixBlanks;
                 f.record(before_of(seg.end_at), "", "", f.resolve(M::Price));
+            } else if (seg.drawn_after && field_at_end(seg.tail)) {
+                // "…，联系电话______", "邮编______": a field named without its colon, its blank at the
+                // line's end. The company's own values go in; the rest stays a blank to write by hand.
+                const std::string name = util::remove_white_space(clause_of(seg.tail));
+                const M m = for_the_bidder(label_meaning(name), name, other_party());
+                const bool ours = m == M::CompanyName || m == M::CreditCode || m == M::Address;
+                const auto r = f.resolve(ours || m == M::Date || m == M::Signature || m == M::Price ? m : M::Other);
+                out += ours && written(r) ? "\u3000" + r.value : std::string(kSixBlanks);
+                f.record(before_of(seg.end_at), "", name, r);
             }
         }
         close_brackets();

@@ -41,7 +41,7 @@ enum class BlankMeaning : std::uint8_t {
     ProjectCode,
     Purchaser,
     Agency,
-    Addressee,      // the letter's addressee: the purchaser, else the agency
+    Addressee,      // a letter to either party ("采购人或采购代理机构"): the purchaser, else the agency
     Signature,      // a signature or seal
     Date,
     Price,          // an amount the bidder quotes
