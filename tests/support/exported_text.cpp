@@ -1,5 +1,6 @@
 #include "support/exported_text.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -56,6 +57,26 @@ std::vector<std::string> pdf_lines(const std::filesystem::path& pdf, bool layout
     return out;
 }
 
+namespace {
+
+// The underscores at `at` are a blank of their own, left for the bidder, with the hint that
+// names it ("测试科技有限公司______（职务）", the post beside the company's name): a detail the
+// bid holds no value for, not what is left of the value's own blank.
+bool own_blank_after(const std::string& line, std::size_t at) {
+    std::size_t end = at;
+    while (end < line.size() && line[end] == '_') ++end;
+    for (const char* open : {"（", "("}) {
+        if (line.compare(end, std::strlen(open), open) != 0) continue;
+        std::string words = line.substr(end, 40);
+        words = words.substr(0, std::min(words.find("）"), words.find(")")));
+        for (const char* w : {"职务", "职位", "性别", "年龄", "身份证", "电话", "日期"})
+            if (words.find(w) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ExportFindings inspect_export(const std::vector<std::string>& lines, const std::vector<std::string>& values,
                               const std::string& legal, bool paragraphs) {
     ExportFindings f;
@@ -75,7 +96,8 @@ ExportFindings inspect_export(const std::vector<std::string>& lines, const std::
             const std::string c = key_compact(v);
             if (c.empty()) continue;
             for (std::size_t at = 0; (at = line.find(c, at)) != std::string::npos; at += c.size())
-                if ((at > 0 && line[at - 1] == '_') || (at + c.size() < line.size() && line[at + c.size()] == '_'))
+                if ((at > 0 && line[at - 1] == '_') ||
+                    (at + c.size() < line.size() && line[at + c.size()] == '_' && !own_blank_after(line, at + c.size())))
                     f.underscores.push_back(line.substr(at >= 30 ? at - 30 : 0, c.size() + 60));
         }
     }
