@@ -174,6 +174,74 @@ std::vector<Case> cases() {
     return out;
 }
 
+// Forms numbered by a word of the buyer's own and a counter, and format chapters that stand between others.
+std::vector<Case> counted_cases() {
+    std::vector<Case> out;
+    // Word headings "材料1：…"; a table of the tender's own after the chapter ends the last form.
+    out.push_back({doc("word-counter-headings",
+                       {h("第三章 响应文件格式"), h("材料1：比选响应函", 2), p("致：__________"),
+                        p("我单位自愿参加本次比选，并遵守比选文件的各项规定。"), p("比选申请人（公章）：__________"),
+                        h("材料2：报价明细表", 2), table({{"序号", "服务内容", "报价（元）"}, {"1", "", ""}}),
+                        h("材料3：法定代表人授权委托书", 2), p("兹委托__________为我单位代理人，办理本次比选事宜。"),
+                        p("比选申请人（公章）：__________"), h("第四章 服务需求"), p("本项目为全市公园的绿化养护服务。"),
+                        table({{"序号", "养护内容", "频次"}, {"1", "修剪", "每月一次"}, {"2", "除草", "每周一次"}})}),
+                   {{"比选响应函", FormKind::Business, "遵守比选文件", "报价（元）"},
+                    {"报价明细表", FormKind::Price, "服务内容", "代理人"},
+                    {"法定代表人授权委托书", FormKind::Business, "办理本次比选事宜", "养护"}},
+                   {"材料1", "材料2", "服务需求"}});
+    // The counter alone on its line over the name ("文书一" / "应答函"), written as plain paragraphs.
+    out.push_back({doc("counter-over-name",
+                       {h("第五章 应答文件格式"), p("文书一"), p("应答函"), p("致：__________"),
+                        p("我方已详细阅读全部采购文件，愿意按其要求提供服务。"), p("应答人（盖章）：__________"), p("文书二"),
+                        p("首轮报价表"), table({{"项目", "首轮报价（元）"}, {"运维服务", ""}}), p("文书三"), p("资格承诺书"),
+                        p("我方符合本项目规定的全部资格条件。"), p("应答人（盖章）：__________")}),
+                   {{"应答函", FormKind::Business, "愿意按其要求提供服务", "首轮报价"},
+                    {"首轮报价表", FormKind::Price, "运维服务", "资格条件"},
+                    {"资格承诺书", FormKind::Business, "全部资格条件", ""}},
+                   {"文书一", "文书二", "文书三"}});
+    // Two-level table numbers "表 4-1"; the chapter stands before the requirements and the contract, whose
+    // agreement is no form of the bid.
+    out.push_back({{"table-numbers-mid",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式，预算金额80万元。"), h("第二章 投标人须知"),
+                     p("投标文件应按本招标文件规定的格式编写。"), h("第四章 投标文件格式"), p("表 4-1 投标函"),
+                     p("致：__________"), p("我方愿以投标总价承担本项目的全部服务。"), p("投标人（盖章）：__________"),
+                     p("表 4-2 开标一览表"), table({{"项目名称", "投标总价（元）", "服务期"}, {"", "", ""}}),
+                     p("表 4-3 法定代表人身份证明书"), p("姓名：________ 职务：________"), p("投标人（盖章）：__________"),
+                     h("第五章 采购需求"), p("一、服务范围"), p("负责院区保洁与垃圾清运。"), h("第六章 合同条款"),
+                     p("一、合同协议书"), p("甲方与乙方经协商一致，签订本合同。")}},
+                   {{"投标函", FormKind::Business, "全部服务", "投标总价（元）"},
+                    {"开标一览表", FormKind::Price, "投标总价", "职务"},
+                    {"法定代表人身份证明书", FormKind::Business, "职务", "服务范围"}},
+                   {"合同协议书", "服务范围", "表4-1"}});
+    // A letter as the counter ("样表A：…"), the format a 第X部分 between the notice and the contract.
+    out.push_back({{"letter-counters-part",
+                    {h("第一部分 询价公告"), p("本次询价采购办公家具一批。"), h("第二部分 报价文件格式"),
+                     p("样表A：询价响应函"), p("致：__________"), p("我公司按询价文件的要求参加报价。"),
+                     p("供应商（公章）：__________"), p("样表B：报价一览表"), table({{"货物名称", "数量", "总价（元）"}, {"", "", ""}}),
+                     p("样表C：售后服务承诺书"), p("我公司承诺质保期内免费上门维修。"), p("供应商（公章）：__________"),
+                     h("第三部分 合同文本"), p("一、买卖合同书"), p("出卖人与买受人就办公家具买卖订立本合同。"),
+                     p("二、验收单"), table({{"货物名称", "验收结果"}, {"", ""}})}},
+                   {{"询价响应函", FormKind::Business, "参加报价", "总价"},
+                    {"报价一览表", FormKind::Price, "货物名称", "免费上门维修"},
+                    {"售后服务承诺书", FormKind::Business, "免费上门维修", "买受人"}},
+                   {"买卖合同书", "验收单", "样表"}});
+    // The format an attachment of the main text ("附件1 投标文件格式" … "附件2 合同文本"), its forms "格式一".
+    out.push_back({{"attachment-format-part",
+                    {h("第一章 招标公告"), p("本项目采购一批实验室设备。"), h("第二章 投标须知"), p("投标有效期为90天。"),
+                     h("附件1 投标文件格式"), p("格式一 投标函"), p("致：__________"), p("我方按招标文件要求提交投标文件。"),
+                     p("投标人（盖章）：__________"), p("格式二 分项报价表"), table({{"序号", "设备名称", "单价（元）"}, {"1", "", ""}}),
+                     p("格式三 技术偏离表"), table({{"序号", "招标要求", "投标响应"}, {"1", "", ""}}), p("格式四 授权委托书"),
+                     p("现委托__________为我方代理人，参加本项目投标。"), p("投标人（盖章）：__________"), h("附件2 合同文本"),
+                     p("一、合同协议书"), p("买方与卖方就实验室设备采购签订本合同。"), p("二、履约保函"),
+                     p("本保函为卖方履行合同义务的担保。")}},
+                   {{"投标函", FormKind::Business, "提交投标文件", "单价"},
+                    {"分项报价表", FormKind::Price, "设备名称", "招标要求"},
+                    {"技术偏离表", FormKind::Technical, "招标要求", "代理人"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", "合同"}},
+                   {"合同协议书", "履约保函", "格式一"}});
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -245,4 +313,24 @@ TEST(FormShapes, PriceFormsByTheirNature) {
     EXPECT_EQ(formtpl::clean_form_title("附：质疑函范本"), "质疑函范本");
     EXPECT_EQ(formtpl::clean_form_title("附："), "");
     EXPECT_EQ(formtpl::clean_form_title("投标书 Bid Form"), "投标书");
+}
+
+// Forms numbered by a word of the buyer's own and a counter ("材料1：", "文书一" over the name, "表 4-1", "样表A："),
+// in format chapters that stand between the notice and the requirements or the contract, as a 第X部分 or an
+// attachment: every form listed by its name, none by its number, and nothing of the chapters after it.
+TEST(FormShapes, CountedFormsAndFormatChaptersBetweenOthersAsWordAndPdf) {
+    namespace store = telka_desktop_lib::store;
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    auto dir = vorla_test::make_temp_dir("vorla-form-counters");
+    auto all = form_shapes_test::counted_cases();
+    std::vector<vorla_test::FixtureCase> docs;
+    for (const auto& c : all) docs.push_back(c.doc);
+    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
+                                               [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) {
+                                                   form_shapes_test::check(all[i], kind, doc);
+                                               }),
+              "");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

@@ -436,6 +436,40 @@ TEST(TenderStructure, NumberingSchemes) {
     }
 }
 
+// A counter behind a word of the buyer's own: the word, the values and where the name starts; never a word
+// run on, a time, a lot or a chapter.
+TEST(TenderStructure, CountersBehindAWordOfTheBuyers) {
+    struct Row {
+        const char* text;
+        const char* word;  // "" when the text starts with no such counter
+        std::vector<int> values;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"文件一：谈判响应函", "文件", {1}, "谈判响应函"},
+        {"应聘文件之三：法定代表人授权书", "应聘文件之", {3}, "法定代表人授权书"},
+        {"表 5-2 开标一览表", "表", {5, 2}, "开标一览表"},
+        {"材料12、业绩证明", "材料", {12}, "业绩证明"},
+        {"样表C：售后服务承诺书", "样表", {3}, "售后服务承诺书"},
+        {"文书十一", "文书", {11}, ""},
+        {"统一社会信用代码：", "", {}, ""},
+        {"周一：9:00-17:00", "", {}, ""},
+        {"第一包 报价表", "", {}, ""},
+        {"唯一性说明", "", {}, ""},
+        {"报价表1份", "", {}, ""},
+        {"1.投标函", "", {}, ""},
+    };
+    for (const auto& r : rows) {
+        std::string word;
+        auto n = st::read_prefixed(r.text, &word);
+        EXPECT_EQ(n.scheme, *r.word ? st::Scheme::Attachment : st::Scheme::None) << r.text;
+        if (!*r.word) continue;
+        EXPECT_EQ(word, r.word) << r.text;
+        EXPECT_EQ(n.values, r.values) << r.text;
+        EXPECT_EQ(std::string_view(r.text).substr(n.title_at), r.title) << r.text;
+    }
+}
+
 TEST(TenderStructure, OneFilterForVetoItems) {
     struct Row {
         const char* text;
@@ -505,6 +539,12 @@ TEST(TenderStructure, TitlesThatNameTheBidsFormat) {
         {"竞买文件格式及附件", true},
         {"竞价文件格式", true},
         {"报名文件格式", true},
+        // A selection's reply named by its procedure: 应聘, 比选, 遴选, 竞选.
+        {"应聘文件格式", true},
+        {"遴选响应文件格式", true},
+        {"比选文件格式", true},
+        {"竞选文件格式", true},
+        {"应聘人须知", false},
         {"竞租须知", false},
         {"竞买人应按本文件格式中规定的表格填写", false},
         {"投标文件格式 39", false},

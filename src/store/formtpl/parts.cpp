@@ -599,13 +599,23 @@ std::string form_key(std::string_view title) {
 
 namespace {
 
+// A number with no name after it: "附件三", "表 5-2", "文件一", "应聘文件之四".
+bool bare_counter(std::string_view text) {
+    std::string_view t = util::trim_ws(text);
+    for (std::string_view colon : {"：", ":"})
+        if (t.ends_with(colon)) t = util::trim_ws(t.substr(0, t.size() - colon.size()));
+    if (t.empty()) return false;
+    structure::Numbering n = structure::read_numbering(t);
+    if (n.scheme == structure::Scheme::None) n = structure::read_prefixed(t);
+    return n.scheme == structure::Scheme::Attachment && n.title_at >= t.size();
+}
+
 // A head that only numbers the form it stands over: "附件", "附表一", "格式 2", "投标文件格式之一",
 // "响应文件格式（三）": the form's name is what follows its colon.
 bool numbering_label(std::string_view compacted) {
     std::string h(compacted);
     if (h.empty() || h == "附件" || h == "附表" || h == "附" || h == "附录") return true;
-    structure::Numbering n = structure::read_numbering(h);
-    if (n.scheme == structure::Scheme::Attachment && n.title_at >= h.size()) return true;
+    if (bare_counter(h)) return true;
     // The ordinal taken off the end: "之一", "之2", "（三）", "一", "1".
     auto strip_tail = [](std::string& x, std::string_view w) {
         if (x.size() > w.size() && x.ends_with(w)) x.resize(x.size() - w.size());
@@ -694,9 +704,10 @@ std::string clean_form_title(std::string_view heading) {
     std::string out = strip_bare_format(strip_ru_you(outline::strip_format_suffix(t)));
     out = strip_ru_you(outline::strip_format_suffix(out));
     if (!lot.empty() && !out.empty() && !out.ends_with(lot)) out += lot;
-    // A bare label ("附：" over a template, "附件", "注") names no form.
+    // A bare label ("附：" over a template, "附件", "注") or a number alone ("文件一", "表 5-2") names no form.
     for (std::string_view label : {"附", "附件", "附表", "附录", "注", "备注", "格式"})
         if (compact(out) == label) return {};
+    if (bare_counter(out)) return {};
     // The bidder speaking ("2.我方承诺按招标文件要求提供服务") is a line of a form, not a form's name.
     for (std::string_view voice : {"我方", "我公司", "我单位", "本公司", "本单位", "本人"})
         if (out.starts_with(voice)) return {};

@@ -49,6 +49,26 @@ bool heading_like(const Block& b, std::size_t max_chars = 40) {
     return !util::contains_any(inner, {"。", "；", ";"});
 }
 
+// A table's header row the reader gave as a line of text ("序号 招标要求 投标响应 偏离说明"): three words or more
+// of two characters or more set apart by blanks, none longer than eight. A letter-spaced title ("投 标 函") is none.
+bool column_heads(std::string_view text) {
+    std::size_t words = 0, len = 0;
+    auto close = [&] {
+        words += len >= 2;
+        len = 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = util::utf8_next(text, i);
+        if (c == U' ' || c == U'\t' || c == U'\u3000') {
+            close();
+            continue;
+        }
+        if (++len > 8) return false;
+    }
+    close();
+    return words >= 3;
+}
+
 // Whether every cell of a row but its last is empty ("| | 并不予退还保证金 |").
 bool leading_cells_empty(std::string_view line) {
     std::string_view row = util::trim_ws(line);
@@ -405,7 +425,7 @@ bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool 
     if (loose && (b.text.starts_with("特此") || util::contains_any(b.text, {"____", "（盖", "(盖", "签字", "签章"})))
         return false;
     std::string c = compact(b.text);
-    return !c.ends_with("：") && !c.ends_with(":") && (form_word_end(c) || names_plan(c));
+    return !c.ends_with("：") && !c.ends_with(":") && !column_heads(b.text) && (form_word_end(c) || names_plan(c));
 }
 
 // A trailing note in brackets taken off a name ("联合协议（如果有）", "报价明细表（附表）").
@@ -418,13 +438,16 @@ std::string without_note(std::string c) {
     return c;
 }
 
-// A heading that names a form: its name, a trailing note and colon left out, ends with a form's word or names a plan.
+}  // namespace
+
 bool names_form(std::string_view title) {
     std::string c = compact(title);
     while (ends_with_any(c, {"：", ":"})) c.resize(c.size() - (c.ends_with(":") ? 1 : std::string_view("：").size()));
     c = without_note(std::move(c));
     return form_word_end(c) || names_plan(c) || ends_with_any(c, {"附录", "附表"});
 }
+
+namespace {
 
 // A form named as an appendix or schedule of another ("投标函附录", "开标一览表附表", "报价明细表（附表）"):
 // the name of a form with 附录 / 附表 after it or in a note.
@@ -949,7 +972,7 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
             if (b.num.scheme != Scheme::None || b.contents || b.table_row || b.node >= 0) continue;
             std::string title;
             std::string c = compact(b.text);
-            const bool named = heading_like(b, 30) && !c.ends_with("：") && !c.ends_with(":");
+            const bool named = heading_like(b, 30) && !c.ends_with("：") && !c.ends_with(":") && !column_heads(b.text);
             const bool page_top = paged && k > 0 && st.blocks[k - 1].page != b.page;
             if ((c == "附件：" || c == "附件:" || c == "附件") && k + 1 < f.end && heading_like(st.blocks[k + 1], 30) &&
                 st.blocks[k + 1].num.scheme == Scheme::None) {
@@ -1209,6 +1232,12 @@ TenderStructure assemble(Built built) {
         run(true, false);
         st.format = find_format(st, paged);
     }
+    // Forms numbered by a word of the buyer's own ("文件一：…", "表 5-1 …", "应聘文件之二：…"): a run of them in
+    // the format chapter numbers its forms, and the tree is read again with those numbers.
+    if (st.format && number_prefixed_runs(st.blocks, st.format->first + 1, st.format->end) > 0) {
+        run(candidate, false);
+        st.format = find_format(st, paged);
+    }
     // A format chapter none of whose forms is named like a form ("投标函" / "1.我方已仔细研究…" in a Word file
     // without heading styles): its forms are the short lines of their own that name one.
     auto named_like_forms = [](const std::optional<FormatChapter>& f) {
@@ -1299,7 +1328,7 @@ bool names_bid_format(std::string_view title) {
     if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;
     if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"})) return false;
     if (!util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
-                                "询价", "竞租", "竞买", "竞拍", "竞价", "报名文件"}))
+                                "询价", "竞租", "竞买", "竞拍", "竞价", "报名文件", "应聘", "比选", "遴选", "竞选"}))
         return false;
     // The title ends with the format word, a bracketed note or a short joined word ("投标文件格式（附件）",
     // "附件（投标文件模板）", "投标文件格式及附件"), never with the rest of a sentence ("…格式中规定的各类表格均须填写

@@ -97,6 +97,11 @@ struct InlineList {
 std::optional<InlineList> inline_list(std::string_view text);
 // The value of a Chinese numeral 一 … 九十九; nothing for anything else.
 std::optional<int> chinese_numeral(std::string_view text);
+// A counter behind a word of the buyer's own at the start of a heading: "文件一：投标函", "应聘文件之二：报价函",
+// "表 5-1 投标函", "材料3：营业执照", "资料B 业绩表"; `prefix` gets the word ("文件", "应聘文件之", "表", "材料").
+// Scheme Attachment, or None when the text does not start so. Any word may number this way, so such a number
+// counts only in a run of one word in the format chapter (number_prefixed_runs).
+Numbering read_prefixed(std::string_view text, std::string* prefix = nullptr);
 
 struct Line {
     std::uint32_t page = 0;
@@ -191,6 +196,14 @@ std::string strip_heading_marks(std::string_view text);
 // A title without the English translation written after it ("投标书 Bid Form" → "投标书", "第五章 投标文件格式
 // Section V Bidding Forms" → "第五章 投标文件格式"); the text itself when none follows its last ideograph.
 std::string_view strip_translation(std::string_view title);
+// Whether a heading's title names a form: it ends with a form's word ("投标函", "报价表", "资格声明"), names a
+// plan ("服务方案") or a schedule ("投标函附录"), a trailing note and colon left out.
+bool names_form(std::string_view title);
+// Numbers the forms of a format chapter headed by a word of the buyer's own and a counter (read_prefixed):
+// among blocks [from, to), a run of two or more with one word whose counters go on (一, 二, 三; 5-1, 5-2),
+// most of them naming a form, before any form headed by a number of another kind. Each block of the run
+// gets that number; answers how many did.
+std::size_t number_prefixed_runs(std::vector<Block>& blocks, std::size_t from, std::size_t to);
 // Whether a title names the bid's format part ("投标文件格式", "响应文件格式",
 // "应提交的有关格式范例", "附件（投标文件模板）", "投标文件格式（附件）" …).
 bool names_bid_format(std::string_view title);

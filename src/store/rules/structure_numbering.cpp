@@ -574,6 +574,113 @@ Numbering read_leading(std::string_view text) {
 
 }  // namespace
 
+Numbering read_prefixed(std::string_view text, std::string* prefix) {
+    Numbering none;
+    Cursor c{text};
+    c.skip_blanks();
+    const std::size_t from = c.at;
+    // The word: up to eight ideographs, no numeral among them; never 第 (第X章, 第一包 are numbers of their own).
+    std::size_t word_chars = 0;
+    for (char32_t ch = c.peek(); ch >= 0x4E00 && ch <= 0x9FFF && !is_cn_numeral(ch) && word_chars < 8; ch = c.peek()) {
+        c.take();
+        ++word_chars;
+    }
+    if (word_chars == 0) return none;
+    const std::string_view word = text.substr(from, c.at - from);
+    if (word.starts_with("第")) return none;
+    c.skip_blanks();
+    std::vector<int> values;
+    if (auto v = take_cn(c)) {
+        values.push_back(*v);
+    } else if (auto d = take_digits(c, 2)) {
+        values.push_back(*d);
+        Cursor sub = c;  // "表 5-1", "材料2.3": a second level
+        if (sub.take_if(U"-－—.．")) {
+            bool lead = false;
+            if (auto part = take_digits(sub, 2, &lead); part && *part > 0 && !lead) values.push_back(*part), c = sub;
+        }
+    } else if (auto l = take_letter(c)) {
+        values.push_back(*l);
+    }
+    if (values.empty() || values.front() <= 0) return none;
+    // A break after the counter: "文件一：", "表 5-2 ", "材料3、"; never a word run on ("统一社会", "唯一性").
+    const char32_t f = c.peek();
+    if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．') return none;
+    c.skip_blanks();
+    if (c.take_if(U".．")) {
+        if (is_digit(c.peek())) return none;
+    } else {
+        c.take_if(U"：:、");
+    }
+    Cursor rest = c;
+    rest.skip_blanks();
+    // The name, when there is one, starts with a word: "周一：9:00" is a time, not a form.
+    const char32_t t = rest.peek();
+    if (t != 0 && (is_digit(t) || (t < 0x80 && !((t >= U'A' && t <= U'Z') || (t >= U'a' && t <= U'z'))))) return none;
+    if (prefix) *prefix = std::string(word);
+    return done(Scheme::Attachment, std::move(values), c, from);
+}
+
+std::size_t number_prefixed_runs(std::vector<Block>& blocks, std::size_t from, std::size_t to) {
+    struct Item {
+        std::size_t at;
+        std::string word;
+        Numbering num;
+        bool named;
+    };
+    to = std::min(to, blocks.size());
+    std::vector<Item> items;
+    std::size_t numbered_form = to;  // the first form headed by a number of another kind
+    auto sentence = [](std::string_view t) { return util::contains_any(t, {"，", "。", "；", ",", ";"}); };
+    for (std::size_t k = from; k < to; ++k) {
+        const Block& b = blocks[k];
+        if (b.contents || b.table_row || util::utf8_length(b.text) > 40) continue;
+        if (b.num.scheme != Scheme::None) {
+            const std::string_view title = std::string_view(b.text).substr(std::min(b.num.title_at, b.text.size()));
+            if (numbered_form == to && b.num.scheme != Scheme::Chapter && !sentence(title) && names_form(title)) numbered_form = k;
+            continue;
+        }
+        Item it{k, {}, {}, false};
+        it.num = read_prefixed(b.text, &it.word);
+        if (it.num.scheme == Scheme::None) continue;
+        std::string_view title = std::string_view(b.text).substr(std::min(it.num.title_at, b.text.size()));
+        if (sentence(title)) continue;
+        // A counter alone on its line takes its name from the next ("文件三" / "法定代表人授权书").
+        if (util::trim_ws(title).empty() && k + 1 < to && !blocks[k + 1].table_row && blocks[k + 1].num.scheme == Scheme::None)
+            title = blocks[k + 1].text;
+        std::string c = util::remove_white_space(title);
+        it.named = !sentence(c) && util::utf8_length(c) <= 30 &&
+                   (names_form(c) || c.ends_with("资料") || c.ends_with("材料") || c.ends_with("文件") || c.ends_with("方案"));
+        items.push_back(std::move(it));
+    }
+    // Whether b goes on from a: one more (a skipped number is a gap), or the next part's first ("表 5-3" → "表 6-1").
+    auto goes_on = [](const Numbering& a, const Numbering& b) {
+        if (a.values.size() != b.values.size()) return false;
+        if (a.values.size() == 1) return b.value() > a.value() && b.value() <= a.value() + 2;
+        if (a.values.front() == b.values.front()) return b.value() > a.value() && b.value() <= a.value() + 2;
+        return b.values.front() == a.values.front() + 1 && b.value() == 1;
+    };
+    // Runs of one word, in order; the first that qualifies decides the word.
+    std::string word;
+    std::size_t done_count = 0;
+    std::vector<bool> used(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (used[i] || (!word.empty() && items[i].word != word)) continue;
+        std::vector<std::size_t> run{i};
+        for (std::size_t j = i + 1; j < items.size(); ++j)
+            if (!used[j] && items[j].word == items[i].word && goes_on(items[run.back()].num, items[j].num)) run.push_back(j);
+        for (std::size_t r : run) used[r] = true;
+        std::size_t named = 0;
+        for (std::size_t r : run) named += items[r].named;
+        if (run.size() < 2 || named * 2 <= run.size()) continue;
+        if (word.empty() && items[i].at > numbered_form) continue;
+        word = items[i].word;
+        for (std::size_t r : run) blocks[items[r].at].num = items[r].num;
+        done_count += run.size();
+    }
+    return done_count;
+}
+
 std::string_view scheme_name(Scheme s) {
     switch (s) {
         case Scheme::None: return "none";
