@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -152,6 +153,7 @@ bool same_as_deadline(std::string_view candidate) {
 struct DocScan {
     std::optional<Fact> open_as_deadline;  // an opening given as the deadline, where it was said
     std::vector<Fact> names;               // every project name read, in page order
+    std::map<std::string, Fact> wholes;    // a money key's first value whose label names the whole (项目总预算)
 };
 
 void note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page) {
@@ -667,17 +669,19 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
         if (!value || !basic_value_plausible(kp.key, *value)) continue;
         Fact f = make_fact(*field, std::move(*value), candidate, page);
         f.label = std::move(label);
-        // A yearly amount gives way to the whole that a later line of the page names ("预算金额：60万元/年" /
-        // "服务期限：两年" / "项目总预算：120万元").
+        // An amount whose label names the whole ("项目总预算：120万元") is noted for a yearly amount read before
+        // it: after a yearly one the page is read on for such a line ("预算金额：60万元/年" / "服务期限：两年" /
+        // "项目总预算：120万元").
         bool yearly = !all && f.label.ends_with("（每年）");
-        if (!all && !out.empty()) {
+        if (!all && field->kind == ValueKind::Money && !yearly) {
             std::string_view head = text.substr(m->start(), value_at - m->start());
-            std::string line = std::string(line_before(text, m->start(), 240)) + std::string(head);
-            if (yearly || !util::contains_any(line, {"总", "合计", "共计"})) {
-                from = m->end() > m->start() ? m->end() : m->end() + 1;
-                continue;
-            }
-            out.clear();
+            if (util::contains_any(std::string(line_before(text, m->start(), 240)) + std::string(head), {"总", "合计", "共计"}))
+                doc.wholes.try_emplace(kp.key, f);
+        }
+        if (!all && !out.empty()) {
+            if (doc.wholes.count(kp.key)) break;
+            from = m->end() > m->start() ? m->end() : m->end() + 1;
+            continue;
         }
         out.push_back(std::move(f));
         if (!all && !yearly) break;
@@ -723,6 +727,22 @@ void complete_wrapped_name(std::vector<Fact>& facts, const extract::ExtractedDoc
                 if (auto full = fs::name_cut_by_wrap(p.text, f.value, doc.pages.front().text)) f.value = *full;
                 break;
             }
+    }
+}
+
+// A yearly amount read first gives way to the whole a later line or page names ("预算金额：60万元/年" in the
+// notice, "项目总预算：120万元" under it or in the data sheet), when the whole is the year's amount times a number of years (2 to
+// 10): another page's total of something else keeps the year's amount.
+void prefer_whole_over_yearly(std::vector<Fact>& facts, const DocScan& doc) {
+    for (auto& f : facts) {
+        if (!f.label.ends_with("（每年）")) continue;
+        auto w = doc.wholes.find(f.key);
+        if (w == doc.wholes.end()) continue;
+        double year = std::stod(f.value), whole = std::stod(w->second.value);
+        double years = year > 0 ? whole / year : 0;
+        long n = std::lround(years);
+        if (n < 2 || n > 10 || std::abs(years - static_cast<double>(n)) > 0.005 * years) continue;
+        f = w->second;
     }
 }
 
@@ -856,6 +876,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         }
     factprose::add_prose_facts(doc, out.facts);  // what only the prose or the cover states
     prefer_full_name(out.facts, scan);
+    prefer_whole_over_yearly(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
     resolve_open_as_deadline(out.facts, scan);
     quotes_on_their_pages(out.facts, doc);
