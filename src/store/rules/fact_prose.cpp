@@ -113,6 +113,15 @@ bool is_kind_words(std::string_view s) {
     return false;
 }
 
+// The party a procedure chooses, named before the document's word ("特许经营者招标文件", "承保机构遴选文件",
+// "主承销商选聘文件"): what the tender selects, not the project's name.
+bool chosen_party(std::string_view s) {
+    if (ts::chars(s) < 2 || ts::chars(s) > 8) return false;
+    for (std::string_view tail : {"者", "机构", "商", "单位", "合作方", "合作伙伴"})
+        if (s.ends_with(tail)) return true;
+    return false;
+}
+
 // A title's name without the document's kind after it, when what is left is a
 // works' or a project's name ("某某工程（第二批）施工" → "某某工程（第二批）"); a name
 // whose own words end so ("物业管理服务") keeps them.
@@ -442,7 +451,8 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
             // the title says so. The kind alone on the word's line ("某某工程" / "施工监理招标文件")
             // is what is bought of the project, not its name.
             if (!head.name.empty() && head.name.ends_with(own) && project_like(head.name)) name = head.name, raw = head.raw;
-            else if (!head.name.empty() && is_kind_words(own) && project_like(head.name)) name = head.name, raw = head.raw;
+            else if (!head.name.empty() && (is_kind_words(own) || chosen_party(own)) && project_like(head.name))
+                name = head.name, raw = head.raw;
             else if (!head.name.empty() && project_like(head.name + own))
                 name = without_kind_words(head.name + own), raw = head.raw + "\n" + raws[k];
             else if (head.name.empty() && project_like(own)) name = without_kind_words(own), raw = raws[k];
