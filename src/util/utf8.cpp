@@ -7,7 +7,7 @@
 
 namespace telka_desktop_lib::util {
 
-std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i) {
+std::optional<char32_t> utf8_next_slow(std::string_view s, size_t& i) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
         ++i;
@@ -56,8 +56,6 @@ size_t utf8_seq_len(const unsigned char* s, size_t avail) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
-
-char32_t utf8_next(std::string_view s, size_t& i) { return utf8_next_strict(s, i).value_or(0xFFFD); }
 
 void utf8_append(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -117,10 +115,20 @@ bool utf8_valid(std::string_view s) {
     return true;
 }
 
+size_t find_text(std::string_view s, std::string_view part, size_t from) {
+    if (from > s.size()) return std::string_view::npos;
+    if (part.empty()) return from;
+    const void* hit = ::memmem(s.data() + from, s.size() - from, part.data(), part.size());
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - s.data()) : std::string_view::npos;
+}
+
 size_t utf8_length(std::string_view s) {
     size_t i = 0, n = 0;
     while (i < s.size()) {
-        utf8_next(s, i);
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) ++i;
+        else if (utf8_plain_three(s, i)) i += 3;
+        else utf8_next_slow(s, i);
         ++n;
     }
     return n;
@@ -134,10 +142,23 @@ bool is_white_space(char32_t c) {
 std::string remove_white_space(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    // The text between white-space characters goes over in one append: every white-space
+    // character is ASCII or starts with C2, E1, E2 or E3, so a three-byte character of
+    // any other lead byte (most Han characters) is none and needs no decoding.
+    std::size_t run = 0;  // where the text not yet copied starts
     for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80 ? !is_white_space(c) : c > 0xE3 && utf8_plain_three(s, i)) {
+            i += c < 0x80 ? 1 : 3;
+            continue;
+        }
         const std::size_t at = i;
-        if (!is_white_space(utf8_next(s, i))) out.append(s.substr(at, i - at));
+        if (is_white_space(utf8_next(s, i))) {
+            out.append(s.substr(run, at - run));
+            run = i;
+        }
     }
+    out.append(s.substr(run));
     return out;
 }
 

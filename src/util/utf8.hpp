@@ -11,12 +11,40 @@
 
 namespace telka_desktop_lib::util {
 
-// Decodes the code point at `i` and advances `i`. Malformed bytes decode as
-// U+FFFD and advance by one byte.
-char32_t utf8_next(std::string_view s, size_t& i);
+// The same walk as utf8_next_strict below, for any lead byte; the inline walks
+// take only ASCII and the common three-byte characters themselves.
+std::optional<char32_t> utf8_next_slow(std::string_view s, size_t& i);
+
+// The walk below runs for every character of every page the rule layer reads, so
+// its two common cases are inline: ASCII, and a three-byte character whose lead
+// byte (E1–EC, EE, EF) makes any two continuation bytes a scalar value (no
+// overlong form, no surrogate), which covers the Han characters.
+inline bool utf8_plain_three(std::string_view s, size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    return ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && i + 2 < s.size() &&
+           (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+
 // The same walk, but a malformed sequence answers nullopt (still advancing one
 // byte), for callers that must tell bad bytes from a literal U+FFFD.
-std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i);
+inline std::optional<char32_t> utf8_next_strict(std::string_view s, size_t& i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    if (utf8_plain_three(s, i)) {
+        char32_t cp = (static_cast<char32_t>(c & 0x0F) << 12) | (static_cast<char32_t>(s[i + 1] & 0x3F) << 6) |
+                      static_cast<char32_t>(s[i + 2] & 0x3F);
+        i += 3;
+        return cp;
+    }
+    return utf8_next_slow(s, i);
+}
+
+// Decodes the code point at `i` and advances `i`. Malformed bytes decode as
+// U+FFFD and advance by one byte.
+inline char32_t utf8_next(std::string_view s, size_t& i) { return utf8_next_strict(s, i).value_or(0xFFFD); }
 // Length of a well-formed sequence starting at s[0] (s[0] >= 0x80), or 0; the
 // JSON reader and writer call it on their hot path.
 size_t utf8_seq_len(const unsigned char* s, size_t avail);
@@ -56,7 +84,12 @@ std::string extension_of(std::string_view name);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 // The parts with `sep` between them.
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
-inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+// Where `part` first stands in `s` at or after `from` (npos when nowhere), as
+// std::string_view::find answers. It searches with the C library's memmem, which
+// skips ahead: find tries every place the first byte recurs, and a Chinese word's
+// lead byte recurs every few bytes of a Chinese page.
+size_t find_text(std::string_view s, std::string_view part, size_t from = 0);
+inline bool contains(std::string_view s, std::string_view part) { return find_text(s, part) != std::string_view::npos; }
 inline bool contains_any(std::string_view s, std::initializer_list<std::string_view> parts) {
     for (auto p : parts)
         if (contains(s, p)) return true;
