@@ -729,7 +729,7 @@ bool ends_like_label(std::string_view s) {
 // A line of a timetable's label column: words only, no digit and no colon.
 bool label_line(std::string_view line) {
     std::string_view t = util::trim_ws(line);
-    if (t.empty() || ts::chars(t) > 24 || t.starts_with("|")) return false;
+    if (t.empty() || t.starts_with("|") || ts::more_chars_than(t, 24)) return false;
     if (t.find_first_of("0123456789:") != std::string_view::npos || ts::contains(t, "：")) return false;
     return true;
 }
@@ -737,7 +737,7 @@ bool label_line(std::string_view line) {
 // A line of its date column: the date and little else.
 std::optional<std::string> date_line(std::string_view line) {
     std::string_view t = util::trim_ws(line);
-    if (t.empty() || ts::chars(t) > 32 || t.front() < '0' || t.front() > '9') return std::nullopt;
+    if (t.empty() || t.front() < '0' || t.front() > '9' || ts::more_chars_than(t, 32)) return std::nullopt;
     return normalize_fact_value(ValueKind::DateTime, join_date_digits(t));
 }
 
@@ -1065,16 +1065,34 @@ const char* role_of_note(std::u32string_view note) {
 }  // namespace
 
 void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
-    std::u32string u = ts::to_u32(text);
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < u.size(); ++i) {
-        if (u[i] == U'\n') line_start = i + 1;
-        if (u[i] != U'（' && u[i] != U'(') continue;
-        std::size_t end = note_end(u, i, true, 18);
-        if (end == std::u32string::npos) continue;
-        const char* key = role_of_note(std::u32string_view(u).substr(i + 1, end - i - 2));
+    // The page's opening brackets in order, found by their bytes: "(" is a character of its own
+    // wherever it stands, and so is "（" (its lead byte is never inside another character).
+    std::size_t ascii = text.find('('), wide = util::find_text(text, "（");
+    std::size_t line_start = 0, scanned = 0;  // bytes
+    while (ascii != std::string_view::npos || wide != std::string_view::npos) {
+        const std::size_t at = std::min(ascii, wide);
+        const std::size_t open_len = at == ascii ? 1 : std::string_view("（").size();
+        if (at == ascii) ascii = text.find('(', at + 1);
+        else wide = util::find_text(text, "（", at + 1);
+        if (std::size_t nl = text.substr(scanned, at - scanned).rfind('\n'); nl != std::string_view::npos)
+            line_start = scanned + nl + 1;
+        scanned = at;
+        // The note's closing bracket within 18 characters of the opening one, across lines.
+        std::size_t end = std::string_view::npos;
+        for (std::size_t j = at + open_len, n = 1; j < text.size() && n <= 18; ++n) {
+            char32_t c = util::utf8_next(text, j);
+            if (c == U'）' || c == U')') {
+                end = j;
+                break;
+            }
+            if (c == U'（' || c == U'(') break;
+        }
+        if (end == std::string_view::npos) continue;
+        std::string_view close_and_note = text.substr(at + open_len, end - at - open_len);
+        std::size_t close_len = close_and_note.ends_with(")") ? 1 : std::string_view("）").size();
+        const char* key = role_of_note(ts::to_u32(close_and_note.substr(0, close_and_note.size() - close_len)));
         if (!key || has_key(list, key)) continue;
-        std::u32string before = u.substr(line_start, i - line_start);
+        std::u32string before = ts::to_u32(text.substr(line_start, at - line_start));
         while (!before.empty() && util::is_white_space(before.back())) before.pop_back();
         std::size_t cut = before.find_last_of(U"，,。；;：:、|“”\"）)受由经 \t　");
         std::u32string name = cut == std::u32string::npos ? before : before.substr(cut + 1);
@@ -1083,7 +1101,7 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
             if (std::u32string_view(name).starts_with(verb)) name = name.substr(verb.size());
         std::string value = drop_layout_spaces(ts::from_u32(name));
         if (!names_organisation(value) || !fact_value_acceptable(key, value)) continue;
-        list.push_back(make_fact(*basic_field(key), value, ts::from_u32(std::u32string_view(u).substr(line_start, end - line_start)), page));
+        list.push_back(make_fact(*basic_field(key), value, ts::from_u32(ts::to_u32(text.substr(line_start, end - line_start))), page));
     }
 }
 
@@ -1096,7 +1114,8 @@ void scan_role_sentences(std::string_view text, std::uint32_t page, std::vector<
                                       {"招标代理机构为", "agency"}, {"采购代理机构为", "agency"}};
     for (const auto& role : kRoles) {
         if (has_key(list, role.key)) continue;
-        for (std::size_t at = text.find(role.words); at != std::string_view::npos; at = text.find(role.words, at + 1)) {
+        for (std::size_t at = util::find_text(text, role.words); at != std::string_view::npos;
+             at = util::find_text(text, role.words, at + 1)) {
             std::size_t from = at + role.words.size();
             std::string_view rest = text.substr(from, std::min<std::size_t>(240, text.size() - from));
             std::size_t end = rest.size();

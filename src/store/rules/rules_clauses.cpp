@@ -138,7 +138,8 @@ bool names_mark_at(std::string_view t, std::size_t at) {
 
 MarkUse mark_use(std::string_view text) {
     MarkUse use = MarkUse::None;
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    // Both marks start with the byte E2: only the places of that byte are tried.
+    for (std::size_t i = text.find('\xE2'); i != std::string_view::npos && i + 2 < text.size(); i = text.find('\xE2', i + 1)) {
         if (!starts_mark(text.substr(i))) continue;
         if (!names_mark_at(text, i)) return MarkUse::Marks;
         use = MarkUse::Names;
@@ -158,15 +159,7 @@ bool sheet_invalidity(std::string_view compact) {
 
 // The text without white space: keywords are matched across the blanks a PDF
 // puts between letter-spaced characters ("投 标 无 效").
-std::string without_white_space(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (std::size_t i = 0; i < t.size();) {
-        std::size_t at = i;
-        if (!util::is_white_space(util::utf8_next(t, i))) out.append(t.substr(at, i - at));
-    }
-    return out;
-}
+std::string without_white_space(std::string_view t) { return util::remove_white_space(t); }
 
 // The first keyword of the table the text contains, found in one pass: at
 // each character only the keywords starting with that character are tried.
@@ -183,11 +176,20 @@ const Keyword* find_keyword(std::string_view t, bool denied_too = false) {
         }
         return m;
     }();
+    // The second and third bytes of each keyword's first character, to pass over most
+    // characters without a look-up in the table.
+    static const std::vector<bool> tail_seen = [] {
+        std::vector<bool> seen(1u << 16, false);
+        for (const auto& kw : kKeywords) seen[(std::uint32_t(std::uint8_t(kw.word[1])) << 8) | std::uint8_t(kw.word[2])] = true;
+        return seen;
+    }();
     std::size_t best = kKeywords.size();
     for (std::size_t i = 0; i + 2 < t.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(t[i]);
         if (b < 0xE2) continue;
-        std::uint32_t key = (std::uint32_t(b) << 16) | (std::uint32_t(std::uint8_t(t[i + 1])) << 8) | std::uint8_t(t[i + 2]);
+        std::uint32_t tail = (std::uint32_t(std::uint8_t(t[i + 1])) << 8) | std::uint8_t(t[i + 2]);
+        if (!tail_seen[tail]) continue;
+        std::uint32_t key = (std::uint32_t(b) << 16) | tail;
         auto it = by_first.find(key);
         if (it == by_first.end()) continue;
         for (std::size_t k : it->second)

@@ -149,8 +149,10 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
             if (n > 2) headers.insert(t);
     }
     const auto& page_number = patterns::rules::page_number_line();
+    std::vector<std::size_t> widths;
     for (const auto& p : pages) {
         std::size_t page_start = out.lines.size(), widest = 0;
+        widths.clear();  // each line's display width, counted once
         for (std::size_t i = 0; i < p.size(); ++i) {
             std::string_view raw = p[i].text;
             std::uint8_t level = p[i].level;
@@ -166,7 +168,8 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
             if (paged) {
                 if (i < 2 && headers.count(l.text)) l.furniture = true;
                 if (i + 2 >= p.size() && page_number.test(l.text)) l.furniture = true;
-                if (!l.table_row && !l.furniture) widest = std::max(widest, display_width(l.text));
+                widths.push_back(display_width(l.text));
+                if (!l.table_row && !l.furniture) widest = std::max(widest, widths.back());
             }
             out.lines.push_back(std::move(l));
             out.full.push_back(p[i].wrap == 1);
@@ -180,7 +183,7 @@ Built build_lines(const std::vector<std::vector<Source>>& pages, bool paged) {
         if (paged)
             for (std::size_t k = page_start; k < out.lines.size(); ++k) {
                 const Line& l = out.lines[k];
-                std::size_t w = display_width(l.text);
+                std::size_t w = widths[k - page_start];
                 if (l.table_row || l.furniture) out.full[k] = false;
                 else if (!out.reached[k]) out.full[k] = w >= 40 && w * 10 >= widest * 9;
             }

@@ -26,6 +26,17 @@ inline std::string from_u32(std::u32string_view s) {
 
 inline std::size_t chars(std::string_view s) { return util::utf8_length(s); }
 
+// Whether chars(s) > n, counting no farther than n + 1: a test on a line's length
+// costs no walk of a page that is one long line.
+inline bool more_chars_than(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        util::utf8_next(s, i);
+        if (++count > n) return true;
+    }
+    return false;
+}
+
 // The rule modules say ts::contains; the one home of the helper is util.
 using util::contains;
 
