@@ -43,9 +43,17 @@ std::string fodt(const FixtureCase& c) {
                     std::to_string(cols) + "\"/>";
             for (const auto& r : p.table) {
                 body += "<table:table-row>";
-                for (std::size_t k = 0; k < cols; ++k)
-                    body += "<table:table-cell table:style-name=\"TC\" office:value-type=\"string\"><text:p>" +
-                            esc(k < r.size() ? r[k] : "") + "</text:p></table:table-cell>";
+                for (std::size_t k = 0; k < cols; ++k) {
+                    // A "\n" in a cell ends one of its paragraphs.
+                    std::string cell = k < r.size() ? r[k] : "", paras;
+                    for (std::size_t from = 0;;) {
+                        std::size_t nl = cell.find('\n', from);
+                        paras += "<text:p>" + esc(cell.substr(from, nl == std::string::npos ? std::string::npos : nl - from)) + "</text:p>";
+                        if (nl == std::string::npos) break;
+                        from = nl + 1;
+                    }
+                    body += "<table:table-cell table:style-name=\"TC\" office:value-type=\"string\">" + paras + "</table:table-cell>";
+                }
                 body += "</table:table-row>";
             }
             body += "</table:table>\n";

@@ -22,7 +22,7 @@ struct FixturePara {
     std::string text;
     int heading = 0;          // outline level 1..6 (a Word heading paragraph), 0 for body text
     bool page_break = false;  // starts a new page
-    std::vector<std::vector<std::string>> table;  // when given: a ruled table of these rows (`text` unused)
+    std::vector<std::vector<std::string>> table;  // when given: a ruled table of these rows (`text` unused); "\n" parts a cell's paragraphs
 };
 
 struct FixtureCase {

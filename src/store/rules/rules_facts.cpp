@@ -7,7 +7,9 @@
 #include "base/crash.hpp"
 #include "json/json_write.hpp"
 #include "store/rules/fact_prose.hpp"
+#include "store/rules/fact_labels.hpp"
 #include "store/rules/fact_shapes.hpp"
+#include "store/rules/fact_times.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
@@ -38,6 +40,12 @@ constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "�
 // always is: none of them is a purchaser's label. A lease's 竞租人 is the bidder,
 // its 招租人 or 出租方 the one who lets (the purchaser's role).
 constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "选聘", "征集", "招租"};
+// The one who lets, sells or disposes of what the bidders take and pay for (a lease, a transfer,
+// an auction of scrap): the purchaser's role in such a tender. The one who takes it (承租方,
+// 受让方, 竞买人) is the bidder.
+// Alternatives that share their first character are one branch, so the engine tries each place of the page
+// against four first characters instead of ten.
+constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?:方|人)|售~方)|处~置~(?:单~位|方)|转~让~(?:方|人)";
 
 // The field patterns, in the order the scan tries them; a key may have several,
 // tried in turn while it has no value on the page. The labels carry the words of
@@ -57,16 +65,17 @@ constexpr KeyPattern kKeyPatterns[] = {
     // after it); the way's word stands behind the match, so the engine looks for 项目 first.
     {"projectName",
      R"re((?<={WAY})项目{EN}(?:[ \t　]*[：:][ \t　]*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
-    // A purchaser label is the word itself, a bracketed note or 名称 before its colon
+    // A purchaser label is the word itself (a buyer's, a seller's in a lease or a sale, a concession's
+    // 实施机构), a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:{BUYER}|建~设~单~位|出~租~方|出~租~人)(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:{BUYER}|{SELLER}|建~设~单~位|实~施~机~构)(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
      R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"agency",
-     R"re((?:采~购~代~理~机~构|招~标~代~理~机~构|代~理~机~构|集~中~采~购~机~构|招~标~机~构|招~标~代~理(?:~人)?|采~购~代~理(?:~人)?){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:采~购~(?:代~理(?:~机~构|~单~位|~人)?|组~织~机~构)|招~标~(?:代~理(?:~机~构|~单~位|~人)?|组~织~机~构|机~构)|代~理~机~构|集~中~采~购~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
@@ -85,15 +94,15 @@ constexpr KeyPattern kKeyPatterns[] = {
 };
 
 // The buyer's labels: each buying word with 人 and with 单位, a "~" between
-// their characters ("征~集~人|征~集~单~位|…").
+// their characters ("征~集~(?:人|单~位)|…").
 std::string buyer_labels() {
     std::string out;
-    for (std::string_view way : kBuyerWays)
-        for (std::string_view role : {"人", "单位"}) {
-            std::u32string word = ts::to_u32(std::string(way) + std::string(role));
-            if (!out.empty()) out += "|";
-            for (std::size_t i = 0; i < word.size(); ++i) out += (i ? "~" : "") + ts::from_u32(word.substr(i, 1));
-        }
+    for (std::string_view way : kBuyerWays) {
+        std::u32string word = ts::to_u32(way);
+        if (!out.empty()) out += "|";
+        for (std::size_t i = 0; i < word.size(); ++i) out += (i ? "~" : "") + ts::from_u32(word.substr(i, 1));
+        out += "~(?:人|单~位)";  // one branch per way, its roles after it
+    }
     return out;
 }
 
@@ -106,6 +115,7 @@ std::string expand_pattern(std::string_view text) {
     // A label's English after it in brackets ("项目名称（Project Name）", "招标机构（Bidding Agency）").
     t = util::replace_all(t, "{EN}", "(?:[ \\t　]*[（(][A-Za-z][A-Za-z .,'/&\\-]{0,40}[）)])?");
     t = util::replace_all(t, "{BUYER}", buyer_labels());
+    t = util::replace_all(t, "{SELLER}", kSellerRoles);
     return util::replace_all(t, "~", "[ \\t　]{0,3}");
 }
 
@@ -130,6 +140,8 @@ const std::vector<CompiledKeyPattern>& key_fact_patterns() {
 using fs::has_key;
 using fs::make_fact;
 
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 bool ends_sentence(std::string_view s) {
     std::u32string u = ts::to_u32(util::trim_ws(s));
     if (u.empty()) return false;
@@ -137,42 +149,63 @@ bool ends_sentence(std::string_view s) {
     return c == U'。' || c == U'！' || c == U'；' || c == U'!' || c == U';';
 }
 
-// "开标时间：同投标文件递交截止时间", "…与投标截止时间相同", "投标截止时间同一时间": the
-// opening is the deadline, whatever it reads.
-bool same_as_deadline(std::string_view candidate) {
-    std::string_view t = util::trim_ws(candidate);
-    bool same = t.starts_with("同") || t.starts_with("与") || t.starts_with("即") || t.ends_with("同一时间") || t.ends_with("相同");
-    if (!same || !ts::contains(t, "截止") || ts::chars(t) > 24) return false;
-    // "同投标截止时间后30分钟" is another time.
-    for (std::string_view w : {"后", "前", "分钟", "小时", "延"})
-        if (ts::contains(t, w)) return false;
-    return t.find_first_of("0123456789") == std::string_view::npos;
-}
-
 // What the scan of one document keeps beyond each page's first values.
 struct DocScan {
     std::optional<Fact> open_as_deadline;  // an opening given as the deadline, where it was said
+    facttime::DeadlineRef open_ref;        // and which time of the deadline's it is
     std::vector<Fact> names;               // every project name read, in page order
     std::map<std::string, Fact> wholes;    // a money key's first value whose label names the whole (项目总预算)
 };
 
-void note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page) {
-    if (doc.open_as_deadline) return;
-    doc.open_as_deadline = make_fact(*basic_field("openTime"), "", candidate, page);
+// Whether `candidate` gives the opening as the deadline ("同投标截止时间", "投标截止时间当日14:30");
+// the first such one is kept, for the deadline's value once every page is read.
+bool note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page) {
+    auto ref = facttime::deadline_reference(candidate);
+    if (!ref) return false;
+    if (!doc.open_as_deadline) {
+        std::string_view quote = util::trim_ws(candidate);
+        while (quote.starts_with("：") || quote.starts_with(":")) quote = util::trim_ws(quote.substr(quote.starts_with(":") ? 1 : 3));
+        doc.open_as_deadline = make_fact(*basic_field("openTime"), "", quote, page);
+        doc.open_ref = std::move(*ref);
+    }
+    return true;
+}
+
+// A colon that is no label's: one inside a time of day ("14:30", "9：30").
+bool label_colon(std::string_view s) {
+    for (std::size_t at = 0; at < s.size(); ++at) {
+        std::size_t len = s[at] == ':' ? 1 : s.compare(at, 3, "：") == 0 ? 3 : 0;
+        if (!len) continue;
+        bool in_time = at > 0 && ascii_digit(s[at - 1]) && at + len < s.size() && ascii_digit(s[at + len]);
+        if (!in_time) return true;
+    }
+    return false;
 }
 
 // A heading that names the times over a line that holds a time alone, without a label
-// ("四、提交投标文件截止时间、开标时间和地点" / "2027年03月03日 09点30分（北京时间）" / "地点：…"):
-// the time is each one the heading names.
+// ("四、提交投标文件截止时间、开标时间和地点" / "2027年03月03日 09点30分（北京时间）" / "地点：…"),
+// perhaps after a sentence without a figure ("投标人应于下列时间前递交投标文件：") and before the
+// line's other fields ("…09:30，地点：…"): the time is each one the heading names.
 void bare_time_under_heading(std::string_view title, const std::vector<std::string_view>& lines, std::uint32_t page,
                              std::vector<Fact>& list) {
     std::string_view first;
-    for (std::string_view l : lines)
-        if (!util::is_blank(l)) {
-            first = util::trim_ws(l);
+    std::size_t seen = 0;
+    for (std::string_view l : lines) {
+        if (util::is_blank(l)) continue;
+        std::string_view t = util::trim_ws(l);
+        if (ascii_digit(t.front())) {
+            first = t;
             break;
         }
-    if (first.empty() || first.front() < '0' || first.front() > '9' || util::contains_any(first, {"：", ":", "|"})) return;
+        // Only a sentence without a figure or a field of its own stands between the heading and the time.
+        if (++seen > 2 || t.find_first_of("0123456789") != std::string_view::npos || t.starts_with("|") ||
+            patterns::rules::notice_field().test(t))
+            return;
+    }
+    if (first.empty()) return;
+    first = first.substr(0, std::min({first.find("，"), first.find(','), first.find("；"), first.find(';'), first.find("。"), first.size()}));
+    first = util::trim_ws(first);
+    if (label_colon(first) || ts::contains(first, "|")) return;
     auto value = normalize_fact_value(ValueKind::DateTime, fs::join_date_digits(first));
     if (!value || value->find('T') == std::string::npos || ts::contains(first, "至")) return;
     bool deadline = ts::contains(title, "截止");
@@ -190,7 +223,9 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
     for (std::size_t h = 0; h < heads.size(); ++h) {
         std::string_view title = heads[h].str(text, 1);
         bool open = ts::contains(title, "开启") || ts::contains(title, "开标");
-        bool submission = (ts::contains(title, "提交") || ts::contains(title, "递交")) && !open;
+        // A heading that names the bid papers' deadline ("五、投标截止时间"), never another step's.
+        bool deadline = ts::contains(title, "截止") && fs::timetable_key(title) != nullptr;
+        bool submission = (ts::contains(title, "提交") || ts::contains(title, "递交") || deadline) && !open;
         if (!open && !submission) continue;
         std::size_t body_end = h + 1 < heads.size() ? heads[h + 1].start() : text.size();
         std::string_view body = text.substr(heads[h].end(), body_end - heads[h].end());
@@ -208,10 +243,7 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
             if (has_key(list, key)) continue;
             const BasicField* field = basic_field(key);
             std::string candidate(m->str(lines[li], 2));
-            if (std::string_view(key) == "openTime" && same_as_deadline(candidate)) {
-                note_open_as_deadline(doc, candidate, page);
-                continue;
-            }
+            if (std::string_view(key) == "openTime" && note_open_as_deadline(doc, candidate, page)) continue;
             if (field->kind == ValueKind::Text) {
                 for (std::size_t k = 1; k <= 3 && li + k < lines.size(); ++k) {
                     if (ends_sentence(candidate)) break;
@@ -275,6 +307,11 @@ std::string_view line_before(std::string_view text, std::size_t pos, std::size_t
 bool foreign_deadline(std::string_view text, std::size_t label_start) {
     std::string_view cell = line_before(text, label_start, 240);
     if (std::size_t bar = cell.rfind('|'); bar != std::string_view::npos) cell = cell.substr(bar + 1);
+    // A label naming two steps' deadline at once ("报名及竞价文件递交截止时间", "投标保证金及投标文件递交截止
+    // 时间") names the bid papers' too: the words before the match end in the joining word.
+    std::string_view before = util::trim_ws(cell);
+    for (std::string_view join : {"及", "和", "与", "、", "暨"})
+        if (before.ends_with(join)) return false;
     for (std::string_view w : {"保证金", "样品", "报名"})
         if (ts::contains(cell, w)) return true;
     return false;
@@ -302,6 +339,19 @@ std::string cut_at_next_field(std::string_view c) {
     return only_blank ? std::string() : out;
 }
 
+// A party's name without the note after it that says how the purchase is run ("某某银行股份有限公司
+// （本项目由采购人自行组织）", "…（下同）"): a note in brackets at its end that holds such words, after a
+// name of an organisation. A name in brackets ("…中心（北岭市排水设施养护所）") stays.
+std::string drop_role_note(std::string candidate) {
+    std::string_view t = util::trim_ws(candidate);
+    if (!(t.ends_with("）") || t.ends_with(")"))) return candidate;
+    std::size_t open = std::min(t.rfind("（"), t.rfind('('));
+    if (open == std::string_view::npos || open == 0) return candidate;
+    std::string_view note = t.substr(open), name = util::trim_ws(t.substr(0, open));
+    if (!util::contains_any(note, {"自行", "组织", "负责", "委托", "简称", "下同", "由"}) || !fs::names_organisation(name)) return candidate;
+    return std::string(name);
+}
+
 // The cleaning a name takes after its label: the 名称 prefix, the contact fields
 // and seal notes after it, the next field's label, a sign-off date, the envelope's
 // choice note, and the layout's spaces.
@@ -312,6 +362,7 @@ std::string clean_name(std::string_view key, std::string candidate) {
         candidate = util::trim_ws_copy(candidate);
     }
     candidate = fs::cut_seal_notes(candidate);
+    if (key == "purchaser" || key == "agency") candidate = drop_role_note(candidate);
     candidate = cut_at_next_field(candidate);
     candidate = fs::cut_at_field_label(candidate);
     candidate = fs::cut_at_sign_off_date(candidate, key != "projectName");
@@ -375,12 +426,6 @@ bool in_header_row(std::string_view text, std::size_t pos) {
     return !fs::label_value_grid(text, pos);
 }
 
-// A value up to the next field of its line or table row ("同投标截止时间 开标地点：… |").
-std::string own_field(std::string_view candidate) {
-    std::string_view t = candidate.substr(0, std::min(candidate.find('|'), candidate.size()));
-    return cut_at_next_field(t);
-}
-
 // The line after a value that runs to its line's end, when it goes on with the value's sentence: a hard
 // break of the text layer cut the value there ("…采购预算：人民" / "币86.4万元…"). Never a table row, a
 // numbered item, a marked line or one that opens a label of its own; empty otherwise. The value's own
@@ -396,8 +441,6 @@ std::string_view continuation_after(std::string_view text, std::size_t line_star
     std::size_t stop = std::min({next.find("。"), next.find("；"), next.find(';'), next.size()});
     return next.substr(0, stop);
 }
-
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The lots' amounts on the lines under a label that ends its line ("预算金额：" / "A包：30万元" / "B包：50万元" /
 // "合计：80万元"): the page's text of those lines, with the whole's line after them; empty when the first line
@@ -489,12 +532,23 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     }
     if (g == 2 && in_header_row(text, m.start())) return std::nullopt;
     if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
+    // The old time a notice of change quotes ("原“提交投标文件截止时间：…”更正为…") is never the value.
+    if ((key == "bidDeadline" || key == "openTime") && facttime::old_value_label(line_before(text, m.start(), 24)))
+        return std::nullopt;
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
     // A value read after its label ends at its table cell's border.
     if (g == 1) candidate = util::trim_ws_copy(std::string_view(candidate).substr(0, std::min(candidate.find('|'), candidate.size())));
-    if (key == "openTime" && same_as_deadline(own_field(candidate))) {
-        note_open_as_deadline(doc, own_field(candidate), page);
-        return std::nullopt;
+    // The opening given as the deadline: read from right after its label words (开标时间, 开启日期),
+    // since the label's gap may have taken the reference's first words ("开标时间为投标截止时间当日…").
+    if (key == "openTime") {
+        std::string_view own = in_cell ? std::string_view(candidate) : text.substr(m.start() + 12, g_end - m.start() - 12);
+        if (!in_cell && (own.starts_with("（") || own.starts_with("("))) {
+            std::size_t close = std::min(own.find("）"), own.find(')'));  // the label's English
+            if (close != std::string_view::npos && own.substr(0, close).find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string_view::npos)
+                own.remove_prefix(close + (own[close] == ')' ? 1 : 3));
+        }
+        own = own.substr(0, std::min(own.find('|'), own.size()));
+        if (note_open_as_deadline(doc, own, page)) return std::nullopt;
     }
     const std::size_t line_start = g_start - line_before(text, g_start, kLineReach).size();
     if (field->kind == ValueKind::Text) {
@@ -758,8 +812,10 @@ void resolve_open_as_deadline(std::vector<Fact>& facts, const DocScan& doc) {
     }
     if (!deadline) return;
     if (open && open->anchor <= doc.open_as_deadline->anchor) return;
+    auto value = facttime::opening_of(doc.open_ref, deadline->value);
+    if (!value) return;
     Fact f = *doc.open_as_deadline;
-    f.value = deadline->value;
+    f.value = std::move(*value);
     if (open) *open = std::move(f);
     else facts.push_back(std::move(f));
 }
@@ -852,7 +908,9 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         // value, and a date cut inside its day ("…2027年4月1" / "6日…") another day. The page's
         // own lines then give what only they hold.
         if (auto j = paragraphs.find(p.page); j != paragraphs.end()) scan_text(j->second, false);
-        scan_text(p.text, true);
+        // Labels in lenticular brackets ("【采购编号】…") read as labels and their colons.
+        const std::string bracketed = factlabel::bracket_labels(p.text);
+        scan_text(bracketed.empty() ? std::string_view(p.text) : std::string_view(bracketed), true);
         for (auto& f : page_list)
             if (!has_key(out.facts, f.key)) out.facts.push_back(std::move(f));
         complete = out.facts.size() >= all;
@@ -878,6 +936,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
     prefer_full_name(out.facts, scan);
     prefer_whole_over_yearly(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
+    facttime::apply_changed_times(doc, out.facts);  // a notice of change moves a time it read
     resolve_open_as_deadline(out.facts, scan);
     quotes_on_their_pages(out.facts, doc);
     sort_facts(out.facts);

@@ -1,0 +1,294 @@
+#include "store/rules/fact_times.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/crash.hpp"
+#include "store/rules/fact_shapes.hpp"
+#include "store/rules/text_steps.hpp"
+#include "util/regex.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::rules::facttime {
+
+namespace {
+
+namespace ts = textsteps;
+
+bool han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
+
+bool ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+void skip_space(std::u32string_view& s) {
+    while (!s.empty() && util::is_white_space(s.front())) s.remove_prefix(1);
+}
+
+// Takes the first of `words` that `s` starts with.
+bool eat(std::u32string_view& s, std::initializer_list<std::u32string_view> words) {
+    for (auto w : words)
+        if (s.substr(0, w.size()) == w) {
+            s.remove_prefix(w.size());
+            return true;
+        }
+    return false;
+}
+
+// What follows a reference ends it: nothing, a separator, a note in brackets without a figure
+// ("（北京时间）"), or the next field's label ("开标地点：…" where a cell's lines were joined).
+bool ends_reference(std::u32string_view rest) {
+    skip_space(rest);
+    if (rest.empty()) return true;
+    char32_t c = rest.front();
+    if (std::u32string_view(U"，,。；;、|").find(c) != std::u32string_view::npos) return true;
+    if (c == U'（' || c == U'(') {
+        std::size_t close = rest.find_first_of(U"）)");
+        if (close == std::u32string_view::npos) return false;
+        for (char32_t n : rest.substr(1, close - 1))
+            if (ascii_digit(n) || n == U'后' || n == U'前') return false;
+        return ends_reference(rest.substr(close + 1));
+    }
+    std::size_t i = 0;
+    while (i < rest.size() && i < 10 && han(rest[i])) ++i;
+    return i >= 2 && i < rest.size() && (rest[i] == U'：' || rest[i] == U':');
+}
+
+bool same_time_words(std::u32string_view& s) {
+    return eat(s, {U"相同", U"一致", U"同一时间", U"同一时刻", U"同时", U"（同一时间）", U"(同一时间)"});
+}
+
+}  // namespace
+
+std::optional<DeadlineRef> deadline_reference(std::string_view value) {
+    std::u32string u = ts::to_u32(util::trim_ws(value));
+    std::u32string_view s = u;
+    skip_space(s);
+    eat(s, {U"：", U":"});
+    skip_space(s);
+    eat(s, {U"为", U"是"});
+    eat(s, {U"同", U"与", U"即为", U"即", U"按", U"等于"});
+    // The deadline: whose it is (the bid papers', never another step's), 截止 and its time word.
+    std::size_t at = s.find(U"截止");
+    if (at == std::u32string_view::npos || at > 12) return std::nullopt;
+    std::u32string_view whose = s.substr(0, at);
+    for (char32_t c : whose)
+        if (!han(c)) return std::nullopt;
+    if (!whose.empty()) {
+        const char* key = factshape::timetable_key(ts::from_u32(whose) + "截止");
+        if (!key || std::string_view(key) != "bidDeadline") return std::nullopt;
+    }
+    s.remove_prefix(at + 2);
+    eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
+    skip_space(s);
+    eat(s, {U"的"});
+    if (same_time_words(s)) return ends_reference(s) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+    if (eat(s, {U"当日", U"当天", U"同日", U"同一天"})) {
+        skip_space(s);
+        eat(s, {U"的"});
+        if (same_time_words(s)) return ends_reference(s) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+        // Another time of that day, up to its separator.
+        std::size_t stop = s.find_first_of(U"，,。；;、|");
+        std::u32string_view t = s.substr(0, stop);
+        while (!t.empty() && util::is_white_space(t.back())) t.remove_suffix(1);
+        if (t.empty() || t.size() > 16) return std::nullopt;
+        DeadlineRef ref{ts::from_u32(t)};
+        if (!opening_of(ref, "2000-01-01T00:00:00")) return std::nullopt;
+        return ref;
+    }
+    return ends_reference(s) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+}
+
+std::optional<std::string> opening_of(const DeadlineRef& ref, std::string_view deadline) {
+    if (ref.day_time.empty()) return std::string(deadline);
+    if (deadline.size() < 10) return std::nullopt;
+    std::string day = std::string(deadline.substr(0, 4)) + "年" + std::string(deadline.substr(5, 2)) + "月" +
+                      std::string(deadline.substr(8, 2)) + "日";
+    auto v = normalize_fact_value(ValueKind::DateTime, day + ref.day_time);
+    if (!v || v->find('T') == std::string::npos) return std::nullopt;
+    return v;
+}
+
+namespace {
+
+const util::Regex& compiled(std::string_view text) {
+    auto r = util::Regex::compile(text);
+    if (!r) lib::fatal(std::string("变更时间正则必须可编译: ") + r.error());
+    return *new util::Regex(std::move(r).value());  // one per pattern, for the process's life
+}
+
+// The words of a change and the word before its new value: "更正为", "延期至", "顺延到".
+const util::Regex& change_words() {
+    static const util::Regex& re =
+        compiled("(?:变更|更正|调整|修改|更改|改|延期|推迟|顺延|延长|延迟|推延|延后|提前)(?:为|至|到)");
+    return re;
+}
+
+// A label the change names as the new one: "变更后的投标截止时间：", "延期后开标时间：", "现投标截止时间：".
+const util::Regex& changed_label() {
+    static const util::Regex& re = compiled(
+        "(?:变更后|更正后|调整后|修改后|延期后|顺延后|现|新)(?:的)?((?:投标|响应|报价|申请|竞价)?(?:文件)?(?:的)?(?:递交|提交)?截止(?:时间|日期)|(?:开标|开启)(?:时间|日期))"
+        "[ \\t　]*[：:][ \\t　]*([^\\n。；;]{4,40})");
+    return re;
+}
+
+// How far into the document, and back from its end, a notice of change is looked for.
+constexpr std::size_t kChangeReach = 64 * 1024;
+
+struct Change {
+    bool deadline = false, opening = false;
+    std::optional<std::string> value;  // the new time; nothing when it does not read whole
+    std::string raw;
+    std::uint32_t page = 0;
+};
+
+// Which times the words before a change name: the bid papers' deadline, the opening, never another
+// step's ("澄清截止时间延期至…", "保证金递交截止时间…").
+void name_keys(std::string_view words, Change& c) {
+    for (std::string_view w : {"保证金", "样品", "报名", "澄清", "答疑", "质疑", "异议", "疑问", "获取", "下载", "购买", "发售", "踏勘"})
+        if (ts::contains(words, w)) return;
+    c.opening = ts::contains(words, "开标") || ts::contains(words, "开启");
+    c.deadline = ts::contains(words, "截止") && util::contains_any(words, {"投标", "响应", "递交", "提交", "递送", "报价", "申请", "竞价", "应聘"});
+}
+
+// The time a change sets, from right after its words: a quote mark and the label restated may come first
+// ("更正为“提交投标文件截止时间：2027年4月15日09:30”").
+std::optional<std::string> new_time(std::string_view after, std::string& raw) {
+    std::size_t i = 0;
+    while (i < after.size()) {
+        std::size_t j = i;
+        char32_t c = util::utf8_next(after, j);
+        if (!(util::is_white_space(c) || c == U'“' || c == U'"' || c == U'「' || c == U'『')) break;
+        i = j;
+    }
+    after = after.substr(i);
+    std::size_t colon = std::min(after.find("："), after.find(':'));
+    if (colon != std::string_view::npos && colon > 0 && ts::chars(after.substr(0, colon)) <= 20 &&
+        after.substr(0, colon).find_first_of("0123456789\n") == std::string_view::npos)
+        after = after.substr(colon + (after[colon] == ':' ? 1 : 3));
+    std::size_t stop = after.size();
+    for (std::string_view end : {"。", "；", ";", "”", "」", "』", "，", ","}) stop = std::min(stop, after.find(end));
+    std::string_view piece = util::trim_ws(after.substr(0, stop));
+    // The time may wrap onto the next line ("…截止时间：2027" / "年4月15日09:30”"): read whole on the first
+    // line, else with the lines joined.
+    std::string_view first = util::trim_ws(piece.substr(0, std::min(piece.find('\n'), piece.size())));
+    for (std::string_view p : {first, piece}) {
+        std::string text = p == piece ? util::replace_all(p, "\n", "") : std::string(p);
+        auto v = normalize_fact_value(ValueKind::DateTime, factshape::join_date_digits(text));
+        if (v && v->find('T') != std::string::npos) {
+            raw = std::string(p);
+            return v;
+        }
+        if (first == piece) break;
+    }
+    return std::nullopt;
+}
+
+// The start of the clause that ends at byte `at`: after its sentence's or its list's last stop.
+std::size_t clause_start(std::string_view text, std::size_t at) {
+    std::size_t from = at > 240 ? at - 240 : 0;
+    std::size_t best = from;
+    std::string_view reach = text.substr(from, at - from);
+    for (std::string_view stop : {"\n", "。", "；", ";", "，", ","})
+        if (std::size_t s = reach.rfind(stop); s != std::string_view::npos) best = std::max(best, from + s + stop.size());
+    while (best < at && (static_cast<unsigned char>(text[best]) & 0xC0) == 0x80) ++best;
+    return best;
+}
+
+std::vector<Change> changes_on(std::string_view text, std::uint32_t page) {
+    std::vector<Change> out;
+    for (const auto& m : change_words().find_all(text)) {
+        Change c;
+        const std::size_t from = clause_start(text, m.start());
+        name_keys(text.substr(from, m.start() - from), c);
+        if (!c.deadline && !c.opening) continue;
+        c.value = new_time(text.substr(m.end(), std::min<std::size_t>(240, text.size() - m.end())), c.raw);
+        c.page = page;
+        out.push_back(std::move(c));
+    }
+    for (const auto& m : changed_label().find_all(text)) {
+        Change c;
+        name_keys(m.str(text, 1), c);
+        if (!c.deadline && !c.opening) continue;
+        c.value = new_time(m.str(text, 2), c.raw);
+        c.page = page;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+Fact* fact_of(std::vector<Fact>& facts, std::string_view key) {
+    for (auto& f : facts)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+// The newest time the changes set for one key (the latest: a change moves a time on), as the fact it makes.
+std::optional<Fact> newest(const std::vector<Change>& changes, bool Change::*key, const char* name) {
+    std::optional<Fact> best;
+    for (const auto& c : changes)
+        if (c.*key && c.value && (!best || *c.value > best->value)) best = factshape::make_fact(*basic_field(name), *c.value, c.raw, c.page);
+    return best;
+}
+
+void set_fact(std::vector<Fact>& facts, Fact f) {
+    if (Fact* have = fact_of(facts, f.key)) {
+        f.label = have->label;
+        *have = std::move(f);
+    } else {
+        facts.push_back(std::move(f));
+    }
+}
+
+}  // namespace
+
+bool old_value_label(std::string_view before) {
+    std::string_view t = util::trim_ws(before);
+    for (std::string_view mark : {"“", "\"", "「", "『"})
+        if (t.ends_with(mark)) t = util::trim_ws(t.substr(0, t.size() - mark.size()));
+    return t.ends_with("原") || t.ends_with("原定");
+}
+
+void apply_changed_times(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
+    // A notice of change stands before the tender or after it (in front of its pages, appended to them, or
+    // as a file of its own): its first and its last pages are read, never the body between.
+    std::size_t total = 0;
+    for (const auto& p : doc.pages) total += p.text.size();
+    std::vector<Change> changes;
+    std::size_t offset = 0;
+    for (const auto& p : doc.pages) {
+        std::string_view text = p.text;
+        const std::size_t start = offset;
+        offset += text.size();
+        if (start >= kChangeReach && offset + kChangeReach <= total) continue;
+        // The page's bytes within the document's first stretch, and within its last one.
+        std::pair<std::size_t, std::size_t> parts[2] = {{0, 0}, {0, 0}};
+        if (start < kChangeReach) parts[0] = {0, std::min(text.size(), kChangeReach - start)};
+        if (offset + kChangeReach > total) parts[1] = {start + kChangeReach >= total ? 0 : total - kChangeReach - start, text.size()};
+        if (parts[1].second > 0 && parts[1].first <= parts[0].second) parts[0].second = 0, parts[1].first = 0;  // they meet
+        for (auto [from, to] : parts) {
+            if (to <= from) continue;
+            while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+            while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+            auto on = changes_on(text.substr(from, to - from), p.page);
+            changes.insert(changes.end(), std::make_move_iterator(on.begin()), std::make_move_iterator(on.end()));
+        }
+    }
+    if (changes.empty()) return;
+    const Fact* read_deadline = fact_of(facts, "bidDeadline");
+    const std::string old_deadline = read_deadline ? read_deadline->value : "";
+    auto deadline = newest(changes, &Change::deadline, "bidDeadline");
+    auto opening = newest(changes, &Change::opening, "openTime");
+    if (deadline) set_fact(facts, std::move(*deadline));
+    if (opening) {
+        set_fact(facts, std::move(*opening));
+        return;
+    }
+    // The deadline moved and no new opening reads: an opening at the old deadline moves with it
+    // ("开标时间相应顺延"); any other one left before the new deadline is stale, and goes.
+    const Fact* now = fact_of(facts, "bidDeadline");
+    Fact* open = fact_of(facts, "openTime");
+    if (!now || now->value == old_deadline || !open || open->value >= now->value) return;
+    if (open->value == old_deadline) open->value = now->value;
+    else facts.erase(facts.begin() + (open - facts.data()));
+}
+
+}  // namespace telka_desktop_lib::store::rules::facttime
