@@ -589,13 +589,16 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     const std::string_view word = text.substr(from, c.at - from);
     if (word.starts_with("第")) return none;
     c.skip_blanks();
+    // "商务-1", "技术－2": the word and its counter joined by a dash; each volume counts from 1 under its own word.
+    const bool dashed = c.take_if(U"-－—–");
+    c.skip_blanks();
     std::vector<int> values;
     if (auto v = take_cn(c)) {
         values.push_back(*v);
     } else if (auto d = take_digits(c, 2)) {
         values.push_back(*d);
         Cursor sub = c;  // "表 5-1", "材料2.3": a second level
-        if (sub.take_if(U"-－—.．")) {
+        if (!dashed && sub.take_if(U"-－—.．")) {
             bool lead = false;
             if (auto part = take_digits(sub, 2, &lead); part && *part > 0 && !lead) values.push_back(*part), c = sub;
         }
@@ -617,7 +620,7 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     // The name, when there is one, starts with a word: "周一：9:00" is a time, not a form.
     const char32_t t = rest.peek();
     if (t != 0 && (is_digit(t) || (t < 0x80 && !((t >= U'A' && t <= U'Z') || (t >= U'a' && t <= U'z'))))) return none;
-    if (prefix) *prefix = std::string(word);
+    if (prefix) *prefix = std::string(word) + (dashed ? "-" : "");
     return done(Scheme::Attachment, std::move(values), c, from);
 }
 
@@ -627,6 +630,9 @@ std::size_t number_prefixed_runs(std::vector<Block>& blocks, std::size_t from, s
         std::string word;
         Numbering num;
         bool named;
+        // The run it may stand in: its word, or one run for every word joined to its counter by a dash
+        // ("商务-1" … "技术-1" … "财务-1": one scheme over the volumes).
+        std::string key() const { return word.ends_with("-") ? std::string("-") : word; }
     };
     to = std::min(to, blocks.size());
     std::vector<Item> items;
@@ -653,8 +659,11 @@ std::size_t number_prefixed_runs(std::vector<Block>& blocks, std::size_t from, s
                    (names_form(c) || c.ends_with("资料") || c.ends_with("材料") || c.ends_with("文件") || c.ends_with("方案"));
         items.push_back(std::move(it));
     }
-    // Whether b goes on from a: one more (a skipped number is a gap), or the next part's first ("表 5-3" → "表 6-1").
-    auto goes_on = [](const Numbering& a, const Numbering& b) {
+    // Whether b goes on from a: one more (a skipped number is a gap), the next part's first ("表 5-3" → "表 6-1"),
+    // or the first under the next volume's word ("商务-5" → "技术-1").
+    auto goes_on = [](const Item& x, const Item& y) {
+        const Numbering &a = x.num, &b = y.num;
+        if (x.word != y.word) return b.values.size() == 1 && b.value() == 1;
         if (a.values.size() != b.values.size()) return false;
         if (a.values.size() == 1) return b.value() > a.value() && b.value() <= a.value() + 2;
         if (a.values.front() == b.values.front()) return b.value() > a.value() && b.value() <= a.value() + 2;
@@ -665,16 +674,16 @@ std::size_t number_prefixed_runs(std::vector<Block>& blocks, std::size_t from, s
     std::size_t done_count = 0;
     std::vector<bool> used(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (used[i] || (!word.empty() && items[i].word != word)) continue;
+        if (used[i] || (!word.empty() && items[i].key() != word)) continue;
         std::vector<std::size_t> run{i};
         for (std::size_t j = i + 1; j < items.size(); ++j)
-            if (!used[j] && items[j].word == items[i].word && goes_on(items[run.back()].num, items[j].num)) run.push_back(j);
+            if (!used[j] && items[j].key() == items[i].key() && goes_on(items[run.back()], items[j])) run.push_back(j);
         for (std::size_t r : run) used[r] = true;
         std::size_t named = 0;
         for (std::size_t r : run) named += items[r].named;
         if (run.size() < 2 || named * 2 <= run.size()) continue;
         if (word.empty() && items[i].at > numbered_form) continue;
-        word = items[i].word;
+        word = items[i].key();
         for (std::size_t r : run) blocks[items[r].at].num = items[r].num;
         done_count += run.size();
     }
