@@ -8,7 +8,8 @@
 // response in the words of consultations and selections ("…作无效处理",
 // "…作否决处理") next to their denied forms, ★ marks in brackets or alone
 // over their clause, lists written inside one paragraph ("…：（1）…；（2）…。",
-// "…①…②…", "1）…，2）…", in a paragraph or a table's cell), and items with lettered sub-items of their own
+// "…①…②…", "1）…，2）…", in a paragraph or a table's cell; cases numbered on
+// in one paragraph under a head or a cell's label), and items with lettered sub-items of their own
 // ("a." / "（a）" paragraphs, "A、…；B、…" in the item's paragraph), each
 // sub-item a case of its own under both heads. Each case is written by
 // LibreOffice as .docx and as PDF and read by the product's readers.
@@ -156,6 +157,20 @@ std::vector<Case> cases() {
          {"投标有效期"},
          {},
          {"密封", "营业执照", "保证金金额"}},
+        // Cases numbered on in one paragraph under a head of their own, and in a cell beside a label that voids.
+        {{"numbered-on",
+          {p("六、无效响应"), p("响应文件有下列情形之一的，作无效响应处理："),
+           p("（1）未按磋商文件规定提交响应保证金的；（2）响应文件未按规定签署、盖章的；（3）响应有效期不足90日的。"),
+           p("七、磋商程序"),
+           table({{"序号", "审查项", "内容"},
+                  {"1", "无效报价情形", "1.报价高于采购预算的；2.报价含有选择性或附加条件的；3.未按报价表格式填写的。"},
+                  {"2", "评分细则", "1.方案完整得10分；2.方案较完整得6分；3.方案不完整得2分。"}})}},
+         {{"作无效响应处理", "（1）未按磋商文件规定提交响应保证金"}, {"作无效响应处理", "（2）响应文件未按规定签署、盖章"},
+          {"作无效响应处理", "（3）响应有效期不足90日"}, {"无效报价情形", "1.报价高于采购预算"},
+          {"无效报价情形", "2.报价含有选择性或附加条件"}, {"无效报价情形", "3.未按报价表格式填写"}},
+         {"方案完整得10分", "评分细则"},
+         {},
+         {"提交响应保证金", "签署、盖章", "不足90日", "高于采购预算", "选择性", "报价表格式"}},
         // Lettered sub-items as paragraphs under an item that ends with a colon.
         {{"lettered-paragraphs",
           {p("投标文件有下列情形之一的，评标委员会应当否决其投标："), p("（1）投标文件未经投标人盖章的；"),

@@ -383,11 +383,13 @@ struct Scan {
                       const Keyword* kw, const std::string& mark, int depth) {
         auto il = sx::inline_list(text);
         if (!il) return false;
-        std::string_view head_part = text.substr(0, il->head_end);
-        auto inv = invalidity_of_head(head_part);
-        if (outer.empty() ? !inv || !has_list_word(head_part) : !inv && !has_list_word(head_part) && !ends_clause(head_part))
+        std::string_view head_part = util::trim_ws(text.substr(0, il->head_end));
+        auto inv = head_part.empty() ? std::nullopt : invalidity_of_head(head_part);
+        if (outer.empty() ? !inv || !has_list_word(head_part)
+                          : !head_part.empty() && !inv && !has_list_word(head_part) && !ends_clause(head_part))
             return false;
-        std::string head = outer.empty() ? head_text(head_part) : outer + "：" + head_text(head_part);
+        // Items that number on in an item's paragraph ("（1）…；（2）…") stand under the outer head itself.
+        std::string head = outer.empty() ? head_text(head_part) : head_part.empty() ? outer : outer + "：" + head_text(head_part);
         // Under an outer head, the paragraph's own word counts only when it is one of the keyword table.
         const bool own = inv && (outer.empty() || find_keyword(without_white_space(head_part)));
         const Keyword& use = own ? *inv->first : *kw;
@@ -528,6 +530,24 @@ struct Scan {
         return q;
     }
 
+    // A row whose cell numbers cases on under a label that voids ("无效投标情形 | （1）…；（2）…；（3）…"): each
+    // case with the row's other cells (its number left out) as the head. A label of requirements
+    // ("报价要求（实质性要求） | 1.…2.…") keeps its row one clause.
+    bool labelled_list(const sx::Block& blk) {
+        const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);
+        for (std::size_t k = 0; k < cells.size() && cells.size() > 1; ++k) {
+            auto il = sx::inline_list(cells[k]);
+            if (!il || !util::trim_ws(std::string_view(cells[k]).substr(0, il->head_end)).empty()) continue;
+            std::string label;
+            for (std::size_t o = 0; o < cells.size(); ++o)
+                if (o != k && sx::read_numbering(cells[o] + "、").scheme == sx::Scheme::None)
+                    label += (label.empty() ? "" : " ") + cells[o];
+            auto lk = invalidity_of_head(label);
+            if (lk && std::string_view(lk->first->kind) == "veto" && inline_items(cells[k], cells[k], blk.page, label, lk->first, lk->second, 0)) return true;
+        }
+        return false;
+    }
+
     void table_row(std::size_t b) {
         const auto& blk = st.blocks[b];
         // A cell that writes a veto list in its paragraph gives its items ("无效投标 | 有下列情形之一的，投标无效：（1）…").
@@ -539,6 +559,7 @@ struct Scan {
         }
         std::string compact = without_white_space(blk.text);
         auto kw = clause_keyword(compact);
+        if ((kw || util::contains_any(compact, {"无效", "否决", "拒绝"})) && labelled_list(blk)) return;
         if (!kw || (std::string_view(kw->first->kind) == "veto" && sheet_invalidity(compact))) return;
         // The row's cells as written: a quote is cut from one of them, never from the row's label and cell joined.
         const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);

@@ -86,9 +86,10 @@ struct Numbering {
 // ("2026年", "12.55元/条", "0.95") is no number.
 Numbering read_numbering(std::string_view text);
 // A list written inside one paragraph: a head, then items numbered in one scheme from 1 on
-// ("…之一的，投标无效：（1）…；（2）…；（3）…。", "…：①…②…", "…：1）…，2）…").
+// ("…之一的，投标无效：（1）…；（2）…；（3）…。", "…：①…②…", "…：1）…，2）…"); or no head, the
+// paragraph numbering on after its own number ("（1）…；（2）…。", "（3）…；（4）…").
 struct InlineList {
-    std::size_t head_end = 0;                                // the head is the text's [0, head_end)
+    std::size_t head_end = 0;                                // the head is the text's [0, head_end), empty for none
     std::vector<std::pair<std::size_t, std::size_t>> items;  // each item's bytes [begin, end), its number included
     std::size_t end = 0;                                     // the end of the last item's sentence
 };

@@ -755,15 +755,16 @@ bool same_case(std::string_view a, std::string_view b) {
     return upper(a) == upper(b);
 }
 
-// The list whose first item's number starts at byte `first`, or nothing when fewer than two items follow.
-std::optional<InlineList> list_from(std::string_view t, std::size_t first) {
+// The list whose first item's number starts at byte `first`, or nothing when fewer than two items follow;
+// its first value is 1 unless `any_start`.
+std::optional<InlineList> list_from(std::string_view t, std::size_t first, bool any_start) {
     const Numbering lead = read_leading(t.substr(first));
-    if (!inline_scheme(lead.scheme) || lead.value() != 1) return std::nullopt;
+    if (!inline_scheme(lead.scheme) || (lead.value() != 1 && !any_start)) return std::nullopt;
     const bool marked = self_marked(lead.label);
     InlineList out;
     out.head_end = first;
     std::size_t start = first, i = first + lead.title_at;
-    int expected = 2;
+    int expected = lead.value() + 1;
     char32_t before = 0;  // the last character that is no blank
     bool blank = false;   // a blank stands between it and `i`
     while (i < t.size()) {
@@ -801,7 +802,9 @@ std::optional<InlineList> list_from(std::string_view t, std::size_t first) {
 }  // namespace
 
 std::optional<InlineList> inline_list(std::string_view text) {
-    // The first item follows the head's colon, or is a number in brackets or one glyph valued 1.
+    // A paragraph that numbers on after its own number ("（1）…；（2）…；（3）…。") is a list with no head.
+    if (auto l = list_from(text, 0, true)) return l;
+    // Else the first item follows the head's colon, or is a number in brackets or one glyph valued 1.
     std::size_t tries = 0;
     for (std::size_t i = 0; i < text.size() && tries < 8;) {
         const std::size_t at = i;
@@ -816,7 +819,7 @@ std::optional<InlineList> inline_list(std::string_view text) {
         }
         if (first == std::string_view::npos || first >= text.size() || !may_number(text, first)) continue;
         ++tries;
-        if (auto l = list_from(text, first)) return l;
+        if (auto l = list_from(text, first, false)) return l;
     }
     return std::nullopt;
 }
