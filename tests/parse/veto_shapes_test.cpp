@@ -144,6 +144,18 @@ std::vector<Case> cases() {
          {"磋商小组应当对响应文件进行评审"},
          {},
          {"虚假材料", "恶意串通", "最后报价均超过"}},
+        // A list in one paragraph whose PDF line breaks right before a number: that line starts a paragraph
+        // of its own in the PDF's reading, and the list goes on in it.
+        {{"inline-broken-line",
+          {p("五、响应文件的审查"),
+           p("出现下列情况之一的，其响应无效：（1）响应文件未按照磋商文件要求密封的；（2）供应商提供的资格证明材料存在虚假内容"
+             "或者与原件不一致的；（3）最后报价高于采购预算金额的。"),
+           p("六、成交原则")}},
+         {{"其响应无效", "（1）响应文件未按照磋商文件要求密封"}, {"其响应无效", "（2）供应商提供的资格证明材料存在虚假内容"},
+          {"其响应无效", "（3）最后报价高于采购预算金额"}},
+         {"成交原则"},
+         {},
+         {"密封", "虚假内容", "采购预算金额"}},
         // A list written in a cell of the data sheet, its head saying 如下.
         {{"inline-in-cell",
           {p("第二章 投标人须知前附表"),

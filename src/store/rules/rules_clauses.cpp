@@ -518,6 +518,20 @@ struct Scan {
         return true;
     }
 
+    // The last of the numbered paragraphs right after `b` whose numbers run on in one scheme, or `b`.
+    std::size_t numbered_on(std::size_t b) const {
+        std::size_t last = b;
+        for (std::size_t k = b + 1; k < st.blocks.size() && k - b <= 20; ++k) {
+            const auto& n = st.blocks[k].num;
+            if (st.blocks[k].table_row || st.blocks[k].contents || n.scheme == sx::Scheme::None ||
+                n.scheme == sx::Scheme::Chapter || n.scheme == sx::Scheme::Attachment ||
+                (k > b + 1 && (n.scheme != st.blocks[b + 1].num.scheme || n.value() != st.blocks[k - 1].num.value() + 1)))
+                break;
+            last = k;
+        }
+        return last;
+    }
+
     // The quote of a run of blocks on one page: their lines as they stand.
     std::string joined_quote(std::size_t first, std::size_t last) const {
         std::string q = sx::block_quote(st, first);
@@ -634,7 +648,19 @@ struct Scan {
                     continue;
                 }
             }
-            if (has_list_word(t) && inline_items(t, sx::block_quote(st, b), blk.page, {}, nullptr, {}, 0)) continue;
+            if (has_list_word(t)) {
+                if (inline_items(t, sx::block_quote(st, b), blk.page, {}, nullptr, {}, 0)) continue;
+                // A PDF line that begins with one of the list's numbers starts a paragraph of its own: the
+                // numbered paragraphs that go on with the numbering are the rest of the list.
+                if (std::size_t last = numbered_on(b); last > b) {
+                    std::string joined(t);
+                    for (std::size_t k = b + 1; k <= last; ++k) joined += "\n" + st.blocks[k].text;
+                    if (inline_items(joined, joined_quote(b, last), blk.page, {}, nullptr, {}, 0)) {
+                        for (std::size_t k = b + 1; k <= last; ++k) used[k] = true;
+                        continue;
+                    }
+                }
+            }
             clause(t, sx::block_quote(st, b), blk.page);
         }
     }
