@@ -486,7 +486,8 @@ TEST_F(FormBlanksCli, LeaseShapesWithoutAnAgent) {
 
 // A branch office's bid in a .doc written the way Word users draw it: the
 // tender names its agency but not the buyer, the unit is led by its 负责人,
-// its representative is the 投标代表, fields are named without a colon before
+// its representative is the 投标代表 and its project leader the one the team
+// designates, fields are named without a colon before
 // the line's last blank, and the date is indented with wide spaces.
 const std::vector<std::string> kBranchShapes = {
     "第一章 招标公告",
@@ -524,7 +525,7 @@ TEST_F(FormBlanksCli, ABranchOfficesFormsWithTheBuyerUnstated) {
                   {"采购人没有填"}},
                  {{"负责人姓名：张三", "系测试科技有限公司的负责人。"}, {}, {}},
                  {{"本人张三系测试科技有限公司的负责人，现授权李四为我公司投标代表。", "投标代表职务：销售经理",
-                   "项目负责人：__________"},
+                   "项目负责人：王五"},
                   {},
                   {}},
              });

@@ -796,6 +796,32 @@ TEST(FormBlanks, TheUnitsHeadAndTheProceduresRepresentative) {
     EXPECT_EQ(leader.line("姓名：______"), "姓名：" + kTen);
 }
 
+// The project leader is the one the saved team designates; with none the blank
+// stays and the note says so. A record of past work names other projects' leaders.
+TEST(FormBlanks, TheProjectLeaderTheTeamDesignates) {
+    auto ctx = full();
+    ctx.project_leader = formtpl::FormPerson{"王五", "项目经理"};
+    const Case cases[] = {
+        {"项目负责人：______", "项目负责人：王五"},
+        {"拟派项目经理：", "拟派项目经理：王五"},
+        {"____（项目负责人姓名）", "王五"},
+        {"技术负责人：______", "技术负责人：" + kTen},
+        {"项目负责人证书编号：", "项目负责人证书编号：" + kTen},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "投标函").line(c.line), c.want) << c.line;
+    formtpl::FormFiller past(ctx, "类似项目业绩表");
+    EXPECT_EQ(past.line("项目负责人：______"), "项目负责人：" + kTen);
+    EXPECT_EQ(past.table_row({"项目负责人", ""}), "<tr><td>项目负责人</td><td></td></tr>");
+    formtpl::FormFiller sub(ctx, "拟分包项目情况表");
+    EXPECT_EQ(sub.line("项目负责人：______"), "项目负责人：" + kTen);
+    formtpl::FormFiller table(ctx, "投标函附录");
+    EXPECT_EQ(table.table_row({"项目负责人", ""}), "<tr><td>项目负责人</td><td>王五</td></tr>");
+    ctx.project_leader.reset();
+    formtpl::FormFiller none(ctx, "投标函");
+    EXPECT_EQ(none.line("项目负责人：______"), "项目负责人：" + kTen);
+    EXPECT_NE(formtpl::chapter_note("投标函", none.blanks(), ctx).find("项目负责人"), std::string::npos);
+}
+
 // A field named without its colon keeps the blank drawn after it at the line's
 // end ("…，联系电话______"); the company's values go in. A seal's note or a
 // sentence before the blank only closes the line. A .doc's date indented with

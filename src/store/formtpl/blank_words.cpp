@@ -291,7 +291,8 @@ BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_p
         case M::Agent:
         case M::AgentPost:
         case M::AgentId:
-        case M::PersonDetail: return M::OtherParty;
+        case M::PersonDetail:
+        case M::ProjectLeader: return M::OtherParty;
         default: return m;
     }
 }
@@ -347,6 +348,7 @@ HintPart hint_word(std::string_view w) {
              {"编号", "代码"}))
         return {M::ProjectCode};
     if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
+    if (stem({"项目负责人", "项目经理", "拟派项目负责人", "拟派项目经理"}, {"姓名"})) return {M::ProjectLeader};
     // "（负责人姓名）", "（主要负责人职务）": the unit's head; a bare "（主要负责人）" after
     // "…的负责人" only says which head is meant.
     if (names_unit_head(s)) {

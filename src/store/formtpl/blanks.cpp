@@ -404,6 +404,7 @@ std::string meaning_name(M m) {
         case M::ProjectCode: return "项目编号";
         case M::Purchaser: return "采购人";
         case M::Agency: return "采购代理机构";
+        case M::ProjectLeader: return "项目负责人";
         case M::Addressee: return "致函单位（采购人或代理机构）";
         case M::Price: return "报价金额";
         case M::Date: return "日期";
@@ -641,6 +642,11 @@ BlankMeaning label_meaning(std::string_view label) {
     if ((util::contains_any(key, kLegalWords) || util::contains_any(key, kAgentWords)) &&
         util::contains_any(key, {"地址", "住所", "住址", "电话", "手机", "邮箱", "传真"}))
         return M::PersonDetail;
+    // The project's leader the team designates ("项目负责人：", "拟派项目经理：").
+    for (std::string_view head : {"", "拟派", "拟任", "拟投入"})
+        for (std::string_view role : {"项目负责人", "项目经理"})
+            for (std::string_view tail : {"", "姓名"})
+                if (key == std::string(head) + std::string(role) + std::string(tail)) return M::ProjectLeader;
     // "负责人姓名：", "主要负责人职务：": a branch office's head, as the company's legal representative.
     if (const std::size_t at = key.find("负责人"); at != std::string::npos && names_unit_head(key)) {
         const std::string_view rest = std::string_view(key).substr(at + std::string_view("负责人").size());
@@ -686,6 +692,7 @@ FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ct
     legal_certificate_ = (util::contains_any(t, kLegalWords) || names_unit_head(t)) && util::contains_any(t, {"证明", "身份"}) &&
                          !util::contains_any(t, {"授权", "委托"});
     delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
+    past_work_form_ = util::contains_any(t, {"业绩", "类似项目", "经历", "简历", "履历"});
 }
 
 FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
@@ -727,6 +734,11 @@ FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
             return {std::string(v), O::Filled, m};
         }
         case M::AgentId: return {"", O::Sealed, m};
+        case M::ProjectLeader: {
+            // A past project's leader (a performance record, a résumé) is not this project's.
+            if (past_work_form_ || !ctx_.project_leader || util::is_blank(ctx_.project_leader->name)) return {"", O::NotHeld, m};
+            return {std::string(util::trim_ws(ctx_.project_leader->name)), O::Filled, m};
+        }
         case M::OtherParty: return {"", O::OtherParty, m};
         case M::Signature:
         case M::Date:

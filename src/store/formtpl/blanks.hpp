@@ -46,6 +46,7 @@ enum class BlankMeaning : std::uint8_t {
     Date,
     Price,          // an amount the bidder quotes
     OtherParty,     // a detail of another party (a subcontractor's address, a maker's legal representative)
+    ProjectLeader,  // the project team's designated 项目负责人 / 项目经理
 };
 
 enum class BlankOutcome : std::uint8_t {
@@ -114,6 +115,7 @@ private:
     bool legal_certificate_ = false;  // the form certifies the legal representative
     bool other_party_form_ = false;   // the form is another party's (拟分包项目情况表, 制造商授权书)
     bool delegation_form_ = false;    // the form delegates (授权委托书): its 委托单位 is the bidder
+    bool past_work_form_ = false;     // the form records past work (业绩, 简历): its 项目负责人 are of other projects
     bool other_party_table_ = false;  // the table being filled names another party
     bool other_block_ = false;        // the lines above began another party's signature block
     BlankMeaning table_person_ = BlankMeaning::Other;  // the person a row of the table being filled named

@@ -29,6 +29,7 @@ struct FormContext {
     std::string purchaser;
     std::string agency;
     std::optional<FormPerson> agent;
+    std::optional<FormPerson> project_leader;  // the saved team's 项目负责人; none when it designates nobody
 };
 
 // Where a company value is wanted but the records lack it.

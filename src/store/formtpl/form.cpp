@@ -253,6 +253,7 @@ Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender:
     // A post that only says he is the agent ("被授权人") is no post to write.
     if (auto agent = team::authorised_agent(c, project_id))
         ctx.agent = FormPerson{agent->name, team::names_authorised_agent(agent->title) ? "" : agent->title};
+    if (auto leader = team::designated(c, project_id, "项目负责人")) ctx.project_leader = FormPerson{leader->name, leader->title};
     return ctx;
 }
 

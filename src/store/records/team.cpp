@@ -180,6 +180,17 @@ bool names_authorised_agent(std::string_view role) {
     return util::contains_any(role, {"授权代表", "被授权人", "委托代理人", "授权委托人", "被委托人", "投标代表"});
 }
 
+std::optional<TeamStaff> designated(Conn& c, std::int64_t project_id, std::string_view role) {
+    auto slots = load_slots(c, project_id);
+    if (!slots) return std::nullopt;
+    for (const auto& slot : *slots) {
+        if (!slot.staff_id || slot.role != role) continue;
+        for (auto& s : load_with_staff(c, project_id))
+            if (s.id == *slot.staff_id) return s;
+    }
+    return std::nullopt;
+}
+
 std::optional<TeamStaff> authorised_agent(Conn& c, std::int64_t project_id) {
     const std::vector<TeamStaff> staff = load_with_staff(c, project_id);
     if (auto slots = load_slots(c, project_id))

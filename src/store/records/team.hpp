@@ -60,5 +60,8 @@ bool names_authorised_agent(std::string_view role);
 // a role, else the one staff member of the bidder whose post is such a role;
 // none when there is neither (or two staff members hold that post).
 std::optional<TeamStaff> authorised_agent(Conn& c, std::int64_t project_id);
+// The staff member the saved team puts in `role` ("项目负责人"); none while the
+// team is not saved or leaves the role empty (a proposal designates nobody).
+std::optional<TeamStaff> designated(Conn& c, std::int64_t project_id, std::string_view role);
 
 }  // namespace telka_desktop_lib::store::team
