@@ -849,4 +849,26 @@ TEST(FormBlanks, FieldsAtALinesEndAndADatesLeadingSpace) {
     EXPECT_EQ(sub.line("分包人已依法设立，地址______"), "分包人已依法设立，地址" + kSix);
 }
 
+// A selection's bidder is its 应聘人; a hint's bracket may hold the next field's
+// label and blank as well ("（被授权人姓名，职务：____）"): its first words name the
+// blank before it and go once it is filled, the label stays with its own blank.
+TEST(FormBlanks, ApplicantsAndHintsHoldingTheNextLabel) {
+    const Case cases[] = {
+        {"应聘人全称（公章）：______", "应聘人全称（公章）：甲科技有限公司"},
+        {"____（应聘人名称）", "甲科技有限公司"},
+        {"应聘单位：______（盖章）", "应聘单位：甲科技有限公司（盖章）"},
+        {"兹授权______（被授权人姓名，职务：______）代表我公司参加______（项目名称）的应聘活动。",
+         "兹授权李四（职务：销售经理）代表我公司参加实验设备采购项目的应聘活动。"},
+        {"现授权______（姓名，职务：______）为我单位授权代表", "现授权李四（职务：销售经理）为我单位授权代表"},
+        {"我方______（供应商名称，统一社会信用代码：______）愿意参加",
+         "我方甲科技有限公司（统一社会信用代码：91330100MA2B3C4D5E）愿意参加"},
+        {"委托______（受托人姓名，身份证号码：______）为我方代理人", "委托李四（身份证号码：" + kTen + "）为我方代理人"},
+        // Nothing before the bracket says whose name it is: left.
+        {"兹证明______（姓名，身份证号：______）为我单位法定代表人。",
+         "兹证明" + kSix + "（姓名，身份证号：" + kTen + "）为我单位法定代表人。"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权书").line(c.line), c.want) << c.line;
+}
+
 }  // namespace formtpl_blanks_test

@@ -171,7 +171,7 @@ std::string without_notes(std::string_view s) {
 const std::initializer_list<std::string_view> kBidderWords = {
     "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
     "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方", "申请单位",
-    "报名单位"};
+    "报名单位", "应聘人", "应聘单位", "应聘方"};
 namespace {
 const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
                                                                        "询价", "投标", "响应", "遴选", "参选",

@@ -354,6 +354,21 @@ bool names_the_tender(std::string_view next) {
 M gap_by_context(std::string_view before, std::string_view after, std::string_view next) {
     const std::string_view clause = clause_of(before);
     if (asks_for_others(sentence_of(before))) return M::Other;
+    // "兹授权____（被授权人姓名，职务：____）": a hint whose bracket holds the next field's label as
+    // well, so it stays open; its first words name this blank.
+    if (next.starts_with("（") || next.starts_with("(")) {
+        std::string words = bare_note(next);
+        const std::size_t cut = std::min({words.find("：", 0), words.find(":"), words.find("，"), words.find(","), words.find("、")});
+        if (cut != std::string::npos && cut > 0) {
+            words.resize(cut);
+            const HintPart p = hint_word(words);
+            if (p.name) {
+                if (const M who = person_by_context(clause, "", false); who != M::Other) return who;
+            } else if (p.meaning != M::Other && p.meaning != M::ProjectName && p.meaning != M::ProjectCode) {
+                return p.meaning;  // the project's own are read below with the verb before them
+            }
+        }
+    }
     // "…合法企业，经营地址____。": the bidder's address, where the clause names nothing else.
     if (ends_with_any(clause, {"经营地址", "注册地址", "办公地址", "公司地址", "单位地址", "企业地址", "通讯地址", "通信地址",
                                "联系地址", "住所地", "住所"}) &&
@@ -940,6 +955,7 @@ struct LineFill {
             const std::string after = after_of(g.at);
             g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
+            if (is_person(g.gap_meaning)) f.persons_here_.push_back(g.gap_meaning);  // whose post a 职务 after it asks
             auto r = f.resolve(g.gap_meaning);
             f.record(before, "", "", r);
             if (!written(r)) {
@@ -961,6 +977,16 @@ struct LineFill {
                     for (std::string_view open : {"（", "("})
                         if (ps[i + 1].text.starts_with(std::string(open) + std::string(hint)))
                             ps[i + 1].text.erase(open.size(), hint.size());
+            // "李四（被授权人姓名，职务：____）": the words that named the blank go the same way.
+            for (std::string_view open : {"（", "("}) {
+                std::string& t = ps[i + 1].text;
+                if (!t.starts_with(open)) continue;
+                const std::size_t cut = std::min({t.find("，"), t.find("、"), t.find(",")});
+                if (cut == std::string::npos || t.find_first_of(":") < cut || t.find("：") < cut) continue;
+                const HintPart p = hint_word(t.substr(open.size(), cut - open.size()));
+                if (p.meaning == meaning || (p.name && is_person(meaning)))
+                    t.erase(open.size(), cut - open.size() + (t.compare(cut, 1, ",") == 0 ? 1 : std::string_view("，").size()));
+            }
         }
     }
 
