@@ -4,7 +4,9 @@
 // name, titles boxed in a one-cell table, titles with their English
 // translation, volumes named in brackets or as envelopes with the numbering
 // starting again in each, price forms known by what they are, and templates
-// after a "附：" line that are no forms. Each case is written by LibreOffice as
+// after a "附：" line that are no forms; forms under the response's volumes
+// with a （格式） note, plans and proofs named by what they are, a price named
+// as the price, a form over numbered tables of its own. Each case is written by LibreOffice as
 // .docx and as PDF and read by the product's readers; the outline lists every
 // form, the price forms in the price list.
 #include <gtest/gtest.h>
@@ -33,6 +35,8 @@ FixturePara h(const std::string& t, int level = 1) { return {t, level, false, {}
 FixturePara p(const std::string& t) { return {t, 0, false, {}}; }
 FixturePara table(std::vector<std::vector<std::string>> rows) { return {"", 0, false, std::move(rows)}; }
 FixturePara box(const std::string& t) { return {"", 0, false, {{t}}}; }
+// A paragraph, or a Word heading of `level`, that starts a new page.
+FixturePara pb(const std::string& t, int level = 0) { return {t, level, true, {}}; }
 
 struct Want {
     std::string title;
@@ -260,6 +264,128 @@ std::vector<Case> counted_cases() {
     return out;
 }
 
+// Forms under the response's volumes ("一、资格证明文件", "第一部分 商务文件", "（一）资格文件") with a format note
+// after their titles; forms named by what they are (plans, proofs asked for as sections of their own); a form
+// named as the price itself; a form over numbered tables of its own. Each body ends where the next title begins.
+std::vector<Case> grouped_cases() {
+    std::vector<Case> out;
+    // Volumes as numbered Word headings, the forms under them plain lines with "（格式）", the first on the volume's
+    // own page.
+    out.push_back({doc("han-volumes-format-notes",
+                       {pb("第六章 响应文件格式", 1), h("一、资格证明文件", 2), p("供应商资格声明函（格式）"),
+                        p("致：__________（采购人）"), p("我单位具备本项目规定的全部资格条件，特此声明。"),
+                        p("供应商（公章）：__________"), pb("法定代表人身份证明书（格式）"), p("姓名：______ 职务：______"),
+                        p("系__________的法定代表人。"), pb("二、商务文件", 2), p("响应函（格式）"),
+                        p("致：__________（采购人）"), p("我方愿按采购文件要求提供全部服务，响应有效期六十天。"),
+                        p("供应商（公章）：__________"), pb("人员配置计划（格式）"), p("（列明驻场人员的岗位、人数及到岗时间。）"),
+                        pb("三、报价文件", 2), p("报价一览表（格式）"),
+                        table({{"服务名称", "报价（元）", "服务期"}, {"物业管理", "", ""}})}),
+                   {{"供应商资格声明函", FormKind::Qualification, "全部资格条件", "职务"},
+                    {"法定代表人身份证明书", FormKind::Qualification, "职务", "响应有效期"},
+                    {"响应函", FormKind::Business, "响应有效期", "驻场人员"},
+                    {"人员配置计划", FormKind::Business, "驻场人员", "物业管理"},
+                    {"报价一览表", FormKind::Price, "物业管理", ""}},
+                   {"资格证明文件", "商务文件", "报价文件", "格式"}});
+    // Parts written "第一部分 …" as plain lines, each form titled "…格式", some on a page of their own, some under
+    // their part's heading.
+    out.push_back({doc("numbered-parts-format-word",
+                       {pb("第五章 投标文件格式", 1), p("第一部分 商务文件"), pb("投标函格式"), p("致：__________"),
+                        p("我方已详细研究全部招标文件，愿意承担本项目的全部工作。"), p("投标人（盖章）：__________"),
+                        pb("授权委托书格式"), p("兹委托__________为我方代理人，办理本项目投标事宜。"),
+                        p("投标人（盖章）：__________"), pb("第二部分 技术文件"), p("技术服务方案格式"),
+                        p("（投标人根据采购需求自行编制服务方案。）"), pb("第三部分 报价文件"), p("开标一览表格式"),
+                        table({{"项目名称", "投标总价（元）"}, {"", ""}})}),
+                   {{"投标函", FormKind::Business, "全部工作", "兹委托"},
+                    {"授权委托书", FormKind::Business, "兹委托", "自行编制"},
+                    {"技术服务方案", FormKind::Technical, "自行编制", "投标总价"},
+                    {"开标一览表", FormKind::Price, "投标总价", ""}},
+                   {"第一部分", "第二部分", "第三部分", "格式"}});
+    // Volumes in brackets as Word headings, the forms Word headings one level below with "(格式)".
+    out.push_back({doc("paren-volumes-headings",
+                       {pb("第四章 投标文件格式", 1), h("（一）资格文件", 2), h("资格声明书(格式)", 3),
+                        p("我公司参加本次政府采购活动前三年内无重大违法记录。"), p("投标人（盖章）：__________"),
+                        pb("联合体协议书(格式)", 3), p("（以联合体形式投标的，提交各方签署的联合体协议。）"),
+                        pb("（二）技术文件", 2), h("项目实施方案(格式)", 3), p("（包括实施进度、质量保证及培训安排。）"),
+                        pb("（三）价格文件", 2), h("分项价格表(格式)", 3),
+                        table({{"序号", "名称", "单价（元）", "合价（元）"}, {"1", "", "", ""}})}),
+                   {{"资格声明书", FormKind::Qualification, "重大违法记录", "联合体"},
+                    {"联合体协议书", FormKind::Qualification, "联合体协议", "实施进度"},
+                    {"项目实施方案", FormKind::Technical, "实施进度", "合价"},
+                    {"分项价格表", FormKind::Price, "合价", ""}},
+                   {"资格文件", "技术文件", "价格文件", "格式"}});
+    // Plans and proofs as Word headings, each on its page.
+    out.push_back({doc("plans-and-proofs-headings",
+                       {pb("第七章 投标文件格式", 1), h("投标函", 2), p("致：__________"),
+                        p("我方愿以投标报价完成本项目全部施工内容。"), p("投标人（盖章）：__________"),
+                        pb("法定代表人授权委托书", 2), p("现委托__________为我方代理人，其签署的文件我方均予承认。"),
+                        p("投标人（盖章）：__________"), pb("资格证明材料", 2), p("（提供营业执照副本、建筑业企业资质证书复印件。）"),
+                        pb("投标保证金", 2), p("（提供保证金缴纳凭证或银行保函扫描件。）"), pb("项目进度计划", 2),
+                        p("（以横道图说明各分部工程的起止时间。）"), pb("安全文明施工措施", 2),
+                        p("（说明扬尘防治、临时用电及高处作业的防护安排。）")}),
+                   {{"投标函", FormKind::Business, "全部施工内容", "代理人"},
+                    {"法定代表人授权委托书", FormKind::Business, "均予承认", "营业执照"},
+                    {"资格证明材料", FormKind::Qualification, "营业执照", "保证金缴纳凭证"},
+                    {"投标保证金", FormKind::Business, "保证金缴纳凭证", "横道图"},
+                    {"项目进度计划", FormKind::Business, "横道图", "扬尘"},
+                    {"安全文明施工措施", FormKind::Business, "扬尘", ""}},
+                   {}});
+    // Plain lines, each form after a page break (a PDF page's first line; a Word file without heading styles).
+    out.push_back({doc("plans-and-proofs-pages",
+                       {pb("第五章 响应文件格式", 1), pb("报价函"), p("我方本项目的响应总价为人民币（大写）__________元。"),
+                        p("供应商（公章）：__________"), pb("运维服务方案"), p("（说明巡检频次、故障响应时限及备品备件安排。）"),
+                        pb("资质证明文件"), p("（提供信息系统运维服务资质证书复印件。）"), pb("应急预案"),
+                        p("（说明重大故障时的处置流程和联系人。）")}),
+                   {{"报价函", FormKind::Price, "响应总价", "巡检频次"},
+                    {"运维服务方案", FormKind::Technical, "巡检频次", "运维服务资质"},
+                    {"资质证明文件", FormKind::Qualification, "运维服务资质", "重大故障"},
+                    {"应急预案", FormKind::Business, "重大故障", ""}},
+                   {}});
+    // Numbered forms, then a proof and a plan under headings of their own without numbers.
+    out.push_back({doc("numbered-then-unnumbered",
+                       {pb("第六章 投标文件格式", 1), h("一、投标函", 2), p("致：__________"),
+                        p("1.我方愿按招标文件要求供货并提供三年质保。"), p("2.我方承诺投标有效期为九十天。"),
+                        p("投标人（盖章）：__________"), pb("二、授权委托书", 2), p("兹授权__________代表我方参加投标。"),
+                        p("投标人（盖章）：__________"), pb("业绩证明材料", 2), p("（近三年同类项目合同复印件。）"),
+                        pb("售后服务计划", 2), p("（说明维修网点、响应时间及定期回访安排。）")}),
+                   {{"投标函", FormKind::Business, "三年质保", "兹授权"},
+                    {"授权委托书", FormKind::Business, "兹授权", "合同复印件"},
+                    {"业绩证明材料", FormKind::Business, "合同复印件", "维修网点"},
+                    {"售后服务计划", FormKind::Business, "维修网点", ""}},
+                   {}});
+    // The price named as a fee; a form over numbered tables of its own, the tables no forms.
+    out.push_back({doc("fee-quote-and-team",
+                       {pb("第六章 投标文件格式", 1), h("一、投标函", 2), p("致：__________"),
+                        p("我方愿按招标文件承担本项目的造价咨询服务。"), p("投标人（盖章）：__________"),
+                        pb("二、咨询服务费报价", 2), table({{"服务内容", "咨询服务费（元）", "计费方式"}, {"全过程造价咨询", "", ""}}),
+                        pb("三、项目团队", 2), p("（一）项目负责人简历表"),
+                        table({{"姓名", "", "职称", ""}, {"执业资格", "", "从业年限", ""}}), p("（二）专业人员配置表"),
+                        table({{"专业", "姓名", "证书编号"}, {"土建", "", ""}, {"安装", "", ""}})}),
+                   {{"投标函", FormKind::Business, "造价咨询服务", "计费方式"},
+                    {"咨询服务费报价", FormKind::Price, "计费方式", "项目负责人"},
+                    {"项目团队", FormKind::Business, "专业人员配置表", ""}},
+                   {"项目负责人简历表"}});
+    out.push_back({doc("bid-price-and-staff",
+                       {pb("第五章 投标文件格式", 1), p("1. 投标函"), p("致：__________"),
+                        p("我方承诺按设计任务书要求完成全部设计工作。"), p("投标人（盖章）：__________"), pb("2. 投标价格"),
+                        table({{"设计阶段", "设计费（元）"}, {"方案及初步设计", ""}, {"施工图设计", ""}}),
+                        pb("3. 拟派设计人员"), p("（1）项目负责人情况表"), table({{"姓名", "学历"}, {"注册证书", "职称"}}),
+                        p("（2）主要设计人员表"), table({{"专业", "姓名"}, {"建筑", ""}})}),
+                   {{"投标函", FormKind::Business, "全部设计工作", "设计阶段"},
+                    {"投标价格", FormKind::Price, "施工图设计", "项目负责人"},
+                    {"拟派设计人员", FormKind::Business, "主要设计人员表", ""}},
+                   {"项目负责人情况表"}});
+    out.push_back({doc("attachment-fee-quote",
+                       {pb("第四章 响应文件格式", 1), p("附件1 响应函"), p("致：__________"),
+                        p("我方愿意按磋商文件要求完成检测服务。"), p("供应商（盖章）：__________"), pb("附件2 检测服务费报价"),
+                        table({{"检测项目", "单价（元/点）", "数量", "合价（元）"}, {"桩基检测", "", "", ""}}),
+                        pb("附件3 报价说明"), p("（说明报价所含的人工、设备及税费。）")}),
+                   {{"响应函", FormKind::Business, "检测服务", "桩基检测"},
+                    {"检测服务费报价", FormKind::Price, "桩基检测", "税费"},
+                    {"报价说明", FormKind::Business, "税费", ""}},
+                   {}});
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -297,26 +423,28 @@ void check(const Case& c, const std::string& kind, const store::extract::Extract
         for (const auto& no : c.never) EXPECT_EQ(squeeze(t).find(squeeze(no)), std::string::npos) << where << ": " << t;
 }
 
-}  // namespace form_shapes_test
-
-TEST(FormShapes, NumberingsBoxesTranslationsAndEnvelopesAsWordAndPdf) {
-    namespace store = telka_desktop_lib::store;
+// Writes the cases as .docx and PDF in a folder of their own and checks each as its readers read it.
+void check_all(const std::string& dir_name, const std::vector<Case>& all) {
     store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
     ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
-    auto dir = vorla_test::make_temp_dir("vorla-form-shapes");
-    auto all = form_shapes_test::cases();
+    auto dir = vorla_test::make_temp_dir(dir_name);
     std::vector<vorla_test::FixtureCase> docs;
     for (const auto& c : all) docs.push_back(c.doc);
-    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
-                                               [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) {
-                                                   form_shapes_test::check(all[i], kind, doc);
-                                               }),
+    EXPECT_EQ(vorla_test::read_fixture_tenders(
+                  docs, dir, [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) { check(all[i], kind, doc); }),
               "");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 
-// Price forms by what they are, whatever their unusual name; pledges and deviations about the price are none.
+}  // namespace form_shapes_test
+
+TEST(FormShapes, NumberingsBoxesTranslationsAndEnvelopesAsWordAndPdf) {
+    form_shapes_test::check_all("vorla-form-shapes", form_shapes_test::cases());
+}
+
+// Price forms by what they are, whatever their unusual name, or named as the price itself; pledges, notes and
+// deviations about the price are none.
 TEST(FormShapes, PriceFormsByTheirNature) {
     namespace formtpl = telka_desktop_lib::store::formtpl;
     using formtpl::FormKind;
@@ -326,6 +454,10 @@ TEST(FormShapes, PriceFormsByTheirNature) {
         {"投标报价书", FormKind::Price},     {"报价表（一标段）", FormKind::Price}, {"管理费率表", FormKind::Price},
         {"投标函", FormKind::Business},      {"价格承诺书", FormKind::Business},  {"报价偏离表", FormKind::Business},
         {"费率说明", FormKind::Business},    {"下浮率承诺函", FormKind::Business},
+        // Named as the price itself.
+        {"监理报价", FormKind::Price},       {"服务费报价", FormKind::Price},     {"投标价格", FormKind::Price},
+        {"设计费报价", FormKind::Price},     {"报价说明", FormKind::Business},    {"价格承诺", FormKind::Business},
+        {"报价须知", FormKind::Pointer},
     };
     for (const auto& [title, kind] : rows) EXPECT_EQ(formtpl::form_kind(title, ""), kind) << title;
     EXPECT_EQ(formtpl::clean_form_title("附：质疑函范本"), "质疑函范本");
@@ -337,18 +469,12 @@ TEST(FormShapes, PriceFormsByTheirNature) {
 // in format chapters that stand between the notice and the requirements or the contract, as a 第X部分 or an
 // attachment: every form listed by its name, none by its number, and nothing of the chapters after it.
 TEST(FormShapes, CountedFormsAndFormatChaptersBetweenOthersAsWordAndPdf) {
-    namespace store = telka_desktop_lib::store;
-    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
-    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
-    auto dir = vorla_test::make_temp_dir("vorla-form-counters");
-    auto all = form_shapes_test::counted_cases();
-    std::vector<vorla_test::FixtureCase> docs;
-    for (const auto& c : all) docs.push_back(c.doc);
-    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
-                                               [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) {
-                                                   form_shapes_test::check(all[i], kind, doc);
-                                               }),
-              "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    form_shapes_test::check_all("vorla-form-counters", form_shapes_test::counted_cases());
+}
+
+// Forms under the response's volumes with a format note after their titles, plans and proofs named by what they
+// are, the price named as the price, a form over numbered tables of its own: every form found, no volume and no
+// table's title listed as a form, every body ending where the next title begins.
+TEST(FormShapes, VolumesPlansProofsAndPricesAsWordAndPdf) {
+    form_shapes_test::check_all("vorla-form-groups", form_shapes_test::grouped_cases());
 }

@@ -92,6 +92,28 @@ bool asks_for_input(std::string_view line) {
            util::contains_any(line, {"盖章", "签字", "签名", "年  月", "年 月", "年    月"});
 }
 
+// A short line that reads as a title: no sentence, no label.
+bool title_line(std::string_view line) {
+    std::string_view t = util::trim_ws(line);
+    return !t.empty() && !t.starts_with("|") && util::utf8_length(t) <= 24 && !util::contains_any(t, {"。", "，", "：", ":"});
+}
+
+// A table [at, end) that is one of a form's numbered parts: under a numbered title ("（一）总监理工程师简历表") with
+// the number before or after it in that list heading another part ("（二）主要监理人员表"). A PDF gives no empty
+// cells, so such a table asks for nothing, yet the form over its parts ("七、监理机构") is the bid's, every part of it.
+bool numbered_part(const std::vector<std::string>& lines, std::size_t at, std::size_t end) {
+    if (at == 0 || !title_line(lines[at - 1])) return false;
+    const structure::Numbering own = structure::read_numbering(util::trim_ws(lines[at - 1]));
+    if (own.scheme == structure::Scheme::None || own.values.size() != 1) return false;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if ((k + 1 >= at && k < end) || !title_line(lines[k])) continue;
+        const structure::Numbering n = structure::read_numbering(util::trim_ws(lines[k]));
+        if (n.scheme == own.scheme && n.values.size() == 1 && (n.value() == own.value() + 1 || n.value() + 1 == own.value()))
+            return true;
+    }
+    return false;
+}
+
 // Tender content after the end of a form: a table the tender filled in itself (a list of goods or
 // requirements: two rows or more, no cell left to fill) with nothing to fill after it, and the short
 // heading over it ("货物需求一览表"). A form's own tables hold cells to fill and stay with it.
@@ -103,7 +125,7 @@ std::size_t own_end(const std::vector<std::string>& lines) {
         if (!util::trim_ws(lines[i]).starts_with("|")) continue;
         std::size_t rows = 0, j = i;
         for (; j < lines.size() && util::trim_ws(lines[j]).starts_with("|"); ++j) rows += !is_separator_row(table_cells(util::trim_ws(lines[j])));
-        if (rows < 2) {
+        if (rows < 2 || numbered_part(lines, i, j)) {
             i = j;
             continue;
         }
@@ -719,7 +741,7 @@ namespace {
 // A technical plan or a technical form: "技术规格偏离表", "《服务方案》", "设备配置和技术工具方案"; not
 // "具有履行合同所必需的设备和专业技术能力的承诺函" nor "项目管理、技术、服务人员情况表".
 bool technical_title(std::string_view c) {
-    if (util::contains_any(c, {"服务方案", "实施方案", "技术方案", "施工组织", "技术规格", "技术参数", "技术偏离",
+    if (util::contains_any(c, {"服务方案", "实施方案", "技术方案", "施工方案", "施工组织", "技术规格", "技术参数", "技术偏离",
                                "技术响应", "技术需求", "技术资料", "技术文件", "技术部分", "技术标"}))
         return true;
     // A plan outline: "监理大纲", "服务大纲", "技术大纲".
@@ -741,7 +763,9 @@ bool price_title(std::string_view c) {
     // states the price ("报价函", "投标报价函", "报价书", "价格函"): the price volume's own letter.
     const bool rate = util::contains_any(c, {"下浮率", "折扣率", "费率", "优惠率", "让利率"});
     const bool letter = ends_with_any(c, {"报价函", "报价书", "价格函"});
-    return (money && (listed || breakdown)) || (costs && breakdown) || letter ||
+    // A form named as the price itself: "监理报价", "服务费报价", "投标报价", "投标价格".
+    const bool named = ends_with_any(c, {"报价", "价格", "投标价", "总价"});
+    return (money && (listed || breakdown)) || (costs && breakdown) || letter || named ||
            (rate && (listed || breakdown || money || ends_with_any(c, {"函", "书"})));
 }
 
@@ -761,7 +785,7 @@ FormKind form_kind(std::string_view title, std::string_view section) {
         return FormKind::Price;
     if (util::contains(g, "资格")) return FormKind::Qualification;
     // The qualification volume given as one form: "资格审查资料", "资格证明文件" over the copies to enclose.
-    if (util::contains_any(c, {"资格", "资信"}) && ends_with_any(c, {"资料", "材料", "文件"})) return FormKind::Qualification;
+    if (util::contains_any(c, {"资格", "资信", "资质"}) && ends_with_any(c, {"资料", "材料", "文件"})) return FormKind::Qualification;
     if (technical_title(c) || (util::contains(g, "技术") && !util::contains(g, "商务"))) return FormKind::Technical;
     return FormKind::Business;
 }

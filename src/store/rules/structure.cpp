@@ -37,7 +37,10 @@ bool ends_with_any(std::string_view s, std::initializer_list<std::string_view> e
 }
 
 
-bool terminated(std::string_view t) { return ends_with_any(t, {"。", "；", ";", "：", ":", "！", "？", "!", "?"}); }
+// A sentence closed inside brackets ends its paragraph too ("（提供营业执照复印件。）").
+bool terminated(std::string_view t) {
+    return ends_with_any(t, {"。", "；", ";", "：", ":", "！", "？", "!", "?", "。）", "。)", ".)"});
+}
 
 // A paragraph that reads as a heading: short, no sentence inside it (an English translation after it not counted).
 bool heading_like(const Block& b, std::size_t max_chars = 40) {
@@ -415,6 +418,38 @@ bool names_plan(std::string_view c) {
     return ends_with_any(c, {"大纲", "组织设计", "技术方案", "服务方案", "实施方案"}) && chars(c) <= 12;
 }
 
+std::string without_note(std::string c);
+
+// A name without its （格式） / 格式 suffix and a trailing note in brackets ("投标声明书（格式）" → "投标声明书").
+std::string name_core(std::string_view compacted) {
+    std::string c(compacted);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view e : {"（格式）", "(格式)", "格式"})
+            if (c.ends_with(e) && chars(c) > chars(e) + 1) {
+                c.resize(c.size() - e.size());
+                again = true;
+            }
+        if (c.ends_with("）") || c.ends_with(")")) {
+            std::string bare = without_note(c);
+            if (bare.size() < c.size() && chars(bare) >= 2) c = std::move(bare), again = true;
+        }
+    }
+    return c;
+}
+
+// A heading on a line of its own that names what the bidder gives, by what it is: a form's word, a plan
+// ("施工方案", "运营维护方案", "安全保障措施", "进度计划"), or a proof the chapter asks for as a section of
+// its own ("资质证明文件", "业绩证明材料", "投标保证金"); its （格式） / 格式 suffix and a trailing note in
+// brackets left out ("投标声明书（格式）", "养护实施方案（格式）", "投标保证金（如有）").
+// Only for a heading that stands alone: in a list of enclosures the same words are a form's lines.
+bool heads_named_form(std::string_view compacted) {
+    const std::string c = name_core(compacted);
+    if (form_word_end(compacted) || names_plan(compacted) || form_word_end(c) || names_plan(c)) return true;
+    if (chars(c) > 16) return false;
+    return ends_with_any(c, {"方案", "措施", "计划", "预案", "证明文件", "证明材料", "证明资料", "保证金", "保函"});
+}
+
 // A paragraph of the format chapter without a number that names a form ("投标函", "法定代表人身份证明"):
 // a Word heading below the chapter's own heading's level, or a PDF page's first line.
 // `loose`: any short line of its own counts (a Word file whose forms are bold lines, each after a page break the
@@ -428,7 +463,7 @@ bool named_form(const Block& b, std::uint8_t chapter_level, bool page_top, bool 
     if (loose && (b.text.starts_with("特此") || util::contains_any(b.text, {"____", "（盖", "(盖", "签字", "签章"})))
         return false;
     std::string c = compact(b.text);
-    return !c.ends_with("：") && !c.ends_with(":") && !column_heads(b.text) && (form_word_end(c) || names_plan(c));
+    return !c.ends_with("：") && !c.ends_with(":") && !column_heads(b.text) && heads_named_form(c);
 }
 
 // A trailing note in brackets taken off a name ("联合协议（如果有）", "报价明细表（附表）").
@@ -702,13 +737,16 @@ struct Tree {
 
     // Where a named form goes: beside the named form open, else under the innermost open form or group
     // (a heading, not an item of a form's body: the form ends there), else under the part or the chapter.
-    int named_parent() const {
+    // A part with words of its own under its heading ("资质证明文件" / "（提供资质证书复印件。）") is a section the
+    // bidder fills, not a volume over the forms after it: they stand beside it.
+    int named_parent(std::size_t at) const {
         for (std::size_t k = 1; k < stack.size(); ++k) {
             const Node& n = nodes[static_cast<std::size_t>(stack[k])];
             if (n.kind == NodeKind::Named) return n.parent;
         }
         for (std::size_t k = stack.size(); k-- > 1;) {
             const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind == NodeKind::Part && n.children.empty() && has_own_words(stack[k], at)) return n.parent;
             if (stack[k] == format_top || n.kind == NodeKind::Part || n.parent < 0) return stack[k];
             const Node& up = nodes[static_cast<std::size_t>(n.parent)];
             const bool in_body = up.kind == NodeKind::Numbered || up.kind == NodeKind::Named || up.kind == NodeKind::Head;
@@ -716,6 +754,26 @@ struct Tree {
             if (!(item && in_body)) return stack[k];
         }
         return format_top;
+    }
+
+    // Whether a block of text after the node's heading and before `at` is the node's own.
+    bool has_own_words(int node, std::size_t at) const {
+        const Node& n = nodes[static_cast<std::size_t>(node)];
+        for (std::size_t k = n.title_end; k < at && k < blocks.size(); ++k)
+            if (owner[k] == node && !blocks[k].contents && !blocks[k].text.empty()) return true;
+        return false;
+    }
+
+    // The block right under the heading of a volume of the format chapter ("第二部分 技术文件" / "技术服务方案格式" on
+    // the same page): where a form's title stands as it would at a page's top. (Under the chapter's own heading the
+    // loose reading decides: a first form there says nothing of how the others are headed.)
+    bool under_volume_heading(std::size_t at) const {
+        const int t = top();
+        if (t <= 0 || t == format_top) return false;
+        const Node& n = nodes[static_cast<std::size_t>(t)];
+        if (n.title_end != at) return false;
+        return n.kind == NodeKind::Part ||
+               (n.kind == NodeKind::Numbered && n.parent == format_top && volume_title(compact(n.title)));
     }
 
     // A form's name under a heading that already names it ("1.投标函格式" / "投标函"): the heading's title line.
@@ -787,10 +845,12 @@ struct Tree {
                 last_cue = at + 1;
             } else if (in_format &&
                        named_form(b, blocks[nodes[static_cast<std::size_t>(format_top)].block].mark_level,
-                                  paged && at > 0 && blocks[at - 1].page != b.page && !top_elsewhere.count(compact(b.text)),
+                                  paged && at > 0 &&
+                                      (blocks[at - 1].page != b.page || under_volume_heading(at)) &&
+                                      !top_elsewhere.count(compact(b.text)),
                                   loose, boxed(at)) &&
                        !repeats_open_form(b)) {
-                made = push(NodeKind::Named, at, named_parent());
+                made = push(NodeKind::Named, at, named_parent(at));
             } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
                        !blocks[at].table_row) {
                 made = push(NodeKind::Titled, at, 0);
@@ -836,6 +896,13 @@ bool is_group(const TenderStructure& st, const Node& n) {
     // A part over numbered lines none of which names a form ("资格审查资料" / "1.营业执照副本复印件" …) is a form
     // itself, the lines its list of enclosures.
     if (n.kind == NodeKind::Part) {
+        // A volume's name over nothing but words of its own ("资质证明文件" / "（提供资质证书复印件。）") is a form.
+        if (n.children.empty() && volume_title(compact(n.title))) {
+            const int id = st.blocks[n.block].node;
+            for (std::size_t k = n.title_end; k < n.end && k < st.blocks.size(); ++k)
+                if (!st.blocks[k].contents && st.blocks[k].owner == id) return false;
+            return true;
+        }
         std::size_t numbered = 0, named = 0;
         for (int c : n.children) {
             const Node& k = st.nodes[static_cast<std::size_t>(c)];
@@ -870,12 +937,14 @@ bool is_group(const TenderStructure& st, const Node& n) {
     const bool part = n.num.scheme == Scheme::Chapter || n.num.scheme == Scheme::Section;
     if (part || volume_title(compact(t))) {
         std::size_t named = 0, numbered = 0;
+        // A form headed without a number under it ("一、资格文件" / "投标声明书（格式）") counts as a named child.
         for (int c : n.children) {
             const Node& k = st.nodes[static_cast<std::size_t>(c)];
-            if (k.kind != NodeKind::Numbered) continue;
+            if (k.kind != NodeKind::Numbered && k.kind != NodeKind::Named) continue;
             ++numbered;
-            named += heading_like(st.blocks[k.block], 30) && !ends_with_any(util::trim_ws(k.title), {"：", ":"}) &&
-                     (part || form_word_end(compact(k.title)));
+            named += k.kind == NodeKind::Named ||
+                     (heading_like(st.blocks[k.block], 30) && !ends_with_any(util::trim_ws(k.title), {"：", ":"}) &&
+                      (part || form_word_end(compact(k.title))));
         }
         if (numbered > 0 && named * 2 > numbered) return true;
     }
@@ -983,7 +1052,7 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
             } else if (named && complaint_template(c) && !util::contains_any(own, {"质疑", "投诉"})) {
                 // A complaint template after the bid's forms ("质疑函范本", "投诉书格式"), wherever it stands.
                 title = util::trim_ws_copy(b.text);
-            } else if (named && (form_word_end(c) || names_appendix(c)) &&
+            } else if (named && (heads_named_form(c) || names_appendix(c)) &&
                        (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
                 // A form's name at the top of a page, as a Word heading, or right under the table that ends the form before.
                 title = util::trim_ws_copy(b.text);
@@ -1241,21 +1310,30 @@ TenderStructure assemble(Built built) {
         run(candidate, false);
         st.format = find_format(st, paged);
     }
-    // A format chapter none of whose forms is named like a form ("投标函" / "1.我方已仔细研究…" in a Word file
-    // without heading styles): its forms are the short lines of their own that name one.
-    auto named_like_forms = [](const std::optional<FormatChapter>& f) {
+    // A format chapter most of whose forms are not named like a form ("投标函" / "1.我方已仔细研究…", or the
+    // volumes "一、资格文件" over bold lines "投标声明书（格式）" in a Word file without heading styles): its forms
+    // are the short lines of their own that name one.
+    // Whether the strict reading is in doubt counts the forms ending with a form's word or naming a plan; which
+    // reading wins counts the plans and proofs named by what they are too ("投标保证金", "运营维护方案"), in both.
+    auto named_like_forms = [](const std::optional<FormatChapter>& f, bool plans) {
         std::size_t n = 0;
         if (f)
-            for (const auto& form : f->forms) n += form_word_end(compact(form_title(form.title)));
+            for (const auto& form : f->forms) {
+                const std::string c = compact(form_title(form.title));
+                const std::string core = name_core(c);
+                n += form_word_end(c) || form_word_end(core) || names_plan(core) || (plans && heads_named_form(c));
+            }
         return n;
     };
-    if (st.format && named_like_forms(st.format) == 0) {
+    if (const std::size_t strict = named_like_forms(st.format, false);
+        st.format && (strict < 2 || strict * 2 < st.format->forms.size())) {
         auto nodes = st.nodes;
         auto blocks = st.blocks;
         auto format = st.format;
         run(candidate, true);
         st.format = find_format(st, paged);
-        if (named_like_forms(st.format) < 2) {  // no better: the strict reading stands
+        if (const std::size_t loose = named_like_forms(st.format, true);
+            loose < 2 || loose <= named_like_forms(format, true)) {  // no better: the strict reading stands
             st.nodes = std::move(nodes);
             st.blocks = std::move(blocks);
             st.format = std::move(format);
