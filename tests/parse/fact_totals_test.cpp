@@ -66,6 +66,10 @@ std::vector<Case> cases() {
           {p("第一章 招标公告"), p("一、预算金额：人民币50万元/年"), page("第二章 项目概况"),
            p("三、本项目所属改造工程各标段总预算为人民币870万元。")}},
          {{"budgetYuan", "500000", "预算金额（每年）"}}},
+        {{"first-year-then-total",
+          {p("第一章 采购公告"), p("一、采购预算：首年人民币50万元，第二年起每年45万元，三年合计140万元。"),
+           p("二、最高限价：首年40万元，以后每年按考核结果调整。")}},
+         {{"budgetYuan", "1400000"}, {"priceCapYuan", ""}}},
         // A yearly amount alone is the budget, said to be per year, whichever side names the year.
         {{"yearly-alone-before-the-amount",
           {p("第一章 采购公告"), p("二、预算金额：每年人民币38万元，合同一年一签。")}},

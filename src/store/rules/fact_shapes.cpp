@@ -565,6 +565,8 @@ AmountBasis basis_of(std::string_view lead, std::string_view after) {
     for (std::string_view mark : {"/", "／", "每"})
         if (after.starts_with(mark)) (period_word(after.substr(mark.size())) ? period : unit) = true;
     if (unit) return AmountBasis::PerUnit;
+    // The first year's or month's amount ("首年50万元，第二年起每年45万元") is no year's like the others.
+    if (util::contains_any(lead, {"首年", "第一年", "第1年", "首月", "首期"})) return AmountBasis::PerPeriod;
     if (period || util::contains_any(lead, {"年度", "月度"})) {
         bool yearly = ts::contains(lead, "每年") || ts::contains(lead, "年度") || after.starts_with("/年") ||
                       after.starts_with("／年") || after.starts_with("每年");
