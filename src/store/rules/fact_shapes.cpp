@@ -1076,7 +1076,7 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
         const std::size_t open_len = at == ascii ? 1 : std::string_view("（").size();
         if (at == ascii) ascii = text.find('(', at + 1);
         else wide = util::find_text(text, "（", at + 1);
-        if (std::size_t nl = text.substr(scanned, at - scanned).rfind('\n'); nl != std::string_view::npos)
+        if (std::size_t nl = ts::last_line_feed(text.substr(scanned, at - scanned)); nl != std::string_view::npos)
             line_start = scanned + nl + 1;
         scanned = at;
         // The note's closing bracket within 18 characters of the opening one, across lines.

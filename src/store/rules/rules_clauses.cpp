@@ -269,8 +269,19 @@ std::optional<std::pair<const Keyword*, std::string>> clause_keyword(std::string
 }
 
 bool has_list_word(std::string_view t) {
-    for (auto w : kListWords)
-        if (ts::contains(t, w)) return true;
+    // One pass over the text (it runs for every paragraph, up to three times): at each
+    // byte that starts a list word, the words that start there.
+    static const std::array<bool, 256> starts = [] {
+        std::array<bool, 256> a{};
+        for (auto w : kListWords) a[static_cast<unsigned char>(w[0])] = true;
+        return a;
+    }();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!starts[static_cast<unsigned char>(t[i])]) continue;
+        std::string_view rest = t.substr(i);
+        for (auto w : kListWords)
+            if (rest.starts_with(w)) return true;
+    }
     return false;
 }
 

@@ -298,7 +298,7 @@ std::string_view line_before(std::string_view text, std::size_t pos, std::size_t
     std::size_t from = pos > reach ? pos - reach : 0;
     while (from < pos && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
     std::string_view before = text.substr(from, pos - from);
-    std::size_t nl = before.rfind('\n');
+    std::size_t nl = ts::last_line_feed(before);
     return nl == std::string_view::npos ? before : before.substr(nl + 1);
 }
 

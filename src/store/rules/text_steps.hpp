@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ inline bool more_chars_than(std::string_view s, std::size_t n) {
         if (++count > n) return true;
     }
     return false;
+}
+
+// Where the last line feed of `s` stands (npos when none), as s.rfind('\n') answers, by
+// memrchr: rfind steps back one byte at a time, and the look back to a line's start runs
+// for every match of every field pattern.
+inline std::size_t last_line_feed(std::string_view s) {
+    const void* at = s.empty() ? nullptr : ::memrchr(s.data(), '\n', s.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - s.data()) : std::string_view::npos;
 }
 
 // The rule modules say ts::contains; the one home of the helper is util.
