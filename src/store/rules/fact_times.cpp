@@ -19,6 +19,21 @@ bool han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 bool ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+// Words of another step's time ("澄清截止时间", "保证金递交截止时间", "报名截止时间"): never the bid's.
+bool other_step(std::string_view words) {
+    for (std::string_view w : {"保证金", "样品", "报名", "澄清", "答疑", "质疑", "异议", "疑问", "获取", "下载", "购买", "发售",
+                               "踏勘", "备份"})
+        if (ts::contains(words, w)) return true;
+    return false;
+}
+
+// Words naming the bid papers' deadline in any way of buying: the bid deadline's label words
+// ("投标截止", "报价截止", "竞价文件递交截止", "申请文件提交截止").
+bool bid_deadline_words(std::string_view words) {
+    return !other_step(words) && ts::contains(words, "截止") &&
+           util::contains_any(words, {"投标", "响应", "递交", "提交", "递送", "报价", "申请", "竞价", "竞标", "竞租", "应聘"});
+}
+
 void skip_space(std::u32string_view& s) {
     while (!s.empty() && util::is_white_space(s.front())) s.remove_prefix(1);
 }
@@ -72,10 +87,7 @@ std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     std::u32string_view whose = s.substr(0, at);
     for (char32_t c : whose)
         if (!han(c)) return std::nullopt;
-    if (!whose.empty()) {
-        const char* key = factshape::timetable_key(ts::from_u32(whose) + "截止");
-        if (!key || std::string_view(key) != "bidDeadline") return std::nullopt;
-    }
+    if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return std::nullopt;
     s.remove_prefix(at + 2);
     eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
     skip_space(s);
@@ -143,10 +155,9 @@ struct Change {
 // Which times the words before a change name: the bid papers' deadline, the opening, never another
 // step's ("澄清截止时间延期至…", "保证金递交截止时间…").
 void name_keys(std::string_view words, Change& c) {
-    for (std::string_view w : {"保证金", "样品", "报名", "澄清", "答疑", "质疑", "异议", "疑问", "获取", "下载", "购买", "发售", "踏勘"})
-        if (ts::contains(words, w)) return;
+    if (other_step(words)) return;
     c.opening = ts::contains(words, "开标") || ts::contains(words, "开启");
-    c.deadline = ts::contains(words, "截止") && util::contains_any(words, {"投标", "响应", "递交", "提交", "递送", "报价", "申请", "竞价", "应聘"});
+    c.deadline = bid_deadline_words(words);
 }
 
 // The time a change sets, from right after its words: a quote mark and the label restated may come first
