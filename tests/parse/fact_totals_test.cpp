@@ -10,6 +10,7 @@
 #include "store/rules/rules.hpp"
 #include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/fact_fixture.hpp"
 #include "support/struct_fixture.hpp"
 #include "support/temp_home.hpp"
 
@@ -134,40 +135,22 @@ std::vector<Case> cases() {
     };
 }
 
-std::string fact_of(const rules::KeyFacts& kf, const std::string& key, std::string* label = nullptr) {
-    for (const auto& f : kf.facts)
-        if (f.key == key) {
-            if (label) *label = f.label;
-            return f.value;
-        }
-    return "";
-}
 
 }  // namespace fact_totals_test
 
 TEST(FactTotals, EachShapeAsLibreOfficeWritesIt) {
-    pdfium::set_resource_dir(vorla_test::build_resources_dir());
-    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
-    auto dir = vorla_test::make_temp_dir("vorla-fact-totals");
     auto all = fact_totals_test::cases();
     std::vector<FixtureCase> docs;
     for (const auto& c : all) docs.push_back(c.doc);
-    std::string failed = vorla_test::read_fixture_tenders(docs, dir, [&](std::size_t i, const std::string& kind,
-                                                                         const extract::ExtractedDoc& doc) {
-        const std::string where = all[i].doc.name + " (" + kind + ")";
-        auto kf = rules::scan_key_facts(doc);
-        for (const auto& f : kf.facts) {
-            EXPECT_TRUE(vorla_test::quote_on_page(doc, f.anchor, f.raw)) << where << " " << f.key << ": «" << f.raw << "»";
-        }
-        std::string text;
-        for (const auto& pg : doc.pages) text += pg.text + "\n";
+    vorla_test::check_fixture_facts(docs, "vorla-fact-totals", [&](std::size_t i, const std::string&, const rules::KeyFacts& kf,
+                                                                   const std::string& where, const std::string& text) {
         for (const auto& w : all[i].want) {
-            std::string label, got = fact_totals_test::fact_of(kf, w.key, &label);
+            const rules::Fact* f = vorla_test::fact_named(kf, w.key);
+            std::string got = f ? f->value : "";
             EXPECT_EQ(got, w.value) << where << " " << w.key << " «" << got << "»\n" << text;
-            if (*w.label && !std::string(w.value).empty()) EXPECT_EQ(label, w.label) << where << " " << w.key;
+            if (*w.label && !std::string(w.value).empty()) {
+                EXPECT_EQ(f ? f->label : "", w.label) << where << " " << w.key;
+            }
         }
     });
-    EXPECT_EQ(failed, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }

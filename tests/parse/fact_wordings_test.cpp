@@ -13,6 +13,7 @@
 #include "store/rules/rules.hpp"
 #include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/fact_fixture.hpp"
 #include "support/struct_fixture.hpp"
 #include "support/temp_home.hpp"
 
@@ -148,35 +149,17 @@ std::vector<Case> cases() {
     };
 }
 
-std::string fact_of(const rules::KeyFacts& kf, const std::string& key) {
-    for (const auto& f : kf.facts)
-        if (f.key == key) return f.value;
-    return "";
-}
 
 }  // namespace fact_wordings_test
 
 TEST(FactWordings, EachShapeAsLibreOfficeWritesIt) {
-    pdfium::set_resource_dir(vorla_test::build_resources_dir());
-    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
-    auto dir = vorla_test::make_temp_dir("vorla-fact-wordings");
     auto all = fact_wordings_test::cases();
     std::vector<FixtureCase> docs;
     for (const auto& c : all) docs.push_back(c.doc);
-    std::string failed = vorla_test::read_fixture_tenders(docs, dir, [&](std::size_t i, const std::string& kind,
-                                                                         const extract::ExtractedDoc& doc) {
-        const std::string where = all[i].doc.name + " (" + kind + ")";
-        auto kf = rules::scan_key_facts(doc);
-        for (const auto& f : kf.facts) {
-            EXPECT_TRUE(vorla_test::quote_on_page(doc, f.anchor, f.raw)) << where << " " << f.key << ": «" << f.raw << "»";
-        }
-        std::string text;
-        for (const auto& pg : doc.pages) text += pg.text + "\n";
-        for (const auto& w : all[i].want) EXPECT_EQ(fact_wordings_test::fact_of(kf, w.key), w.value) << where << " " << w.key << "\n" << text;
+    vorla_test::check_fixture_facts(docs, "vorla-fact-wordings", [&](std::size_t i, const std::string&, const rules::KeyFacts& kf,
+                                                                     const std::string& where, const std::string& text) {
+        for (const auto& w : all[i].want) EXPECT_EQ(vorla_test::fact_value(kf, w.key), w.value) << where << " " << w.key << "\n" << text;
     });
-    EXPECT_EQ(failed, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // The reference's grammar on its own: what ends it, which deadline it names, which time of its day.

@@ -12,6 +12,7 @@
 #include "store/rules/rules.hpp"
 #include "support/page_doc.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/fact_fixture.hpp"
 #include "support/struct_fixture.hpp"
 #include "support/temp_home.hpp"
 
@@ -110,36 +111,18 @@ std::vector<Case> cases() {
     };
 }
 
-std::string fact_of(const rules::KeyFacts& kf, const std::string& key) {
-    for (const auto& f : kf.facts)
-        if (f.key == key) return f.value;
-    return "";
-}
 
 }  // namespace fact_wraps_test
 
 TEST(FactWraps, FactsAcrossAHardBrokenTextLayer) {
-    pdfium::set_resource_dir(vorla_test::build_resources_dir());
-    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
-    auto dir = vorla_test::make_temp_dir("vorla-fact-wraps");
     auto all = fact_wraps_test::cases();
     std::vector<FixtureCase> docs;
     for (const auto& c : all) docs.push_back(c.doc);
-    std::string failed = vorla_test::read_fixture_tenders(docs, dir, [&](std::size_t i, const std::string& kind,
-                                                                         const extract::ExtractedDoc& doc) {
-        const std::string where = all[i].doc.name + " (" + kind + ")";
-        auto kf = rules::scan_key_facts(doc);
-        for (const auto& f : kf.facts) {
-            EXPECT_TRUE(vorla_test::quote_on_page(doc, f.anchor, f.raw)) << where << " " << f.key << ": «" << f.raw << "»";
-        }
-        std::string text;
-        for (const auto& pg : doc.pages) text += pg.text + "\n";
+    vorla_test::check_fixture_facts(docs, "vorla-fact-wraps", [&](std::size_t i, const std::string& kind, const rules::KeyFacts& kf,
+                                                                  const std::string& where, const std::string& text) {
         for (const auto& w : all[i].want) {
-            std::string got = fact_wraps_test::fact_of(kf, w.key);
+            std::string got = vorla_test::fact_value(kf, w.key);
             if (kind == "pdf" || !w.broken) EXPECT_EQ(got, w.value) << where << " " << w.key << "\n" << text;
         }
     });
-    EXPECT_EQ(failed, "");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
