@@ -294,16 +294,27 @@ ExtractedDoc docx_blocks(const std::vector<std::string>& entries) {
     ExtractedPage block;
     block.page = 1;
     uint64_t a = 0, total = 0, consumed = 0;
+    std::string wraps;  // one mark per line of the block's text, kept when a line break was typed
+    bool typed = false;
     for (const auto& e : entries) {
         ++consumed;
         if (e.empty()) continue;
         uint64_t n = scalars(e);
         block.text += e;
         block.text.push_back('\n');
+        // A line break typed inside a paragraph (Shift+Enter) ends a line that
+        // the paragraph goes on from: 'b'; every other line '?' (not measured).
+        // A table's rendering has its rows on lines of their own, none typed.
+        const bool table = e.starts_with("| ");
+        for (char c : e)
+            if (c == '\n') wraps.push_back(table ? '?' : 'b'), typed = typed || !table;
+        wraps.push_back('?');
         a += n + 1;
         total += n;
         if (a >= kDocxBlockChars) {
             block.char_count = a;
+            if (typed) block.wraps = std::move(wraps);
+            wraps.clear(), typed = false;
             doc.pages.push_back(std::move(block));
             block = ExtractedPage{};
             block.page = static_cast<uint32_t>(std::min<uint64_t>(consumed + 1, UINT32_MAX));
@@ -312,6 +323,7 @@ ExtractedDoc docx_blocks(const std::vector<std::string>& entries) {
     }
     if (!util::is_blank(block.text)) {
         block.char_count = a;
+        if (typed) block.wraps = std::move(wraps);
         doc.pages.push_back(std::move(block));
     }
     if (doc.pages.empty()) doc.pages.push_back(ExtractedPage{1, "", 0, ""});

@@ -34,7 +34,9 @@ struct ExtractedPage {
     std::uint64_t char_count = 0;
     // One mark per line of `text` where the reader measured the lines against their text block's right
     // margin: '1' a line whose last glyph reaches it (the layout broke it), '0' one that ends short of it,
-    // '?' one not measured. Empty when the reader had no glyph positions (Word, plain text, OCR, old caches).
+    // '?' one not measured. Empty when the reader had no glyph positions (plain text, OCR, old caches).
+    // A Word page has marks only where a line break was typed inside a paragraph: 'b' on the line the
+    // paragraph goes on from, '?' on every other line.
     std::string wraps;
 
     bool operator==(const ExtractedPage&) const = default;

@@ -675,6 +675,55 @@ std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStru
     return pages;
 }
 
+namespace {
+
+// A line that opens an item of its own: "1.", "2、", "（三）", "一、", "①", "第二条".
+bool opens_item(std::string_view line) {
+    std::u32string head = ts::to_u32(line.substr(0, std::min<std::size_t>(line.size(), 16)));
+    if (head.empty()) return false;
+    char32_t c = head[0];
+    if (c == U'（' || c == U'(' || (c >= U'①' && c <= U'⑳') || c == U'★' || c == U'▲' || c == U'|' || c == U'#') return true;
+    std::size_t n = 0;
+    const std::u32string_view numerals = U"0123456789一二三四五六七八九十";
+    while (n < head.size() && n < 4 && numerals.find(head[n]) != std::u32string_view::npos) ++n;
+    if (n > 0 && n < head.size() && std::u32string_view(U"、.．)）").find(head[n]) != std::u32string_view::npos) return true;
+    if (c == U'第' && head.size() > 2 && numerals.find(head[1]) != std::u32string_view::npos) return true;
+    // A label set off by a blank or a note before its colon ("项目编号 ：", "联系人（采购）：").
+    for (std::size_t i = 1; i < head.size() && i < 12; ++i)
+        if ((head[i] == U'：' || head[i] == U':') && (is_han(head[i - 1]) || head[i - 1] == U' ' || head[i - 1] == U'）'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::map<std::uint32_t, std::string> typed_break_pages(const extract::ExtractedDoc& doc) {
+    std::map<std::uint32_t, std::string> pages;
+    for (const auto& p : doc.pages) {
+        if (p.wraps.find('b') == std::string::npos) continue;
+        std::string out;
+        bool any = false, typed = false;
+        std::string_view prev;
+        std::size_t k = 0;
+        for (std::string_view raw : collect_split(p.text)) {
+            std::string_view line = util::trim_ws(raw);
+            bool joins = false;
+            if (typed && !prev.empty() && !line.empty() && !structure::starts_label(line) && !opens_item(line)) {
+                std::u32string last = ts::to_u32(prev.substr(prev.size() - std::min<std::size_t>(prev.size(), 4)));
+                joins = std::u32string_view(U"。！？；;!?").find(last.back()) == std::u32string_view::npos;
+            }
+            if (!out.empty() && !joins) out += '\n';
+            any = any || joins;
+            out += line;
+            prev = line;
+            typed = k < p.wraps.size() && p.wraps[k] == 'b';
+            ++k;
+        }
+        if (any) pages[p.page] = std::move(out);
+    }
+    return pages;
+}
+
 bool ends_with_han(std::string_view s) {
     std::u32string u = ts::to_u32(s.substr(s.size() - std::min<std::size_t>(s.size(), 8)));
     return !u.empty() && is_han(u.back());

@@ -110,6 +110,11 @@ std::string drop_breakdown_notes(std::string_view c);
 // by page; only pages where a line ran on. A table's rows, a list's items, a line that opens a field's
 // label, and a paragraph's lines on another page stay lines of their own.
 std::map<std::uint32_t, std::string> paragraph_pages(const structure::TenderStructure& st);
+// The same for a Word page whose paragraphs hold typed line breaks (the reader's 'b' marks): a line
+// joined to the next where the next goes on with the same phrase or value ("项目名称：…维修" / "服务项目",
+// "投标截止时间：" / "2027年…"), by page; only pages where a line joined. A next line that opens a label,
+// a numbered item, a table row or a ★ item, and a line that ends a sentence, stay apart.
+std::map<std::uint32_t, std::string> typed_break_pages(const extract::ExtractedDoc& doc);
 // A laid-out page's text with each line joined to the next where a hard break cut a label: the line
 // ends in a Han character, no sentence's or label's mark, and the next opens with the label's rest, a
 // few Han characters and its colon ("…投标文件递交截止时" / "间：…", "招标代理机" / "构：…"). Looser than the

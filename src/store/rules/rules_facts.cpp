@@ -879,7 +879,9 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
         if (!normal || !basic_value_plausible(d.key, *normal)) continue;
         details[d.page].push_back(make_fact(*basic_field(d.key), std::move(*normal), d.raw, d.page));
     }
-    const auto paragraphs = fs::paragraph_pages(st);
+    auto paragraphs = fs::paragraph_pages(st);
+    // A Word paragraph's typed line breaks cut a label's value the way a PDF's hard breaks do.
+    for (auto& [page, text] : fs::typed_break_pages(doc)) paragraphs.emplace(page, std::move(text));
     const std::size_t all = basic_fields().size();
     bool complete = false;
     for (const auto& p : doc.pages) {
