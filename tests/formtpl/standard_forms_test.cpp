@@ -231,9 +231,9 @@ TEST(StandardForms, NationalTemplatesInBuyersEdits) {
     EXPECT_GE(total.listed, 94);
     EXPECT_GE(total.ended, 94);
     EXPECT_EQ(total.held, 320);
-    // A PDF reads a table row of label pairs whose value cells are empty as the labels alone
-    // ("姓名 | 性别"): no cell is left for the legal representative's name.
-    EXPECT_GE(total.right, 319);
+    // A PDF's table row of label pairs keeps its empty value cells ("姓名 |  | 性别 |  "): the legal
+    // representative's name has its cell there as in the Word file.
+    EXPECT_GE(total.right, 320);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

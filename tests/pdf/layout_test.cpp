@@ -178,7 +178,8 @@ TEST(LayoutRuling, FrameOneCellAndEmptyColumnRules) {
     auto r = detect_ruling_tables(cs, grid, 10, 6);
     EXPECT_TRUE(r.tables.empty());
     EXPECT_TRUE(r.used.empty());
-    // 3 x 3 grid with an empty middle column loses it.
+    // 3 x 3 grid with an empty middle column: the grid draws it in every row, so it stays as empty
+    // cells (a form's value column) and "b" stays in the third column, not beside "a".
     std::vector<RuleSegment> g3;
     for (float y : {600.f, 560.f, 520.f, 480.f}) g3.push_back({y, 100, 400, true});
     for (float x : {100.f, 200.f, 300.f, 400.f}) g3.push_back({x, 480, 600, false});
@@ -187,7 +188,18 @@ TEST(LayoutRuling, FrameOneCellAndEmptyColumnRules) {
     put(c3, "c", 110, 535); put(c3, "d", 310, 535);
     auto t3 = detect_ruling_tables(c3, g3, 10, 6);
     ASSERT_EQ(t3.tables.size(), 1u);
-    EXPECT_EQ(t3.tables[0].rows, (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(t3.tables[0].rows, (std::vector<std::vector<std::string>>{{"a", "", "b"}, {"c", "", "d"}}));
+    // The sliver between the two rules of a double border holds no cell and goes.
+    auto doubled = g3;
+    doubled.push_back({203, 480, 600, false});
+    auto td = detect_ruling_tables(c3, doubled, 10, 6);
+    ASSERT_EQ(td.tables.size(), 1u);
+    EXPECT_EQ(td.tables[0].rows, (std::vector<std::vector<std::string>>{{"a", "", "b"}, {"c", "", "d"}}));
+    // Text in one column only, the others empty slivers: one column is left, no table.
+    std::vector<RuleSegment> slim;
+    for (float y : {600.f, 560.f, 520.f, 480.f}) slim.push_back({y, 100, 212, true});
+    for (float x : {100.f, 200.f, 206.f, 212.f}) slim.push_back({x, 480, 600, false});
+    EXPECT_TRUE(detect_ruling_tables(c3, slim, 10, 6).tables.empty());
     // More than 4,000 segments: no table whatever they draw.
     auto many = g3;
     while (many.size() <= 4000) many.push_back({50, 0, 1, true});

@@ -866,10 +866,25 @@ RulingResult detect_ruling_tables(const std::vector<LayoutChar>& chars, const st
                 texts[r][c] = std::move(cell);
             }
         }
-        // Prune empty columns, then empty rows.
+        // Prune empty columns, then empty rows. A column the grid draws as a cell of its own in most
+        // rows, a text line or more wide, stays though no row fills it: the value column of a form
+        // the bidder fills ("投标人名称 |  | 成立时间 |  "); only the slivers between double rules and
+        // the spare columns of merged cells go.
+        auto drawn = [&](size_t c) {
+            if (col_lines[c + 1] - col_lines[c] < 2 * h) return false;
+            size_t own = 0;
+            for (const auto& rb : rows) {
+                bool l = false, r = false;
+                for (float x : rb.bounds) l = l || std::fabs(x - col_lines[c]) <= 2, r = r || std::fabs(x - col_lines[c + 1]) <= 2;
+                own += l && r;
+            }
+            return own > 0 && 2 * own >= rows.size();
+        };
         std::vector<size_t> keep_cols;
         for (size_t c = 0; c < ncols; ++c) {
-            for (size_t r = 0; r < rows.size(); ++r) if (!texts[r][c].empty()) { keep_cols.push_back(c); break; }
+            bool filled = false;
+            for (size_t r = 0; r < rows.size() && !filled; ++r) filled = !texts[r][c].empty();
+            if (filled || drawn(c)) keep_cols.push_back(c);
         }
         std::vector<std::vector<std::string>> pruned;
         size_t nonempty = 0;
