@@ -59,8 +59,10 @@
 //
 // BM_HeldOut7Tenders takes an eighth set (tests/support/outside_tenders_heldout7.py, r01–r10), graded the
 // same way and, like the seventh, described only in its script.
+//
+// BM_HeldOut8Tenders (tests/support/outside_tenders_heldout8.py, s01–s10): graded the same way; described only in its script.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6, HeldOut7 or --benchmark_filter=OutsideTenders.
+// HeldOut6, HeldOut7, HeldOut8 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -137,6 +139,9 @@ BENCHMARK(BM_HeldOut6Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut7Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout7.py"); }
 BENCHMARK(BM_HeldOut7Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut8Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout8.py"); }
+BENCHMARK(BM_HeldOut8Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
