@@ -154,6 +154,15 @@ struct Cli {
     }
 };
 
+// The keys give amounts in whole yuan (cents dropped, as the sets' docstrings say); the product keeps
+// a stated amount's cents ("1234.5元" is 1234.50). A value whose yuan are the key's is the key's amount.
+bool same_whole_yuan(const std::string& key, const std::string& got, const std::string& want) {
+    if (!key.ends_with("Yuan")) return false;
+    const auto dot = got.find('.');
+    if (dot == std::string::npos || dot == 0 || got.substr(0, dot) != want) return false;
+    return got.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+}
+
 // The first entry of the lists that names the form.
 std::string entry_for(const json& suggestion, const std::string& form, std::string* doc_type) {
     for (const char* list : {"business", "price", "qualification"})
@@ -216,7 +225,7 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
         }
         ++row.stated;
         if (got == facts.end()) ++row.facts_missing, row.notes.push_back(key + " missing (" + want + ")");
-        else if (got->second == want) ++row.facts_right;
+        else if (got->second == want || same_whole_yuan(key, got->second, want)) ++row.facts_right;
         else ++row.facts_wrong, row.notes.push_back(key + " WRONG «" + got->second + "» for " + want);
     }
 
