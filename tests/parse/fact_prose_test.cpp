@@ -99,6 +99,55 @@ std::vector<Case> cases() {
          {{"projectName", "南岭镇集镇污水管网延伸工程"}}},
         {"a service's own words end its name",
          Para("东岭县人民医院物业管理服务招标公告") + Para("一、项目基本情况"), {{"projectName", "东岭县人民医院物业管理服务"}}},
+        // The kind is the name's own where the document names the project with it as a name: the cover's title
+        // alone over its bare word, or a sentence that names it ("本招标项目…监理已由…批准"); what is bought is that service.
+        {"a supervision's cover title alone over its word keeps the kind",
+         Cover({"西岭水库除险加固工程监理", "招 标 文 件"}, {"二〇二七年五月"}) + Para("第一章 招标公告") +
+             Para("西岭水库除险加固工程监理招标公告") + Para("1.招标条件"),
+         {{"projectName", "西岭水库除险加固工程监理"}}},
+        {"a notice's sentence names the works with their kind",
+         Para("东岭县城区道路白改黑工程施工招标公告") + Para("1.招标条件") +
+             Para("本招标项目东岭县城区道路白改黑工程施工已由东岭县发展和改革局批准建设，项目已具备招标条件。"),
+         {{"projectName", "东岭县城区道路白改黑工程施工"}}},
+        {"a cover's one line and the notice's name with a comma after it",
+         Cover({"南岭镇集镇雨污管网工程勘察设计招标文件"}, {"二〇二七年四月"}) + Para("第一章 招标公告") +
+             Para("本次招标的项目为南岭镇集镇雨污管网工程勘察设计，招标人为南岭镇人民政府。"),
+         {{"projectName", "南岭镇集镇雨污管网工程勘察设计"}}},
+        {"a notice's sentence that names the works alone keeps the cut",
+         Para("北沙区滨江绿道二期工程施工招标公告") + Para("1.招标条件") +
+             Para("本招标项目北沙区滨江绿道二期工程已由北沙区发展和改革局批准建设，现对该项目的施工进行公开招标。"),
+         {{"projectName", "北沙区滨江绿道二期工程"}}},
+        // Covers whose title ends with its procedure's word, or whose word line binds the notice and the instructions.
+        {"a cover's title that ends with its procedure's word",
+         Cover({"北岭市第一人民医院2027年度医用耗材配送服务商遴选", "遴 选 文 件"}, {"二〇二七年六月"}) + Para("第一章 遴选公告"),
+         {{"projectName", "北岭市第一人民医院2027年度医用耗材配送服务商遴选"}}},
+        {"a tender's cover for a party it chooses",
+         Cover({"东岭县2027年政策性农业保险承保机构招标", "招标文件"}, {"二〇二七年一月"}) + Para("第一章 招标公告"),
+         {{"projectName", "东岭县2027年政策性农业保险承保机构招标"}}},
+        {"a cover's buyer and the procedure's word alone give no name",
+         Cover({"北岭市第一人民医院遴选", "遴选文件"}, {"二〇二七年六月"}) + Para("第一章 遴选公告"), {{"projectName", ""}}},
+        {"a cover's word line that binds the notice and the instructions",
+         Cover({"西川城投集团2027年度常年法律顾问选聘项目", "选聘公告及应聘须知"}, {"选聘编号：XCCT-XP-2027-04"}) +
+             Para("一、选聘公告"),
+         {{"projectName", "西川城投集团2027年度常年法律顾问选聘项目"}}},
+        {"a cover's notice and its instructions joined by 和",
+         Cover({"北沙港务集团仓储管理系统升级改造项目", "招标公告和投标人须知"}, {"二〇二七年八月"}) + Para("一、招标公告"),
+         {{"projectName", "北沙港务集团仓储管理系统升级改造项目"}}},
+        // A buyer that names itself right before its procedure's word.
+        {"a buyer that selects at once after a comma",
+         Para("一、选聘公告") +
+             Para("为做好本集团2027年度中期票据的发行工作，西川城市发展投资集团有限公司现公开选聘主承销商一家，有关事项公告如下。"),
+         {{"purchaser", "西川城市发展投资集团有限公司"}}},
+        {"a buyer under the notice's heading that buys by consultation",
+         Para("磋商公告") + Para("东岭县妇幼保健院拟以竞争性磋商方式采购医用耗材一批，欢迎符合条件的供应商参加。"),
+         {{"purchaser", "东岭县妇幼保健院"}}},
+        {"a buyer that decides on an open tender",
+         Para("招标公告") + Para("经研究，北沙市城市管理局决定公开招标选定城区道路保洁服务单位，现将有关事项公告如下。"),
+         {{"purchaser", "北沙市城市管理局"}}},
+        {"an agency or a purchasing centre before the word is no buyer",
+         Para("招标公告") + Para("北沙明衡招标咨询有限公司现公开招标选定城区道路保洁服务单位，欢迎参加。") +
+             Para("西川市政府集中采购中心拟以公开招标方式采购办公家具一批。"),
+         {{"purchaser", ""}}},
         {"a labelled name wins over the heading's",
          Para("石门村饮水安全巩固提升工程施工招标公告") + Para("项目名称：石门村饮水安全巩固提升工程施工") + Para("招标人：石门村村民委员会"),
          {{"projectName", "石门村饮水安全巩固提升工程施工"}}},

@@ -51,10 +51,12 @@ const util::Regex& notice_title() {
     return re;
 }
 
-// The cover's document word ("招标文件", "竞争性磋商文件", "遴选文件"), alone or after the title.
+// The cover's document word ("招标文件", "竞争性磋商文件", "遴选文件"), alone or after the title; a notice
+// bound with its instructions names both ("选聘公告及应聘须知", "招标公告和投标人须知", "比选公告暨比选文件").
 const util::Regex& cover_kind() {
     static const util::Regex& re =
-        compiled(std::string("^(.*?)(?:政府)?") + std::string(kProcedureWords) + "(?:文件|公告)(?:（[^）]{1,8}）)?$");
+        compiled(std::string("^(.*?)(?:政府)?") + std::string(kProcedureWords) +
+                 "(?:文件|公告)(?:(?:及|和|与|暨)[^，,。：:；;]{0,8}?(?:须知|文件))?(?:（[^）]{1,8}）)?$");
     return re;
 }
 
@@ -122,10 +124,52 @@ bool chosen_party(std::string_view s) {
     return false;
 }
 
+// The text of the document's first pages as a name is looked for in it: each line without the layout's
+// spaces, and each page's lines joined the same way (a sentence the page wraps reads whole).
+struct Lead {
+    std::vector<std::string> lines;
+    std::vector<std::string> pages;
+};
+
+// Whether the document names `name` as a name of its own somewhere: a line that is the name alone (the
+// cover's title over a bare "招标文件"), or the name in a sentence followed by no document's word
+// ("本招标项目某某项目监理已由…批准"). A title followed by its document word ("…监理招标公告") is no such use.
+bool named_alone(const Lead& lead, std::string_view name) {
+    if (name.empty()) return false;
+    for (const auto& l : lead.lines)
+        if (l == name) return true;
+    for (const auto& t : lead.pages)
+        for (std::size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1)) {
+            std::string_view after = std::string_view(t).substr(at + name.size());
+            for (std::string_view w : {"已", "由", "，", "。", "；"})
+                if (after.starts_with(w)) return true;
+        }
+    return false;
+}
+
+// A cover's title that ends with its procedure's word ("某某集团2028—2030年度财务审计服务机构比选",
+// "某某医院检验科试剂供应商遴选"): what it chooses (a party, a project's service) is named before the word,
+// and the buyer calls the whole so. A buyer's or a party's name alone before the word is no such title.
+bool selection_title(std::string_view title) {
+    static const util::Regex& re = compiled(std::string("^(.{6,56}?)") + std::string(kProcedureWords) + "$");
+    auto m = re.find(title);
+    if (!m) return false;
+    std::string rest(m->str(title, 1));
+    if (ts::chars(rest) < 8 || fs::names_organisation(rest) ||
+        util::contains_any(rest, {"：", ":", "，", ",", "。", "；", ";", "|", "_", "＿", "文件", "公告"}))
+        return false;
+    if (project_like(rest)) return true;
+    for (std::string_view tail : {"机构", "单位", "供应商", "服务商", "承销商", "经营者", "合作方", "合作伙伴"})
+        if (rest.ends_with(tail)) return true;
+    return false;
+}
+
 // A title's name without the document's kind after it, when what is left is a
 // works' or a project's name ("某某工程（第二批）施工" → "某某工程（第二批）"); a name
-// whose own words end so ("物业管理服务") keeps them.
-std::string without_kind_words(const std::string& name) {
+// whose own words end so ("物业管理服务") keeps them, and so does one the document
+// names with its kind elsewhere ("某某项目监理" alone over "招标文件", heading "某某项目监理
+// 招标公告"): what is bought is that service, and the buyer calls it so.
+std::string without_kind_words(const std::string& name, const Lead& lead) {
     for (std::string_view w : kKindWords) {
         if (!std::string_view(name).ends_with(w)) continue;
         std::string rest = name.substr(0, name.size() - w.size());
@@ -135,7 +179,7 @@ std::string without_kind_words(const std::string& name) {
             if (open != std::string::npos) core = core.substr(0, open);
         }
         for (std::string_view end : {"工程", "项目", "标段"})
-            if (core.ends_with(end) && project_like(rest)) return rest;
+            if (core.ends_with(end) && project_like(rest)) return named_alone(lead, name) ? name : rest;
         return name;
     }
     return name;
@@ -240,14 +284,15 @@ void add(std::vector<Fact>& facts, std::string_view key, std::string value, std:
 }
 
 // The object, the buyer and the agency of a procedure sentence.
-void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::uint32_t page, std::vector<Fact>& facts) {
+void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::uint32_t page, const Lead& lead,
+                    std::vector<Fact>& facts) {
     auto m = procedure_sentence().find(s);
     if (!m) return;
     std::string name = fs::drop_layout_spaces(util::trim_ws(m->str(s, 1)));
     for (std::string_view lead : {"本次", "其"})
         if (name.starts_with(lead)) name.clear();
     std::string_view raw = s.substr(0, m->end());
-    if (project_like(name)) add(facts, "projectName", without_kind_words(name), raw, page);
+    if (project_like(name)) add(facts, "projectName", without_kind_words(name, lead), raw, page);
     // "受X（采购人）委托，Y对…" and "X委托Y，对…": X the buyer, Y its agency.
     std::string_view before = lead_in(f, start, start + m->start(), false);
     if (std::size_t on = before.find("委托"); on != std::string_view::npos) {
@@ -268,6 +313,44 @@ void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::u
     // "某某医院就…进行询价采购": the buyer opens the sentence.
     std::string buyer = clean_org(lead_in(f, start, start + m->start(), true));
     if (sound_org(buyer) && !agency_like(buyer)) add(facts, "purchaser", buyer, raw, page);
+}
+
+// "…，某某集团有限公司现公开选聘主承销商一家，…", "某某医院拟以竞争性磋商方式采购…": a buyer that names
+// itself right before its procedure's word, with no object after 就 / 对 and no one it entrusts.
+const util::Regex& buyer_clause() {
+    static const util::Regex& re = compiled(std::string("(?:现|拟|特|兹|决定|将)(?:(?!委托|就|对|受|进行)[^，,：:。；;|]){0,10}?") +
+                                            std::string(kProcedureWords));
+    return re;
+}
+
+// The clause before byte `at` of a flat sentence: back to its last comma, read across the page's line breaks
+// (a PDF wraps a name), unless a line it spans is a heading the sentence follows ("第一章 磋商公告" / "某某医院拟…":
+// short, or ending as a notice's title does); the clause then starts on the line after it.
+std::string_view clause_before(const Flat& f, std::size_t sentence_start, std::size_t at) {
+    std::string_view s = std::string_view(f.text).substr(sentence_start, at - sentence_start);
+    std::size_t from = sentence_start + std::max(s.rfind("，") == std::string_view::npos ? 0 : s.rfind("，") + 3,
+                                                 s.rfind(',') == std::string_view::npos ? 0 : s.rfind(',') + 1);
+    std::size_t line = from;  // the start of the line `from` is on
+    for (std::size_t b : f.breaks)
+        if (b <= from) line = b;
+    for (std::size_t b : f.breaks) {
+        if (b <= from || b >= at) continue;
+        std::string_view before = std::string_view(f.text).substr(line, b - line);
+        bool heading = ts::chars(before) <= 16 || before.ends_with("公告") || before.ends_with("邀请书") ||
+                       before.ends_with("邀请函") || before.ends_with("须知") || before.ends_with("：");
+        if (heading) from = b;
+        line = b;
+    }
+    return std::string_view(f.text).substr(from, at - from);
+}
+
+void scan_buyer_clause(const Flat& f, std::size_t start, std::string_view s, std::uint32_t page, std::vector<Fact>& facts) {
+    if (!missing(facts, "purchaser") || util::contains_any(s, {"委托", "受"})) return;
+    auto m = buyer_clause().find(s);
+    if (!m) return;
+    std::string buyer = clean_org(clause_before(f, start, start + m->start()));
+    if (!sound_org(buyer) || agency_like(buyer) || util::contains_any(buyer, {"采购中心", "交易"})) return;
+    add(facts, "purchaser", buyer, s.substr(0, m->end()), page);
 }
 
 // Words that make a due time another step's: questions, clarifications, the
@@ -314,7 +397,7 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
 }
 
 // "某某项目招标公告" as a line of its own: the name is before the notice's word.
-void scan_notice_titles(std::string_view page_text, std::uint32_t page, std::vector<Fact>& facts) {
+void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Lead& lead, std::vector<Fact>& facts) {
     if (!missing(facts, "projectName")) return;
     std::string plain = structure::strip_heading_marks(page_text);
     std::size_t from = 0;
@@ -325,7 +408,7 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, std::vec
         if (auto m = notice_title().find(compact)) {
             std::string name(m->str(compact, 1));
             if (project_like(name)) {
-                add(facts, "projectName", without_kind_words(name), line, page);
+                add(facts, "projectName", without_kind_words(name, lead), line, page);
                 return;
             }
         }
@@ -376,7 +459,7 @@ Title title_above(const std::vector<std::string>& lines, const std::vector<std::
             break;
         }
         bool short_alone = !project_like(t.name) || ts::chars(t.name) < 8;
-        if (!(short_alone || !project_like(above)) || !project_like(above + t.name)) break;
+        if (!(short_alone || !project_like(above)) || !(project_like(above + t.name) || selection_title(above + t.name))) break;
         t.name = above + t.name, t.raw = raws[j - 1] + "\n" + t.raw;
     }
     return t;
@@ -420,7 +503,7 @@ std::vector<std::string> party_pieces(std::string_view line) {
 }
 
 // The cover: the title over the document's word, the buyer (or its agency) under it.
-void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
+void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vector<Fact>& facts) {
     std::string plain = structure::strip_heading_marks(first.text);
     std::vector<std::string> lines, raws;
     std::size_t from = 0;
@@ -454,11 +537,11 @@ void scan_cover(const extract::ExtractedPage& first, std::vector<Fact>& facts) {
             else if (!head.name.empty() && (is_kind_words(own) || chosen_party(own)) && project_like(head.name))
                 name = head.name, raw = head.raw;
             else if (!head.name.empty() && project_like(head.name + own))
-                name = without_kind_words(head.name + own), raw = head.raw + "\n" + raws[k];
-            else if (head.name.empty() && project_like(own)) name = without_kind_words(own), raw = raws[k];
+                name = without_kind_words(head.name + own, lead), raw = head.raw + "\n" + raws[k];
+            else if (head.name.empty() && project_like(own)) name = without_kind_words(own, lead), raw = raws[k];
         } else {
             head = title_above(lines, raws, k);
-            if (project_like(head.name)) name = head.name, raw = head.raw;
+            if (project_like(head.name) || selection_title(head.name)) name = head.name, raw = head.raw;
             // The word may head the cover with the title under it ("竞争性磋商文件" / "某某服务项目" /
             // "某某局"): the next line, when nothing stands over the word and it names a project, not a party.
             else if (head.name.empty() && k + 1 < lines.size() && title_piece(lines[k + 1]) && project_like(lines[k + 1]) &&
@@ -508,20 +591,37 @@ void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts)
     if (doc.pages.empty()) return;
     bool open_same = false;
     std::optional<Fact> open_quote;
+    // The pages read, their flat texts and the lead a name is looked for in.
+    std::vector<std::pair<std::string_view, Flat>> read;
+    Lead lead;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < doc.pages.size() && i < kProsePages && bytes < kProseBytes; ++i) {
         const auto& p = doc.pages[i];
         std::string_view text = std::string_view(p.text).substr(0, std::min(p.text.size(), kProseBytes - bytes));
         bytes += text.size();
         Flat f = flatten(text);
-        for (const auto& [start, s] : sentences(f.text)) {
-            scan_procedure(f, start, s, p.page, facts);
-            scan_due_times(s, p.page, facts, open_same, open_quote);
+        std::string joined;
+        for (std::size_t k = 0; k < f.breaks.size(); ++k) {
+            std::size_t end = k + 1 < f.breaks.size() ? f.breaks[k + 1] : f.text.size();
+            std::string line = fs::drop_layout_spaces(std::string_view(f.text).substr(f.breaks[k], end - f.breaks[k]));
+            joined += line;
+            lead.lines.push_back(std::move(line));
         }
-        scan_notice_titles(text, p.page, facts);
-        scan_references(f, p.page, facts);
+        lead.pages.push_back(std::move(joined));
+        read.emplace_back(text, std::move(f));
     }
-    scan_cover(doc.pages.front(), facts);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const auto& [text, f] = read[i];
+        const std::uint32_t page = doc.pages[i].page;
+        for (const auto& [start, s] : sentences(f.text)) {
+            scan_procedure(f, start, s, page, lead, facts);
+            scan_buyer_clause(f, start, s, page, facts);
+            scan_due_times(s, page, facts, open_same, open_quote);
+        }
+        scan_notice_titles(text, page, lead, facts);
+        scan_references(f, page, facts);
+    }
+    scan_cover(doc.pages.front(), lead, facts);
     if (open_same && missing(facts, "openTime"))
         for (const auto& x : facts)
             if (x.key == "bidDeadline") {
