@@ -484,6 +484,62 @@ TEST_F(FormBlanksCli, LeaseShapesWithoutAnAgent) {
     check(write(docx, kLeaseChapters, Agent::None, false), lease_expectations(false));
 }
 
+// A competitive sale of operating rights drawn with sentences that name what a
+// blank takes only around it: the bidder's word for itself before its name's
+// blank ("本单位（本人）____自愿参加", "我公司____愿意参加"), the project's name
+// and number asked in one hint ("（项目名称及编号）"), the agent's blank with a
+// bracket asking his post after it ("现授权____（职务：____）为…代理人"), and a
+// principal that seals ("委托人（盖章）：").
+const std::vector<std::string> kSaleShapes = {
+    "第一章 竞价公告",
+    "项目名称：临港公共停车场五年经营权有偿转让项目",
+    "项目编号：LG-JJ-2027-05",
+    "1.采购人信息",
+    "名    称：临港资产经营有限公司",
+    "第四章 竞价文件格式",
+    "一、竞买申请书",
+    "致：_______     __：",
+    "本单位（本人）__________自愿参加__________（项目名称）的公开竞价，已详细阅读竞价文件，愿意遵守其全部规定。",
+    "竞买人：__________（盖章）",
+    "二、报价函",
+    "我方收到__________（项目名称及编号）的竞价文件，经详细研究，决定参加报价。",
+    "我公司__________愿意按竞价文件的要求缴纳竞价保证金。",
+    "三、授权委托书",
+    "本人__________系__________的法定代表人，现授权__________（职务：__________）为我单位代理人，以我单位名义参加本次竞价。",
+    "委托人（盖章）：__________",
+    "第五章 合同条款",
+    "一、合同协议书",
+};
+
+std::vector<Expect> sale_expectations(bool agent) {
+    const std::string name = "临港公共停车场五年经营权有偿转让项目";
+    return {
+        {{"致：临港资产经营有限公司：", "本单位（本人）测试科技有限公司自愿参加" + name + "的公开竞价", "竞买人：测试科技有限公司（盖章）"},
+         {},
+         {}},
+        {{"我方收到" + name + "（LG-JJ-2027-05）的竞价文件", "我公司测试科技有限公司愿意按竞价文件的要求缴纳竞价保证金。"}, {}, {}},
+        {{"本人张三系测试科技有限公司的法定代表人，现授权" +
+              std::string(agent ? "李四（职务：销售经理）" : "______（职务：__________）") + "为我单位代理人",
+          "委托人（盖章）：测试科技有限公司"},
+         {"现授权张三", "（职务：张三"},
+         {agent ? "已填入" : "授权代表没有填：项目班子里没有指派授权代表"}},
+    };
+}
+
+const std::vector<std::string> kSaleChapters = {"第一章 竞买申请书", "第二章 报价函", "第三章 授权委托书"};
+
+TEST_F(FormBlanksCli, BlanksNamedByTheSentenceAroundThem) {
+    const fs::path docx = office_tender(env_.root() / "sale", kSaleShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(docx, kSaleChapters, Agent::Team, true), sale_expectations(true));
+}
+
+TEST_F(FormBlanksCli, BlanksNamedByTheSentenceAroundThemWithoutAnAgent) {
+    const fs::path doc = office_tender(env_.root() / "sale", kSaleShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(doc, kSaleChapters, Agent::None, false), sale_expectations(false));
+}
+
 // A branch office's bid in a .doc written the way Word users draw it: the
 // tender names its agency but not the buyer, the unit is led by its 负责人,
 // its representative is the 投标代表 and its project leader the one the team

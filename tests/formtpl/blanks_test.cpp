@@ -231,6 +231,11 @@ TEST(FormBlanks, LabelsHoldingTheirValueRelatedPartiesAndListHeads) {
 // blank something else, and it stays as drawn.
 TEST(FormBlanks, TheTenderAsTheObjectOfTheBiddersVerb) {
     const Case cases[] = {
+        // The name and the number asked in one hint: the name, its number after it.
+        {"我方收到______（项目名称及编号）的招标文件，经详细研究，决定参加投标。",
+         "我方收到实验设备采购项目（ZJ-2026-07）的招标文件，经详细研究，决定参加投标。"},
+        {"经研究______（项目名称和编号）招标文件，我方决定参加。", "经研究实验设备采购项目（ZJ-2026-07）招标文件，我方决定参加。"},
+        {"参加贵方组织的______（项目名称、编号）的磋商", "参加贵方组织的实验设备采购项目（ZJ-2026-07）的磋商"},
         {"我方已收到贵公司______（项目名称、项目编号：______）的竞争性磋商文件，现提交响应文件。",
          "我方已收到贵公司实验设备采购项目（项目编号：ZJ-2026-07）的竞争性磋商文件，现提交响应文件。"},
         {"经认真研读______招标文件，我方决定参加投标。", "经认真研读实验设备采购项目招标文件，我方决定参加投标。"},
@@ -306,7 +311,11 @@ TEST(FormBlanks, TheLabelsOfADelegationForm) {
         {{"法定代表人：______　　职务：______", "被授权人：______", "职务：______"},
          {"法定代表人：张三" + kWide + "职务：" + kTen, "被授权人：李四", "职务：销售经理"}},
         // A principal with no hint, or one that signs, is left to the bidder.
-        {{"委托人：______", "委托人（签字）：______"}, {"委托人：" + kTen, "委托人（签字）：" + kTen}},
+        {{"委托人：______", "委托人（签字）：______", "委托人（签字或盖章）：______"},
+         {"委托人：" + kTen, "委托人（签字）：" + kTen, "委托人（签字或盖章）：" + kTen}},
+        // One that seals is a unit: the bidder.
+        {{"委托人（盖章）：______", "授权人（单位公章）：", "委托人（盖单位章）：__________（竞租人名称）"},
+         {"委托人（盖章）：甲科技有限公司", "授权人（单位公章）：甲科技有限公司", "委托人（盖单位章）：甲科技有限公司"}},
     };
     const auto ctx = full();
     for (const auto& c : cases) {
@@ -695,6 +704,29 @@ TEST(FormBlanks, PlaceholdersAreBlanks) {
 // A bidder's word alone on its line, a label with nothing after it, is where the
 // bidder signs with its name: the company; beside other words, or for another
 // party, it is not.
+// The bidder's word for itself ("本单位（本人）", "我公司", "我方"), a blank, then the
+// act of bidding: the blank is the bidder's name. Any other words after the
+// blank, or another party's word before it, leave it.
+TEST(FormBlanks, TheBidderNamingItselfBeforeItBids) {
+    const Case cases[] = {
+        {"本单位（本人）______自愿参加______（项目名称）第____号标的的公开竞租，",
+         "本单位（本人）甲科技有限公司自愿参加实验设备采购项目第" + kSix + "号标的的公开竞租，"},
+        {"我公司__________愿意参加贵方组织的本次询价。", "我公司甲科技有限公司愿意参加贵方组织的本次询价。"},
+        {"经研究，我单位______决定参加本项目的投标。", "经研究，我单位甲科技有限公司决定参加本项目的投标。"},
+        {"我方________郑重承诺：", "我方甲科技有限公司郑重承诺："},
+        // Not the bidder's name: a date, a count, the buyer, a person alone, another bracket.
+        {"我单位______于2025年参加过同类项目。", "我单位" + kSix + "于2025年参加过同类项目。"},
+        {"我方已派______人参加踏勘。", "我方已派" + kSix + "人参加踏勘。"},
+        {"贵单位______自愿参加", "贵单位" + kSix + "自愿参加"},
+        {"本人______自愿参加本次竞租", "本人" + kSix + "自愿参加本次竞租"},
+        {"本单位（盖章）______自愿参加", "本单位（盖章）" + kSix + "自愿参加"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "竞租申请书").line(c.line), c.want) << c.line;
+    // In another party's form the bidder's words are its own: left.
+    EXPECT_EQ(formtpl::FormFiller(ctx, "联合体协议书").line("我方______自愿参加"), "我方" + kSix + "自愿参加");
+}
+
 TEST(FormBlanks, TheBidderAloneOnItsLine) {
     const Case cases[] = {
         {"投标人：", "投标人：甲科技有限公司"},
@@ -730,6 +762,17 @@ TEST(FormBlanks, HintWords) {
         {"（签字或盖章）", {}},
         {"（联合体成员名称）", {}},
         {"（职务）", {}},
+        // Two fields joined, the second named by the first one's head.
+        {"（项目名称及编号）", {BlankMeaning::ProjectName, BlankMeaning::ProjectCode}},
+        {"（项目名称和项目编号）", {BlankMeaning::ProjectName, BlankMeaning::ProjectCode}},
+        {"（项目名称、编号）", {BlankMeaning::ProjectName, BlankMeaning::ProjectCode}},
+        {"（被授权人姓名及职务）", {BlankMeaning::Agent, BlankMeaning::Other}},
+        {"（投标人名称与地址）", {BlankMeaning::CompanyName, BlankMeaning::Address}},
+        // A conjunction between words that fill nothing, or a bare field with no head before it.
+        {"（姓名及身份证号）", {}},
+        {"（编号）", {}},
+        {"（名称及编号）", {}},
+        {"（分包人名称及地址）", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(formtpl::hint_meanings(c.hint), c.want) << c.hint;
 }
@@ -863,6 +906,19 @@ TEST(FormBlanks, ApplicantsAndHintsHoldingTheNextLabel) {
         {"我方______（供应商名称，统一社会信用代码：______）愿意参加",
          "我方甲科技有限公司（统一社会信用代码：91330100MA2B3C4D5E）愿意参加"},
         {"委托______（受托人姓名，身份证号码：______）为我方代理人", "委托李四（身份证号码：" + kTen + "）为我方代理人"},
+        // A bracket asking the post of the person the blank names ("（职务：____）"): the words
+        // before and after it decide whose, the legal representative's post no record holds.
+        {"本人______系______的法定代表人，现授权______（职务：______）为我单位代理人，",
+         "本人张三系甲科技有限公司的法定代表人，现授权李四（职务：销售经理）为我单位代理人，"},
+        {"兹委托______（职务：______）代表我公司参加______（项目名称）的投标。",
+         "兹委托李四（职务：销售经理）代表我公司参加实验设备采购项目的投标。"},
+        {"现授权委托本单位在职职工______（职务：______）以我方名义参加",
+         "现授权委托本单位在职职工李四（职务：销售经理）以我方名义参加"},
+        {"我______（职务：______）系______（投标人名称）的法定代表人",
+         "我张三（职务：" + kTen + "）系甲科技有限公司的法定代表人"},
+        {"联系人______（职务：______）", "联系人" + kSix + "（职务：" + kTen + "）"},
+        {"现授权______（身份证号码：______）为我方代理人", "现授权李四（身份证号码：" + kTen + "）为我方代理人"},
+        {"现授权______（联系电话：______）参加本次询价", "现授权" + kSix + "（联系电话：" + kTen + "）参加本次询价"},
         // Nothing before the bracket says whose name it is: left.
         {"兹证明______（姓名，身份证号：______）为我单位法定代表人。",
          "兹证明" + kSix + "（姓名，身份证号：" + kTen + "）为我单位法定代表人。"},

@@ -395,12 +395,52 @@ HintPart either_party(std::string_view part) {
 }
 }  // namespace
 
+namespace {
+// A field's head: its words without what they ask of it ("项目名称" → "项目",
+// "授权代表姓名" → "授权代表").
+std::string_view field_head(std::string_view word) {
+    for (std::string_view tail : {"名称", "全称", "姓名"})
+        if (word.ends_with(tail) && word.size() > tail.size()) return word.substr(0, word.size() - tail.size());
+    return {};
+}
+
+// A field after another that names only what is asked ("编号" after "项目名称"):
+// read with the first one's head; none when that says nothing either.
+HintPart field_after(std::string_view word, std::string_view before) {
+    HintPart p = hint_word(word);
+    if (p.known() || before.empty()) return p;
+    const std::string_view head = field_head(before);
+    if (head.empty()) return {};
+    return hint_word(std::string(head) + std::string(word));
+}
+
+// "项目名称及编号", "被授权人姓名和职务", "投标人名称与地址": two fields in one part,
+// both known ("项目名称" and "项目" + "编号"); or, with no conjunction, a bare field
+// after the part before it ("项目名称、编号"). Empty when either is no fill word.
+std::vector<HintPart> joined_fields(std::string_view part, std::string_view before) {
+    for (std::string_view conj : {"以及", "及", "和", "与"}) {
+        const std::size_t at = part.find(conj);
+        if (at == std::string_view::npos || at == 0 || at + conj.size() >= part.size()) continue;
+        const std::string_view left = part.substr(0, at), right = part.substr(at + conj.size());
+        const HintPart a = hint_word(left);
+        if (!a.known()) continue;
+        const HintPart b = field_after(right, left);
+        if (!b.known() || (a.post && b.post)) continue;
+        return {a, b};
+    }
+    const HintPart alone = field_after(part, before);
+    if (alone.known() && !before.empty()) return {alone};
+    return {};
+}
+}  // namespace
+
 // A hint's words, split at "、" and "，" (a person and his post, a purchaser and
 // the project); alternatives written with "/" take the first known one.
 std::vector<HintPart> hint_parts(std::string_view hint) {
     std::string s = util::remove_white_space(hint);
     for (std::string_view sep : {"，", ",", "；"}) s = util::replace_all(s, sep, "、");
     std::vector<HintPart> out;
+    std::string prev;  // the part before, whose head a bare field after it shares
     std::size_t at = 0;
     for (;;) {
         std::size_t cut = s.find("、", at);
@@ -417,10 +457,23 @@ std::vector<HintPart> hint_parts(std::string_view hint) {
             if (slash == std::string_view::npos) break;
             a = slash + 1;
         }
+        // "项目名称及编号", "姓名和职务", "项目名称、编号": two fields joined, the second named
+        // by its own words or by the head the first one gave it ("项目" + "编号").
+        if (!found.known()) {
+            const std::vector<HintPart> pair = joined_fields(part, prev);
+            if (!pair.empty()) {
+                out.insert(out.end(), pair.begin(), pair.end());
+                prev = std::string(part);
+                if (cut == std::string::npos) break;
+                at = cut + std::string_view("、").size();
+                continue;
+            }
+        }
         // The seal asked for beside a name ("单位名称，盖章") is no word of the blank's own.
         const bool seal = !found.known() && seal_note(part) && !util::contains(part, "签") && util::utf8_length(part) <= 8;
         if (!found.known() && !seal) return {};
         if (!seal) out.push_back(found);
+        prev = std::string(part);
         if (cut == std::string::npos) break;
         at = cut + std::string_view("、").size();
     }

@@ -349,6 +349,32 @@ bool names_the_tender(std::string_view next) {
     return util::contains_any(n, kTenderWords);
 }
 
+// The text after a bracket the text opens with ("（职务：）为我单位代理人" → "为我单位代理人");
+// "" when it does not close.
+std::string_view past_bracket(std::string_view text) {
+    const std::size_t wide = text.find("）"), narrow = text.find(")");
+    if (wide == std::string_view::npos && narrow == std::string_view::npos) return {};
+    return wide < narrow ? text.substr(wide + std::string_view("）").size()) : text.substr(narrow + 1);
+}
+
+// "本单位（本人）", "我公司", "我方": the bidder's word for itself ends the clause, the
+// person it may also be in a bracket after it; a blank there takes its name when
+// the act of bidding follows ("____自愿参加…").
+bool names_itself(std::string_view clause) {
+    std::string_view c = clause;
+    if (c.ends_with("）") || c.ends_with(")")) {
+        const std::size_t wide = c.rfind("（"), narrow = c.rfind("(");
+        const std::size_t open = wide == std::string_view::npos ? narrow
+                                 : narrow == std::string_view::npos ? wide
+                                                                    : std::max(wide, narrow);
+        if (open == std::string_view::npos) return false;
+        const std::string inner = bare_note(c.substr(open));
+        if (inner != "本人" && inner != "个人" && inner != "自然人") return false;
+        c = c.substr(0, open);
+    }
+    return ends_with_any(c, {"本单位", "我单位", "本公司", "我公司", "本企业", "我企业", "我方", "本机构", "我机构"});
+}
+
 // The meaning of a drawn blank that has no hint, from the words around it and
 // the text right after it, up to the next blank.
 M gap_by_context(std::string_view before, std::string_view after, std::string_view next) {
@@ -364,6 +390,11 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
             const HintPart p = hint_word(words);
             if (p.name) {
                 if (const M who = person_by_context(clause, "", false); who != M::Other) return who;
+            } else if (p.post) {
+                // "现授权____（职务：____）为我单位代理人": the bracket asks the post of the person
+                // this blank names, whom the words before and after the bracket decide.
+                if (const M who = person_by_context(clause, past_bracket(after), false); who == M::Agent || who == M::LegalRep)
+                    return who;
             } else if (p.meaning != M::Other && p.meaning != M::ProjectName && p.meaning != M::ProjectCode) {
                 return p.meaning;  // the project's own are read below with the verb before them
             }
@@ -375,6 +406,9 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         !util::contains_any(clause, kOtherParties) && !names_other_place(clause) &&
         (after.empty() || starts_with_any(after, {"。", "，", "；", ",", ";", "）", ")"})))
         return M::Address;
+    if (names_itself(clause) && starts_with_any(after, {"自愿参加", "愿意参加", "决定参加", "申请参加", "自愿参与", "愿意参与",
+                                                        "参加", "参与", "自愿", "愿意", "郑重"}))
+        return M::CompanyName;
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
@@ -383,8 +417,10 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
     if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
     if (takes_the_tender(clause) && names_the_tender(next)) return M::ProjectName;
+    // "授权____为我方代理人", "授权____（身份证号：____）为我方代理人": the next field's label in a
+    // bracket between the blank and the words that make him the agent.
     if (grants_authority(clause) &&
-        starts_with_any(after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
+        starts_with_any(next.starts_with("（") || next.starts_with("(") ? past_bracket(after) : after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
                                 "同志为", "先生为", "女士为", "同志作为", "同志代表"}))
         return M::Agent;
     if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
@@ -447,13 +483,18 @@ bool asks_contact(std::string_view label) {
     return util::utf8_length(key) <= 8 && ends_with_any(key, {"联系人", "电话", "手机", "传真", "邮编", "邮政编码", "邮箱", "电子邮件"});
 }
 
-// The principal of a delegation named as a unit ("委托单位：", "授权方（盖章）："): the
-// bidder, in the bidder's own delegation form; elsewhere (an agency's record)
-// the 委托单位 may be the buyer, so the form decides.
-M principal_of(std::string_view key, M m, bool delegation_form) {
+// The principal of a delegation named as a unit ("委托单位：", "授权方（盖章）："), or
+// as a party that seals ("委托人（盖章）：", "授权人（公章）："; one that signs,
+// "委托人（签字）", is a person): the bidder, in the bidder's own delegation form;
+// elsewhere (an agency's record) the 委托单位 may be the buyer, so the form decides.
+M principal_of(std::string_view label, M m, bool delegation_form) {
     if (m != M::Other || !delegation_form) return m;
+    const std::string bare = util::remove_white_space(label);
+    const std::string key = without_notes(bare);
     for (std::string_view w : {"委托单位", "委托方", "委托公司", "授权方", "授权公司"})
         if (key == w) return M::CompanyName;
+    if ((key == "委托人" || key == "授权人") && key != bare && seal_note(bare) && !util::contains(bare, "签"))
+        return M::CompanyName;
     return m;
 }
 
@@ -1044,7 +1085,7 @@ struct LineFill {
             if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
         }
         if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
-        m = principal_of(key, m, f.delegation_form_);
+        m = principal_of(label, m, f.delegation_form_);
         if (m == M::Other && key == "编号" && numbers_the_project(seg.tail, seg.has_value ? seg.value_meaning : before))
             m = M::ProjectCode;
         if (m == M::Other && is_post_key(key)) {
@@ -1311,7 +1352,7 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             if (buyer_row && for_the_bidder(m, label, true) == M::OtherParty) m = M::Other;
             buyer_row = named == M::Purchaser || named == M::Agency || (buyer_row && !util::contains_any(label, kBidderWords));
             if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
-            m = principal_of(without_notes(util::remove_white_space(label)), m, delegation_form_ && !other_party_table_);
+            m = principal_of(label, m, delegation_form_ && !other_party_table_);
             // The legal representative's certificate asks his name in a cell as on a line ("姓名 | ").
             const std::string key = util::remove_white_space(label);
             if (m == M::Other && legal_certificate_ && key == "姓名") m = M::LegalRep;
