@@ -146,6 +146,16 @@ std::vector<Case> cases() {
           {p("第一章 特许经营项目招标公告"), p(kLead), p("实施机构：东岭县住房和城乡建设局"), p("采购组织机构：东岭县公共资源交易服务中心"),
            p("投标保证金递交截止时间：2027年4月2日17:00"), p("投标文件递交截止时间：2027年4月9日9:30")}},
          {{"purchaser", "东岭县住房和城乡建设局"}, {"agency", "东岭县公共资源交易服务中心"}, {"bidDeadline", "2027-04-09T09:30:00"}}},
+        // ---- the project's code under other labels ----
+        // A way's document by its number, the project's 编码; another kind of file's number is none.
+        {{"code-purchase-file", {p("第一章 采购公告"), p(kLead), p("采购文件编号：GXZC2027-G1-00123-JDZB"), p("采购方式：公开招标")}},
+         {{"projectCode", "GXZC2027-G1-00123-JDZB"}}},
+        {{"code-tender-file", {p("第一章 招标公告"), p(kLead), p("招标文件编号：BSJS-2027-ZB-018"), p("招标方式：公开招标")}},
+         {{"projectCode", "BSJS-2027-ZB-018"}}},
+        {{"code-project-coding", {p("第一章 磋商公告"), p(kLead), p("项目编码：XCCG-2027-0088"), p("采购方式：竞争性磋商")}},
+         {{"projectCode", "XCCG-2027-0088"}}},
+        {{"code-approval-file", {p("第一章 招标公告"), p(kLead), p("批准文件编号：东发改投资〔2027〕12号"), p("招标方式：公开招标")}},
+         {{"projectCode", ""}}},
     };
 }
 

@@ -44,10 +44,11 @@ const util::Regex& procedure_sentence() {
     return re;
 }
 
-// "某某项目招标公告", "某某项目院内遴选公告", "某某商铺招租公告".
+// "某某项目招标公告", "某某项目院内遴选公告", "某某商铺招租公告", and the same as a notice "about" its
+// project: "关于某某项目的招标公告", "关于某某项目公开招标的公告".
 const util::Regex& notice_title() {
-    static const util::Regex& re = compiled(std::string("^(.{4,60}?)") + std::string(kProcedureWords) +
-                                            "(?:公告|邀请书|邀请函)$");
+    static const util::Regex& re = compiled(std::string("^(?:关于)?(.{4,60}?)的?") + std::string(kProcedureWords) +
+                                            "的?(?:公告|邀请书|邀请函)$");
     return re;
 }
 
@@ -353,6 +354,34 @@ void scan_buyer_clause(const Flat& f, std::size_t start, std::string_view s, std
     add(facts, "purchaser", buyer, s.substr(0, m->end()), page);
 }
 
+// The works' owner, named where no label, sentence or cover gave the purchaser: "项目业主为某某局，…" (the
+// works template's notice), "业主单位：某某局", "建设单位为…", "招标单位为…", "采购单位为…". Read on its line: a
+// sentence's name that runs to the line's end may go on past a PDF's wrap, so only a label's may end there.
+void scan_owner(const std::vector<std::pair<std::string_view, Flat>>& read, const extract::ExtractedDoc& doc,
+                std::vector<Fact>& facts) {
+    if (!missing(facts, "purchaser")) return;
+    static const util::Regex& re =
+        compiled("(?:项目业主|业主单位|建设单位|招标单位|采购单位)(?:名称)?(为|是|[：:])([^，,。；;（(：:、|]{4,40})");
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        std::string plain = structure::strip_heading_marks(read[i].first);
+        for (std::size_t from = 0; from < plain.size();) {
+            std::size_t nl = plain.find('\n', from);
+            std::string line = fs::drop_layout_spaces(
+                std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+            for (const auto& m : re.find_all(line)) {
+                bool label = m.str(line, 1) == "：" || m.str(line, 1) == ":";
+                if (!label && m.end() >= line.size()) continue;
+                std::string org = clean_org(m.str(line, 2));
+                if (!sound_org(org) || agency_like(org)) continue;
+                add(facts, "purchaser", org, m.str(line), doc.pages[i].page);
+                return;
+            }
+            if (nl == std::string::npos) break;
+            from = nl + 1;
+        }
+    }
+}
+
 // Words that make a due time another step's: questions, clarifications, the
 // deposit, registration, the site visit, the file's purchase.
 bool other_step(std::string_view s) {
@@ -622,6 +651,7 @@ void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts)
         scan_references(f, page, facts);
     }
     scan_cover(doc.pages.front(), lead, facts);
+    scan_owner(read, doc, facts);
     if (open_same && missing(facts, "openTime"))
         for (const auto& x : facts)
             if (x.key == "bidDeadline") {

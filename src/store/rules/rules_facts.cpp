@@ -58,7 +58,7 @@ constexpr KeyPattern kKeyPatterns[] = {
      R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"openTime", R"re((?:开标|开启)(?:时间|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
-     R"re((?<=项目|标段|包|{WAY})编\s*号(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
+     R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
      R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目){EN}(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A way of buying's project: "选聘项目 | X", "遴选项目：X" (the label alone, a colon or a cell
@@ -111,7 +111,11 @@ std::string buyer_labels() {
 std::string expand_pattern(std::string_view text) {
     std::string ways;
     for (std::string_view w : kWays) ways += (ways.empty() ? "" : "|") + std::string(w);
-    std::string t = util::replace_all(text, "{WAY}", ways);
+    // A way's document by its number ("采购文件编号", "招标文件编号"): never a file of another kind ("批准文件编号").
+    std::string way_docs;
+    for (std::string_view w : kWays) way_docs += (way_docs.empty() ? "" : "|") + std::string(w) + "文件";
+    std::string t = util::replace_all(text, "{WAYDOC}", way_docs);
+    t = util::replace_all(t, "{WAY}", ways);
     // A label's English after it in brackets ("项目名称（Project Name）", "招标机构（Bidding Agency）").
     t = util::replace_all(t, "{EN}", "(?:[ \\t　]*[（(][A-Za-z][A-Za-z .,'/&\\-]{0,40}[）)])?");
     t = util::replace_all(t, "{BUYER}", buyer_labels());
