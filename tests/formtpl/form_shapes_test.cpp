@@ -386,6 +386,84 @@ std::vector<Case> grouped_cases() {
     return out;
 }
 
+// Format chapters that list their forms first and then give them under the same numbers, and forms numbered as
+// parts of a chapter whose count runs past the chapter's own number: the forms are the headings given after the
+// list, in the volume the list names (never the volume of the list's last entry), and each part stays in the
+// chapter however far its count goes.
+std::vector<Case> listed_again_cases() {
+    std::vector<Case> out;
+    // Parts counted past the chapter's number, listed on one page and then given one to a page as Word headings.
+    out.push_back({doc("parts-listed-then-given",
+                       {h("第二章 投标人须知"), p("投标人应认真阅读本招标文件的全部内容。"), h("第三章 投标文件格式"),
+                        p("投标文件由以下部分组成："), p("第一部分 投标函"), p("第二部分 开标一览表"), p("第三部分 授权委托书"),
+                        p("第四部分 技术方案"), p("第五部分 投标保证金缴纳凭证"), pb("第一部分 投标函", 2), p("致：__________"),
+                        p("我方愿按招标文件的要求承担本项目，投标总价见开标一览表。"), p("投标人（盖章）：__________"),
+                        pb("第二部分 开标一览表", 2), table({{"投标人名称", "投标总价（元）", "服务期"}, {"", "", ""}}),
+                        pb("第三部分 授权委托书", 2), p("本人__________系__________的法定代表人，现授权__________为我方代理人。"),
+                        p("投标人（盖章）：__________"), pb("第四部分 技术方案", 2), p("（包括作业方法、质量控制与进度安排。）"),
+                        pb("第五部分 投标保证金缴纳凭证", 2), p("（附转账凭证的扫描件。）")}),
+                   {{"投标函", FormKind::Business, "投标总价见开标一览表", "服务期"},
+                    {"开标一览表", FormKind::Price, "服务期", "代理人"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", "作业方法"},
+                    {"技术方案", FormKind::Technical, "作业方法", "转账凭证"},
+                    {"投标保证金缴纳凭证", FormKind::Business, "转账凭证", ""}},
+                   {"第一部分", "投标文件由以下"}});
+    // Parts counted past the chapter's number with no list before them, as plain paragraphs, and a chapter after.
+    out.push_back({doc("parts-past-the-chapter",
+                       {h("第二章 响应文件格式"), p("第一部分 响应函"), p("致：__________"), p("我单位自愿参加本次磋商并接受磋商文件的全部条款。"),
+                        p("供应商（公章）：__________"), p("第二部分 法定代表人身份证明"), p("姓名：__________ 职务：__________"),
+                        p("系__________的法定代表人。"), p("第三部分 首次报价表"), table({{"服务内容", "报价（元）"}, {"保洁服务", ""}}),
+                        p("第四部分 服务承诺书"), p("我单位承诺服务期内人员稳定，响应时间不超过30分钟。"), p("供应商（公章）：__________"),
+                        h("第三章 磋商须知"), p("磋商小组由三人组成，对响应文件进行评审。")}),
+                   {{"响应函", FormKind::Business, "全部条款", "职务"},
+                    {"法定代表人身份证明", FormKind::Business, "的法定代表人", "保洁服务"},
+                    {"首次报价表", FormKind::Price, "保洁服务", "人员稳定"},
+                    {"服务承诺书", FormKind::Business, "人员稳定", "磋商小组"}},
+                   {"磋商须知", "第一部分"}});
+    // A list in 一、 over the same forms headed again, its last entry a volume of enclosures: the forms stand in no
+    // volume of that name.
+    out.push_back({doc("han-list-then-forms",
+                       {h("第六章 投标文件格式"), p("一、投标函及投标函附录"), p("二、法定代表人身份证明"), p("三、授权委托书"), p("四、资格审查资料"),
+                        h("一、投标函及投标函附录", 2), p("（一）投标函"), p("__________（招标人名称）："), p("我方已仔细研究了本项目招标文件的全部内容，愿意承担全部工程。"),
+                        p("投标人：__________（盖单位章）"), p("（二）投标函附录"), table({{"条款名称", "约定内容"}, {"项目经理", "姓名："}}), h("二、法定代表人身份证明", 2), p("投标人名称：__________"),
+                        p("姓名：__________ 职务：__________"), p("系__________（投标人名称）的法定代表人。"), h("三、授权委托书", 2),
+                        p("本人__________（姓名）系__________的法定代表人，现委托__________（姓名）为我方代理人。"),
+                        p("投标人：__________（盖单位章）"), h("四、资格审查资料", 2), p("（一）投标人基本情况表"),
+                        p("（二）近年完成的类似项目情况表")}),
+                   {{"投标函及投标函附录", FormKind::Business, "愿意承担全部工程", "投标人名称"},
+                    {"法定代表人身份证明", FormKind::Business, "的法定代表人", "现委托"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", "基本情况表"},
+                    {"资格审查资料", FormKind::Qualification, "基本情况表", ""}},
+                   {}});
+    // A list in 1. whose last entry is the technical plan, then the forms under the same numbers as plain
+    // paragraphs: the letter and the power of attorney are the business volume's.
+    out.push_back({doc("dotted-list-then-forms",
+                       {h("第五章 投标文件格式"), p("1.投标函"), p("2.开标一览表"), p("3.法定代表人授权书"), p("4.技术方案"),
+                        p("1.投标函"), p("致：__________"), p("我方承诺按招标文件要求供货，质保期三年。"), p("投标人（盖章）：__________"),
+                        p("2.开标一览表"), table({{"货物名称", "投标总价（元）", "交货期"}, {"", "", ""}}), p("3.法定代表人授权书"),
+                        p("兹授权__________（姓名）代表我公司参加本项目投标。"), p("投标人（盖章）：__________"), p("4.技术方案"),
+                        p("（由投标人根据采购需求自行编制。）")}),
+                   {{"投标函", FormKind::Business, "质保期三年", "交货期"},
+                    {"开标一览表", FormKind::Price, "交货期", "代表我公司"},
+                    {"法定代表人授权书", FormKind::Business, "代表我公司", "采购需求"},
+                    {"技术方案", FormKind::Technical, "采购需求", ""}},
+                   {}});
+        // A list in （一） on the chapter's first page, each form then on a page of its own: the same forms, the
+    // qualification statement the qualification volume's.
+    out.push_back({doc("paren-list-then-paged-forms",
+                       {h("第四章 响应文件格式"), p("（一）响应函"), p("（二）报价一览表"), p("（三）法定代表人授权委托书"),
+                        p("（四）资格证明材料"), pb("（一）响应函"), p("致：__________"), p("我单位愿意参加本次竞争性谈判，响应期为九十日。"),
+                        p("供应商（公章）：__________"), pb("（二）报价一览表"), table({{"服务名称", "报价（元）", "服务期限"}, {"", "", ""}}),
+                        pb("（三）法定代表人授权委托书"), p("现授权__________为我单位谈判代表。"), p("供应商（公章）：__________"),
+                        pb("（四）资格证明材料"), p("1.营业执照副本复印件"), p("2.近三个月的纳税证明")}),
+                   {{"响应函", FormKind::Business, "响应期为九十日", "服务期限"},
+                    {"报价一览表", FormKind::Price, "服务期限", "谈判代表"},
+                    {"法定代表人授权委托书", FormKind::Business, "谈判代表", "营业执照"},
+                    {"资格证明材料", FormKind::Qualification, "营业执照", ""}},
+                   {}});
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -477,4 +555,10 @@ TEST(FormShapes, CountedFormsAndFormatChaptersBetweenOthersAsWordAndPdf) {
 // table's title listed as a form, every body ending where the next title begins.
 TEST(FormShapes, VolumesPlansProofsAndPricesAsWordAndPdf) {
     form_shapes_test::check_all("vorla-form-groups", form_shapes_test::grouped_cases());
+}
+
+// Forms listed first and given after the list under the same numbers, and parts of a chapter counted past its
+// number: each form found once, with the body given after the list, in its own volume.
+TEST(FormShapes, FormsListedThenGivenAndPartsPastTheChapterAsWordAndPdf) {
+    form_shapes_test::check_all("vorla-form-listed-again", form_shapes_test::listed_again_cases());
 }

@@ -684,7 +684,16 @@ struct Tree {
             if (ch >= 0) {
                 const Node& c = nodes[static_cast<std::size_t>(ch)];
                 const int v = num.value(), last = c.num.value();
-                if (chapter_word(num.label) != chapter_word(c.num.label) && !(v > last && v <= last + 2)) {
+                // A part that goes on from a part of its word open in the chapter ("第六部分" → "第七部分" in
+                // "第三章") is that run's next part, though its count passes the chapter's own.
+                bool own_run = false;
+                for (std::size_t k = stack.size(); k-- > 1 && stack[k] != ch;) {
+                    const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+                    own_run = own_run || (n.kind == NodeKind::Numbered && n.num.scheme == Scheme::Chapter &&
+                                          chapter_word(n.num.label) == chapter_word(num.label) && v > n.num.value() &&
+                                          v <= n.num.value() + 2);
+                }
+                if (chapter_word(num.label) != chapter_word(c.num.label) && (own_run || !(v > last && v <= last + 2))) {
                     for (std::size_t k = stack.size(); k-- > 1;) {
                         const Node& n = nodes[static_cast<std::size_t>(stack[k])];
                         if (stack[k] == ch) break;

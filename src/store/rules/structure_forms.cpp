@@ -382,6 +382,21 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
         }
         for (auto& g : rest)
             if (g.first < g.end) out.push_back(std::move(g));
+        // Given right after the list under the same numbers, the forms read as the children of the list's last
+        // entry ("九、资格审查资料" over "一、投标函" … "九、资格审查资料"): that entry is a form among them, never
+        // their volume. A group that holds a form of its own name is such an entry; its forms stand where the
+        // list stood.
+        for (std::size_t k = i; k < out.size(); ++k) {
+            const std::string g = listed_key(out[k].group);
+            if (g.empty()) continue;
+            const bool entry = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), [&](const Form& e) {
+                return e.group == out[k].group && listed_key(e.title) == g;
+            });
+            if (!entry) continue;
+            const std::string misread = out[k].group;
+            for (std::size_t m = i; m < out.size(); ++m)
+                if (out[m].group == misread) out[m].group = forms[i].group;
+        }
         forms = std::move(out);
         i += starts.empty() ? 0 : starts.size() - 1;
     }
