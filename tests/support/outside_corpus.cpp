@@ -287,8 +287,10 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
             if (holds(e, no)) ++row.not_forms, row.notes.push_back("listed though no form: " + e);
 
     // The documents written chapter by chapter, as the suggestion gives them.
+    // The qualification volume too: a tender that asks for its qualification forms apart ("资格证明文件") has its
+    // 授权委托书 and 身份证明书 there, and the writer writes that document as well.
     std::map<std::string, std::string> written;  // chapter title → its HTML, for the chapters written from a form
-    for (const char* type : {"business", "price"}) {
+    for (const char* type : {"business", "price", "qualification"}) {
         if (s[type].empty()) continue;
         auto doc = cli("bid_get_or_create", {{"projectId", project}, {"docType", type}});
         json outline = json::array();
@@ -358,6 +360,7 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
             }
         if (row.header) row.notes.push_back("running header left on " + std::to_string(row.header) + " lines");
     }
+    if (s["business"].empty()) row.notes.push_back("not exported: the suggestion lists no business chapter");
     if (!s["business"].empty()) {
         auto pdf = env_.root() / (t.name + "-business.pdf");
         auto docx = env_.root() / (t.name + "-business.docx");
