@@ -20,6 +20,22 @@
 
 namespace vorla_test {
 
+// The words a case of key facts is written in: a paragraph, one that starts a new page, a ruled table; and the
+// value a key should have ("": no fact of that key). A test says `using namespace vorla_test::fact_case;`.
+namespace fact_case {
+inline FixturePara p(const std::string& t) { return {t, 0, false}; }
+inline FixturePara page(const std::string& t) { return {t, 0, true}; }
+inline FixturePara table(std::vector<std::vector<std::string>> rows) { return {"", 0, false, std::move(rows)}; }
+struct Want {
+    const char* key;
+    const char* value;
+};
+struct Case {
+    FixtureCase doc;
+    std::vector<Want> want;
+};
+}  // namespace fact_case
+
 // The fact of `key`, or none.
 inline const telka_desktop_lib::store::rules::Fact* fact_named(const telka_desktop_lib::store::rules::KeyFacts& kf,
                                                                std::string_view key) {

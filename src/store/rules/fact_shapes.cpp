@@ -495,7 +495,19 @@ namespace {
 bool names_part(std::string_view lead) {
     for (std::string_view w : {"费", "费用", "标段", "包", "标项", "部分", "期", "款"})
         if (lead.ends_with(w)) return true;
+    // A part's own amount label after its name ("设计费最高限价", "施工费限价", "勘察部分的控制价").
+    for (std::string_view label : {"最高投标限价", "最高限价", "招标控制价", "控制价", "限价", "预算金额", "预算"})
+        if (lead.size() > label.size() && lead.ends_with(label)) {
+            std::string_view name = lead.substr(0, lead.size() - label.size());
+            if (name.ends_with("的")) name.remove_suffix(3);
+            return name.ends_with("费") || name.ends_with("费用") || name.ends_with("部分");
+        }
     return false;
+}
+
+// Words that say the parts make the whole ("由设计费…与施工费…两部分组成", "…之和").
+bool parts_make_whole(std::string_view value) {
+    return util::contains_any(value, {"组成", "之和", "构成", "相加"});
 }
 
 bool names_whole(std::string_view lead) {
@@ -613,9 +625,83 @@ AmountsOfValue amounts_of_value(std::string_view value) {
     for (std::size_t i = 1; i < amounts.size(); ++i)
         if (names_whole(amount_lead(bare.substr(amounts[i - 1].end, amounts[i].start - amounts[i - 1].end)))) {
             out.total = amounts[i].value;
-            break;
+            return out;
         }
+    // Parts the value says make the whole, each led by its name: their sum.
+    if (out.first == AmountBasis::Part && amounts.size() >= 2 && parts_make_whole(bare.substr(amounts.back().end))) {
+        double sum = 0;
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            std::size_t from = i == 0 ? 0 : amounts[i - 1].end;
+            if (!names_part(amount_lead(bare.substr(from, amounts[i].start - from)))) return out;
+            sum += std::stod(amounts[i].value);
+        }
+        out.total = money_total(sum);
+    }
     return out;
+}
+
+ChangedAmount changed_amount(std::string_view value) {
+    ChangedAmount out;
+    if (!util::contains_any(value, {"为", "至", "到", "原"})) return out;  // no change's word: the common value costs no further look
+    std::string s = without_notes(value);
+    auto amounts = amounts_in(s);
+    if (amounts.empty()) return out;
+    std::string_view bare = s;
+    // The words between the amounts, and before the first: a change's word after an amount or after 原.
+    static const std::u32string_view kChange[] = {U"调整为", U"调整至", U"调整到", U"变更为", U"变更至", U"更正为", U"修改为",
+                                                   U"更改为", U"改为", U"调增为", U"调减为", U"调增至", U"调减至", U"现为"};
+    // The change's word alone between the amounts, with at most the words that join it ("，现调整为"): a
+    // change named with another field ("100万元，最高限价调整为90万元") is that field's.
+    auto has_change = [&](std::string_view between) {
+        std::u32string u = ts::to_u32(between);
+        for (auto w : kChange)
+            if (std::size_t at = u.find(w); at != std::u32string::npos) {
+                std::u32string rest = ts::to_u32(util::replace_all(ts::from_u32(u.substr(0, at) + u.substr(at + w.size())), "人民币", ""));
+                for (char32_t c : rest)
+                    if (!util::is_white_space(c) && std::u32string_view(U"，,、由现已并均相应予以¥￥").find(c) == std::u32string_view::npos)
+                        return false;
+                return true;
+            }
+        return false;
+    };
+    std::string_view head = bare.substr(0, amounts[0].start);
+    bool old_first = ts::contains(head, "原") && !has_change(head);
+    std::size_t last = std::string_view::npos;  // the amount after the last change's word
+    for (std::size_t i = 1; i < amounts.size(); ++i)
+        if (has_change(bare.substr(amounts[i - 1].end, amounts[i].start - amounts[i - 1].end))) last = i;
+    if (last != std::string_view::npos) {
+        out.changed = true;
+        out.value = amounts[last].value;
+        return out;
+    }
+    // "原96万元" with no new amount after it, or a change's word after the last amount: no value stands.
+    std::u32string tail = ts::to_u32(bare.substr(amounts.back().end));
+    bool changed_after = false;
+    for (auto w : kChange) changed_after = changed_after || tail.substr(0, 12).find(w) != std::u32string::npos;
+    if (old_first || changed_after) out.changed = true;
+    return out;
+}
+
+bool part_label_among_parts(std::string_view text, std::size_t label_start) {
+    std::string_view before = text.substr(0, label_start);
+    if (before.ends_with("的")) before.remove_suffix(3);
+    if (!(before.ends_with("费") || before.ends_with("费用") || before.ends_with("部分"))) return false;
+    static const util::Regex part_label = [] {
+        auto r = util::Regex::compile("(?:费|费用|部分)(?:的)?(?:最高投标限价|最高限价|招标控制价|控制价|限价|预算金额|预算)");
+        if (!r) lib::fatal(std::string("分项限价正则必须可编译: ") + r.error());
+        return std::move(r).value();
+    }();
+    // The label's line with the lines on either side, within a bounded reach.
+    std::size_t from = label_start > 600 ? label_start - 600 : 0, to = std::min(text.size(), label_start + 600);
+    std::string_view near = text.substr(from, to - from);
+    std::size_t at = label_start - from;
+    std::size_t start = near.rfind('\n', at == 0 ? 0 : at - 1);
+    start = start == std::string_view::npos ? 0 : start;
+    if (start > 0) start = near.rfind('\n', start - 1), start = start == std::string_view::npos ? 0 : start;
+    std::size_t end = near.find('\n', at);
+    if (end != std::string_view::npos) end = near.find('\n', end + 1);
+    std::string_view lines = near.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    return part_label.find_all(lines).size() >= 2;
 }
 
 bool part_amount_line(std::string_view line) {

@@ -96,6 +96,18 @@ struct AmountsOfValue {
     std::optional<std::string> total;
 };
 AmountsOfValue amounts_of_value(std::string_view value);
+// An amount a value states as changed ("由96万元调整为108万元", "原为96万元，现调整为108万元", "96万元变更为
+// 108万元"): `changed` when the value holds a change's words after an amount or after 原, with the amount
+// after the last of them (nothing when none reads there: the old one never stands).
+struct ChangedAmount {
+    bool changed = false;
+    std::optional<std::string> value;
+};
+ChangedAmount changed_amount(std::string_view value);
+// Whether the money label at byte `label_start` of `text` is a part's among its siblings: its part's name right
+// before it ("设计费最高限价：120万元"), and another part's label on its line or the lines beside it ("；施工费最高
+// 限价：2600万元"). A part's label alone ("审计服务费最高限价：54万元") names the whole.
+bool part_label_among_parts(std::string_view text, std::size_t label_start);
 // Whether a line reads as a part's amount ("A包：30万元", "第2标段 50万元") or as the whole's ("合计：80万元").
 bool part_amount_line(std::string_view line);
 bool whole_amount_line(std::string_view line);

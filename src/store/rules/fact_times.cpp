@@ -71,7 +71,77 @@ bool same_time_words(std::u32string_view& s) {
     return eat(s, {U"相同", U"一致", U"同一时间", U"同一时刻", U"同时", U"（同一时间）", U"(同一时间)"});
 }
 
+// The words that make what comes before them the opening's time: "即为开启时间", "即开标时间", "同时为开标时间";
+// `s` is moved past them.
+bool opening_words(std::u32string_view& s) {
+    std::u32string_view t = s;
+    skip_space(t);
+    if (!eat(t, {U"即为", U"即是", U"就是", U"也是", U"亦为", U"亦即", U"同时为", U"同为", U"即", U"为"})) return false;
+    if (!eat(t, {U"开标时间", U"开启时间", U"开标时刻", U"开启时刻", U"开标日期", U"开启日期"})) return false;
+    s = t;
+    return true;
+}
+
 }  // namespace
+
+namespace {
+
+const util::Regex& compiled(std::string_view text);
+
+// The deadline's word with the opening's after it ("截止时间即为开标时间", "截止时间（即开启时间"): where to look.
+const util::Regex& deadline_then_opening() {
+    static const util::Regex& re =
+        compiled("截止(?:时间|时刻|日期)[ \\t　]*[（(]?[ \\t　]*(?:即为|即是|就是|也是|亦为|亦即|同时为|同为|即|为)(?:开标|开启)(?:时间|时刻|日期)");
+    return re;
+}
+
+// The bytes of the opening's words right after a deadline's label ("即为开标时间", "（即开标时间）"), 0 when they do
+// not end there (the reference's end: a separator, the next label, or the bracket closed).
+std::size_t opening_named_after(std::string_view after) {
+    std::u32string u = ts::to_u32(after.substr(0, std::min<std::size_t>(after.size(), 96)));
+    std::u32string_view s = u;
+    skip_space(s);
+    bool bracket = eat(s, {U"（", U"("});
+    if (!opening_words(s)) return 0;
+    if (bracket) {
+        skip_space(s);
+        if (!eat(s, {U"）", U")"})) return 0;
+    } else if (!ends_reference(s)) {
+        return 0;
+    }
+    std::u32string_view used = std::u32string_view(u).substr(0, u.size() - s.size());
+    return ts::from_u32(used).size();
+}
+
+}  // namespace
+
+std::optional<SaidOpening> deadline_named_opening(const extract::ExtractedDoc& doc) {
+    for (const auto& p : doc.pages) {
+        std::string_view text = p.text;
+        // Most pages hold neither word: a search for the bytes is far cheaper than the pattern's.
+        if (!ts::contains(text, "截止") || !util::contains_any(text, {"开标", "开启"})) continue;
+        for (const auto& m : deadline_then_opening().find_all(text)) {
+            // Whose deadline: the words before 截止 on its line, back to a separator or a number.
+            std::size_t from = m.start();
+            for (int n = 0; n < 12 && from > 0; ++n) {
+                std::size_t k = from - 1;
+                while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+                std::size_t j = k;
+                if (!han(util::utf8_next(text, j))) break;
+                from = k;
+            }
+            std::string_view whose = text.substr(from, m.start() - from);
+            if (!bid_deadline_words(std::string(whose) + "截止")) continue;
+            std::size_t label = m.start() + 6;
+            for (std::string_view w : {"时间", "时刻", "日期"})
+                if (text.substr(label).starts_with(w)) label += w.size();
+            std::size_t used = opening_named_after(text.substr(label));
+            if (!used) continue;
+            return SaidOpening{std::string(text.substr(from, label + used - from)), p.page};
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     std::u32string u = ts::to_u32(util::trim_ws(value));
@@ -93,6 +163,8 @@ std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     skip_space(s);
     eat(s, {U"的"});
     if (same_time_words(s)) return ends_reference(s) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+    // The deadline named as the opening itself ("递交截止时间即为开启时间", "投标截止时间即开标时间").
+    if (std::u32string_view rest = s; opening_words(rest)) return ends_reference(rest) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
     if (eat(s, {U"当日", U"当天", U"同日", U"同一天"})) {
         skip_space(s);
         eat(s, {U"的"});
@@ -148,6 +220,7 @@ constexpr std::size_t kChangeReach = 64 * 1024;
 struct Change {
     bool deadline = false, opening = false;
     std::optional<std::string> value;  // the new time; nothing when it does not read whole
+    std::optional<std::string> old;    // the old time the clause names before the change ("由…延期至…")
     std::string raw;
     std::uint32_t page = 0;
 };
@@ -212,6 +285,9 @@ std::vector<Change> changes_on(std::string_view text, std::uint32_t page) {
         name_keys(text.substr(from, m.start() - from), c);
         if (!c.deadline && !c.opening) continue;
         c.value = new_time(text.substr(m.end(), std::min<std::size_t>(240, text.size() - m.end())), c.raw);
+        if (auto old = normalize_fact_value(ValueKind::DateTime, factshape::join_date_digits(text.substr(from, m.start() - from)));
+            old && old->find('T') != std::string::npos)
+            c.old = std::move(old);
         c.page = page;
         out.push_back(std::move(c));
     }
@@ -251,11 +327,127 @@ void set_fact(std::vector<Fact>& facts, Fact f) {
 
 }  // namespace
 
+ChangedTime changed_time(std::string_view value) {
+    ChangedTime out;
+    std::string_view v = util::trim_ws(value);
+    for (std::string_view colon : {"：", ":"})
+        if (v.starts_with(colon)) v = util::trim_ws(v.substr(colon.size()));
+    const bool old_first = v.starts_with("原") && !v.starts_with("原则");
+    auto changes = change_words().find_all(v);
+    if (!changes.empty()) {
+        const auto& m = changes.back();
+        // The change is this value's: before its words stand only the old time and the words that join them
+        // ("原2027年5月10日9:30，现变更为…", "由…延期至…"), never another field's label ("，开标时间变更为…").
+        std::string_view clause = v.substr(clause_start(v, m.start()), m.start() - clause_start(v, m.start()));
+        bool own = true;
+        for (char32_t c : ts::to_u32(clause))
+            own = own && (ascii_digit(c) || util::is_white_space(c) ||
+                          std::u32string_view(U"原现已并均相应由将年月日时分点秒:：上下午").find(c) != std::u32string_view::npos);
+        std::string raw;
+        if (own)
+            if (auto t = new_time(v.substr(m.end()), raw)) {
+                out.changed = true;
+                out.value = std::move(t);
+                return out;
+            }
+    }
+    out.changed = old_first;  // the old time alone: no value stands
+    return out;
+}
+
 bool old_value_label(std::string_view before) {
     std::string_view t = util::trim_ws(before);
     for (std::string_view mark : {"“", "\"", "「", "『"})
         if (t.ends_with(mark)) t = util::trim_ws(t.substr(0, t.size() - mark.size()));
     return t.ends_with("原") || t.ends_with("原定");
+}
+
+namespace {
+
+// Words naming an earlier round of the same purchase ("首次发布", "第一次招标", "上一轮").
+constexpr std::string_view kEarlierRound[] = {"首次", "第一次", "上次", "上一次", "前次", "前一次", "首轮", "第一轮", "上一轮"};
+// Words of the current round after them ("，现重新招标", "本次", "调整后").
+constexpr std::string_view kCurrentRound[] = {"，现", ",现", "。现", "现重新", "现再次", "现调整", "现变更", "本次", "此次", "重新",
+                                              "再次", "二次", "调整后", "变更后", "更正后"};
+// Words that tell the earlier round failed or ended; a sentence of a condition ("若投标人不足三家，将重新招标")
+// tells of none.
+constexpr std::string_view kRoundEnded[] = {"废标", "流标", "终止", "失败"};
+constexpr std::string_view kCondition[] = {"若", "如果", "如遇", "倘若", "将"};
+
+// What the earlier round's word names: the purchase's notice or its round ("首次发布招标公告", "第一次招标"), not a
+// step of this round ("首次响应文件", "第一次报价").
+constexpr std::string_view kRoundEvent[] = {"招标", "公告", "发布", "采购", "挂网", "公示", "比选", "磋商", "谈判", "询价", "招租", "竞价"};
+
+// How far back and on a label's sentence is read: a sentence of a notice is seldom longer.
+constexpr std::size_t kSentenceReach = 360;
+
+}  // namespace
+
+namespace {
+
+// How far above a label the notice's title is looked for.
+constexpr std::size_t kTitleReach = 3000;
+
+// Whether the last notice's title above byte `at` ("…采购项目终止公告", "废标公告") says that notice ended:
+// its figures are the ended round's. A notice of change ("更正公告") or the tender's own is no such title.
+bool under_ended_notice(std::string_view text, std::size_t at) {
+    std::size_t from = at > kTitleReach ? at - kTitleReach : 0;
+    std::string_view above = text.substr(from, at - from);
+    std::size_t nl = ts::last_line_feed(above);
+    if (nl == std::string_view::npos) return false;
+    above = above.substr(0, nl);  // the lines before the label's own
+    while (!above.empty()) {
+        std::size_t cut = ts::last_line_feed(above);
+        std::string_view line = util::trim_ws(cut == std::string_view::npos ? above : above.substr(cut + 1));
+        if (line.ends_with("公告") && !ts::more_chars_than(line, 40))
+            return util::contains_any(line, {"终止", "废标", "流标", "失败", "取消"});
+        if (cut == std::string_view::npos) break;
+        above = above.substr(0, cut);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool earlier_round_value(std::string_view text, std::size_t at) {
+    if (at > text.size()) return false;
+    if (under_ended_notice(text, at)) return true;
+    std::size_t from = at > kSentenceReach ? at - kSentenceReach : 0;
+    std::string_view back = text.substr(from, at - from);
+    std::size_t start = 0;
+    for (std::string_view stop : {"\n", "。", "；", ";"})
+        if (std::size_t s = back.rfind(stop); s != std::string_view::npos) start = std::max(start, s + stop.size());
+    back = back.substr(start);
+    while (!back.empty() && (static_cast<unsigned char>(back.front()) & 0xC0) == 0x80) back.remove_prefix(1);
+    if (old_value_label(back)) return true;
+    // The last earlier round's word before the label, and what stands between them.
+    std::size_t word = std::string_view::npos, word_len = 0;
+    for (std::string_view w : kEarlierRound)
+        if (std::size_t s = back.rfind(w); s != std::string_view::npos && (word == std::string_view::npos || s > word)) word = s, word_len = w.size();
+    if (word == std::string_view::npos) return false;
+    std::string_view between = back.substr(word + word_len);
+    for (std::string_view w : kCurrentRound)
+        if (ts::contains(between, w)) return false;
+    std::string_view event = between.substr(0, std::min<std::size_t>(between.size(), 8 * 3));
+    bool names_round = false;
+    for (std::string_view w : kRoundEvent) names_round = names_round || ts::contains(event, w);
+    if (!names_round) return false;
+    // The word right before the label ("首次招标预算金额", "第一次公告的最高限价"): a few of its own words between.
+    if (ts::chars(between) <= 6) {
+        bool words = true;
+        for (char32_t c : ts::to_u32(between)) words = words && han(c);
+        if (words) return true;
+    }
+    // Else the sentence must tell that round ended, on either side of the label.
+    std::string_view on = text.substr(at, std::min(kSentenceReach, text.size() - at));
+    std::size_t end = on.size();
+    for (std::string_view stop : {"\n", "。", "；", ";"}) end = std::min(end, on.find(stop));
+    std::string sentence = std::string(back) + std::string(on.substr(0, end));
+    for (std::string_view w : kCondition)
+        if (ts::contains(sentence, w)) return false;
+    for (std::string_view w : kRoundEnded)
+        if (ts::contains(sentence, w)) return true;
+    return false;
 }
 
 void apply_changed_times(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
@@ -288,17 +480,21 @@ void apply_changed_times(const extract::ExtractedDoc& doc, std::vector<Fact>& fa
     const std::string old_deadline = read_deadline ? read_deadline->value : "";
     auto deadline = newest(changes, &Change::deadline, "bidDeadline");
     auto opening = newest(changes, &Change::opening, "openTime");
+    const bool moved = deadline.has_value();
     if (deadline) set_fact(facts, std::move(*deadline));
     if (opening) {
         set_fact(facts, std::move(*opening));
         return;
     }
-    // The deadline moved and no new opening reads: an opening at the old deadline moves with it
-    // ("开标时间相应顺延"); any other one left before the new deadline is stale, and goes.
+    // The deadline moved and no new opening reads: an opening at the old deadline (the one read, or one a change
+    // names before its new time) moves with it ("开标时间相应顺延"); any other one left before the new deadline is
+    // stale, and goes. The deadline read may already be the new one (a value "由…延期至…" reads as its new time).
     const Fact* now = fact_of(facts, "bidDeadline");
     Fact* open = fact_of(facts, "openTime");
-    if (!now || now->value == old_deadline || !open || open->value >= now->value) return;
-    if (open->value == old_deadline) open->value = now->value;
+    if (!moved || !now || !open || open->value >= now->value) return;
+    bool at_old = open->value == old_deadline;
+    for (const auto& c : changes) at_old = at_old || (c.deadline && c.old == open->value);
+    if (at_old) open->value = now->value;
     else facts.erase(facts.begin() + (open - facts.data()));
 }
 

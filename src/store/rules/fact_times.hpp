@@ -24,14 +24,42 @@ struct DeadlineRef {
 };
 std::optional<DeadlineRef> deadline_reference(std::string_view value);
 
+// A sentence that says the bid deadline is the opening's time too ("投标截止时间即为开标时间，开标地点：…",
+// "响应文件提交截止时间（即开启时间）：…"), on any page: its words and page, the first one; never another step's
+// deadline ("报名截止时间即为…").
+struct SaidOpening {
+    std::string quote;
+    std::uint32_t page = 0;
+};
+std::optional<SaidOpening> deadline_named_opening(const extract::ExtractedDoc& doc);
+
 // The opening such a reference names, given the deadline's normal value; nothing when the two
 // do not make a full time.
 std::optional<std::string> opening_of(const DeadlineRef& ref, std::string_view deadline);
+
+// A time a value states as changed ("原2027年5月10日9:30，现变更为2027年5月17日9:30", "由…延期至…"): `changed` with
+// the new time when the change is the value's own and its new time reads whole; `changed` without a value when the
+// value is only the old time ("原定2027年5月3日9:30，另行通知"). A rule that moves nothing ("如遇节假日顺延至下一个
+// 工作日") and another field's change ("，开标时间变更为…") leave the value as it reads.
+struct ChangedTime {
+    bool changed = false;
+    std::optional<std::string> value;
+};
+ChangedTime changed_time(std::string_view value);
 
 // Whether a date's label is the old value a notice of change quotes: "原" (or "原定") right before the
 // label ("1.原“提交投标文件截止时间：…”更正为…", "原投标截止时间：…"); `before` is the text before the
 // label on its line.
 bool old_value_label(std::string_view before);
+
+// Whether the value of a label starting at byte `at` of `text` is an earlier round's: the label is the old
+// value's ("原预算金额96万元", see old_value_label), an earlier round's word names it ("首次招标预算金额：96万元",
+// "第一次公告的最高限价为…"), or its sentence tells of an earlier round that failed ("本项目于…首次发布招标公告
+// （预算金额96万元…），因…不足三家，依法废标"). A sentence that goes on to the current round before the label
+// ("首次招标流标，现重新招标，预算金额：108万元") is the current one's. A label under an ended notice's title
+// ("…项目终止公告", "废标公告", the last notice title above it on its page) is that round's too. Such a value never
+// stands for the tender's.
+bool earlier_round_value(std::string_view text, std::size_t at);
 
 // The times notices of change in the document set ("原“…截止时间：2027年4月8日09:30”更正为“…截止时间：
 // 2027年4月15日09:30”", "投标截止时间延期至…", "开标时间相应顺延至…", "变更后的投标截止时间：…"), applied to

@@ -56,7 +56,8 @@ constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?
 constexpr KeyPattern kKeyPatterns[] = {
     {"bidDeadline",
      R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
-    {"openTime", R"re((?:开标|开启)(?:时间|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+    // A note in brackets may stand inside the label ("开标（竞租）时间", "开启(开标)时间").
+    {"openTime", R"re((?:开标|开启)(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
@@ -162,9 +163,10 @@ struct DocScan {
 };
 
 // Whether `candidate` gives the opening as the deadline ("同投标截止时间", "投标截止时间当日14:30");
-// the first such one is kept, for the deadline's value once every page is read.
-bool note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page) {
-    auto ref = facttime::deadline_reference(candidate);
+// the first such one is kept, for the deadline's value once every page is read. `said`: the caller has read
+// that it does ("投标截止时间即为开标时间"), and `candidate` is the quote.
+bool note_open_as_deadline(DocScan& doc, std::string_view candidate, std::uint32_t page, bool said = false) {
+    auto ref = said ? std::optional<facttime::DeadlineRef>(facttime::DeadlineRef{}) : facttime::deadline_reference(candidate);
     if (!ref) return false;
     if (!doc.open_as_deadline) {
         std::string_view quote = util::trim_ws(candidate);
@@ -536,16 +538,23 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     }
     if (g == 2 && in_header_row(text, m.start())) return std::nullopt;
     if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
-    // The old time a notice of change quotes ("原“提交投标文件截止时间：…”更正为…") is never the value.
-    if ((key == "bidDeadline" || key == "openTime") && facttime::old_value_label(line_before(text, m.start(), 24)))
+    // The old time or amount a notice of change quotes ("原“提交投标文件截止时间：…”更正为…", "原预算金额96万元"),
+    // and an earlier round's ("本项目于…首次发布招标公告（预算金额96万元…），…依法废标"), is never the value.
+    if ((key == "bidDeadline" || key == "openTime" || is_money_key(key)) && facttime::earlier_round_value(text, m.start()))
         return std::nullopt;
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
+    // One part's ceiling or budget among the parts' ("设计费最高限价：…；施工费最高限价：…"): never the whole's.
+    if (is_money_key(key) && fs::part_label_among_parts(text, m.start())) return std::nullopt;
     // A value read after its label ends at its table cell's border.
     if (g == 1) candidate = util::trim_ws_copy(std::string_view(candidate).substr(0, std::min(candidate.find('|'), candidate.size())));
     // The opening given as the deadline: read from right after its label words (开标时间, 开启日期),
     // since the label's gap may have taken the reference's first words ("开标时间为投标截止时间当日…").
     if (key == "openTime") {
-        std::string_view own = in_cell ? std::string_view(candidate) : text.substr(m.start() + 12, g_end - m.start() - 12);
+        std::size_t words = m.start() + 6;  // after 开标 or 开启, its note in brackets and 时间 or 日期
+        if (std::size_t t = std::min(util::find_text(text.substr(0, g_end), "时间", words), util::find_text(text.substr(0, g_end), "日期", words));
+            t != std::string_view::npos)
+            words = t + 6;
+        std::string_view own = in_cell ? std::string_view(candidate) : text.substr(words, g_end - words);
         if (!in_cell && (own.starts_with("（") || own.starts_with("("))) {
             std::size_t close = std::min(own.find("）"), own.find(')'));  // the label's English
             if (close != std::string_view::npos && own.substr(0, close).find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string_view::npos)
@@ -633,6 +642,15 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         value_line = value_line.substr(0, std::min(value_line.find('|'), value_line.size()));
         // A label that ends its line may have the lots' amounts on the lines under it.
         if (util::is_blank(value_line) && !in_cell) value_line = part_lines_under(text, value_from);
+        // An amount the value states as changed ("由96万元调整为108万元"): the new one, never the old.
+        {
+            std::string_view sentence = value_line.substr(0, std::min({value_line.find("。"), value_line.find("；"), value_line.find(';'), value_line.size()}));
+            if (auto change = fs::changed_amount(sentence); change.changed) {
+                if (!change.value) return std::nullopt;
+                candidate = std::string(util::trim_ws(sentence));
+                return change.value;
+            }
+        }
         // The whole where the value names it after a part, a year's or a unit's amount; never a part or one
         // unit's amount for the whole (a deposit per lot is the deposit: each lot's bid pays it).
         auto amounts = fs::amounts_of_value(value_line);
@@ -650,6 +668,14 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
             candidate = std::string(line);
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
             return fs::money_total(lots->total);
+        }
+        // A breakdown in brackets longer than the field's reach was cut inside its note ("48562300元（其中勘察设计费
+        // 1120000元，建筑安装工程费47442…"): the amount is read from the whole sentence, its note closed there.
+        if (std::size_t open = std::min(candidate.find("（"), candidate.find('(')); open != std::string::npos && !in_cell &&
+            candidate.find_first_of(")", open) == std::string::npos && candidate.find("）", open) == std::string::npos) {
+            std::string_view line = util::trim_ws(value_line);
+            std::string_view sentence = line.substr(0, std::min({line.find("。"), line.find("；"), line.find(';'), line.size()}));
+            if (sentence.size() > candidate.size() && sentence.starts_with(candidate)) candidate = std::string(sentence);
         }
         value = money_value(candidate, unit);
         // An amount the line's end cut ("…预算：人民" / "币86.4万元", "人民币8" / "6.4万元") is read
@@ -670,7 +696,11 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (value && fs::yearly_amount(candidate)) label_out = std::string(field->label) + "（每年）";
         return value;
     }
-    if (field->kind == ValueKind::DateTime) candidate = fs::join_date_digits(candidate);
+    if (field->kind == ValueKind::DateTime) {
+        candidate = fs::join_date_digits(candidate);
+        // A time the value states as changed: the new one, never the old ("原…，现变更为…").
+        if (auto change = facttime::changed_time(candidate); change.changed) return change.value;
+    }
     value = normalize_fact_value(field->kind, candidate);
     // A date or time the line's end cut inside a number ("…2027年4月1" / "6日…", "9时3" / "0分") reads
     // only with the next line; cut so and not read whole, it is no date.
@@ -846,8 +876,11 @@ void sort_facts(std::vector<Fact>& facts) {
 }  // namespace
 
 bool amount_belongs_to_label(std::string_view c) {
-    for (std::string_view w : {"计取", "收取", "计费", "费率", "基数"})
+    for (std::string_view w : {"计取", "收取", "费率", "基数"})
         if (ts::contains(c, w)) return false;
+    // 计费 names a fee rule ("以预算金额为计费基数"), but not inside 设计费 ("其中设计费112万元").
+    for (std::size_t at = util::find_text(c, "计费"); at != std::string_view::npos; at = util::find_text(c, "计费", at + 6))
+        if (!(at >= 3 && c.substr(at - 3, 3) == "设")) return false;
     // A price per unit ("8.60元/条") is no amount of the whole; one per year is
     // ("923680元/年"). Only the first amount's unit counts: a unit price later on
     // the line ("400000元，最高投标单价：0.0344元/条") is another field's.
@@ -942,6 +975,9 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
     prefer_full_name(out.facts, scan);
     prefer_whole_over_yearly(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
+    // No opening read: a sentence may say the deadline is the opening ("投标截止时间即为开标时间").
+    if (!has_key(out.facts, "openTime") && !scan.open_as_deadline)
+        if (auto said = facttime::deadline_named_opening(doc)) note_open_as_deadline(scan, said->quote, said->page, true);
     facttime::apply_changed_times(doc, out.facts);  // a notice of change moves a time it read
     resolve_open_as_deadline(out.facts, scan);
     quotes_on_their_pages(out.facts, doc);
