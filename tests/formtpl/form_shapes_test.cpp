@@ -461,6 +461,17 @@ std::vector<Case> listed_again_cases() {
                     {"法定代表人授权委托书", FormKind::Business, "谈判代表", "营业执照"},
                     {"资格证明材料", FormKind::Qualification, "营业执照", ""}},
                    {}});
+    // Volumes counted as 篇 past the chapter's number, each number alone on its line over its title.
+    out.push_back({doc("volumes-number-over-title",
+                       {h("第二章 投标文件格式"), p("第一篇"), p("投标函"), p("致：__________"), p("我方愿以投标报价承担本项目的全部监理工作。"),
+                        p("投标人（盖章）：__________"), p("第二篇"), p("监理费报价表"), table({{"服务内容", "监理费（元）"}, {"施工阶段监理", ""}}),
+                        p("第三篇"), p("法定代表人授权委托书"), p("兹委托__________为我单位代理人，全权办理本项目投标事宜。"),
+                        p("投标人（盖章）：__________"), p("第四篇"), p("监理大纲"), p("（由投标人按监理规范自行编制。）")}),
+                   {{"投标函", FormKind::Business, "全部监理工作", "施工阶段"},
+                    {"监理费报价表", FormKind::Price, "施工阶段", "全权办理"},
+                    {"法定代表人授权委托书", FormKind::Business, "全权办理", "监理规范"},
+                    {"监理大纲", FormKind::Technical, "监理规范", ""}},
+                   {"第一篇", "第四篇"}});
     return out;
 }
 

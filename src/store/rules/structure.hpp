@@ -33,7 +33,7 @@
 // line (never one that heads other pages too), that names a form ("投标函") is a form's
 // heading: the numbered lines after it are its body. A chapter of another word
 // (第一部分 in 第七章, 第一卷) is a part of the open chapter unless its number goes
-// on from the chapter's. The heading marks
+// on from the chapter's and from no part of its word open in it. The heading marks
 // the Word readers put before heading paragraphs ("# ", "## ") are consumed as
 // `mark_level` and never stay in any text here.
 #pragma once
