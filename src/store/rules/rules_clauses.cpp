@@ -235,15 +235,19 @@ std::string piece_quote(const std::string& quote, std::string_view piece) {
 // A head's word of invalidity when the keyword table has none ("投标文件将被视为无效：",
 // "应按照无效响应文件处理：", "…其投标书无效：", "…其投标将被拒绝："): 无效 / 否决 / 拒绝 not
 // of an award, a contract, a sheet, nor a refusal denied ("不得拒绝", "无权拒绝").
+// Whether the word of invalidity right after `before` voids something else than the bid (an award, a
+// contract, a sheet) or is a refusal denied ("不得拒绝").
+bool voids_other(std::string_view before) {
+    for (std::string_view o : {"中标", "成交", "合同", "结果", "打分表", "评分表", "评分", "得分", "该项", "通知书", "保函", "授权",
+                               "备份投标文件", "不得", "不能", "无权", "不应"})
+        if (before.ends_with(o)) return true;
+    return false;
+}
+
 std::optional<std::string> head_invalidity(std::string_view compact) {
     for (std::string_view w : {"无效", "否决", "拒绝"}) {
         for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
-            std::string_view before = compact.substr(0, at);
-            bool other = false;
-            for (std::string_view o : {"中标", "成交", "合同", "结果", "打分表", "评分表", "评分", "得分", "该项", "通知书", "保函", "授权",
-                                       "备份投标文件", "不得", "不能", "无权", "不应"})
-                other = other || before.ends_with(o);
-            if (!other && !negated_at(compact, at)) return std::string(w);
+            if (!voids_other(compact.substr(0, at)) && !negated_at(compact, at)) return std::string(w);
         }
     }
     // A review the bid fails ("…之一的，不予通过符合性审查", "…资格审查不合格"): it goes no further, as a veto.
@@ -266,6 +270,101 @@ std::optional<std::pair<const Keyword*, std::string>> clause_keyword(std::string
     if (mark_use(compact) == MarkUse::Names)
         if (auto w = head_invalidity(compact)) return std::make_pair(&kKeywords[2], *w);  // a veto
     return std::nullopt;
+}
+
+// The word that voids the bid in a sentence the keyword table does not know, in the buyer's own words
+// ("…高于采购预算的，其报价无效", "…的作无效报价处理", "…的，否决其报价", "…的，其报价文件将被否决"):
+// 无效 or 否决 right after the sentence's condition (the clause that ends in 的, at most ten characters
+// before it) and closing its clause, with the bid's own noun in that consequence; never denied, nor of
+// an award, a contract, a sheet or a deposit. `compact` is one sentence without white space.
+std::optional<std::string> bid_invalidity(std::string_view compact) {
+    static constexpr std::array<std::string_view, 12> kBidNouns = {"投标", "响应", "报价", "竞标", "竞价", "竞租",
+                                                                   "比选", "申请", "应答", "标书", "磋商", "谈判"};
+    static constexpr std::array<std::string_view, 9> kStops = {"，", "。", "；", "！", "？", ",", ";", "、", "："};
+    for (std::string_view w : {"无效", "否决"}) {
+        for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
+            std::size_t de = compact.substr(0, at).rfind("的");
+            if (de == std::string_view::npos || ts::chars(compact.substr(de, at - de)) > 11) continue;
+            std::size_t end = compact.size();
+            for (auto stop : kStops) end = std::min(end, compact.find(stop, at));
+            if (ts::chars(compact.substr(at + w.size(), end - at - w.size())) > 6) continue;
+            std::string_view consequence = compact.substr(de + std::string_view("的").size(), end - de - 3);
+            // Rejecting every bid ("…的，可以否决所有投标") ends the procurement; it is no case of one bid.
+            if (voids_other(compact.substr(0, at)) || negated_at(compact, at) ||
+                util::contains_any(consequence, {"保证金", "所有", "全部"}) ||
+                std::none_of(kBidNouns.begin(), kBidNouns.end(), [&](auto n) { return ts::contains(consequence, n); }))
+                continue;
+            if (sheet_invalidity(compact)) return std::nullopt;
+            return std::string(w);
+        }
+    }
+    return std::nullopt;
+}
+
+// The sentences of a text, as byte ranges: each ends after its stop (。；;！？ or a line feed).
+std::vector<std::pair<std::size_t, std::size_t>> sentences(std::string_view t) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t c = util::utf8_next(t, i);
+        if (c == U'。' || c == U'；' || c == U';' || c == U'！' || c == U'？' || c == U'\n') {
+            out.emplace_back(from, i);
+            from = i;
+        }
+    }
+    if (from < t.size()) out.emplace_back(from, t.size());
+    return out;
+}
+
+// One veto sentence of a paragraph, `s` within `t`, as the item it makes: with what goes before it up
+// to the last full stop when it only says the consequence ("…须提供原厂授权；否则，投标无效。") or its
+// condition is too short to say what it is about ("…须提供原厂授权书。未提供的，视为无效报价。"), and
+// without the field's label and value it opens with ("采购预算：人民币捌拾万元整（¥800,000.00），供应商报价
+// 高于采购预算的，其报价无效" gives the sentence from 供应商 on).
+std::string_view after_number(std::string_view s) {
+    if (auto num = sx::read_numbering(s); num.scheme != sx::Scheme::None) return s.substr(std::min(num.title_at, s.size()));
+    return s;
+}
+
+// `s` without the field's label and value it opens with: a label of up to sixteen characters and its
+// colon, then a value with a figure and no condition, up to a comma; `s` itself when it opens otherwise.
+std::string_view without_field_value(std::string_view s) {
+    std::string_view lead = after_number(s);
+    std::size_t colon = lead.find("：");
+    if (colon == std::string_view::npos || ts::more_chars_than(lead.substr(0, colon), 16) ||
+        util::contains_any(lead.substr(0, colon), {"，", "。", "的", ",", " "}))
+        return s;
+    std::string_view rest = lead.substr(colon + std::string_view("：").size());
+    std::size_t comma = rest.find("，");
+    if (comma == std::string_view::npos) return s;
+    std::string_view value = rest.substr(0, comma);
+    // An amount, a rate, or a figure that is no item's number ("78万元", "5%", "90天"; never "1、投标人需…").
+    bool figure = util::contains_any(value, {"元", "¥", "￥", "%", "％"}) ||
+                  (!value.empty() && value.front() >= '0' && value.front() <= '9' &&
+                   sx::read_numbering(value).scheme == sx::Scheme::None);
+    if (!figure || ts::contains(value, "的")) return s;
+    return util::trim_ws(rest.substr(comma + std::string_view("，").size()));
+}
+
+std::string_view veto_sentence(std::string_view t, std::pair<std::size_t, std::size_t> s) {
+    auto [from, to] = s;
+    std::string_view own = util::trim_ws(t.substr(from, to - from));
+    std::string_view lead = after_number(own);
+    std::string_view condition = lead.substr(0, lead.find("的"));
+    if (lead.starts_with("否") || lead.starts_with("违者") || !ts::more_chars_than(lead, 8) ||
+        (condition.size() < lead.size() && !ts::more_chars_than(condition, 7))) {
+        // Back over the sentence before to the full stop before that one.
+        std::string_view before = util::trim_ws(t.substr(0, from));
+        for (std::string_view stop : {"。", "；", ";", "！", "？"})
+            if (before.ends_with(stop)) {
+                before.remove_suffix(stop.size());
+                break;
+            }
+        std::size_t stop = before.rfind("。");
+        std::size_t begin = stop == std::string_view::npos ? 0 : stop + std::string_view("。").size();
+        return without_field_value(util::trim_ws(t.substr(begin, to - begin)));
+    }
+    return without_field_value(own);
 }
 
 bool has_list_word(std::string_view t) {
@@ -377,12 +476,82 @@ struct Scan {
              head);
     }
 
-    // A paragraph, or a sentence of one, kept when it carries a clause keyword and is no rejected text.
+    // A paragraph, or a sentence of one, kept when it carries a clause keyword and is no rejected text. A
+    // veto is kept as its sentences that void, each an item: the paragraph's other matter (a budget's
+    // amount, a deposit's terms, the requirements before) is no part of it. A sentence that voids the bid
+    // in the buyer's own words (`bid_invalidity`) is one too.
     void clause(std::string_view t, const std::string& quote, std::uint32_t page) {
         if (fewer_chars_than(t, 8) || star_without_text(t)) return;
-        auto kw = clause_keyword(without_white_space(t));
-        if (!kw || !clause_rejection(t).empty()) return;
-        emit(*kw->first, kw->second, std::string(t), piece_quote(quote, t), page);
+        const std::string compact = without_white_space(t);
+        auto kw = clause_keyword(compact);
+        if (!kw && !util::contains_any(compact, {"无效", "否决"})) return;  // no word that could void
+        if (kw && std::string_view(kw->first->kind) != "veto") {
+            if (clause_rejection(t).empty()) emit(*kw->first, kw->second, std::string(t), piece_quote(quote, t), page);
+            return;
+        }
+        if (kw && !clause_rejection(t).empty()) return;
+        if (has_list_word(t) && semicolon_items(t, quote, page)) return;
+        if (!veto_sentences(t, quote, page, kw) && kw) emit(*kw->first, kw->second, std::string(t), piece_quote(quote, t), page);
+    }
+
+    // A head inside a paragraph over cases parted by semicolons, with no number the list reader knows
+    // ("…有下列情形之一的，按无效响应处理：一是…的；二是…的；三是…的。", "…其投标无效：未按规定密封的；…"): each
+    // case an item with the head; the paragraph's sentences after the cases are read as clauses.
+    bool semicolon_items(std::string_view t, const std::string& quote, std::uint32_t page) {
+        for (std::size_t colon = t.find("："); colon != std::string_view::npos; colon = t.find("：", colon + 3)) {
+            std::string_view head_part = t.substr(0, colon);
+            if (!has_list_word(head_part)) continue;
+            auto inv = invalidity_of_head(head_part);
+            if (!inv) return false;
+            std::size_t stop = t.find("。", colon);
+            if (stop == std::string_view::npos) stop = t.size();
+            std::string_view rest = t.substr(colon + 3, stop - colon - 3);
+            std::vector<std::string_view> cases;
+            for (std::size_t from = 0; from <= rest.size();) {
+                std::size_t semi = std::min(rest.find("；", from), rest.find(";", from));
+                std::string_view piece = util::trim_ws(rest.substr(from, semi == std::string_view::npos ? std::string_view::npos : semi - from));
+                if (!piece.empty()) cases.push_back(piece);
+                if (semi == std::string_view::npos) break;
+                from = semi + (rest.substr(semi).starts_with(";") ? 1 : 3);
+            }
+            if (cases.size() < 2 || std::any_of(cases.begin(), cases.end(), [](auto c) { return fewer_chars_than(c, 4); }))
+                return false;
+            const std::string head = head_text(head_part);
+            for (auto c : cases)
+                if (rejection(c, false).empty()) emit_item(head, *inv->first, inv->second, c, piece_quote(quote, c), page);
+            if (stop < t.size()) {
+                std::string_view after = util::trim_ws(t.substr(stop + 3));
+                if (!fewer_chars_than(after, 8)) veto_sentences(after, quote, page);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Each sentence of `t` that voids the bid, as an item of its own (see `veto_sentence`); whether any did.
+    // `whole` is the keyword of all of `t` when it passed the filter already: a text of one sentence is
+    // not looked at twice.
+    bool veto_sentences(std::string_view t, const std::string& quote, std::uint32_t page,
+                        const std::optional<std::pair<const Keyword*, std::string>>& whole = std::nullopt) {
+        bool any = false;
+        const auto parts = sentences(t);
+        for (auto range : parts) {
+            std::optional<std::pair<const Keyword*, std::string>> kw = whole;
+            if (parts.size() > 1 || !kw) {
+                std::string compact = without_white_space(t.substr(range.first, range.second - range.first));
+                kw = clause_keyword(compact);
+                if (kw && std::string_view(kw->first->kind) != "veto") continue;
+                if (!kw)
+                    if (auto own = bid_invalidity(compact)) kw = std::make_pair(&kKeywords[2], *own);
+            }
+            if (!kw) continue;
+            std::string_view item = veto_sentence(t, range);
+            bool checked = whole && item.size() == util::trim_ws(t).size();
+            if (fewer_chars_than(item, 8) || (!checked && !clause_rejection(item).empty())) continue;
+            emit(*kw->first, kw->second, std::string(item), piece_quote(quote, item), page);
+            any = true;
+        }
+        return any;
     }
 
     // A list written inside the paragraph `text` ("…之一的，投标无效：（1）…；（2）…。"), quoted by `quote` on `page`: each
@@ -424,15 +593,33 @@ struct Scan {
         return invalidity_of_head(b.text);
     }
 
-    // A list head whose items are the rows of the table right under it
-    // ("…有下列情形之一的，作否决处理：" / "| 序号 | 否决情形 |" / "| 1 | 未按要求密封… |").
+    // A list head whose items are the rows of the table right under it: a head ending in a colon
+    // ("…有下列情形之一的，作否决处理：" / "| 序号 | 否决情形 |" / "| 1 | 未按要求密封… |"), a heading that
+    // says it in brackets ("二、符合性审查（以下任何一项不满足要求的，其投标无效）"), a sentence over the table
+    // ("…出现下表任一情形的，作无效响应处理。"). Its list word is in its last sentence.
     std::optional<std::pair<const Keyword*, std::string>> table_veto_head(std::size_t block) const {
         const auto& b = st.blocks[block];
-        if (b.table_row || block + 1 >= st.blocks.size() || !st.blocks[block + 1].table_row || !has_list_word(b.text))
-            return std::nullopt;
+        if (b.table_row || b.contents || block + 1 >= st.blocks.size() || !st.blocks[block + 1].table_row) return std::nullopt;
+        auto parts = sentences(util::trim_ws(b.text));
+        if (parts.empty()) return std::nullopt;
+        std::string_view last = util::trim_ws(b.text);
+        if (parts.size() > 1 && !ts::more_chars_than(last.substr(parts.back().first), 1)) parts.pop_back();  // a stop alone
+        last = last.substr(parts.back().first);
+        if (!has_list_word(last) && !ts::contains(last, "下表")) return std::nullopt;
+        return invalidity_of_head(last);
+    }
+
+    // A head after the table it voids ("以上任何一项不符合要求的，其投标无效。", "上述审查内容有一项不满足的，
+    // 按无效投标处理"): it starts by pointing back, and it is no item itself.
+    std::optional<std::pair<const Keyword*, std::string>> head_after_table(std::size_t block) const {
+        const auto& b = st.blocks[block];
+        if (b.table_row || b.contents || block == 0 || !st.blocks[block - 1].table_row) return std::nullopt;
         std::string_view t = util::trim_ws(b.text);
-        if (!t.ends_with("：") && !t.ends_with(":")) return std::nullopt;
-        return invalidity_of_head(b.text);
+        if (auto num = sx::read_numbering(t); num.scheme != sx::Scheme::None) t = t.substr(std::min(num.title_at, t.size()));
+        if (!(t.starts_with("以上") || t.starts_with("上述") || t.starts_with("上表") || t.starts_with("上列")) ||
+            ts::more_chars_than(t, 80))
+            return std::nullopt;
+        return invalidity_of_head(t);
     }
 
     // A list head over items that carry no number (a buyer's bullets lost, a one-column table a PDF
@@ -503,23 +690,32 @@ struct Scan {
     // The rows of the table under a list head, each an item with the head. A first
     // row that names the columns ("序号 | 否决情形") is none; a cell that only
     // numbers its row goes.
-    void table_list(std::size_t head_block, const std::string& head, const Keyword* kw, const std::string& mark) {
-        std::size_t end = head_block + 1;
-        while (end < st.blocks.size() && st.blocks[end].table_row && end - head_block <= 100) ++end;
+    void table_list(std::size_t first, std::size_t end, const std::string& head, const Keyword* kw, const std::string& mark) {
         auto numbered = [&](std::size_t b) {
             auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
             return !cells.empty() && sx::read_numbering(cells.front() + "、").scheme != sx::Scheme::None;
         };
-        for (std::size_t b = head_block + 1; b < end && !full(); ++b) {
+        std::vector<std::string> columns;  // the header row, which a table broken over pages repeats
+        for (std::size_t b = first; b < end && !full(); ++b) {
             used[b] = true;
             auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
-            if (cells.empty()) continue;
-            if (b == head_block + 1 && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) continue;
+            if (cells.empty() || cells == columns) continue;
+            if (b == first && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) {
+                columns = cells;
+                continue;
+            }
             std::string text;
             for (std::size_t k = numbered(b) ? 1 : 0; k < cells.size(); ++k) text += (text.empty() ? "" : " ") + cells[k];
             if (fewer_chars_than(text, 4) || !rejection(text, false).empty()) continue;
             emit_item(head, *kw, mark, text, sx::block_quote(st, b), st.blocks[b].page);
         }
+    }
+
+    // One past the last row of the table that starts at block `first` (a hundred rows at most).
+    std::size_t table_end(std::size_t first) const {
+        std::size_t end = first;
+        while (end < st.blocks.size() && st.blocks[end].table_row && end - first < 100) ++end;
+        return end;
     }
 
     // A row of column names: short cells, none a clause ("序号 | 否决情形", "审查内容 | 无效情形").
@@ -585,9 +781,14 @@ struct Scan {
         std::string compact = without_white_space(blk.text);
         auto kw = clause_keyword(compact);
         if ((kw || util::contains_any(compact, {"无效", "否决", "拒绝"})) && labelled_list(blk)) return;
-        if (!kw || (std::string_view(kw->first->kind) == "veto" && sheet_invalidity(compact))) return;
         // The row's cells as written: a quote is cut from one of them, never from the row's label and cell joined.
         const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);
+        if (!kw && util::contains_any(compact, {"无效", "否决"})) {
+            // A cell that voids the bid in the buyer's own words: its sentences that do.
+            for (const auto& c : cells) veto_sentences(c, c, blk.page);
+            return;
+        }
+        if (!kw || (std::string_view(kw->first->kind) == "veto" && sheet_invalidity(compact))) return;
         auto quote_of = [&](std::string_view word) {
             for (const auto& c : cells)
                 if (ts::contains(without_white_space(c), word)) return c;
@@ -627,8 +828,17 @@ struct Scan {
             }
             if (auto head = table_veto_head(b)) {
                 used[b] = true;
-                table_list(b, head_text(blk.text), head->first, head->second);
+                table_list(b + 1, table_end(b + 1), head_text(blk.text), head->first, head->second);
                 continue;
+            }
+            if (blk.table_row && (b == 0 || !st.blocks[b - 1].table_row)) {
+                std::size_t end = table_end(b);
+                if (end < n && !used[end])
+                    if (auto head = head_after_table(end)) {
+                        used[end] = true;
+                        table_list(b, end, head_text(st.blocks[end].text), head->first, head->second);
+                        continue;
+                    }
             }
             if (auto head = plain_veto_head(b)) {
                 used[b] = true;
