@@ -146,6 +146,13 @@ std::vector<Case> cases() {
           {p("第一章 特许经营项目招标公告"), p(kLead), p("实施机构：东岭县住房和城乡建设局"), p("采购组织机构：东岭县公共资源交易服务中心"),
            p("投标保证金递交截止时间：2027年4月2日17:00"), p("投标文件递交截止时间：2027年4月9日9:30")}},
          {{"purchaser", "东岭县住房和城乡建设局"}, {"agency", "东岭县公共资源交易服务中心"}, {"bidDeadline", "2027-04-09T09:30:00"}}},
+        // ---- the agency as a 代理公司 ----
+        {{"agency-tender-company", {p("第一章 招标公告"), p(kLead), p("招标人：东岭县水利局"), p("招标代理公司：北沙明衡工程咨询有限公司")}},
+         {{"purchaser", "东岭县水利局"}, {"agency", "北沙明衡工程咨询有限公司"}}},
+        {{"agency-purchase-company", {p("第一章 采购公告"), p(kLead), p("采购人：东岭县卫生健康局"), p("采购代理公司：西川正源项目管理有限公司")}},
+         {{"agency", "西川正源项目管理有限公司"}}},
+        {{"agency-company-alone", {p("第一章 磋商公告"), p(kLead), p("七、联系方式"), p("代理公司：南湾衡信招标有限公司"), p("联系人：周工")}},
+         {{"agency", "南湾衡信招标有限公司"}}},
         // ---- the project's code under other labels ----
         // A way's document by its number, the project's 编码; another kind of file's number is none.
         {{"code-purchase-file", {p("第一章 采购公告"), p(kLead), p("采购文件编号：GXZC2027-G1-00123-JDZB"), p("采购方式：公开招标")}},

@@ -1180,8 +1180,11 @@ void scan_name_and_code(std::string_view text, std::uint32_t page, std::vector<F
 bool names_organisation(std::string_view value) {
     std::size_t n = ts::chars(value);
     if (n < 4 || n > 40) return false;
+    // Schools, banks' branches and brigades buy too ("东岭县第一中学", "某某银行北岭分行", "某某消防救援支队"); a
+    // bank's own name goes on ("…农村商业银行" / "股份有限公司"), so 银行 alone ends none.
     for (std::string_view tail : {"公司", "集团", "局", "院", "中心", "大学", "学校", "委员会", "厅", "办公室", "政府", "所",
-                                  "站", "馆", "社", "处", "部", "委", "署", "会"})
+                                  "站", "馆", "社", "处", "部", "委", "署", "会", "中学", "小学", "幼儿园", "党校", "分行",
+                                  "支行", "支队", "大队", "监狱"})
         if (value.ends_with(tail)) return true;
     return false;
 }
