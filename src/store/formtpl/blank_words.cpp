@@ -319,7 +319,7 @@ HintPart hint_word(std::string_view w) {
         break;
     }
     if (s.empty()) return {};
-    if (s == "姓名") return {M::Other, true, false};
+    if (s == "姓名" || s == "全名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
     if (util::contains_any(s, kOtherParties) || asks_for_others(s) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
     auto stem_of = [](std::string_view word, std::initializer_list<std::string_view> heads,

@@ -369,7 +369,9 @@ bool names_itself(std::string_view clause) {
                                                                     : std::max(wide, narrow);
         if (open == std::string_view::npos) return false;
         const std::string inner = bare_note(c.substr(open));
-        if (inner != "本人" && inner != "个人" && inner != "自然人") return false;
+        bool self = false;
+        for (std::string_view w : {"本人", "个人", "自然人", "单位", "公司", "企业"}) self = self || inner == w;
+        if (!self) return false;
         c = c.substr(0, open);
     }
     return ends_with_any(c, {"本单位", "我单位", "本公司", "我公司", "本企业", "我企业", "我方", "本机构", "我机构"});
@@ -407,7 +409,8 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         (after.empty() || starts_with_any(after, {"。", "，", "；", ",", ";", "）", ")"})))
         return M::Address;
     if (names_itself(clause) && starts_with_any(after, {"自愿参加", "愿意参加", "决定参加", "申请参加", "自愿参与", "愿意参与",
-                                                        "参加", "参与", "自愿", "愿意", "郑重"}))
+                                                        "参加", "参与", "自愿", "愿意", "郑重", "承诺", "声明", "保证",
+                                                        "响应", "特此", "现参加", "现提交", "现就"}))
         return M::CompanyName;
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
@@ -417,12 +420,21 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
     if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
     if (takes_the_tender(clause) && names_the_tender(next)) return M::ProjectName;
-    // "授权____为我方代理人", "授权____（身份证号：____）为我方代理人": the next field's label in a
-    // bracket between the blank and the words that make him the agent.
-    if (grants_authority(clause) &&
-        starts_with_any(next.starts_with("（") || next.starts_with("(") ? past_bracket(after) : after, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托",
-                                "同志为", "先生为", "女士为", "同志作为", "同志代表"}))
-        return M::Agent;
+    // "授权____为我方代理人", "委托____同志（身份证号：____）代表我公司": an honour and the next
+    // field's label in a bracket may stand between the blank and the words that make him the agent.
+    if (grants_authority(clause)) {
+        std::string_view a = after;
+        for (std::string_view honour : {"同志", "先生", "女士"})
+            if (a.starts_with(honour)) {
+                a.remove_prefix(honour.size());
+                break;
+            }
+        if (a.starts_with("（") || a.starts_with("(")) a = past_bracket(a);
+        if (starts_with_any(a, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托", "代表我方",
+                                "代表我单位", "代表我公司", "代表本单位", "代表本公司"}) ||
+            starts_with_any(after, {"同志为", "先生为", "女士为", "同志作为", "同志代表"}))
+            return M::Agent;
+    }
     if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
     if (ends_with_any(clause, {"系", "是", "为"}) &&
         starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人"}))
@@ -1086,6 +1098,9 @@ struct LineFill {
         }
         if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
         m = principal_of(label, m, f.delegation_form_);
+        // "委托人：____（盖单位章）": the seal beside the blank says the principal is a unit.
+        if (m == M::Other && next && next->opens_with_note && !next->first_note.empty())
+            m = principal_of(std::string(label) + next->first_note, m, f.delegation_form_);
         if (m == M::Other && key == "编号" && numbers_the_project(seg.tail, seg.has_value ? seg.value_meaning : before))
             m = M::ProjectCode;
         if (m == M::Other && is_post_key(key)) {
