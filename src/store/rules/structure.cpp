@@ -565,14 +565,57 @@ struct Tree {
     bool paged;              // laid-out pages (PDF, OFD): a page top is a break the writer made
     bool loose = false;      // every short line naming a form in the format chapter is a form's heading
     std::set<std::string> top_elsewhere;  // texts at the top of more than one page
+    // What the reading knew before each block it started at (a block taken as a title is started at by none):
+    // the state a later reading of the same blocks up to there resumes from.
+    struct Mark {
+        bool started = false, in_format = false;
+        int format_top = -1;
+        std::size_t last_cue = 0;
+    };
+    std::vector<Mark> marks;  // per block
 
     Tree(const std::vector<Block>& b, bool titled_heads, bool laid_out)
-        : blocks(b), owner(b.size(), 0), titled(titled_heads), paged(laid_out) {
+        : blocks(b), owner(b.size(), 0), titled(titled_heads), paged(laid_out), marks(b.size()) {
         Node root;
         root.kind = NodeKind::Root;
         root.end = b.size();
         nodes.push_back(std::move(root));
         stack.push_back(0);
+    }
+
+    // Takes up a finished reading of the same blocks (its nodes, owners and marks) where it stood before block
+    // `at`: the nodes made before it, each still open there open again, the stack their chain. Every choice
+    // before `at` reads the blocks up to `at` only, so a reading whose blocks differ after `at`, or that differs
+    // only in a choice never made before `at`, goes on from here as it would have from the start. False (and
+    // the tree left as new) when `at` is no block the reading started at.
+    bool resume(const std::vector<Node>& done, const std::vector<int>& done_owner, const std::vector<Mark>& done_marks,
+                const std::set<std::string>& tops, std::size_t at) {
+        if (at == 0 || at >= blocks.size() || at >= done_marks.size() || !done_marks[at].started) return false;
+        std::size_t made = 1;
+        while (made < done.size() && done[made].block < at) ++made;
+        std::vector<Node> kept(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(made));
+        std::vector<int> chain{0};
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            Node& n = kept[i];
+            if (n.title_end > at) return false;
+            std::erase_if(n.children, [&](int c) { return static_cast<std::size_t>(c) >= made; });
+            if (i == 0) continue;
+            if (n.end >= at) {  // closed while reading `at` or later: open before it
+                if (n.parent != chain.back()) return false;
+                n.end = blocks.size();
+                chain.push_back(static_cast<int>(i));
+            }
+        }
+        nodes = std::move(kept);
+        stack = std::move(chain);
+        std::copy(done_owner.begin(), done_owner.begin() + static_cast<std::ptrdiff_t>(at), owner.begin());
+        std::copy(done_marks.begin(), done_marks.begin() + static_cast<std::ptrdiff_t>(at), marks.begin());
+        const Mark& m = done_marks[at];
+        in_format = m.in_format;
+        format_top = m.format_top;
+        last_cue = m.last_cue;
+        top_elsewhere = tops;
+        return true;
     }
 
     int top() const { return stack.back(); }
@@ -859,16 +902,18 @@ struct Tree {
         return single(at) && blocks[at].cells == 1 && (at == 0 || !single(at - 1)) && (at + 1 >= blocks.size() || !single(at + 1));
     }
 
-    void build() {
+    // Reads the blocks from `from` on: from the start, or from where resume() took up an earlier reading.
+    void build(std::size_t from = 0) {
         // Texts that head more than one page (a running header the page reading kept): no form's name.
-        if (paged) {
+        if (paged && from == 0) {
             std::unordered_map<std::string, int> tops;
             for (std::size_t at = 0; at < blocks.size(); ++at)
                 if (at == 0 || blocks[at - 1].page != blocks[at].page) ++tops[compact(blocks[at].text)];
             for (auto& [t, n] : tops)
                 if (n > 1) top_elsewhere.insert(t);
         }
-        for (std::size_t at = 0; at < blocks.size(); ++at) {
+        for (std::size_t at = from; at < blocks.size(); ++at) {
+            marks[at] = Mark{true, in_format, format_top, last_cue};
             const Block& b = blocks[at];
             if (b.contents) {
                 owner[at] = top();
@@ -926,21 +971,30 @@ struct Tree {
 
 
 
-TenderStructure assemble(Built built) {
+TenderStructure assemble(Built built, bool resume = true) {
     TenderStructure st;
     const bool paged = built.paged;
     st.blocks = build_blocks(built);
     mark_contents(st.blocks);
-    auto run = [&](bool titled, bool loose) {
+    // Each reading after the first goes on from the last one where the two cannot yet differ (`from`), else
+    // from the start: the tree is built once, and read again only from where a choice changes.
+    std::vector<int> owners;
+    std::vector<Tree::Mark> marks;
+    std::set<std::string> tops;
+    auto run = [&](bool titled, bool loose, std::size_t from = 0) {
         Tree t(st.blocks, titled, paged);
         t.loose = loose;
-        t.build();
+        if (!resume || !t.resume(st.nodes, owners, marks, tops, from)) from = 0;
+        t.build(from);
         for (std::size_t i = 0; i < st.blocks.size(); ++i) {
             st.blocks[i].owner = t.owner[i];
             st.blocks[i].node = -1;
         }
         for (std::size_t i = 1; i < t.nodes.size(); ++i) st.blocks[t.nodes[i].block].node = static_cast<int>(i);
         st.nodes = std::move(t.nodes);
+        owners = std::move(t.owner);
+        marks = std::move(t.marks);
+        tops = std::move(t.top_elsewhere);
     };
     st.lines = std::move(built.lines);
     run(false, false);
@@ -954,14 +1008,37 @@ TenderStructure assemble(Built built) {
                 break;
             }
     if (candidate) {  // no numbered heading names the format: an unnumbered one does
-        run(true, false);
+        // The two readings differ from the first block whose text names the bid's format.
+        std::size_t from = 0;
+        while (from < st.blocks.size() &&
+               !(util::contains_any(st.blocks[from].text, {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"}) &&
+                 names_bid_format(st.blocks[from].text)))
+            ++from;
+        while (from > 0 && (from >= marks.size() || !marks[from].started)) --from;
+        run(true, false, from);
         st.format = find_format(st, paged);
     }
     // Forms numbered by a word of the buyer's own ("文件一：…", "表 5-1 …", "应聘文件之二：…"): a run of them in
     // the format chapter numbers its forms, and the tree is read again with those numbers.
-    if (st.format && number_prefixed_runs(st.blocks, st.format->first + 1, st.format->end) > 0) {
-        run(candidate, false);
-        st.format = find_format(st, paged);
+    if (st.format) {
+        std::vector<Numbering> before;  // to find the first block that got a number
+        for (std::size_t i = st.format->first + 1; i < std::min(st.format->end, st.blocks.size()); ++i)
+            before.push_back(st.blocks[i].num);
+        if (number_prefixed_runs(st.blocks, st.format->first + 1, st.format->end) > 0) {
+            std::size_t changed = st.format->first + 1;
+            while (changed - st.format->first - 1 < before.size() &&
+                   before[changed - st.format->first - 1].label == st.blocks[changed].num.label &&
+                   before[changed - st.format->first - 1].scheme == st.blocks[changed].num.scheme &&
+                   before[changed - st.format->first - 1].values == st.blocks[changed].num.values &&
+                   before[changed - st.format->first - 1].title_at == st.blocks[changed].num.title_at &&
+                   before[changed - st.format->first - 1].title_end == st.blocks[changed].num.title_end)
+                ++changed;
+            // A choice before block k reads the blocks up to k: go on from the last started block before the change.
+            std::size_t from = changed > 0 ? changed - 1 : 0;
+            while (from > 0 && (from >= marks.size() || !marks[from].started)) --from;
+            run(candidate, false, from);
+            st.format = find_format(st, paged);
+        }
     }
     // A format chapter most of whose forms are not named like a form ("投标函" / "1.我方已仔细研究…", or the
     // volumes "一、资格文件" over bold lines "投标声明书（格式）" in a Word file without heading styles): its forms
@@ -981,14 +1058,19 @@ TenderStructure assemble(Built built) {
     if (const std::size_t strict = named_like_forms(st.format, false);
         st.format && (strict < 2 || strict * 2 < st.format->forms.size())) {
         auto nodes = st.nodes;
-        auto blocks = st.blocks;
+        std::vector<std::pair<int, int>> places;  // each block's owner and node in the strict reading
+        places.reserve(st.blocks.size());
+        for (const auto& b : st.blocks) places.emplace_back(b.owner, b.node);
         auto format = st.format;
-        run(candidate, true);
+        // The loose reading differs from the strict one from the first block read inside a format chapter.
+        std::size_t from = 0;
+        while (from < marks.size() && !(marks[from].started && marks[from].in_format)) ++from;
+        run(candidate, true, from);
         st.format = find_format(st, paged);
         if (const std::size_t loose = named_like_forms(st.format, true);
             loose < 2 || loose <= named_like_forms(format, true)) {  // no better: the strict reading stands
             st.nodes = std::move(nodes);
-            st.blocks = std::move(blocks);
+            for (std::size_t i = 0; i < st.blocks.size(); ++i) std::tie(st.blocks[i].owner, st.blocks[i].node) = places[i];
             st.format = std::move(format);
         }
     }
@@ -1118,7 +1200,9 @@ std::string strip_heading_marks(std::string_view text) {
     return out;
 }
 
-TenderStructure read_structure(const extract::ExtractedDoc& doc) {
+namespace {
+
+TenderStructure read_doc(const extract::ExtractedDoc& doc, bool resume) {
     std::string kind = util::lower_ascii(doc.kind);
     bool paged = kind == "pdf" || kind == "ofd";
     std::vector<std::vector<Source>> pages;
@@ -1129,8 +1213,16 @@ TenderStructure read_structure(const extract::ExtractedDoc& doc) {
         for (std::size_t k = 0; k < split.size(); ++k) lines.push_back({p.page, split[k], 0, wrap_mark(p, split.size(), k)});
         pages.push_back(std::move(lines));
     }
-    return assemble(build_lines(pages, paged));
+    return assemble(build_lines(pages, paged), resume);
 }
+
+}  // namespace
+
+TenderStructure read_structure(const extract::ExtractedDoc& doc) { return read_doc(doc, true); }
+
+namespace detail {
+TenderStructure read_from_start(const extract::ExtractedDoc& doc) { return read_doc(doc, false); }
+}  // namespace detail
 
 TenderStructure read_structure(const std::vector<clauses::TenderLine>& lines) {
     std::vector<std::vector<Source>> pages;

@@ -38,5 +38,9 @@ bool restart_cue(const Block& b);
 std::string form_title(std::string_view title);
 // The format chapter of a tree and its forms, if a heading in the body names the bid's format.
 std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged);
+// read_structure with every reading of the tree from the first block: a reading after the first (the titled,
+// the renumbered, the loose one) otherwise goes on from the last block where it cannot yet differ. For checking
+// that both read the same.
+TenderStructure read_from_start(const extract::ExtractedDoc& doc);
 
 }  // namespace telka_desktop_lib::store::structure::detail
