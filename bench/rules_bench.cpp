@@ -12,7 +12,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
+#include "store/rules/structure_detail.hpp"
+#include "support/pdf_maker.hpp"
+#include "support/tender_key.hpp"
 #include "util/utf8.hpp"
 
 using namespace telka_desktop_lib;
@@ -129,6 +135,32 @@ static void BM_Pcre2grepSamePatterns2M(benchmark::State& st) {
     for (const auto& f : files) fs::remove(f);
 }
 BENCHMARK(BM_Pcre2grepSamePatterns2M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The structure of the seven shared tenders (a Word file among them whose format chapter the loose reading
+// reads again): the tree read once and read again from where a reading can first differ, against every reading
+// from the first block, in turn within one run (range 0: once, 1: from the start). Reports the total per pass.
+static void BM_StructureSharedTenders(benchmark::State& st) {
+    static const std::vector<store::extract::ExtractedDoc> docs = [] {
+        std::vector<store::extract::ExtractedDoc> out;
+        store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+        store::pdfium::ensure_bound();
+        auto dir = vorla_test::shared_tenders_dir();
+        if (dir.empty()) return out;
+        for (const auto& key : vorla_test::tender_keys())
+            if (auto d = store::extract::extract_document(dir / key.file); d.ok() && key.readable) out.push_back(std::move(*d));
+        return out;
+    }();
+    if (docs.empty()) {
+        st.SkipWithError("shared/fixtures/tenders is not there");
+        return;
+    }
+    const bool from_start = st.range(0) == 1;
+    for (auto _ : st)
+        for (const auto& d : docs)
+            benchmark::DoNotOptimize(from_start ? store::structure::detail::read_from_start(d) : store::structure::read_structure(d));
+    st.SetLabel(from_start ? "every reading from the first block" : "read once, read again from where it can differ");
+}
+BENCHMARK(BM_StructureSharedTenders)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
