@@ -117,9 +117,24 @@ Result<PlanContext> plan_for_file(store::Conn& c, std::int64_t file_id) {
     if (!file.ok()) return err("文件不存在: " + file.error());
     store::rules::KeyFacts kf;
     if (auto parsed = tender::parse_key_facts(file->facts_json); parsed.ok()) kf = std::move(parsed).value();
+    // A notice of change the project holds beside the file moves the times and amounts it states: the
+    // plan proposes the notice's, never the value it replaced.
+    tender::FactsInForce in_force{std::move(kf), {}};
+    if (!in_force.facts.facts.empty()) {
+        VORLA_TRY(auto files, tender::project_file_facts(c, file->project_id));
+        if (files.size() > 1) in_force = tender::facts_in_force(files, file_id);
+    }
     VORLA_TRY(tender::TenderProject p, tender::get_project(c, file->project_id));
     PlanContext ctx{std::move(p), {}};
-    ctx.plan = fact_apply_plan(kf, ctx.project);
+    ctx.plan = fact_apply_plan(in_force.facts, ctx.project);
+    // The source text of a notice's value is shown under the notice's name.
+    static const std::pair<const char*, const char*> kFieldKeys[] = {
+        {"deadline", "bidDeadline"}, {"budget", "budgetYuan"}, {"code", "projectCode"}, {"name", "projectName"}};
+    for (auto& e : ctx.plan)
+        for (const auto& [field, key] : kFieldKeys)
+            if (e.field == field)
+                for (const auto& [k, notice] : in_force.from)
+                    if (k == key) e.raw = notice + "：" + e.raw;
     return ctx;
 }
 

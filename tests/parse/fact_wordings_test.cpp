@@ -111,10 +111,17 @@ std::vector<Case> cases() {
            p("变更后的开标时间：2027年7月20日10时30分"), page("第一章 招标公告"), p(kLead), p("投标截止时间：2027年7月13日10时00分"),
            p("开标时间：2027年7月13日10时30分")}},
          {{"bidDeadline", "2027-07-20T10:00:00"}, {"openTime", "2027-07-20T10:30:00"}}},
+        // The old value under its label in the clause before the change's words ("原…：…，现变更为：…"); an
+        // opening put off on a line of its own.
+        {{"change-old-clause",
+          {p("更正公告"), p("更正事项：原投标截止时间：2027年8月10日9时30分，现变更为：2027年8月24日9时30分。"),
+           p("原定于2027年8月10日9时30分的开标时间，现推迟至2027年8月24日10时00分。"), page("第一章 招标公告"), p(kLead),
+           p("投标截止时间：2027年8月10日9时30分"), p("开标时间：2027年8月10日9时30分")}},
+         {{"bidDeadline", "2027-08-24T09:30:00"}, {"openTime", "2027-08-24T10:00:00"}}},
         // A rule for holidays and another step's change move nothing.
         {{"change-not",
           {p("第一章 招标公告"), p(kLead), p("1.投标截止时间：2027年9月6日9时30分"), p("2.如遇法定节假日，投标截止时间顺延至下一个工作日。"),
-           p("3.澄清截止时间延期至2027年9月1日17时00分。")}},
+           p("3.澄清截止时间延期至2027年9月1日17时00分。"), p("4.原报名截止时间：2027年8月20日17时00分，现延期至2027年8月27日17时00分。")}},
          {{"bidDeadline", "2027-09-06T09:30:00"}}},
 
         // ---- labels of known facts in other wordings ----

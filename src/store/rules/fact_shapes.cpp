@@ -916,6 +916,31 @@ void scan_column_timetable(std::string_view text, std::uint32_t page, std::vecto
     }
 }
 
+namespace {
+
+// A column of one year's amounts ("年度预算（万元）", "预算（万元/年）", "每年预算"): its sum over the
+// rows is no amount the tender states.
+bool yearly_column(std::string_view head) { return util::contains_any(head, {"年度", "每年", "/年", "／年"}); }
+
+// A row's cell that names a year of the service: "2027年", "2027年度", "2027", "第二年", "首年".
+bool year_cell(std::string_view cell) {
+    std::string c = util::remove_white_space(cell);
+    std::string_view v = c;
+    if (v.ends_with("年度")) v.remove_suffix(6);
+    else if (v.ends_with("年")) v.remove_suffix(3);
+    else if (v.size() != 4) return false;
+    if (v.size() == 4 && v.find_first_not_of("0123456789") == std::string_view::npos) return v[0] == '2';
+    if (v == "首") return true;
+    if (!v.starts_with("第")) return false;
+    v.remove_prefix(3);
+    if (v.empty() || v.size() > 6) return false;
+    for (std::string_view d : {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"})
+        while (v.starts_with(d)) v.remove_prefix(d.size());
+    return v.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
 void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     auto lines = collect_split(text);
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
@@ -930,10 +955,13 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             if (ts::contains(h, "预算") || ts::contains(h, "估算")) key = "budgetYuan";
             else if (ts::contains(h, "最高限价") || ts::contains(h, "控制价")) key = "priceCapYuan";
             if (!key || has_key(list, key)) continue;
-            std::string_view unit = label_unit(h);
+            const bool yearly = key == std::string_view("budgetYuan") && yearly_column(h);
+            std::string_view unit = label_unit(yearly ? util::replace_all(util::replace_all(h, "/年", ""), "／年", "") : h);
             std::optional<double> total_row;
             double sum = 0;
-            std::size_t rows = 0;
+            std::size_t rows = 0, year_rows = 0;
+            std::optional<double> same;  // the one amount every row holds, while they agree
+            bool differ = false;
             std::string first_cell, total_cell;
             bool sound = true;
             for (std::size_t r = i + 2; r < lines.size(); ++r) {
@@ -958,16 +986,32 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
                 for (std::size_t c = 0; c < col; ++c)
                     if (ts::contains(cells[c], "合计") || ts::contains(cells[c], "总计")) is_total = true;
                 if (is_total) total_row = std::stod(*v), total_cell = std::string(cells[col]);
-                else sum += std::stod(*v), ++rows;
+                else {
+                    const double x = std::stod(*v);
+                    sum += x, ++rows;
+                    differ = differ || (same && *same != x);
+                    same = x;
+                    bool year = false;
+                    for (std::size_t c = 0; c < col; ++c) year = year || year_cell(cells[c]);
+                    year_rows += year;
+                }
                 if (first_cell.empty()) first_cell = std::string(cells[col]);
             }
             if (!sound || (rows == 0 && !total_row)) continue;
             double value = total_row ? *total_row : sum;
+            // One year's amounts: a row per year gives the year's amount when the years agree, rows of lots
+            // only one lot's; their sum is the total only where a row says so (合计).
+            const bool by_year = yearly && year_rows == rows;
+            if (yearly && !total_row) {
+                if (by_year ? differ : rows > 1) continue;
+                value = *same;
+            }
             auto text_value = money_total(value);
             if (!text_value) continue;
             // The quote is the cell that holds the amount: the header names its column rows above it.
             Fact f = make_fact(*basic_field(key), *text_value, total_row ? total_cell : first_cell, page);
-            if (!total_row && rows > 1) f.label += "（" + std::to_string(rows) + "项合计）";
+            if (yearly && !(total_row && by_year)) f.label += "（每年）";
+            else if (!total_row && rows > 1) f.label += "（" + std::to_string(rows) + "项合计）";
             list.push_back(std::move(f));
         }
     }

@@ -283,6 +283,15 @@ std::vector<Change> changes_on(std::string_view text, std::uint32_t page) {
         Change c;
         const std::size_t from = clause_start(text, m.start());
         name_keys(text.substr(from, m.start() - from), c);
+        // The field named in the clause before, with its old value: "原投标截止时间：…，现变更为：…".
+        if (!c.deadline && !c.opening && from > 0 && ts::chars(text.substr(from, m.start() - from)) <= 4) {
+            std::size_t back = from - 1;
+            while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+            const std::size_t prev = clause_start(text, back);
+            std::string_view before = text.substr(prev, back - prev);
+            const std::size_t old = before.rfind("原");
+            if (old != std::string_view::npos && text.substr(back, from - back) != "\n") name_keys(before.substr(old), c);
+        }
         if (!c.deadline && !c.opening) continue;
         c.value = new_time(text.substr(m.end(), std::min<std::size_t>(240, text.size() - m.end())), c.raw);
         if (auto old = normalize_fact_value(ValueKind::DateTime, factshape::join_date_digits(text.substr(from, m.start() - from)));
