@@ -78,6 +78,18 @@ std::vector<NoticeCase> cases() {
          "",
          {{"deadline", "2027-03-31T09:00:00"}, {"budget", ""}, {"code", "BLZB-2027-018"}},
          "2027-03-31"},
+        // A table of changes as PDF: the old column beside the new one, the ceiling and the deadline moved.
+        {{"notice-e",
+          {p("北岭市第一中学食堂设备采购项目变更公告"), p("现将招标文件变更内容公告如下："),
+           table({{"序号", "变更事项", "原内容", "变更后内容"},
+                  {"1", "投标截止时间", "2027年3月10日9时30分", "2027年3月27日9时30分"},
+                  {"2", "预算金额", "人民币150万元", "人民币165万元"}}),
+           p("除上述变更外，招标文件其他内容不变。")}},
+         "pdf",
+         "变更公告.pdf",
+         "",
+         {{"deadline", "2027-03-27T09:30:00"}, {"budget", "165"}, {"code", "BLZB-2027-018"}},
+         "2027-03-27"},
         // A file the writer marked as an addendum though neither its name nor its title says so.
         {{"notice-d",
           {p("北岭市第一中学食堂设备采购项目"), p("补充说明事项如下："),

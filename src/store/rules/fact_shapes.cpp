@@ -63,6 +63,8 @@ std::pair<std::string, std::vector<std::size_t>> bare_text(std::string_view page
 
 bool is_number_char(char32_t c) { return is_ascii_digit(c) || c == U'.' || c == U',' || c == U'，'; }
 
+}  // namespace
+
 std::vector<std::string_view> table_cells(std::string_view line) {
     std::vector<std::string_view> cells;
     std::string_view t = util::trim_ws(line);
@@ -84,6 +86,8 @@ bool separator_row(const std::vector<std::string_view>& cells) {
         if (c.empty() || c.find_first_not_of("-: ") != std::string_view::npos) return false;
     return true;
 }
+
+namespace {
 
 // A cell that holds only an amount ("248.6260", "1,860,000.00元"): the number and its unit.
 std::optional<std::pair<std::string, std::string>> plain_amount(std::string_view cell) {

@@ -20,6 +20,11 @@ namespace telka_desktop_lib::store::rules::factshape {
 bool has_key(const std::vector<Fact>& list, std::string_view key);
 Fact make_fact(const BasicField& field, std::string value, std::string_view raw, std::uint32_t page);
 
+// A table row's cells as the readers write it ("| a | b |"), trimmed; none for any other line.
+std::vector<std::string_view> table_cells(std::string_view line);
+// A header's separator row ("| --- | --- |").
+bool separator_row(const std::vector<std::string_view>& cells);
+
 // ---- text values ----
 
 // The white space a PDF puts beside Chinese characters ("运河湾 AI 漫剧",

@@ -9,6 +9,7 @@
 #include "store/rules/fact_prose.hpp"
 #include "store/rules/fact_labels.hpp"
 #include "store/rules/fact_shapes.hpp"
+#include "store/rules/fact_notice.hpp"
 #include "store/rules/fact_times.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
@@ -978,6 +979,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
     // No opening read: a sentence may say the deadline is the opening ("投标截止时间即为开标时间").
     if (!has_key(out.facts, "openTime") && !scan.open_as_deadline)
         if (auto said = facttime::deadline_named_opening(doc)) note_open_as_deadline(scan, said->quote, said->page, true);
+    factnotice::apply_change_tables(doc, out.facts);  // a notice's table of old and new wordings
     facttime::apply_changed_times(doc, out.facts);  // a notice of change moves a time it read
     resolve_open_as_deadline(out.facts, scan);
     quotes_on_their_pages(out.facts, doc);

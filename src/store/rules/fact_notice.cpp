@@ -1,0 +1,107 @@
+#include "store/rules/fact_notice.hpp"
+
+#include <algorithm>
+
+#include "store/rules/fact_shapes.hpp"
+#include "store/rules/text_steps.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::rules::factnotice {
+
+namespace ts = textsteps;
+namespace fs = factshape;
+
+namespace {
+
+// How far into the document, and back from its end, a notice's table is looked for (as its prose).
+constexpr std::size_t kReach = 64 * 1024;
+
+// The column of the old wording: "原内容", "原文", "原招标文件内容", "变更前", "修改前内容".
+bool old_column(std::string_view h) {
+    return h.starts_with("原") ||
+           (util::contains_any(h, {"变更前", "更正前", "修改前", "调整前", "澄清前"}));
+}
+
+// The column of the new wording: "修改后内容", "更正为", "现内容"; "变更内容" beside an old column.
+bool new_column(std::string_view h) {
+    return util::contains_any(h, {"变更后", "更正后", "修改后", "调整后", "澄清后", "变更为", "更正为", "修改为", "调整为",
+                                  "现内容", "现为", "新内容"}) ||
+           h == "变更内容" || h == "更正内容" || h == "修改内容" || h == "调整内容";
+}
+
+// The key a row's item names; nothing for any other item (the qualification, a form's wording).
+const char* row_key(std::string_view item) {
+    std::string c = util::remove_white_space(item);
+    if (const char* k = fs::timetable_key(c)) return k;
+    if (ts::contains(c, "单价") || ts::contains(c, "形式")) return nullptr;
+    if (ts::contains(c, "地点") && util::contains_any(c, {"递交", "提交", "投标", "响应", "开标", "开启"})) return "submitPlace";
+    if (util::contains_any(c, {"最高限价", "控制价", "最高投标限价"})) return "priceCapYuan";
+    if (ts::contains(c, "预算")) return "budgetYuan";
+    if (ts::contains(c, "保证金") && !util::contains_any(c, {"截止", "时间", "账户", "账号", "退还"})) return "depositYuan";
+    return nullptr;
+}
+
+struct Row {
+    const char* key;
+    std::string value;  // empty: the new wording does not read
+    std::string raw;
+    std::uint32_t page;
+};
+
+void rows_on(std::string_view text, std::uint32_t page, std::vector<Row>& out) {
+    auto lines = collect_split(text);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        auto head = fs::table_cells(lines[i]);
+        if (head.size() < 3 || !fs::separator_row(fs::table_cells(lines[i + 1]))) continue;
+        std::size_t old_col = head.size(), new_col = head.size();
+        for (std::size_t c = 0; c < head.size(); ++c) {
+            std::string h = util::remove_white_space(head[c]);
+            if (old_col == head.size() && old_column(h)) old_col = c;
+            else if (old_col < c && new_col == head.size() && new_column(h)) new_col = c;
+        }
+        if (old_col == 0 || new_col == head.size()) continue;
+        for (std::size_t r = i + 2; r < lines.size(); ++r) {
+            auto cells = fs::table_cells(lines[r]);
+            if (cells.size() != head.size()) break;
+            // The item: the nearest cell before the old column that is no row number.
+            const char* key = nullptr;
+            for (std::size_t c = old_col; c-- > 0 && !key;)
+                if (cells[c].find_first_not_of("0123456789.、 ") != std::string_view::npos) key = row_key(cells[c]);
+            if (!key) continue;
+            const BasicField* field = basic_field(key);
+            std::string_view cell = cells[new_col];
+            auto v = normalize_fact_value(field->kind, field->kind == ValueKind::DateTime ? fs::join_date_digits(cell) : std::string(cell));
+            if (v && field->kind == ValueKind::DateTime && v->find('T') == std::string::npos) v.reset();
+            if (v && !basic_value_plausible(key, *v)) v.reset();
+            out.push_back({key, v.value_or(""), std::string(cell), page});
+        }
+    }
+}
+
+}  // namespace
+
+void apply_change_tables(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
+    std::size_t total = 0;
+    for (const auto& p : doc.pages) total += p.text.size();
+    std::vector<Row> rows;
+    std::size_t offset = 0;
+    for (const auto& p : doc.pages) {
+        const std::size_t start = offset;
+        offset += p.text.size();
+        if (start >= kReach && offset + kReach <= total) continue;
+        if (p.text.find("| ---") == std::string::npos && p.text.find("|---") == std::string::npos) continue;
+        rows_on(p.text, p.page, rows);
+    }
+    for (const auto& r : rows) {
+        auto at = std::find_if(facts.begin(), facts.end(), [&](const Fact& f) { return f.key == r.key; });
+        if (r.value.empty()) {
+            if (at != facts.end()) facts.erase(at);
+            continue;
+        }
+        Fact f = fs::make_fact(*basic_field(r.key), r.value, r.raw, r.page);
+        if (at != facts.end()) *at = std::move(f);
+        else facts.push_back(std::move(f));
+    }
+}
+
+}  // namespace telka_desktop_lib::store::rules::factnotice
