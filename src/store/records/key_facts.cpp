@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/crash.hpp"
 #include "json/json_read.hpp"
 #include "store/database/rows.hpp"
+#include "util/regex.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::tender {
@@ -51,12 +53,18 @@ Result<std::optional<std::string>> parsed_bid_deadline(Conn& c, std::int64_t pro
 
 namespace {
 
-// The notice's title words: a change ("更正", "澄清及修改") named as a notice ("公告", "通知", "说明"…);
-// "补遗" and "答疑" are notices by themselves.
+// The notice's title words: a change ("更正", "澄清及修改") right before what it is published as ("公告",
+// "通知", "说明"…), so that a project's own words ("国土变更调查项目") name no notice; "补遗" and "答疑" are
+// notices by themselves.
 bool change_title(std::string_view t) {
-    if (util::contains_any(t, {"补遗", "答疑"})) return true;
-    return util::contains_any(t, {"更正", "变更", "澄清", "修改", "修正", "延期", "补充"}) &&
-           util::contains_any(t, {"公告", "通知", "公示", "说明", "纪要", "函", "书"});
+    static const util::Regex re = [] {
+        auto r = util::Regex::compile(
+            "(?:更正|变更|澄清|修改|修正|补充|延期|调整)(?:[及和与、]|以及)?(?:更正|变更|澄清|修改|修正|补充|答疑)?(?:的)?"
+            "(?:公告|通知|公示|说明|纪要|函)|补遗|答疑");
+        if (!r) lib::fatal("更正公告标题正则必须可编译: " + r.error());
+        return std::move(r).value();
+    }();
+    return re.test(t);
 }
 
 // A small number written in ASCII digits or Chinese numerals up to 99 ("2", "十二"); 0 when none.
