@@ -249,7 +249,10 @@ TEST_F(QualReport, ParsedDeadlineIsTheCheckDateUntilTheProjectHasOne) {
     const Row rows_in[] = {
         {"no deadline anywhere", nullptr, {{"main", ""}}, "", "matched"},
         {"the main file's deadline", nullptr, {{"main", "2030-01-21T09:20:00"}}, "2030-01-21", "expired"},
-        {"the main file before an addendum", nullptr, {{"addendum", "2030-03-01T09:00:00"}, {"main", "2030-01-21T09:20:00"}},
+        // An addendum is published after the tender: the deadline it states is the one in force.
+        {"an addendum's over the main file's", nullptr, {{"addendum", "2030-03-01T09:00:00"}, {"main", "2030-01-21T09:20:00"}},
+         "2030-03-01", "expired"},
+        {"the main file's over a later main file's", nullptr, {{"main", "2030-01-21T09:20:00"}, {"main", "2030-03-01T09:00:00"}},
          "2030-01-21", "expired"},
         {"an addendum's when the main file states none", nullptr, {{"main", ""}, {"addendum", "2030-03-01T09:00:00"}},
          "2030-03-01", "expired"},
