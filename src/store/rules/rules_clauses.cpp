@@ -6,6 +6,7 @@
 // contents lines and bare heads out, for these items and for the model's.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -368,18 +369,29 @@ std::string_view veto_sentence(std::string_view t, std::pair<std::size_t, std::s
 }
 
 bool has_list_word(std::string_view t) {
-    // One pass over the text (it runs for every paragraph, up to three times): at each
-    // byte that starts a list word, the words that start there.
+    // One pass over the text (it runs for every paragraph, up to three times). The words' first bytes start
+    // a sixth of all ideographs, so a byte that starts one is held to the words' first three bytes (their first
+    // characters: 下, 以, 情, 之, 任) before any word is compared.
     static const std::array<bool, 256> starts = [] {
         std::array<bool, 256> a{};
         for (auto w : kListWords) a[static_cast<unsigned char>(w[0])] = true;
         return a;
     }();
-    for (std::size_t i = 0; i < t.size(); ++i) {
+    auto lead = [](std::string_view s) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8 | static_cast<unsigned char>(s[2]);
+    };
+    static const std::array<std::uint32_t, kListWords.size()> leads = [&] {
+        std::array<std::uint32_t, kListWords.size()> a{};
+        for (std::size_t k = 0; k < kListWords.size(); ++k) a[k] = lead(kListWords[k]);
+        return a;
+    }();
+    for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
         if (!starts[static_cast<unsigned char>(t[i])]) continue;
         std::string_view rest = t.substr(i);
-        for (auto w : kListWords)
-            if (rest.starts_with(w)) return true;
+        const std::uint32_t here = lead(rest);
+        for (std::size_t k = 0; k < kListWords.size(); ++k)
+            if (leads[k] == here && rest.starts_with(kListWords[k])) return true;
     }
     return false;
 }
