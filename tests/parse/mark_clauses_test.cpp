@@ -110,3 +110,29 @@ TEST(MarkClauses, OneFilterTellsSentencesAboutTheMarks) {
         EXPECT_EQ(rules::mark_use(r.text), r.use) << r.text;
     }
 }
+
+TEST(MarkClauses, OneFilterTellsTheBuyersProcedureFromAVeto) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto or substantive item
+    };
+    const Row rows[] = {
+        // Award and ranking among the bids that respond.
+        {"四、成交原则：在质量和服务均能满足谈判文件实质性响应要求的供应商中，按照最后报价由低到高的顺序提出成交候选人。", "procedure"},
+        {"评审小组对实质上响应比选文件的申请人按综合得分排序，得分最高者为第一成交候选人。", "procedure"},
+        {"在满足实质性要求的基础上，采购人按报价由低到高确定中标供应商。", "procedure"},
+        {"磋商小组要求所有实质性响应的供应商在规定时间内提交最后报价，提交最后报价的供应商不得少于3家。", "procedure"},
+        // The procurement cancelled: an earlier round, too few bidders.
+        {"本项目于2027年3月2日首次发布招标公告，因提交投标文件的供应商不足三家，于2027年3月25日依法废标，现重新招标。", "procedure"},
+        {"上一轮采购因实质性响应的供应商不足3家而废标，本次采购调整了预算。", "procedure"},
+        {"开标时投标人少于三家的，本标段作废标处理，招标人将依法重新组织招标。", "procedure"},
+        // Vetoes in the same words stay.
+        {"供应商首次报价超过采购预算的，作废标处理。", ""},
+        {"投标人不足三家的，不得开标；投标文件未密封的，按废标处理，并重新递交。", ""},
+        {"未实质性响应磋商文件要求的供应商，不得进入最后报价。", ""},
+        {"磋商小组应当要求实质性响应的供应商提交最后报价，否则其响应无效。", ""},
+        {"投标人须实质性响应招标文件的全部条款，成交供应商不得转包。", ""},
+        {"投标文件未对招标文件作出实质性响应的，作废标处理，投标人不得通过修正或撤销不合要求的偏差重新组织其投标文件。", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+}

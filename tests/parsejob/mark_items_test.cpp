@@ -3,7 +3,8 @@
 // 127.0.0.1 whose reply, as real models do, takes every sentence naming ★ / ▲
 // for an item. Sentences about the marks (how marked clauses are scored, what a
 // mark means, how they are answered), denied wording, another sheet's
-// invalidity, contents lines and broken-off heads are not stored; veto clauses
+// invalidity, contents lines, broken-off heads and the buyer's procedure (award
+// rules, the procurement cancelled and tendered again) are not stored; veto clauses
 // that name the marks and clauses the mark stands on are, from both paths.
 #include <gtest/gtest.h>
 
@@ -41,6 +42,13 @@ const ModelItem kModelItems[] = {
     {"评分表", "评委打分超出评分标准规定幅度的，该评委的评分表无效。", false},
     {"目录", "六、废标条款………………………………23", false},
     {"拒绝", "应当拒绝其投标：", false},
+    // The buyer's procedure: an award rule, the call for final offers, the procurement cancelled before.
+    {"成交原则", "谈判小组从实质性响应谈判文件的供应商中，按最后报价由低到高的顺序确定成交供应商。", false},
+    {"最后报价", "磋商小组要求所有实质性响应的供应商在规定时间内提交最后报价。", false},
+    {"废标", "本项目首次招标因投标人不足三家，依法废标，现重新组织招标。", false},
+    // Vetoes in the same words.
+    {"首次报价", "供应商首次报价超过采购预算的，作废标处理。", true},
+    {"最后报价", "供应商未按要求提交最后报价的，其响应无效。", true},
     // Veto clauses naming the marks, a list's condition, a clause the mark stands on (none of them in the file).
     {"▲无效", "所投产品不满足“▲”号指标超过两项的，响应无效。", true},
     {"★否决", "★号条款出现负偏离的，评标委员会应当否决其投标。", true},

@@ -12,7 +12,7 @@
 namespace vorla_test {
 
 struct MarkWant {
-    std::string kind;  // "star" or "veto"
+    std::string kind;  // "star", "veto" or "substantive"
     std::string head;  // a phrase of the list head the item stands under, "" for none
     std::string item;  // a phrase of the item
 };
@@ -25,7 +25,8 @@ struct MarkCase {
 
 // "mark-sentences" (marks on clauses, sentences about the marks, veto clauses naming them),
 // then "list-classes" (a long head over dotted items, denied wording, another sheet's
-// invalidity, contents lines).
+// invalidity, contents lines), then "procedure-sentences" (award rules, final offers, the
+// procurement cancelled and tendered again, beside vetoes in the same words).
 std::vector<MarkCase> mark_cases();
 
 }  // namespace vorla_test

@@ -138,8 +138,11 @@ MarkUse mark_use(std::string_view text);
 // of one: "会应当否决其投标：", or a few characters), "about" (a sentence that names
 // the marks and says what they mean, how marked clauses are scored or answered,
 // with no invalidity of its own: "技术参数中“▲”号条款每负偏离一项扣3分"; a list's
-// condition "不满足带“★”号条款的；" is none). The rule layer's items and the
-// model's pass this one filter.
+// condition "不满足带“★”号条款的；" is none), "procedure" (a sentence that says how
+// the buyer proceeds, not a case that voids a bid: the award rule "从…实质性响应要求
+// 的供应商中，按照最后报价由低到高的顺序提出成交候选人", the procurement itself cancelled
+// "…因…不足三家，依法废标…重新组织招标"). The rule layer's items and the model's
+// pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
 // The same over the document's structure, read once by the caller.

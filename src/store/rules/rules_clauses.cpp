@@ -59,6 +59,16 @@ bool star_without_text(std::string_view t) {
     return other < 6;
 }
 
+// Where the clause that ends `before` begins: after its last comma, stop, semicolon or colon.
+std::size_t clause_start(std::string_view before) {
+    std::size_t clause = 0;
+    for (std::string_view p : {"，", "。", "；", "：", ",", ";", ":"}) {
+        std::size_t at = before.rfind(p);
+        if (at != std::string_view::npos) clause = std::max(clause, at + p.size());
+    }
+    return clause;
+}
+
 // Words that deny a keyword: right before it ("但不做废标处理", "不视为放弃"), or
 // a judgement denied in its clause ("…不作为确定无效投标的评判标准", "但不因此认定响应无效").
 bool negated_at(std::string_view t, std::size_t i) {
@@ -66,12 +76,7 @@ bool negated_at(std::string_view t, std::size_t i) {
     for (std::string_view n : {"不做", "不作", "不作为", "不视为", "不视作", "不按", "不构成", "不属于", "不以", "不会", "不得作为",
                                "不能作为", "不应", "不"})
         if (before.ends_with(n)) return true;
-    std::size_t clause = 0;
-    for (std::string_view p : {"，", "。", "；", "：", ",", ";", ":"}) {
-        std::size_t at = before.rfind(p);
-        if (at != std::string_view::npos) clause = std::max(clause, at + p.size());
-    }
-    std::string_view span = before.substr(clause);
+    std::string_view span = before.substr(clause_start(before));
     for (std::string_view n : {"不作为", "不做为", "不视为", "不视作", "不构成", "不属于", "不会导致", "不会作为", "不导致", "不影响",
                                "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定", "不予认定", "不判定", "不因此", "不据此", "并非"})
         if (ts::contains(span, n)) return true;
@@ -439,6 +444,98 @@ bool about_marks(std::string_view compact, const Keyword* kw) {
     return mark_use(compact) == MarkUse::Names && !condition_only(compact) && !head_invalidity(compact);
 }
 
+// Every keyword of the table the text holds where it is meant (not denied, not a mark
+// only named), each with its byte offset. Run only on a text already taken for an item.
+std::vector<std::pair<const Keyword*, std::size_t>> keyword_hits(std::string_view compact) {
+    std::vector<std::pair<const Keyword*, std::size_t>> hits;
+    for (const auto& kw : kKeywords)
+        for (std::size_t at = compact.find(kw.word); at != std::string_view::npos; at = compact.find(kw.word, at + 1))
+            if (!negated_at(compact, at) && (std::string_view(kw.kind) != "star" || !names_mark_at(compact, at)))
+                hits.emplace_back(&kw, at);
+    return hits;
+}
+
+// The sentence of `compact` around byte `at`: from the last full stop before it to the next.
+std::string_view sentence_at(std::string_view compact, std::size_t at) {
+    std::size_t from = 0, to = compact.size();
+    for (std::string_view stop : {"。", "；", ";", "！", "？"}) {
+        std::size_t b = compact.rfind(stop, at);
+        if (b != std::string_view::npos) from = std::max(from, b + stop.size());
+        std::size_t e = compact.find(stop, at);
+        if (e != std::string_view::npos) to = std::min(to, e);
+    }
+    return compact.substr(from, to > from ? to - from : 0);
+}
+
+// Whether the substantive keyword at `at` only qualifies the bidders or bids an act
+// is done to ("所有实质性响应的供应商", "满足采购文件实质性响应要求的供应商中", "在满足实质性要求的前提下"),
+// as against a requirement put on the bid ("投标人须实质性响应招标文件") or those who fail it
+// ("未实质性响应…的供应商，不得进入…").
+bool qualifies_bidders(std::string_view compact, std::size_t at, std::string_view word) {
+    std::string_view before = compact.substr(0, at);
+    if (util::contains_any(before.substr(clause_start(before)), {"未", "不", "没有", "无法", "非"})) return false;
+    std::string_view rest = compact.substr(at + word.size());
+    std::size_t cut = rest.size();
+    for (std::string_view p : {"，", "。", "；", "：", ",", ";", ":"}) cut = std::min(cut, rest.find(p));
+    rest = rest.substr(0, std::min(cut, std::size_t{36}));  // a dozen characters
+    for (std::size_t d = rest.find("的"); d != std::string_view::npos; d = rest.find("的", d + 1)) {
+        std::string_view after = rest.substr(d + std::string_view("的").size());
+        for (std::string_view noun : {"供应商", "投标人", "响应人", "申请人", "竞标人", "报价人", "比选人", "磋商供应商", "谈判供应商",
+                                      "投标文件", "响应文件", "投标", "报价", "单位", "前提", "基础"})
+            if (after.starts_with(noun)) return true;
+    }
+    return false;
+}
+
+// The buyer's award and ranking: candidates named, offers ranked, a winner chosen, final offers asked.
+bool names_award(std::string_view compact) {
+    return util::contains_any(compact, {"候选人", "成交供应商", "中标供应商", "成交人", "中标人", "最后报价", "最终报价", "排序", "排名",
+                                        "由低到高", "由高到低", "从低到高", "从高到低", "基准价", "综合得分", "确定成交", "确定中标",
+                                        "推荐成交", "推荐中标"});
+}
+
+// A sentence that says how the buyer proceeds with the bids that respond, not a case that voids
+// one: the award rule of a negotiation or consultation ("从…实质性响应要求的供应商中，按照最后报价由低到高
+// 的顺序提出成交候选人"), the call for final offers ("要求所有实质性响应的供应商…提交最后报价"). Its only
+// keyword words are "实质性响应" and its kin, each qualifying the bidders, with no word of invalidity.
+// `first` is the text's first keyword of the table: the cheap tests go before the look at every keyword.
+bool award_procedure(std::string_view compact, const Keyword& first) {
+    if (std::string_view(first.kind) != "substantive" || !names_award(compact) || ts::contains(compact, "否则") ||
+        head_invalidity(compact))
+        return false;
+    for (const auto& [kw, at] : keyword_hits(compact))
+        if (std::string_view(kw->kind) != "substantive" || !qualifies_bidders(compact, at, kw->word)) return false;
+    return true;
+}
+
+// The procurement itself cancelled, not a bid: what happened in an earlier round of a re-tender
+// ("本项目于…首次发布招标公告，因…不足三家，于…依法废标。…重新组织公开招标"), or what the buyer does
+// when too few bid ("…供应商不足三家的，本标项作废标处理，重新组织采购"). Its only keyword words are
+// 废标's (besides "实质性响应" qualifying the bidders); each sentence with one names the project or
+// the count of bidders, or an earlier round; the text names the round before or the new one.
+bool project_cancelled(std::string_view compact, const Keyword& first) {
+    if (std::string_view(first.kind) != "substantive" && !ts::contains(first.word, "废标")) return false;
+    auto earlier = [](std::string_view s) {
+        return util::contains_any(s, {"首次发布", "首次招标", "首次公告", "首次采购", "首次开标", "第一次招标", "第一次公告", "第一次采购",
+                                      "前次招标", "前次采购", "上次招标", "上一次招标", "上一轮", "原招标", "原采购"});
+    };
+    if (!earlier(compact) && !util::contains_any(compact, {"重新招标", "重新组织", "重新采购", "重新公开", "重新发布", "再次招标",
+                                                           "再次组织", "二次招标", "重新开展", "重新进行", "变更采购方式"}))
+        return false;
+    bool cancelled = false;
+    for (const auto& [kw, at] : keyword_hits(compact)) {
+        if (std::string_view(kw->kind) == "substantive" && qualifies_bidders(compact, at, kw->word)) continue;
+        if (!ts::contains(kw->word, "废标")) return false;
+        cancelled = true;
+        std::string_view s = sentence_at(compact, at);
+        if (!earlier(s) && !util::contains_any(s, {"不足三家", "不足3家", "少于三家", "少于3家", "不足法定", "本项目", "该项目", "本标项",
+                                                    "本标段", "本采购包", "本包", "本次招标", "本次采购", "采购活动", "采购任务",
+                                                    "项目废标", "依法废标"}))
+            return false;
+    }
+    return cancelled;
+}
+
 // Why a text is no veto / ★ item (see `clause_rejection`). An item of a veto
 // list (`alone` false) has its consequence in the head: naming the marks does
 // not make it a sentence about them.
@@ -454,6 +551,8 @@ std::string_view rejection(std::string_view text, bool alone) {
     if (!kw && find_keyword(compact, true)) return "negated";
     if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
     if (alone && about_marks(compact, kw)) return "about";
+    // A list's item has its consequence in the head: only a sentence standing alone is read for the buyer's procedure.
+    if (alone && kw && (award_procedure(compact, *kw) || project_cancelled(compact, *kw))) return "procedure";
     return {};
 }
 
