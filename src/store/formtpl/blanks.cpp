@@ -845,6 +845,7 @@ struct LineFill {
     bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_ || f.other_block_; }
     bool label_above = false;   // the line above ended with a label and no blank drawn, its value written there
     bool label_at_end = false;  // this line ends so
+    M hint_person = M::Other;   // the last person a hint of this line named ("____（姓名）（职务：____）")
 
     // The words around a place of the line: a window of them, enough for a
     // clause and its context words, so a long line costs no more per blank.
@@ -893,7 +894,7 @@ struct LineFill {
                     else if (clause.ends_with("参加")) m = M::Purchaser;
                 }
                 m = for_the_bidder(m, bare_note(p.text), other_party() || asks_for_others(sentence_of(before)));
-                if (is_person(m)) person = m;
+                if (is_person(m)) person = hint_person = m;
                 rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
             if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
@@ -991,6 +992,24 @@ struct LineFill {
                 ps[1] = Piece{Kind::Value, ps[1].text, ps[1].open.empty() && written(r) ? "\u3000" + v : v};
                 ps[1].filled = written(r);
                 ps[1].at = at;
+                return;
+            }
+        }
+        // "竞买人（盖章）______　日期：": the bidder's role word and its seal, no colon, then its blank
+        // and, at most, the next field's label. A person's signature ("（签字）") is his own.
+        if (ps.size() >= 3 && ps[0].kind == Kind::Text && is_bidder_word(util::remove_white_space(ps[0].text)) &&
+            ps[1].kind == Kind::Note && seal_note(ps[1].text) && !util::contains(ps[1].text, "签") && ps[2].kind == Kind::Gap &&
+            ps[2].drawn && ps[2].open.empty() &&
+            (ps.size() == 3 || (ps[3].kind == Kind::Text && ends_with_colon(ps[3].text) && util::utf8_length(ps[3].text) <= 8))) {
+            const M m = for_the_bidder(M::CompanyName, ps[0].text, other_party());
+            if (m == M::CompanyName) {
+                auto r = f.resolve(m);
+                f.record(ps[0].text + ps[1].text, "", util::remove_white_space(ps[0].text), r);
+                const std::size_t at = ps[2].at;
+                const std::string v = written(r) ? "\u3000" + r.value : std::string(kTenBlanks);
+                ps[2] = Piece{Kind::Value, ps[2].text, ps.size() > 3 ? v + std::string(kWideSpace) : v};
+                ps[2].filled = written(r);
+                ps[2].at = at;
                 return;
             }
         }
@@ -1106,6 +1125,7 @@ struct LineFill {
         if (m == M::Other && is_post_key(key)) {
             M person = M::Other;
             if (!f.persons_here_.empty()) person = f.persons_here_.back();
+            else if (hint_person != M::Other) person = hint_person;
             else if (!f.persons_above_.empty()) person = f.persons_above_[std::min(posts, f.persons_above_.size() - 1)];
             ++posts;
             if (person != M::Other) m = post_of(person);
