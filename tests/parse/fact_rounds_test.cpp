@@ -70,6 +70,24 @@ std::vector<Case> cases() {
           {p("更正公告"), p("1.预算金额：原80万元，现调整后另行公布。"), p("2.投标截止时间：2027年6月9日9:30")}},
          {{"budgetYuan", ""}, {"bidDeadline", "2027-06-09T09:30:00"}}},
 
+        // ---- a table of the old and the new value side by side: the new one ----
+        {{"table-change-columns",
+          {p("更正公告"), p("一、更正事项"),
+           table({{"更正事项", "原内容", "更正后内容"}, {"预算金额", "96万元", "108万元"},
+                  {"投标截止时间", "2027年5月31日9:30", "2027年6月7日9:30"}}),
+           p("二、其他内容不变。")}},
+         {{"budgetYuan", "1080000"}, {"bidDeadline", "2027-06-07T09:30:00"}}},
+        {{"table-round-columns",
+          {p("第一章 招标公告"), p("重新招标情况对比"), table({{"项目", "首次招标", "本次招标"}, {"最高限价", "96万元", "108万元"}})}},
+         {{"priceCapYuan", "1080000"}}},
+        {{"table-change-without-new-value",
+          {p("更正公告"), table({{"更正事项", "原内容", "更正后内容"}, {"预算金额", "96万元", "另行公告"}})}},
+         {{"budgetYuan", ""}}},
+        // A column whose header only starts like the old value's is no such column.
+        {{"table-reason-column",
+          {p("第一章 招标公告"), table({{"序号", "内容", "原因说明"}, {"1", "预算金额", "100万元"}})}},
+         {{"budgetYuan", "1000000"}}},
+
         // ---- a time the value states as changed: the new one ----
         {{"time-old-and-now",
           {p("第一章 招标公告"), p("一、项目编号：BL-ZB-2027-077"), p("二、采购内容：办公家具一批。"), page("第二章 投标人须知"),

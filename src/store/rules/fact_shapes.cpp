@@ -1056,6 +1056,67 @@ bool label_value_grid(std::string_view text, std::size_t row) {
     return rows >= 3;
 }
 
+namespace {
+
+// A column header naming the current value ("更正后内容", "变更后", "本次招标", "现内容", "新"), or the old one or the
+// earlier round's ("原内容", "变更前", "首次招标"; never 原因, 原则, 原件 …).
+bool new_column_words(std::string_view head) {
+    return util::contains_any(head, {"更正后", "变更后", "修改后", "调整后", "更改后", "本次"}) || head.starts_with("现") ||
+           head.starts_with("新");
+}
+
+bool old_column(std::string_view head) {
+    if (new_column_words(head)) return false;
+    if (util::contains_any(head, {"变更前", "更正前", "修改前", "调整前", "首次", "第一次", "上次", "前次"})) return true;
+    if (!head.starts_with("原")) return false;
+    for (std::string_view w : {"原因", "原则", "原件", "原材料", "原产", "原厂", "原始"})
+        if (head.starts_with(w)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> cell_under_current_column(std::string_view text, std::size_t line_start, std::size_t value_at,
+                                                     bool& old) {
+    old = false;
+    std::size_t nl = text.find('\n', value_at);
+    std::string_view row = text.substr(line_start, nl == std::string_view::npos ? std::string_view::npos : nl - line_start);
+    auto cells = table_cells(row);
+    if (cells.size() < 3) return std::nullopt;
+    // The value's column: the cells before it are the bars before it on the row, less the row's first.
+    std::size_t column = 0;
+    for (std::size_t i = row.find('|'); i != std::string_view::npos && line_start + i < value_at; i = row.find('|', i + 1)) ++column;
+    if (column == 0 || column > cells.size()) return std::nullopt;
+    --column;
+    // The header: the row above the table's separator, the table's rows above this one (a bounded look).
+    std::vector<std::string_view> head;
+    auto line_start_before = [&](std::size_t stop) {  // the start of the line that ends at byte `stop` ('\n')
+        std::size_t at = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
+        return at == std::string_view::npos ? std::size_t{0} : at + 1;
+    };
+    for (std::size_t end = line_start, n = 0; n < 40 && end > 0; ++n) {
+        const std::size_t stop = end - 1, start = line_start_before(stop);
+        auto line_cells = table_cells(text.substr(start, stop - start));
+        if (line_cells.empty()) return std::nullopt;
+        if (separator_row(line_cells)) {
+            if (start == 0) return std::nullopt;
+            const std::size_t head_start = line_start_before(start - 1);
+            head = table_cells(text.substr(head_start, start - 1 - head_start));
+            break;
+        }
+        end = start;
+    }
+    if (head.size() != cells.size() || !old_column(head[column])) return std::nullopt;
+    // A table of the change: a column of the current value beside the old one's.
+    std::size_t current = head.size();
+    for (std::size_t c = 0; c < head.size() && current == head.size(); ++c)
+        if (c != column && new_column_words(head[c])) current = c;
+    if (current == head.size()) return std::nullopt;
+    old = true;
+    if (cells[current].empty()) return std::nullopt;
+    return std::string(cells[current]);
+}
+
 std::vector<DetailName> detail_block_names(const structure::TenderStructure& st) {
     std::vector<DetailName> out;
     for (std::size_t n = 1; n < st.nodes.size(); ++n) {

@@ -166,6 +166,13 @@ std::vector<DetailName> detail_block_names(const structure::TenderStructure& st)
 // a header's separator under it.
 bool label_value_grid(std::string_view text, std::size_t row);
 
+// A change's or a re-tender's table of the old and the new value side by side ("| 更正事项 | 原内容 | 更正后内容 |" /
+// "| 预算金额 | 96万元 | 108万元 |"): where the value cell at byte `value_at` of the row that starts at `line_start`
+// stands under a column of the old value or the earlier round (原…, 变更前, 首次招标), `old` is set and the row's
+// cell under the current column (更正后, 变更后, 本次, 现) is the value; nothing when no such cell holds one.
+std::optional<std::string> cell_under_current_column(std::string_view text, std::size_t line_start, std::size_t value_at,
+                                                     bool& old);
+
 // A label naming the project's name and its code at once ("项目名称及编号：X（编号：Y）",
 // a cell "项目名称、编号" beside "X / Y" or "X（Y）"): the name and the code, each
 // by its shape, never a name taken for the code; neither when the value does not

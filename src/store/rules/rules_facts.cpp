@@ -532,6 +532,16 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         in_cell = true;
         std::string_view cell = rest_of_line(text, value_at, 600);
         candidate = std::string(util::trim_ws(cell.substr(0, std::min(cell.find('|'), cell.size()))));
+        // A table of the old and the new value side by side: the new one's cell, never the old.
+        bool old_cell = false;
+        auto current = fs::cell_under_current_column(text, m.start() - line_before(text, m.start(), kLineReach).size(), value_at, old_cell);
+        if (old_cell) {
+            if (!current) return std::nullopt;
+            candidate = std::move(*current);
+            std::size_t at = util::find_text(rest_of_line(text, value_at, 4096), candidate);
+            if (at == std::string_view::npos) return std::nullopt;
+            value_at += at;
+        }
         if (candidate.empty()) return std::nullopt;
         label = label.substr(0, bar);
     } else if (label_runs_into_next_line(label)) {
