@@ -83,6 +83,10 @@ std::vector<Case> cases() {
         {{"table-change-without-new-value",
           {p("更正公告"), table({{"更正事项", "原内容", "更正后内容"}, {"预算金额", "96万元", "另行公告"}})}},
          {{"budgetYuan", ""}}},
+        // A column of amounts with a row for each round: the current round's row.
+        {{"table-round-rows",
+          {p("第一章 招标公告"), table({{"招标轮次", "预算金额（万元）", "说明"}, {"首次招标", "96", "已废标"}, {"本次招标", "108", "调整预算"}})}},
+         {{"budgetYuan", "1080000"}}},
         // A column whose header only starts like the old value's is no such column.
         {{"table-reason-column",
           {p("第一章 招标公告"), table({{"序号", "内容", "原因说明"}, {"1", "预算金额", "100万元"}})}},

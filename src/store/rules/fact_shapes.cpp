@@ -943,6 +943,22 @@ bool year_cell(std::string_view cell) {
     return v.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// A column header naming the current value ("更正后内容", "变更后", "本次招标", "现内容", "新"), or the old one or the
+// earlier round's ("原内容", "变更前", "首次招标"; never 原因, 原则, 原件 …).
+bool current_value_column(std::string_view head) {
+    return util::contains_any(head, {"更正后", "变更后", "修改后", "调整后", "更改后", "本次"}) || head.starts_with("现") ||
+           head.starts_with("新");
+}
+
+bool earlier_value_column(std::string_view head) {
+    if (current_value_column(head)) return false;
+    if (util::contains_any(head, {"变更前", "更正前", "修改前", "调整前", "首次", "第一次", "上次", "前次"})) return true;
+    if (!head.starts_with("原")) return false;
+    for (std::string_view w : {"原因", "原则", "原件", "原材料", "原产", "原厂", "原始"})
+        if (head.starts_with(w)) return false;
+    return true;
+}
+
 }  // namespace
 
 void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
@@ -967,7 +983,7 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             std::optional<double> same;  // the one amount every row holds, while they agree
             bool differ = false;
             std::string first_cell, total_cell;
-            bool sound = true;
+            bool sound = true, saw_earlier = false;
             for (std::size_t r = i + 2; r < lines.size(); ++r) {
                 auto cells = table_cells(lines[r]);
                 if (cells.empty()) break;
@@ -986,9 +1002,16 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
                     sound = false;
                     break;
                 }
-                bool is_total = false;
-                for (std::size_t c = 0; c < col; ++c)
+                bool is_total = false, earlier = false;
+                for (std::size_t c = 0; c < col; ++c) {
                     if (ts::contains(cells[c], "合计") || ts::contains(cells[c], "总计")) is_total = true;
+                    earlier = earlier || earlier_value_column(util::remove_white_space(cells[c]));
+                }
+                // A row of the old value or the earlier round ("| 首次招标 | 96 |") is none of this one's.
+                if (earlier) {
+                    saw_earlier = true;
+                    continue;
+                }
                 if (is_total) total_row = std::stod(*v), total_cell = std::string(cells[col]);
                 else {
                     const double x = std::stod(*v);
@@ -1002,6 +1025,8 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
                 if (first_cell.empty()) first_cell = std::string(cells[col]);
             }
             if (!sound || (rows == 0 && !total_row)) continue;
+            // Beside an earlier round's row only one current row gives the value: rows of both are no lots to add.
+            if (saw_earlier && !total_row && rows != 1) continue;
             double value = total_row ? *total_row : sum;
             // One year's amounts: a row per year gives the year's amount when the years agree, rows of lots
             // only one lot's; their sum is the total only where a row says so (合计).
@@ -1056,26 +1081,6 @@ bool label_value_grid(std::string_view text, std::size_t row) {
     return rows >= 3;
 }
 
-namespace {
-
-// A column header naming the current value ("更正后内容", "变更后", "本次招标", "现内容", "新"), or the old one or the
-// earlier round's ("原内容", "变更前", "首次招标"; never 原因, 原则, 原件 …).
-bool new_column_words(std::string_view head) {
-    return util::contains_any(head, {"更正后", "变更后", "修改后", "调整后", "更改后", "本次"}) || head.starts_with("现") ||
-           head.starts_with("新");
-}
-
-bool old_column(std::string_view head) {
-    if (new_column_words(head)) return false;
-    if (util::contains_any(head, {"变更前", "更正前", "修改前", "调整前", "首次", "第一次", "上次", "前次"})) return true;
-    if (!head.starts_with("原")) return false;
-    for (std::string_view w : {"原因", "原则", "原件", "原材料", "原产", "原厂", "原始"})
-        if (head.starts_with(w)) return false;
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> cell_under_current_column(std::string_view text, std::size_t line_start, std::size_t value_at,
                                                      bool& old) {
     old = false;
@@ -1106,11 +1111,11 @@ std::optional<std::string> cell_under_current_column(std::string_view text, std:
         }
         end = start;
     }
-    if (head.size() != cells.size() || !old_column(head[column])) return std::nullopt;
+    if (head.size() != cells.size() || !earlier_value_column(head[column])) return std::nullopt;
     // A table of the change: a column of the current value beside the old one's.
     std::size_t current = head.size();
     for (std::size_t c = 0; c < head.size() && current == head.size(); ++c)
-        if (c != column && new_column_words(head[c])) current = c;
+        if (c != column && current_value_column(head[c])) current = c;
     if (current == head.size()) return std::nullopt;
     old = true;
     if (cells[current].empty()) return std::nullopt;
