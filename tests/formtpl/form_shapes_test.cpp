@@ -472,6 +472,20 @@ std::vector<Case> listed_again_cases() {
                     {"法定代表人授权委托书", FormKind::Business, "全权办理", "监理规范"},
                     {"监理大纲", FormKind::Technical, "监理规范", ""}},
                    {"第一篇", "第四篇"}});
+    // A list whose entries the forms after it head with other words under the same numbers (身份证明书 / 身份证明,
+    // 授权委托书 / 法定代表人授权委托书): each form found by its number, named as its heading names it.
+    out.push_back({doc("list-reworded-under-its-numbers",
+                       {h("第六章 投标文件格式"), p("一、投标函"), p("二、法定代表人身份证明书"), p("三、授权委托书"), p("四、商务偏离表"),
+                        h("一、投标函格式", 2), p("致：__________"), p("我方已仔细研究了本项目招标文件的全部内容，愿意承担全部工程。"),
+                        p("投标人：__________（盖单位章）"), h("二、法定代表人身份证明", 2), p("投标人名称：__________"),
+                        p("姓名：__________ 职务：__________"), p("系__________（投标人名称）的法定代表人。"), h("三、法定代表人授权委托书", 2),
+                        p("本人__________（姓名）系__________的法定代表人，现委托__________（姓名）为我方代理人。"),
+                        p("投标人：__________（盖单位章）"), h("四、商务条款偏离表", 2), table({{"序号", "招标要求", "投标响应", "偏离"}, {"", "", "", ""}})}),
+                   {{"投标函", FormKind::Business, "愿意承担全部工程", "投标人名称"},
+                    {"法定代表人身份证明", FormKind::Business, "的法定代表人", "现委托"},
+                    {"法定代表人授权委托书", FormKind::Business, "为我方代理人", "招标要求"},
+                    {"商务条款偏离表", FormKind::Business, "招标要求", ""}},
+                   {}});
     return out;
 }
 

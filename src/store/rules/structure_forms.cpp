@@ -295,6 +295,22 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
         }
         return std::string::npos;
     };
+    // The first heading at or after `from`, before the volume ends, numbered as the entry is: a short line of its
+    // own, never a numbered sentence of a form's body.
+    auto numbered_again = [&](const Form& entry, std::size_t from) -> std::size_t {
+        if (entry.node < 0) return std::string::npos;
+        const Numbering& num = st.nodes[static_cast<std::size_t>(entry.node)].num;
+        if (num.scheme == Scheme::None || num.values.empty()) return std::string::npos;
+        for (std::size_t k = std::max(from, from0); k < to; ++k) {
+            if (ends[k - from0]) break;
+            const Block& b = st.blocks[k];
+            if (b.node < 0 || keys[k - from0].empty() || !heading_like(b, 30) || util::contains_any(b.text, {"。", "；", "，"}))
+                continue;
+            const Node& n = st.nodes[static_cast<std::size_t>(b.node)];
+            if (n.kind == NodeKind::Numbered && n.num.scheme == num.scheme && n.num.values == num.values) return k;
+        }
+        return std::string::npos;
+    };
     for (std::size_t i = 0; i + 1 < forms.size(); ++i) {
         // The longest run from i whose entries are headed again, in order, after its last entry.
         std::size_t best_j = i;
@@ -316,6 +332,7 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
             }
         }
         std::vector<std::size_t> again(forms.size(), std::string::npos);  // per listed form: where it is headed again
+        std::vector<bool> by_number(forms.size(), false);                  // headed again under its number, reworded
         if (best_j > i) {
             for (std::size_t k = i; k <= best_j; ++k) again[k] = best_at[k - i];
         } else {
@@ -329,6 +346,9 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
             for (std::size_t k = i; k <= j; ++k) {
                 std::string key = listed_key(forms[k].title);
                 std::size_t r = key.empty() ? std::string::npos : headed_again(key, from);
+                // The list and the forms after it share their numbers, not always their wording ("二、法定代表人身份
+                // 证明书" / "二、法定代表人身份证明"): an entry not headed again by its name is by its number.
+                if (r == std::string::npos && (r = numbered_again(forms[k], from)) != std::string::npos) by_number[k] = true;
                 if (r != std::string::npos) {
                     again[k] = r;
                     from = r + 1;
@@ -369,6 +389,7 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
             } else {
                 f.node = st.blocks[at].node;
                 f.first = at;
+                if (by_number[k] && f.node >= 0) f.title = form_title(st.nodes[static_cast<std::size_t>(f.node)].title);
                 f.end = at < run_end ? run_end : chapter_end;
                 for (std::size_t s : starts)
                     if (s > at) f.end = std::min(f.end, s);
