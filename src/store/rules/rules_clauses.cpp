@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -374,29 +375,42 @@ std::string_view veto_sentence(std::string_view t, std::pair<std::size_t, std::s
 }
 
 bool has_list_word(std::string_view t) {
-    // One pass over the text (it runs for every paragraph, up to three times). The words' first bytes start
-    // a sixth of all ideographs, so a byte that starts one is held to the words' first three bytes (their first
-    // characters: 下, 以, 情, 之, 任) before any word is compared.
-    static const std::array<bool, 256> starts = [] {
-        std::array<bool, 256> a{};
-        for (auto w : kListWords) a[static_cast<unsigned char>(w[0])] = true;
-        return a;
-    }();
-    auto lead = [](std::string_view s) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 16 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8 | static_cast<unsigned char>(s[2]);
+    // It runs for every paragraph, up to three times. Every list word holds 一 or 下 (E4 B8 80, E4 B8 8B), and
+    // the byte B8 in the middle of a character stands in few of them (U+4E00 to U+4E3F), so the text is searched
+    // for that byte (memchr) and the words are compared only around the 一 and 下 it finds.
+    struct Pivot {
+        std::string_view word;
+        std::size_t at;   // where the 一 or 下 stands in the word
+        char last;        // its third byte
     };
-    static const std::array<std::uint32_t, kListWords.size()> leads = [&] {
-        std::array<std::uint32_t, kListWords.size()> a{};
-        for (std::size_t k = 0; k < kListWords.size(); ++k) a[k] = lead(kListWords[k]);
-        return a;
+    static const std::optional<std::vector<Pivot>> pivots = []() -> std::optional<std::vector<Pivot>> {
+        std::vector<Pivot> out;
+        for (auto w : kListWords) {
+            bool held = false;
+            for (std::size_t at = 0; at + 3 <= w.size(); at += 3)
+                if (w.substr(at, 2) == "\xE4\xB8" && (w[at + 2] == '\x80' || w[at + 2] == '\x8B')) {
+                    out.push_back({w, at, w[at + 2]});
+                    held = true;
+                }
+            if (!held) return std::nullopt;  // a word without either: the whole scan below
+        }
+        return out;
     }();
-    for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
-        if (!starts[static_cast<unsigned char>(t[i])]) continue;
-        std::string_view rest = t.substr(i);
-        const std::uint32_t here = lead(rest);
-        for (std::size_t k = 0; k < kListWords.size(); ++k)
-            if (leads[k] == here && rest.starts_with(kListWords[k])) return true;
+    if (!pivots) {
+        for (auto w : kListWords)
+            if (t.find(w) != std::string_view::npos) return true;
+        return false;
+    }
+    const char* data = t.data();
+    for (std::size_t from = 1; from + 1 < t.size();) {
+        const void* hit = std::memchr(data + from, 0xB8, t.size() - 1 - from);
+        if (!hit) break;
+        const std::size_t j = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        from = j + 1;
+        if (data[j - 1] != '\xE4' || (data[j + 1] != '\x80' && data[j + 1] != '\x8B')) continue;
+        const std::size_t c = j - 1;  // the character's first byte
+        for (const auto& p : *pivots)
+            if (p.last == data[j + 1] && c >= p.at && t.substr(c - p.at).starts_with(p.word)) return true;
     }
     return false;
 }
