@@ -280,15 +280,15 @@ std::optional<std::pair<const Keyword*, std::string>> clause_keyword(std::string
 }
 
 // The word that voids the bid in a sentence the keyword table does not know, in the buyer's own words
-// ("…高于采购预算的，其报价无效", "…的作无效报价处理", "…的，否决其报价", "…的，其报价文件将被否决"):
-// 无效 or 否决 right after the sentence's condition (the clause that ends in 的, at most ten characters
+// ("…高于采购预算的，其报价无效", "…的作无效报价处理", "…的，否决其报价", "…的，其报价文件将被否决",
+// "…的，其竞价将被拒绝"): 无效, 否决 or 拒绝 right after the sentence's condition (the clause that ends in 的, at most ten characters
 // before it) and closing its clause, with the bid's own noun in that consequence; never denied, nor of
 // an award, a contract, a sheet or a deposit. `compact` is one sentence without white space.
 std::optional<std::string> bid_invalidity(std::string_view compact) {
     static constexpr std::array<std::string_view, 12> kBidNouns = {"投标", "响应", "报价", "竞标", "竞价", "竞租",
                                                                    "比选", "申请", "应答", "标书", "磋商", "谈判"};
     static constexpr std::array<std::string_view, 9> kStops = {"，", "。", "；", "！", "？", ",", ";", "、", "："};
-    for (std::string_view w : {"无效", "否决"}) {
+    for (std::string_view w : {"无效", "否决", "拒绝"}) {
         for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
             std::size_t de = compact.substr(0, at).rfind("的");
             if (de == std::string_view::npos || ts::chars(compact.substr(de, at - de)) > 11) continue;
@@ -609,7 +609,7 @@ struct Scan {
         if (fewer_chars_than(t, 8) || star_without_text(t)) return;
         const std::string compact = without_white_space(t);
         auto kw = clause_keyword(compact);
-        if (!kw && !util::contains_any(compact, {"无效", "否决"})) return;  // no word that could void
+        if (!kw && !util::contains_any(compact, {"无效", "否决", "拒绝"})) return;  // no word that could void
         if (kw && std::string_view(kw->first->kind) != "veto") {
             if (clause_rejection(t).empty()) emit(*kw->first, kw->second, std::string(t), piece_quote(quote, t), page);
             return;
@@ -724,10 +724,31 @@ struct Scan {
     // ("…出现下表任一情形的，作无效响应处理。"). Its list word is in its last sentence.
     std::optional<std::pair<const Keyword*, std::string>> table_veto_head(std::size_t block) const {
         const auto& b = st.blocks[block];
-        if (b.table_row || b.contents || block + 1 >= st.blocks.size() || !st.blocks[block + 1].table_row) return std::nullopt;
-        auto parts = sentences(util::trim_ws(b.text));
+        if (b.table_row || b.contents || table_under(block) == 0) return std::nullopt;
+        return head_over_rows(b.text);
+    }
+
+    // The first row of the table right under `block`, or past a caption between them ("表3-2 符合性审查表");
+    // 0 when no table follows so.
+    std::size_t table_under(std::size_t block) const {
+        std::size_t k = block + 1;
+        if (k < st.blocks.size()) {
+            const auto& c = st.blocks[k];
+            std::string_view t = util::trim_ws(c.text);
+            bool caption = !c.table_row && !c.contents && ts::contains(t, "表") && !ts::more_chars_than(t, 20) &&
+                           (c.num.scheme == sx::Scheme::None || t.starts_with("表")) &&
+                           !util::contains_any(t, {"。", "；", "：", ":", "，"});
+            if (caption) ++k;
+        }
+        return k < st.blocks.size() && st.blocks[k].table_row ? k : 0;
+    }
+
+    // Whether a text heads the rows under it as a veto list: its last sentence has a list word (or 下表) and
+    // a word of invalidity.
+    std::optional<std::pair<const Keyword*, std::string>> head_over_rows(std::string_view text) const {
+        auto parts = sentences(util::trim_ws(text));
         if (parts.empty()) return std::nullopt;
-        std::string_view last = util::trim_ws(b.text);
+        std::string_view last = util::trim_ws(text);
         if (parts.size() > 1 && !ts::more_chars_than(last.substr(parts.back().first), 1)) parts.pop_back();  // a stop alone
         last = last.substr(parts.back().first);
         if (!has_list_word(last) && !ts::contains(last, "下表")) return std::nullopt;
@@ -738,8 +759,12 @@ struct Scan {
     // 按无效投标处理"): it starts by pointing back, and it is no item itself.
     std::optional<std::pair<const Keyword*, std::string>> head_after_table(std::size_t block) const {
         const auto& b = st.blocks[block];
-        if (b.table_row || b.contents || block == 0 || !st.blocks[block - 1].table_row) return std::nullopt;
-        std::string_view t = util::trim_ws(b.text);
+        if (b.contents || block == 0 || !st.blocks[block - 1].table_row) return std::nullopt;
+        return head_pointing_back(b.text);
+    }
+
+    std::optional<std::pair<const Keyword*, std::string>> head_pointing_back(std::string_view text) const {
+        std::string_view t = util::trim_ws(text);
         if (auto num = sx::read_numbering(t); num.scheme != sx::Scheme::None) t = t.substr(std::min(num.title_at, t.size()));
         if (!(t.starts_with("以上") || t.starts_with("上述") || t.starts_with("上表") || t.starts_with("上列")) ||
             ts::more_chars_than(t, 80))
@@ -908,7 +933,7 @@ struct Scan {
         if ((kw || util::contains_any(compact, {"无效", "否决", "拒绝"})) && labelled_list(blk)) return;
         // The row's cells as written: a quote is cut from one of them, never from the row's label and cell joined.
         const std::vector<std::string> cells = sx::row_cells(st.lines[blk.first].text);
-        if (!kw && util::contains_any(compact, {"无效", "否决"})) {
+        if (!kw && util::contains_any(compact, {"无效", "否决", "拒绝"})) {
             // A cell that voids the bid in the buyer's own words: its sentences that do.
             for (const auto& c : cells) veto_sentences(c, c, blk.page);
             return;
@@ -946,22 +971,39 @@ struct Scan {
             if (used[b]) continue;
             const auto& blk = st.blocks[b];
             if (blk.contents) continue;
-            if (auto head = veto_head(b)) {
+            // A head over a caption and a table takes the rows, not the caption numbered as its item ("表7 …").
+            const bool captioned = table_under(b) == b + 2 && table_veto_head(b);
+            if (auto head = veto_head(b); head && !captioned) {
                 used[b] = true;
                 list(blk.node, head_text(blk.text), head->first, head->second, 0);
                 continue;
             }
             if (auto head = table_veto_head(b)) {
-                used[b] = true;
-                table_list(b + 1, table_end(b + 1), head_text(blk.text), head->first, head->second);
+                std::size_t first = table_under(b);
+                for (std::size_t k = b; k < first; ++k) used[k] = true;
+                table_list(first, table_end(first), head_text(blk.text), head->first, head->second);
                 continue;
             }
             if (blk.table_row && (b == 0 || !st.blocks[b - 1].table_row)) {
                 std::size_t end = table_end(b);
-                if (end < n && !used[end])
+                if (end < n && !used[end] && !st.blocks[end].table_row)
                     if (auto head = head_after_table(end)) {
                         used[end] = true;
                         table_list(b, end, head_text(st.blocks[end].text), head->first, head->second);
+                        continue;
+                    }
+                // The head as a row of the table, one cell across it: its first row over the cases, or its
+                // last row after them ("| 以上任何一项不满足的，其投标无效 |").
+                if (end - b >= 3 && blk.cells == 1)
+                    if (auto head = head_over_rows(blk.text)) {
+                        used[b] = true;
+                        table_list(b + 1, end, head_text(blk.text), head->first, head->second);
+                        continue;
+                    }
+                if (end - b >= 3 && st.blocks[end - 1].cells == 1)
+                    if (auto head = head_pointing_back(st.blocks[end - 1].text)) {
+                        used[end - 1] = true;
+                        table_list(b, end - 1, head_text(st.blocks[end - 1].text), head->first, head->second);
                         continue;
                     }
             }
