@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until, write_pdf_objects  # noqa: E402
+from harness import WindowTest, wait_until, write_docx, write_pdf_objects  # noqa: E402
 
 LICENSE_LINE = "Bidders must hold a valid business license"
 
@@ -358,6 +358,36 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.wait_stage("解析任务测试项目", "编制中 · 1 册有正文")
         self.d.go("#/dashboard")
         self.d.wait_text("已解析 1 / 共 1 份招标文件", 30)
+
+    def test_a06_key_facts_fill_the_project_fields(self):
+        # A tender whose notice states its code and deadline, parsed; the page's 回填项目字段 dialog offers both
+        # fields with every one chosen, and its OK writes them to the project.
+        p = self.create_project("回填测试项目", "", category="工程")
+        tender = os.path.join(self.files, "回填招标文件.docx")
+        write_docx(tender, ["第一章 招标公告", "项目名称：回填测试项目", "项目编号：HT-ZB-2027-031",
+                            "投标截止时间：2027年3月18日9时30分", "本项目为城北供水管网改造工程，现进行公开招标。"])
+        f = self.cli("tender_save_file", {"projectId": p, "fileKind": "tender", "srcPath": tender})["file"]["id"]
+        self.cli("tender_parse_file", {"fileId": f, "confirmScanned": True, "confirmCost": True, "onProgress": "__CHANNEL__:1"})
+        plan = self.cli("tender_fact_apply_plan", {"fileId": f})
+        self.assertEqual(sorted(e["field"] for e in plan), ["code", "deadline"])
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.d.invoke, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+        self.d.js("location.reload();")
+        self.d.wait_frame(60, what="the frame after reload")
+        self.watch_toasts()
+        self.d.go("#/tender/parse")
+        self.click_text("查看详情", "a")
+        self.wait_css("[data-doc=apply-facts]")
+        self.d.js("document.querySelector('[data-doc=apply-facts]').click();")
+        self.d.wait_text("把解析出的关键信息回填到项目字段")
+        self.wait_css("[data-plan-field=code] .ant-checkbox-checked")
+        self.wait_css("[data-plan-field=deadline] .ant-checkbox-checked")
+        self.click_text("回填选中的 2 项", ".ant-modal-footer button")
+        self.wait_toast("已回填 2 个项目字段")
+        project = next(x for x in self.cli("tender_list_projects", {}) if x["id"] == p)
+        self.assertEqual(project["code"], "HT-ZB-2027-031")
+        self.assertTrue(str(project["deadline"]).startswith("2027-03-18"), project["deadline"])
+        self.assertEqual(self.cli("tender_fact_apply_plan", {"fileId": f}), [])
 
     # ---- the knowledge base
     def kb_docs(self):

@@ -435,7 +435,9 @@ export default function ParseResult() {
       return;
     }
     setPlan(fields);
-    setChosen(fields.map((f) => String(f.key)));
+    // A plan entry names its project field as `field` ("deadline", "budget", "code", "name"): that is what
+    // tender_apply_facts takes.
+    setChosen(fields.map((f) => String(f.field)));
   };
   const applyFacts = async () => {
     if (fileId === null) return;
@@ -1002,10 +1004,10 @@ export default function ParseResult() {
       >
         <p>只列出「与项目里现有值不同」的字段。未勾选的字段一个字都不会动。</p>
         {plan?.map((f) => (
-          <div key={String(f.key)} style={{ marginBottom: 8 }}>
+          <div key={String(f.field)} style={{ marginBottom: 8 }} data-plan-field={String(f.field)}>
             <Checkbox
-              checked={chosen.includes(String(f.key))}
-              onChange={(e) => setChosen((c) => (e.target.checked ? [...c, String(f.key)] : c.filter((k) => k !== f.key)))}
+              checked={chosen.includes(String(f.field))}
+              onChange={(e) => setChosen((c) => (e.target.checked ? [...c, String(f.field)] : c.filter((k) => k !== f.field)))}
             >
               <b>{String(f.label)}</b>
             </Checkbox>
