@@ -870,6 +870,17 @@ TEST(FormBlanks, TheProjectLeaderTheTeamDesignates) {
     EXPECT_EQ(sub.line("项目负责人：______"), "项目负责人：" + kTen);
     formtpl::FormFiller table(ctx, "投标函附录");
     EXPECT_EQ(table.table_row({"项目负责人", ""}), "<tr><td>项目负责人</td><td>王五</td></tr>");
+    // A row a role cell heads asks that role's name: the leader's, not another role's.
+    EXPECT_EQ(table.table_rows({{"序号", "条款名称", "约定内容"},
+                                {"1", "项目经理", "姓名：__________"},
+                                {"2", "设计负责人", "1.1.2.9", "姓名：__________"},
+                                {"3", "拟派项目负责人", "1.1.2.8", "姓名："}}),
+              "<tr><td>序号</td><td>条款名称</td><td>约定内容</td></tr><tr><td>1</td><td>项目经理</td><td>姓名：王五</td></tr>"
+              "<tr><td>2</td><td>设计负责人</td><td>1.1.2.9</td><td>姓名：__________</td></tr>"
+              "<tr><td>3</td><td>拟派项目负责人</td><td>1.1.2.8</td><td>姓名：王五</td></tr>");
+    formtpl::FormFiller past_table(ctx, "类似项目业绩表");
+    EXPECT_EQ(past_table.table_row({"1", "项目经理", "姓名：__________"}),
+              "<tr><td>1</td><td>项目经理</td><td>姓名：__________</td></tr>");
     ctx.project_leader.reset();
     formtpl::FormFiller none(ctx, "投标函");
     EXPECT_EQ(none.line("项目负责人：______"), "项目负责人：" + kTen);

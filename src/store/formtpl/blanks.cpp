@@ -676,6 +676,14 @@ std::size_t drawn_blanks(std::string_view line) {
 
 namespace {
 
+// A cell asking only a name and drawing its blank ("姓名：__________", "姓名：").
+bool name_cell(std::string_view cell) {
+    std::string bare = util::remove_white_space(cell);
+    while (!bare.empty() && bare.back() == '_') bare.pop_back();
+    while (bare.ends_with("＿")) bare.resize(bare.size() - std::string_view("＿").size());
+    return bare == "姓名：" || bare == "姓名:";
+}
+
 // A cell holding only a hint that names a blank ("（项目名称）", "【投标人名称】").
 bool hint_cell(std::string_view cell) {
     const std::string bare = util::remove_white_space(cell);
@@ -1372,6 +1380,7 @@ std::string FormFiller::cell(std::string_view text) {
 std::string FormFiller::table_row(const std::vector<std::string>& cells) {
     std::vector<std::string> out = cells;
     M before = M::Other;  // what the label cell before asked for ("项目名称 | | 编号 | ")
+    bool leader_row = false;  // a cell named the project's leader ("项目经理 | 姓名：____"): the row's name is his
     bool buyer_row = false;  // a cell named the buyer side ("出租方 | | 地址 | "): the row's details are its
     for (std::size_t i = 0; i < cells.size();) {
         if (blank_cell(cells[i])) {
@@ -1417,6 +1426,20 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             ++i;
             continue;
         }
+        // "1 | 项目经理 | 姓名：____" (a works tender's appendix to its bid form): the name the row asks
+        // is the leader's the team designates.
+        if (leader_row && name_cell(cells[i])) {
+            const auto r = resolve(M::ProjectLeader);
+            record(cells[i], "", "项目负责人", r);
+            if (r.outcome == O::Filled) {
+                out[i] = "姓名：" + r.value;
+                ++i;
+                continue;
+            }
+        }
+        const std::string key = util::remove_white_space(drop_colons(util::trim_ws(cells[i])));
+        if (for_the_bidder(label_meaning(key), key, other_party_form_ || other_party_table_) == M::ProjectLeader)
+            leader_row = true;
         out[i] = cell(cells[i]);
         ++i;
     }
