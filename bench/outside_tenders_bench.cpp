@@ -7,7 +7,7 @@
 // temporary folder with python-docx and LibreOffice, each taken through
 // vorla-cli on one fresh data folder the way a bid writer takes it: project,
 // tender file, parse against a model that finds nothing (the rule layer
-// shows), facts applied, outline suggested, the business and price documents
+// shows), facts applied, outline suggested, the business, price and qualification documents
 // written chapter by chapter, the business bid exported as PDF and as Word. Graded against
 // the key written with each tender (tests/support/outside_corpus.hpp):
 //   facts      the nine key facts right of those stated, wrong, and proposed where not stated

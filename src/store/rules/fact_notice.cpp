@@ -16,19 +16,6 @@ namespace {
 // How far into the document, and back from its end, a notice's table is looked for (as its prose).
 constexpr std::size_t kReach = 64 * 1024;
 
-// The column of the old wording: "原内容", "原文", "原招标文件内容", "变更前", "修改前内容".
-bool old_column(std::string_view h) {
-    return h.starts_with("原") ||
-           (util::contains_any(h, {"变更前", "更正前", "修改前", "调整前", "澄清前"}));
-}
-
-// The column of the new wording: "修改后内容", "更正为", "现内容"; "变更内容" beside an old column.
-bool new_column(std::string_view h) {
-    return util::contains_any(h, {"变更后", "更正后", "修改后", "调整后", "澄清后", "变更为", "更正为", "修改为", "调整为",
-                                  "现内容", "现为", "新内容"}) ||
-           h == "变更内容" || h == "更正内容" || h == "修改内容" || h == "调整内容";
-}
-
 // The key a row's item names; nothing for any other item (the qualification, a form's wording).
 const char* row_key(std::string_view item) {
     std::string c = util::remove_white_space(item);
@@ -56,8 +43,8 @@ void rows_on(std::string_view text, std::uint32_t page, std::vector<Row>& out) {
         std::size_t old_col = head.size(), new_col = head.size();
         for (std::size_t c = 0; c < head.size(); ++c) {
             std::string h = util::remove_white_space(head[c]);
-            if (old_col == head.size() && old_column(h)) old_col = c;
-            else if (old_col < c && new_col == head.size() && new_column(h)) new_col = c;
+            if (old_col == head.size() && fs::earlier_value_column(h)) old_col = c;
+            else if (old_col < c && new_col == head.size() && fs::current_value_column(h)) new_col = c;
         }
         if (old_col == 0 || new_col == head.size()) continue;
         for (std::size_t r = i + 2; r < lines.size(); ++r) {

@@ -943,23 +943,27 @@ bool year_cell(std::string_view cell) {
     return v.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A column header naming the current value ("更正后内容", "变更后", "本次招标", "现内容", "新"), or the old one or the
-// earlier round's ("原内容", "变更前", "首次招标"; never 原因, 原则, 原件 …).
+}  // namespace
+
+// A column header naming the current value ("更正后内容", "变更后", "修改为", "本次招标", "现内容", "新"; "变更内容"
+// beside an old column), or the old one or the earlier round's ("原内容", "变更前", "澄清前", "首次招标"; never 原因,
+// 原则, 原件 …). One list for a notice's table of changes and for a table's rows of rounds.
 bool current_value_column(std::string_view head) {
-    return util::contains_any(head, {"更正后", "变更后", "修改后", "调整后", "更改后", "本次"}) || head.starts_with("现") ||
-           head.starts_with("新");
+    return util::contains_any(head, {"更正后", "变更后", "修改后", "调整后", "更改后", "澄清后", "本次", "变更为", "更正为",
+                                     "修改为", "调整为"}) ||
+           head.starts_with("现") || head.starts_with("新") || head == "变更内容" || head == "更正内容" ||
+           head == "修改内容" || head == "调整内容";
 }
 
 bool earlier_value_column(std::string_view head) {
     if (current_value_column(head)) return false;
-    if (util::contains_any(head, {"变更前", "更正前", "修改前", "调整前", "首次", "第一次", "上次", "前次"})) return true;
+    if (util::contains_any(head, {"变更前", "更正前", "修改前", "调整前", "更改前", "澄清前", "首次", "第一次", "上次", "前次"}))
+        return true;
     if (!head.starts_with("原")) return false;
     for (std::string_view w : {"原因", "原则", "原件", "原材料", "原产", "原厂", "原始"})
         if (head.starts_with(w)) return false;
     return true;
 }
-
-}  // namespace
 
 void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     auto lines = collect_split(text);

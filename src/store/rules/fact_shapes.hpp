@@ -24,6 +24,10 @@ Fact make_fact(const BasicField& field, std::string value, std::string_view raw,
 std::vector<std::string_view> table_cells(std::string_view line);
 // A header's separator row ("| --- | --- |").
 bool separator_row(const std::vector<std::string_view>& cells);
+// A column header naming the current value of a change or a round ("更正后内容", "修改为", "本次招标"), and one naming
+// the old or the earlier round's ("原内容", "变更前", "首次招标"; never 原因, 原则 …).
+bool current_value_column(std::string_view head);
+bool earlier_value_column(std::string_view head);
 
 // ---- text values ----
 
