@@ -766,8 +766,11 @@ struct Scan {
     std::optional<std::pair<const Keyword*, std::string>> head_pointing_back(std::string_view text) const {
         std::string_view t = util::trim_ws(text);
         if (auto num = sx::read_numbering(t); num.scheme != sx::Scheme::None) t = t.substr(std::min(num.title_at, t.size()));
+        // It points back at the rows one by one ("任何一项", "之一", "不满足"): "以上报价含运输费用…" is about the
+        // table as a whole, and its rows are no cases.
         if (!(t.starts_with("以上") || t.starts_with("上述") || t.starts_with("上表") || t.starts_with("上列")) ||
-            ts::more_chars_than(t, 80))
+            ts::more_chars_than(t, 80) ||
+            !util::contains_any(t, {"一项", "任一", "任何", "之一", "任意", "一条", "不满足", "不符合", "不具备"}))
             return std::nullopt;
         return invalidity_of_head(t);
     }
