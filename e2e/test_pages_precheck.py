@@ -3,6 +3,7 @@ the old single-check addresses, a refused check, the deviation table (import, �
 unknown verdicts, the batch verdict and its ★ question, rebuild), the compliance tab
 (acknowledgements, the advice request), coverage with manual marks, the fact check with
 an empty company library and the duplicate check's sensitivity and rewrite."""
+import json
 import os
 import sys
 import time
@@ -459,6 +460,52 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         rows = self.cli("deviation_list", {"projectId": p, "dtype": "invalid"})
         self.assertEqual([(r["tenderClause"], r["result"], r["isStar"]) for r in rows],
                          [("★未提供资质证书：★未提供有效资质证书的，投标无效", "pending", 1)])
+
+    def export_word(self, name):
+        """The editor's Word export as a writer takes it for a project with no tender read yet: nothing blocks, the
+        gate lists what to confirm, every item ticked, saved as `name`. The notes dialog that follows, if any, is
+        left open; its text is the answer."""
+        out = os.path.join(self.env.app_dir, name)
+        self.open_at("/bid/editor")
+        self.d.wait_text("保存 · v")
+        self.assertEqual(self.calls("bid_export_word"), [])
+        self.d.js("document.querySelector('[data-doc=export-word]').click();")
+        self.wait_css("[data-testid=yellow-confirm]", 60)
+        self.d.js("document.querySelectorAll('.ant-modal input[type=checkbox]').forEach(b => { if (!b.checked) b.click(); });")
+        wait_until(lambda: self.d.js("return !document.querySelector('[data-testid=yellow-confirm]').disabled;"), 10,
+                   what="every item confirmed")
+        self.queue_dialog(out)
+        self.d.js("document.querySelector('[data-testid=yellow-confirm]').click();")
+        wait_until(lambda: self.calls("bid_export_word"), 20, what="bid_export_word")
+        self.assertEqual(self.calls("bid_export_word")[-1]["savePath"], out)
+        # The notes dialog opens in the same step that shows the exported notice, so once the notice is up
+        # the dialog is there too when the export had notes.
+        wait_until(lambda: name in (self.d.js("const n = document.querySelector('.export-notice'); return n ? n.innerText : '';")
+                                    or ""), 60, what="the exported notice")
+        self.assertTrue(os.path.getsize(out) > 0)
+        return self.d.js("return [...document.querySelectorAll('.ant-modal-confirm-warning')].map(m => m.innerText).join('\\n');")
+
+    def test_9b_an_empty_body_exports_and_says_why(self):
+        # The outline is laid out, nothing generated yet: the export still writes its cover, and the writer is told
+        # the body is empty and what to do, under a title that says so; once written, the note is gone. It runs last:
+        # the company it adds would change the check of the earlier tests' project, which was made without one.
+        company = self.create_company("空白建设有限公司")
+        p = self.create_project("空正文项目", "C-10", company=company, category="工程")
+        doc = self.bid(p)
+        self.cli("bid_save_outline", {"id": doc["id"], "outlineJson": json.dumps([{"title": "第一章 施工方案"}])})
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.choose_project)
+        shown = self.export_word("空正文.docx")
+        self.assertIn("已导出 Word，但正文是空的", shown)
+        self.assertIn("正文还是空的，导出的文件里没有标书内容：大纲已排好，正文还没生成：请先逐章生成正文", shown)
+        self.assertNotIn("有内容未能写入", shown)
+        self.click_text("知道了", ".ant-modal-confirm-btns button")
+        wait_until(lambda: not self.d.js("return !!document.querySelector('.ant-modal-confirm-warning');"), 20,
+                   what="the notes dialog closed")
+        self.save_bid(doc["id"], "<h1>第一章 施工方案</h1><p>本工程按施工组织设计分阶段组织施工，各工序之间做好交接检查。</p>")
+        shown = self.export_word("有正文.docx")
+        self.assertNotIn("正文还是空的", shown)
+        self.assertNotIn("正文是空的", shown)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ import {
   automaticAnswers,
   cleanFileName,
   defaultWatermark,
+  droppedTitle,
   exportBase,
   exportMode,
   generationMode,
@@ -128,6 +129,14 @@ describe("notes", () => {
     [{ pages: 12 }, "未能核对页数（读不到页数信息），递交前请人工确认。"],
     [{ pages: 9, pagesMatch: true, layoutNote: "内置排版" }, "共 9 页。⚠️ 内置排版"],
   ])("page note %j", (r, want) => expect(pageNote("PDF", r)).toBe(want));
+
+  it.each([
+    [["正文还是空的，导出的文件里没有标书内容：这份标书还没有大纲"], "Word", "已导出 Word，但正文是空的"],
+    [["图片 1 张未能写入", "正文还是空的，导出的文件里没有标书内容：请先排好大纲并逐章生成正文"], "PDF", "已导出 PDF，但正文是空的"],
+    [["1 条偏离条款仍为「待应答」（表中已如实标注，未声明无偏离）"], "OFD", "已导出，但有内容未能写入 OFD"],
+    // The sentence quoted inside another note is no empty body.
+    [["目录未更新：正文还是空的，导出的文件里没有标书内容："], "Word", "已导出，但有内容未能写入 Word"],
+  ] as const)("dropped title %j as %s", (dropped, format, want) => expect(droppedTitle(format, [...dropped])).toBe(want));
 
   it("watermarks: 40 characters pass, 41 and blank do not", () => {
     expect(watermarkOk("字".repeat(40))).toBe(true);

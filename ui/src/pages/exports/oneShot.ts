@@ -152,6 +152,14 @@ export function pageNote(kind: "PDF" | "OFD", r: { pages: number; wordPages?: nu
   return "未能核对页数（读不到页数信息），递交前请人工确认。";
 }
 
+/** How the export begins its note when the document has nothing written in it. */
+export const EMPTY_BODY_NOTE = "正文还是空的，导出的文件里没有标书内容：";
+
+/** The title of the dialog listing an export's notes: an empty body is said as such, not as content left out. */
+export function droppedTitle(format: "Word" | "PDF" | "OFD", dropped: string[]): string {
+  return dropped.some((d) => d.startsWith(EMPTY_BODY_NOTE)) ? `已导出 ${format}，但正文是空的` : `已导出，但有内容未能写入 ${format}`;
+}
+
 export const WATERMARK_MAX = 40;
 
 export function watermarkOk(text: string): boolean {

@@ -11,7 +11,7 @@ import { StarImportButton } from "../../shared/StarImportButton";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { COLORS } from "../../theme";
-import { draftable, pageNote, saveName, UNSAVED_EXPORT_NOTE, WATERMARK_MAX, defaultWatermark, watermarkOk, type CheckResult } from "./oneShot";
+import { draftable, droppedTitle, pageNote, saveName, UNSAVED_EXPORT_NOTE, WATERMARK_MAX, defaultWatermark, watermarkOk, type CheckResult } from "./oneShot";
 
 type Kind = "docx" | "pdf" | "ofd";
 interface Probe {
@@ -137,7 +137,7 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
     setExported({ path, title, note: note || undefined });
     if (r.dropped && r.dropped.length > 0)
       modal.warning({
-        title: `已导出，但有内容未能写入 ${kind === "pdf" ? "PDF" : kind === "ofd" ? "OFD" : "Word"}`,
+        title: droppedTitle(kind === "pdf" ? "PDF" : kind === "ofd" ? "OFD" : "Word", r.dropped),
         content: (
           <ul style={{ paddingLeft: 18 }}>
             {r.dropped.map((d, i) => (
