@@ -407,13 +407,28 @@ bool under_ended_notice(std::string_view text, std::size_t at) {
     above = above.substr(0, nl);  // the lines before the label's own
     while (!above.empty()) {
         std::size_t cut = ts::last_line_feed(above);
-        std::string_view line = util::trim_ws(cut == std::string_view::npos ? above : above.substr(cut + 1));
-        if (line.ends_with("公告") && !ts::more_chars_than(line, 40))
+        std::string_view line = cut == std::string_view::npos ? above : above.substr(cut + 1);
+        // Most lines end otherwise: look at the end before trimming the line (this runs for every label).
+        std::string_view end = line;
+        while (!end.empty() && (end.back() == ' ' || end.back() == '\r' || end.back() == '\t')) end.remove_suffix(1);
+        if (end.ends_with("　")) end = util::trim_ws(end);
+        if (end.ends_with("公告") && !ts::more_chars_than(line = util::trim_ws(line), 40))
             return util::contains_any(line, {"终止", "废标", "流标", "失败", "取消"});
         if (cut == std::string_view::npos) break;
         above = above.substr(0, cut);
     }
     return false;
+}
+
+// Where the sentence that runs to the end of `back` starts: after its last line feed, 。, ； or ;. One pass from
+// the end (this runs for every amount's and time's label, so no search per stop word).
+std::size_t sentence_start(std::string_view back) {
+    for (std::size_t i = back.size(); i-- > 0;) {
+        const auto c = static_cast<unsigned char>(back[i]);
+        if (c == '\n' || c == ';') return i + 1;
+        if (i >= 2 && ((c == 0x82 && back.substr(i - 2, 3) == "。") || (c == 0x9B && back.substr(i - 2, 3) == "；"))) return i + 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -423,12 +438,11 @@ bool earlier_round_value(std::string_view text, std::size_t at) {
     if (under_ended_notice(text, at)) return true;
     std::size_t from = at > kSentenceReach ? at - kSentenceReach : 0;
     std::string_view back = text.substr(from, at - from);
-    std::size_t start = 0;
-    for (std::string_view stop : {"\n", "。", "；", ";"})
-        if (std::size_t s = back.rfind(stop); s != std::string_view::npos) start = std::max(start, s + stop.size());
-    back = back.substr(start);
+    back = back.substr(sentence_start(back));
     while (!back.empty() && (static_cast<unsigned char>(back.front()) & 0xC0) == 0x80) back.remove_prefix(1);
     if (old_value_label(back)) return true;
+    // Every earlier round's word holds 次 or 轮: a sentence without either (nearly all) names none.
+    if (!ts::contains(back, "次") && !ts::contains(back, "轮")) return false;
     // The last earlier round's word before the label, and what stands between them.
     std::size_t word = std::string_view::npos, word_len = 0;
     for (std::string_view w : kEarlierRound)
