@@ -5,6 +5,7 @@
 #include "base/crash.hpp"
 #include "json/json_read.hpp"
 #include "store/database/rows.hpp"
+#include "store/rules/structure.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -67,28 +68,20 @@ bool change_title(std::string_view t) {
     return re.test(t);
 }
 
-// A small number written in ASCII digits or Chinese numerals up to 99 ("2", "十二"); 0 when none.
+// A small number written in ASCII digits or Chinese numerals at the start of `s` ("2", "十二"); 0 when none.
 int small_number(std::string_view s) {
     int v = 0;
     std::size_t i = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 1000) v = v * 10 + (s[i++] - '0');
     if (i > 0) return v;
-    static constexpr std::string_view kDigits[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
-    int tens = 0, unit = 0;
-    bool any = false;
-    while (i < s.size()) {
-        std::string_view rest = s.substr(i);
-        if (rest.starts_with("十")) {
-            tens = unit ? unit : 1, unit = 0, i += 3, any = true;
-            continue;
-        }
-        int d = 0;
-        for (int k = 0; k < 9; ++k)
-            if (rest.starts_with(kDigits[k])) d = k + 1;
-        if (!d) break;
-        unit = d, i += 3, any = true;
+    std::size_t end = 0;
+    while (end < s.size()) {
+        std::size_t next = end;
+        const char32_t c = util::utf8_next(s, next);
+        if (std::u32string_view(U"零〇一二三四五六七八九十").find(c) == std::u32string_view::npos) break;
+        end = next;
     }
-    return any ? tens * 10 + unit : 0;
+    return structure::chinese_numeral(s.substr(0, end)).value_or(0);
 }
 
 // The number a notice gives itself: "（第2号）", "第二次更正公告"; 0 when it gives none.
