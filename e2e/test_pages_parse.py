@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import WindowTest, wait_until, write_docx, write_pdf_objects  # noqa: E402
+from harness import Gate, WindowTest, wait_until, write_docx, write_pdf_objects  # noqa: E402
 
 LICENSE_LINE = "Bidders must hold a valid business license"
 
@@ -56,6 +56,7 @@ class SlowModel(http.server.BaseHTTPRequestHandler):
     embed_delay = 0.0
     chat_calls = 0
     refuse = False  # every chat request answered 401
+    gate = None  # a Gate: while set, every chat request waits at it first
     lock = threading.Lock()
 
     def log_message(self, *a):
@@ -83,6 +84,8 @@ class SlowModel(http.server.BaseHTTPRequestHandler):
         if self.path.endswith("/chat/completions"):
             with SlowModel.lock:
                 SlowModel.chat_calls += 1
+            if SlowModel.gate:
+                SlowModel.gate.hold()
             time.sleep(SlowModel.chat_delay)
             if SlowModel.refuse:
                 self._send(401, {"error": {"message": "invalid api key"}})
@@ -388,6 +391,116 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.assertEqual(project["code"], "HT-ZB-2027-031")
         self.assertTrue(str(project["deadline"]).startswith("2027-03-18"), project["deadline"])
         self.assertEqual(self.cli("tender_fact_apply_plan", {"fileId": f}), [])
+
+    def open_project(self, p):
+        """Makes `p` the window's current project, in a page loaded afresh."""
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.d.invoke, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
+        self.d.js("location.reload();")
+        self.d.wait_frame(60, what="the frame after reload")
+        self.watch_toasts()
+
+    def body_text(self):
+        return self.d.js("const b = document.querySelector('[data-testid=bid-body]'); return b ? b.innerText : '';") or ""
+
+    def type_in_body(self, text):
+        self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
+            const r = document.createRange(); r.selectNodeContents(el.lastElementChild || el); r.collapse(false);
+            const s = getSelection(); s.removeAllRanges(); s.addRange(r);
+            document.execCommand('insertText', false, arguments[0]);""", text)
+        wait_until(lambda: text in self.body_text(), 10, what=f"{text!r} in the body")
+
+    def test_a07_facts_applied_in_the_dialog_keep_the_writers_fields_and_survive_a_reload(self):
+        # The writer fills the owner and a remark in the projects page's dialog; the parse page's 回填项目字段 then
+        # writes the tender's code and deadline. After a reload of the window the same dialog shows all four.
+        p = self.create_project("字段保留项目", "", category="工程", status="进行中")
+        tender = os.path.join(self.files, "字段保留招标文件.docx")
+        write_docx(tender, ["第一章 招标公告", "项目名称：字段保留项目", "项目编号：ZB-BL-2027-077",
+                            "投标截止时间：2027年5月12日14时00分", "本项目为城南污水泵站改造工程，现进行公开招标。"])
+        f = self.cli("tender_save_file", {"projectId": p, "fileKind": "tender", "srcPath": tender})["file"]["id"]
+        self.cli("tender_parse_file", {"fileId": f, "confirmScanned": True, "confirmCost": True, "onProgress": "__CHANNEL__:1"})
+        self.open_project(p)
+
+        def edit_dialog():
+            self.d.go("#/tender/projects")
+            wait_until(lambda: "字段保留项目" in (self.d.text_of(".ant-table-tbody") or ""), 30, what="the project row")
+            self.d.js("const row = [...document.querySelectorAll('.ant-table-row')].find(r => r.innerText.includes('字段保留项目'));"
+                      "[...row.querySelectorAll('a')].find(a => a.innerText.includes('编辑')).click();")
+            self.d.wait_text("编辑招标项目")
+            self.wait_css("#owner")
+
+        def field(css):
+            return self.d.js("const el = document.querySelector(arguments[0]); return el ? el.value : null;", css)
+
+        edit_dialog()
+        self.set_input("#owner", "周明")
+        self.set_input("#remark", "甲方联系人：王工 0571-88886666")
+        self.click_text("保存", ".ant-modal-footer button")
+        self.wait_toast("已更新")
+
+        self.d.go("#/tender/parse")
+        self.click_text("查看详情", "a")
+        self.wait_css("[data-doc=apply-facts]")
+        self.d.js("document.querySelector('[data-doc=apply-facts]').click();")
+        self.d.wait_text("把解析出的关键信息回填到项目字段")
+        self.wait_css("[data-plan-field=code] .ant-checkbox-checked")
+        self.wait_css("[data-plan-field=deadline] .ant-checkbox-checked")
+        self.click_text("回填选中的 2 项", ".ant-modal-footer button")
+        self.wait_toast("已回填 2 个项目字段")
+
+        self.d.js("location.reload();")
+        self.d.wait_frame(60, what="the frame after reload")
+        edit_dialog()
+        wait_until(lambda: field("#code") == "ZB-BL-2027-077", 10, what="the applied code in the dialog")
+        self.assertEqual(field("#owner"), "周明")
+        self.assertEqual(field("#remark"), "甲方联系人：王工 0571-88886666")
+        self.assertTrue((field("#deadline") or "").startswith("2027-05-12"), field("#deadline"))
+        self.click_text("取消", ".ant-modal-footer button")
+        project = next(x for x in self.cli("tender_list_projects", {}) if x["id"] == p)
+        self.assertEqual((project["code"], project["owner"], project["remark"]),
+                         ("ZB-BL-2027-077", "周明", "甲方联系人：王工 0571-88886666"))
+        self.assertTrue(str(project["deadline"]).startswith("2027-05-12"), project["deadline"])
+
+    def test_a08_a_chapter_typed_while_a_parse_fails_outlives_the_parse_and_the_refused_export(self):
+        # A parse started in the window waits at the model while the writer types in the editor; the model then
+        # refuses every chunk. The typed sentence is still in the body; the formal export, refused because the
+        # parse failed, saves it first; a reload of the window shows it.
+        p = self.create_project("正文保留项目", "", category="工程")
+        doc = self.bid(p, "technical")
+        self.save_bid(doc["id"], "<h2>第一章 技术方案</h2><p>原有的技术方案正文。</p>", doc["version"])
+        tender = os.path.join(self.files, "正文保留招标文件.docx")
+        write_docx(tender, ["第一章 招标公告", "项目名称：正文保留项目", "★投标人须具备市政公用工程施工总承包三级资质，否则投标无效。"])
+        self.open_project(p)
+        SlowModel.gate = Gate()
+        SlowModel.refuse = True
+        self.addCleanup(setattr, SlowModel, "gate", None)
+        self.addCleanup(setattr, SlowModel, "refuse", False)
+        self.addCleanup(SlowModel.gate.release)
+
+        self.d.go("#/tender/upload")
+        self.wait_css("[data-drop-zone=tender]")
+        self.drop_on("[data-drop-zone=tender]", [tender])
+        wait_until(lambda: SlowModel.gate.waiting > 0, 60, what="the parse at the model")
+        self.d.go("#/bid/editor")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');")
+                   and "原有的技术方案正文" in self.body_text(), 60, what="the editable body")
+        typed = "解析进行时写下的施工部署一句。"
+        self.type_in_body(typed)
+        SlowModel.gate.release()
+        self.wait_toast("解析失败，请到「解析结果」页查看原因", 60)
+        self.assertIn(typed, self.body_text())
+        self.assertIn("原有的技术方案正文", self.body_text())
+
+        self.d.js("document.querySelector('[data-doc=export-word]').click();")
+        self.wait_css("[data-testid=export-draft-offer], [data-testid=export-blocked]", 60)
+        self.assertIn("尚未解析成功", self.d.text_of(".ant-modal-body") or "")
+        self.assertIn(typed, self.cli("bid_get_or_create", {"projectId": p, "docType": "technical"})["content"])
+        self.assertIn(typed, self.body_text())
+        self.click_text("先去处理", ".ant-modal-confirm-btns button")
+        self.d.js("location.reload();")
+        self.d.wait_frame(60, what="the frame after reload")
+        self.d.go("#/bid/editor")
+        wait_until(lambda: typed in self.body_text(), 60, what="the typed sentence after the reload")
 
     # ---- the knowledge base
     def kb_docs(self):
