@@ -965,6 +965,18 @@ bool earlier_value_column(std::string_view head) {
     return true;
 }
 
+namespace {
+
+// A column of the price's cap under another name: "代建管理费上限（万元）", "报价上限（元）".
+bool price_cap_column(std::string_view head) {
+    std::size_t at = util::find_text(head, "上限");
+    if (at == std::string_view::npos) return false;
+    std::string_view before = head.substr(0, at);
+    return util::contains_any(before, {"报价", "价", "费"}) && !util::contains_any(before, {"保证金", "代理", "数量", "违约"});
+}
+
+}  // namespace
+
 void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
     auto lines = collect_split(text);
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
@@ -977,7 +989,7 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             if (ts::contains(h, "单价") || ts::contains(h, "投资")) continue;
             const char* key = nullptr;
             if (ts::contains(h, "预算") || ts::contains(h, "估算")) key = "budgetYuan";
-            else if (ts::contains(h, "最高限价") || ts::contains(h, "控制价")) key = "priceCapYuan";
+            else if (ts::contains(h, "限价") || ts::contains(h, "控制价") || ts::contains(h, "拦标价") || price_cap_column(h)) key = "priceCapYuan";
             if (!key || has_key(list, key)) continue;
             const bool yearly = key == std::string_view("budgetYuan") && yearly_column(h);
             std::string_view unit = label_unit(yearly ? util::replace_all(util::replace_all(h, "/年", ""), "／年", "") : h);
@@ -1031,6 +1043,9 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
             if (!sound || (rows == 0 && !total_row)) continue;
             // Beside an earlier round's row only one current row gives the value: rows of both are no lots to add.
             if (saw_earlier && !total_row && rows != 1) continue;
+            // Rows of lots give the budget as their sum; a ceiling binds each lot's bid, so without a total row
+            // the rows state no one ceiling.
+            if (key == std::string_view("priceCapYuan") && !total_row && rows > 1) continue;
             double value = total_row ? *total_row : sum;
             // One year's amounts: a row per year gives the year's amount when the years agree, rows of lots
             // only one lot's; their sum is the total only where a row says so (合计).

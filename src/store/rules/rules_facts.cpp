@@ -6,6 +6,7 @@
 
 #include "base/crash.hpp"
 #include "json/json_write.hpp"
+#include "store/rules/fact_caps.hpp"
 #include "store/rules/fact_prose.hpp"
 #include "store/rules/fact_labels.hpp"
 #include "store/rules/fact_shapes.hpp"
@@ -672,10 +673,13 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (amounts.first == fs::AmountBasis::Part) return std::nullopt;
         if (key != "depositYuan" && (amounts.first == fs::AmountBasis::PerUnit || amounts.first == fs::AmountBasis::PerPeriod))
             return std::nullopt;
-        // Every lot's amount on one line: their total, never the first lot's alone.
+        // Every lot's amount on one line, never the first lot's alone: the budget is their total (the money
+        // for the whole purchase); a ceiling or a deposit binds each lot's bid on its own, so their sum is no
+        // figure the tender states and none is read.
         std::string_view line = util::trim_ws(rest_of_line(text, value_at, 600));
         if (in_cell) line = util::trim_ws(line.substr(0, std::min(line.find('|'), line.size())));
         if (auto lots = fs::lot_amounts(line, unit)) {
+            if (key != "budgetYuan") return std::nullopt;
             candidate = std::string(line);
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
             return fs::money_total(lots->total);
@@ -983,6 +987,16 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
             if (out.facts.size() >= all) break;
         }
     factprose::add_prose_facts(doc, out.facts);  // what only the prose or the cover states
+    // No label gave the ceiling: a sentence may bar the price ("投标报价不得超过人民币85万元"), read from the
+    // page's paragraphs where its lines run on into them.
+    if (!has_key(out.facts, "priceCapYuan")) {
+        std::vector<std::pair<std::uint32_t, std::string_view>> pages;
+        for (const auto& p : doc.pages) {
+            auto j = paragraphs.find(p.page);
+            pages.emplace_back(p.page, j != paragraphs.end() ? std::string_view(j->second) : std::string_view(p.text));
+        }
+        factcap::add_sentence_ceiling(pages, out.facts);
+    }
     prefer_full_name(out.facts, scan);
     prefer_whole_over_yearly(out.facts, scan);
     complete_wrapped_name(out.facts, doc);

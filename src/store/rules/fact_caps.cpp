@@ -1,0 +1,218 @@
+#include "store/rules/fact_caps.hpp"
+
+#include <algorithm>
+
+#include "store/rules/fact_shapes.hpp"
+#include "store/rules/text_steps.hpp"
+
+namespace telka_desktop_lib::store::rules::factcap {
+
+namespace {
+
+namespace ts = textsteps;
+
+// How far a clause is looked for on either side of the word that bars the price: a page that is one long
+// line (broken or hostile text) is never read whole for each such word.
+constexpr std::size_t kReach = 240;
+
+constexpr std::string_view kClauseMarks[] = {"，", ",", "。", "；", ";", "：", ":", "|", "\n", "！", "？", "!", "?"};
+
+struct Clause {
+    std::size_t start = 0;       // the clause's first byte
+    std::string_view mark;       // the mark before it, empty at the reach's or the text's start
+};
+
+// The clause that ends at byte `at`: from right after the last clause mark within reach.
+Clause clause_before(std::string_view text, std::size_t at) {
+    std::size_t from = at > kReach ? at - kReach : 0;
+    while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    std::string_view before = text.substr(from, at - from);
+    Clause c{from, {}};
+    for (std::string_view mark : kClauseMarks)
+        if (std::size_t k = before.rfind(mark); k != std::string_view::npos && from + k + mark.size() > c.start)
+            c = {from + k + mark.size(), mark};
+    return c;
+}
+
+// The words at a subject's end that say how it is barred, not what: "投标报价的最高" is 投标报价.
+std::string_view strip_tail(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (bool again = true; again;) {
+        again = false;
+        s = util::trim_ws(s);
+        for (std::string_view w : words)
+            if (s.ends_with(w)) {
+                s.remove_suffix(w.size());
+                again = true;
+                break;
+            }
+    }
+    return s;
+}
+
+bool numeral_or_latin(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+           std::u32string_view(U"一二三四五六七八九十第各每个").find(c) != std::u32string_view::npos;
+}
+
+// A subject that names one lot among several ("包1报价", "第二标段投标报价", "各包报价"): its bar is that lot's,
+// never the tender's. "报价（包括税费）" names none.
+bool names_a_lot(std::string_view subject) {
+    std::u32string u = ts::to_u32(subject);
+    for (std::u32string_view word : {std::u32string_view(U"包"), std::u32string_view(U"标段"), std::u32string_view(U"标项"),
+                                     std::u32string_view(U"分标")})
+        for (std::size_t at = u.find(word); at != std::u32string::npos; at = u.find(word, at + 1)) {
+            std::size_t after = at + word.size();
+            if ((at > 0 && numeral_or_latin(u[at - 1])) || (after < u.size() && numeral_or_latin(u[after]))) return true;
+        }
+    return false;
+}
+
+// Whether a clause's subject is the bid's price: a price's word (报价, 投标总价 …) or the fee the tender buys
+// ("代建管理费", "监理服务费"), never an amount of another kind (a deposit, a penalty, the agency's fee, a
+// contract's or a budget's, a unit's or a year's) nor one lot's.
+bool bars_price(std::string_view subject) {
+    if (subject.empty()) return false;
+    for (std::string_view w : {"保证金", "违约", "罚", "赔偿", "滞纳", "预付", "押金", "代理", "中标服务费", "成交服务费", "招标服务费",
+                               "交易服务费", "平台", "标书", "工本", "售价", "奖", "补贴", "单价", "每", "合同", "预算", "概算", "估算",
+                               "投资", "结算", "审计", "业绩", "注册资本", "资产", "收入", "利润", "年度", "差价", "价差", "浮动",
+                               "让利", "优惠", "扣", "偏差", "偏离", "单次", "单笔", "单项", "单台", "单个", "单件", "一次"})
+        if (ts::contains(subject, w)) return false;
+    if (names_a_lot(subject)) return false;
+    if (util::contains_any(subject, {"报价", "投标价", "总价", "响应价", "成交价", "竞价", "投标金额", "应答价"})) return true;
+    return subject.ends_with("费") || subject.ends_with("费用");
+}
+
+bool money_numeral(char32_t c) {
+    return std::u32string_view(U"零〇一二两三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬").find(c) != std::u32string_view::npos;
+}
+
+// The amount that opens `rest` after its joining words and currency mark ("为人民币628万元", "¥850,000.00元",
+// "捌拾伍万元整"): its value and the bytes up to its end; nothing when no amount in yuan opens it, or the amount is
+// one unit's or one period's ("350元/平方米", "38万元每年").
+std::optional<std::pair<std::string, std::size_t>> opening_amount(std::string_view rest) {
+    std::size_t i = 0;
+    for (bool again = true; again;) {
+        again = false;
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+        for (std::string_view w : {"为", "是", "：", ":", "人民币", "¥", "￥", "　", "（大写）", "(大写)"})
+            if (rest.substr(i).starts_with(w)) {
+                i += w.size();
+                again = true;
+                break;
+            }
+    }
+    const std::size_t start = i;
+    bool figures = i < rest.size() && rest[i] >= '0' && rest[i] <= '9';
+    bool unit_seen = false;
+    while (i < rest.size()) {
+        std::size_t j = i;
+        char32_t c = util::utf8_next(rest, j);
+        bool ok = figures ? ((c >= U'0' && c <= U'9') || c == U',' || c == U'.' || c == U'，' || c == U' ' ||
+                             (!unit_seen && std::u32string_view(U"亿万千仟百佰").find(c) != std::u32string_view::npos))
+                          : money_numeral(c);
+        if (!ok) break;
+        if (figures && std::u32string_view(U"亿万千仟百佰").find(c) != std::u32string_view::npos) unit_seen = true;
+        i = j;
+        if (i - start > 60) return std::nullopt;
+    }
+    if (i == start) return std::nullopt;
+    std::string_view tail = rest.substr(i);
+    std::size_t mark = tail.starts_with("元") ? 3 : tail.starts_with("圆") ? 3 : 0;
+    if (!mark) return std::nullopt;
+    i += mark;
+    auto value = normalize_fact_value(ValueKind::Money, rest.substr(start, i - start));
+    if (!value) return std::nullopt;
+    std::size_t end = i;
+    if (rest.substr(i).starts_with("整")) end = i += 3;
+    std::string_view after = util::trim_ws(rest.substr(i, 12));
+    for (std::string_view per : {"/", "／", "每"})
+        if (after.starts_with(per)) return std::nullopt;
+    return std::make_pair(std::move(*value), end);
+}
+
+// Words after "超过…的" that make the bar the rule of invalid bids ("…的，其投标无效", "…的，作否决投标处理").
+bool invalid_after(std::string_view rest) {
+    std::size_t stop = rest.size();
+    for (std::string_view mark : {"。", "；", ";", "\n"}) stop = std::min(stop, rest.find(mark));
+    return util::contains_any(rest.substr(0, stop), {"无效", "否决", "拒绝", "不予", "废标", "作废", "不接受", "淘汰"});
+}
+
+// An item that ends right after "…的" ("（2）投标报价超过人民币230万元的；") under a head a few lines above it that
+// names the rule of invalid bids ("投标文件有下列情形之一的，投标无效：").
+bool invalid_list_item(std::string_view text, std::size_t item, std::string_view after) {
+    std::string_view t = after;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r')) t.remove_prefix(1);
+    if (!(t.empty() || t.starts_with("；") || t.starts_with(";") || t.starts_with("。") || t.starts_with("\n"))) return false;
+    std::size_t from = item > 3 * kReach ? item - 3 * kReach : 0;
+    while (from < item && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    return util::contains_any(text.substr(from, item - from), {"无效", "否决", "拒绝", "废标"});
+}
+
+enum class Word { Cap, Bar };
+
+// The ceiling the clause around the word at byte `at` (`len` bytes) states, or nothing.
+std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at, std::size_t len, Word word) {
+    Clause clause = clause_before(text, at);
+    std::string_view subject = text.substr(clause.start, at - clause.start);
+    bool negated = false;
+    if (word == Word::Bar) {
+        for (std::string_view no : {"均不得", "不应当", "不允许", "不得", "不能", "不应", "不可", "严禁", "禁止", "不"})
+            if (subject.ends_with(no)) {
+                subject.remove_suffix(no.size());
+                negated = true;
+                break;
+            }
+    }
+    subject = strip_tail(subject, {"的", "均", "一律", "最高", "总额", "总金额", "金额", "价格", "须", "必须", "应"});
+    std::size_t quote_from = clause.start;
+    // The subject before a comma or a colon: "投标人的报价，不得超过…", "报价要求：不得超过…".
+    if (subject.empty() && clause.start > 0 && (clause.mark == "，" || clause.mark == "," || clause.mark == "：" || clause.mark == ":")) {
+        Clause earlier = clause_before(text, clause.start - clause.mark.size());
+        subject = strip_tail(text.substr(earlier.start, clause.start - clause.mark.size() - earlier.start), {"的", "要求", "限制"});
+        quote_from = earlier.start;
+    }
+    if (!bars_price(subject)) return std::nullopt;
+    std::size_t from = at + len;
+    std::string_view rest = text.substr(from, std::min(kReach, text.size() - from));
+    auto amount = opening_amount(rest);
+    if (!amount) return std::nullopt;
+    // "超过…元的，…无效" without a negation before it bars only as the rule of invalid bids; with one, "…的" after
+    // the amount makes it a condition ("报价不超过50万元的项目…") unless that rule follows.
+    std::string_view after = util::trim_ws(rest.substr(amount->second));
+    if (word == Word::Bar && (!negated || after.starts_with("的"))) {
+        if (!after.starts_with("的") || !(invalid_after(after) || invalid_list_item(text, clause.start, after.substr(3))))
+            return std::nullopt;
+    }
+    return SentenceCeiling{std::move(amount->first), std::string(util::trim_ws(text.substr(quote_from, from + amount->second - quote_from)))};
+}
+
+}  // namespace
+
+std::vector<SentenceCeiling> sentence_ceilings(std::string_view text) {
+    std::vector<std::pair<std::size_t, SentenceCeiling>> found;
+    struct Trigger {
+        std::string_view text;
+        Word word;
+    };
+    for (const Trigger& t : {Trigger{"上限", Word::Cap}, Trigger{"超过", Word::Bar}, Trigger{"超出", Word::Bar}, Trigger{"高于", Word::Bar}})
+        for (std::size_t at = util::find_text(text, t.text); at != std::string_view::npos;
+             at = util::find_text(text, t.text, at + t.text.size()))
+            if (auto c = ceiling_at(text, at, t.text.size(), t.word)) found.emplace_back(at, std::move(*c));
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SentenceCeiling> out;
+    for (auto& [at, c] : found) out.push_back(std::move(c));
+    return out;
+}
+
+void add_sentence_ceiling(const std::vector<std::pair<std::uint32_t, std::string_view>>& pages, std::vector<Fact>& facts) {
+    if (factshape::has_key(facts, "priceCapYuan")) return;
+    std::optional<Fact> first;
+    for (const auto& [page, text] : pages)
+        for (auto& c : sentence_ceilings(text)) {
+            if (first && first->value != c.value) return;
+            if (!first) first = factshape::make_fact(*basic_field("priceCapYuan"), std::move(c.value), c.quote, page);
+        }
+    if (first) facts.push_back(std::move(*first));
+}
+
+}  // namespace telka_desktop_lib::store::rules::factcap

@@ -1,0 +1,32 @@
+// A ceiling a tender states in a sentence instead of after a ceiling's label: a fee's cap ("本次比选代建管理费
+// 上限为人民币628万元"), a bar on the price ("投标报价不得超过人民币85万元", "报价最高不超过120万元"), or the
+// bar the rule of invalid bids draws ("投标报价超过96万元的，其投标无效"). Amounts that bar something other
+// than the bid's price are none: a deposit's, a penalty's, an agency's fee, a contract's or a budget's, one
+// lot's, one unit's or one year's. Private to the rule layer; the facts scan calls it when no label gave the
+// ceiling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/rules/rules.hpp"
+
+namespace telka_desktop_lib::store::rules::factcap {
+
+// One ceiling a sentence states: its value in the normal form and its quote (the clause as written, up to the
+// amount's end).
+struct SentenceCeiling {
+    std::string value, quote;
+};
+
+// The ceilings the sentences of `text` state, in their order.
+std::vector<SentenceCeiling> sentence_ceilings(std::string_view text);
+
+// Adds the ceiling the pages' sentences state (each page's number and text) to `facts` when it holds none:
+// only when every such sentence states the same amount (two differing bars say no one ceiling).
+void add_sentence_ceiling(const std::vector<std::pair<std::uint32_t, std::string_view>>& pages, std::vector<Fact>& facts);
+
+}  // namespace telka_desktop_lib::store::rules::factcap
