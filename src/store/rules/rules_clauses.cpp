@@ -251,12 +251,87 @@ bool voids_other(std::string_view before) {
     return false;
 }
 
+// Whether the clause before a consequence at `at` is about a score item or a piece of evidence, not the
+// response ("该项不予评审", "业绩证明材料不全的，该业绩不予评审").
+bool of_a_part(std::string_view compact, std::size_t at) {
+    std::string_view before = compact.substr(0, at);
+    return util::contains_any(before.substr(clause_start(before)), {"该项", "此项", "该部分", "该业绩", "该证书", "该材料", "业绩",
+                                                                     "材料", "证书", "证明", "资料", "分项", "得分", "评分", "内容"});
+}
+
+// Reads `words` one after another from the front of `s` (each at most once, in any order); whether all
+// of `s` was read so.
+bool made_of(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (bool again = true; again && !s.empty();) {
+        again = false;
+        for (std::string_view w : words)
+            if (s.starts_with(w)) {
+                s.remove_prefix(w.size());
+                again = true;
+                break;
+            }
+    }
+    return s.empty();
+}
+
+// A consequence that keeps the response out of the review or the contest in other words than invalidity:
+// not reviewed or not admitted to (the rest of) it ("不予评审", "不进入评审", "不得进入详细评审", "不再参与后续
+//评审"), the entrant's standing withdrawn ("取消其应征资格", "取消参赛资格"), put out ("予以淘汰"). Never of
+// a score item or a piece of evidence, nor denied ("但不因此取消其参赛资格"); the place a review is held
+// ("不得进入评审现场") is none.
+std::optional<std::string> review_exclusion(std::string_view compact) {
+    // The review's nouns all start with 评: only its places are looked at.
+    constexpr std::string_view kReview = "评";
+    for (std::size_t at = compact.find(kReview); at != std::string_view::npos; at = compact.find(kReview, at + kReview.size())) {
+        std::string_view second = compact.substr(at + kReview.size(), 3);
+        if (second != "审" && second != "标" && second != "选" && second != "比" && second != "议") continue;
+        const std::size_t noun = kReview.size() + second.size();
+        std::string_view after = compact.substr(at + noun);
+        if (util::contains_any(after.substr(0, 9), {"委员会", "小组", "专家", "现场", "室", "区域", "场所", "地点", "会场"}) ||
+            after.starts_with("资格"))
+            continue;
+        std::string_view before = compact.substr(0, at);
+        // Its 不 within the ten characters before: the search never runs back over a long paragraph.
+        const std::size_t from = at > 30 ? at - 30 : 0;
+        std::size_t no = before.substr(from).rfind("不");
+        if (no == std::string_view::npos) continue;
+        no += from;
+        if (!made_of(before.substr(no + std::string_view("不").size()),
+                     {"予以", "予", "再", "得", "能", "允许", "进入", "参与", "参加", "纳入", "列入", "后续", "详细", "下一阶段",
+                      "下一轮", "下阶段", "技术", "商务", "综合", "的"}) ||
+            negated_at(compact, no) || of_a_part(compact, no) ||
+            util::contains_any(before.substr(0, no), {"专家", "评委", "委员会成员", "回避"}))  // a reviewer stands down
+            continue;
+        return std::string(compact.substr(no, at + noun - no));
+    }
+    static constexpr std::array<std::string_view, 20> kStanding = {"应征", "参赛", "参选", "竞选", "比选", "报名", "评审", "参评", "参与", "入围",
+                                                                   "竞标", "竞价", "竞买", "竞租", "响应", "磋商", "谈判", "申请", "应答", "参加"};
+    for (std::size_t at = compact.find("取消"); at != std::string_view::npos; at = compact.find("取消", at + 1)) {
+        std::string_view rest = compact.substr(at + std::string_view("取消").size(), 30);
+        std::size_t q = rest.find("资格");
+        if (q == std::string_view::npos || rest.substr(q).starts_with("资格审查") || rest.substr(q).starts_with("资格预审")) continue;
+        std::string_view middle = rest.substr(0, q);
+        if (middle.ends_with("的")) middle.remove_suffix(std::string_view("的").size());
+        if (middle.ends_with("人")) middle.remove_suffix(std::string_view("人").size());
+        if (util::contains_any(middle, {"，", "。", "；", "、"}) ||
+            std::none_of(kStanding.begin(), kStanding.end(), [&](auto w) { return middle.ends_with(w); }) ||
+            negated_at(compact, at) || of_a_part(compact, at))
+            continue;
+        return std::string(compact.substr(at, q + std::string_view("资格").size() + std::string_view("取消").size()));
+    }
+    if (ts::contains(compact, "淘汰"))
+        for (std::string_view w : {"予以淘汰", "作淘汰处理", "直接淘汰", "将被淘汰"})
+            if (std::size_t at = compact.find(w); at != std::string_view::npos && !negated_at(compact, at)) return std::string(w);
+    return std::nullopt;
+}
+
 std::optional<std::string> head_invalidity(std::string_view compact) {
     for (std::string_view w : {"无效", "否决", "拒绝"}) {
         for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
             if (!voids_other(compact.substr(0, at)) && !negated_at(compact, at)) return std::string(w);
         }
     }
+    if (auto w = review_exclusion(compact)) return w;
     // A review the bid fails ("…之一的，不予通过符合性审查", "…资格审查不合格"): it goes no further, as a veto.
     for (std::string_view w : {"不予通过", "不能通过", "视为不通过", "不通过"}) {
         std::size_t at = compact.find(w);
