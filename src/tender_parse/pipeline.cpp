@@ -201,9 +201,15 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
     std::sort(scanned.begin(), scanned.end());
     scanned.erase(std::unique(scanned.begin(), scanned.end()), scanned.end());
     std::size_t ocr_marked = parse::mark_ocr_items(items, scanned);
+    // The note names the pages the marked items stand on: a scanned page never recognised holds none of them.
+    std::vector<std::uint32_t> marked_pages;
+    for (const auto& it : items)
+        if (it.from_ocr && it.source_page) marked_pages.push_back(static_cast<std::uint32_t>(*it.source_page));
+    std::sort(marked_pages.begin(), marked_pages.end());
+    marked_pages.erase(std::unique(marked_pages.begin(), marked_pages.end()), marked_pages.end());
     if (ocr_marked > 0)
         warnings.push_back("有 " + std::to_string(ocr_marked) + " 条内容来自识别的扫描页（第 " +
-                           join_pages(scanned, 20) +
+                           join_pages(marked_pages, 20) +
                            " 页），已自动标为「存疑」。OCR 可能认错字，分值、时间、「不得/应当」这类词请务必对照原图核一遍。");
 
     // Text cut off after a context-window error was never read by the model.

@@ -220,7 +220,8 @@ TEST_F(TenderOcr, RefusalsBeforeAndDuringTheRun) {
 }
 
 // A scanned page read by the vision model, then parsed, through vorla-cli: every item taken from that page (the
-// model's and the rule layer's ★ clause) is saved for review, and the parse says so.
+// model's and the rule layer's ★ clause) is saved for review, and the parse says so, naming that page alone (the
+// second page, never recognised, holds none of them).
 TEST_F(TenderOcr, ItemsFromARecognisedPageAreSavedForReview) {
     auto id = env().add_tender_file(scanned_pdf(env().root() / "review", "review.pdf", 2));
     const std::string page_text =
@@ -260,7 +261,7 @@ TEST_F(TenderOcr, ItemsFromARecognisedPageAreSavedForReview) {
     EXPECT_TRUE(star) << "the rule layer's ★ clause of the recognised page";
     bool said = false;
     for (const auto& w : out["warnings"])
-        said = said || w.get<std::string>().rfind("有 " + std::to_string(from_page.size()) + " 条内容来自识别的扫描页（第 1、2 页），已自动标为「存疑」", 0) == 0;
+        said = said || w.get<std::string>().rfind("有 " + std::to_string(from_page.size()) + " 条内容来自识别的扫描页（第 1 页），已自动标为「存疑」", 0) == 0;
     EXPECT_TRUE(said) << out["warnings"].dump();
     EXPECT_EQ(env().one("SELECT COUNT(*) FROM parse_result WHERE file_id=" + std::to_string(id) +
                         " AND source_page=1 AND NOT (source='ocr' AND confirm_status='doubt')"),
