@@ -28,7 +28,7 @@ constexpr std::size_t kCoverLines = 16;
 
 // The ways of buying and of letting a tender names its procedure by.
 constexpr std::string_view kProcedureWords =
-    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|选聘|招租|竞租|竞价|征集|询比|议价)";
+    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|选聘|招租|竞租|竞价|征集|招募|询比采购|询比|议价)";
 
 const util::Regex& compiled(std::string_view text) {
     auto r = util::Regex::compile(text);
@@ -160,7 +160,8 @@ bool selection_title(std::string_view title) {
         util::contains_any(rest, {"：", ":", "，", ",", "。", "；", ";", "|", "_", "＿", "文件", "公告"}))
         return false;
     if (project_like(rest)) return true;
-    for (std::string_view tail : {"机构", "单位", "供应商", "服务商", "承销商", "经营者", "合作方", "合作伙伴"})
+    // The party it chooses, or the work a call collects ("…景观带概念性规划设计方案征集", "…主题摄影作品征集").
+    for (std::string_view tail : {"机构", "单位", "供应商", "服务商", "承销商", "经营者", "合作方", "合作伙伴", "方案", "作品", "创意", "标识"})
         if (rest.ends_with(tail)) return true;
     return false;
 }
@@ -316,6 +317,35 @@ void scan_procedure(const Flat& f, std::size_t start, std::string_view s, std::u
     if (sound_org(buyer) && !agency_like(buyer)) add(facts, "purchaser", buyer, raw, page);
 }
 
+// The notice's first sentence, which names the project as the tender calls it: "本招标项目X已由Y批准建设",
+// "本采购项目X已批准", "本项目X已经…备案"; and a call that names what it calls for right after its word
+// ("…决定面向社会公开征集X，委托…", "现公开遴选X，欢迎…"). X is read whole, its procedure's word with it: the
+// tender names the project so.
+const util::Regex& approved_sentence() {
+    static const util::Regex& re = compiled(std::string("本次?(?:") + std::string(kProcedureWords) +
+                                            ")?项目[为是]?((?:(?!本项目)[^，,：:。；;|]){4,60}?)(?:已由|已经|已获|已)[^，,。；;]{0,40}?(?:批准|核准|备案|立项|审批)");
+    return re;
+}
+const util::Regex& call_sentence() {
+    static const util::Regex& re = compiled(
+        "公开(?:招标|比选|遴选|选聘|征集|招募|询比)(?!文件|公告|方式|活动|工作|项目|的|选|确定|采购|引进)([^，,：:。；;|]{4,60})(?:[，,]|$)");
+    return re;
+}
+
+void scan_named_sentence(std::string_view s, std::uint32_t page, std::vector<Fact>& facts) {
+    if (!missing(facts, "projectName")) return;
+    for (const util::Regex* re : {&approved_sentence(), &call_sentence()}) {
+        auto m = re->find(s);
+        if (!m) continue;
+        std::string name = fs::drop_layout_spaces(util::trim_ws(m->str(s, 1)));
+        if (project_like(name) || selection_title(name)) {
+            std::size_t end = re == &approved_sentence() ? m->end() : m->groups[1]->second;
+            add(facts, "projectName", name, s.substr(m->start(), end - m->start()), page);
+            return;
+        }
+    }
+}
+
 // "…，某某集团有限公司现公开选聘主承销商一家，…", "某某医院拟以竞争性磋商方式采购…": a buyer that names
 // itself right before its procedure's word, with no object after 就 / 对 and no one it entrusts.
 const util::Regex& buyer_clause() {
@@ -469,11 +499,16 @@ struct Title {
     std::string party, party_raw;
 };
 
-// Whether `line` names an organisation whose first two characters open `title` too.
+// Whether `line` names an organisation whose name holds the two characters that open `title`: at its start
+// ("某某城市投资集团有限公司" / "某某城投…"), or after its place ("内蒙古某某煤业有限责任公司" / "某某煤业2027年…"),
+// the short name the buyer calls itself by. The words of the organisation's kind ("集团", "有限") are no such name.
 bool party_over_title(const std::string& line, const std::string& title) {
     if (!fs::names_organisation(line)) return false;
     std::u32string a = ts::to_u32(line), b = ts::to_u32(title);
-    return a.size() >= 2 && b.size() >= 2 && a.compare(0, 2, b, 0, 2) == 0;
+    if (a.size() < 2 || b.size() < 2) return false;
+    std::u32string head = b.substr(0, 2);
+    if (head == U"集团" || head == U"有限" || head == U"股份" || head == U"公司") return false;
+    return a.find(head) != std::u32string::npos;
 }
 
 Title title_above(const std::vector<std::string>& lines, const std::vector<std::string>& raws, std::size_t k) {
@@ -644,6 +679,7 @@ void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts)
         const std::uint32_t page = doc.pages[i].page;
         for (const auto& [start, s] : sentences(f.text)) {
             scan_procedure(f, start, s, page, lead, facts);
+            scan_named_sentence(s, page, facts);
             scan_buyer_clause(f, start, s, page, facts);
             scan_due_times(s, page, facts, open_same, open_quote);
         }

@@ -36,12 +36,13 @@ struct KeyPattern {
 // The words that name a way of buying. A label is such a word and a field's
 // word (招标编号, 征集编号, 遴选编号 …), so each pattern takes them all instead of
 // one synonym at a time.
-constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "选聘", "征集", "竞价", "招租", "竞租"};
+constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "选聘", "征集", "招募", "竞价", "招租", "竞租"};
 // The ways whose word with 人 or 单位 names the buyer (招标人, 征集人, 遴选单位). A
 // 竞价人, 谈判人 or 磋商人 is as often the supplier, and a 响应人, 申请人 or 供应商
 // always is: none of them is a purchaser's label. A lease's 竞租人 is the bidder,
-// its 招租人 or 出租方 the one who lets (the purchaser's role).
-constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "选聘", "征集", "招租"};
+// its 招租人 or 出租方 the one who lets (the purchaser's role). A recruitment's 招募人 is the one who
+// recruits; the respondents of these ways (应征人, 比选申请人, 意向合作方) are bidders, never its label.
+constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "选聘", "征集", "招募", "招租"};
 // The one who lets, sells or disposes of what the bidders take and pay for (a lease, a transfer,
 // an auction of scrap): the purchaser's role in such a tender. The one who takes it (承租方,
 // 受让方, 竞买人) is the bidder.
@@ -77,8 +78,12 @@ constexpr KeyPattern kKeyPatterns[] = {
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
      R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
+    // The agency under every way's word ("比选代理：X", "招募代理机构：X", "征集组织机构：X"), and the bare
+    // 组织机构 a call for schemes names it by ("组织机构：X" beside "征集人：Y"); the organisation code's label
+    // (组织机构代码) and a bidder's own team (项目组织机构) are no such label: a Han character never stands before
+    // the bare word, and its value must name an organisation.
     {"agency",
-     R"re((?:采~购~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构|机~构)|代~理~(?:机~构|公~司)|集~中~采~购~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:{WAYS})~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~机~构|代~理~(?:机~构|公~司)|集~中~采~购~机~构|(?<!\p{Han})组~织~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
@@ -109,6 +114,30 @@ std::string buyer_labels() {
     return out;
 }
 
+// Every way's word with a "~" between its characters, the words that share their first character in one
+// branch ("招~(?:标|募|租)|采~购|…"), so the engine tries each place of a page against one first character each.
+std::string spaced_ways() {
+    std::vector<std::pair<std::u32string, std::vector<std::u32string>>> by_first;  // two-character words
+    for (std::string_view way : kWays) {
+        std::u32string word = ts::to_u32(way);
+        auto at = std::find_if(by_first.begin(), by_first.end(), [&](const auto& b) { return b.first == word.substr(0, 1); });
+        if (at == by_first.end()) by_first.push_back({word.substr(0, 1), {word.substr(1)}});
+        else at->second.push_back(word.substr(1));
+    }
+    std::string out;
+    for (const auto& [first, rests] : by_first) {
+        out += (out.empty() ? "" : "|") + ts::from_u32(first) + "~";
+        if (rests.size() == 1) {
+            out += ts::from_u32(rests[0]);
+            continue;
+        }
+        out += "(?:";
+        for (std::size_t i = 0; i < rests.size(); ++i) out += (i ? "|" : "") + ts::from_u32(rests[i]);
+        out += ")";
+    }
+    return out;
+}
+
 // The pattern text as the engine receives it: the buying words and the buyer's
 // labels put in, "~" become up to three spaces.
 std::string expand_pattern(std::string_view text) {
@@ -118,6 +147,7 @@ std::string expand_pattern(std::string_view text) {
     std::string way_docs;
     for (std::string_view w : kWays) way_docs += (way_docs.empty() ? "" : "|") + std::string(w) + "文件";
     std::string t = util::replace_all(text, "{WAYDOC}", way_docs);
+    t = util::replace_all(t, "{WAYS}", spaced_ways());
     t = util::replace_all(t, "{WAY}", ways);
     // A label's English after it in brackets ("项目名称（Project Name）", "招标机构（Bidding Agency）").
     t = util::replace_all(t, "{EN}", "(?:[ \\t　]*[（(][A-Za-z][A-Za-z .,'/&\\-]{0,40}[）)])?");
@@ -580,6 +610,11 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         std::string whole = candidate;
         candidate = is_name_key(key) ? clean_name(key, candidate) : cut_at_next_field(candidate);
         if (candidate.empty()) return std::nullopt;
+        // The bare 组织机构 also heads a bidder's own team or a note ("组织机构：见附表"): only an organisation's
+        // name after it is the agency, never one that holds another field's label (a PDF's lines joined).
+        if (key == "agency" && label.starts_with("组") &&
+            (!fs::names_organisation(candidate) || util::contains_any(candidate, {"：", ":"})))
+            return std::nullopt;
         // A party's name the line's end cut inside its words ("采购人：某某第二中心医" / "院，…") is read
         // on into the next line when only that makes it an organisation's name.
         if ((key == "purchaser" || key == "agency") && !fs::names_organisation(candidate))
