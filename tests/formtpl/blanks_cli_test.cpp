@@ -587,6 +587,89 @@ TEST_F(FormBlanksCli, ABranchOfficesFormsWithTheBuyerUnstated) {
              });
 }
 
+// Procurements that name their parties by their own acts, as LibreOffice writes
+// them: an investors' recruitment (招募人 / 意向投资人), a selection of service
+// institutions led by their 主要负责人 (遴选单位 / 应答机构, "我所"), and a
+// contracting-out whose form both parties seal (发包方 / 承包方). The bidder's
+// blanks take the company and its people; the buyer's never do.
+struct PartyShape {
+    std::string dir, filter;
+    std::vector<std::string> lines, chapters;
+    std::vector<Expect> expect;
+};
+
+std::vector<PartyShape> party_shapes() {
+    const std::string invest = "青湾片区停车设施投资建设运营项目", service = "滨海区财政资金绩效评价服务机构遴选项目",
+                      canteen = "职工食堂承包经营项目";
+    const std::vector<std::string> never_buyer = {"致：测试科技有限公司"};
+    return {
+        {"investors",
+         "doc:MS Word 97",
+         {"第一章 招募公告", "项目名称：" + invest, "项目编号：QW-ZM-2027-03", "招募人：青湾城市建设投资集团有限公司",
+          "第五章 响应文件格式", "一、响应函", "致：__________（招募人名称）",
+          "我方__________（意向投资人名称）已详细研究了__________（项目名称）招募文件，愿意参与本项目投资人招募。",
+          "意向投资人（盖章）：__________", "注册地址：__________", "二、法定代表人身份证明", "意向投资人名称：__________",
+          "姓名：__________  职务：__________", "系__________（意向投资人名称）的法定代表人。", "三、授权委托书",
+          "本人__________（姓名）系__________（意向投资人名称）的法定代表人，现委托__________（姓名）为我方代理人。",
+          "意向投资人（盖章）：__________", "第六章 合作协议（草案）", "一、合作协议书"},
+         {"第一章 响应函", "第二章 法定代表人身份证明", "第三章 授权委托书"},
+         {{{"我方测试科技有限公司已详细研究了" + invest + "招募文件", "意向投资人（盖章）：测试科技有限公司",
+            "注册地址：杭州市西湖区文三路100号"},
+           never_buyer,
+           {"已填入"}},
+          {{"意向投资人名称：测试科技有限公司", "姓名：张三", "系测试科技有限公司的法定代表人。"}, {}, {}},
+          {{"本人张三系测试科技有限公司的法定代表人，现委托李四为我方代理人。", "意向投资人（盖章）：测试科技有限公司"},
+           {"现委托张三"},
+           {}}}},
+        {"institutions",
+         "docx:MS Word 2007 XML",
+         {"第一章 遴选公告", "项目名称：" + service, "项目编号：BH-LX-2027-11", "遴选单位：滨海区财政局", "第六章 应答文件格式",
+          "一、应答函", "致：__________（遴选单位名称）", "我所经研究__________（项目名称）遴选文件，自愿参加应答。",
+          "应答机构名称（公章）：__________", "办公地址：__________", "二、主要负责人身份证明", "应答机构名称：__________",
+          "主要负责人姓名：__________", "系__________（应答机构名称）的主要负责人。", "三、授权书",
+          "本人__________（姓名）系__________（应答机构名称）的主要负责人，现授权__________（姓名）为我所代理人，"
+          "以我所名义参加__________的遴选活动。",
+          "代理人职务：__________", "应答机构名称（公章）：__________", "第七章 服务合同", "一、合同条款"},
+         {"第一章 应答函", "第二章 主要负责人身份证明", "第三章 授权书"},
+         {{{"我所经研究" + service + "遴选文件", "应答机构名称（公章）：测试科技有限公司", "办公地址：杭州市西湖区文三路100号"},
+           never_buyer,
+           {"已填入"}},
+          {{"应答机构名称：测试科技有限公司", "主要负责人姓名：张三", "系测试科技有限公司的主要负责人。"}, {}, {}},
+          {{"本人张三系测试科技有限公司的主要负责人，现授权李四为我所代理人，以我所名义参加" + service + "的遴选活动。",
+            "代理人职务：销售经理", "应答机构名称（公章）：测试科技有限公司"},
+           {"现授权张三"},
+           {}}}},
+        {"contracting",
+         "doc:MS Word 97",
+         {"第一章 发包公告", "项目名称：" + canteen, "项目编号：SG-FB-2027-02", "发包方：云港市机关事务管理局",
+          "第五章 承包申请文件格式", "一、承包申请书", "致：__________（发包方名称）",
+          "__________（承包方名称）已仔细研究了__________（项目名称）的发包文件，决定参加竞争。", "承包方（盖章）：__________",
+          "通讯地址：__________", "二、法定代表人授权委托书",
+          "我__________（姓名）系__________（承包方名称）的法定代表人，现授权__________（姓名）为我单位代理人。",
+          "承包方（盖章）：__________", "三、廉洁承诺书", "我方承诺在承包经营期间遵守廉洁规定。",
+          "发包方（盖章）：__________　　承包方（盖章）：__________", "第六章 承包合同", "一、合同条款"},
+         {"第一章 承包申请书", "第二章 法定代表人授权委托书", "第三章 廉洁承诺书"},
+         {{{"测试科技有限公司已仔细研究了" + canteen + "的发包文件", "承包方（盖章）：测试科技有限公司",
+            "通讯地址：杭州市西湖区文三路100号"},
+           never_buyer,
+           {"已填入"}},
+          {{"我张三系测试科技有限公司的法定代表人，现授权李四为我单位代理人。", "承包方（盖章）：测试科技有限公司"}, {}, {}},
+          {{"承包方（盖章）：测试科技有限公司"}, {"发包方（盖章）：测试科技有限公司"}, {}}}},
+    };
+}
+
+class PartyShapesCli : public FormBlanksCli, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PartyShapesCli, PartiesNamedByTheirProceduresOwnActs) {
+    const PartyShape shape = party_shapes()[GetParam()];
+    const fs::path file = office_tender(env_.root() / shape.dir, shape.lines, shape.filter);
+    if (file.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    check(write(file, shape.chapters, Agent::Team, shape.dir == "institutions"), shape.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PartyShapesCli, ::testing::Values(0u, 1u, 2u),
+                         [](const auto& info) { return party_shapes()[info.param].dir; });
+
 // Forms whose blanks are placeholders, not lines: crosses and a row of Ｘ, dotted
 // and leader runs, words in square brackets, circles and boxes, empty brackets,
 // or the hints alone.

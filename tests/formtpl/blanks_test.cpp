@@ -595,6 +595,61 @@ TEST(FormBlanks, TheBidderByItsRoleWordAndItsLegalRepresentative) {
               "兹有甲科技有限公司法定代表人张三，委托" + kSix + "（受托人）代表本单位");
 }
 
+// A procurement names its bidder by the act it is called to (it answers a call,
+// invests, serves, takes the contract, places the funds) and its buyer by the act
+// the buyer performs (calls for, recruits, selects, contracts out); each blank
+// goes to its own party, the bidder's head named 负责人 as a branch names him.
+// Words that only begin like a party's ("服务方案", "采购方式", "投资人民币") and a
+// partner in a record of past work name no party of ours.
+TEST(FormBlanks, EachPartyByTheActItsWordNames) {
+    const Case cases[] = {
+        // The bidder, by a label, its seal, a hint, a sentence.
+        {"应征人名称（盖章）：", "应征人名称（盖章）：甲科技有限公司"},
+        {"参赛人（盖章）：______", "参赛人（盖章）：甲科技有限公司"},
+        {"意向投资人名称：______（公章）", "意向投资人名称：甲科技有限公司（公章）"},
+        {"意向受让方（盖章）：", "意向受让方（盖章）：甲科技有限公司"},
+        {"服务商名称：", "服务商名称：甲科技有限公司"},
+        {"承包方全称：______", "承包方全称：甲科技有限公司"},
+        {"参选银行名称（公章）：", "参选银行名称（公章）：甲科技有限公司"},
+        {"我方______（应募人名称）已认真研究______（项目名称）征集文件", "我方甲科技有限公司已认真研究实验设备采购项目征集文件"},
+        {"______（申报单位名称）的法定代表人", "甲科技有限公司的法定代表人"},
+        {"应答机构地址：", "应答机构地址：杭州市西湖区文三路100号"},
+        {"承运人（盖章）：", "承运人（盖章）：甲科技有限公司"},
+        {"中介服务机构名称：", "中介服务机构名称：甲科技有限公司"},
+        // Its head called 负责人 or 主要负责人, before 系 … and after it.
+        {"本人______（姓名）系______（服务机构名称）的主要负责人，现授权______（姓名）为我所代理人",
+         "本人张三系甲科技有限公司的主要负责人，现授权李四为我所代理人"},
+        {"我______（姓名）系______的负责人，现委托______（姓名）为我行代理人", "我张三系甲科技有限公司的负责人，现委托李四为我行代理人"},
+        {"______同志系我行负责人，特此证明。", "张三同志系我行负责人，特此证明。"},
+        // The buyer by its own act.
+        {"致：______（征集人名称）", "致：乙医院"},
+        {"招募人：", "招募人：乙医院"},
+        {"遴选单位名称：______", "遴选单位名称：乙医院"},
+        {"发包方（盖章）：______", "发包方（盖章）：乙医院"},
+        {"转让方：", "转让方：乙医院"},
+        // Both parties on one line: each blank its own.
+        {"招募人：______　　意向合作方名称：______", "招募人：乙医院" + kWide + "意向合作方名称：甲科技有限公司"},
+        // A role's head and the buyer's are not the bidder's.
+        {"______同志系本项目的负责人。", kSix + "同志系本项目的负责人。"},
+        {"征集人负责人：______", "征集人负责人：" + kTen},
+        // No party's word at all; an agency's serving is no bidder's.
+        {"采购方式：______", "采购方式：" + kTen},
+        {"采购代理服务机构：", "采购代理服务机构：" + kTen},
+        {"服务方案：______", "服务方案：" + kTen},
+        {"合作单位：______", "合作单位：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx).line(c.line), c.want) << c.line;
+    // A table's label cells in these words; a record of past work names its partner, not the bidder.
+    formtpl::FormFiller t(ctx, "应征人基本情况表");
+    EXPECT_EQ(t.table_rows({{"应征人名称", "", "统一社会信用代码", ""}, {"服务机构负责人", "", "注册地址", ""}}),
+              "<tr><td>应征人名称</td><td>甲科技有限公司</td><td>统一社会信用代码</td><td>91330100MA2B3C4D5E</td></tr>"
+              "<tr><td>服务机构负责人</td><td>张三</td><td>注册地址</td><td>杭州市西湖区文三路100号</td></tr>");
+    formtpl::FormFiller past(ctx, "类似项目业绩表");
+    EXPECT_EQ(past.table_rows({{"项目名称", "合作单位", "服务单位", "合同金额"}, {"", "", "", ""}}),
+              "<tr><td>项目名称</td><td>合作单位</td><td>服务单位</td><td>合同金额</td></tr><tr><td></td><td></td><td></td><td></td></tr>");
+}
+
 // Application and registration forms filled by label rows: each way's number,
 // the bidder by its role label and seal, the address labels, the principal of
 // a delegation; contact details no record holds stay, and the note says so.

@@ -166,17 +166,16 @@ std::string without_notes(std::string_view s) {
 
 // ---- the words of hints and labels ------------------------------------------------
 
+namespace {
 // The bidder as each kind of procurement calls it; a word of the procurement's
 // kind may stand before it ("比选申请人", "磋商供应商", "投标申请人").
 const std::initializer_list<std::string_view> kBidderWords = {
     "投标人", "供应商", "响应人", "竞标人", "磋商人", "申请人", "报价人", "承诺人", "投标单位", "响应单位",
     "投标方", "应答人", "参选人", "参选单位", "报价单位", "竞价人", "竞租人", "竞买人", "承租人", "承租方", "申请单位",
-    "报名单位", "应聘人", "应聘单位", "应聘方"};
-namespace {
+    "报名单位", "应聘人", "应聘单位", "应聘方", "社会资本方"};
 const std::initializer_list<std::string_view> kProcurementKinds = {"竞争性磋商", "竞争性谈判", "比选", "磋商", "谈判",
                                                                        "询价", "投标", "响应", "遴选", "参选",
                                                                        "竞价", "竞租", "竞买", "承租", "选聘"};
-}  // namespace
 // The buyer as each kind of procurement calls it (比选人 runs a selection, its
 // bidder is the 比选申请人; 询价人 runs an inquiry; a lease's 出租方 lets the
 // premises its 竞租人 / 承租人 bids for; a concession's 实施机构 grants it).
@@ -184,6 +183,132 @@ const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "�
                                                                      "业主",   "比选人",   "询价人", "询价单位",
                                                                      "出租方", "出租人",   "招租方", "招租人", "出租单位",
                                                                      "选聘单位", "选聘人", "实施机构"};
+
+// The acts a bidder is named for: it bids, answers a call, applies, quotes,
+// competes, takes the lease or the contract, supplies, invests.
+const std::initializer_list<std::string_view> kRespondingActs = {
+    "投标", "应征", "应聘", "应答", "应选", "应募", "应标", "响应", "参选", "参赛", "参展", "竞标", "竞租", "竞买", "竞价",
+    "竞聘", "竞选", "竞拍", "竞投", "竞得", "报价", "报名", "申请", "申报", "承租", "承包", "承揽", "承建", "承运", "承保",
+    "承销", "承诺", "供应", "供货", "受让", "买受", "投资", "磋商"};
+// The acts a buyer is named for: it tenders, buys, calls for, recruits, selects, lets, sells.
+const std::initializer_list<std::string_view> kBuyingActs = {"招标", "招募", "招租", "招商", "招聘", "采购", "征集", "比选",
+                                                                 "询比价", "询价", "询比", "遴选", "选聘", "出租", "出让", "转让",
+                                                                 "发包"};
+// The nouns a party's word ends with, and for each the characters that, right
+// after it, make it part of another word ("人民币", "方案", "商务").
+struct PartyNoun {
+    std::string_view noun;
+    std::u32string_view not_before;
+};
+constexpr PartyNoun kPartyNouns[] = {{"单位", U""},
+                                     {"银行", U""},
+                                     {"机构", U""},
+                                     {"人", U"民员数士才口力工身格次均选事物类群证像"},
+                                     {"方", U"案式法面向可能为便针位圆形言剂块正米舱格框"},
+                                     {"商", U"务业标场铺定议讨量榷户圈贸店"},
+                                     {"者", U""}};
+// Acts whose party only some nouns name: a 服务单位 or a 合作单位 in a record of
+// past work is the client or the partner; the funds placed are the bank's to hold.
+struct NarrowAct {
+    std::string_view act;
+    std::initializer_list<std::string_view> nouns;
+};
+const NarrowAct kNarrowActs[] = {{"中介服务", {"商", "方", "机构"}},
+                                 {"服务", {"商", "方", "机构"}},
+                                 {"中介", {"机构"}},
+                                 {"合作", {"方"}},
+                                 {"存放", {"银行"}}};
+
+// The length of the party's noun at byte `i` of `s` when one stands there and
+// ends its word; 0 otherwise.
+std::size_t noun_at(std::string_view s, std::size_t i, std::initializer_list<std::string_view> only = {}) {
+    for (const auto& n : kPartyNouns) {
+        if (!s.substr(i).starts_with(n.noun)) continue;
+        if (only.size() > 0 && std::find(only.begin(), only.end(), n.noun) == only.end()) continue;
+        std::size_t end = i + n.noun.size();
+        // "出租方法定代表人": the party's 法定代表人, no 方法.
+        if (end < s.size() && !n.not_before.empty() && !starts_with_any(s.substr(end), {"法定", "法人"})) {
+            std::size_t k = end;
+            if (n.not_before.find(util::utf8_next(s, k)) != std::u32string_view::npos) return 0;
+        }
+        return n.noun.size();
+    }
+    return 0;
+}
+
+// An act then a noun at byte `i` ("应征" + "人"); the longest such word's length.
+std::size_t act_word_at(std::string_view s, std::size_t i, std::initializer_list<std::string_view> acts) {
+    const std::string_view rest = s.substr(i);
+    for (auto a : acts)
+        if (rest.starts_with(a))
+            if (const std::size_t n = noun_at(s, i + a.size())) return a.size() + n;
+    return 0;
+}
+
+std::size_t listed_word_at(std::string_view s, std::size_t i, std::initializer_list<std::string_view> words) {
+    const std::string_view rest = s.substr(i);
+    std::size_t best = 0;
+    for (auto w : words)
+        if (w.size() > best && rest.starts_with(w)) {
+            // A listed word ends where its noun would ("投标方式" is no 投标方, "申请人员" no 申请人).
+            const std::size_t tail = w.ends_with("人") || w.ends_with("方") ? w.size() - 3 : w.size();
+            if (tail == w.size() || noun_at(s, i + tail) == 3) best = w.size();
+        }
+    return best;
+}
+}  // namespace
+
+std::size_t bidder_word_at(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    // "采购代理服务机构" is the agency, not a party that serves.
+    if (s.substr(0, i).ends_with("代理")) return 0;
+    std::size_t best = listed_word_at(s, i, kBidderWords);
+    std::size_t at = i;
+    // "意向合作方", "意向投资人": the party the buyer hopes to sign with.
+    if (s.substr(i).starts_with("意向")) at += std::string_view("意向").size();
+    if (const std::size_t n = act_word_at(s, at, kRespondingActs)) best = std::max(best, at - i + n);
+    const std::string_view rest = s.substr(at);
+    for (const auto& n : kNarrowActs)
+        if (rest.starts_with(n.act)) {
+            // After 意向 any party's noun: "意向合作单位".
+            const std::size_t len = at > i ? noun_at(s, at + n.act.size()) : noun_at(s, at + n.act.size(), n.nouns);
+            if (len > 0) best = std::max(best, at - i + n.act.size() + len);
+        }
+    return best;
+}
+
+std::size_t buyer_word_at(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    std::size_t best = listed_word_at(s, i, kPurchaserWords);
+    const std::string_view rest = s.substr(i);
+    for (auto a : kBuyingActs)
+        if (rest.starts_with(a))
+            if (const std::size_t n = noun_at(s, i + a.size(), {"人", "方", "单位"})) best = std::max(best, a.size() + n);
+    return best;
+}
+
+namespace {
+template <typename At>
+bool has_word(std::string_view s, At at) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (at(s, i) > 0) return true;
+        util::utf8_next(s, i);
+    }
+    return false;
+}
+}  // namespace
+
+bool has_bidder_word(std::string_view s) { return has_word(s, bidder_word_at); }
+bool has_buyer_word(std::string_view s) { return has_word(s, buyer_word_at); }
+
+bool ends_with_bidder_word(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = bidder_word_at(s, i); n > 0 && i + n == s.size()) return true;
+        util::utf8_next(s, i);
+    }
+    return false;
+}
+
 // A procurement's own word for the one who represents the bidder in it
 // ("投标代表", "谈判代表") is the authorised agent too.
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
@@ -214,14 +339,14 @@ bool asks_for_others(std::string_view words) { return util::contains_any(words, 
 // An address that is not the bidder's: where the goods go or the work is done,
 // the premises let or sold, or the buyer's (a lessor's included).
 bool names_other_place(std::string_view key) {
-    return !util::contains_any(key, kBidderWords) &&
+    return !has_bidder_word(key) &&
            (util::contains_any(key, {"交货", "收货", "送货", "供货", "项目", "服务", "施工", "安装", "实施", "工程", "邮寄", "代理",
                                      "标的", "租赁", "房屋", "商铺", "场地", "出让", "转让"}) ||
-            util::contains_any(key, kPurchaserWords));
+            has_buyer_word(key));
 }
 
 bool names_purchaser(std::string_view key) {
-    return util::contains_any(key, kPurchaserWords) && !util::contains(key, "代理");
+    return has_buyer_word(key) && !util::contains(key, "代理");
 }
 
 namespace {
@@ -229,7 +354,7 @@ namespace {
 // → "申请人名称"); the words as they are when no bidder word follows the kind.
 std::string_view without_kind(std::string_view s) {
     for (auto k : kProcurementKinds)
-        if (s.starts_with(k) && starts_with_any(s.substr(k.size()), kBidderWords)) return s.substr(k.size());
+        if (s.starts_with(k) && bidder_word_prefix(s.substr(k.size())) > 0) return s.substr(k.size());
     return s;
 }
 }  // namespace
@@ -241,16 +366,14 @@ bool names_agency(std::string_view key) {
 bool names_company(std::string_view key) {
     if (util::contains_any(key, kOtherParties)) return false;
     const bool named = util::contains(key, "名称") || util::contains(key, "全称");
-    if (named && (util::contains_any(key, kBidderWords) || util::contains_any(key, {"单位", "企业", "公司"})))
+    if (named && (has_bidder_word(key) || util::contains_any(key, {"单位", "企业", "公司"})))
         return true;
     return key == "授权单位" || key == "所在单位";
 }
 
 bool is_bidder_word(std::string_view key) {
     const std::string_view bare = without_kind(key);
-    for (auto w : kBidderWords)
-        if (key == w || bare == w) return true;
-    return false;
+    return (!key.empty() && bidder_word_prefix(key) == key.size()) || (!bare.empty() && bidder_word_prefix(bare) == bare.size());
 }
 
 // "负责人", "主要负责人", "投标人负责人": the head of the bidding unit (a branch office is led
@@ -262,13 +385,37 @@ bool names_unit_head(std::string_view key) {
     std::string_view head = key.substr(0, at);
     if (head.ends_with("的")) head.remove_suffix(std::string_view("的").size());
     if (head.ends_with("主要")) head.remove_suffix(std::string_view("主要").size());
-    if (head.empty() || util::contains_any(head, kPurchaserWords) || util::contains_any(head, kOtherParties)) return head.empty();
-    const std::string_view bare = without_kind(head);
-    for (auto w : kBidderWords)
-        if (bare == w) return true;
+    if (head.empty() || has_buyer_word(head) || util::contains_any(head, kOtherParties)) return head.empty();
+    if (is_bidder_word(head)) return true;
     for (std::string_view w : {"单位", "企业", "公司", "我单位", "本单位", "我公司", "本公司", "分支机构", "机构", "投标机构"})
         if (head == w) return true;
     return false;
+}
+
+// Where "…的负责人", "…主要负责人" names the head of the unit the words before it
+// name (the unit's blank, its hint, the bidder's word): npos for a role's head
+// ("项目负责人", "本项目的负责人", "技术负责人").
+std::size_t unit_head_at(std::string_view a) {
+    for (std::size_t k = a.find("负责人"); k != std::string_view::npos; k = a.find("负责人", k + 1)) {
+        std::string_view head = a.substr(0, k);
+        if (head.ends_with("主要")) head.remove_suffix(std::string_view("主要").size());
+        if (head.ends_with("的")) head.remove_suffix(std::string_view("的").size());
+        // "（投标银行名称）的负责人": the hint names the unit.
+        if (head.ends_with("）") || head.ends_with(")")) {
+            const std::size_t wide = head.rfind("（"), narrow = head.rfind("(");
+            const std::size_t open = wide == std::string_view::npos     ? narrow
+                                     : narrow == std::string_view::npos ? wide
+                                                                        : std::max(wide, narrow);
+            if (open == std::string_view::npos) continue;
+            const auto parts = hint_parts(bare_note(head.substr(open)));
+            if (parts.size() == 1 && parts[0].meaning == M::CompanyName) return k;
+            continue;
+        }
+        // "系____的负责人" (its blank left out of the words), "系我行的负责人".
+        if (head == "系" || head == "是" || head == "为") return k;
+        if (ends_with_any(head, {"我行", "本行", "我单位", "本单位", "我公司", "本公司", "我方"}) || ends_with_bidder_word(head)) return k;
+    }
+    return std::string_view::npos;
 }
 
 // A label naming a party that is not the bidder ("分包人名称", "制造商", "联合体成员单位").
@@ -281,7 +428,7 @@ bool names_other_party(std::string_view key) {
 // form, a maker's table), its address, people and names are not the bidder's:
 // only words that name the bidder ask for the company's values there.
 BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_party) {
-    if (!other_party || util::contains_any(words, kBidderWords)) return m;
+    if (!other_party || has_bidder_word(words)) return m;
     switch (m) {
         case M::CompanyName:
         case M::CreditCode:
@@ -311,13 +458,8 @@ HintPart hint_word(std::string_view w) {
             break;
         }
     // "供应商法定代表人姓名", "投标人授权代表姓名": the bidder's own people, named with the bidder's word.
-    for (auto w : kBidderWords) {
-        const std::string_view rest = without_kind(s);
-        if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kLegalWords)) s = std::string(rest.substr(w.size()));
-        else if (rest.starts_with(w) && starts_with_any(rest.substr(w.size()), kAgentWords)) s = std::string(rest.substr(w.size()));
-        else continue;
-        break;
-    }
+    if (const std::string_view rest = without_kind(s); const std::size_t w = bidder_word_prefix(rest))
+        if (starts_with_any(rest.substr(w), kLegalWords) || starts_with_any(rest.substr(w), kAgentWords)) s = std::string(rest.substr(w));
     if (s.empty()) return {};
     if (s == "姓名" || s == "全名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
@@ -338,7 +480,14 @@ HintPart hint_word(std::string_view w) {
     // The international tenders' 招标机构 and a 集中采购机构 run the procurement as an agency does.
     if (stem({"采购代理机构", "招标代理机构", "代理机构", "采购代理", "招标代理", "招标机构", "集中采购机构"}, {"", "名称", "全称"}))
         return {M::Agency};
-    if (stem(kPurchaserWords, {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
+    // A party's word, then one of the fields asked of it ("应征人" + "名称").
+    auto party_then = [](std::string_view word, std::size_t len, std::initializer_list<std::string_view> tails) {
+        if (len == 0) return false;
+        for (auto t : tails)
+            if (word.substr(len) == t) return true;
+        return false;
+    };
+    if (party_then(s, buyer_word_prefix(s), {"", "名称", "全称", "单位名称"})) return {M::Purchaser};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "选聘项目", "工程", "招标", "采购"},
              {"名称", "全称"}))
         return {M::ProjectName};
@@ -364,9 +513,10 @@ HintPart hint_word(std::string_view w) {
               "企业", "企业注册"},
              {"地址"}) ||
         stem({"", "单位", "公司", "企业", "注册"}, {"住所", "住所地"}) ||
-        stem_of(without_kind(s), kBidderWords, {"地址", "住所", "注册地址", "通讯地址", "联系地址"}))
+        party_then(without_kind(s), bidder_word_prefix(without_kind(s)), {"地址", "住所", "注册地址", "通讯地址", "联系地址"}))
         return {M::Address};
-    if (stem_of(without_kind(s), kBidderWords, {"", "名称", "全称"}) || stem({"单位", "企业", "公司"}, {"名称", "全称"}))
+    if (party_then(without_kind(s), bidder_word_prefix(without_kind(s)), {"", "名称", "全称"}) ||
+        stem({"单位", "企业", "公司"}, {"名称", "全称"}))
         return {M::CompanyName};
     return {};
 }

@@ -50,8 +50,22 @@ std::string without_notes(std::string_view s);
 
 // ---- the words of hints and labels --------------------------------------------------
 
-extern const std::initializer_list<std::string_view> kBidderWords;     // 投标人, 供应商, 比选申请人 …
-extern const std::initializer_list<std::string_view> kPurchaserWords;  // 采购人, 招标人, 比选人, 出租方 …
+// The parties' words. Each kind of procurement names its bidder and its buyer
+// by its own word, most of them an act and a party's noun: 投标人, 应征人,
+// 意向合作方, 投标银行, 服务商 respond; 招标人, 征集人, 招募人, 出租方 buy. A word
+// is read from the act nearest its noun ("比选申请人" responds, "比选人" buys), and
+// ends where the noun does ("投标方式", "服务方案", "投资人民币" name no party).
+//
+// The length in bytes of the responding party's word at byte `i` of `s`, 0
+// when none stands there.
+std::size_t bidder_word_at(std::string_view s, std::size_t i);
+inline std::size_t bidder_word_prefix(std::string_view s) { return bidder_word_at(s, 0); }
+bool has_bidder_word(std::string_view s);
+bool ends_with_bidder_word(std::string_view s);
+// The same for the buyer's words.
+std::size_t buyer_word_at(std::string_view s, std::size_t i);
+inline std::size_t buyer_word_prefix(std::string_view s) { return buyer_word_at(s, 0); }
+bool has_buyer_word(std::string_view s);
 extern const std::initializer_list<std::string_view> kAgentWords;      // 被授权人, 授权代表, 委托代理人 …
 extern const std::initializer_list<std::string_view> kLegalWords;      // 法定代表人, 法人代表, 单位负责人
 extern const std::initializer_list<std::string_view> kProjectNumbers;  // 项目编号, 磋商编号, 招标文件编号 …
@@ -68,8 +82,11 @@ bool names_purchaser(std::string_view key);
 bool names_agency(std::string_view key);
 // The bidder company's name asked for by a label's words (notes removed).
 bool names_company(std::string_view key);
-// The bidder's own word alone ("投标人", "比选申请人").
+// The bidder's own word alone ("投标人", "比选申请人", "意向合作方").
 bool is_bidder_word(std::string_view key);
+// Where "…的负责人" / "…主要负责人" in `words` names the bidding unit's head (after
+// its blank, its hint, the bidder's word, "我行"); npos for a role's head ("本项目的负责人").
+std::size_t unit_head_at(std::string_view words);
 // A label naming a party that is not the bidder ("分包人名称", "制造商").
 bool names_other_party(std::string_view key);
 // `m`, or OtherParty where another party's details are asked for and the words

@@ -254,10 +254,12 @@ bool names_legal_after(std::string_view after) {
     std::size_t at = std::string_view::npos, len = 0;
     for (auto w : kLegalWords)
         if (const std::size_t k = a.find(w); k < at) at = k, len = w.size();
+    // "系____（投标银行名称）的负责人": a unit led by its 负责人 (a bank's branch) names him so.
+    if (const std::size_t k = unit_head_at(a); k < at) at = k, len = std::string_view("负责人").size();
     if (at == std::string_view::npos) return false;
     const std::string_view head = a.substr(0, at);
     if (util::contains_any(head, {"授权", "委托", "代理", "贵"}) || util::contains_any(head, kOtherParties) ||
-        (util::contains_any(head, kPurchaserWords) && !util::contains_any(head, kBidderWords)))
+        (has_buyer_word(head) && !has_bidder_word(head)))
         return false;
     return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理"});
 }
@@ -283,9 +285,10 @@ bool legal_named_after_title(std::string_view clause, std::string_view after) {
     rest = util::trim_ws(rest);
     // Whose title: the bidder's own words, or its name's hint ("兹有（比选申请人名称）"); never
     // the buyer's (贵单位, 采购人, 甲方) nor another's.
-    if (rest.empty() || ends_with_any(rest, {"我", "我方", "我单位", "我公司", "本公司", "本单位", "本企业", "我企业", "兹有", "现有"}))
+    if (rest.empty() ||
+        ends_with_any(rest, {"我", "我方", "我单位", "我公司", "本公司", "本单位", "本企业", "我企业", "我行", "本行", "兹有", "现有"}))
         return true;
-    if (ends_with_any(rest, kBidderWords) && !util::contains_any(rest, kPurchaserWords)) return true;
+    if (ends_with_bidder_word(rest) && !has_buyer_word(rest)) return true;
     for (std::string_view open : {"（", "(", "【", "[", "〔"})
         if (const std::size_t at = rest.rfind(open); at != std::string_view::npos) {
             const auto ms = hint_meanings(rest.substr(at));
@@ -374,7 +377,7 @@ bool names_itself(std::string_view clause) {
         if (!self) return false;
         c = c.substr(0, open);
     }
-    return ends_with_any(c, {"本单位", "我单位", "本公司", "我公司", "本企业", "我企业", "我方", "本机构", "我机构"});
+    return ends_with_any(c, {"本单位", "我单位", "本公司", "我公司", "本企业", "我企业", "我方", "本机构", "我机构", "我行", "本行"});
 }
 
 // The meaning of a drawn blank that has no hint, from the words around it and
@@ -430,14 +433,14 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
                 break;
             }
         if (a.starts_with("（") || a.starts_with("(")) a = past_bracket(a);
-        if (starts_with_any(a, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "作为我方", "以我方", "为委托", "代表我方",
-                                "代表我单位", "代表我公司", "代表本单位", "代表本公司"}) ||
+        if (starts_with_any(a, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "为我行", "为本行", "作为我方", "以我方",
+                                "为委托", "代表我方", "代表我单位", "代表我公司", "代表本单位", "代表本公司", "代表我行"}) ||
             starts_with_any(after, {"同志为", "先生为", "女士为", "同志作为", "同志代表"}))
             return M::Agent;
     }
     if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
     if (ends_with_any(clause, {"系", "是", "为"}) &&
-        starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人"}))
+        starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人", "的负责人", "的主要负责人"}))
         return M::CompanyName;
     if (ends_with_any(clause, {"总价为", "报价为", "价格为", "金额为", "总价", "报价", "金额", "大写", "小写", "人民币", "￥", "¥"}) ||
         starts_with_any(after, {"元", "万元"}))
@@ -707,7 +710,7 @@ BlankMeaning label_meaning(std::string_view label) {
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
     if (util::contains_any(bare, kProjectNumbers)) return M::ProjectCode;
     // The buyer side's own details ("出租方地址", "采购人法定代表人", "招标人联系电话") are not the bidder's.
-    if ((names_purchaser(key) || names_agency(key)) && !util::contains_any(key, kBidderWords) &&
+    if ((names_purchaser(key) || names_agency(key)) && !has_bidder_word(key) &&
         util::contains_any(key, {"法定代表人", "法人代表", "负责人", "地址", "住所", "信用代码", "电话", "联系人", "传真", "邮编",
                                  "账号", "开户", "邮箱"}))
         return M::Other;
@@ -764,7 +767,7 @@ BlankMeaning label_meaning(std::string_view label) {
 
 FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ctx_(ctx) {
     const std::string t = util::remove_white_space(form_title);
-    other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !util::contains_any(t, kBidderWords);
+    other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !has_bidder_word(t);
     legal_certificate_ = (util::contains_any(t, kLegalWords) || names_unit_head(t)) && util::contains_any(t, {"证明", "身份"}) &&
                          !util::contains_any(t, {"授权", "委托"});
     delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
@@ -897,7 +900,7 @@ struct LineFill {
                 M m = part.meaning;
                 if (part.name) m = person_by_context(clause, after, legal_line);
                 if (part.post) m = is_person(person) ? post_of(person) : M::Other;
-                if (m == M::CompanyName && !util::contains_any(bare_note(p.text), kBidderWords)) {
+                if (m == M::CompanyName && !has_bidder_word(bare_note(p.text))) {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
                     else if (clause.ends_with("参加")) m = M::Purchaser;
                 }
@@ -1147,7 +1150,7 @@ struct LineFill {
         if (buyer_here && for_the_bidder(own, key, true) == M::OtherParty) own = M::Other;  // no record of ours
         if (names_other_party(key)) other_here = true;
         if (m == M::Purchaser || m == M::Agency) buyer_here = true;
-        else if (util::contains_any(key, kBidderWords)) buyer_here = false;
+        else if (has_bidder_word(key)) buyer_here = false;
         return own;
     }
 
@@ -1355,7 +1358,7 @@ std::string FormFiller::line(std::string_view text) {
     // A signature block another party signs ("担保人名称：____（盖单位章）" over 地址, 电话 …): its
     // lines ask for that party's details until the bidder is named or the text goes on in sentences.
     if (lf.other_here) other_block_ = true;
-    else if (util::contains_any(lf.line, kBidderWords) || util::contains(lf.line, "。") || util::utf8_length(lf.line) > 40)
+    else if (has_bidder_word(lf.line) || util::contains(lf.line, "。") || util::utf8_length(lf.line) > 40)
         other_block_ = false;
     // The end of a wrapped line, kept for the words before the next line's first blanks.
     carry_.clear();
@@ -1394,9 +1397,10 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             const M named = label_meaning(label);
             M m = for_the_bidder(named, label, other_party_form_ || other_party_table_ || other_block_);
             if (buyer_row && for_the_bidder(m, label, true) == M::OtherParty) m = M::Other;
-            buyer_row = named == M::Purchaser || named == M::Agency || (buyer_row && !util::contains_any(label, kBidderWords));
+            buyer_row = named == M::Purchaser || named == M::Agency || (buyer_row && !has_bidder_word(label));
             if (m == M::Other && numbers_the_project(label, before)) m = M::ProjectCode;
             m = principal_of(label, m, delegation_form_ && !other_party_table_);
+            m = past_work_cell(m);
             // The legal representative's certificate asks his name in a cell as on a line ("姓名 | ").
             const std::string key = util::remove_white_space(label);
             if (m == M::Other && legal_certificate_ && key == "姓名") m = M::LegalRep;
@@ -1473,7 +1477,7 @@ std::string FormFiller::table_rows_filled(const std::vector<std::vector<std::str
     if (named >= 3 && named == head.size()) {
         for (std::size_t c = 0; c < head.size() && c < first.size(); ++c) {
             if (!blank_cell(first[c])) continue;
-            const M m = for_the_bidder(label_meaning(head[c]), head[c], other_party_table_ || other_party_form_);
+            const M m = past_work_cell(for_the_bidder(label_meaning(head[c]), head[c], other_party_table_ || other_party_form_));
             if (m == M::Price) {
                 record(head[c], "", util::remove_white_space(without_notes(head[c])), resolve(m));
                 continue;

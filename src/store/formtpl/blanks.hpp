@@ -110,6 +110,11 @@ private:
     std::string cell(std::string_view text);  // one table cell: a line of its own
     std::string table_rows_filled(const std::vector<std::vector<std::string>>& rows);
     void record(std::string before, std::string hint, std::string label, const Resolved& r);
+    // A record of past work asks in its table's cells for those projects' names
+    // and numbers, not this one's.
+    BlankMeaning past_work_cell(BlankMeaning m) const {
+        return past_work_form_ && (m == BlankMeaning::ProjectName || m == BlankMeaning::ProjectCode) ? BlankMeaning::Other : m;
+    }
 
     const FormContext& ctx_;
     bool legal_certificate_ = false;  // the form certifies the legal representative
