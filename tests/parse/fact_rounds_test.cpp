@@ -211,6 +211,41 @@ TEST(FactRounds, EarlierRoundValues) {
     }
 }
 
+// The notice titles found once for a text answer, for every byte of it, what the walk back from that byte over
+// the lines above answers: titles near and out of reach, a nearer notice's title over an ended one's, lines that
+// end in a carriage return, spaces or a full-width space, a line too long for a title whose end the reach's start
+// cuts to a title's length, and a text whose last line has no line feed.
+TEST(FactRounds, NoticeTitlesFoundOnceAnswerAsTheWalk) {
+    auto lines = [](std::string_view line, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += line;
+        return out;
+    };
+    const std::string texts[] = {
+        "某某项目终止公告\n" + lines("一、预算金额：96万元，最高限价：90万元\n", 120),
+        "某某项目废标公告  \r\n" + lines("投标截止时间：2027年5月31日9:30\r\n", 40) + "某某项目更正公告\t\n" +
+            lines("二、预算金额：96万元\n", 150),
+        lines("本项目的采购活动因有效投标人不足三家依法终止，特此发布本项目的流标公告\n", 1) + lines("预算金额：1\n", 260) +
+            "某某项目取消公告　\n" + lines("最高限价：2\n", 300) + "预算金额：3",
+        lines("终止公告\n", 3) + lines("x", 2990) + "\n预算金额：4\n" + lines("y", 3100) + "\n最高限价：5",
+    };
+    int earlier = 0, not_earlier = 0;
+    for (const auto& text : texts) {
+        const rules::facttime::NoticeTitles titles(text);
+        for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+            const bool walk = rules::facttime::earlier_round_value(text, at);
+            ASSERT_EQ(rules::facttime::earlier_round_value(titles, text, at), walk) << "byte " << at << " of " << text.substr(0, 60);
+            (walk ? earlier : not_earlier) += 1;
+        }
+    }
+    EXPECT_GT(earlier, 1000);
+    EXPECT_GT(not_earlier, 1000);
+    // Titles of another text are not used: the walk answers.
+    const std::string ended = "某某项目终止公告\n预算金额：96万元", open = "某某项目招标公告\n预算金额：96万元";
+    EXPECT_TRUE(rules::facttime::earlier_round_value(rules::facttime::NoticeTitles(open), ended, ended.find("预算")));
+    EXPECT_FALSE(rules::facttime::earlier_round_value(rules::facttime::NoticeTitles(ended), open, open.find("预算")));
+}
+
 // A changed time's grammar: which time a change leaves, and when none stands.
 TEST(FactRounds, ChangedTimes) {
     struct Row {

@@ -1,6 +1,7 @@
 #include "store/rules/fact_times.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "base/crash.hpp"
@@ -397,8 +398,20 @@ namespace {
 // How far above a label the notice's title is looked for.
 constexpr std::size_t kTitleReach = 3000;
 
-// Whether the last notice's title above byte `at` ("…采购项目终止公告", "废标公告") says that notice ended:
-// its figures are the ended round's. A notice of change ("更正公告") or the tender's own is no such title.
+// What a line above a label says as a notice's title ("…采购项目终止公告", "废标公告"): nothing when it is none (it
+// does not end with 公告, or is longer than a title), else whether that notice ended: its figures are the ended
+// round's. A notice of change ("更正公告") or the tender's own is no ended one.
+std::optional<bool> notice_title(std::string_view line) {
+    // Most lines end otherwise: look at the end before trimming the line (this runs for every label, or every line).
+    std::string_view end = line;
+    while (!end.empty() && (end.back() == ' ' || end.back() == '\r' || end.back() == '\t')) end.remove_suffix(1);
+    if (end.ends_with("　")) end = util::trim_ws(end);
+    if (!end.ends_with("公告") || ts::more_chars_than(line = util::trim_ws(line), 40)) return std::nullopt;
+    return util::contains_any(line, {"终止", "废标", "流标", "失败", "取消"});
+}
+
+// Whether the last notice's title above byte `at` says that notice ended (see notice_title), walking back line by
+// line; NoticeTitles::ended_above answers the same from the titles found once.
 bool under_ended_notice(std::string_view text, std::size_t at) {
     std::size_t from = at > kTitleReach ? at - kTitleReach : 0;
     std::string_view above = text.substr(from, at - from);
@@ -408,12 +421,7 @@ bool under_ended_notice(std::string_view text, std::size_t at) {
     while (!above.empty()) {
         std::size_t cut = ts::last_line_feed(above);
         std::string_view line = cut == std::string_view::npos ? above : above.substr(cut + 1);
-        // Most lines end otherwise: look at the end before trimming the line (this runs for every label).
-        std::string_view end = line;
-        while (!end.empty() && (end.back() == ' ' || end.back() == '\r' || end.back() == '\t')) end.remove_suffix(1);
-        if (end.ends_with("　")) end = util::trim_ws(end);
-        if (end.ends_with("公告") && !ts::more_chars_than(line = util::trim_ws(line), 40))
-            return util::contains_any(line, {"终止", "废标", "流标", "失败", "取消"});
+        if (auto ended = notice_title(line)) return *ended;
         if (cut == std::string_view::npos) break;
         above = above.substr(0, cut);
     }
@@ -433,9 +441,36 @@ std::size_t sentence_start(std::string_view back) {
 
 }  // namespace
 
-bool earlier_round_value(std::string_view text, std::size_t at) {
+bool NoticeTitles::ended_above(std::size_t at) const {
+    if (at > text_.size()) return false;
+    const std::size_t from = at > kTitleReach ? at - kTitleReach : 0;
+    const std::size_t nl = ts::last_line_feed(text_.substr(from, at - from));
+    if (nl == std::string_view::npos) return false;
+    const std::size_t label_line = from + nl;  // the line feed before the label's own line
+    if (!built_) {
+        for (std::size_t start = 0; start < text_.size();) {
+            const void* lf = ::memchr(text_.data() + start, '\n', text_.size() - start);
+            if (!lf) break;  // a last line without its line feed stands above no label
+            const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - text_.data());
+            if (auto ended = notice_title(text_.substr(start, end - start))) titles_.push_back({start, end, *ended});
+            start = end + 1;
+        }
+        built_ = true;
+    }
+    // The nearest title whose line ends at or above the label's line and starts within the reach.
+    auto after = std::upper_bound(titles_.begin(), titles_.end(), label_line, [](std::size_t v, const Title& t) { return v < t.end; });
+    if (after != titles_.begin() && std::prev(after)->start >= from) return std::prev(after)->ended;
+    // None: the reach's first line, when the reach starts inside it, is read from there on, as the walk reads it.
+    if (from == 0 || text_[from - 1] == '\n') return false;
+    const std::size_t first_end = text_.find('\n', from);  // at the label's line feed at the latest
+    return notice_title(text_.substr(from, first_end - from)).value_or(false);
+}
+
+bool earlier_round_value(std::string_view text, std::size_t at) { return earlier_round_value(NoticeTitles(), text, at); }
+
+bool earlier_round_value(const NoticeTitles& titles, std::string_view text, std::size_t at) {
     if (at > text.size()) return false;
-    if (under_ended_notice(text, at)) return true;
+    if (titles.of(text) ? titles.ended_above(at) : under_ended_notice(text, at)) return true;
     std::size_t from = at > kSentenceReach ? at - kSentenceReach : 0;
     std::string_view back = text.substr(from, at - from);
     back = back.substr(sentence_start(back));

@@ -61,6 +61,32 @@ bool old_value_label(std::string_view before);
 // stands for the tender's.
 bool earlier_round_value(std::string_view text, std::size_t at);
 
+// The notice titles of one text ("…项目终止公告", "更正公告": a short line that ends with 公告), found once on the
+// first look and then looked up for each label, so that a page of many amounts and times is not walked back line
+// by line for each of them. It holds a view of the text, which must outlive it.
+class NoticeTitles {
+public:
+    NoticeTitles() = default;
+    explicit NoticeTitles(std::string_view text) : text_(text) {}
+    // Whether these are the titles of `text` (the same bytes, not an equal copy).
+    bool of(std::string_view text) const { return text.data() == text_.data() && text.size() == text_.size(); }
+    // Whether the last notice title above the line of byte `at`, within the reach a title is looked for in, says
+    // its notice ended ("终止公告", "废标公告").
+    bool ended_above(std::size_t at) const;
+
+private:
+    struct Title {
+        std::size_t start, end;  // the line's bytes, up to its line feed
+        bool ended;
+    };
+    std::string_view text_;
+    mutable bool built_ = false;
+    mutable std::vector<Title> titles_;
+};
+
+// earlier_round_value, with the notice titles of `text` found once; `titles` of another text are not used.
+bool earlier_round_value(const NoticeTitles& titles, std::string_view text, std::size_t at);
+
 // The times notices of change in the document set ("原“…截止时间：2027年4月8日09:30”更正为“…截止时间：
 // 2027年4月15日09:30”", "投标截止时间延期至…", "开标时间相应顺延至…", "变更后的投标截止时间：…"), applied to
 // `facts`: the newest stated deadline (the latest, since a change moves a deadline on) replaces the one read,

@@ -192,6 +192,7 @@ struct DocScan {
     facttime::DeadlineRef open_ref;        // and which time of the deadline's it is
     std::vector<Fact> names;               // every project name read, in page order
     std::map<std::string, Fact> wholes;    // a money key's first value whose label names the whole (项目总预算)
+    facttime::NoticeTitles titles;         // the notice titles of the text the field patterns read now
 };
 
 // Whether `candidate` gives the opening as the deadline ("同投标截止时间", "投标截止时间当日14:30");
@@ -582,7 +583,7 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     if ((key == "bidDeadline" || key == "openTime") && foreign_deadline(text, m.start())) return std::nullopt;
     // The old time or amount a notice of change quotes ("原“提交投标文件截止时间：…”更正为…", "原预算金额96万元"),
     // and an earlier round's ("本项目于…首次发布招标公告（预算金额96万元…），…依法废标"), is never the value.
-    if ((key == "bidDeadline" || key == "openTime" || is_money_key(key)) && facttime::earlier_round_value(text, m.start()))
+    if ((key == "bidDeadline" || key == "openTime" || is_money_key(key)) && facttime::earlier_round_value(doc.titles, text, m.start()))
         return std::nullopt;
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
     // One part's ceiling or budget among the parts' ("设计费最高限价：…；施工费最高限价：…"): never the whole's.
@@ -829,6 +830,7 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
 }
 
 void scan_field_patterns(std::string_view text, std::uint32_t page, std::vector<Fact>& list, DocScan& doc) {
+    doc.titles = facttime::NoticeTitles(text);  // found on the first label that looks for them, once for the text
     for (const auto& kp : key_fact_patterns()) {
         bool name = std::string_view(kp.key) == "projectName";
         if (has_key(list, kp.key) && !name) continue;
