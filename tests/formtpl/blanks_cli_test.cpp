@@ -10,8 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/command_env.hpp"
-#include "support/fake_model_server.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/tender_key.hpp"
 #include "support/word_maker.hpp"
 
@@ -19,7 +18,6 @@ namespace formtpl_blanks_cli_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using test_support::FakeModelServer;
 
 // How the bidder's people are on record.
 enum class Agent { Team, StaffPost, None };
@@ -32,19 +30,8 @@ struct Written {
 
 std::string squeeze(const std::string& s) { return vorla_test::key_compact(s); }
 
-class FormBlanksCli : public ::testing::Test {
+class FormBlanksCli : public vorla_test::CliFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump()).code, 0);
-        test_support::answer_nothing_found(srv_);
-    }
-
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 && !r.out.empty() ? json::parse(r.out) : json();
-    }
-
     // The whole road from a tender file to the exported bid's chapters.
     Written write(const fs::path& tender, const std::vector<std::string>& chapters, Agent agent, bool pdf) {
         Written out;
@@ -59,9 +46,7 @@ protected:
         };
         auto manager = staff("王五", "项目经理");
         auto li = staff("李四", agent == Agent::StaffPost ? "被授权人" : "销售经理");
-        json project{{"code", ""},  {"name", "待定项目"}, {"category", ""}, {"deadline", nullptr},
-                     {"owner", ""}, {"stage", ""},       {"status", ""},   {"budget", nullptr}, {"remark", ""}};
-        auto p = ok("tender_create_project", {{"input", project}});
+        auto p = ok("tender_create_project", {{"input", vorla_test::project_input("待定项目")}});
         ok("tender_set_company", {{"id", p}, {"companyId", co}});
         json slots = json::array({{{"role", "项目负责人"}, {"staffId", manager}}});
         if (agent == Agent::Team) slots.push_back({{"role", "授权代表"}, {"staffId", li}});
@@ -96,9 +81,6 @@ protected:
         }
         return out;
     }
-
-    vorla_test::CommandEnv env_;
-    FakeModelServer srv_;
 };
 
 // What a filled form must hold, what it must not, and its note's words.

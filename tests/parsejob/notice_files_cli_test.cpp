@@ -9,15 +9,13 @@
 
 #include <map>
 
-#include "support/command_env.hpp"
-#include "support/fake_model_server.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/struct_fixture.hpp"
 
 namespace notice_files_cli_test {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using test_support::FakeModelServer;
 using vorla_test::FixtureCase;
 using vorla_test::FixturePara;
 
@@ -102,22 +100,9 @@ std::vector<NoticeCase> cases() {
     };
 }
 
-class NoticeFilesCli : public ::testing::Test {
+class NoticeFilesCli : public vorla_test::CliFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump()).code, 0);
-        test_support::answer_nothing_found(srv_);
-    }
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 && !r.out.empty() ? json::parse(r.out) : json();
-    }
-    json project(const std::string& name) {
-        json input{{"code", ""},  {"name", name}, {"category", ""}, {"deadline", nullptr},
-                   {"owner", ""}, {"stage", ""},  {"status", ""},   {"budget", nullptr}, {"remark", ""}};
-        return ok("tender_create_project", {{"input", input}});
-    }
+    json project(const std::string& name) { return ok("tender_create_project", {{"input", vorla_test::project_input(name)}}); }
     // Adds a file under `name` (copied there first) and parses it; answers its id.
     json add_and_parse(const json& project, const fs::path& made, const std::string& name) {
         const fs::path named = env_.root() / "in" / name;
@@ -133,8 +118,6 @@ protected:
         for (const auto& e : plan) out[e["field"]] = e;
         return out;
     }
-    vorla_test::CommandEnv env_;
-    FakeModelServer srv_;
 };
 
 TEST_F(NoticeFilesCli, TheNoticesTimesAndAmountsAreTheProjectsWhicheverFileIsAppliedFrom) {
@@ -184,9 +167,7 @@ TEST_F(NoticeFilesCli, TheNoticesTimesAndAmountsAreTheProjectsWhicheverFileIsApp
             if (pr["id"] == pid) EXPECT_EQ(pr["deadline"], c.plan.at("deadline"));
 
         // With no deadline of its own, the project's qualification check holds the notice's.
-        json cleared{{"code", ""},  {"name", "x"}, {"category", ""}, {"deadline", nullptr},
-                     {"owner", ""}, {"stage", ""}, {"status", ""},   {"budget", nullptr}, {"remark", ""}};
-        ok("tender_update_project", {{"id", pid}, {"input", cleared}});
+        ok("tender_update_project", {{"id", pid}, {"input", vorla_test::project_input("x")}});
         EXPECT_EQ(ok("bid_qual_report", {{"projectId", pid}})["checkDate"], std::string(c.check_date));
     }
 }

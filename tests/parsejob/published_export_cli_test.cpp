@@ -16,9 +16,8 @@
 #include <fstream>
 #include <regex>
 
-#include "support/command_env.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/exported_text.hpp"
-#include "support/fake_model_server.hpp"
 #include "support/shell.hpp"
 #include "support/tender_key.hpp"
 
@@ -66,22 +65,14 @@ std::vector<std::string> run_ons(const std::vector<std::string>& lines, const st
     return out;
 }
 
-class PublishedExportCli : public ::testing::Test {
+class PublishedExportCli : public vorla_test::CliFixture {
 protected:
     void SetUp() override {
         if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
         if (vorla_test::run_capture("command -v pdftotext unzip >/dev/null 2>&1").first != 0)
             GTEST_SKIP() << "pdftotext or unzip is not installed";
-        ASSERT_EQ(env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump()).code, 0);
-        test_support::answer_nothing_found(srv_);
+        CliFixture::SetUp();
     }
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 && !r.out.empty() ? json::parse(r.out) : json();
-    }
-    vorla_test::CommandEnv env_;
-    test_support::FakeModelServer srv_;
 };
 
 struct Exported {
@@ -105,9 +96,7 @@ TEST_F(PublishedExportCli, ExportedWordAndPdfCarryNoMarkNoUnderscoresBesideValue
         for (const auto& k : vorla_test::tender_keys())
             if (k.file == file) key = &k;
         ASSERT_NE(key, nullptr);
-        json input{{"code", ""},  {"name", "真实招标 " + std::to_string(++n)}, {"category", ""}, {"deadline", nullptr},
-                   {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}};
-        auto project = ok("tender_create_project", {{"input", input}});
+        auto project = ok("tender_create_project", {{"input", vorla_test::project_input("真实招标 " + std::to_string(++n))}});
         ok("tender_set_company", {{"id", project}, {"companyId", co}});
         ok("bid_team_save", {{"projectId", project}, {"slots", json::array({{{"role", "授权代表"}, {"staffId", agent}}})}});
         auto saved = ok("tender_save_file", {{"projectId", project}, {"fileKind", "tender"},

@@ -10,35 +10,25 @@
 
 #include <regex>
 
-#include "support/command_env.hpp"
-#include "support/fake_model_server.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/lo_tender.hpp"
 #include "support/tender_key.hpp"
 
 namespace {
 
 using nlohmann::json;
-using test_support::FakeModelServer;
 using test_support::Reply;
-using vorla_test::CommandEnv;
 using vorla_test::key_compact;
 
-class RealTenderFormsCli : public ::testing::Test {
+class RealTenderFormsCli : public vorla_test::CliFixture {
 protected:
     void SetUp() override {
         if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
-        json input{{"provider", "custom"}, {"baseUrl", srv_.base_url()}, {"model", "fake-chat"},
-                   {"apiKey", "sk-test"}, {"proxyMode", "off"}, {"contextWindow", 64000}};
-        auto r = env_.cli("byok_set_config", json{{"input", input}}.dump());
-        ASSERT_EQ(r.code, 0) << r.err;
+        CliFixture::SetUp();
+        if (HasFatalFailure()) return;
         srv_.set_default("chat/completions", [](const test_support::Request&) {
             return Reply::json(200, test_support::openai_chat_body("<p>由模型撰写的章节。</p>"));
         });
-    }
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 ? json::parse(r.out) : json();
     }
     // The chapters of one document written one by one; answers each written from the tender's form.
     std::vector<std::pair<std::string, std::string>> write(json project, const std::string& type, const json& titles) {
@@ -54,8 +44,6 @@ protected:
         }
         return forms;
     }
-    CommandEnv env_;
-    FakeModelServer srv_;
 };
 
 // The texts of a chapter's paragraphs and headings, blanks left out.
@@ -76,9 +64,7 @@ TEST_F(RealTenderFormsCli, OutlineListsTheKeysFormsAndEachFormEndsAtItsEnd) {
     for (const auto& key : vorla_test::tender_keys()) {
         if (!key.readable) continue;
         SCOPED_TRACE(key.file);
-        json input{{"code", ""},  {"name", "真实招标 " + std::to_string(++n)}, {"category", ""}, {"deadline", nullptr},
-                   {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}};
-        auto project = ok("tender_create_project", {{"input", input}});
+        auto project = ok("tender_create_project", {{"input", vorla_test::project_input("真实招标 " + std::to_string(++n))}});
         auto saved = ok("tender_save_file", {{"projectId", project}, {"fileKind", "tender"},
                                              {"srcPath", (vorla_test::shared_tenders_dir() / key.file).string()}});
         ok("tender_extract_text", {{"fileId", saved["file"]["id"]}});

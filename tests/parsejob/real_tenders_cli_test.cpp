@@ -11,8 +11,7 @@
 #include <sstream>
 
 #include "store/reading/pdfium.hpp"
-#include "support/command_env.hpp"
-#include "support/fake_model_server.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/tender_fact_key.hpp"
 #include "support/tender_key.hpp"
@@ -20,33 +19,20 @@
 namespace {
 
 using nlohmann::json;
-using test_support::FakeModelServer;
-using vorla_test::CommandEnv;
 
-class RealTendersCli : public ::testing::Test {
+class RealTendersCli : public vorla_test::CliFixture {
 protected:
     void SetUp() override {
         if (vorla_test::shared_tenders_dir().empty()) GTEST_SKIP() << "the published tenders are not in the shared fixtures";
-        auto r = env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump());
-        ASSERT_EQ(r.code, 0) << r.err;
-        test_support::answer_nothing_found(srv_);
+        CliFixture::SetUp();
     }
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 ? json::parse(r.out) : json();
-    }
-    CommandEnv env_;
-    FakeModelServer srv_;
 };
 
 TEST_F(RealTendersCli, KeyFactsReportLabelsAndTheCheckDate) {
     int n = 0;
     for (const auto& t : vorla_test::tender_fact_key()) {
         SCOPED_TRACE(t.file);
-        json input{{"code", ""},  {"name", "真实招标 " + std::to_string(++n)}, {"category", ""}, {"deadline", nullptr},
-                   {"owner", ""}, {"stage", ""}, {"status", ""}, {"budget", nullptr}, {"remark", ""}};
-        auto project = ok("tender_create_project", {{"input", input}});
+        auto project = ok("tender_create_project", {{"input", vorla_test::project_input("真实招标 " + std::to_string(++n))}});
         ASSERT_TRUE(project.is_number());
         auto saved = ok("tender_save_file", {{"projectId", project}, {"fileKind", "tender"},
                                              {"srcPath", (vorla_test::shared_tenders_dir() / t.file).string()}});

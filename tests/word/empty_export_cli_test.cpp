@@ -7,8 +7,7 @@
 
 #include <fstream>
 
-#include "support/command_env.hpp"
-#include "support/fake_model_server.hpp"
+#include "support/cli_fixture.hpp"
 #include "support/shell.hpp"
 #include "support/temp_home.hpp"
 
@@ -38,13 +37,13 @@ for t in ["招标公告", "项目名称：港城区社区卫生服务中心保�
 d.save(sys.argv[1] + "/forms.docx")
 )PY";
 
-class EmptyExportCli : public ::testing::Test {
+class EmptyExportCli : public vorla_test::CliFixture {
 protected:
     void SetUp() override {
         if (vorla_test::run_capture("/usr/bin/python3 -c 'import docx' 2>&1").first != 0)
             GTEST_SKIP() << "python-docx is not installed";
-        ASSERT_EQ(env_.cli("byok_set_config", json{{"input", test_support::fake_model_config(srv_)}}.dump()).code, 0);
-        test_support::answer_nothing_found(srv_);
+        CliFixture::SetUp();
+        if (HasFatalFailure()) return;
         dir_ = env_.root() / "tenders";
         fs::create_directories(dir_);
         std::ofstream(dir_ / "make.py") << kTenders;
@@ -53,20 +52,12 @@ protected:
         ASSERT_EQ(rc, 0) << out;
     }
 
-    json ok(const std::string& command, const json& args) {
-        auto r = env_.cli(command, args.dump());
-        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
-        return r.code == 0 && !r.out.empty() ? json::parse(r.out) : json();
-    }
-
     // A project with a bidder company and the tender file parsed (the model finds nothing).
     std::int64_t project(const std::string& tender) {
         json company{{"name", "港城建设工程有限公司"}, {"creditCode", "91350200MA2YYYYY2Y"}, {"legalPerson", "陈一"},
                      {"regCapital", ""}, {"address", "港城区海堤路8号"}, {"businessScope", ""}, {"licenseImage", ""}};
         if (company_.is_null()) company_ = ok("company_create", {{"input", company}});
-        json p{{"code", ""},  {"name", "屋面维修"}, {"category", ""}, {"deadline", nullptr},
-               {"owner", ""}, {"stage", ""},      {"status", ""},   {"budget", nullptr}, {"remark", ""}};
-        auto id = ok("tender_create_project", {{"input", p}});
+        auto id = ok("tender_create_project", {{"input", vorla_test::project_input("屋面维修")}});
         ok("tender_set_company", {{"id", id}, {"companyId", company_}});
         auto saved = ok("tender_save_file", {{"projectId", id}, {"fileKind", "tender"}, {"srcPath", (dir_ / tender).string()}});
         ok("tender_parse_file", {{"fileId", saved["file"]["id"]}, {"confirmScanned", true}, {"confirmCost", true},
@@ -98,8 +89,6 @@ protected:
         return out;
     }
 
-    vorla_test::CommandEnv env_;
-    test_support::FakeModelServer srv_;
     fs::path dir_;
     json company_;
 };
