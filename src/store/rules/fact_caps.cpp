@@ -54,6 +54,66 @@ bool numeral_or_latin(char32_t c) {
            std::u32string_view(U"一二三四五六七八九十第各每个").find(c) != std::u32string_view::npos;
 }
 
+bool lot_numeral(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || std::u32string_view(U"一二三四五六七八九十").find(c) != std::u32string_view::npos;
+}
+
+// The text since the last clause mark or line start within a few characters before byte `at`.
+std::string_view lead_before(std::string_view text, std::size_t at) {
+    std::size_t from = at > 36 ? at - 36 : 0;
+    while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    std::string_view before = text.substr(from, at - from);
+    for (std::string_view mark : kClauseMarks)
+        if (std::size_t k = before.rfind(mark); k != std::string_view::npos) before = before.substr(k + mark.size());
+    return before;
+}
+
+}  // namespace
+
+bool ends_with_lot_name(std::string_view words) {
+    std::u32string u = ts::to_u32(util::remove_white_space(words));  // a PDF's "包 1 最高限价"
+    if (!u.empty() && u.back() == U'的') u.pop_back();
+    for (std::u32string_view w : {std::u32string_view(U"标段"), std::u32string_view(U"标项"), std::u32string_view(U"分标"),
+                                  std::u32string_view(U"子包"), std::u32string_view(U"包")}) {
+        // "第2包", "二标段", "A包", "1号包"
+        if (u.size() > w.size() && std::u32string_view(u).ends_with(w)) {
+            std::size_t k = u.size() - w.size();
+            if (k > 0 && u[k - 1] == U'号') --k;
+            if (k > 0 && lot_numeral(u[k - 1])) return true;
+        }
+        // "包1", "标段一", "标项二号"
+        std::size_t k = u.size();
+        if (k > 0 && u[k - 1] == U'号') --k;
+        std::size_t digits = 0;
+        while (k > 0 && digits < 3 && lot_numeral(u[k - 1])) --k, ++digits;
+        if (digits > 0 && k >= w.size() && std::u32string_view(u).substr(k - w.size(), w.size()) == w) return true;
+    }
+    return false;
+}
+
+bool lot_label_among_lots(std::string_view text, std::size_t label_start) {
+    if (!ends_with_lot_name(lead_before(text, label_start))) return false;
+    // The label's line with the lines on either side, within a bounded reach.
+    std::size_t from = label_start > 600 ? label_start - 600 : 0, to = std::min(text.size(), label_start + 600);
+    while (from < label_start && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+    std::string_view near = text.substr(from, to - from);
+    std::size_t at = label_start - from;
+    std::size_t start = near.rfind('\n', at == 0 ? 0 : at - 1);
+    start = start == std::string_view::npos ? 0 : start;
+    if (start > 0) start = near.rfind('\n', start - 1), start = start == std::string_view::npos ? 0 : start;
+    std::size_t end = near.find('\n', at);
+    if (end != std::string_view::npos) end = near.find('\n', end + 1);
+    std::string_view lines = near.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::size_t lots = 0;
+    for (std::string_view label : {"最高投标限价", "最高限价", "招标控制价", "控制价", "拦标价", "预算金额", "预算", "保证金"})
+        for (std::size_t k = util::find_text(lines, label); k != std::string_view::npos; k = util::find_text(lines, label, k + label.size()))
+            if (ends_with_lot_name(lead_before(lines, k))) ++lots;
+    return lots >= 2;
+}
+
+namespace {
+
 // A subject that names one lot among several ("包1报价", "第二标段投标报价", "各包报价"): its bar is that lot's,
 // never the tender's. "报价（包括税费）" names none.
 bool names_a_lot(std::string_view subject) {
@@ -171,7 +231,10 @@ std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at,
         subject = strip_tail(text.substr(earlier.start, clause.start - clause.mark.size() - earlier.start), {"的", "要求", "限制"});
         quote_from = earlier.start;
     }
-    if (!bars_price(subject)) return std::nullopt;
+    const bool price_subject = bars_price(subject);
+    // The price may be named after the bar instead ("凡超过85万元的投标报价，均按无效投标处理").
+    const bool bare = strip_tail(subject, {"凡", "如", "若", "任何", "对"}).empty();
+    if (!price_subject && !(word == Word::Bar && !negated && bare)) return std::nullopt;
     std::size_t from = at + len;
     std::string_view rest = text.substr(from, std::min(kReach, text.size() - from));
     auto amount = opening_amount(rest);
@@ -182,6 +245,12 @@ std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at,
     if (word == Word::Bar && (!negated || after.starts_with("的"))) {
         if (!after.starts_with("的") || !(invalid_after(after) || invalid_list_item(text, clause.start, after.substr(3))))
             return std::nullopt;
+        if (!price_subject) {
+            std::string_view named = util::trim_ws(after.substr(3));
+            bool price = false;
+            for (std::string_view w : {"投标报价", "投标总价", "响应报价", "报价"}) price = price || named.starts_with(w);
+            if (!price) return std::nullopt;
+        }
     }
     return SentenceCeiling{std::move(amount->first), std::string(util::trim_ws(text.substr(quote_from, from + amount->second - quote_from)))};
 }

@@ -1,4 +1,4 @@
-// A ceiling a tender states in a sentence instead of after a ceiling's label: a fee's cap ("本次比选代建管理费
+// Lots' money labels, and a ceiling a tender states in a sentence instead of after a ceiling's label: a fee's cap ("本次比选代建管理费
 // 上限为人民币628万元"), a bar on the price ("投标报价不得超过人民币85万元", "报价最高不超过120万元"), or the
 // bar the rule of invalid bids draws ("投标报价超过96万元的，其投标无效"). Amounts that bar something other
 // than the bid's price are none: a deposit's, a penalty's, an agency's fee, a contract's or a budget's, one
@@ -15,6 +15,14 @@
 #include "store/rules/rules.hpp"
 
 namespace telka_desktop_lib::store::rules::factcap {
+
+// Whether `words` end with the name of one lot among numbered ones ("包1", "第2包", "二标段", "标项三", "A包",
+// "1号包"): "本包", "该标段", "各包" or "分包" name none.
+bool ends_with_lot_name(std::string_view words);
+// Whether the money label at byte `label_start` of `text` is one lot's among the lots': a lot's name right before
+// it ("包1最高限价：…", "第一标段招标控制价为…"), and another lot's money label on its line or the lines beside it.
+// A lot's label alone ("二标段招标控制价：…" in a tender for that lot) is the tender's.
+bool lot_label_among_lots(std::string_view text, std::size_t label_start);
 
 // One ceiling a sentence states: its value in the normal form and its quote (the clause as written, up to the
 // amount's end).

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/crash.hpp"
+#include "store/rules/fact_caps.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/regex.hpp"
@@ -499,6 +500,8 @@ namespace {
 bool names_part(std::string_view lead) {
     for (std::string_view w : {"费", "费用", "标段", "包", "标项", "部分", "期", "款"})
         if (lead.ends_with(w)) return true;
+    if (factcap::ends_with_lot_name(lead)) return true;  // "包1：30万元", "标项二：…"
+
     // A part's own amount label after its name ("设计费最高限价", "施工费限价", "勘察部分的控制价").
     for (std::string_view label : {"最高投标限价", "最高限价", "招标控制价", "控制价", "限价", "预算金额", "预算"})
         if (lead.size() > label.size() && lead.ends_with(label)) {

@@ -588,6 +588,8 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     if (is_money_key(key) && unit_price_label(text, m.start())) return std::nullopt;
     // One part's ceiling or budget among the parts' ("设计费最高限价：…；施工费最高限价：…"): never the whole's.
     if (is_money_key(key) && fs::part_label_among_parts(text, m.start())) return std::nullopt;
+    // One lot's among the lots' ("包1最高限价：30万元；包2最高限价：50万元"): never the tender's, nor lot 1's alone.
+    if (is_money_key(key) && factcap::lot_label_among_lots(text, m.start())) return std::nullopt;
     // A value read after its label ends at its table cell's border.
     if (g == 1) candidate = util::trim_ws_copy(std::string_view(candidate).substr(0, std::min(candidate.find('|'), candidate.size())));
     // The opening given as the deadline: read from right after its label words (开标时间, 开启日期),
