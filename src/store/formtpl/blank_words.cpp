@@ -189,7 +189,7 @@ const std::initializer_list<std::string_view> kPurchaserWords = {"采购人", "�
 const std::initializer_list<std::string_view> kRespondingActs = {
     "投标", "应征", "应聘", "应答", "应选", "应募", "应标", "响应", "参选", "参赛", "参展", "竞标", "竞租", "竞买", "竞价",
     "竞聘", "竞选", "竞拍", "竞投", "竞得", "报价", "报名", "申请", "申报", "承租", "承包", "承揽", "承建", "承运", "承保",
-    "承销", "承诺", "供应", "供货", "受让", "买受", "投资", "磋商"};
+    "承销", "承诺", "供应", "供货", "受让", "买受", "投资", "磋商", "参与"};
 // The acts a buyer is named for: it tenders, buys, calls for, recruits, selects, lets, sells.
 const std::initializer_list<std::string_view> kBuyingActs = {"招标", "招募", "招租", "招商", "招聘", "采购", "征集", "比选",
                                                                  "询比价", "询价", "询比", "遴选", "选聘", "出租", "出让", "转让",
@@ -208,7 +208,8 @@ constexpr PartyNoun kPartyNouns[] = {{"单位", U""},
                                      {"商", U"务业标场铺定议讨量榷户圈贸店"},
                                      {"者", U""}};
 // Acts whose party only some nouns name: a 服务单位 or a 合作单位 in a record of
-// past work is the client or the partner; the funds placed are the bank's to hold.
+// past work is the client or the partner (a 合作方 or 合作银行 is the one sought);
+// the funds placed are the bank's to hold.
 struct NarrowAct {
     std::string_view act;
     std::initializer_list<std::string_view> nouns;
@@ -216,7 +217,7 @@ struct NarrowAct {
 const NarrowAct kNarrowActs[] = {{"中介服务", {"商", "方", "机构"}},
                                  {"服务", {"商", "方", "机构"}},
                                  {"中介", {"机构"}},
-                                 {"合作", {"方"}},
+                                 {"合作", {"方", "银行"}},
                                  {"存放", {"银行"}}};
 
 // The length of the party's noun at byte `i` of `s` when one stands there and
@@ -444,6 +445,24 @@ BlankMeaning for_the_bidder(BlankMeaning m, std::string_view words, bool other_p
     }
 }
 
+namespace {
+// The unit's head by either of its titles ("法定代表人或负责人姓名", "法定代表人或
+// 主要负责人", "负责人或法定代表人姓名"): his name, asked once.
+bool heads_either_way(std::string_view s) {
+    const std::size_t at = s.find("或");
+    if (at == std::string_view::npos || at == 0) return false;
+    std::string_view left = s.substr(0, at), right = s.substr(at + std::string_view("或").size());
+    if (right.ends_with("姓名")) right.remove_suffix(std::string_view("姓名").size());
+    if (left.ends_with("姓名")) left.remove_suffix(std::string_view("姓名").size());
+    auto head = [](std::string_view w) {
+        for (auto l : kLegalWords)
+            if (w == l) return true;
+        return w == "负责人" || w == "主要负责人";
+    };
+    return head(left) && head(right) && left != right;
+}
+}  // namespace
+
 HintPart hint_word(std::string_view w) {
     std::string s = util::replace_all(w, "的", "");
     // "填写投标人名称", "投标人全称并加盖公章": what to write and, after it, the seal that goes beside it.
@@ -496,7 +515,7 @@ HintPart hint_word(std::string_view w) {
               "挂牌", "出租", "招募", "比价", "询比", "选聘", "选聘项目"},
              {"编号", "代码"}))
         return {M::ProjectCode};
-    if (stem(kLegalWords, {"", "姓名"}) || s == "法定代表人或单位负责人姓名") return {M::LegalRep};
+    if (stem(kLegalWords, {"", "姓名"}) || heads_either_way(s)) return {M::LegalRep};
     if (stem({"项目负责人", "项目经理", "拟派项目负责人", "拟派项目经理"}, {"姓名"})) return {M::ProjectLeader};
     // "（负责人姓名）", "（主要负责人职务）": the unit's head; a bare "（主要负责人）" after
     // "…的负责人" only says which head is meant.
