@@ -408,8 +408,25 @@ std::string_view after_number(std::string_view s) {
     return s;
 }
 
+// An amount, a rate, or a figure that is no item's number ("78万元", "5%", "90天", "A包68万元"; never
+// "1、投标人需…"), with no condition in it.
+bool figure_value(std::string_view value) {
+    bool figure = util::contains_any(value, {"元", "¥", "￥", "%", "％"}) ||
+                  (!value.empty() && value.front() >= '0' && value.front() <= '9' &&
+                   sx::read_numbering(value).scheme == sx::Scheme::None);
+    return figure && !ts::contains(value, "的");
+}
+
+// Words that name a ceiling on the price: a unit price's, a lot's, a rate's or the total's.
+bool names_ceiling(std::string_view s) {
+    return util::contains_any(s, {"限价", "控制价", "上限", "拦标价", "最高价", "最高单价", "最高报价", "封顶"});
+}
+
 // `s` without the field's label and value it opens with: a label of up to sixteen characters and its
-// colon, then a value with a figure and no condition, up to a comma; `s` itself when it opens otherwise.
+// colon, then a value of one or more figures with no condition, each up to a comma (each lot's amount
+// goes, never the first alone); `s` itself when it opens otherwise. A ceiling's figures are the
+// clause's own: a field that states a ceiling keeps them when what follows voids a price above it
+// ("最高限价：单价最高限价…元/页…，超过单价最高限价的报价无效"), as no key fact carries a unit price's or a lot's.
 std::string_view without_field_value(std::string_view s) {
     std::string_view lead = after_number(s);
     std::size_t colon = lead.find("：");
@@ -417,15 +434,14 @@ std::string_view without_field_value(std::string_view s) {
         util::contains_any(lead.substr(0, colon), {"，", "。", "的", ",", " "}))
         return s;
     std::string_view rest = lead.substr(colon + std::string_view("：").size());
-    std::size_t comma = rest.find("，");
-    if (comma == std::string_view::npos) return s;
-    std::string_view value = rest.substr(0, comma);
-    // An amount, a rate, or a figure that is no item's number ("78万元", "5%", "90天"; never "1、投标人需…").
-    bool figure = util::contains_any(value, {"元", "¥", "￥", "%", "％"}) ||
-                  (!value.empty() && value.front() >= '0' && value.front() <= '9' &&
-                   sx::read_numbering(value).scheme == sx::Scheme::None);
-    if (!figure || ts::contains(value, "的")) return s;
-    return util::trim_ws(rest.substr(comma + std::string_view("，").size()));
+    std::size_t cut = 0;
+    for (std::size_t comma = rest.find("，"); comma != std::string_view::npos && figure_value(rest.substr(cut, comma - cut));
+         comma = rest.find("，", cut))
+        cut = comma + std::string_view("，").size();
+    if (cut == 0) return s;
+    std::string_view after = util::trim_ws(rest.substr(cut));
+    if (names_ceiling(after) && names_ceiling(lead.substr(0, colon + std::string_view("：").size() + cut))) return s;
+    return after;
 }
 
 std::string_view veto_sentence(std::string_view t, std::pair<std::size_t, std::size_t> s) {
