@@ -50,9 +50,10 @@ std::vector<Case> cases() {
         {{"sentence-call-names-object",
           {p("遴选公告"), p("北沙市第三人民医院现公开遴选2027年度医用织物洗涤消毒服务项目，欢迎符合条件的服务商报名参加。")}},
          {{"projectName", "2027年度医用织物洗涤消毒服务项目"}, {"purchaser", "北沙市第三人民医院"}}},
-        // Funds approved, a sentence of parties, a call for a partner: no project's name.
+        // Funds approved, a stage of the works approved, a sentence of parties, a call for a partner: no project's name.
         {{"sentence-no-name",
-          {p("第一章 招募公告"), p("本项目采购资金已落实。"), p("本招标项目招标人为东岭县教育局，项目已具备招标条件，现对该项目进行公开招标。"),
+          {p("第一章 招募公告"), p("本项目采购资金已落实。"), p("本项目初步设计已由东岭县发展和改革局批准。"),
+           p("本招标项目的施工图设计已经东岭县住房和城乡建设局审查批准。"), p("本招标项目招标人为东岭县教育局，项目已具备招标条件，现对该项目进行公开招标。"),
            p("西川港务集团有限公司现公开招募战略合作伙伴，欢迎符合条件的企业参与。")}},
          {{"projectName", ""}}},
 
@@ -72,10 +73,22 @@ std::vector<Case> cases() {
         {{"party-engager-and-its-agency",
           {p("选聘公告"), p("选聘人：西川市国有资产监督管理委员会"), p("选聘代理机构：西川衡达招标代理有限公司")}},
          {{"purchaser", "西川市国有资产监督管理委员会"}, {"agency", "西川衡达招标代理有限公司"}}},
+        // A note after the name that gives it the procedure's role, in a sentence without labels.
+        {{"note-caller-in-sentence",
+          {p("征集公告"), p("东岭县文化和旅游局（以下简称“征集人”）决定面向社会征集东岭县旅游宣传口号，欢迎社会各界人士参与。")}},
+         {{"purchaser", "东岭县文化和旅游局"}}},
+        {{"note-recruiter-entrusts",
+          {p("招募公告"), p("西川城市发展投资集团有限公司（招募人）委托西川明信工程咨询有限公司（招募代理机构）组织本次招募，现将有关事项公告如下。")}},
+         {{"purchaser", "西川城市发展投资集团有限公司"}, {"agency", "西川明信工程咨询有限公司"}}},
+        {{"note-selector-and-agent-apart",
+          {p("比选公告"), p("1.北岭市交通运输局（以下简称比选人）负责本次比选的组织与监督。"),
+           p("2.北岭正衡项目管理有限公司（以下简称“比选代理机构”）承办本次比选的具体事务。")}},
+         {{"purchaser", "北岭市交通运输局"}, {"agency", "北岭正衡项目管理有限公司"}}},
         // The respondents, the organisation code, a bidder's own team: no party of the tender.
         {{"party-respondents-and-codes",
           {p("附件2 比选申请人基本情况表"), p("比选申请人：北岭市华通建设有限公司"), p("应征人名称：东岭县设计研究院"),
-           p("组织机构代码：91350200MA31234567"), p("组织机构：见附表"), p("拟派组织机构：北岭华通建设有限公司项目部")}},
+           p("组织机构代码：91350200MA31234567"), p("组织机构：见附表"), p("拟派组织机构：北岭华通建设有限公司项目部"),
+           p("北岭市华通建设有限公司（比选申请人）承诺所填内容真实。"), p("东岭县设计研究院（应征人）承诺方案为原创。")}},
          {{"purchaser", ""}, {"agency", ""}}},
     };
 }

@@ -338,6 +338,8 @@ void scan_named_sentence(std::string_view s, std::uint32_t page, std::vector<Fac
         auto m = re->find(s);
         if (!m) continue;
         std::string name = fs::drop_layout_spaces(util::trim_ws(m->str(s, 1)));
+        // A stage of the works or a piece of a sentence is no name ("本项目初步设计已由…批准", "本招标项目的施工图设计已…").
+        if (ts::chars(name) < 8 || name.starts_with("的")) continue;
         if (project_like(name) || selection_title(name)) {
             std::size_t end = re == &approved_sentence() ? m->end() : m->groups[1]->second;
             add(facts, "projectName", name, s.substr(m->start(), end - m->start()), page);

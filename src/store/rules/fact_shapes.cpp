@@ -1333,8 +1333,16 @@ const char* role_of_note(std::u32string_view note) {
     std::string c = util::remove_white_space(ts::from_u32(note));
     for (std::string_view w : {"以下简称", "以下统称", "以下称", "简称", "下称", "“", "”", "\"", "「", "」", "‘", "’"})
         c = util::replace_all(c, w, "");
-    if (c == "招标人" || c == "采购人") return "purchaser";
-    if (c == "招标代理机构" || c == "采购代理机构" || c == "招标代理" || c == "采购代理" || c == "代理机构") return "agency";
+    // The buyer by its procedure's word ("以下简称“征集人”", "（招募人）"), the one who lets, and the agency by any
+    // way's word ("（以下简称“比选代理机构”）") or as a call's organiser ("组织机构").
+    for (std::string_view way : kBuyerWays)
+        if (c.starts_with(way) && (c.substr(way.size()) == "人" || c.substr(way.size()) == "单位")) return "purchaser";
+    if (c == "出租人" || c == "出租方") return "purchaser";
+    if (c == "代理机构" || c == "组织机构") return "agency";
+    for (std::string_view way : kWays)
+        if (c.starts_with(way) && (c.substr(way.size()) == "代理机构" || c.substr(way.size()) == "代理" ||
+                                   c.substr(way.size()) == "组织机构"))
+            return "agency";
     return nullptr;
 }
 
@@ -1376,6 +1384,9 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
         for (std::u32string_view verb : {U"委托", U"授权"})
             if (std::u32string_view(name).starts_with(verb)) name = name.substr(verb.size());
         std::string value = drop_layout_spaces(ts::from_u32(name));
+        // A list's number before the name on its line ("1.某某局（以下简称比选人）…") is none of it.
+        if (auto n = structure::read_numbering(value); n.scheme != structure::Scheme::None && n.title_at < value.size())
+            value = drop_layout_spaces(util::trim_ws(std::string_view(value).substr(n.title_at)));
         if (!names_organisation(value) || !fact_value_acceptable(key, value)) continue;
         list.push_back(make_fact(*basic_field(key), value, ts::from_u32(ts::to_u32(text.substr(line_start, end - line_start))), page));
     }

@@ -17,6 +17,17 @@
 
 namespace telka_desktop_lib::store::rules::factshape {
 
+// The words that name a way of buying. A label is such a word and a field's
+// word (招标编号, 征集编号, 遴选编号 …), so each pattern takes them all instead of
+// one synonym at a time.
+inline constexpr std::string_view kWays[] = {"招标", "采购", "磋商", "谈判", "询价", "比选", "遴选", "选聘", "征集", "招募", "竞价", "招租", "竞租"};
+// The ways whose word with 人 or 单位 names the buyer (招标人, 征集人, 遴选单位). A
+// 竞价人, 谈判人 or 磋商人 is as often the supplier, and a 响应人, 申请人 or 供应商
+// always is: none of them is a purchaser's label. A lease's 竞租人 is the bidder,
+// its 招租人 or 出租方 the one who lets (the purchaser's role). A recruitment's 招募人 is the one who
+// recruits; the respondents of these ways (应征人, 比选申请人, 意向合作方) are bidders, never its label.
+inline constexpr std::string_view kBuyerWays[] = {"招标", "采购", "询价", "比选", "遴选", "选聘", "征集", "招募", "招租"};
+
 bool has_key(const std::vector<Fact>& list, std::string_view key);
 Fact make_fact(const BasicField& field, std::string value, std::string_view raw, std::uint32_t page);
 
