@@ -127,17 +127,21 @@ bool names_a_lot(std::string_view subject) {
     return false;
 }
 
-// Whether a clause's subject is the bid's price: a price's word (报价, 投标总价 …) or the fee the tender buys
-// ("代建管理费", "监理服务费"), never an amount of another kind (a deposit, a penalty, the agency's fee, a
-// contract's or a budget's, a unit's or a year's) nor one lot's.
-bool bars_price(std::string_view subject) {
-    if (subject.empty()) return false;
-    for (std::string_view w : {"保证金", "违约", "罚", "赔偿", "滞纳", "预付", "押金", "代理", "中标服务费", "成交服务费", "招标服务费",
+// Whether a clause's subject names an amount of another kind than the bid's price (a deposit, a penalty, the
+// agency's fee, a contract's or a budget's, a part's, a unit's or a year's) or one lot's.
+bool other_amount(std::string_view subject) {
+    for (std::string_view w : {"其中", "保证金", "违约", "罚", "赔偿", "滞纳", "预付", "押金", "代理", "中标服务费", "成交服务费", "招标服务费",
                                "交易服务费", "平台", "标书", "工本", "售价", "奖", "补贴", "单价", "每", "合同", "预算", "概算", "估算",
                                "投资", "结算", "审计", "业绩", "注册资本", "资产", "收入", "利润", "年度", "差价", "价差", "浮动",
                                "让利", "优惠", "扣", "偏差", "偏离", "单次", "单笔", "单项", "单台", "单个", "单件", "一次"})
-        if (ts::contains(subject, w)) return false;
-    if (names_a_lot(subject)) return false;
+        if (ts::contains(subject, w)) return true;
+    return names_a_lot(subject);
+}
+
+// Whether a clause's subject is the bid's price: a price's word (报价, 投标总价 …) or the fee the tender buys
+// ("代建管理费", "监理服务费"), and no amount of another kind.
+bool bars_price(std::string_view subject) {
+    if (subject.empty() || other_amount(subject)) return false;
     if (util::contains_any(subject, {"报价", "投标价", "总价", "响应价", "成交价", "竞价", "投标金额", "应答价"})) return true;
     return subject.ends_with("费") || subject.ends_with("费用");
 }
@@ -208,7 +212,9 @@ bool invalid_list_item(std::string_view text, std::size_t item, std::string_view
     return util::contains_any(text.substr(from, item - from), {"无效", "否决", "拒绝", "废标"});
 }
 
-enum class Word { Cap, Bar };
+// How a word states the ceiling: a cap (上限为…), a bar (不得超过…, 超过…的…无效), a bound (控制在…以内), or
+// the price's own name (最高报价为…, 投标限价：…).
+enum class Word { Cap, Bar, Within, Named };
 
 // The ceiling the clause around the word at byte `at` (`len` bytes) states, or nothing.
 std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at, std::size_t len, Word word) {
@@ -231,7 +237,13 @@ std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at,
         subject = strip_tail(text.substr(earlier.start, clause.start - clause.mark.size() - earlier.start), {"的", "要求", "限制"});
         quote_from = earlier.start;
     }
-    const bool price_subject = bars_price(subject);
+    // The price's own name is the subject: what stands before it must name no other amount, no part
+    // ("设计费…") and no label the field patterns read ("最高投标限价").
+    if (word == Word::Named &&
+        (other_amount(subject) || subject.ends_with("费") || subject.ends_with("费用") || subject.ends_with("部分") ||
+         text.substr(0, at).ends_with("最高") || text.substr(0, at).ends_with("单价")))
+        return std::nullopt;
+    const bool price_subject = word == Word::Named || bars_price(subject);
     // The price may be named after the bar instead ("凡超过85万元的投标报价，均按无效投标处理").
     const bool bare = strip_tail(subject, {"凡", "如", "若", "任何", "对"}).empty();
     if (!price_subject && !(word == Word::Bar && !negated && bare)) return std::nullopt;
@@ -242,6 +254,7 @@ std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at,
     // "超过…元的，…无效" without a negation before it bars only as the rule of invalid bids; with one, "…的" after
     // the amount makes it a condition ("报价不超过50万元的项目…") unless that rule follows.
     std::string_view after = util::trim_ws(rest.substr(amount->second));
+    if (word == Word::Within && !util::contains_any(after.substr(0, 9), {"以内", "之内", "内"})) return std::nullopt;
     if (word == Word::Bar && (!negated || after.starts_with("的"))) {
         if (!after.starts_with("的") || !(invalid_after(after) || invalid_list_item(text, clause.start, after.substr(3))))
             return std::nullopt;
@@ -263,7 +276,9 @@ std::vector<SentenceCeiling> sentence_ceilings(std::string_view text) {
         std::string_view text;
         Word word;
     };
-    for (const Trigger& t : {Trigger{"上限", Word::Cap}, Trigger{"超过", Word::Bar}, Trigger{"超出", Word::Bar}, Trigger{"高于", Word::Bar}})
+    for (const Trigger& t : {Trigger{"上限", Word::Cap}, Trigger{"超过", Word::Bar}, Trigger{"超出", Word::Bar}, Trigger{"高于", Word::Bar},
+                             Trigger{"突破", Word::Bar}, Trigger{"控制在", Word::Within}, Trigger{"最高投标报价", Word::Named},
+                             Trigger{"最高报价", Word::Named}, Trigger{"投标限价", Word::Named}, Trigger{"采购限价", Word::Named}})
         for (std::size_t at = util::find_text(text, t.text); at != std::string_view::npos;
              at = util::find_text(text, t.text, at + t.text.size()))
             if (auto c = ceiling_at(text, at, t.text.size(), t.word)) found.emplace_back(at, std::move(*c));
