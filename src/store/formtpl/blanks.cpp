@@ -1145,12 +1145,14 @@ struct LineFill {
                                                               m != M::AgentPost && m != M::LegalPost)
             f.persons_here_.push_back(p);
         // "分包人名称：____　地址：____", "出租方：____　地址：____": what follows on the line is
-        // the other party's, or the buyer side's.
-        M own = for_the_bidder(m, key, other_party());
-        if (buyer_here && for_the_bidder(own, key, true) == M::OtherParty) own = M::Other;  // no record of ours
+        // the other party's, or the buyer side's, until a label names the bidder, in its words
+        // or in its note ("乙方（意向合作方）：").
+        const std::string whose = util::remove_white_space(label);
+        M own = for_the_bidder(m, whose, other_party());
+        if (buyer_here && for_the_bidder(own, whose, true) == M::OtherParty) own = M::Other;  // no record of ours
         if (names_other_party(key)) other_here = true;
         if (m == M::Purchaser || m == M::Agency) buyer_here = true;
-        else if (has_bidder_word(key)) buyer_here = false;
+        else if (has_bidder_word(whose)) buyer_here = false;
         return own;
     }
 
