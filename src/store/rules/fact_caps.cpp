@@ -291,11 +291,21 @@ std::vector<SentenceCeiling> sentence_ceilings(std::string_view text) {
 void add_sentence_ceiling(const std::vector<std::pair<std::uint32_t, std::string_view>>& pages, std::vector<Fact>& facts) {
     if (factshape::has_key(facts, "priceCapYuan")) return;
     std::optional<Fact> first;
-    for (const auto& [page, text] : pages)
+    // The notice, the instructions and the invalid list state such a bar in a tender's first part: the read stops
+    // after a megabyte of text (a tender of some two hundred pages), so a huge file without one costs little.
+    constexpr std::size_t kSentenceBytes = 1 << 20;
+    std::size_t bytes = 0;
+    for (const auto& [page, whole] : pages) {
+        if (bytes >= kSentenceBytes) break;
+        std::string_view text = whole.substr(0, kSentenceBytes - bytes);
+        while (text.size() < whole.size() && !text.empty() && (static_cast<unsigned char>(whole[text.size()]) & 0xC0) == 0x80)
+            text.remove_suffix(1);
+        bytes += text.size();
         for (auto& c : sentence_ceilings(text)) {
             if (first && first->value != c.value) return;
             if (!first) first = factshape::make_fact(*basic_field("priceCapYuan"), std::move(c.value), c.quote, page);
         }
+    }
     if (first) facts.push_back(std::move(*first));
 }
 
