@@ -859,11 +859,38 @@ struct Scan {
         if (auto num = sx::read_numbering(t); num.scheme != sx::Scheme::None) t = t.substr(std::min(num.title_at, t.size()));
         // It points back at the rows one by one ("任何一项", "之一", "不满足"): "以上报价含运输费用…" is about the
         // table as a whole, and its rows are no cases.
-        if (!(t.starts_with("以上") || t.starts_with("上述") || t.starts_with("上表") || t.starts_with("上列")) ||
-            ts::more_chars_than(t, 80) ||
+        // What it points back with, after an opener at most ("凡有上述情形之一的", "出现以上任一情形的").
+        std::size_t back = std::string_view::npos;
+        for (std::string_view w : {"以上", "上述", "上表", "上列", "前述"})
+            if (std::size_t at = t.substr(0, 18).find(w); at < back) back = at;
+        if (back == std::string_view::npos ||
+            !made_of(t.substr(0, back), {"凡", "如", "若", "有", "出现", "存在", "发生", "属"}) || ts::more_chars_than(t, 80) ||
             !util::contains_any(t, {"一项", "任一", "任何", "之一", "任意", "一条", "不满足", "不符合", "不具备"}))
             return std::nullopt;
         return invalidity_of_head(t);
+    }
+
+    // The last of the numbered paragraphs from `block` on that each say a condition only ("（1）…逾期送达的；"),
+    // numbered on from 1 in one scheme, when the paragraph right after them is a head pointing back at them
+    // one by one ("凡有上述情形之一的，不予评审。"); `block` when they are not so.
+    std::size_t conditions_pointed_back(std::size_t block) const {
+        const auto& first = st.blocks[block].num;
+        if (first.scheme == sx::Scheme::None || first.scheme == sx::Scheme::Chapter || first.scheme == sx::Scheme::Attachment ||
+            first.value() != 1)
+            return block;
+        auto condition = [&](std::size_t k) {
+            const auto& b = st.blocks[k];
+            return !b.table_row && !b.contents && !used[k] && fewer_chars_than(b.text, 201) &&
+                   condition_only(util::trim_ws(b.text));
+        };
+        std::size_t last = block;
+        while (last + 1 < st.blocks.size() && last - block < 30 && condition(last) &&
+               st.blocks[last + 1].num.scheme == first.scheme && st.blocks[last + 1].num.value() == st.blocks[last].num.value() + 1)
+            ++last;
+        if (last == block || !condition(last) || last + 1 >= st.blocks.size()) return block;
+        const auto& after = st.blocks[last + 1];
+        if (used[last + 1] || after.table_row || after.contents || after.num.scheme != sx::Scheme::None) return block;
+        return last;
     }
 
     // A list head over items that carry no number (a buyer's bullets lost, a one-column table a PDF
@@ -1065,6 +1092,16 @@ struct Scan {
             if (used[b]) continue;
             const auto& blk = st.blocks[b];
             if (blk.contents) continue;
+            if (!blk.table_row)
+                if (std::size_t last = conditions_pointed_back(b); last > b)
+                    if (auto head = head_pointing_back(st.blocks[last + 1].text)) {
+                        const std::string words = head_text(st.blocks[last + 1].text);
+                        for (std::size_t k = b; k <= last + 1; ++k) used[k] = true;
+                        for (std::size_t k = b; k <= last; ++k)
+                            if (rejection(st.blocks[k].text, false).empty())
+                                emit_item(words, *head->first, head->second, st.blocks[k].text, sx::block_quote(st, k), st.blocks[k].page);
+                        continue;
+                    }
             // A head over a caption and a table takes the rows, not the caption numbered as its item ("表7 …").
             const bool captioned = table_under(b) == b + 2 && table_veto_head(b);
             if (auto head = veto_head(b); head && !captioned) {
