@@ -175,7 +175,7 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
         }
         // A service that never answered says nothing about the model: the address or the server is at fault.
         if (unreachable)
-            return err(head + cause + "请检查「系统设置 · AI 模型」里的接口地址，并确认模型服务已启动、本机网络能连上它，再重新解析。");
+            return err(head + cause + std::string(tender::unreachable_parse_advice()));
         return err(head + cause + "多为模型不可用或指令跟随不佳，可换一个模型（如 deepseek-chat / gpt-4o）后重试。");
     }
     if (merged.dedup.merged > 0)

@@ -27,19 +27,6 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-// A loopback port with nothing listening on it.
-int closed_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class Verify : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,7 +114,7 @@ TEST_F(Verify, FailureKinds) {
 }
 
 TEST_F(Verify, ClosedPortIsUnreachable) {
-    std::string base = "http://127.0.0.1:" + std::to_string(closed_port()) + "/v1";
+    std::string base = "http://127.0.0.1:" + std::to_string(test_support::closed_loopback_port()) + "/v1";
     ojson j = verify("openai_compatible_custom", base, "k", "m");
     EXPECT_EQ(j.dump(), R"({"ok":false,"result":null,"error":{"code":"unreachable","proxy_hint":false},"actionable":false})");
 }

@@ -492,6 +492,18 @@ void FakeModelServer::serve(int fd, int conn_no) {
 
 // ---- reply bodies ---------------------------------------------------------
 
+int closed_loopback_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 json fake_model_config(const FakeModelServer& srv) {
     return {{"provider", "custom"}, {"baseUrl", srv.base_url()}, {"model", "fake-chat"},
             {"apiKey", "sk-test"},  {"proxyMode", "off"},         {"contextWindow", 64000}};

@@ -153,6 +153,10 @@ private:
     std::vector<int> open_fds_;
 };
 
+// A loopback port with nothing listening on it (bound once by the system's choice, then closed): an address a
+// connection to which is refused.
+int closed_loopback_port();
+
 // The custom model settings that point at `srv` (model "fake-chat", no proxy),
 // as `byok_set_config` takes them in `input`.
 nlohmann::json fake_model_config(const FakeModelServer& srv);

@@ -106,10 +106,14 @@ void judge_tender_file(const tender::UnreadPages& u, precheck::ExportPrecheck& v
     if (!u.parsed && !u.nothing_read()) {
         const std::string why = u.parse_error.empty() ? "的文字已读出，但尚未解析"
                                                       : "尚未解析成功（上次解析失败：" + failure_gist(u.parse_error) + "）";
+        // The advice follows the recorded cause: a service that never answered says nothing about the model.
+        const char* advice = u.parse_error.empty() ? "请先到「解析结果」解析该文件"
+                             : tender::parse_failed_unreachable(u.parse_error)
+                                 ? "请检查「系统设置 · AI 模型」里的接口地址，确认模型服务已启动、本机网络能连上它后，"
+                                   "到「解析结果」重新解析该文件"
+                                 : "请换用可用的模型后到「解析结果」重新解析该文件";
         if (main)
-            v.tender_unread.push_back("主招标文件「" + u.file_name + "」" + why + "，★ 条款与废标项无从核对：" +
-                                      (u.parse_error.empty() ? "请先到「解析结果」解析该文件"
-                                                             : "请换用可用的模型后到「解析结果」重新解析该文件"));
+            v.tender_unread.push_back("主招标文件「" + u.file_name + "」" + why + "，★ 条款与废标项无从核对：" + advice);
         else
             v.warnings.push_back("招标文件「" + u.file_name + "」" + why + "，其中的 ★ 条款与废标项未经核对");
     }

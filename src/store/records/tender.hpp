@@ -195,6 +195,12 @@ std::string unread_cause(const std::vector<std::uint32_t>& pages, const std::vec
 // The sentence saying why a document gave no text at all: the words for a scanned file when no page has a text
 // layer that cannot be used, else that the layer is there but unusable.
 std::string no_text_sentence(const extract::ExtractedDoc& doc);
+// The advice a failed parse's message ends with when the model service never answered (no connection, no
+// response, a reply that broke off): the address or the server is at fault, not the model. The parse writes it
+// into the file's recorded failure; the export checks read the cause back from that record.
+std::string_view unreachable_parse_advice();
+// The recorded failure of a parse (`parse_error`) says the model service could not be reached.
+bool parse_failed_unreachable(std::string_view parse_error);
 // "第 1、2、3 页" for at most `limit` pages, then " 等 N 页" when there are more.
 std::string page_span_text(const std::vector<std::uint32_t>& pages, std::size_t limit);
 

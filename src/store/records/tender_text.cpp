@@ -309,6 +309,14 @@ std::string unread_cause(const std::vector<std::uint32_t>& pages, const std::vec
     return page_span_text(missing, 20) + "没有文字层，" + page_span_text(garbled, 20) + "的" + unusable;
 }
 
+std::string_view unreachable_parse_advice() {
+    return "请检查「系统设置 · AI 模型」里的接口地址，并确认模型服务已启动、本机网络能连上它，再重新解析。";
+}
+
+bool parse_failed_unreachable(std::string_view parse_error) {
+    return parse_error.find(unreachable_parse_advice()) != std::string_view::npos;
+}
+
 std::string no_text_sentence(const extract::ExtractedDoc& doc) {
     auto garbled = extract::unusable_layer_pages(doc);
     if (garbled.empty()) return "该文件是扫描件（图片型 PDF），一页文字层都没有。";
