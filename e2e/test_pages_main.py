@@ -326,6 +326,25 @@ class MainPages(WindowTest, unittest.TestCase):
         for english in ("Failed to connect", "Couldn't connect", "Connection refused"):
             self.assertNotIn(english, text)
 
+    def test_9b_a_project_made_without_status_or_category_saves_from_the_edit_dialog(self):
+        # vorla-cli stores what it is given: here no status and no category. The edit dialog keeps both empty
+        # and saves the writer's edit instead of asking for a choice the back end never needed.
+        pid = self.create_project("命令行建的项目", "CLI-01")
+        self.d.go("#/tender/upload")
+        self.d.go("#/tender/projects")
+        self.d.wait_text("命令行建的项目")
+        row = "[data-row-key='%d']" % pid
+        self.wait_css(row)
+        self.click_text("编辑", row + " a")
+        self.d.wait_text("编辑招标项目")
+        self.set_input("#owner", "李工")
+        self.click_text("保存", ".ant-modal-footer button")
+        self.d.wait_text("已更新")
+        for refusal in ("请选择状态", "请选择类型"):
+            self.assertNotIn(refusal, self.d.body_text())
+        saved = next(p for p in self.ok("tender_list_projects") if p["id"] == pid)
+        self.assertEqual((saved["owner"], saved["status"], saved["category"], saved["code"]), ("李工", "", "", "CLI-01"))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

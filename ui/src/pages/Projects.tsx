@@ -21,7 +21,7 @@ import { useProject } from "../stores/ProjectProvider";
 import { RecordFormDialog, useRecordDialog } from "../shared/RecordDialog";
 import { useGuardedCall } from "../shared/useGuardedCall";
 import { COLORS } from "../theme";
-import { deadlineInfo, filterProjects, IMPORT_ACTION_TEXT, MIN_PASSPHRASE, statusTabs } from "./projects/logic";
+import { choiceRequired, deadlineInfo, filterProjects, IMPORT_ACTION_TEXT, MIN_PASSPHRASE, statusTabs } from "./projects/logic";
 
 interface Company {
   id: number;
@@ -505,14 +505,14 @@ export default function Projects() {
                 </Form.Item>
               </Col>
               <Col span={12}>
-                <Form.Item name="category" label="招标类型" rules={[{ required: true, message: "请选择类型" }]}>
+                <Form.Item name="category" label="招标类型" rules={[{ required: choiceRequired(record, "category"), message: "请选择类型" }]}>
                   <Select options={PROJECT_CATEGORIES.map((c) => ({ value: c, label: c }))} />
                 </Form.Item>
               </Col>
             </Row>
             <Row gutter={16}>
               <Col span={12}>
-                <Form.Item name="status" label="状态" rules={[{ required: true, message: "请选择状态" }]}>
+                <Form.Item name="status" label="状态" rules={[{ required: choiceRequired(record, "status"), message: "请选择状态" }]}>
                   <Select
                     options={(record ? PROJECT_STATUSES : CREATE_STATUSES).map((s) => ({ value: s, label: s }))}
                   />

@@ -18,6 +18,15 @@ export interface ProjectLike {
   owner: string;
 }
 
+/**
+ * Whether the project dialog insists on a status or a category. Creating, always; editing, unless the project was
+ * stored without one: the back end takes an empty status and category (a project made through the command line
+ * has them so), and a dialog that refused them would keep the writer's other edits from being saved.
+ */
+export function choiceRequired(editing: ProjectLike | null, field: "status" | "category"): boolean {
+  return !editing || editing[field] !== "";
+}
+
 export interface ProjectFilterState {
   tab: string;
   search: string;
