@@ -38,6 +38,27 @@ std::vector<Case> cases() {
          {{"projectName", "南湾区公共充电设施运营合作伙伴招募"}, {"purchaser", "南湾区城市更新投资有限公司"},
           {"agency", "南湾恒信招标咨询有限公司"}}},
 
+        // An inquiry by comparison of prices: its word is a document's word like 采购文件.
+        {{"cover-price-comparison",
+          {p("东岭县人民医院2027年度医用氧气采购项目"), p("询比价文件"), p("东岭县人民医院"), p("二〇二七年五月"),
+           page("第一章 询比价公告"), p("一、采购内容：医用氧气。")}},
+         {{"projectName", "东岭县人民医院2027年度医用氧气采购项目"}, {"purchaser", "东岭县人民医院"}}},
+
+        // ---- the name a notice's heading gives with its procedure's word ----
+        {{"notice-call-for-schemes",
+          {p("北岭市城市形象标识设计方案征集公告"), p("一、征集内容：城市形象标识一套及其应用规范。")}},
+         {{"projectName", "北岭市城市形象标识设计方案征集"}}},
+        {{"notice-selection-of-a-firm",
+          {p("东岭县2027年度常年法律顾问服务机构比选公告"), p("一、比选内容：常年法律顾问服务。")}},
+         {{"projectName", "东岭县2027年度常年法律顾问服务机构比选"}}},
+        {{"notice-recruitment",
+          {p("南湾港务集团冷链仓储运营合作伙伴招募公告"), p("一、合作内容：冷链仓储的运营与维护。")}},
+         {{"projectName", "南湾港务集团冷链仓储运营合作伙伴招募"}}},
+        // A buyer alone before its word, and a chapter's heading: no name.
+        {{"notice-no-name",
+          {p("北岭市第一人民医院遴选公告"), p("第一章 征集公告"), p("一、遴选内容：详见第三章。")}},
+         {{"projectName", ""}}},
+
         // ---- the name the notice's first sentence gives ----
         {{"sentence-works-approved",
           {p("第一章 招标公告"), p("1.招标条件"),

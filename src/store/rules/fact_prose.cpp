@@ -28,7 +28,7 @@ constexpr std::size_t kCoverLines = 16;
 
 // The ways of buying and of letting a tender names its procedure by.
 constexpr std::string_view kProcedureWords =
-    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|选聘|招租|竞租|竞价|征集|招募|询比采购|询比|议价)";
+    "(?:公开|邀请|院内|院外|网上|线上|竞争性|单一来源)?(?:招标|采购|询价采购|询价|磋商|谈判|比选|遴选|选聘|招租|竞租|竞价|征集|招募|询比采购|询比价|询比|比价|议价)";
 
 const util::Regex& compiled(std::string_view text) {
     auto r = util::Regex::compile(text);
@@ -470,6 +470,16 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Le
             std::string name(m->str(compact, 1));
             if (project_like(name)) {
                 add(facts, "projectName", without_kind_words(name, lead), line, page);
+                return;
+            }
+            // A notice of a selection, a call or a recruitment names it with its procedure's word, as its cover
+            // does ("…设计方案征集公告", "…服务机构比选公告"): the title up to its notice's word.
+            std::string_view titled = std::string_view(compact).substr(0, m->end());
+            for (std::string_view word : {"公告", "邀请书", "邀请函"})
+                if (titled.ends_with(word)) titled.remove_suffix(word.size());
+            if (titled.ends_with("的")) titled.remove_suffix(std::string_view("的").size());
+            if (!titled.starts_with("关于") && selection_title(titled)) {
+                add(facts, "projectName", std::string(titled), line, page);
                 return;
             }
         }
