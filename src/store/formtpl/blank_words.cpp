@@ -317,6 +317,24 @@ const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "�
                                                                  "授权代理人", "委托代理人", "授权委托人",
                                                                  "被委托人", "受委托人", "受托人", "代理人",
                                                                  "投标代表", "谈判代表", "磋商代表", "响应代表"};
+
+std::size_t agent_word_at(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    const std::string_view rest = s.substr(i);
+    std::size_t best = 0;
+    for (auto w : kAgentWords)
+        if (w.size() > best && rest.starts_with(w)) best = w.size();
+    // "应答代表", "报价代表", "竞买代表人": the one who represents the bidder in its act.
+    for (auto a : kRespondingActs)
+        if (rest.starts_with(a) && rest.substr(a.size()).starts_with("代表")) {
+            const std::size_t n = a.size() + std::string_view("代表").size();
+            best = std::max(best, rest.substr(n).starts_with("人") ? n + std::string_view("人").size() : n);
+        }
+    return best;
+}
+
+bool has_agent_word(std::string_view s) { return has_word(s, agent_word_at); }
+
 const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
 // The project's number as each kind of procurement labels it; a certificate's,
 // a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
@@ -479,7 +497,7 @@ HintPart hint_word(std::string_view w) {
         }
     // "供应商法定代表人姓名", "投标人授权代表姓名": the bidder's own people, named with the bidder's word.
     if (const std::string_view rest = without_kind(s); const std::size_t w = bidder_word_prefix(rest))
-        if (starts_with_any(rest.substr(w), kLegalWords) || starts_with_any(rest.substr(w), kAgentWords)) s = std::string(rest.substr(w));
+        if (starts_with_any(rest.substr(w), kLegalWords) || agent_word_prefix(rest.substr(w)) > 0) s = std::string(rest.substr(w));
     if (s.empty()) return {};
     if (s == "姓名" || s == "全名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
@@ -524,9 +542,9 @@ HintPart hint_word(std::string_view w) {
         if (ends_with_any(s, {"职务", "职位"})) return {M::LegalPost};
         if (s.ends_with("姓名")) return {M::LegalRep};
     }
-    if (stem(kAgentWords, {"", "姓名"})) return {M::Agent};
+    if (party_then(s, agent_word_prefix(s), {"", "姓名"})) return {M::Agent};
     // "【代理人职务】", "（法定代表人职务）": the post with its person named.
-    if (stem(kAgentWords, {"职务", "职位"})) return {M::AgentPost};
+    if (party_then(s, agent_word_prefix(s), {"职务", "职位"})) return {M::AgentPost};
     if (stem(kLegalWords, {"职务", "职位"})) return {M::LegalPost};
     if (s == "统一社会信用代码" || s == "社会信用代码") return {M::CreditCode};
     if (stem({"", "单位", "公司", "注册", "通讯", "通信", "法定", "投标人", "供应商", "联系", "办公", "详细", "单位注册", "公司注册",

@@ -67,6 +67,11 @@ std::size_t buyer_word_at(std::string_view s, std::size_t i);
 inline std::size_t buyer_word_prefix(std::string_view s) { return buyer_word_at(s, 0); }
 bool has_buyer_word(std::string_view s);
 extern const std::initializer_list<std::string_view> kAgentWords;      // 被授权人, 授权代表, 委托代理人 …
+// The authorised agent's word at byte `i` (a listed one, or the bidder's act and
+// 代表: "应答代表", "报价代表"); its length, 0 when none stands there.
+std::size_t agent_word_at(std::string_view s, std::size_t i);
+inline std::size_t agent_word_prefix(std::string_view s) { return agent_word_at(s, 0); }
+bool has_agent_word(std::string_view s);
 extern const std::initializer_list<std::string_view> kLegalWords;      // 法定代表人, 法人代表, 单位负责人
 extern const std::initializer_list<std::string_view> kProjectNumbers;  // 项目编号, 磋商编号, 招标文件编号 …
 extern const std::initializer_list<std::string_view> kOtherParties;    // 分包, 联合体, 制造商, 担保人 …

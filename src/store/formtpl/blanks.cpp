@@ -484,7 +484,7 @@ M post_of(M person) { return person == M::Agent ? M::AgentPost : M::LegalPost; }
 
 // The person a label names, for the posts written under or after it.
 M person_of_label(std::string_view key, bool legal_certificate) {
-    if (util::contains_any(key, kAgentWords)) return M::Agent;
+    if (has_agent_word(key)) return M::Agent;
     if (util::contains_any(key, kLegalWords) || (names_unit_head(key) && ends_with_any(key, {"负责人", "姓名"}))) return M::LegalRep;
     if (key == "姓名" && legal_certificate) return M::LegalRep;
     return M::Other;
@@ -716,9 +716,9 @@ BlankMeaning label_meaning(std::string_view label) {
         return M::Other;
     if (util::contains(bare, "社会信用代码")) return M::CreditCode;
     if (util::contains_any(key, {"身份证", "证件号"}))
-        return util::contains_any(key, kAgentWords) ? M::AgentId : M::PersonDetail;
+        return has_agent_word(key) ? M::AgentId : M::PersonDetail;
     // A person's own address or telephone ("法定代表人住址", "被授权人联系电话"): no record of ours.
-    if ((util::contains_any(key, kLegalWords) || util::contains_any(key, kAgentWords)) &&
+    if ((util::contains_any(key, kLegalWords) || has_agent_word(key)) &&
         util::contains_any(key, {"地址", "住所", "住址", "电话", "手机", "邮箱", "传真"}))
         return M::PersonDetail;
     // The project's leader the team designates ("项目负责人：", "拟派项目经理：").
@@ -739,7 +739,7 @@ BlankMeaning label_meaning(std::string_view label) {
         if (util::contains_any(key, {"职务", "职位"})) return M::LegalPost;
         return M::LegalRep;
     }
-    if (util::contains_any(key, kAgentWords))
+    if (has_agent_word(key))
         return util::contains_any(key, {"职务", "职位"}) ? M::AgentPost : M::Agent;
     // The company's domicile as its licence names it ("住所", "住所地"); a person's 住址 is his own.
     if (util::contains_any(bare, {"地址", "住所"})) return names_other_place(key) ? M::Other : M::Address;
