@@ -297,15 +297,16 @@ std::optional<std::string> review_exclusion(std::string_view compact) {
         if (no == std::string_view::npos) continue;
         no += from;
         if (!made_of(before.substr(no + std::string_view("不").size()),
-                     {"予以", "予", "再", "得", "能", "允许", "进入", "参与", "参加", "纳入", "列入", "后续", "详细", "下一阶段",
+                     {"予以", "予", "再", "得", "能", "被", "允许", "进入", "参与", "参加", "纳入", "列入", "后续", "详细", "下一阶段",
                       "下一轮", "下阶段", "技术", "商务", "综合", "的"}) ||
             negated_at(compact, no) || of_a_part(compact, no) ||
             util::contains_any(before.substr(0, no), {"专家", "评委", "委员会成员", "回避"}))  // a reviewer stands down
             continue;
         return std::string(compact.substr(no, at + noun - no));
     }
-    static constexpr std::array<std::string_view, 20> kStanding = {"应征", "参赛", "参选", "竞选", "比选", "报名", "评审", "参评", "参与", "入围",
-                                                                   "竞标", "竞价", "竞买", "竞租", "响应", "磋商", "谈判", "申请", "应答", "参加"};
+    static constexpr std::array<std::string_view, 24> kStanding = {"应征", "参赛", "参选", "竞选", "比选", "报名", "评审", "参评",
+                                                                   "参与", "入围", "竞标", "竞价", "竞买", "竞租", "响应", "磋商",
+                                                                   "谈判", "申请", "应答", "参加", "投标", "竞争", "评选", "入选"};
     for (std::size_t at = compact.find("取消"); at != std::string_view::npos; at = compact.find("取消", at + 1)) {
         std::string_view rest = compact.substr(at + std::string_view("取消").size(), 30);
         std::size_t q = rest.find("资格");
@@ -313,15 +314,22 @@ std::optional<std::string> review_exclusion(std::string_view compact) {
         std::string_view middle = rest.substr(0, q);
         if (middle.ends_with("的")) middle.remove_suffix(std::string_view("的").size());
         if (middle.ends_with("人")) middle.remove_suffix(std::string_view("人").size());
+        // "取消其资格" is the entrant's standing as well, unless a reviewer's.
         if (util::contains_any(middle, {"，", "。", "；", "、"}) ||
-            std::none_of(kStanding.begin(), kStanding.end(), [&](auto w) { return middle.ends_with(w); }) ||
-            negated_at(compact, at) || of_a_part(compact, at))
+            (!middle.empty() && middle != "其" &&
+             std::none_of(kStanding.begin(), kStanding.end(), [&](auto w) { return middle.ends_with(w); })) ||
+            negated_at(compact, at) || of_a_part(compact, at) || util::contains_any(compact.substr(0, at), {"专家", "评委", "委员会成员"}))
             continue;
         return std::string(compact.substr(at, q + std::string_view("资格").size() + std::string_view("取消").size()));
     }
-    if (ts::contains(compact, "淘汰"))
-        for (std::string_view w : {"予以淘汰", "作淘汰处理", "直接淘汰", "将被淘汰"})
+    if (ts::contains(compact, "淘汰") || ts::contains(compact, "落选"))
+        for (std::string_view w : {"予以淘汰", "作淘汰处理", "直接淘汰", "将被淘汰", "作落选处理", "按落选处理", "视为落选"})
             if (std::size_t at = compact.find(w); at != std::string_view::npos && !negated_at(compact, at)) return std::string(w);
+    // The response's documents refused at the door ("应征文件有下列情形之一的，不予接收"); goods refused on delivery are none.
+    if (util::contains_any(compact, {"投标文件", "响应文件", "应征文件", "申请文件", "报价文件", "比选文件", "竞选文件", "参选文件", "标书"}))
+        for (std::string_view w : {"不予接收", "拒收", "不予签收"})
+            if (std::size_t at = compact.find(w); at != std::string_view::npos && !negated_at(compact, at) && !voids_other(compact.substr(0, at)))
+                return std::string(w);
     return std::nullopt;
 }
 
@@ -441,6 +449,8 @@ std::string_view without_field_value(std::string_view s) {
     if (cut == 0) return s;
     std::string_view after = util::trim_ws(rest.substr(cut));
     if (names_ceiling(after) && names_ceiling(lead.substr(0, colon + std::string_view("：").size() + cut))) return s;
+    // A condition that only points back at the figure ("超过的", "超出者") says nothing without it.
+    if (!ts::more_chars_than(after.substr(0, std::min(after.find("的"), after.find("，"))), 3)) return s;
     return after;
 }
 
