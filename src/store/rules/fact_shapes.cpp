@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "base/crash.hpp"
 #include "store/rules/fact_caps.hpp"
@@ -1393,17 +1394,27 @@ void scan_role_brackets(std::string_view text, std::uint32_t page, std::vector<F
 }
 
 void scan_role_sentences(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    // The role's words end in 人为 or 代理机构为, a way's word before them: a buyer's way for the purchaser
+    // (招标人为, 征集人为, 招募人为), any way for the agency (比选代理机构为). One look for each ending, so the page
+    // is walked twice whatever the number of ways; the respondents' words (比选申请人为, 应征人为) are none.
     struct Role {
-        std::string_view words;
+        std::string_view tail;
         const char* key;
+        bool buyer_ways;
     };
-    static constexpr Role kRoles[] = {{"招标人为", "purchaser"}, {"采购人为", "purchaser"}, {"比选人为", "purchaser"},
-                                      {"招标代理机构为", "agency"}, {"采购代理机构为", "agency"}};
+    static constexpr Role kRoles[] = {{"人为", "purchaser", true}, {"代理机构为", "agency", false}};
     for (const auto& role : kRoles) {
         if (has_key(list, role.key)) continue;
-        for (std::size_t at = util::find_text(text, role.words); at != std::string_view::npos;
-             at = util::find_text(text, role.words, at + 1)) {
-            std::size_t from = at + role.words.size();
+        for (std::size_t found = util::find_text(text, role.tail); found != std::string_view::npos;
+             found = util::find_text(text, role.tail, found + 1)) {
+            std::string_view before = text.substr(0, found);
+            std::size_t way_len = 0;
+            for (std::string_view w : role.buyer_ways ? std::span<const std::string_view>(kBuyerWays) : std::span<const std::string_view>(kWays))
+                if (before.ends_with(w)) way_len = w.size();
+            if (!way_len) continue;
+            const std::size_t at = found - way_len;
+            const std::size_t words_len = way_len + role.tail.size();
+            std::size_t from = at + words_len;
             std::string_view rest = text.substr(from, std::min<std::size_t>(240, text.size() - from));
             std::size_t end = rest.size();
             for (std::string_view stop : {"，", "。", "；", "（", "(", ",", ";", "：", ":", "、"}) end = std::min(end, rest.find(stop));
@@ -1418,7 +1429,7 @@ void scan_role_sentences(std::string_view text, std::uint32_t page, std::vector<
             }
             std::string value = drop_layout_spaces(util::trim_ws(rest.substr(0, end)));
             if (!names_organisation(value) || !fact_value_acceptable(role.key, value)) continue;
-            list.push_back(make_fact(*basic_field(role.key), value, text.substr(at, role.words.size() + end), page));
+            list.push_back(make_fact(*basic_field(role.key), value, text.substr(at, words_len + end), page));
             break;
         }
     }
