@@ -115,10 +115,31 @@ bool utf8_valid(std::string_view s) {
     return true;
 }
 
+namespace {
+// How long a text find_text searches without memmem (see there).
+constexpr size_t kShortSearch = 1024;
+}  // namespace
+
 size_t find_text(std::string_view s, std::string_view part, size_t from) {
     if (from > s.size()) return std::string_view::npos;
     if (part.empty()) return from;
-    const void* hit = ::memmem(s.data() + from, s.size() - from, part.data(), part.size());
+    const size_t n = s.size() - from;
+    if (part.size() > n) return std::string_view::npos;
+    // A short word in a short text (a label's line, a value: most searches of the rule layer): memmem's set-up costs
+    // more than the search. memchr finds the word's last byte, which varies in a Chinese text where the lead byte
+    // recurs every few bytes, and the bytes before it are compared. A long text keeps memmem's skipping.
+    if (n <= kShortSearch && part.size() <= 8) {
+        const char* const begin = s.data() + from;
+        const char* const end = begin + n;
+        const size_t lead = part.size() - 1;
+        for (const char* p = begin + lead; p < end; ++p) {
+            p = static_cast<const char*>(::memchr(p, part.back(), static_cast<size_t>(end - p)));
+            if (!p) break;
+            if (std::memcmp(p - lead, part.data(), lead) == 0) return static_cast<size_t>(p - lead - s.data());
+        }
+        return std::string_view::npos;
+    }
+    const void* hit = ::memmem(s.data() + from, n, part.data(), part.size());
     return hit ? static_cast<size_t>(static_cast<const char*>(hit) - s.data()) : std::string_view::npos;
 }
 

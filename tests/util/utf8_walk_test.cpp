@@ -83,4 +83,23 @@ TEST(Utf8Walk, FindTextAnswersAsFind) {
     EXPECT_EQ(util::find_text("", "a"), std::string_view::npos);
 }
 
+// Short and long texts and words of pieces that share their bytes (a Chinese character's lead byte, a last byte
+// that recurs, a word cut inside a character), searched from every place: the answers of std::string_view::find.
+TEST(Utf8Walk, FindTextAnswersAsFindOnMixedTexts) {
+    const std::string_view pieces[] = {"招", "标", "拾", "次", "轮", "a", "aa", "\n", " ", "\xE6", "\xAC\xA1", "\xA1"};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), word_len(1, 4);
+    const size_t text_lengths[] = {0, 3, 40, 700, 1200};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        while (text.size() < text_lengths[round % std::size(text_lengths)]) text += pieces[pick(rng)];
+        std::string word;
+        for (size_t k = word_len(rng); k > 0; --k) word += pieces[pick(rng)];
+        if (round % 3 == 0 && text.size() > 8) word = text.substr(text.size() - 1 - round % 8, 1 + round % 8);  // one that stands
+        for (size_t from = 0; from <= text.size() + 1; from += 1 + from / 64)
+            ASSERT_EQ(util::find_text(text, word, from), std::string_view(text).find(word, from))
+                << "round " << round << " word " << word << " from " << from;
+    }
+}
+
 }  // namespace utf8_walk_test
