@@ -202,6 +202,11 @@ TEST(FactRounds, EarlierRoundValues) {
         {"某某项目终止公告\n一、预算金额：96万元", "预算金额", true},
         {"某某项目更正公告\n一、预算金额：96万元", "预算金额", false},
         {"某某项目终止公告\n某某项目招标公告\n一、预算金额：108万元", "预算金额", false},
+        // An earlier round's word in the sentence before the label's: the label's sentence names none.
+        {"本项目第一次招标流标。预算金额：108万元", "预算金额", false},
+        {"首轮公告已废标；最高限价：90万元", "最高限价", false},
+        {"前次公告\n最高限价：90万元", "最高限价", false},
+        {"上一轮招标的最高限价：90万元", "最高限价", true},
     };
     for (const auto& r : rows) {
         std::string_view text = r.text;

@@ -343,7 +343,8 @@ ChangedTime changed_time(std::string_view value) {
     for (std::string_view colon : {"：", ":"})
         if (v.starts_with(colon)) v = util::trim_ws(v.substr(colon.size()));
     const bool old_first = v.starts_with("原") && !v.starts_with("原则");
-    auto changes = change_words().find_all(v);
+    // Every change's words end with 为, 至 or 到: a value without them (nearly every one) is not searched for them.
+    auto changes = util::contains_any(v, {"为", "至", "到"}) ? change_words().find_all(v) : std::vector<util::RegexMatch>{};
     if (!changes.empty()) {
         const auto& m = changes.back();
         // The change is this value's: before its words stand only the old time and the words that join them
@@ -429,12 +430,16 @@ bool under_ended_notice(std::string_view text, std::size_t at) {
 }
 
 // Where the sentence that runs to the end of `back` starts: after its last line feed, 。, ； or ;. One pass from
-// the end (this runs for every amount's and time's label, so no search per stop word).
-std::size_t sentence_start(std::string_view back) {
+// the end (this runs for every amount's and time's label, so no search per stop word), which also tells whether
+// 次 or 轮 stands in the sentence (`round_char`): every earlier round's word holds one.
+std::size_t sentence_start(std::string_view back, bool& round_char) {
+    round_char = false;
     for (std::size_t i = back.size(); i-- > 0;) {
         const auto c = static_cast<unsigned char>(back[i]);
         if (c == '\n' || c == ';') return i + 1;
-        if (i >= 2 && ((c == 0x82 && back.substr(i - 2, 3) == "。") || (c == 0x9B && back.substr(i - 2, 3) == "；"))) return i + 1;
+        if (i < 2) continue;
+        if ((c == 0x82 && back.substr(i - 2, 3) == "。") || (c == 0x9B && back.substr(i - 2, 3) == "；")) return i + 1;
+        if ((c == 0xA1 && back.substr(i - 2, 3) == "次") || (c == 0xAE && back.substr(i - 2, 3) == "轮")) round_char = true;
     }
     return 0;
 }
@@ -473,11 +478,12 @@ bool earlier_round_value(const NoticeTitles& titles, std::string_view text, std:
     if (titles.of(text) ? titles.ended_above(at) : under_ended_notice(text, at)) return true;
     std::size_t from = at > kSentenceReach ? at - kSentenceReach : 0;
     std::string_view back = text.substr(from, at - from);
-    back = back.substr(sentence_start(back));
+    bool round_char = false;
+    back = back.substr(sentence_start(back, round_char));
     while (!back.empty() && (static_cast<unsigned char>(back.front()) & 0xC0) == 0x80) back.remove_prefix(1);
     if (old_value_label(back)) return true;
-    // Every earlier round's word holds 次 or 轮: a sentence without either (nearly all) names none.
-    if (!ts::contains(back, "次") && !ts::contains(back, "轮")) return false;
+    // A sentence without 次 or 轮 (nearly all) names no earlier round.
+    if (!round_char) return false;
     // The last earlier round's word before the label, and what stands between them.
     std::size_t word = std::string_view::npos, word_len = 0;
     for (std::string_view w : kEarlierRound)
