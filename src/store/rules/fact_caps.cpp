@@ -68,6 +68,31 @@ std::string_view lead_before(std::string_view text, std::size_t at) {
     return before;
 }
 
+// The last character of text[from, at) that is no white space, with `at` moved to its start; 0 where there is none,
+// and U+FFFF where the bytes do not read as one character there (the caller then reads the words whole).
+char32_t last_word_char(std::string_view text, std::size_t from, std::size_t& at) {
+    while (at > from) {
+        std::size_t k = at - 1;
+        while (k > from && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+        std::size_t next = k;
+        const char32_t c = util::utf8_next(text, next);
+        if (next != at) return 0xFFFF;
+        at = k;
+        if (!util::is_white_space(c)) return c;
+    }
+    return 0;
+}
+
+// Whether the words before a money label at byte `at` may end with a lot's name (ends_with_lot_name): their last
+// character, past a 的, is one such a name ends with (段, 项, 标, 包, 号 or a lot's numeral). Looked at before the
+// words are cut out and read: this runs for every money label, and nearly every one fails it.
+bool may_end_with_lot_name(std::string_view text, std::size_t at) {
+    const std::size_t from = at > 36 ? at - 36 : 0;
+    char32_t c = last_word_char(text, from, at);
+    if (c == U'的') c = last_word_char(text, from, at);
+    return c == 0xFFFF || c == U'段' || c == U'项' || c == U'标' || c == U'包' || c == U'号' || lot_numeral(c);
+}
+
 }  // namespace
 
 bool ends_with_lot_name(std::string_view words) {
@@ -92,7 +117,7 @@ bool ends_with_lot_name(std::string_view words) {
 }
 
 bool lot_label_among_lots(std::string_view text, std::size_t label_start) {
-    if (!ends_with_lot_name(lead_before(text, label_start))) return false;
+    if (!may_end_with_lot_name(text, label_start) || !ends_with_lot_name(lead_before(text, label_start))) return false;
     // The label's line with the lines on either side, within a bounded reach.
     std::size_t from = label_start > 600 ? label_start - 600 : 0, to = std::min(text.size(), label_start + 600);
     while (from < label_start && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
