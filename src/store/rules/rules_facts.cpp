@@ -658,10 +658,12 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     // digits, the label's gap the first words of an amount in words ("招标控制价为人民币壹佰
     // 玖拾陆万元整" leaves "玖拾陆万元整"): the value then starts where they do.
     if (field->kind != ValueKind::Text) {
-        std::size_t digit = label.find_first_of("0123456789");
+        // (One pass for a digit, and the memchr searches of find_text: this runs for every date's and amount's match.)
+        std::size_t digit = static_cast<std::size_t>(std::find_if(label.begin(), label.end(), ascii_digit) - label.begin());
+        if (digit == label.size()) digit = std::string_view::npos;
         if (field->kind == ValueKind::Money)
             for (std::string_view w : {"人民币", "¥", "￥", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖", "拾"})
-                digit = std::min(digit, label.find(w));
+                digit = std::min(digit, util::find_text(label, w));
         if (digit != std::string_view::npos) {
             std::string_view from_digit = text.substr(m.start() + digit, g_end - m.start() - digit);
             std::size_t stop = std::min({from_digit.find("。"), from_digit.find("；"), from_digit.find(';')});
