@@ -47,7 +47,9 @@ constexpr std::array<Keyword, 36> kKeywords = {{
 }};
 
 // What makes a list head: a list word ("下列", "以下", "之一的") and a word of invalidity.
-constexpr std::array<std::string_view, 7> kListWords = {"下列", "以下", "情形之一", "之一的", "任一情形", "任何一种", "下述"};
+// 如下 only with the cases it names: "…的原则及顺序如下：" lists rules, not cases.
+constexpr std::array<std::string_view, 11> kListWords = {"下列", "以下", "情形之一", "之一的", "任一情形", "任何一种", "下述",
+                                                         "情形如下", "情况如下", "如下情形", "如下情况"};
 
 bool star_without_text(std::string_view t) {
     if (!ts::contains(t, "★") && !ts::contains(t, "▲")) return false;
