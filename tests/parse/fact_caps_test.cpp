@@ -1,9 +1,9 @@
 // The ceiling where a tender states it without a ceiling's label, and where it states only each lot's: a
 // sentence that caps a fee or bars the price ("…费上限为…", "投标报价不得超过…", "最高不超过…", "报价超过…元的，
 // 其投标无效") gives the ceiling; a sentence that bars another amount (a deposit, a penalty, the agency's fee, a
-// contract's, a budget's, one lot's, one unit's or one year's) gives none. Lots: the budget is the lots' total,
-// while a ceiling or a deposit binds each lot's bid, so without a total the tender states none is read (never
-// lot 1's, never a sum it does not state). LibreOffice writes each case as PDF and .docx; the product's readers
+// contract's, a budget's, one lot's, one unit's or one year's) gives none. Lots: the budget is the lots' total;
+// each lot's ceiling after one ceiling's label is read as their total, labelled as the lots' total; elsewhere a
+// ceiling or a deposit binds each lot's bid, so without a total the tender states none is read (never lot 1's). LibreOffice writes each case as PDF and .docx; the product's readers
 // read them as a buyer's file.
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ std::vector<Case> lot_cases() {
         {{"lots-on-one-line",
           {p("第一章 招标公告"), p("预算金额（元）：620000；540000；180000"), p("最高限价（元）：620000；540000；180000"),
            p("投标保证金（元）：6000；5000；1800")}},
-         {{"budgetYuan", "1340000"}, {"priceCapYuan", ""}, {"depositYuan", ""}}},
+         {{"budgetYuan", "1340000"}, {"priceCapYuan", "1340000"}, {"depositYuan", ""}}},
         {{"lot-table-without-total",
           {p("第一章 招标公告"), p("一、采购内容"),
            table({{"包号", "包名称", "预算金额（万元）", "最高限价（万元）"}, {"1", "教学仪器", "60", "60"}, {"2", "实验耗材", "40", "38"}})}},

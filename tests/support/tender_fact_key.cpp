@@ -7,7 +7,8 @@ namespace vorla_test {
 // YYYY-MM-DDTHH:MM:SS, amounts in whole yuan. An empty value: not stated, and
 // nothing may be proposed for it: a deposit the tender waives ("本项目不收取投
 // 标保证金"), an opening that a negotiation never has, a ceiling given only per
-// unit ("单价控制价：12.55元/条") or only per lot (each lot's bid is held to its own; their sum is stated nowhere).
+// unit ("单价控制价：12.55元/条") or only per lot in rows or lots' own labels (each lot's bid is held to its
+// own; their sum is stated nowhere). Each lot's ceiling listed after one ceiling's label reads as their total.
 const std::vector<TenderFacts>& tender_fact_key() {
     static const std::vector<TenderFacts> key = {
         {"t01.pdf",  // cover is a picture; the 招标估算 column of the notice table is the budget
@@ -68,7 +69,7 @@ const std::vector<TenderFacts>& tender_fact_key() {
           {"bidDeadline", "2026-01-22T09:30:00"},
           {"openTime", "2026-01-22T09:30:00"},
           {"budgetYuan", "2610000"},
-          {"priceCapYuan", ""},  // each of the six lots' ceilings on one line; no total ceiling stated
+          {"priceCapYuan", "2610000"},  // the six lots' ceilings on one line, read as their total
           {"depositYuan", ""}}},
         {"t07.doc",
          {{"projectName", "温州医科大学附属第二医院特殊膳食（全营养配方食品--整蛋白型）"},

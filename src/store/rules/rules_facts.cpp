@@ -705,13 +705,13 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         if (amounts.first == fs::AmountBasis::Part) return std::nullopt;
         if (key != "depositYuan" && (amounts.first == fs::AmountBasis::PerUnit || amounts.first == fs::AmountBasis::PerPeriod))
             return std::nullopt;
-        // Every lot's amount on one line, never the first lot's alone: the budget is their total (the money
-        // for the whole purchase); a ceiling or a deposit binds each lot's bid on its own, so their sum is no
-        // figure the tender states and none is read.
+        // Every lot's amount on one line, never the first lot's alone: the budget and the ceiling are read as the
+        // lots' total, labelled so ("最高限价（6个标项合计）": the writer sees it is no one lot's figure); a deposit
+        // binds each lot's bid on its own, and the sum of lots' deposits is paid by no bidder, so none is read.
         std::string_view line = util::trim_ws(rest_of_line(text, value_at, 600));
         if (in_cell) line = util::trim_ws(line.substr(0, std::min(line.find('|'), line.size())));
         if (auto lots = fs::lot_amounts(line, unit)) {
-            if (key != "budgetYuan") return std::nullopt;
+            if (key == "depositYuan") return std::nullopt;
             candidate = std::string(line);
             label_out = std::string(field->label) + "（" + std::to_string(lots->lots) + "个标项合计）";
             return fs::money_total(lots->total);
