@@ -22,9 +22,9 @@ struct Clause {
     std::string_view mark;       // the mark before it, empty at the reach's or the text's start
 };
 
-// The clause that ends at byte `at`: from right after the last clause mark within reach.
-Clause clause_before(std::string_view text, std::size_t at) {
-    std::size_t from = at > kReach ? at - kReach : 0;
+// The clause that ends at byte `at`: from right after the last clause mark within `reach` bytes.
+Clause clause_before(std::string_view text, std::size_t at, std::size_t reach = kReach) {
+    std::size_t from = at > reach ? at - reach : 0;
     while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
     std::string_view before = text.substr(from, at - from);
     Clause c{from, {}};
@@ -60,12 +60,8 @@ bool lot_numeral(char32_t c) {
 
 // The text since the last clause mark or line start within a few characters before byte `at`.
 std::string_view lead_before(std::string_view text, std::size_t at) {
-    std::size_t from = at > 36 ? at - 36 : 0;
-    while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
-    std::string_view before = text.substr(from, at - from);
-    for (std::string_view mark : kClauseMarks)
-        if (std::size_t k = before.rfind(mark); k != std::string_view::npos) before = before.substr(k + mark.size());
-    return before;
+    const std::size_t start = clause_before(text, at, 36).start;
+    return text.substr(start, at - start);
 }
 
 // The last character of text[from, at) that is no white space, with `at` moved to its start; 0 where there is none,

@@ -73,9 +73,10 @@ constexpr KeyPattern kKeyPatterns[] = {
     // The agency under every way's word ("比选代理：X", "招募代理机构：X", "征集组织机构：X"), and the bare
     // 组织机构 a call for schemes names it by ("组织机构：X" beside "征集人：Y"); the organisation code's label
     // (组织机构代码) and a bidder's own team (项目组织机构) are no such label: a Han character never stands before
-    // the bare word, and its value must name an organisation.
+    // the bare word, and its value must name an organisation. (That test looks back from after 组, so the engine
+    // still finds each match's start by its first character; before 组 it would try every place of a page.)
     {"agency",
-     R"re((?:(?:{WAYS})~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~机~构|代~理~(?:机~构|公~司)|集~中~采~购~机~构|(?<!\p{Han})组~织~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:{WAYS})~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~机~构|代~理~(?:机~构|公~司)|集~中~采~购~机~构|组(?<!\p{Han}组)~织~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
