@@ -68,8 +68,10 @@
 // BM_HeldOut10Tenders (tests/support/outside_tenders_heldout10.py, v01–v10): graded the same way; described only in its script.
 //
 // BM_HeldOut11Tenders (tests/support/outside_tenders_heldout11.py, w01–w10): graded the same way; described only in its script.
+//
+// BM_HeldOut12Tenders (tests/support/outside_tenders_heldout12.py, x01–x10): graded the same way; described only in its script.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11 or --benchmark_filter=OutsideTenders.
+// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -158,6 +160,9 @@ BENCHMARK(BM_HeldOut10Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut11Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout11.py"); }
 BENCHMARK(BM_HeldOut11Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut12Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout12.py"); }
+BENCHMARK(BM_HeldOut12Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
