@@ -70,8 +70,10 @@
 // BM_HeldOut11Tenders (tests/support/outside_tenders_heldout11.py, w01–w10): graded the same way; described only in its script.
 //
 // BM_HeldOut12Tenders (tests/support/outside_tenders_heldout12.py, x01–x10): graded the same way; described only in its script.
+//
+// BM_HeldOut13Tenders (tests/support/outside_tenders_heldout13.py, y01–y10): graded the same way; described only in its script.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12 or --benchmark_filter=OutsideTenders.
+// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12, HeldOut13 or --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -163,6 +165,9 @@ BENCHMARK(BM_HeldOut11Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut12Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout12.py"); }
 BENCHMARK(BM_HeldOut12Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut13Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout13.py"); }
+BENCHMARK(BM_HeldOut13Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
