@@ -4,7 +4,7 @@
 // "…………"), the brackets its hint is written in, and the words each kind of
 // procurement calls its parties and numbers by (投标人 / 供应商 / 比选申请人,
 // 采购人 / 招标人 / 出租方, 项目编号 / 磋商编号). A hint's words ("投标人名称",
-// "授权代表姓名、职务") are given their meanings here; the filler in blanks.cpp
+// "授权代表姓名、职务") are given their meanings here; the filler in blanks*.cpp
 // decides from them, and from the words around a blank, what to write.
 #pragma once
 

@@ -1,0 +1,677 @@
+// Filling one form line: its hints, the blanks in its sentences, then its
+// labels and the blanks left, segment by segment.
+#include "store/formtpl/blanks_pieces.hpp"
+
+#include <algorithm>
+
+#include "store/formtpl/blank_words.hpp"
+#include "util/markup.hpp"
+#include "util/utf8.hpp"
+
+namespace telka_desktop_lib::store::formtpl {
+
+using namespace blank_words;
+using namespace line_pieces;
+
+namespace {
+
+// One segment of a line: the text between two wide blanks.
+struct Seg {
+    std::string out;    // what is written
+    std::string tail;   // the form's text after its last filled value (a label is read from it)
+    std::size_t end_at = 0;  // where it ends in the line's text with its blanks left out
+    bool has_value = false;
+    bool opens_with_note = false;
+    std::string first_note;
+    M gap_after = M::Other;  // meaning of the blank that ends it
+    bool gap_recorded = false;
+    bool drawn_after = false;  // the blank that ends it is drawn with underscores, not spaces
+    std::string open_after, close_after;  // the brackets that blank is drawn in
+    M value_meaning = M::Other;  // what its last value (or hint's blank) was asked for
+};
+// An item's number in brackets ("（1）", "(2)", "（一）").
+bool item_number(std::string_view note) {
+    const std::string bare = bare_note(note);
+    const std::size_t n = util::utf8_length(bare);
+    if (n == 0 || n > 3) return false;
+    for (std::size_t i = 0; i < bare.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(bare, i);
+        if (!(c >= U'0' && c <= U'9') && !util::contains(std::string_view("一二三四五六七八九十"), bare.substr(at, i - at)))
+            return false;
+    }
+    return true;
+}
+
+// A line opened by a section's number in words ("三、", "十二、"): a heading, not a field.
+bool section_number(std::string_view s) {
+    std::size_t i = 0, n = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        util::utf8_next(s, j);
+        if (!util::contains(std::string_view("一二三四五六七八九十"), s.substr(i, j - i))) break;
+        i = j;
+        ++n;
+    }
+    return n > 0 && n <= 3 && s.substr(i).starts_with("、");
+}
+
+bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
+bool begins_with_bracket(std::string_view s) { return s.starts_with("(") || s.starts_with("（"); }
+bool begins_closing(std::string_view s) {
+    return starts_with_any(s, {"）", ")", "，", "。", "；", "、", "】", "”", "’", "》", ",", "."});
+}
+bool only_colons(std::string_view s) { return !s.empty() && drop_colons(s).empty(); }
+bool is_label(const Seg& s) { return ends_with_colon(s.tail) && !drop_colons(s.tail).empty(); }
+
+// A piece of a date: it starts with a date unit ("年", "月 日", "日起至").
+bool opens_date(std::string_view s) {
+    if (!starts_with_any(s, {"年", "月", "日", "时", "分"}) || ends_with_colon(s)) return false;
+    std::string_view rest = s.substr(std::string_view("年").size());
+    return rest.empty() || starts_with_any(rest, {" ", "\u3000", "（", "(", "起", "止", "至", "内", "前", "后", "，", "。", "；", "、"});
+}
+
+bool date_token(std::string_view s) {
+    for (std::string_view u : {"年", "月", "日", "时", "分"})
+        if (s == u) return true;
+    return false;
+}
+
+// Words an amount follows ("人民币（大写）", "¥", "（小写）：￥"): a blank drawn after them at a
+// line's end is the amount's. A blank after a seal ("（盖章）______") only closes the line.
+bool amount_words(std::string_view tail) {
+    std::string t = util::remove_white_space(tail);
+    if (ends_with_any(t, {"¥", "￥", "RMB", "人民币"})) return true;
+    for (std::string_view note : {"（大写）", "(大写)", "（小写）", "(小写)"})
+        if (t.ends_with(note)) return true;
+    return false;
+}
+
+// The words before a blank drawn at a line's end name a field without its colon
+// ("联系电话", "邮编", "开户银行", "地址"): a short clause ending in a word. A seal's note
+// ("（盖章）______"), a sentence ("特此证明。______") or a value written before only
+// close the line.
+bool field_at_end(std::string_view tail) {
+    const std::string c = util::remove_white_space(clause_of(tail));
+    const std::size_t n = util::utf8_length(c);
+    if (n < 2 || n > 8 || !ends_with_word(c) || has_text_mark(c) || util::contains_any(c, {"（", "(", "【", "["})) return false;
+    if (ends_with_any(c, {"年", "月", "日", "时", "分"})) return false;
+    return label_meaning(c) != M::Other ||
+           ends_with_any(c, {"电话", "传真", "邮编", "邮政编码", "邮箱", "电子邮件", "手机", "联系人", "账号", "帐号", "开户行",
+                             "开户银行", "网址", "职务", "职位", "职称", "姓名", "名称", "号码"});
+}
+
+// A label written with letter spacing over a cell or line of its own ("投 标 总  价").
+bool spaced_label(const std::vector<Seg>& segs) {
+    if (segs.size() < 2) return false;
+    std::size_t total = 0;
+    bool date = false;
+    for (const auto& s : segs) {
+        if (s.has_value || s.opens_with_note || s.drawn_after) return false;  // "工期____日历天" draws its blank
+        std::string bare = util::remove_white_space(s.out);
+        const std::size_t n = util::utf8_length(bare);
+        if (n == 0 || n > 3 || util::contains_any(bare, {":", "：", "_"})) return false;
+        for (std::size_t i = 0; i < bare.size();) {
+            const char32_t c = util::utf8_next(bare, i);
+            if (c < 0x3400) return false;  // letters, digits and marks: no spaced label
+        }
+        date = date || date_token(bare);
+        total += n;
+    }
+    return !date && total <= 8;
+}
+
+// The text beside a label, after a gap of spaces, that is the label's value
+// already: the value the records hold, or a fact of the tender the buyer wrote
+// there ("项目编号： 0625-25215B86-5", "采购人：  浙江省中医院"). Words, a note,
+// a date or the next label beside it are no value.
+bool holds_value(const Seg& beside, M m, std::string_view value, BlankOutcome outcome) {
+    if (beside.opens_with_note || beside.has_value || is_label(beside) || opens_date(beside.out)) return false;
+    const std::string text = util::remove_white_space(beside.out);
+    if (text.empty()) return false;
+    if (outcome == O::Filled && !util::is_blank(value) && text.starts_with(util::remove_white_space(value))) return true;
+    // A fact of the tender's own: the buyer fills it in the form it publishes; the bidder's values it cannot know.
+    if (m != M::ProjectName && m != M::ProjectCode && m != M::Purchaser && m != M::Agency && m != M::Addressee) return false;
+    return !has_text_mark(text) && !starts_with_any(text, {"_", "＿"}) && util::utf8_length(text) >= 3;
+}
+
+
+}  // namespace
+
+// The work on one line; a friend of the filler for its context, state and record.
+struct LineFill {
+    FormFiller& f;
+    std::vector<Piece> ps;
+    std::string line;         // the form's text of the line, blanks left out
+    bool legal_line = false;  // the line speaks of "…的法定代表人"
+    bool other_here = false;    // a label of this line named another party
+    bool buyer_here = false;    // a label of this line named the buyer side (出租方, 采购人)
+    bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_ || f.other_block_; }
+    bool label_above = false;   // the line above ended with a label and no blank drawn, its value written there
+    bool label_at_end = false;  // this line ends so
+    M hint_person = M::Other;   // the last person a hint of this line named ("____（姓名）（职务：____）")
+
+    // The words around a place of the line: a window of them, enough for a
+    // clause and its context words, so a long line costs no more per blank.
+    static constexpr std::size_t kContext = 150;
+    // A sentence the page wrapped ("…现授权委托本单位在职职" / "工____（姓名）以我方…")
+    // goes on from the line above: its end is the words before this line's first blanks.
+    std::string carried;
+    std::string before_of(std::size_t at) const {
+        std::size_t from = at > kContext ? at - kContext : 0;
+        while (from < at && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
+        if (from == 0 && !carried.empty()) return carried + line.substr(0, at);
+        return line.substr(from, at - from);
+    }
+    std::string after_of(std::size_t at) const {
+        std::size_t to = std::min(line.size(), at + kContext);
+        while (to < line.size() && (static_cast<unsigned char>(line[to]) & 0xC0) == 0x80) ++to;
+        return at < to ? line.substr(at, to - at) : std::string();
+    }
+
+    bool written(const FormFiller::Resolved& r) const { return r.outcome == O::Filled || r.outcome == O::Placeholder; }
+
+    // Step 1: every hint that names a blank, with the drawn blank before it.
+    void hints() {
+        std::vector<Piece> out;
+        for (std::size_t i = 0; i < ps.size(); ++i) {
+            const Piece& p = ps[i];
+            std::vector<HintPart> parts;
+            if (p.kind == Kind::Note) parts = hint_parts(bare_note(p.text));
+            if (parts.empty()) {
+                out.push_back(p);
+                continue;
+            }
+            const bool gap = !out.empty() && out.back().kind == Kind::Gap;
+            const std::string before = before_of(p.at);
+            const std::string after = after_of(p.at + p.text.size());
+            const std::string_view clause = clause_of(before);
+            // Whose name, and a name the company or party words mean elsewhere.
+            M person = M::Other;
+            std::vector<FormFiller::Resolved> rs;
+            for (const auto& part : parts) {
+                M m = part.meaning;
+                if (part.name) m = person_by_context(clause, after, legal_line);
+                if (part.post) m = is_person(person) ? post_of(person) : M::Other;
+                if (m == M::CompanyName && !has_bidder_word(bare_note(p.text))) {
+                    if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
+                    else if (clause.ends_with("参加")) m = M::Purchaser;
+                }
+                m = for_the_bidder(m, bare_note(p.text), other_party() || asks_for_others(sentence_of(before)));
+                if (is_person(m)) person = hint_person = m;
+                rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
+            }
+            if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
+                out.push_back(p);
+                continue;
+            }
+            // "委托人（投标人名称）：____", "（单位名称）：____": the hint names the label's blank, after its colon.
+            // (A buyer's hint there heads the letter: "（采购人名称）：" is its salutation.)
+            const bool heads = out.empty() && rs.front().meaning != M::Purchaser && rs.front().meaning != M::Agency &&
+                               rs.front().meaning != M::Addressee;
+            if (!gap && (heads || (!out.empty() && out.back().kind == Kind::Text && ends_with_word(out.back().text))) && i + 1 < ps.size() &&
+                ps[i + 1].kind == Kind::Text && (ps[i + 1].text.starts_with("：") || ps[i + 1].text.starts_with(":"))) {
+                out.push_back(p);
+                continue;
+            }
+            if (!gap && written(rs.front()) && written_before(before, rs.front().meaning, rs.front().value)) {
+                out.push_back(p);  // the value stands before its hint already
+                continue;
+            }
+            std::string drawn;
+            if (gap) {
+                drawn = out.back().text;
+                out.pop_back();
+            }
+            // The value: a person with his post, a purchaser with its project.
+            std::string value;
+            bool any = false;
+            for (std::size_t k = 0; k < rs.size(); ++k) {
+                const auto& r = rs[k];
+                std::string v = written(r) ? r.value : std::string(kSixBlanks);
+                any = any || written(r);
+                if (k == 0) {
+                    value = v;
+                } else if (r.meaning == M::ProjectName && rs[k - 1].meaning == M::Purchaser && written(r)) {
+                    value = written(rs[k - 1]) && !r.value.starts_with(rs[k - 1].value) ? rs[k - 1].value + r.value : r.value;
+                } else if (r.meaning == M::ProjectCode && rs[k - 1].meaning == M::ProjectName && written(r) && written(rs[k - 1])) {
+                    value += "（" + v + "）";  // "（项目名称，项目编号）": the name, its number after it
+                } else {
+                    value += "、" + v;
+                }
+            }
+            for (std::size_t k = 0; k < rs.size(); ++k)
+                f.record(before, p.text,
+                         rs[k].meaning == M::Other || rs[k].meaning == M::OtherParty ? bare_note(p.text) : std::string(), rs[k]);
+            Piece v{Kind::Value, drawn + p.text};
+            v.gap_meaning = rs.back().meaning;
+            v.at = p.at;
+            v.span = p.span;
+            if (any) {
+                if (after.starts_with("项目") && value.ends_with("项目") && rs.back().meaning == M::ProjectName)
+                    value.resize(value.size() - std::string_view("项目").size());
+                // Two values side by side: the second in brackets, as the form's hint was.
+                if (!out.empty() && out.back().kind == Kind::Value && out.back().filled) value = "（" + value + "）";
+                v.out = value;
+                v.filled = true;
+            } else {
+                v.out = (gap ? std::string(kSixBlanks) : std::string()) + p.text;
+            }
+            out.push_back(std::move(v));
+            // Blank space drawn after the hint, before the sentence goes on, is the same blank
+            // ("【企业名称】______，住所地：…": the clause closes after it); one before a lot's word is
+            // the lot's number ("____（项目名称）____标段").
+            if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
+                (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)) && !opens_lot(ps[i + 2].text))
+                ++i;
+        }
+        ps = std::move(out);
+    }
+
+    // Step 2: drawn blanks inside a sentence, by the words around them.
+    void context() {
+        // "________________：" alone on its line, or drawn with wide spaces as a .doc does
+        // ("　　　　　　　　："): the letter's addressee, the buyer.
+        if (ps.size() == 2 && ps[0].kind == Kind::Gap && ps[1].kind == Kind::Text && only_colons(ps[1].text) &&
+            (ps[0].drawn || util::contains(ps[0].text, "\u3000") || util::utf8_length(ps[0].text) >= 4)) {
+            auto r = f.resolve(M::Purchaser);
+            f.record("", "", "", r);
+            ps[0] = Piece{Kind::Value, ps[0].text, in_brackets(ps[0], written(r) ? r.value : std::string(kTenBlanks))};
+            ps[0].filled = written(r);
+            return;
+        }
+        // "投标人名称________（盖章）": a label written without its colon, then its blank and the seal beside it.
+        if (ps.size() >= 2 && ps[0].kind == Kind::Text && !ends_with_colon(ps[0].text) && ps[1].kind == Kind::Gap &&
+            (ps.size() == 2 || (ps.size() == 3 && ps[2].kind == Kind::Note && seal_note(ps[2].text) &&
+                                !util::contains(ps[2].text, "签")))) {
+            const M m = has_text_mark(ps[0].text) || util::utf8_length(ps[0].text) > 12
+                            ? M::Other
+                            : for_the_bidder(label_meaning(ps[0].text), ps[0].text, other_party());
+            if (m == M::CompanyName || m == M::ProjectName || m == M::ProjectCode || m == M::Address || m == M::CreditCode ||
+                m == M::Purchaser || m == M::Agency) {
+                auto r = f.resolve(m);
+                f.record(ps[0].text, "", util::remove_white_space(ps[0].text), r);
+                const std::size_t at = ps[1].at;
+                const std::string v = in_brackets(ps[1], written(r) ? r.value : std::string(kTenBlanks));
+                ps[1] = Piece{Kind::Value, ps[1].text, ps[1].open.empty() && written(r) ? "\u3000" + v : v};
+                ps[1].filled = written(r);
+                ps[1].at = at;
+                return;
+            }
+        }
+        // "竞买人（盖章）______　日期：": the bidder's role word and its seal, no colon, then its blank
+        // and, at most, the next field's label. A person's signature ("（签字）") is his own.
+        if (ps.size() >= 3 && ps[0].kind == Kind::Text && is_bidder_word(util::remove_white_space(ps[0].text)) &&
+            ps[1].kind == Kind::Note && seal_note(ps[1].text) && !util::contains(ps[1].text, "签") && ps[2].kind == Kind::Gap &&
+            ps[2].drawn && ps[2].open.empty() &&
+            (ps.size() == 3 || (ps[3].kind == Kind::Text && ends_with_colon(ps[3].text) && util::utf8_length(ps[3].text) <= 8))) {
+            const M m = for_the_bidder(M::CompanyName, ps[0].text, other_party());
+            if (m == M::CompanyName) {
+                auto r = f.resolve(m);
+                f.record(ps[0].text + ps[1].text, "", util::remove_white_space(ps[0].text), r);
+                const std::size_t at = ps[2].at;
+                const std::string v = written(r) ? "\u3000" + r.value : std::string(kTenBlanks);
+                ps[2] = Piece{Kind::Value, ps[2].text, ps.size() > 3 ? v + std::string(kWideSpace) : v};
+                ps[2].filled = written(r);
+                ps[2].at = at;
+                return;
+            }
+        }
+        // A blank at the line's head stands in a sentence only when the line above goes on into it,
+        // or when the words after it name its person ("______同志，现任我单位…，为法定代表人").
+        const bool head_open = !carried.empty() && !ends_with_colon(carried);
+        for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
+            Piece& g = ps[i];
+            if (g.kind != Kind::Gap) continue;
+            if (i == 0 && !head_open && !names_legal_after(after_of(g.at))) continue;
+            const Piece& next = ps[i + 1];
+            if (i > 0 && ps[i - 1].kind == Kind::Text && ends_with_colon(ps[i - 1].text)) continue;  // a label's blank
+            if (next.kind != Kind::Text) continue;
+            const std::string before = before_of(g.at);
+            const std::string after = after_of(g.at);
+            g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text), "", other_party());
+            if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
+            if (is_person(g.gap_meaning)) f.persons_here_.push_back(g.gap_meaning);  // whose post a 职务 after it asks
+            auto r = f.resolve(g.gap_meaning);
+            f.record(before, "", "", r);
+            if (!written(r)) {
+                g.recorded = true;
+                continue;
+            }
+            std::string value = r.value;
+            if (g.gap_meaning == M::ProjectName && after.starts_with("项目") && value.ends_with("项目") && g.open.empty())
+                value.resize(value.size() - std::string_view("项目").size());
+            const std::size_t at = g.at;
+            const M meaning = g.gap_meaning;
+            g = Piece{Kind::Value, g.text, in_brackets(g, value)};
+            g.gap_meaning = meaning;
+            g.filled = true;
+            g.at = at;
+            // "（项目名称、项目编号：____）" after the name written: its hint goes, the number's label stays.
+            if (g.gap_meaning == M::ProjectName)
+                for (std::string_view hint : {"项目名称、", "项目名称，", "项目名称,"})
+                    for (std::string_view open : {"（", "("})
+                        if (ps[i + 1].text.starts_with(std::string(open) + std::string(hint)))
+                            ps[i + 1].text.erase(open.size(), hint.size());
+            // "李四（被授权人姓名，职务：____）": the words that named the blank go the same way.
+            for (std::string_view open : {"（", "("}) {
+                std::string& t = ps[i + 1].text;
+                if (!t.starts_with(open)) continue;
+                const std::size_t cut = std::min({t.find("，"), t.find("、"), t.find(",")});
+                if (cut == std::string::npos || t.find_first_of(":") < cut || t.find("：") < cut) continue;
+                const HintPart p = hint_word(t.substr(open.size(), cut - open.size()));
+                if (p.meaning == meaning || (p.name && is_person(meaning)))
+                    t.erase(open.size(), cut - open.size() + (t.compare(cut, 1, ",") == 0 ? 1 : std::string_view("，").size()));
+            }
+        }
+    }
+
+    std::vector<Seg> segments() const {
+        std::vector<Seg> segs;
+        Seg cur;
+        bool open = false;
+        auto close = [&](M gap, bool recorded, bool drawn = false, const Piece* g = nullptr) {
+            if (!open) return;
+            cur.gap_after = gap;
+            cur.gap_recorded = recorded;
+            cur.drawn_after = drawn;
+            if (g) cur.open_after = g->open, cur.close_after = g->close;
+            segs.push_back(std::move(cur));
+            cur = Seg{};
+            open = false;
+        };
+        for (const auto& p : ps) {
+            if (p.kind == Kind::Gap) {
+                close(p.gap_meaning, p.recorded, p.drawn, &p);
+                continue;
+            }
+            // A note written right after a label's colon is a segment of its own.
+            if (p.kind == Kind::Note && open && !cur.has_value && is_label(cur)) close(M::Other, false);
+            if (!open) {
+                open = true;
+                cur.opens_with_note = p.kind == Kind::Note || begins_with_bracket(p.kind == Kind::Value ? p.out : p.text);
+                if (p.kind == Kind::Note) cur.first_note = p.text;
+            }
+            cur.end_at = p.at + p.span;
+            if (p.kind == Kind::Value) {
+                cur.out += p.out;
+                cur.has_value = true;
+                cur.value_meaning = p.gap_meaning;
+                cur.tail.clear();
+            } else {
+                cur.out += p.text;
+                cur.tail += p.text;
+            }
+        }
+        close(M::Other, false);
+        return segs;
+    }
+
+    // The label blank after segment `s`: its meaning, with the note that follows it
+    // and the people named on this line and the one above.
+    M label_blank(std::string_view label, const Seg& seg, const Seg* next, M before, std::size_t& posts) {
+        M m = label_meaning(label);
+        // "（项目名称、项目编号：____）": a label listing fields asks, after its colon, for the last of them.
+        if (const std::size_t at = label.rfind("、"); at != std::string_view::npos)
+            if (const M last = label_meaning(label.substr(at + std::string_view("、").size())); last != M::Other) m = last;
+        const std::string key = without_notes(util::remove_white_space(label));
+        if (next && next->opens_with_note && !next->first_note.empty()) {
+            M with_note = label_meaning(std::string(label) + next->first_note);
+            if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
+        }
+        if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
+        m = principal_of(label, m, f.delegation_form_);
+        // "委托人：____（盖单位章）": the seal beside the blank says the principal is a unit.
+        if (m == M::Other && next && next->opens_with_note && !next->first_note.empty())
+            m = principal_of(std::string(label) + next->first_note, m, f.delegation_form_);
+        if (m == M::Other && key == "编号" && numbers_the_project(seg.tail, seg.has_value ? seg.value_meaning : before))
+            m = M::ProjectCode;
+        if (m == M::Other && is_post_key(key)) {
+            M person = M::Other;
+            if (!f.persons_here_.empty()) person = f.persons_here_.back();
+            else if (hint_person != M::Other) person = hint_person;
+            else if (!f.persons_above_.empty()) person = f.persons_above_[std::min(posts, f.persons_above_.size() - 1)];
+            ++posts;
+            if (person != M::Other) m = post_of(person);
+        }
+        if (M p = person_of_label(key, f.legal_certificate_); p != M::Other && !is_post_key(key) &&
+                                                              m != M::AgentPost && m != M::LegalPost)
+            f.persons_here_.push_back(p);
+        // "分包人名称：____　地址：____", "出租方：____　地址：____": what follows on the line is
+        // the other party's, or the buyer side's, until a label names the bidder, in its words
+        // or in its note ("乙方（意向合作方）：").
+        const std::string whose = util::remove_white_space(label);
+        M own = for_the_bidder(m, whose, other_party());
+        if (buyer_here && for_the_bidder(own, whose, true) == M::OtherParty) own = M::Other;  // no record of ours
+        if (names_other_party(key)) other_here = true;
+        if (m == M::Purchaser || m == M::Agency) buyer_here = true;
+        else if (has_bidder_word(whose)) buyer_here = false;
+        return own;
+    }
+
+    // Step 3: labels and the blanks left, segment by segment.
+    std::string write() {
+        std::vector<Seg> segs = segments();
+        // "地" + "址：" → "地址：": labels written with letter spacing.
+        std::vector<Seg> merged;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (i + 1 < segs.size() && !segs[i].has_value && !segs[i + 1].has_value &&
+                util::utf8_length(segs[i].out) == 1 && util::utf8_length(segs[i + 1].out) <= 8 &&
+                ends_with_colon(segs[i + 1].out)) {
+                Seg m = segs[i + 1];
+                m.out = segs[i].out + m.out;
+                m.tail = segs[i].tail + m.tail;
+                merged.push_back(std::move(m));
+                ++i;
+            } else {
+                merged.push_back(std::move(segs[i]));
+            }
+        }
+        segs = std::move(merged);
+        if (spaced_label(segs)) {
+            std::vector<std::string> words;
+            for (const auto& s : segs) words.push_back(s.out);
+            return util::join(words, " ");
+        }
+
+        // A line drawn from its first blank ("______（姓名）为…") keeps that blank,
+        // unless it is the blank of the label the line above ends with, written there
+        // ("（项目编号：" / "____）的…" as a page wrapped it).
+        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && ps.front().drawn &&
+                                  !label_above
+                              ? in_brackets(ps.front(), std::string(kSixBlanks))
+                              : std::string();
+        // "　　　　年　　月　　日" as a .doc indents its date (the line read with its indent
+        // cut: "年　　月　　日"): the space before 年 is the year's.
+        if (out.empty() && segs.size() >= 2 && segs[0].out == "年" && !segs[0].has_value && segs[1].out.starts_with("月"))
+            out = kWideSpace;
+        std::size_t posts = 0;
+        bool date_seen = false;
+        M before = M::Other;  // what the blank before the segment at hand asks for
+        // A blank drawn in brackets keeps them around what is written for it.
+        const Seg* bracketed = nullptr;
+        std::size_t bracket_at = 0;
+        auto close_brackets = [&] {
+            if (!bracketed) return;
+            std::string w = out.substr(bracket_at);
+            while (w.ends_with(kWideSpace)) w.resize(w.size() - kWideSpace.size());
+            out.resize(bracket_at);
+            out += bracketed->open_after + (w.empty() ? std::string(kSixBlanks) : w) + bracketed->close_after;
+            bracketed = nullptr;
+        };
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            close_brackets();
+            const Seg& seg = segs[i];
+            out += seg.out;
+            if (!seg.open_after.empty()) bracketed = &seg, bracket_at = out.size();
+            const Seg* next = i + 1 < segs.size() ? &segs[i + 1] : nullptr;
+            if (!is_label(seg)) before = seg.gap_after != M::Other || !seg.has_value ? seg.gap_after : seg.value_meaning;
+            if (is_label(seg)) {
+                const std::string label = label_of(seg.tail);
+                M m = label_blank(label, seg, next, before, posts);
+                // "投标人：" alone on its line, among the letter's signatures: the bidder
+                // writes its name there (and seals it), as with "投标人：____（盖章）".
+                if (m == M::Other && !next && segs.size() == 1 && is_bidder_word(util::remove_white_space(drop_colons(seg.tail))) &&
+                    seg.out == seg.tail)
+                    m = for_the_bidder(M::CompanyName, "", other_party());
+                before = m;
+                auto r = f.resolve(m);
+                const bool has = written(r) && m != M::Other;
+                const std::string name = util::remove_white_space(without_notes(label));
+                date_seen = date_seen || m == M::Date || m == M::Signature;
+                if (next && only_colons(next->out)) {
+                    // "致：____：": the blank stands between the two colons.
+                    out += has ? r.value : std::string(kTenBlanks);
+                    f.record(before_of(seg.end_at), "", name, r);
+                } else if (next) {
+                    // "项目编号： 0625-25215B86-5": the label holds its value already, no blank follows it.
+                    if (!seg.drawn_after && holds_value(*next, m, r.value, r.outcome)) {
+                        continue;
+                    }
+                    bool underscores = false;
+                    if (has) out += r.value;
+                    else if (opens_date(next->out)) {
+                        // "日期： 年 月 日": the date is written by hand, no line drawn
+                    } else if (next->opens_with_note && item_number(next->first_note)) {
+                        // "如我方中标：（1）我方承诺…": the colon leads into the items
+                    } else if (util::utf8_length(next->out) >= 3 || has_text_mark(next->out) || next->opens_with_note ||
+                               seg.drawn_after) {  // "电话：______　　传真______": the form drew its line
+                        out += kTenBlanks;
+                        underscores = true;
+                    }
+                    if (has || underscores || m == M::Date || m == M::Signature) f.record(before_of(seg.end_at), "", name, r);
+                    if (!next->opens_with_note && !begins_closing(next->out) &&
+                        (!underscores || is_label(*next) || (seg.drawn_after && field_at_end(next->out))))
+                        out += kWideSpace;
+                } else if (has) {
+                    out += r.value;
+                    f.record(before_of(seg.end_at), "", name, r);
+                    label_at_end = ps.back().kind != Kind::Gap;
+                } else {
+                    std::string_view before = drop_colons(seg.tail);
+                    bool introduces = util::contains_any(before, {"，", "。", "《"});
+                    for (std::string_view w : {"如下", "以下", "承诺", "声明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
+                        if (label.ends_with(w)) introduces = true;
+                    if (name == "附") introduces = true;  // "附：" over the copies to attach
+                    // "为此：", "特此：": a connective leads into the lines below.
+                    if (name == "为此" || name == "特此" || name == "据此" || name == "对此") introduces = true;
+                    // The head of a list ("三、不存在以下情况：", "下列单位："): its items follow, no blank.
+                    if (util::contains_any(name, {"以下", "下列", "如下"}) || ends_with_any(name, {"情况", "情形", "事项"}))
+                        introduces = true;
+                    if (m == M::Other && section_number(name)) introduces = true;
+                    // A numbered sentence that ends in a colon leads into the lines below it.
+                    if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
+                    // An organisation's name over the letter ("某某招标有限公司：") is its salutation.
+                    if (m == M::Other && i == 0 && written_before(name, M::Purchaser, "") && !ends_with_any(name, {"住所", "场所"}))
+                        introduces = true;
+                    if (!introduces) {
+                        out += kTenBlanks;
+                        f.record(before_of(seg.end_at), "", name, r);
+                        label_at_end = ps.back().kind != Kind::Gap;
+                    }
+                }
+            } else if (next) {
+                if (only_colons(next->out)) continue;
+                const bool short_pair = util::utf8_length(seg.out) <= 2 && util::utf8_length(next->out) <= 2 &&
+                                        !has_text_mark(seg.out) && !has_text_mark(next->out);
+                if (!next->opens_with_note && (short_pair || opens_date(next->out))) {
+                    out += kWideSpace;  // 年　　月　　日: spacing kept, no blank drawn
+                    if (!date_seen && opens_date(next->out)) {
+                        date_seen = true;
+                        f.record(before_of(seg.end_at), "", "日期", f.resolve(M::Date));
+                    }
+                } else if (!next->opens_with_note && is_label(*next) && !seg.has_value &&
+                           seg.gap_after == M::Other && (seg.opens_with_note || ends_with_colon(seg.out))) {
+                    out += kWideSpace;  // between one field and the next label
+                } else {
+                    out += kSixBlanks;
+                    if (!seg.gap_recorded) {
+                        const M m = seg.gap_after;
+                        std::string name = m == M::Other ? snippet(before_of(seg.end_at)) + "____" : "";
+                        f.record(before_of(seg.end_at), "", std::move(name), f.resolve(m));
+                    }
+                }
+            } else if (seg.drawn_after && amount_words(seg.tail)) {
+                // "人民币（大写）______", "（小写）：¥______": the line ends with the amount's blank.
+                out += kSixBlanks;
+                f.record(before_of(seg.end_at), "", "", f.resolve(M::Price));
+            } else if (seg.drawn_after && field_at_end(seg.tail)) {
+                // "…，联系电话______", "邮编______": a field named without its colon, its blank at the
+                // line's end. The company's own values go in; the rest stays a blank to write by hand.
+                const std::string name = util::remove_white_space(clause_of(seg.tail));
+                const M m = for_the_bidder(label_meaning(name), name, other_party());
+                const bool ours = m == M::CompanyName || m == M::CreditCode || m == M::Address;
+                const auto r = f.resolve(ours || m == M::Date || m == M::Signature || m == M::Price ? m : M::Other);
+                out += ours && written(r) ? "\u3000" + r.value : std::string(kSixBlanks);
+                f.record(before_of(seg.end_at), "", name, r);
+            }
+        }
+        close_brackets();
+        return out;
+    }
+};
+namespace {
+
+// A line a page wrapped in mid-sentence: long, ending in no mark that closes a
+// sentence, a clause or a label.
+bool wrapped_line(std::string_view line) {
+    if (util::utf8_length(line) < 20) return false;
+    return !ends_with_any(line, {"。", "：", ":", "；", ";", "！", "？", "!", "?", "】"});
+}
+
+// A line that begins an item of its own ("1.", "2．", "（一）", "一、"): no
+// sentence goes on into it.
+bool opens_item(std::string_view line) {
+    std::size_t i = 0;
+    if (i >= line.size()) return false;
+    const char32_t c = util::utf8_next(line, i);
+    if ((c >= U'0' && c <= U'9') || c == U'（' || c == U'(') return true;
+    if (!util::contains(std::string_view("一二三四五六七八九十"), line.substr(0, i))) return false;
+    return line.substr(i).starts_with("、") || line.substr(i).starts_with("．") || line.substr(i).starts_with(".");
+}
+
+}  // namespace
+
+std::string FormFiller::line(std::string_view text) {
+    LineFill lf{*this, tokenize(text), {}};
+    for (auto& p : lf.ps) {
+        p.at = lf.line.size();
+        if (p.kind == Kind::Gap) continue;
+        p.span = p.text.size();
+        lf.line += p.text;
+    }
+    if (!opens_item(lf.line)) lf.carried = carry_;
+    lf.label_above = label_at_end_;
+    lf.legal_line = util::contains(lf.line, "的法定代表人");
+    lf.hints();
+    lf.context();
+    std::string out = lf.write();
+    if (!persons_here_.empty()) persons_above_ = std::move(persons_here_);
+    persons_here_.clear();
+    label_at_end_ = lf.label_at_end;
+    // A signature block another party signs ("担保人名称：____（盖单位章）" over 地址, 电话 …): its
+    // lines ask for that party's details until the bidder is named or the text goes on in sentences.
+    if (lf.other_here) other_block_ = true;
+    else if (has_bidder_word(lf.line) || util::contains(lf.line, "。") || util::utf8_length(lf.line) > 40)
+        other_block_ = false;
+    // The end of a wrapped line, kept for the words before the next line's first blanks.
+    carry_.clear();
+    if (wrapped_line(lf.line)) {
+        std::size_t from = lf.line.size() > LineFill::kContext ? lf.line.size() - LineFill::kContext : 0;
+        while (from < lf.line.size() && (static_cast<unsigned char>(lf.line[from]) & 0xC0) == 0x80) ++from;
+        carry_ = lf.line.substr(from);
+    }
+    return out;
+}
+
+std::string FormFiller::cell(std::string_view text) {
+    // No sentence goes on from a paragraph into a table, nor from cell to cell.
+    carry_.clear();
+    label_at_end_ = false;
+    std::string out = line(text);
+    carry_.clear();
+    label_at_end_ = false;
+    return out;
+}
+
+}  // namespace telka_desktop_lib::store::formtpl
