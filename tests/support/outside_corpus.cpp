@@ -367,6 +367,11 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
         cli("bid_export_pdf", {{"projectId", project}, {"docType", "business"}, {"savePath", pdf.string()}, {"draft", true}});
         cli("bid_export_word", {{"projectId", project}, {"docType", "business"}, {"savePath", docx.string()}, {"draft", true}});
         row.exported = fs::exists(pdf) && fs::file_size(pdf) > 0 && fs::exists(docx) && fs::file_size(docx) > 0;
+        if (const char* dump = std::getenv("VORLA_OUTSIDE_DUMP"); dump && row.exported) {
+            std::error_code ec;  // the exported files beside the dump, to read as the buyer gets them
+            fs::copy_file(pdf, fs::path(dump) / pdf.filename(), fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(docx, fs::path(dump) / docx.filename(), fs::copy_options::overwrite_existing, ec);
+        }
         // The files as the buyer reads them: no heading mark, no underscores beside a value, the right agent.
         std::vector<std::string> word;
         for (const auto& p : docx_paragraphs(docx)) word.push_back(p.text);
