@@ -107,4 +107,42 @@ TEST(FormFill, TableRowsAndCells) {
     EXPECT_EQ(formtpl::form_cell_html(""), "<td></td>");
 }
 
+// The lot's blank of the standard templates beside the filled name: a name that names its lot holds
+// it, else the lot is left for the bidder in brackets, never run into the name. A date line drawn
+// from its first blank is spaced as every date is.
+TEST(FormFill, LotBesideTheNameAndDateLinesDrawnFromTheirFirstBlank) {
+    const std::string kSix = "______";
+    struct Case {
+        std::string name, line, want;
+    } cases[] = {
+        {"滨河路改造工程", "我方已仔细研究了______（项目名称）______标段勘察招标文件的全部内容",
+         "我方已仔细研究了滨河路改造工程（" + kSix + "标段）勘察招标文件的全部内容"},
+        {"滨河路改造工程施工第二标段", "递交、撤回______（项目名称）______标段投标文件",
+         "递交、撤回滨河路改造工程施工第二标段投标文件"},
+        {"城区供水管网改造KC1标段", "我方已仔细研究了____（项目名称）____标段施工招标文件",
+         "我方已仔细研究了城区供水管网改造KC1标段施工招标文件"},
+        {"中心医院检验试剂采购第3包", "我方参加______（项目名称）______包的投标", "我方参加中心医院检验试剂采购第3包的投标"},
+        {"中心医院检验试剂采购A包", "我方参加______（项目名称）______包的投标", "我方参加中心医院检验试剂采购A包的投标"},
+        // A name that only ends in a lot's word names no lot.
+        {"市政务云运维服务外包", "我方参加______（项目名称）______包的投标",
+         "我方参加市政务云运维服务外包（" + kSix + "包）的投标"},
+        {"环城公路养护工程", "参加______（项目名称）______合同段的投标。", "参加环城公路养护工程（" + kSix + "合同段）的投标。"},
+        // The lot's word closing the line.
+        {"环城公路养护工程", "参加______（项目名称）______标段", "参加环城公路养护工程（" + kSix + "标段）"},
+        // Words that begin with 包 are no lot.
+        {"环城公路养护工程", "______（项目名称）______包括以下内容", "环城公路养护工程包括以下内容"},
+        // Dates.
+        {"滨河路改造工程", "______年______月______日", kWide + "年" + kWide + "月" + kWide + "日"},
+        {"滨河路改造工程", "___年___月___日", kWide + "年" + kWide + "月" + kWide + "日"},
+        {"滨河路改造工程", "日期：______年______月______日", "日期：" + kWide + "年" + kWide + "月" + kWide + "日"},
+        // A line drawn from its first blank that is no date keeps it.
+        {"滨河路改造工程", "______（签字）", "______（签字）"},
+    };
+    for (const auto& c : cases) {
+        auto ctx = context_with_company();
+        ctx.project_name = c.name;
+        EXPECT_EQ(formtpl::fill_line(ctx, c.line), c.want) << c.line;
+    }
+}
+
 }  // namespace formtpl_fill_test

@@ -264,8 +264,29 @@ struct LineFill {
             if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
                 (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)) && !opens_lot(ps[i + 2].text))
                 ++i;
+            else if (out.back().filled && out.back().gap_meaning == M::ProjectName && i + 2 < ps.size() &&
+                     ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text)
+                i = lot_beside(out.back(), i);
         }
         ps = std::move(out);
+    }
+
+    // The lot's blank after a value written for a hint ("____（项目名称）____标段"), at ps[i + 1], its
+    // word opening ps[i + 2]. A name that names its lot holds it ("…第二标段"): the blank and the word
+    // go. Else the lot is the bidder's to write by hand, set apart in brackets so that it never reads
+    // as part of the name: "…勘察（______标段）". Answers the last piece taken.
+    std::size_t lot_beside(Piece& value, std::size_t i) {
+        Piece& words = ps[i + 2];
+        const std::string_view lot = lot_word_at_start(words.text);
+        if (lot.empty()) return i;
+        const std::string word(lot);
+        words.text.erase(0, word.size());
+        if (!names_its_lot(value.out)) {
+            value.out += "（" + std::string(kSixBlanks) + word + "）";
+            f.record(before_of(ps[i + 1].at), "", word, FormFiller::Resolved{"", O::NotHeld, M::Other});
+        }
+        if (!words.text.empty()) return i + 1;  // the sentence goes on in ps[i + 2]
+        return i + 2;
     }
 
     // Step 2: drawn blanks inside a sentence, by the words around them.
@@ -477,14 +498,14 @@ struct LineFill {
         // A line drawn from its first blank ("______（姓名）为…") keeps that blank,
         // unless it is the blank of the label the line above ends with, written there
         // ("（项目编号：" / "____）的…" as a page wrapped it).
-        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && ps.front().drawn &&
-                                  !label_above
+        // A date line is written by hand and spaced as the other dates are: "______年______月______日"
+        // and "　　　　年　　月　　日" as a .doc indents its date (the line read with its indent cut:
+        // "年　　月　　日") both give "　　年　　月　　日", the space before 年 the year's.
+        const bool date_line = segs.size() >= 2 && segs[0].out == "年" && !segs[0].has_value && segs[1].out.starts_with("月");
+        std::string out = !ps.empty() && ps.front().kind == Kind::Gap && ps.front().drawn && !label_above && !date_line
                               ? in_brackets(ps.front(), std::string(kSixBlanks))
                               : std::string();
-        // "　　　　年　　月　　日" as a .doc indents its date (the line read with its indent
-        // cut: "年　　月　　日"): the space before 年 is the year's.
-        if (out.empty() && segs.size() >= 2 && segs[0].out == "年" && !segs[0].has_value && segs[1].out.starts_with("月"))
-            out = kWideSpace;
+        if (date_line) out = kWideSpace;
         std::size_t posts = 0;
         bool date_seen = false;
         M before = M::Other;  // what the blank before the segment at hand asks for

@@ -151,8 +151,32 @@ std::vector<Piece> tokenize(std::string_view s) {
 }
 
 // Text that begins with a lot's word: the blank before it takes the lot's number.
-bool opens_lot(std::string_view s) {
-    return starts_with_any(s, {"标段", "标包", "包件", "合同段", "包"}) && !starts_with_any(s, {"包括", "包含"});
+bool opens_lot(std::string_view s) { return !lot_word_at_start(s).empty(); }
+
+namespace {
+constexpr std::string_view kLotWords[] = {"标段", "标包", "包件", "合同段", "包"};
+}  // namespace
+
+std::string_view lot_word_at_start(std::string_view s) {
+    if (starts_with_any(s, {"包括", "包含", "包装", "包干"})) return {};
+    for (std::string_view w : kLotWords)
+        if (s.starts_with(w)) return s.substr(0, w.size());
+    return {};
+}
+
+// A name that ends naming its lot: a lot's word after the lot's number or letter ("…第二标段",
+// "…KC1标段", "…第3包", "…A包"), not a word that only ends so ("…服务外包").
+bool names_its_lot(std::string_view name) {
+    for (std::string_view w : kLotWords) {
+        if (!name.ends_with(w)) continue;
+        std::string_view before = name.substr(0, name.size() - w.size());
+        char32_t last = 0;
+        for (std::size_t i = 0; i < before.size();) last = util::utf8_next(before, i);
+        if ((last >= U'0' && last <= U'9') || (last >= U'A' && last <= U'Z') || (last >= U'a' && last <= U'z') ||
+            (last >= U'０' && last <= U'９') || std::u32string_view(U"一二三四五六七八九十百零〇两第").find(last) != std::u32string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 // What is written in a blank drawn in brackets keeps them: "（李四）", "（______）".

@@ -50,6 +50,10 @@ struct Piece {
 std::vector<Piece> tokenize(std::string_view s);
 // Text that begins with a lot's word: the blank before it takes the lot's number.
 bool opens_lot(std::string_view s);
+// The lot's word that `s` begins with ("标段", "包", "合同段" …); empty when none.
+std::string_view lot_word_at_start(std::string_view s);
+// A name that ends naming its lot ("…第二标段", "…KC1标段", "…第3包"), not one that only ends in a lot's word ("…外包").
+bool names_its_lot(std::string_view name);
 // What is written in a blank drawn in brackets keeps them: "（李四）", "（______）".
 std::string in_brackets(const Piece& gap, std::string v);
 // Text ending in a word (a Chinese character), not in a mark ("委托人", not "、").
