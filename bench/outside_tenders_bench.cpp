@@ -72,8 +72,13 @@
 // BM_HeldOut12Tenders (tests/support/outside_tenders_heldout12.py, x01–x10): graded the same way; described only in its script.
 //
 // BM_HeldOut13Tenders (tests/support/outside_tenders_heldout13.py, y01–y10): graded the same way; described only in its script.
+//
+// BM_HeldOut14Tenders (tests/support/outside_tenders_heldout14.py, z01–z10): graded the same way; described only in its script.
+//
+// BM_HeldOut15Tenders (tests/support/outside_tenders_heldout15.py, g01–g10): graded the same way; described only in its script.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12, HeldOut13 or --benchmark_filter=OutsideTenders.
+// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12, HeldOut13, HeldOut14, HeldOut15 or
+// --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -168,6 +173,12 @@ BENCHMARK(BM_HeldOut12Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut13Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout13.py"); }
 BENCHMARK(BM_HeldOut13Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut14Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout14.py"); }
+BENCHMARK(BM_HeldOut14Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut15Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout15.py"); }
+BENCHMARK(BM_HeldOut15Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
