@@ -49,8 +49,9 @@ constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?
 // selection's 比选人 / 比选编号 / 比选申请文件开启时间, a bidding's 竞价截止时间 /
 // 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
+    // The deadline's word may stand without 时间 before another time its label names ("递交截止及开启时间：…").
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期|(?=[及和与、暨])){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     // A note in brackets may stand inside the label ("开标（竞租）时间", "开启(开标)时间").
     {"openTime", R"re((?:开标|开启)(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
@@ -268,8 +269,15 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
             if (!m) continue;
             std::string_view label = m->str(lines[li], 1);
             const char* key = nullptr;
+            // A deadline's label may name another time with it ("截止时间和开标时间", "截止时间及磋商时间"): that
+            // time is the opening only where the label names one, never a negotiation's or consultation's.
+            bool also_open = false;
             if (label == "开启时间" || label == "开标时间") key = "openTime";
-            else if (label == "截止时间") key = "bidDeadline";
+            else if (label.starts_with("截止")) {
+                key = "bidDeadline";
+                const char* named = fs::timetable_key(label);
+                also_open = named && std::string_view(named) == "openTime";
+            }
             else if (label == "地点") key = "submitPlace";
             else key = submission ? "bidDeadline" : "openTime";
             if (has_key(list, key)) continue;
@@ -294,6 +302,7 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
                 }
             }
             if (!value || !basic_value_plausible(key, *value)) continue;
+            if (also_open && !has_key(list, "openTime")) list.push_back(make_fact(*basic_field("openTime"), *value, candidate, page));
             list.push_back(make_fact(*field, std::move(*value), candidate, page));
         }
     }
