@@ -179,7 +179,7 @@ struct LineFill {
             std::vector<HintPart> parts;
             if (p.kind == Kind::Note) parts = hint_parts(bare_note(p.text));
             if (parts.empty()) {
-                out.push_back(p);
+                if (p.kind != Kind::Note || !lot_hint_beside(out, p)) out.push_back(p);
                 continue;
             }
             const bool gap = !out.empty() && out.back().kind == Kind::Gap;
@@ -202,7 +202,7 @@ struct LineFill {
                 rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
             if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
-                out.push_back(p);
+                if (!lot_hint_beside(out, p)) out.push_back(p);
                 continue;
             }
             // "委托人（投标人名称）：____", "（单位名称）：____": the hint names the label's blank, after its colon.
@@ -287,6 +287,26 @@ struct LineFill {
         }
         if (!words.text.empty()) return i + 1;  // the sentence goes on in ps[i + 2]
         return i + 2;
+    }
+
+    // The same lot's blank named by its own hint ("____（项目名称）____（标段）", "（包号）"), the hint `p`,
+    // its blank the last of `out`: held by a name that names its lot, else left with the hint's words
+    // in brackets after the name ("…工程（标段：______）"). False when `p` is no such hint.
+    bool lot_hint_beside(std::vector<Piece>& out, const Piece& p) {
+        if (out.size() < 2 || out.back().kind != Kind::Gap) return false;
+        Piece& value = out[out.size() - 2];
+        if (value.kind != Kind::Value || !value.filled || value.gap_meaning != M::ProjectName) return false;
+        const std::string hint = util::remove_white_space(bare_note(p.text));
+        const std::string_view lot = lot_word_at_start(hint);
+        if (lot.empty()) return false;
+        const std::string_view rest = std::string_view(hint).substr(lot.size());
+        if (!rest.empty() && rest != "号" && rest != "名称" && rest != "编号" && rest != "序号") return false;
+        const std::size_t at = out.back().at;
+        out.pop_back();
+        if (names_its_lot(value.out)) return true;
+        value.out += "（" + hint + "：" + std::string(kSixBlanks) + "）";
+        f.record(before_of(at), p.text, hint, FormFiller::Resolved{"", O::NotHeld, M::Other});
+        return true;
     }
 
     // Step 2: drawn blanks inside a sentence, by the words around them.
