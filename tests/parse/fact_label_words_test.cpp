@@ -2,7 +2,10 @@
 // time ("截止时间和开标时间", "递交截止及开启时间", "响应文件提交截止时间及谈判时间", a timetable's "投标截止、开标
 // 时间", a notice of change's row): the deadline is read, and the other time is the opening only where it is one
 // (开标 / 开启), never a negotiation's or consultation's time. LibreOffice writes each case as .docx and PDF, read
-// back by the product's readers; another step's deadline joined to a time stays out.
+// back by the product's readers; another step's deadline joined to a time stays out. A budget by other words
+// ("预估采购金额", "预计采购金额", "采购预估金额", "预估采购总额（万元）", "项目预估总金额约为…", with a period before
+// them: "框架协议期内", "本年度", "合同期内"), beside the words the budget's labels already read ("预算控制金额",
+// "资金预算"); a contract sum, a deposit, an investment, a rent, a unit's price and a quantity stay out.
 #include <gtest/gtest.h>
 
 #include "store/rules/rules.hpp"
@@ -68,6 +71,41 @@ std::vector<Case> cases() {
            p("2.澄清截止及答复时间：2027年4月9日17:00")}},
          {{"bidDeadline", ""}, {"openTime", ""}}},
 
+
+        // ---- a budget by other words ----
+        // A framework agreement's estimate for its whole term.
+        {{"budget-estimate-over-term",
+          {p("框架协议采购征集公告"), p("一、项目基本情况"), p("项目名称：东岭县2027年度办公设备维修框架协议采购"),
+           p("框架协议期内预计采购金额：人民币85万元（仅为预计，不构成采购承诺）"), p("最高限制单价：每台次维修费不超过300元")}},
+         {{"budgetYuan", "850000"}}},
+        // The year's purchase estimate in a data sheet's cell, in yuan.
+        {{"budget-estimate-in-cell",
+          {p("采购人须知前附表"),
+           table({{"序号", "内容", "说明"}, {"1", "本年度采购预估金额", "1260000元"}, {"2", "履约保证金", "合同金额的5%"}})}},
+         {{"budgetYuan", "1260000"}}},
+        // The unit in the label's brackets, the period of the contract before it.
+        {{"budget-estimate-unit-in-label",
+          {p("竞争性谈判公告"), p("1.谈判内容：合同期内全区道路保洁服务"), p("2.合同期内预估采购总额（万元）：216.5"),
+           p("3.谈判保证金：不收取")}},
+         {{"budgetYuan", "2165000"}}},
+        // The project's estimate in a sentence, "约为" before it.
+        {{"budget-project-estimate-sentence",
+          {p("采购公告"), p("本项目预估总金额约为人民币75万元，资金已落实。"), p("供应商须具备相应能力。")}},
+         {{"budgetYuan", "750000"}}},
+        // A ceiling of the budget under its own words, after the service's period.
+        {{"budget-control-amount",
+          {p("竞争性磋商公告"), p(kLead), p("1.项目编号：NW-CS-2027-033"),
+           p("2.服务期内预算控制金额为48.6万元，超出的响应无效。"), p("3.资金来源：区级财政资金")}},
+         {{"budgetYuan", "486000"}}},
+        // The funds' budget as a line of its own.
+        {{"budget-funds",
+          {p("询价公告"), p("采购内容：食堂食材配送"), p("资金预算：32万元"), p("资金来源：自筹")}},
+         {{"budgetYuan", "320000"}}},
+        // A contract sum, a deposit, an investment, a rent and a unit's price: no budget.
+        {{"budget-not-others",
+          {p("招标公告"), p("1.预计合同金额：96万元"), p("2.投资估算金额：1500万元"), p("3.年租金预估金额：12万元"),
+           p("4.预估采购单价：每吨420元"), p("5.预计履约保证金金额：2万元"), p("6.预估采购数量：约3000吨")}},
+         {{"budgetYuan", ""}}},
     };
 }
 
