@@ -49,11 +49,13 @@ constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?
 // selection's 比选人 / 比选编号 / 比选申请文件开启时间, a bidding's 竞价截止时间 /
 // 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
-    // The deadline's word may stand without 时间 before another time its label names ("递交截止及开启时间：…").
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期|(?=[及和与、暨])){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     // A note in brackets may stand inside the label ("开标（竞租）时间", "开启(开标)时间").
-    {"openTime", R"re((?:开标|开启)(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+    // The papers' opening may stand without its time word, its colon or cell right after it ("响应文件开启：同递交截止
+    // 时间", "| 投标文件开启 | …"); the words before it stand behind the match.
+    {"openTime",
+     R"re((?:开标|开启)(?:(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期){EN}[^\n：:]{0,8}[：:]?|(?<=文件开标|文件开启)[ \t　]*[：:|])\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
@@ -86,12 +88,6 @@ constexpr KeyPattern kKeyPatterns[] = {
     // words before 经费 and 资金 stand behind the match.
     {"budgetYuan",
      R"re((?:(?<=项目|采购|服务)经费(?:预算)?|经费预算|(?<=项目|采购|预算)资金|资金预算)(?:[（(][^\n）)：:|]{1,8}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
-    // An estimate of what is bought, mostly a framework agreement's or a year's ("框架协议期内预估采购金额：…",
-    // "本年度采购预计金额 | …", "项目预估总金额约为…"): its word starts the match, so the engine looks for 预 and 估
-    // alone, and 采购 or 项目 must name the purchase as the estimate's (never a contract sum, a rent or an
-    // investment: "预计合同金额", "租金预估金额", "投资估算金额"), nor a price per unit ("预估采购单价").
-    {"budgetYuan",
-     R"re((?:预估|预计|估算)(?:采购(?:总)?(?:金额|总额|额)|(?<=采购预估|采购预计|采购估算|项目预估|项目预计)(?:总)?(?:金额|总额))(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}[ \t　]*(?:(?:[：:]|约?为|约)[ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
@@ -275,15 +271,8 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
             if (!m) continue;
             std::string_view label = m->str(lines[li], 1);
             const char* key = nullptr;
-            // A deadline's label may name another time with it ("截止时间和开标时间", "截止时间及磋商时间"): that
-            // time is the opening only where the label names one, never a negotiation's or consultation's.
-            bool also_open = false;
             if (label == "开启时间" || label == "开标时间") key = "openTime";
-            else if (label.starts_with("截止")) {
-                key = "bidDeadline";
-                const char* named = fs::timetable_key(label);
-                also_open = named && std::string_view(named) == "openTime";
-            }
+            else if (label == "截止时间") key = "bidDeadline";
             else if (label == "地点") key = "submitPlace";
             else key = submission ? "bidDeadline" : "openTime";
             if (has_key(list, key)) continue;
@@ -308,7 +297,6 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
                 }
             }
             if (!value || !basic_value_plausible(key, *value)) continue;
-            if (also_open && !has_key(list, "openTime")) list.push_back(make_fact(*basic_field("openTime"), *value, candidate, page));
             list.push_back(make_fact(*field, std::move(*value), candidate, page));
         }
     }
@@ -399,6 +387,33 @@ std::string drop_role_note(std::string candidate) {
     return std::string(name);
 }
 
+// A party's name without the office of it that runs the purchase, in brackets at its end ("某某银行股份有限公司上海分行
+// （行政保卫部）", "某某县人民医院（招标采购办公室）", "某某大学（后勤保障处）"): a short note of Han characters that ends
+// in a unit's word, after the name of an organisation. Brackets of a registered name stay ("（集团）", "（有限合伙）",
+// "（中国）"), and so does a note that names a body of its own by its place ("…（北岭市公共资源交易中心）") or that is
+// an organisation's name ("…（北岭市排水设施养护所）").
+std::string drop_internal_unit(std::string candidate) {
+    std::string_view t = util::trim_ws(candidate);
+    std::size_t close_len = t.ends_with("）") ? 3 : t.ends_with(")") ? 1 : 0;
+    if (!close_len) return candidate;
+    std::size_t open = std::min(t.rfind("（"), t.rfind('('));
+    if (open == std::string_view::npos || open == 0) return candidate;
+    std::size_t open_len = t[open] == '(' ? 1 : 3;
+    std::string_view unit = t.substr(open + open_len, t.size() - close_len - open - open_len);
+    std::string_view name = util::trim_ws(t.substr(0, open));
+    std::u32string u = ts::to_u32(unit);
+    if (u.size() < 2 || u.size() > 10) return candidate;
+    for (char32_t c : u)
+        if (c < 0x4E00 || c > 0x9FFF) return candidate;
+    bool unit_word = false;
+    for (std::string_view w : {"部", "办公室", "办", "处", "科", "室", "中心", "股", "组"})
+        if (unit.ends_with(w)) unit_word = true;
+    if (!unit_word || util::contains_any(unit, {"省", "市", "县", "区", "州", "镇", "乡", "公司", "集团", "局", "院", "所", "委员会"}))
+        return candidate;
+    if (!fs::names_organisation(name)) return candidate;
+    return std::string(name);
+}
+
 // The cleaning a name takes after its label: the 名称 prefix, the contact fields
 // and seal notes after it, the next field's label, a sign-off date, the envelope's
 // choice note, and the layout's spaces.
@@ -415,6 +430,7 @@ std::string clean_name(std::string_view key, std::string candidate) {
     candidate = fs::cut_at_sign_off_date(candidate, key != "projectName");
     if (key == "projectName") candidate = fs::drop_choice_note(candidate);
     candidate = fs::drop_layout_spaces(candidate);
+    if (key == "purchaser" || key == "agency") candidate = drop_internal_unit(candidate);
     if (fs::is_field_word(candidate)) return {};
     return candidate;
 }
@@ -604,8 +620,12 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     // since the label's gap may have taken the reference's first words ("开标时间为投标截止时间当日…").
     if (key == "openTime") {
         std::size_t words = m.start() + 6;  // after 开标 or 开启, its note in brackets and 时间 or 日期
+        // A label without its time word has none to look for: the value's own "截止时间" is no label's.
+        std::string_view after_word = text.substr(words);
+        bool time_word = after_word.starts_with("（") || after_word.starts_with("(") || after_word.starts_with("时间") ||
+                         after_word.starts_with("日期");
         if (std::size_t t = std::min(util::find_text(text.substr(0, g_end), "时间", words), util::find_text(text.substr(0, g_end), "日期", words));
-            t != std::string_view::npos)
+            time_word && t != std::string_view::npos)
             words = t + 6;
         std::string_view own = in_cell ? std::string_view(candidate) : text.substr(words, g_end - words);
         if (!in_cell && (own.starts_with("（") || own.starts_with("("))) {
@@ -665,6 +685,9 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
     if (key == "projectName") {
         std::string_view before = text.substr(0, m.start());
         if (before.size() >= 6 && before.substr(before.size() - 6) == "投资") return std::nullopt;
+        // The code's label shares the name label's words ("招标项目编号：E35…" beside "招标项目名称：…"): a label
+        // whose words go on to a code's word is the code's, and its value no name.
+        if (util::contains_any(util::remove_white_space(label), {"编号", "编码", "代码"})) return std::nullopt;
     }
     // "项目名称及编号：X（Y）" holds both: the one reader of such labels splits it.
     if ((key == "projectName" || key == "projectCode") &&

@@ -387,9 +387,27 @@ bool is_contents_line(std::string_view line) {
     return !util::trim_ws(t).empty();
 }
 
+namespace {
+
+// Letters, figures and separators with a figure among them and no Han character: a code's shape.
+bool code_shaped(std::string_view v) {
+    bool digit = false;
+    for (std::size_t i = 0; i < v.size();) {
+        char32_t c = util::utf8_next(v, i);
+        if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return false;
+        if (c >= U'0' && c <= U'9') digit = true;
+    }
+    return digit;
+}
+
+}  // namespace
+
 bool fact_value_acceptable(std::string_view key, std::string_view value) {
     std::string_view v = util::trim_ws(value);
     if (key == "projectName" && ts::contains(v, "名称")) return false;
+    // A project's name is written in words: letters and figures alone are its code ("E3504810301002217001",
+    // "HZCG-2027-0412"), wherever they were read as the name.
+    if (key == "projectName" && code_shaped(v)) return false;
     static const std::array<std::string_view, 10> kPointers = {"详见", "参见", "见本",   "见第",   "见附件",
                                                                "见公告", "见磋商", "见招标", "同上", "同公告"};
     for (auto p : kPointers)
