@@ -569,6 +569,85 @@ TEST_F(FormBlanksCli, ABranchOfficesFormsWithTheBuyerUnstated) {
              });
 }
 
+// Bidders headed by other titles, as LibreOffice writes their forms: an audit
+// firm led by its 首席合伙人 (a selection's 应聘函, his identity form, his
+// authorisation in the firm's "我所"), and a hospital whose listing names its
+// 院长's identity form and the authorisation as one item, each form under its
+// own heading, the legal representative named after "…的法定代表人".
+const std::vector<std::string> kFirmShapes = {
+    "第一章 选聘公告",
+    "项目名称：滨江农商银行2027年度审计机构选聘项目",
+    "选聘编号：BJNS-2027-08",
+    "选聘人：滨江农村商业银行股份有限公司",
+    "第四章 应聘文件格式",
+    "一、应聘函",
+    "致：滨江农村商业银行股份有限公司",
+    "我所已详细研究__________的选聘文件，自愿参加应聘。",
+    "应聘人名称：__________（公章）",
+    "二、首席合伙人身份证明",
+    "应聘人名称：__________",
+    "姓名：__________  职务：首席合伙人",
+    "系__________的首席合伙人（执行事务合伙人）。",
+    "特此证明。",
+    "三、授权委托书",
+    "本人__________系__________的首席合伙人，现授权__________为我所授权代表，以我所名义参加__________的应聘活动。",
+    "授权代表姓名：__________  职务：__________",
+    "第五章 合同条款",
+    "一、审计业务约定书",
+};
+
+const std::vector<std::string> kHospitalShapes = {
+    "第一章 招标公告",
+    "项目名称：青松县职工体检服务项目",
+    "项目编号：QS-2027-11",
+    "采购人：青松县总工会",
+    "第六章 投标文件格式",
+    "一、投标函",
+    "致：__________",
+    "我院已仔细研究了__________（项目名称）招标文件的全部内容。",
+    "投标人：__________（盖单位章）",
+    "二、院长身份证明或授权委托书",
+    "（一）院长身份证明",
+    "投标人名称：__________",
+    "姓名：__________  性别：______  职务：院长",
+    "系__________（投标人名称）的院长。",
+    "（二）授权委托书",
+    "本授权书声明：注册于__________的__________的法定代表人__________，授权__________为我院的合法代理人，参加__________（项目名称）的投标活动。",
+    "第七章 合同条款",
+    "一、合同协议书",
+};
+
+TEST_F(FormBlanksCli, HeadsByTheTitlesTheirKindUses) {
+    const fs::path docx = office_tender(env_.root() / "firm", kFirmShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string firm = "滨江农商银行2027年度审计机构选聘项目";
+    check(write(docx, {"第一章 应聘函", "第二章 首席合伙人身份证明", "第三章 授权委托书"}, Agent::Team, true),
+          {
+              {{"我所已详细研究" + firm + "的选聘文件，自愿参加应聘。", "应聘人名称：测试科技有限公司（公章）"}, {}, {}},
+              {{"应聘人名称：测试科技有限公司", "姓名：张三", "系测试科技有限公司的首席合伙人（执行事务合伙人）。"},
+               {"首席合伙人张三"},
+               {}},
+              {{"本人张三系测试科技有限公司的首席合伙人，现授权李四为我所授权代表，以我所名义参加" + firm + "的应聘活动。",
+                "授权代表姓名：李四"},
+               {},
+               {}},
+          });
+}
+
+TEST_F(FormBlanksCli, AHeadsFormsListedAsOneItemEachUnderItsHeading) {
+    const fs::path doc = office_tender(env_.root() / "hospital", kHospitalShapes, "doc:MS Word 97");
+    if (doc.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string checks = "青松县职工体检服务项目";
+    check(write(doc, {"第一章 投标函", "第二章 院长身份证明或授权委托书"}, Agent::Team, false),
+          {
+              {{"我院已仔细研究了" + checks + "招标文件的全部内容。", "投标人：测试科技有限公司（盖单位章）"}, {}, {}},
+              {{"投标人名称：测试科技有限公司", "姓名：张三", "系测试科技有限公司的院长。",
+                "的法定代表人张三，授权李四为我院的合法代理人，参加" + checks + "的投标活动。"},
+               {},
+               {}},
+          });
+}
+
 // Procurements that name their parties by their own acts, as LibreOffice writes
 // them: an investors' recruitment (招募人 / 意向投资人), a selection of service
 // institutions led by their 主要负责人 (遴选单位 / 应答机构, "我所"), and a

@@ -1029,4 +1029,115 @@ TEST(FormBlanks, ApplicantsAndHintsHoldingTheNextLabel) {
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权书").line(c.line), c.want) << c.line;
 }
 
+// Each kind of bidder names its head by its own title: a company's 法定代表人, an
+// audit firm's 首席合伙人 or 主任会计师, a partnership's 执行事务合伙人, a hospital's
+// 院长, a school's 校长. A post that is a post as well (院长, 总经理) names him only
+// where his own form certifies it or he grants the authority; his deputy, another
+// post that begins with it, the buyer's or another party's head never.
+struct TitledCase {
+    std::string form, line, want;
+};
+
+TEST(FormBlanks, TheBiddersHeadByTheTitleItsKindUses) {
+    const TitledCase cases[] = {
+        // His identity form, whatever his title: 姓名 is his, 系____ his unit.
+        {"首席合伙人身份证明", "姓名：______  职务：首席合伙人", "姓名：张三" + kWide + "职务：首席合伙人"},
+        {"首席合伙人身份证明", "系______的首席合伙人（执行事务合伙人）。", "系甲科技有限公司的首席合伙人（执行事务合伙人）。"},
+        {"法定代表人身份证明", "系______的单位负责人（法定代表人）。", "系甲科技有限公司的单位负责人（法定代表人）。"},
+        {"附件3 院长身份证明书", "姓名：______", "姓名：张三"},
+        {"附件3 院长身份证明书", "系______的院长。", "系甲科技有限公司的院长。"},
+        {"（二）校长身份证明", "______（姓名）系______（投标人名称）的校长。", "张三系甲科技有限公司的校长。"},
+        {"执行事务合伙人身份证明", "兹证明______（姓名）系我所执行事务合伙人。", "兹证明张三系我所执行事务合伙人。"},
+        {"主任会计师身份证明书", "主任会计师姓名：", "主任会计师姓名：张三"},
+        {"附件3 院长身份证明书", "院长姓名：______　　性别：______", "院长姓名：张三" + kWide + "性别：" + kTen},
+        {"合伙人身份证明", "合伙人：______", "合伙人：张三"},
+        {"授权委托书", "本人______系______的合伙人，现授权______为我所代理人。", "本人张三系甲科技有限公司的合伙人，现授权李四为我所代理人。"},
+        // Not his: a deputy's or a role's certificate, the partner a partnership sends.
+        {"副院长身份证明", "姓名：______", "姓名：" + kTen},
+        {"项目主任身份证明", "姓名：______", "姓名：" + kTen},
+        {"项目合伙人身份证明", "姓名：______", "姓名：" + kTen},
+        {"授权委托书", "院长姓名：______", "院长姓名：" + kTen},
+        {"执行事务合伙人身份证明", "执行事务合伙人委派代表：______", "执行事务合伙人委派代表：" + kTen},
+        // His authorisation: 本人 / 系 are head and bidder; the unit speaks of itself as its kind does.
+        {"授权委托书", "本人______系______的首席合伙人，现授权______为我所授权代表，以我所名义参加______的应聘活动。",
+         "本人张三系甲科技有限公司的首席合伙人，现授权李四为我所授权代表，以我所名义参加实验设备采购项目的应聘活动。"},
+        {"法定代表人授权书", "我______（姓名）系______（投标人名称）的院长，现委托______（姓名）为我院代理人。",
+         "我张三系甲科技有限公司的院长，现委托李四为我院代理人。"},
+        {"授权书", "本人______系______的校长，特授权______代表本校参加贵方组织的______比价。",
+         "本人张三系甲科技有限公司的校长，特授权李四代表本校参加贵方组织的实验设备采购项目比价。"},
+        {"授权委托书", "______系______的执行事务合伙人，兹委托______为本所代理人。",
+         "张三系甲科技有限公司的执行事务合伙人，兹委托李四为本所代理人。"},
+        // A post with no grant after it, his deputy, a longer post: no head named.
+        {"授权委托书", "被授权人______系______的总经理。", "被授权人" + kSix + "系" + kSix + "的总经理。"},
+        {"授权委托书", "本人______系______的副院长，现授权______为我院代理人。",
+         "本人" + kWide + "系" + kSix + "的副院长，现授权李四为我院代理人。"},
+        {"授权委托书", "本人______系______的主任医师，现授权______为我院代理人。",
+         "本人" + kWide + "系" + kSix + "的主任医师，现授权李四为我院代理人。"},
+        // The selection's procedure is the tender the bidder's verb takes.
+        {"应聘函", "我所已详细研究______的选聘文件，自愿参加应聘。", "我所已详细研究实验设备采购项目的选聘文件，自愿参加应聘。"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, c.form).line(c.line), c.want) << c.form << " | " << c.line;
+    // A cell of his certificate's table asks his name as a line does.
+    formtpl::FormFiller cell(ctx, "校长身份证明");
+    EXPECT_NE(cell.table_rows({{"姓名", ""}, {"性别", ""}}).find("<td>张三</td>"), std::string::npos);
+}
+
+// The legal representative's name stands also right after "…的法定代表人" when
+// the words before the title name his unit: a blank drawn for it, its hint, the
+// bidder's own words. The buyer's, another party's and a signature line's are not.
+TEST(FormBlanks, TheLegalRepresentativeAfterHisUnitsTitle) {
+    const Case cases[] = {
+        {"本授权书声明：注册于______的______的法定代表人______，授权______为本公司的合法代理人",
+         "本授权书声明：注册于" + kSix + "的" + kSix + "的法定代表人张三，授权李四为本公司的合法代理人"},
+        {"______的法定代表人______，特授权______代表我公司参加投标。",
+         kSix + "的法定代表人张三，特授权李四代表我公司参加投标。"},
+        {"我所的首席合伙人______，授权______为我所代理人。", "我所的首席合伙人张三，授权李四为我所代理人。"},
+        {"______（投标人名称）的执行事务合伙人______，现委托______为我方代理人。",
+         "甲科技有限公司的执行事务合伙人张三，现委托李四为我方代理人。"},
+        // Not the bidder's head: the buyer's, a maker's, a signature's blank.
+        {"采购人______的法定代表人______，授权______办理合同事宜。",
+         "采购人" + kSix + "的法定代表人" + kSix + "，授权" + kSix + "办理合同事宜。"},
+        {"制造商______的法定代表人______，授权______为代理人。",
+         "制造商" + kSix + "的法定代表人" + kSix + "，授权" + kSix + "为代理人。"},
+        {"______的法定代表人______（签字）", kSix + "的法定代表人" + kSix + "（签字）"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权书").line(c.line), c.want) << c.line;
+}
+
+// A chapter the listing names as one item may hold two forms, each under its own
+// heading ("二、法定代表人身份证明或授权委托书" over "（一）法定代表人身份证明" and
+// "（二）授权委托书"): each heading says what the lines after it are. A table's
+// cell naming a form heads nothing.
+TEST(FormBlanks, EachFormOfAChapterByItsOwnHeading) {
+    const auto ctx = full();
+    struct Run {
+        std::string chapter;
+        std::vector<std::string> lines, want;
+    };
+    const Run runs[] = {
+        {"法定代表人身份证明或授权委托书",
+         {"（一）法定代表人身份证明", "姓名：______", "（二）授权委托书", "姓名：______"},
+         {"（一）法定代表人身份证明", "姓名：张三", "（二）授权委托书", "姓名：" + kTen}},
+        {"授权委托书",
+         {"授权委托书", "姓名：______", "二、首席合伙人身份证明", "姓名：______"},
+         {"授权委托书", "姓名：" + kTen, "二、首席合伙人身份证明", "姓名：张三"}},
+        {"院长身份证明及授权书",
+         {"1.院长身份证明", "系______的院长。", "2.授权书", "系______的院长。"},
+         {"1.院长身份证明", "系甲科技有限公司的院长。", "2.授权书", "系" + kSix + "的院长。"}},
+        // Lines that name a form without heading one: a copy to attach, a note.
+        {"授权委托书",
+         {"附：法定代表人身份证明", "法定代表人身份证明（复印件）", "姓名：______"},
+         {"附：法定代表人身份证明", "法定代表人身份证明（复印件）", "姓名：" + kTen}},
+    };
+    for (const auto& r : runs) {
+        formtpl::FormFiller f(ctx, r.chapter);
+        for (std::size_t i = 0; i < r.lines.size(); ++i) EXPECT_EQ(f.line(r.lines[i]), r.want[i]) << r.chapter << " | " << r.lines[i];
+    }
+    formtpl::FormFiller table(ctx, "授权委托书");
+    const std::string html = table.table_rows({{"附件", "法定代表人身份证明"}, {"姓名", ""}});
+    EXPECT_EQ(html.find("张三"), std::string::npos) << html;
+}
+
 }  // namespace formtpl_blanks_test

@@ -489,6 +489,88 @@ std::vector<Case> listed_again_cases() {
     return out;
 }
 
+// Format chapters whose first part is no numbered form: the response's cover with its field lines (the last a
+// label and its colon over the first form), a contents page of the response, a note on how to bind the response,
+// an instruction paragraph. The forms after it are all listed, each ending at its own end; the cover is a form
+// only where the chapter numbers it as one. Price forms named by what is priced (…费用清单, …费计算表,
+// …清单与计价汇总表) are price forms.
+std::vector<Case> opening_cases() {
+    std::vector<Case> out;
+    // The cover as a line of its own and its fields, the last one's colon right over the first form's Word heading.
+    out.push_back({doc("cover-fields-over-headings",
+                       {h("第六章 响应文件格式"), p("响应文件封面"), p("采购项目名称："), p("采购项目编号："),
+                        p("供应商名称（公章）："), p("递交日期："), pb("一、响应函", 2), p("致：__________（采购人名称）"),
+                        p("我方自愿参加本项目的竞争性磋商，并承诺遵守磋商文件的全部规定。"), p("供应商（公章）：__________"),
+                        h("二、勘察费用清单", 2), table({{"序号", "勘察项目", "费用（元）"}, {"1", "钻探", ""}, {"2", "原位测试", ""}}),
+                        h("三、法定代表人授权书", 2), p("兹授权__________（姓名）为我单位代表，参加本项目的磋商。"),
+                        p("供应商（公章）：__________"), h("四、服务承诺", 2), p("我单位承诺勘察成果在规定期限内提交。")}),
+                   {{"响应函", FormKind::Business, "遵守磋商文件", "钻探"},
+                    {"勘察费用清单", FormKind::Price, "原位测试", "兹授权"},
+                    {"法定代表人授权书", FormKind::Business, "为我单位代表", "勘察成果"},
+                    {"服务承诺", FormKind::Business, "勘察成果", ""}},
+                   {"封面", "递交日期", "采购项目名称"}});
+    // The cover in brackets, its fields drawn with underscores and a date label, then forms 1. as plain lines each
+    // on a page of its own; a design fee's calculation sheet is the price form.
+    out.push_back({doc("bracketed-cover-then-pages",
+                       {h("第五章 投标文件格式"), p("（封面格式）"), p("项目名称：__________"), p("投标人：__________（盖单位章）"),
+                        p("法定代表人或其委托代理人：__________（签字）"), p("编制时间："), pb("1.投标函"),
+                        p("__________（招标人名称）："), p("我方愿以投标报价承担本项目的全部设计任务，设计周期为六十日。"),
+                        p("投标人：__________（盖单位章）"), pb("2.设计费计算表"),
+                        table({{"设计阶段", "计费基数（万元）", "设计费（元）"}, {"初步设计", "", ""}, {"施工图设计", "", ""}}),
+                        pb("3.法定代表人身份证明书"), p("姓名：__________ 职务：__________"), p("系__________的法定代表人。"),
+                        pb("4.设计人员配备表"), table({{"专业", "姓名", "职称"}, {"结构", "", ""}})}),
+                   {{"投标函", FormKind::Business, "设计周期为六十日", "计费基数"},
+                    {"设计费计算表", FormKind::Price, "施工图设计", "法定代表人"},
+                    {"法定代表人身份证明书", FormKind::Business, "的法定代表人", "职称"},
+                    {"设计人员配备表", FormKind::Business, "职称", ""}},
+                   {"封面", "编制时间"}});
+    // A note on how to bind the response, with numbered sentences of its own, before the attachments; the priced
+    // bill of a works contract among them.
+    out.push_back({doc("binding-note-then-attachments",
+                       {h("第七章 投标文件格式"), p("编制及装订要求："), p("1.投标文件应按本章所列格式的顺序编制，页码连续。"),
+                        p("2.正本一份、副本四份，分别胶装成册，不得采用活页装订。"), pb("附件1 投标函"), p("致：__________"),
+                        p("我方已详细审阅全部招标文件，愿意按图纸完成合同范围内的全部工程。"), p("投标人（盖章）：__________"),
+                        pb("附件2 其他项目清单与计价汇总表"), table({{"序号", "项目名称", "金额（元）"}, {"1", "暂列金额", ""}, {"2", "计日工", ""}}),
+                        pb("附件3 项目管理机构组成表"), table({{"职务", "姓名", "执业证书"}, {"项目经理", "", ""}})}),
+                   {{"投标函", FormKind::Business, "合同范围内的全部工程", "暂列金额"},
+                    {"其他项目清单与计价汇总表", FormKind::Price, "计日工", "执业证书"},
+                    {"项目管理机构组成表", FormKind::Business, "执业证书", ""}},
+                   {"装订", "胶装"}});
+    // An instruction paragraph, a contents page of the response, then parts as Word headings.
+    out.push_back({doc("instruction-and-contents-then-parts",
+                       {h("第四章 投标文件格式"), p("本章所附格式为投标文件的基本格式，投标人可根据需要增加内容，但不得删减。"),
+                        p("目  录"), p("第一部分 投标函……………………1"), p("第二部分 检测费清单……………3"),
+                        p("第三部分 授权委托书…………………4"), pb("第一部分 投标函", 2), p("致：__________"),
+                        p("我方承诺按检测规范完成本项目全部检测工作。"), p("投标人（盖章）：__________"), pb("第二部分 检测费清单", 2),
+                        table({{"检测项目", "数量", "单价（元）", "合价（元）"}, {"桩身完整性", "", "", ""}}), pb("第三部分 授权委托书", 2),
+                        p("现委托__________为我方代理人，以我方名义处理本项目投标事宜。"), p("投标人（盖章）：__________")}),
+                   {{"投标函", FormKind::Business, "全部检测工作", "桩身完整性"},
+                    {"检测费清单", FormKind::Price, "桩身完整性", "代理人"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", ""}},
+                   {"基本格式", "目录", "第一部分"}});
+    // A sentence listing the response's contents with a colon over the forms' names, then the forms under the same
+    // numbers, each on a page of its own.
+    out.push_back({doc("contents-sentence-then-forms",
+                       {h("第五章 投标文件格式"), p("投标文件由下列内容组成："), p("1.投标函"), p("2.报价明细表"), p("3.授权委托书"),
+                        pb("1.投标函"), p("致：__________"), p("我方愿按招标文件要求承担本项目的全部保洁服务。"),
+                        p("投标人（盖章）：__________"), pb("2.报价明细表"), table({{"服务内容", "月报价（元）"}, {"日常保洁", ""}}),
+                        pb("3.授权委托书"), p("现委托__________为我方代理人，代为办理本项目投标事宜。"), p("投标人（盖章）：__________")}),
+                   {{"投标函", FormKind::Business, "全部保洁服务", "日常保洁"},
+                    {"报价明细表", FormKind::Price, "日常保洁", "代理人"},
+                    {"授权委托书", FormKind::Business, "为我方代理人", ""}},
+                   {"组成"}});
+    // The cover numbered as the chapter's first form: a form of its own.
+    out.push_back({doc("numbered-cover-is-a-form",
+                       {h("第六章 投标文件格式"), h("一、投标文件封面", 2), p("项目名称："), p("投标人（盖章）："), p("日期："),
+                        h("二、投标函", 2), p("致：__________"), p("我方愿按招标文件要求提供全部物业服务。"), p("投标人（盖章）：__________"),
+                        h("三、物业服务费用测算表", 2), table({{"费用项目", "月费用（元）"}, {"人员费用", ""}, {"公共能耗", ""}})}),
+                   {{"投标文件封面", FormKind::Business, "项目名称", "物业服务"},
+                    {"投标函", FormKind::Business, "全部物业服务", "人员费用"},
+                    {"物业服务费用测算表", FormKind::Price, "公共能耗", ""}},
+                   {}});
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -561,6 +643,15 @@ TEST(FormShapes, PriceFormsByTheirNature) {
         {"监理报价", FormKind::Price},       {"服务费报价", FormKind::Price},     {"投标价格", FormKind::Price},
         {"设计费报价", FormKind::Price},     {"报价说明", FormKind::Business},    {"价格承诺", FormKind::Business},
         {"报价须知", FormKind::Pointer},
+        // Named by what is priced: a fee's bill, sheet or breakdown, a bill with its pricing.
+        {"勘察费用清单", FormKind::Price},   {"检测费清单", FormKind::Price},     {"设计费计算表", FormKind::Price},
+        {"运维费用一览表", FormKind::Price}, {"服务收费明细表", FormKind::Price}, {"监理费汇总表", FormKind::Price},
+        {"其他项目清单与计价汇总表", FormKind::Price}, {"清单报价", FormKind::Price}, {"报价汇总表", FormKind::Price},
+        {"材料价目表", FormKind::Price},
+        // About a fee, or a fee the bidder pays: no price form.
+        {"社会保险缴费明细表", FormKind::Business}, {"投标费用承担声明", FormKind::Business},
+        {"服务费缴纳承诺书", FormKind::Business},   {"计价说明", FormKind::Business},
+        {"项目经费来源说明", FormKind::Business},   {"社保缴费记录表", FormKind::Business},
     };
     for (const auto& [title, kind] : rows) EXPECT_EQ(formtpl::form_kind(title, ""), kind) << title;
     EXPECT_EQ(formtpl::clean_form_title("附：质疑函范本"), "质疑函范本");
@@ -586,4 +677,10 @@ TEST(FormShapes, VolumesPlansProofsAndPricesAsWordAndPdf) {
 // number: each form found once, with the body given after the list, in its own volume.
 TEST(FormShapes, FormsListedThenGivenAndPartsPastTheChapterAsWordAndPdf) {
     form_shapes_test::check_all("vorla-form-listed-again", form_shapes_test::listed_again_cases());
+}
+
+// Format chapters that open with the response's cover, a contents page, a binding note or an instruction before
+// the forms: every form after it listed and ending at its own end, the cover listed only where it is numbered.
+TEST(FormShapes, CoversContentsAndNotesBeforeTheFormsAsWordAndPdf) {
+    form_shapes_test::check_all("vorla-form-openings", form_shapes_test::opening_cases());
 }

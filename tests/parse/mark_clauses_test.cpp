@@ -136,3 +136,48 @@ TEST(MarkClauses, OneFilterTellsTheBuyersProcedureFromAVeto) {
     };
     for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
 }
+
+TEST(MarkClauses, OneFilterTellsTheLimitsOfInvalidityFromAVeto) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto item
+    };
+    const Row rows[] = {
+        // Invalidity as the condition of something else, its reach, its definition, what follows it.
+        {"某一标段的投标被否决的，投标人在其余标段的投标仍按规定评审。", "limit"},
+        {"投标被认定无效后，采购代理机构将在五个工作日内退还其投标保证金。", "limit"},
+        {"评标委员会作出否决投标的决定前，应当给予投标人澄清的机会。", "limit"},
+        {"被否决投标的投标人，其投标文件不予退还。", "limit"},
+        {"在响应文件被拒绝的情况下，供应商可在三日内提出书面询问。", "limit"},
+        {"评审小组应在评审报告中逐项写明否决其响应的理由。", "limit"},
+        {"本文件所称无效投标，是指不符合本须知规定而被评标委员会否决的投标。", "limit"},
+        {"上述无效情形的认定只对所投包有效。", "limit"},
+        {"投标人在某一包投标无效，不影响其在其他包的中标资格。", "limit"},
+        {"分包投标时，供应商对其中一包的响应无效的，其余各包的响应仍然有效。", "limit"},
+        // A ground ruled out.
+        {"除本章第3.2款所列情形外，评标委员会不得以任何理由否决投标。", "negated"},
+        {"评审小组不得因供应商的资质证书为复印件而认定其响应无效。", "negated"},
+        {"采购人不得拒绝其投标。", "negated"},
+        {"投标文件存在细微偏差的，不得据此判定其投标无效。", "negated"},
+        // Cases worded alike stay.
+        {"投标人在一个标段中投标无效的，其在本项目其他标段的投标同时无效。", ""},
+        {"联合体任何一方不满足资格要求的，联合体投标无效，不影响其他投标人的评审。", ""},
+        {"投标人的投标被认定为无效投标后又以他人名义重新递交的；", ""},
+        {"投标截止时间后送达的投标文件为无效投标文件，招标人不予受理。", ""},
+        {"投标文件未按规定签字盖章的，属于无效投标的情形。", ""},
+        {"评标委员会否决投标的，应当在评标报告中说明理由；投标人未提供原件的，其投标无效。", ""},
+        {"投标人以他人名义投标的，评标委员会应当否决其投标。", ""},
+        {"某包报价超过该包最高限价的，该包投标无效，不影响其他包的评审。", ""},
+        {"投标被否决的，不得再参与本项目其他包的评审。", ""},
+        // A section's title that names the matter and states no case; short cases stay.
+        {"二、投标无效的情形", "fragment"},
+        {"3.5 否决投标", "fragment"},
+        {"第二节 无效响应", "fragment"},
+        {"四、资格性审查及无效投标认定", "fragment"},
+        {"六、实质性要求响应表", "fragment"},
+        {"逾期送达的投标文件不予受理", ""},
+        {"报价超过的不予接受。", ""},
+        {"（三）报价高于预算的作废标处理", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+}

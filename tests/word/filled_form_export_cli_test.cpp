@@ -1,7 +1,8 @@
 // Forms of a tender filled and exported through vorla-cli on a fresh data folder, the exported
 // Word and PDF read back the way a buyer reads them (word/document.xml's paragraphs, pdftotext's
 // lines). The tenders are python-docx documents in shapes buyers write: signature blocks whose
-// lines are paragraphs or typed breaks in one paragraph, date lines drawn from their first blank,
+// lines are paragraphs or typed breaks in one paragraph, a price table whose cells hold two
+// paragraphs, date lines drawn from their first blank,
 // and the lot's blank of the standard templates ("____（项目名称）____标段") beside the filled name,
 // with a name that holds its lot and one that does not. On every export: each line of the form is
 // a line of its own, no underscores stand beside a filled value, and the lot is never read into
@@ -73,7 +74,35 @@ std::string make_script(const fs::path& dir, const std::vector<Tender>& tenders)
         para("投标人应按下列格式编写投标文件，格式中的空格由投标人填写。", "");
         for (const auto& f : t.forms) {
             para(f.title, "Heading 2");
-            for (const auto& p : f.paragraphs) para(p, "");
+            bool in_table = false;
+            for (const auto& p : f.paragraphs) {
+                if (!p.starts_with("|")) {
+                    in_table = false;
+                    para(p, "");
+                    continue;
+                }
+                // A table's row: cells between bars, a "\n" in a cell a paragraph of its own there.
+                std::vector<std::string> cells;
+                for (std::size_t at = 1; at < p.size();) {
+                    const std::size_t bar = p.find('|', at);
+                    cells.push_back(p.substr(at, bar - at));
+                    at = bar + 1;
+                }
+                if (!in_table) s += "t = d.add_table(rows=0, cols=" + std::to_string(cells.size()) + ")\nt.style = 'Table Grid'\n";
+                in_table = true;
+                s += "cs = t.add_row().cells\n";
+                for (std::size_t k = 0; k < cells.size(); ++k) {
+                    std::size_t from = 0;
+                    for (bool first = true;; first = false) {
+                        const std::size_t nl = cells[k].find('\n', from);
+                        const std::string piece = cells[k].substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+                        s += first ? "cs[" + std::to_string(k) + "].paragraphs[0].add_run(" + py_text(piece) + ")\n"
+                                   : "cs[" + std::to_string(k) + "].add_paragraph(" + py_text(piece) + ")\n";
+                        if (nl == std::string::npos) break;
+                        from = nl + 1;
+                    }
+                }
+            }
         }
         para("第三章 合同条款", "Heading 1");
         para("第一条 合同双方按本合同约定履行各自的义务。", "");
@@ -96,9 +125,13 @@ std::vector<Tender> tenders() {
             "______年______月______日"}},
           {"二、法定代表人身份证明",
            {"投标人名称：" + U, "姓名：" + U + "  性别：______  年龄：______  职务：______",
-            "系" + U + "（投标人名称）的法定代表人。", "特此证明。", "____年____月____日"}}},
+            "系" + U + "（投标人名称）的法定代表人。", "特此证明。", "____年____月____日"}},
+          {"三、投标承诺书",
+           {"我方自愿参加" + U + "（项目名称）" + U + "（包号）的投标，并承诺遵守招标文件的各项规定。",
+            "投标人：" + U + "（盖单位章）", "____年____月____日"}}},
          {"地址：" + std::string(kAddress), "年月日"},
-         {"东湖片区雨污分流改造工程设计（______标段）设计招标文件", "投标人名称：" + std::string(kCompany)},
+         {"东湖片区雨污分流改造工程设计（______标段）设计招标文件", "投标人名称：" + std::string(kCompany),
+          "参加东湖片区雨污分流改造工程设计（包号：______）的投标"},
          {"设计______标段", "设计标段"},
          {"留空待填：标段"}},
         // Typed breaks inside one paragraph, as a signature block is often set; the name holds its lot.
@@ -119,8 +152,13 @@ std::vector<Tender> tenders() {
         {"goods-lot.docx", "市第一人民医院医用耗材集中采购第3包", "SYY-HC-2027-03", "市第一人民医院",
          {{"一、投标函",
            {"致：" + U, "我方参加" + U + "（项目名称）" + U + "包的投标，并承诺如下：", "1. 遵守招标文件的各项规定。",
-            "供应商名称：" + U + "（公章）", "供应商地址：" + U, "___年___月___日"}}},
-         {"供应商地址：" + std::string(kAddress)},
+            "供应商名称：" + U + "（公章）", "供应商地址：" + U, "___年___月___日"}},
+          {"二、开标一览表",
+           {"|项目名称|包号|投标报价（元）|交货期|",
+            "|||||",
+            "|投标人名称：\n（盖章）||授权代表：\n（签字）||",
+            "投标人：" + U + "（盖章）", "___年___月___日"}}},
+         {"供应商地址：" + std::string(kAddress), "投标人名称：（盖章）", kCompany},
          {"我方参加市第一人民医院医用耗材集中采购第3包的投标"},
          {"第3包______包", "第3包包"}},
     };

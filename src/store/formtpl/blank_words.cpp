@@ -335,7 +335,58 @@ std::size_t agent_word_at(std::string_view s, std::size_t i) {
 
 bool has_agent_word(std::string_view s) { return has_word(s, agent_word_at); }
 
-const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人"};
+const std::initializer_list<std::string_view> kLegalWords = {"法定代表人", "法人代表", "单位负责人", "首席合伙人",
+                                                                 "执行事务合伙人", "主任会计师"};
+const std::initializer_list<std::string_view> kHeadPosts = {"院长", "校长", "理事长", "社长", "行长", "总经理", "董事长",
+                                                                "所长", "主任", "站长", "馆长", "会长", "厂长", "合伙人"};
+const std::initializer_list<std::string_view> kSelfWords = {
+    "我方", "我单位", "本单位", "我公司", "本公司", "我企业", "本企业", "我机构", "本机构", "我行", "本行",
+    "我所", "本所", "我院", "本院", "我校", "本校", "我中心", "本中心", "我社", "本社"};
+
+bool names_head_title(std::string_view words) {
+    const std::string w = util::remove_white_space(words);
+    for (auto t : kLegalWords)
+        if (w == t) return true;
+    return w == "负责人" || w == "主要负责人";
+}
+
+bool ends_with_self_word(std::string_view s) { return ends_with_any(s, kSelfWords); }
+
+bool starts_with_verb_and_self(std::string_view s, std::initializer_list<std::string_view> verbs) {
+    for (std::string_view v : verbs)
+        if (s.starts_with(v) && starts_with_any(s.substr(v.size()), kSelfWords)) return true;
+    return false;
+}
+
+bool grant_follows(std::string_view s) {
+    for (std::string_view mark : {"，", ","})
+        if (s.starts_with(mark)) {
+            s.remove_prefix(mark.size());
+            break;
+        }
+    return starts_with_any(s, {"现授权", "兹授权", "特授权", "授权", "现委托", "兹委托", "特委托", "委托"});
+}
+
+std::string_view certified_post(std::string_view title) {
+    const std::string t = util::remove_white_space(title);
+    if (util::contains_any(t, {"授权", "委托"})) return {};
+    std::size_t cut = t.find("身份证明");
+    if (cut == std::string::npos) cut = t.find("证明书");
+    if (cut == std::string::npos) return {};
+    std::string_view before = std::string_view(t).substr(0, cut);
+    if (before.ends_with("的")) before.remove_suffix(std::string_view("的").size());
+    for (std::string_view post : kHeadPosts) {
+        if (!before.ends_with(post)) continue;
+        const std::string_view pre = before.substr(0, before.size() - post.size());
+        // The title alone, after its number ("附件3", "（二）"), or with the bidder's word before it;
+        // "副院长", "项目主任" are someone else.
+        if (pre.empty() || !is_han(char_before(pre, pre.size())) || ends_with_bidder_word(pre) || ends_with_self_word(pre) ||
+            pre.ends_with("单位"))
+            for (std::string_view p : kHeadPosts)
+                if (p == post) return p;  // the list's own storage, not the title's
+    }
+    return {};
+}
 // The project's number as each kind of procurement labels it; a certificate's,
 // a licence's or a contract's number (证书编号, 许可证编号, 合同编号) is none of them.
 const std::initializer_list<std::string_view> kProjectNumbers = {
@@ -433,7 +484,7 @@ std::size_t unit_head_at(std::string_view a) {
         }
         // "系____的负责人" (its blank left out of the words), "系我行的负责人".
         if (head == "系" || head == "是" || head == "为") return k;
-        if (ends_with_any(head, {"我行", "本行", "我单位", "本单位", "我公司", "本公司", "我方"}) || ends_with_bidder_word(head)) return k;
+        if (ends_with_self_word(head) || ends_with_bidder_word(head)) return k;
     }
     return std::string_view::npos;
 }

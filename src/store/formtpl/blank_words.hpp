@@ -72,7 +72,25 @@ extern const std::initializer_list<std::string_view> kAgentWords;      // 被授
 std::size_t agent_word_at(std::string_view s, std::size_t i);
 inline std::size_t agent_word_prefix(std::string_view s) { return agent_word_at(s, 0); }
 bool has_agent_word(std::string_view s);
-extern const std::initializer_list<std::string_view> kLegalWords;      // 法定代表人, 法人代表, 单位负责人
+// The titles of the bidder's head that name him alone, as each kind of bidder calls him: a
+// company's 法定代表人, a branch's 单位负责人, an audit firm's 首席合伙人 or 主任会计师, a
+// partnership's 执行事务合伙人.
+extern const std::initializer_list<std::string_view> kLegalWords;
+// A head's title alone ("法定代表人", "首席合伙人", "主要负责人"), his name not asked.
+bool names_head_title(std::string_view words);
+// Posts that head a unit but are posts as well (院长, 校长, 理事长, 总经理 …): they name the
+// bidder's head only where his own form says so, or where he grants the authority.
+extern const std::initializer_list<std::string_view> kHeadPosts;
+// The post a form certifying the head is titled with ("院长身份证明", "附件3 校长身份证明书");
+// "" when the title is none ("副院长身份证明", "项目主任身份证明", "授权委托书").
+std::string_view certified_post(std::string_view title);
+// "，现授权", "兹委托": the words after a head's title go on with the grant he makes.
+bool grant_follows(std::string_view s);
+// The bidder's words for itself by its kind: 我方, 我单位, 本公司, 我行, 我所 (a firm), 我院, 我校 ….
+extern const std::initializer_list<std::string_view> kSelfWords;
+bool ends_with_self_word(std::string_view s);
+// One of `verbs` and the bidder's word for itself at the start of `s` ("为我所", "代表本院").
+bool starts_with_verb_and_self(std::string_view s, std::initializer_list<std::string_view> verbs);
 extern const std::initializer_list<std::string_view> kProjectNumbers;  // 项目编号, 磋商编号, 招标文件编号 …
 extern const std::initializer_list<std::string_view> kOtherParties;    // 分包, 联合体, 制造商, 担保人 …
 

@@ -32,13 +32,22 @@ bool hint_cell(std::string_view cell) {
 }
 
 }  // namespace
+
 FormFiller::FormFiller(const FormContext& ctx, std::string_view form_title) : ctx_(ctx) {
     const std::string t = util::remove_white_space(form_title);
     other_party_form_ = util::contains_any(without_notes(t), kOtherParties) && !has_bidder_word(t);
-    legal_certificate_ = (util::contains_any(t, kLegalWords) || names_unit_head(t)) && util::contains_any(t, {"证明", "身份"}) &&
-                         !util::contains_any(t, {"授权", "委托"});
-    delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
+    take_kind(t);
     past_work_form_ = util::contains_any(t, {"业绩", "类似项目", "经历", "简历", "履历"});
+}
+
+void FormFiller::take_kind(std::string_view title) {
+    const std::string t = util::remove_white_space(title);
+    // A form certifying the head by the post he holds ("院长身份证明") makes that post his title within it.
+    form_head_ = certified_post(t);
+    legal_certificate_ = ((util::contains_any(t, kLegalWords) || names_unit_head(t)) && util::contains_any(t, {"证明", "身份"}) &&
+                          !util::contains_any(t, {"授权", "委托"})) ||
+                         !form_head_.empty();
+    delegation_form_ = util::contains_any(t, {"授权", "委托"}) && !other_party_form_;
 }
 
 FormFiller::Resolved FormFiller::resolve(BlankMeaning m) const {
@@ -134,7 +143,7 @@ std::string FormFiller::table_row(const std::vector<std::string>& cells) {
             m = past_work_cell(m);
             // The legal representative's certificate asks his name in a cell as on a line ("姓名 | ").
             const std::string key = util::remove_white_space(label);
-            if (m == M::Other && legal_certificate_ && key == "姓名") m = M::LegalRep;
+            if (m == M::Other && asks_certified_head(key)) m = M::LegalRep;
             // "受托人姓名 | " over "职务 | ": the post of the person the row above named.
             if (m == M::Other && is_post_key(key) && is_person(table_person_)) m = post_of(table_person_);
             if (is_person(m)) table_person_ = m;

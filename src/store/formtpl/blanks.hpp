@@ -110,6 +110,16 @@ private:
     std::string cell(std::string_view text);  // one table cell: a line of its own
     std::string table_rows_filled(const std::vector<std::vector<std::string>>& rows);
     void record(std::string before, std::string hint, std::string label, const Resolved& r);
+    // The kind of form a title names: the head's certificate, a delegation.
+    void take_kind(std::string_view title);
+    // A label of the head's certificate asking his name: 姓名, or the post it certifies ("院长姓名").
+    bool asks_certified_head(std::string_view key) const {
+        if (!legal_certificate_) return false;
+        if (key == "姓名") return true;
+        if (form_head_.empty() || !key.starts_with(form_head_)) return false;
+        const std::string_view rest = key.substr(form_head_.size());
+        return rest.empty() || rest == "姓名";
+    }
     // A record of past work asks in its table's cells for those projects' names
     // and numbers, not this one's.
     BlankMeaning past_work_cell(BlankMeaning m) const {
@@ -117,7 +127,9 @@ private:
     }
 
     const FormContext& ctx_;
-    bool legal_certificate_ = false;  // the form certifies the legal representative
+    bool legal_certificate_ = false;  // the form certifies the legal representative (the bidder's head)
+    std::string_view form_head_;      // the post it certifies him by ("院长" in "院长身份证明"); "" for none
+    bool in_cell_ = false;            // a table cell is being filled: no line of it heads a form
     bool other_party_form_ = false;   // the form is another party's (拟分包项目情况表, 制造商授权书)
     bool delegation_form_ = false;    // the form delegates (授权委托书): its 委托单位 is the bidder
     bool past_work_form_ = false;     // the form records past work (业绩, 简历): its 项目负责人 are of other projects

@@ -27,10 +27,35 @@ bool grants_authority(std::string_view clause) {
 
 }  // namespace
 
-// "____ 系 … 的法定代表人", "____同志，现任我单位____职务，为法定代表人": the name
-// before is the legal representative's, when the sentence gives him that title
-// (not one he grants: "…为法定代表人授权的代理人").
-bool names_legal_after(std::string_view after) {
+std::size_t head_post_at(std::string_view a, std::string_view form_head, std::size_t& len) {
+    for (std::size_t k = a.find("的"); k != std::string_view::npos; k = a.find("的", k + 1)) {
+        const std::string_view at = a.substr(k + std::string_view("的").size());
+        for (std::string_view post : kHeadPosts) {
+            if (!at.starts_with(post)) continue;
+            const std::string_view rest = at.substr(post.size());
+            // "的主任医师", "的院长助理" are other posts.
+            std::size_t i = 0;
+            if (!rest.empty() && is_han(util::utf8_next(rest, i)) && !grant_follows(rest)) continue;
+            if (post == form_head || grant_follows(rest)) {
+                len = post.size();
+                return k + std::string_view("的").size();
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool speaks_of_head(std::string_view line, std::string_view form_head) {
+    for (auto w : kLegalWords)
+        if (util::contains(line, std::string("的") + std::string(w))) return true;
+    std::size_t len = 0;
+    return head_post_at(line, form_head, len) != std::string_view::npos;
+}
+
+// "____ 系 … 的法定代表人", "____同志，现任我单位____职务，为法定代表人", "本人____系____的院长，
+// 现授权…": the name before is the bidder's head's, when the sentence gives him that title
+// (not one he grants: "…为法定代表人授权的代理人"; nor the 委派代表 a partner sends).
+bool names_legal_after(std::string_view after, std::string_view form_head) {
     std::string_view a = after;
     for (std::string_view honour : {"同志", "先生", "女士"})
         if (a.starts_with(honour)) {
@@ -49,20 +74,23 @@ bool names_legal_after(std::string_view after) {
         if (const std::size_t k = a.find(w); k < at) at = k, len = w.size();
     // "系____（投标银行名称）的负责人": a unit led by its 负责人 (a bank's branch) names him so.
     if (const std::size_t k = unit_head_at(a); k < at) at = k, len = std::string_view("负责人").size();
+    std::size_t post_len = 0;
+    if (const std::size_t k = head_post_at(a, form_head, post_len); k < at) at = k, len = post_len;
     if (at == std::string_view::npos) return false;
     const std::string_view head = a.substr(0, at);
     if (util::contains_any(head, {"授权", "委托", "代理", "贵"}) || util::contains_any(head, kOtherParties) ||
         (has_buyer_word(head) && !has_bidder_word(head)))
         return false;
-    return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理"});
+    return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理", "委派代表"});
 }
 namespace {
 
 // "兹有____（比选申请人名称）法定代表人____，委托…", "…的法定代表人____，授权…":
 // the bidder's legal representative named right after his title, his sentence
 // going on; a signature line ("法定代表人____（签字）"), the buyer's or another
-// party's representative is not.
-bool legal_named_after_title(std::string_view clause, std::string_view after) {
+// party's representative is not. `unit_blank`: a blank stands right before the
+// title's "的", the unit's ("注册于____的____的法定代表人____，授权…").
+bool legal_named_after_title(std::string_view clause, std::string_view after, bool unit_blank) {
     if (!starts_with_any(after, {"，", ",", "；", "委托", "授权", "特此", "特授权", "特委托", "现委托", "现授权", "兹委托",
                                  "代表", "同志", "先生", "女士"}))
         return false;
@@ -79,9 +107,8 @@ bool legal_named_after_title(std::string_view clause, std::string_view after) {
     rest = util::trim_ws(rest);
     // Whose title: the bidder's own words, or its name's hint ("兹有（比选申请人名称）"); never
     // the buyer's (贵单位, 采购人, 甲方) nor another's.
-    if (rest.empty() ||
-        ends_with_any(rest, {"我", "我方", "我单位", "我公司", "本公司", "本单位", "本企业", "我企业", "我行", "本行", "兹有", "现有"}))
-        return true;
+    if (rest.empty() || ends_with_any(rest, {"我", "兹有", "现有"}) || ends_with_self_word(rest)) return true;
+    if (unit_blank && !has_buyer_word(rest)) return true;
     if (ends_with_bidder_word(rest) && !has_buyer_word(rest)) return true;
     for (std::string_view open : {"（", "(", "【", "[", "〔"})
         if (const std::size_t at = rest.rfind(open); at != std::string_view::npos) {
@@ -94,8 +121,8 @@ bool legal_named_after_title(std::string_view clause, std::string_view after) {
 }  // namespace
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
-M person_by_context(std::string_view clause, std::string_view after, bool legal_line) {
-    if (names_legal_after(after)) return M::LegalRep;
+M person_by_context(std::string_view clause, std::string_view after, bool legal_line, std::string_view form_head) {
+    if (names_legal_after(after, form_head)) return M::LegalRep;
     // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）"; the bid form's
     // "签字代表____（姓名、职务）经正式授权…" is the one the power of attorney authorises.
     if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人", "受托人", "签字代表"}))
@@ -112,7 +139,7 @@ namespace {
 // "经研究", "以我方名义参加", "参加贵方组织的").
 bool takes_the_tender(std::string_view clause) {
     std::string_view c = clause;
-    for (std::string_view you : {"贵单位", "贵方", "贵公司", "贵司", "贵院", "贵中心", "贵校", "贵局", "贵处", "贵部门"})
+    for (std::string_view you : {"贵单位", "贵方", "贵公司", "贵司", "贵院", "贵中心", "贵校", "贵局", "贵处", "贵部门", "贵行", "贵所"})
         if (c.ends_with(you)) {
             c.remove_suffix(you.size());
             break;
@@ -140,7 +167,8 @@ bool names_the_tender(std::string_view next) {
     // "的采购活动" stays out: the small business declaration's blank before it is the buyer.
     const std::initializer_list<std::string_view> kTenderWords = {
         "采购文件", "招标文件", "谈判文件", "磋商文件", "征集文件", "比选文件", "询价文件", "公告", "邀请书", "投标", "谈判",
-        "磋商", "比选", "询价", "询比价", "征集", "协商", "竞价", "遴选", "招标", "单一来源", "竞争性", "公开招标", "邀请招标"};
+        "磋商", "比选", "询价", "询比价", "征集", "协商", "竞价", "遴选", "招标", "单一来源", "竞争性", "公开招标", "邀请招标",
+        "应聘", "选聘", "比价", "招募"};
     std::string_view n = next;
     // Words between ("____本项目的投标", "____组织的…") make the blank something else.
     if (!n.starts_with("的")) return starts_with_any(n, kTenderWords);
@@ -174,14 +202,15 @@ bool names_itself(std::string_view clause) {
         if (!self) return false;
         c = c.substr(0, open);
     }
-    return ends_with_any(c, {"本单位", "我单位", "本公司", "我公司", "本企业", "我企业", "我方", "本机构", "我机构", "我行", "本行"});
+    return ends_with_self_word(c);
 }
 
 }  // namespace
 
 // The meaning of a drawn blank that has no hint, from the words around it and
 // the text right after it, up to the next blank.
-M gap_by_context(std::string_view before, std::string_view after, std::string_view next) {
+M gap_by_context(std::string_view before, std::string_view after, std::string_view next, bool unit_blank,
+                 std::string_view form_head) {
     const std::string_view clause = clause_of(before);
     if (asks_for_others(sentence_of(before))) return M::Other;
     // "兹授权____（被授权人姓名，职务：____）": a hint whose bracket holds the next field's label as
@@ -193,11 +222,12 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
             words.resize(cut);
             const HintPart p = hint_word(words);
             if (p.name) {
-                if (const M who = person_by_context(clause, "", false); who != M::Other) return who;
+                if (const M who = person_by_context(clause, "", false, form_head); who != M::Other) return who;
             } else if (p.post) {
                 // "现授权____（职务：____）为我单位代理人": the bracket asks the post of the person
                 // this blank names, whom the words before and after the bracket decide.
-                if (const M who = person_by_context(clause, past_bracket(after), false); who == M::Agent || who == M::LegalRep)
+                if (const M who = person_by_context(clause, past_bracket(after), false, form_head);
+                    who == M::Agent || who == M::LegalRep)
                     return who;
             } else if (p.meaning != M::Other && p.meaning != M::ProjectName && p.meaning != M::ProjectCode) {
                 return p.meaning;  // the project's own are read below with the verb before them
@@ -217,7 +247,7 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
-    if (names_legal_after(after) || legal_named_after_title(clause, after)) return M::LegalRep;
+    if (names_legal_after(after, form_head) || legal_named_after_title(clause, after, unit_blank)) return M::LegalRep;
     // "本公司参加____的____采购活动": the buyer, then its project.
     if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
@@ -232,15 +262,20 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
                 break;
             }
         if (a.starts_with("（") || a.starts_with("(")) a = past_bracket(a);
-        if (starts_with_any(a, {"为我方", "为我单位", "为我公司", "为本单位", "为本公司", "为我行", "为本行", "作为我方", "以我方",
-                                "为委托", "代表我方", "代表我单位", "代表我公司", "代表本单位", "代表本公司", "代表我行"}) ||
+        if (starts_with_verb_and_self(a, {"为", "作为", "代表"}) || starts_with_any(a, {"以我方", "为委托"}) ||
             starts_with_any(after, {"同志为", "先生为", "女士为", "同志作为", "同志代表"}))
             return M::Agent;
     }
     if (grants_authority(clause) && ends_with_any(clause, {"职工", "员工", "同志"})) return M::Agent;
-    if (ends_with_any(clause, {"系", "是", "为"}) &&
-        starts_with_any(after, {"的法定代表人", "的法人代表", "的单位负责人", "法定代表人", "单位负责人", "的负责人", "的主要负责人"}))
-        return M::CompanyName;
+    // "系____的法定代表人", "系____的首席合伙人", "系____的院长，现授权…": the unit the head heads.
+    if (ends_with_any(clause, {"系", "是", "为"})) {
+        std::string_view a = after;
+        if (a.starts_with("的")) a.remove_prefix(std::string_view("的").size());
+        std::size_t len = 0;
+        if (starts_with_any(a, kLegalWords) || (a.size() < after.size() && starts_with_any(a, {"负责人", "主要负责人"})) ||
+            head_post_at(after, form_head, len) == std::string_view("的").size())
+            return M::CompanyName;
+    }
     if (ends_with_any(clause, {"总价为", "报价为", "价格为", "金额为", "总价", "报价", "金额", "大写", "小写", "人民币", "￥", "¥"}) ||
         starts_with_any(after, {"元", "万元"}))
         return M::Price;

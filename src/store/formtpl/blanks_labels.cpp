@@ -120,6 +120,8 @@ BlankMeaning label_meaning(std::string_view label) {
         if (rest == "职务" || rest == "职位") return M::LegalPost;
     }
     if (util::contains_any(bare, kLegalWords)) {
+        // "执行事务合伙人委派代表": the person a partner sends, not the head himself.
+        if (util::contains(bare, "委派代表")) return M::Other;
         // "授权人（法定代表人）姓名": the one who grants the authority is the legal representative.
         const bool grantor = bare.starts_with("授权人") && !util::contains_any(bare, {"被授权", "授权代表"});
         if (util::contains(bare, "授权") && !grantor) return util::contains(bare, "授权代表") ? M::Agent : M::Other;

@@ -143,7 +143,7 @@ struct LineFill {
     FormFiller& f;
     std::vector<Piece> ps;
     std::string line;         // the form's text of the line, blanks left out
-    bool legal_line = false;  // the line speaks of "…的法定代表人"
+    bool legal_line = false;  // the line speaks of "…的法定代表人" (the bidder's head by his title)
     bool other_here = false;    // a label of this line named another party
     bool buyer_here = false;    // a label of this line named the buyer side (出租方, 采购人)
     bool other_party() const { return other_here || f.other_party_form_ || f.other_party_table_ || f.other_block_; }
@@ -179,7 +179,7 @@ struct LineFill {
             std::vector<HintPart> parts;
             if (p.kind == Kind::Note) parts = hint_parts(bare_note(p.text));
             if (parts.empty()) {
-                out.push_back(p);
+                if (p.kind != Kind::Note || !lot_hint_beside(out, p)) out.push_back(p);
                 continue;
             }
             const bool gap = !out.empty() && out.back().kind == Kind::Gap;
@@ -191,7 +191,7 @@ struct LineFill {
             std::vector<FormFiller::Resolved> rs;
             for (const auto& part : parts) {
                 M m = part.meaning;
-                if (part.name) m = person_by_context(clause, after, legal_line);
+                if (part.name) m = person_by_context(clause, after, legal_line, f.form_head_);
                 if (part.post) m = is_person(person) ? post_of(person) : M::Other;
                 if (m == M::CompanyName && !has_bidder_word(bare_note(p.text))) {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
@@ -202,7 +202,7 @@ struct LineFill {
                 rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
             if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
-                out.push_back(p);
+                if (!lot_hint_beside(out, p)) out.push_back(p);
                 continue;
             }
             // "委托人（投标人名称）：____", "（单位名称）：____": the hint names the label's blank, after its colon.
@@ -216,6 +216,13 @@ struct LineFill {
             }
             if (!gap && written(rs.front()) && written_before(before, rs.front().meaning, rs.front().value)) {
                 out.push_back(p);  // the value stands before its hint already
+                continue;
+            }
+            // "的首席合伙人（执行事务合伙人）", "单位负责人（法定代表人）": a title in brackets right
+            // after a head's title says which head is meant; no blank is drawn for it.
+            if (!gap && rs.size() == 1 && rs.front().meaning == M::LegalRep && names_head_title(bare_note(p.text)) &&
+                (ends_with_any(before, kLegalWords) || ends_with_any(before, {"负责人", "主要负责人"}))) {
+                out.push_back(p);
                 continue;
             }
             std::string drawn;
@@ -289,6 +296,26 @@ struct LineFill {
         return i + 2;
     }
 
+    // The same lot's blank named by its own hint ("____（项目名称）____（标段）", "（包号）"), the hint `p`,
+    // its blank the last of `out`: held by a name that names its lot, else left with the hint's words
+    // in brackets after the name ("…工程（标段：______）"). False when `p` is no such hint.
+    bool lot_hint_beside(std::vector<Piece>& out, const Piece& p) {
+        if (out.size() < 2 || out.back().kind != Kind::Gap) return false;
+        Piece& value = out[out.size() - 2];
+        if (value.kind != Kind::Value || !value.filled || value.gap_meaning != M::ProjectName) return false;
+        const std::string hint = util::remove_white_space(bare_note(p.text));
+        const std::string_view lot = lot_word_at_start(hint);
+        if (lot.empty()) return false;
+        const std::string_view rest = std::string_view(hint).substr(lot.size());
+        if (!rest.empty() && rest != "号" && rest != "名称" && rest != "编号" && rest != "序号") return false;
+        const std::size_t at = out.back().at;
+        out.pop_back();
+        if (names_its_lot(value.out)) return true;
+        value.out += "（" + hint + "：" + std::string(kSixBlanks) + "）";
+        f.record(before_of(at), p.text, hint, FormFiller::Resolved{"", O::NotHeld, M::Other});
+        return true;
+    }
+
     // Step 2: drawn blanks inside a sentence, by the words around them.
     void context() {
         // "________________：" alone on its line, or drawn with wide spaces as a .doc does
@@ -344,13 +371,17 @@ struct LineFill {
         for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
             if (g.kind != Kind::Gap) continue;
-            if (i == 0 && !head_open && !names_legal_after(after_of(g.at))) continue;
+            if (i == 0 && !head_open && !names_legal_after(after_of(g.at), f.form_head_)) continue;
             const Piece& next = ps[i + 1];
             if (i > 0 && ps[i - 1].kind == Kind::Text && ends_with_colon(ps[i - 1].text)) continue;  // a label's blank
             if (next.kind != Kind::Text) continue;
             const std::string before = before_of(g.at);
             const std::string after = after_of(g.at);
-            g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text), "", other_party());
+            // "注册于____的____的法定代表人____": the blank before the title's "的" is his unit's.
+            bool unit_blank = false;
+            if (i >= 2 && ps[i - 1].kind == Kind::Text && (ps[i - 2].kind == Kind::Gap || ps[i - 2].kind == Kind::Value))
+                for (auto w : kLegalWords) unit_blank = unit_blank || ps[i - 1].text == std::string("的") + std::string(w);
+            g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text, unit_blank, f.form_head_), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
             if (is_person(g.gap_meaning)) f.persons_here_.push_back(g.gap_meaning);  // whose post a 职务 after it asks
             auto r = f.resolve(g.gap_meaning);
@@ -440,7 +471,7 @@ struct LineFill {
             M with_note = label_meaning(std::string(label) + next->first_note);
             if (with_note == M::CompanyName || with_note == M::Signature) m = with_note;
         }
-        if (m == M::Other && key == "姓名" && f.legal_certificate_) m = M::LegalRep;
+        if (m == M::Other && f.asks_certified_head(key)) m = M::LegalRep;
         m = principal_of(label, m, f.delegation_form_);
         // "委托人：____（盖单位章）": the seal beside the blank says the principal is a unit.
         if (m == M::Other && next && next->opens_with_note && !next->first_note.empty())
@@ -631,6 +662,7 @@ struct LineFill {
         return out;
     }
 };
+
 namespace {
 
 // A line a page wrapped in mid-sentence: long, ending in no mark that closes a
@@ -651,9 +683,42 @@ bool opens_item(std::string_view line) {
     return line.substr(i).starts_with("、") || line.substr(i).starts_with("．") || line.substr(i).starts_with(".");
 }
 
+// A line that heads one of the forms a chapter holds ("（一）法定代表人身份证明",
+// "二、授权委托书", "首席合伙人身份证明"): a short title of its own, after its number,
+// of a form certifying the bidder's head or of a delegation; no other party's.
+bool heads_a_form(std::string_view text) {
+    std::string s = util::remove_white_space(text);
+    std::string_view t = s;
+    if (t.starts_with("（") || t.starts_with("(")) {
+        const std::size_t close = std::min(t.find("）"), t.find(")"));
+        if (close == std::string_view::npos || util::utf8_length(t.substr(0, close)) > 4) return false;
+        t.remove_prefix(close + (t.compare(close, 1, ")") == 0 ? 1 : std::string_view("）").size()));
+    } else {
+        std::size_t i = 0, n = 0;
+        while (i < t.size()) {
+            std::size_t j = i;
+            const char32_t c = util::utf8_next(t, j);
+            if (!((c >= U'0' && c <= U'9') || util::contains(std::string_view("一二三四五六七八九十"), t.substr(i, j - i)))) break;
+            i = j;
+            ++n;
+        }
+        if (n > 0 && n <= 3 && starts_with_any(t.substr(i), {"、", ".", "．"}))
+            t.remove_prefix(i + (t.substr(i).starts_with(".") ? 1 : std::string_view("、").size()));
+    }
+    if (t.empty() || util::utf8_length(t) > 16 || util::contains_any(t, {"：", ":", "，", ",", "。", "；", "（", "(", "_", "、"}))
+        return false;
+    if (util::contains_any(t, kOtherParties) || asks_for_others(t)) return false;
+    if (ends_with_any(t, {"授权委托书", "委托授权书", "授权书", "委托书"})) return true;
+    if (!ends_with_any(t, {"身份证明", "身份证明书", "证明书"}) || util::contains_any(t, {"授权", "委托"})) return false;
+    return util::contains_any(t, kLegalWords) || names_unit_head(t) || !certified_post(t).empty();
+}
+
 }  // namespace
 
 std::string FormFiller::line(std::string_view text) {
+    // A chapter holding more than one form ("法定代表人身份证明或授权委托书"): each form's heading
+    // says what the lines after it are.
+    if (!in_cell_ && !other_party_form_ && heads_a_form(text)) take_kind(text);
     LineFill lf{*this, tokenize(text), {}};
     for (auto& p : lf.ps) {
         p.at = lf.line.size();
@@ -663,7 +728,7 @@ std::string FormFiller::line(std::string_view text) {
     }
     if (!opens_item(lf.line)) lf.carried = carry_;
     lf.label_above = label_at_end_;
-    lf.legal_line = util::contains(lf.line, "的法定代表人");
+    lf.legal_line = speaks_of_head(lf.line, form_head_);
     lf.hints();
     lf.context();
     std::string out = lf.write();
@@ -689,7 +754,9 @@ std::string FormFiller::cell(std::string_view text) {
     // No sentence goes on from a paragraph into a table, nor from cell to cell.
     carry_.clear();
     label_at_end_ = false;
+    in_cell_ = true;
     std::string out = line(text);
+    in_cell_ = false;
     carry_.clear();
     label_at_end_ = false;
     return out;

@@ -154,7 +154,7 @@ std::vector<Piece> tokenize(std::string_view s) {
 bool opens_lot(std::string_view s) { return !lot_word_at_start(s).empty(); }
 
 namespace {
-constexpr std::string_view kLotWords[] = {"标段", "标包", "包件", "合同段", "包"};
+constexpr std::string_view kLotWords[] = {"标段", "标包", "包件", "合同段", "批次", "包"};
 }  // namespace
 
 std::string_view lot_word_at_start(std::string_view s) {

@@ -67,13 +67,22 @@ std::string snippet(std::string_view before);
 
 // ---- a blank's meaning from the sentence around it (blanks_context.cpp) -----------
 
-// "____ 系 … 的法定代表人": the name before `after` is the legal representative's.
-bool names_legal_after(std::string_view after);
+// `form_head`: the post the form certifies as the bidder's head ("院长" in "院长身份证明"), "" for none.
+//
+// "的院长，现授权…", "的校长" in the 校长's own form: where in `a` a post heads the unit named
+// before its "的" (the post's own byte, its length in `len`); npos when none does.
+std::size_t head_post_at(std::string_view a, std::string_view form_head, std::size_t& len);
+// The line speaks of the unit's head by his title ("…的法定代表人", "…的首席合伙人").
+bool speaks_of_head(std::string_view line, std::string_view form_head);
+// "____ 系 … 的法定代表人": the name before `after` is the bidder's head's.
+bool names_legal_after(std::string_view after, std::string_view form_head = {});
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
-M person_by_context(std::string_view clause, std::string_view after, bool legal_line);
+M person_by_context(std::string_view clause, std::string_view after, bool legal_line, std::string_view form_head = {});
 // The meaning of a drawn blank that has no hint, from the words around it and
-// the text right after it, up to the next blank.
-M gap_by_context(std::string_view before, std::string_view after, std::string_view next);
+// the text right after it, up to the next blank; `unit_blank`: a blank stands
+// right before the "的" the words before this blank end with ("____的法定代表人____").
+M gap_by_context(std::string_view before, std::string_view after, std::string_view next, bool unit_blank = false,
+                 std::string_view form_head = {});
 // A name written right before its hint ("四川某有限公司(采购人)") fills the blank already.
 bool written_before(std::string_view before, M m, std::string_view value);
 

@@ -749,14 +749,25 @@ bool technical_title(std::string_view c) {
     return util::contains(c, "技术") && ends_with_any(c, {"方案", "方案》"});
 }
 
+// What the bidder charges, named as a fee: "费用", "成本", "服务费", "取费", "收费", or a fee's name right before the
+// sheet that lists it ("勘察费清单", "设计费计算表", "监理费汇总表"). A fee the bidder pays is none ("社会保险缴费
+// 明细表", "缴纳…费用").
+bool fee_word(std::string_view c) {
+    if (util::contains_any(c, {"缴", "交纳", "交费"})) return false;
+    if (util::contains_any(c, {"费用", "成本", "服务费", "取费", "收费"})) return true;
+    for (std::string_view sheet : {"费清单", "费表", "费明细", "费一览", "费计算", "费测算", "费汇总", "费构成", "费组成", "费分析"})
+        if (util::contains(c, sheet)) return true;
+    return false;
+}
+
 // A price form by what it is: the price itself or its breakdown ("开标一览表", "分项报价表",
 // "物业服务费用测算明细表", "单价分析表", "投标价格构成"); a priced list ("已标价工程量清单"). A
 // deviation table, a pledge or a declaration about the price is none ("报价偏离表", "价格承诺书").
 bool price_title(std::string_view c) {
     if (util::contains(c, "开标一览表")) return true;
     if (util::contains_any(c, {"偏离", "承诺", "声明", "说明", "须知"})) return false;
-    const bool money = util::contains_any(c, {"报价", "价格", "标价", "工程量清单", "总价", "单价", "造价", "价款"});
-    const bool costs = util::contains_any(c, {"费用", "成本", "服务费", "取费"});
+    const bool money = util::contains_any(c, {"报价", "价格", "标价", "工程量清单", "总价", "单价", "造价", "价款", "计价", "价目"});
+    const bool costs = fee_word(c);
     const bool breakdown = util::contains_any(c, {"明细", "测算", "构成", "组成", "分项", "一览", "分析", "汇总", "计算"});
     const bool listed = ends_with_any(c, {"表", "单", "清单", "明细", "一览"});
     // A price given as a rate ("下浮率报价函", "费率报价表", "折扣率一览表", "优惠率报价单"), and the letter that
@@ -765,7 +776,7 @@ bool price_title(std::string_view c) {
     const bool letter = ends_with_any(c, {"报价函", "报价书", "价格函"});
     // A form named as the price itself: "监理报价", "服务费报价", "投标报价", "投标价格".
     const bool named = ends_with_any(c, {"报价", "价格", "投标价", "总价"});
-    return (money && (listed || breakdown)) || (costs && breakdown) || letter || named ||
+    return (money && (listed || breakdown)) || (costs && (breakdown || listed)) || letter || named ||
            (rate && (listed || breakdown || money || ends_with_any(c, {"函", "书"})));
 }
 

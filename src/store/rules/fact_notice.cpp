@@ -16,16 +16,17 @@ namespace {
 // How far into the document, and back from its end, a notice's table is looked for (as its prose).
 constexpr std::size_t kReach = 64 * 1024;
 
-// The key a row's item names; nothing for any other item (the qualification, a form's wording).
-const char* row_key(std::string_view item) {
+// The keys a row's item names (a row of "投标截止及开标时间" moves both); none for any other item (the
+// qualification, a form's wording).
+std::vector<const char*> row_keys(std::string_view item) {
     std::string c = util::remove_white_space(item);
-    if (const char* k = fs::timetable_key(c)) return k;
-    if (ts::contains(c, "单价") || ts::contains(c, "形式")) return nullptr;
-    if (ts::contains(c, "地点") && util::contains_any(c, {"递交", "提交", "投标", "响应", "开标", "开启"})) return "submitPlace";
-    if (util::contains_any(c, {"最高限价", "控制价", "最高投标限价"})) return "priceCapYuan";
-    if (ts::contains(c, "预算")) return "budgetYuan";
-    if (ts::contains(c, "保证金") && !util::contains_any(c, {"截止", "时间", "账户", "账号", "退还"})) return "depositYuan";
-    return nullptr;
+    if (auto times = fs::timetable_keys(c); !times.empty()) return times;
+    if (ts::contains(c, "单价") || ts::contains(c, "形式")) return {};
+    if (ts::contains(c, "地点") && util::contains_any(c, {"递交", "提交", "投标", "响应", "开标", "开启"})) return {"submitPlace"};
+    if (util::contains_any(c, {"最高限价", "控制价", "最高投标限价"})) return {"priceCapYuan"};
+    if (ts::contains(c, "预算")) return {"budgetYuan"};
+    if (ts::contains(c, "保证金") && !util::contains_any(c, {"截止", "时间", "账户", "账号", "退还"})) return {"depositYuan"};
+    return {};
 }
 
 struct Row {
@@ -51,16 +52,17 @@ void rows_on(std::string_view text, std::uint32_t page, std::vector<Row>& out) {
             auto cells = fs::table_cells(lines[r]);
             if (cells.size() != head.size()) break;
             // The item: the nearest cell before the old column that is no row number.
-            const char* key = nullptr;
-            for (std::size_t c = old_col; c-- > 0 && !key;)
-                if (cells[c].find_first_not_of("0123456789.、 ") != std::string_view::npos) key = row_key(cells[c]);
-            if (!key) continue;
-            const BasicField* field = basic_field(key);
-            std::string_view cell = cells[new_col];
-            auto v = normalize_fact_value(field->kind, field->kind == ValueKind::DateTime ? fs::join_date_digits(cell) : std::string(cell));
-            if (v && field->kind == ValueKind::DateTime && v->find('T') == std::string::npos) v.reset();
-            if (v && !basic_value_plausible(key, *v)) v.reset();
-            out.push_back({key, v.value_or(""), std::string(cell), page});
+            std::vector<const char*> keys;
+            for (std::size_t c = old_col; c-- > 0 && keys.empty();)
+                if (cells[c].find_first_not_of("0123456789.、 ") != std::string_view::npos) keys = row_keys(cells[c]);
+            for (const char* key : keys) {
+                const BasicField* field = basic_field(key);
+                std::string_view cell = cells[new_col];
+                auto v = normalize_fact_value(field->kind, field->kind == ValueKind::DateTime ? fs::join_date_digits(cell) : std::string(cell));
+                if (v && field->kind == ValueKind::DateTime && v->find('T') == std::string::npos) v.reset();
+                if (v && !basic_value_plausible(key, *v)) v.reset();
+                out.push_back({key, v.value_or(""), std::string(cell), page});
+            }
         }
     }
 }

@@ -863,6 +863,24 @@ const char* timetable_key(std::string_view label) {
     return nullptr;
 }
 
+std::vector<const char*> timetable_keys(std::string_view label) {
+    const char* whole = timetable_key(label);
+    if (!whole) return {};
+    std::vector<const char*> out;
+    // The label's parts between its joining words, each read as a label of its own.
+    std::size_t from = 0;
+    while (from < label.size()) {
+        std::size_t cut = label.size(), len = 0;
+        for (std::string_view join : {"及", "和", "与", "、", "暨"})
+            if (std::size_t at = label.find(join, from); at < cut) cut = at, len = join.size();
+        if (const char* k = timetable_key(label.substr(from, cut - from)); k && std::find(out.begin(), out.end(), std::string_view(k)) == out.end())
+            out.push_back(k);
+        from = cut + len;
+    }
+    if (out.empty()) out.push_back(whole);
+    return out;
+}
+
 namespace {
 
 bool ends_like_label(std::string_view s) {
@@ -914,10 +932,9 @@ void scan_column_timetable(std::string_view text, std::uint32_t page, std::vecto
         }
         if (cur.empty() && labels.size() >= 2 && dates.size() == labels.size()) {
             for (std::size_t r = 0; r < labels.size(); ++r) {
-                const char* key = timetable_key(labels[r]);
-                if (!key || has_key(list, key)) continue;
-                // The quote is the date's line: the label stands rows away from it.
-                list.push_back(make_fact(*basic_field(key), dates[r].first, dates[r].second, page));
+                for (const char* key : timetable_keys(labels[r]))
+                    // The quote is the date's line: the label stands rows away from it.
+                    if (!has_key(list, key)) list.push_back(make_fact(*basic_field(key), dates[r].first, dates[r].second, page));
             }
         }
         i = k > i ? k : i + 1;

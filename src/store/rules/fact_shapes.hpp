@@ -157,6 +157,9 @@ std::string loose_paragraphs(std::string_view page);
 // Which deadline a timetable label names: "bidDeadline", "openTime" or nullptr
 // (another one's: the deposit's, the download's, the questions').
 const char* timetable_key(std::string_view label);
+// Every time a timetable label names: a label that joins the deadline to the opening ("投标截止、开标时间",
+// "投标截止时间及开标时间") names both; any other gives timetable_key's one key, or none.
+std::vector<const char*> timetable_keys(std::string_view label);
 // A timetable printed as two columns that the reading gives one after the
 // other: a run of labels, then a run of as many dates, paired row by row.
 void scan_column_timetable(std::string_view text, std::uint32_t page, std::vector<Fact>& list);

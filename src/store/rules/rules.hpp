@@ -141,8 +141,12 @@ MarkUse mark_use(std::string_view text);
 // condition "不满足带“★”号条款的；" is none), "procedure" (a sentence that says how
 // the buyer proceeds, not a case that voids a bid: the award rule "从…实质性响应要求
 // 的供应商中，按照最后报价由低到高的顺序提出成交候选人", the procurement itself cancelled
-// "…因…不足三家，依法废标…重新组织招标"). The rule layer's items and the model's
-// pass this one filter.
+// "…因…不足三家，依法废标…重新组织招标"), "limit" (a sentence that names invalidity
+// only to say what follows it, how far it reaches or what it is: "投标人对某一包的投标无效的，
+// 不影响其对另一包投标的评审", "投标被认定无效后，…退还其投标保证金", "无效投标是指…"). A ground
+// ruled out ("除…外，不得以…为由否决其投标") is "negated"; a section's title that only names
+// the matter ("二、投标无效的情形", "3.5 否决投标") is a "fragment". The rule layer's items and
+// the model's pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
 // The same over the document's structure, read once by the caller.

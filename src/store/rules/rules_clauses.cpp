@@ -77,12 +77,20 @@ std::size_t clause_start(std::string_view before) {
 bool negated_at(std::string_view t, std::size_t i) {
     std::string_view before = t.substr(0, i);
     for (std::string_view n : {"不做", "不作", "不作为", "不视为", "不视作", "不按", "不构成", "不属于", "不以", "不会", "不得作为",
-                               "不能作为", "不应", "不"})
+                               "不能作为", "不应", "不", "不得", "不能", "不可", "无权"})
         if (before.ends_with(n)) return true;
     std::string_view span = before.substr(clause_start(before));
+    // Every word below but one holds 不: most clauses are passed over by one search.
+    if (!ts::contains(span, "不")) return ts::contains(span, "并非");
     for (std::string_view n : {"不作为", "不做为", "不视为", "不视作", "不构成", "不属于", "不会导致", "不会作为", "不导致", "不影响",
-                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定", "不予认定", "不判定", "不因此", "不据此", "并非"})
+                               "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定", "不予认定", "不判定", "不因此", "不据此", "并非",
+                               "不得认定", "不得被认定", "不应认定", "不能认定", "不得判定", "不得视为", "不应视为", "不得随意", "不得据此",
+                               "不得因此", "不应据此"})
         if (ts::contains(span, n)) return true;
+    // A ground ruled out ("除…外，不得以投标文件的其他瑕疵为由认定投标无效", "不得因…而否决其投标").
+    if (util::contains_any(span, {"不得以", "不能以", "不应以", "不得仅以", "不得因", "不能因", "不应因", "不得仅因"}) &&
+        util::contains_any(span, {"为由", "理由", "为依据", "而"}))
+        return true;
     return false;
 }
 
@@ -653,6 +661,121 @@ bool project_cancelled(std::string_view compact, const Keyword& first) {
     return cancelled;
 }
 
+// Whether the word of invalidity at `at` (`len` bytes) only names an invalidity to say what follows
+// from it, how far it reaches or what it is, instead of voiding a bid: the condition of another
+// consequence ("投标人对某一包的投标无效的，不影响…", "投标被否决后，…", "作出否决投标的决定前，应…"), the voided
+// bid as a party, a document or a circumstance ("被否决投标的投标人…", "无效投标的投标文件不予退还", "在投标被
+// 拒绝的情况下"), the reason a reviewer records ("写明否决其投标的理由"), its reach ("…无效只对该包有效",
+// "无效投标的认定仅限于该包") or its definition ("无效投标是指…"). What it voids is read past the bid's own
+// nouns after the word ("无效投标的" reads as "的").
+bool names_invalidity_at(std::string_view compact, std::size_t at, std::size_t len) {
+    static constexpr std::array<std::string_view, 9> kStops = {"，", "。", "；", "：", ",", ";", ":", "！", "？"};
+    std::string_view after = compact.substr(at + len);
+    std::size_t end = after.size();
+    for (auto stop : kStops) end = std::min(end, after.find(stop));
+    std::string_view tail = after.substr(0, end);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view noun : {"其", "投标文件", "响应文件", "投标书", "投标", "响应", "报价", "竞标", "标", "处理", "成交",
+                                      "中标", "资格"})
+            if (tail.starts_with(noun)) {
+                tail.remove_prefix(noun.size());
+                again = true;
+                break;
+            }
+    }
+    std::string_view next = end < after.size() ? after.substr(end) : std::string_view();
+    const bool goes_on = next.starts_with("，") || next.starts_with(",");
+    if (goes_on) next.remove_prefix(next.starts_with(",") ? 1 : std::string_view("，").size());
+    // The condition of what the sentence goes on to say.
+    if (!tail.empty() && goes_on && !next.empty() &&
+        made_of(tail, {"的", "后", "时", "之后", "以后", "前", "之前", "以前", "决定"}))
+        return true;
+    if (tail.starts_with("的")) {
+        std::string_view noun = tail.substr(std::string_view("的").size());
+        for (std::string_view n : {"投标人", "供应商", "响应人", "申请人", "竞标人", "投标文件", "响应文件", "投标保证金", "保证金", "投标",
+                                   "情况下", "情形下"})
+            if (noun.starts_with(n)) return true;
+    }
+    // The reason a reviewer records or gives ("应当在评标报告中写明否决理由").
+    if (std::string_view reason = tail.starts_with("的") ? tail.substr(std::string_view("的").size()) : tail;
+        (reason.starts_with("理由") || reason.starts_with("原因")) &&
+        util::contains_any(sentence_at(compact, at), {"写明", "说明", "注明", "载明", "告知", "通知", "记录", "记载"}))
+        return true;
+    static constexpr std::array<std::string_view, 9> kReach = {"只对", "仅对", "只限", "仅限", "只适用", "仅适用", "不影响",
+                                                               "只影响", "仅影响"};
+    if (std::any_of(kReach.begin(), kReach.end(), [&](auto w) { return ts::contains(tail, w); })) return true;
+    // Its reach said in the next clause ("投标人在某一包投标无效，不影响其在其他包的评审"), the invalidity standing
+    // in the sentence's first clause: after a condition ("…超过该包限价的，该包投标无效，不影响…") it is a case.
+    if (tail.empty() && goes_on && std::any_of(kReach.begin(), kReach.end(), [&](auto w) { return next.starts_with(w); })) {
+        std::string_view before = compact.substr(0, at);
+        std::size_t sentence = 0;
+        for (std::string_view stop : {"。", "；", "：", ";", ":", "！", "？"})
+            if (std::size_t b = before.rfind(stop); b != std::string_view::npos) sentence = std::max(sentence, b + stop.size());
+        if (clause_start(before) <= sentence) return true;
+    }
+    for (std::string_view d : {"是指", "系指", "指的是", "即指"})
+        if (tail.starts_with(d) || (tail.empty() && goes_on && next.starts_with(d))) return true;
+    return false;
+}
+
+// A text that names invalidity without stating a case that voids a bid (see `names_invalidity_at`):
+// every word of invalidity it holds, not denied nor of an award or a sheet, only names one, and
+// nothing keeps the response out of the review or the contest ("…不得再参与本项目其他包的评审" is a
+// case). A list's condition ("…在其他包中的投标被认定无效的；") is a case under its head.
+bool names_invalidity_only(std::string_view compact) {
+    if (condition_only(compact)) return false;
+    bool named = false;
+    for (std::string_view w : {"无效", "否决", "拒绝", "废标", "取消", "不予受理", "不予接受"})
+        for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
+            if (negated_at(compact, at) || voids_other(compact.substr(0, at))) continue;
+            if (!names_invalidity_at(compact, at, w.size())) return false;
+            named = true;
+        }
+    if (!named || review_exclusion(compact) ||
+        util::contains_any(compact, {"不得参加", "不得参与", "不得进入", "不得再", "不再参加", "不再参与", "不再进入", "不再评审"}))
+        return false;
+    // A ★ mark, a substantive requirement or a waiver beside it is an item of its own kind.
+    const auto hits = keyword_hits(compact);
+    return std::all_of(hits.begin(), hits.end(), [](const auto& h) { return std::string_view(h.first->kind) == "veto"; });
+}
+
+// A section's title that only names the matter it holds, no case of its own ("二、投标无效的情形", "3.5 否决投标",
+// "第二节 无效响应", "二、符合性审查及投标无效情形", "六、实质性要求响应表"): short, one phrase, made of the keyword
+// table's words and the nouns such titles use. A clause under a ★ / ▲ mark is the item itself.
+bool names_a_section(std::string_view v) {
+    std::string_view title = util::trim_ws(after_number(v));
+    if (ts::more_chars_than(title, 20) || util::contains_any(title, {"，", "。", "；", "：", ",", ";", ":", "！", "？"}) ||
+        mark_use(title) == MarkUse::Marks)
+        return false;
+    // Read from the front, word by word: each a keyword, a word of invalidity or a noun of such titles.
+    const std::string compact = without_white_space(title);
+    std::string_view rest = compact;
+    bool named = false;
+    for (bool again = true; again && !rest.empty();) {
+        again = false;
+        for (const auto& kw : kKeywords)
+            if (rest.starts_with(kw.word)) {
+                rest.remove_prefix(kw.word.size());
+                again = named = true;
+                break;
+            }
+        for (std::string_view w : {"无效", "否决", "废标"})
+            if (!again && rest.starts_with(w)) {
+                rest.remove_prefix(w.size());
+                again = named = true;
+            }
+        for (std::string_view w : {"情形", "情况", "条款", "事项", "内容", "条件", "标准", "规定", "认定", "处理", "说明", "须知", "响应表",
+                                   "一览表", "审查", "符合性", "资格性", "资格", "实质性", "要求", "投标文件", "响应文件", "投标", "响应",
+                                   "报价", "及其", "及", "和", "与", "、", "的", "其他", "有关", "相关", "主要", "表", "（", "）", "(", ")"})
+            if (!again && rest.starts_with(w)) {
+                rest.remove_prefix(w.size());
+                again = true;
+            }
+    }
+    return named && rest.empty();
+}
+
 // Why a text is no veto / ★ item (see `clause_rejection`). An item of a veto
 // list (`alone` false) has its consequence in the head: naming the marks does
 // not make it a sentence about them.
@@ -664,9 +787,11 @@ std::string_view rejection(std::string_view text, bool alone) {
     std::string compact = without_white_space(v);
     // A list head alone, or the end of one broken off ("会应当否决其投标："): its items are the clauses.
     if (compact.ends_with("：") || compact.ends_with(":")) return "fragment";
+    if (names_a_section(v)) return "fragment";
     const Keyword* kw = find_keyword(compact);
     if (!kw && find_keyword(compact, true)) return "negated";
     if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
+    if ((!kw || std::string_view(kw->kind) == "veto") && names_invalidity_only(compact)) return "limit";
     if (alone && about_marks(compact, kw)) return "about";
     // A list's item has its consequence in the head: only a sentence standing alone is read for the buyer's procedure.
     if (alone && kw && (award_procedure(compact, *kw) || project_cancelled(compact, *kw))) return "procedure";

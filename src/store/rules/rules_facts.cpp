@@ -49,8 +49,9 @@ constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?
 // selection's 比选人 / 比选编号 / 比选申请文件开启时间, a bidding's 竞价截止时间 /
 // 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
+    // The deadline's word may stand without 时间 before another time its label names ("递交截止及开启时间：…").
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期|(?=[及和与、暨])){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     // A note in brackets may stand inside the label ("开标（竞租）时间", "开启(开标)时间").
     // The papers' opening may stand without its time word, its colon or cell right after it ("响应文件开启：同递交截止
     // 时间", "| 投标文件开启 | …"); the words before it stand behind the match.
@@ -88,6 +89,12 @@ constexpr KeyPattern kKeyPatterns[] = {
     // words before 经费 and 资金 stand behind the match.
     {"budgetYuan",
      R"re((?:(?<=项目|采购|服务)经费(?:预算)?|经费预算|(?<=项目|采购|预算)资金|资金预算)(?:[（(][^\n）)：:|]{1,8}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
+    // An estimate of what is bought, mostly a framework agreement's or a year's ("框架协议期内预估采购金额：…",
+    // "本年度采购预计金额 | …", "项目预估总金额约为…"): its word starts the match, so the engine looks for 预 and 估
+    // alone, and 采购 or 项目 must name the purchase as the estimate's (never a contract sum, a rent or an
+    // investment: "预计合同金额", "租金预估金额", "投资估算金额"), nor a price per unit ("预估采购单价").
+    {"budgetYuan",
+     R"re((?:预估|预计|估算)(?:采购(?:总)?(?:金额|总额|额)|(?<=采购预估|采购预计|采购估算|项目预估|项目预计)(?:总)?(?:金额|总额))(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}[ \t　]*(?:(?:[：:]|约?为|约)[ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
@@ -271,8 +278,15 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
             if (!m) continue;
             std::string_view label = m->str(lines[li], 1);
             const char* key = nullptr;
+            // A deadline's label may name another time with it ("截止时间和开标时间", "截止时间及磋商时间"): that
+            // time is the opening only where the label names one, never a negotiation's or consultation's.
+            bool also_open = false;
             if (label == "开启时间" || label == "开标时间") key = "openTime";
-            else if (label == "截止时间") key = "bidDeadline";
+            else if (label.starts_with("截止")) {
+                key = "bidDeadline";
+                const char* named = fs::timetable_key(label);
+                also_open = named && std::string_view(named) == "openTime";
+            }
             else if (label == "地点") key = "submitPlace";
             else key = submission ? "bidDeadline" : "openTime";
             if (has_key(list, key)) continue;
@@ -297,6 +311,7 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
                 }
             }
             if (!value || !basic_value_plausible(key, *value)) continue;
+            if (also_open && !has_key(list, "openTime")) list.push_back(make_fact(*basic_field("openTime"), *value, candidate, page));
             list.push_back(make_fact(*field, std::move(*value), candidate, page));
         }
     }

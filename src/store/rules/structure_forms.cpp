@@ -115,6 +115,21 @@ bool composite_form(const TenderStructure& st, const Node& n, std::size_t forms_
     return true;
 }
 
+// A line ending in a colon over a run of forms' names: the last field of the response's cover ("日期：" / "一、投标函"
+// …), or a sentence that introduces the forms ("投标文件由下列内容组成：" / "1.投标函" …). Its run is the forms
+// (or their list), never a form's own words over numbered sentences ("（采购人）：" / "1.我方…").
+bool heads_forms(const TenderStructure& st, const Node& n) {
+    if (n.kind != NodeKind::Head) return false;
+    std::size_t numbered = 0, named = 0;
+    for (int c : n.children) {
+        const Node& k = st.nodes[static_cast<std::size_t>(c)];
+        if (k.kind != NodeKind::Numbered) continue;
+        ++numbered;
+        named += heading_like(st.blocks[k.block], 30) && names_form(k.title);
+    }
+    return named > 0 && named * 2 > numbered;
+}
+
 void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth) {
     if (depth > 6) return;
     const auto& children = st.nodes[static_cast<std::size_t>(node)].children;
@@ -128,6 +143,11 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
     for (std::size_t i = 0; i < children.size(); ++i) {
         const int c = children[i];
         const Node& n = st.nodes[static_cast<std::size_t>(c)];
+        if (heads_forms(st, n)) {
+            // The head names no group: its forms stand in the group around it.
+            collect_forms(st, c, group, out, depth + 1);
+            continue;
+        }
         const bool composite = grouped[i] && composite_form(st, n, forms_beside, groups_beside);
         if (grouped[i] && !composite) {
             collect_forms(st, c, form_title(n.title), out, depth + 1);
