@@ -130,6 +130,77 @@ void lettered_and_lot_cases(std::vector<Case>& out) {
 
 // Plans the bidder writes freely, headed as forms of the format chapter ("技术服务方案", "监理大纲",
 // "施工组织设计"): technical entries, never dropped for having no blanks.
+// Forms numbered by a letter, a dash or a dot and a number ("A-1 投标函", "B.2 报价表", "表A-1磋商响应函", "甲-2 …",
+// "格式A1 …"), as Word headings, bold lines or page-top lines under a running header, a blank before the name or
+// none: each numbered name starts its own form; a zone's or a figure's number inside a form ("A-1区", "图A-1") is none.
+FixturePara bold(const std::string& t, bool page_break = false) { return {t, 0, page_break, {}, true}; }
+
+void letter_dash_cases(std::vector<Case>& out) {
+    out.push_back({{"letter-dash-headings",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式，接受联合体投标。"), h("第五章 投标文件格式"), h("A-1 投标函", 2),
+                     p("致：__________"), p("我方愿以人民币（大写）__________承担本项目全部监理服务。"), h("A-2 授权委托书", 2),
+                     p("本人__________系__________的法定代表人，现授权__________为我方代理人。"), h("A-3 联合体协议书", 2),
+                     p("（联合体投标时由各方共同签署）"), h("A-4 监理费报价表", 2),
+                     table({{"服务内容", "报价（万元）"}, {"施工阶段监理", ""}, {"保修阶段监理", ""}}), h("A-5 项目监理机构人员表", 2),
+                     table({{"岗位", "姓名", "注册证书"}, {"总监理工程师", "", ""}})},
+                    "滨江路改造工程施工监理 招标文件"},
+                   {{"投标函", FormKind::Business, {"承担本项目全部监理服务"}, {"现授权"}},
+                    {"授权委托书", FormKind::Business, {"现授权"}, {"共同签署"}},
+                    {"联合体协议书", FormKind::Business, {"共同签署"}, {"施工阶段监理"}},
+                    {"监理费报价表", FormKind::Price, {"施工阶段监理"}, {"总监理工程师"}},
+                    {"项目监理机构人员表", FormKind::Business, {"总监理工程师"}, {}}},
+                   {"第1章 监理费报价表"},
+                   {"A-1", "A-4"}});
+    // Bold lines, a dot between letter and number, no blank before one name, the letters as volumes.
+    out.push_back({{"letter-dot-bold",
+                    {h("第一章 采购公告"), p("本项目采用竞争性磋商方式采购。"), h("第六章 响应文件格式"), bold("A.1 响应函"),
+                     p("致：__________"), p("我方承诺响应文件自提交截止之日起90天内有效。"), bold("A.2法定代表人身份证明"),
+                     p("供应商名称：__________"), p("姓名：__________  职务：__________"),
+                     p("（供应商应如实填写本表格并加盖单位公章或由法定代表人亲笔签字后再扫描上传）"), bold("B.1 报价一览表"),
+                     table({{"项目名称", "磋商报价（元）"}, {"校园安防升级", ""}}), bold("B.2 分项报价明细表"),
+                     table({{"序号", "设备名称", "单价（元）"}, {"1", "高清摄像机", ""}})}},
+                   {{"响应函", FormKind::Business, {"90天内有效"}, {"供应商名称"}},
+                    {"法定代表人身份证明", FormKind::Business, {"供应商名称"}, {"校园安防升级"}},
+                    {"报价一览表", FormKind::Price, {"校园安防升级"}, {"高清摄像机"}},
+                    {"分项报价明细表", FormKind::Price, {"高清摄像机"}, {}}},
+                   {"第1章 报价一览表", "第2章 分项报价明细表"},
+                   {"A.1", "B.2"}});
+    // A word before the letter ("表A-1"), the name run on after the number, each form on a page of its own under a
+    // running header; a figure's and a zone's number inside a form are its own lines.
+    out.push_back({{"table-letter-paged",
+                    {h("第一章 磋商公告"), p("本项目采用竞争性磋商方式采购。"), h("第七章 响应文件格式"), pb("表A-1磋商响应函"),
+                     p("致：__________"), p("我方已详细阅读全部磋商文件，愿意按磋商文件的要求实施本项目。"), pb("表A-2 法定代表人授权书"),
+                     p("兹授权__________为我方代表，参加本项目磋商。"), p("图A-1 授权人身份证复印件粘贴处"), pb("表A-3首次报价表"),
+                     table({{"项目名称", "首次报价（元）"}, {"城区供水管网改造", ""}}), pb("表A-4 施工组织设计"),
+                     p("A-1区 老城区主干管更换"), p("A-2区 新城区支管接驳"), p("（投标人结合现场自行编制）")},
+                    "城区供水管网改造工程 竞争性磋商文件"},
+                   {{"磋商响应函", FormKind::Business, {"愿意按磋商文件的要求实施本项目"}, {"兹授权"}},
+                    {"法定代表人授权书", FormKind::Business, {"兹授权", "粘贴处"}, {"城区供水管网改造"}},
+                    {"首次报价表", FormKind::Price, {"城区供水管网改造"}, {"老城区主干管"}},
+                    {"施工组织设计", FormKind::Technical, {"老城区主干管更换", "新城区支管接驳"}, {}}},
+                   {"第1章 首次报价表"},
+                   {"老城区主干管", "新城区支管", "粘贴处"}});
+    // The heavenly stems with a dash.
+    out.push_back({{"stem-dash",
+                    {h("第六章 投标文件格式"), p("甲-1 投标函"), p("致：__________"), p("我方承诺按招标文件要求供货。"),
+                     p("（本函须由法定代表人签署并加盖单位公章后与投标文件其他部分一并密封后递交）"), p("甲-2 授权委托书"),
+                     p("兹授权__________为我方代理人。"), p("乙-1 开标一览表"), table({{"货物名称", "投标总价（元）"}, {"实验台", ""}})}},
+                   {{"投标函", FormKind::Business, {"按招标文件要求供货", "密封后递交"}, {"兹授权", "授权委托书"}},
+                    {"授权委托书", FormKind::Business, {"兹授权"}, {"实验台"}},
+                    {"开标一览表", FormKind::Price, {"实验台"}, {}}},
+                   {"第1章 开标一览表"},
+                   {"甲-1"}});
+    // 格式 before a letter and a number written together.
+    out.push_back({{"format-letter-digit",
+                    {h("第六章 投标文件格式"), p("格式A1 投标函"), p("致：__________"), p("我方承诺质保期三年。"), p("格式A2 投标人基本情况表"),
+                     table({{"投标人名称", ""}, {"注册地址", ""}}), p("格式B1 报价表"), table({{"货物名称", "单价（元）"}, {"恒温箱", ""}})}},
+                   {{"投标函", FormKind::Business, {"质保期三年"}, {"注册地址"}},
+                    {"投标人基本情况表", FormKind::Business, {"注册地址"}, {"恒温箱"}},
+                    {"报价表", FormKind::Price, {"恒温箱"}, {}}},
+                   {"第1章 报价表"},
+                   {"格式A1"}});
+}
+
 void plan_cases(std::vector<Case>& out) {
     out.push_back({{"plan-numbered",
                     {h("第六章 响应文件格式"), p("一、响应函"), p("致：__________"), p("我方愿意参加本项目磋商。"),
@@ -600,6 +671,7 @@ std::vector<Case> cases() {
                    {},
                    {"多媒体讲台"}});
     lettered_and_lot_cases(out);
+    letter_dash_cases(out);
     plan_cases(out);
     nested_cases(out);
     appendix_cases(out);

@@ -65,9 +65,14 @@ std::string fodt(const FixtureCase& c) {
             std::string style = p.page_break ? " text:style-name=\"PBH" + level + "\"" : "";
             body += "<text:h" + style + " text:outline-level=\"" + level + "\">" + esc(p.text) + "</text:h>\n";
         } else {
-            body += std::string("<text:p") + (p.page_break ? " text:style-name=\"PB\"" : "") + ">" + esc(p.text) + "</text:p>\n";
+            const char* style = p.bold ? (p.page_break ? " text:style-name=\"PBB\"" : " text:style-name=\"BP\"")
+                                       : (p.page_break ? " text:style-name=\"PB\"" : "");
+            body += std::string("<text:p") + style + ">" + esc(p.text) + "</text:p>\n";
         }
     }
+    const std::string master = c.header.empty() ? "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PL\"/>"
+                                                : "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PL\"><style:header><text:p>" +
+                                                      esc(c.header) + "</text:p></style:header></style:master-page>";
     std::string headings, breaks;
     for (int n = 1; n <= 6; ++n) {
         std::string l = std::to_string(n);
@@ -85,12 +90,14 @@ std::string fodt(const FixtureCase& c) {
 </office:styles>
 <office:automatic-styles>
 <style:style style:name="PB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:style style:name="BP" style:family="paragraph"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
+<style:style style:name="PBB" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
 <style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
 <style:style style:name="TC" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000" fo:padding="0.1cm"/></style:style>
 )" + breaks + R"(
 <style:page-layout style:name="PL"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.5cm" fo:margin-bottom="1.5cm" fo:margin-left="2.5cm" fo:margin-right="2.5cm"/></style:page-layout>
 </office:automatic-styles>
-<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="PL"/></office:master-styles>
+<office:master-styles>)" + master + R"(</office:master-styles>
 <office:body><office:text>
 )" + body + "</office:text></office:body></office:document>\n";
 }

@@ -23,11 +23,13 @@ struct FixturePara {
     int heading = 0;          // outline level 1..6 (a Word heading paragraph), 0 for body text
     bool page_break = false;  // starts a new page
     std::vector<std::vector<std::string>> table;  // when given: a ruled table of these rows (`text` unused); "\n" parts a cell's paragraphs
+    bool bold = false;        // a body paragraph in bold (a form's name written bold instead of as a heading)
 };
 
 struct FixtureCase {
     std::string name;  // file stem: letters, digits, '-'
     std::vector<FixturePara> paras;
+    std::string header;  // a running header on every page, "" for none
 };
 
 struct FixtureFiles {

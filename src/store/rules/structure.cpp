@@ -238,6 +238,17 @@ bool starts_label(std::string_view t) {
 
 namespace {
 
+// A line that names a form behind a counter of the buyer's own ("A-8 投标人类似项目业绩表", "表 5-2 开标一览表",
+// "文件三：法定代表人授权书"): the next form's heading, never the wrapped end of a full line before it (a note in
+// brackets that runs to the margin).
+bool names_counted_form(std::string_view text) {
+    if (longer_than(text, 30)) return false;
+    const Numbering n = read_prefixed(text);
+    if (n.scheme == Scheme::None) return false;
+    const std::string_view title = util::trim_ws(text.substr(std::min(n.title_at, text.size())));
+    return !title.empty() && !util::contains_any(title, {"，", "。", "；", ",", ";"}) && names_form(title);
+}
+
 std::vector<Block> build_blocks(const Built& b) {
     std::vector<Block> out;
     bool open = false;          // the last block's last line reaches the margin and wraps on
@@ -276,7 +287,7 @@ std::vector<Block> build_blocks(const Built& b) {
                                   : longer_than(prev.text, 14) && !bare_heading) &&
                         (l.page == prev.page || l.page == prev.page + 1);
             bool prev_row = prev.end > 0 && b.lines[prev.end - 1].table_row;
-            if (fits && open && !prev_row) joins = true;                                 // a wrapped line
+            if (fits && open && !prev_row && !names_counted_form(text)) joins = true;  // a wrapped line
             if (fits && l.table_row && prev_row && prev.end == i) joins = true;          // a wrapped cell
         }
         // A table row that goes on at the top of the next page: its first cells empty.

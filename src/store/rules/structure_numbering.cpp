@@ -574,11 +574,61 @@ Numbering read_leading(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A capital Latin letter (half or full width) as an ordinal, A = 1; nothing for anything else.
+int capital_value(char32_t l) {
+    if (l >= U'A' && l <= U'Z') return static_cast<int>(l - U'A') + 1;
+    if (l >= U'Ａ' && l <= U'Ｚ') return static_cast<int>(l - U'Ａ') + 1;
+    return 0;
+}
+
+bool latin_letter(char32_t l) { return (l >= U'a' && l <= U'z') || (l >= U'A' && l <= U'Z') || capital_value(l) > 0; }
+
+// A counter of a letter and a number, "A-1", "B.2", "A1", "Ｃ－3": the number, with `joined` set when a dash or a
+// dot stands between them; nothing before more letters ("PDF-1") or a number that is no counter ("A-01", "A-0").
+std::optional<int> take_letter_number(Cursor& c, bool* joined) {
+    Cursor at = c;
+    if (capital_value(at.take()) == 0 || latin_letter(at.peek())) return std::nullopt;
+    *joined = at.take_if(U"-－—–.．");
+    bool lead = false;
+    auto n = take_digits(at, 2, &lead);
+    if (!n || *n <= 0 || lead) return std::nullopt;
+    c = at;
+    return n;
+}
+
+}  // namespace
+
 Numbering read_prefixed(std::string_view text, std::string* prefix) {
     Numbering none;
     Cursor c{text};
     c.skip_blanks();
     const std::size_t from = c.at;
+    // A counter of a letter and a number with no word before it ("A-1 投标函", "B.2 报价表", "A-3授权委托书"): the
+    // letter is the word, each letter's forms counting from 1 under it, one run over the letters as over "商务-1" …
+    // "技术-1" (the title may follow the number with no blank when a dash or a dot joins them).
+    if (capital_value(c.peek()) > 0) {
+        Cursor at = c;
+        bool joined = false;
+        auto n = take_letter_number(at, &joined);
+        if (!n) return none;
+        const char32_t f = at.peek();
+        const bool ideograph = f >= 0x4E00 && f <= 0x9FFF;
+        if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && !(joined && ideograph)) return none;
+        at.skip_blanks();
+        at.take_if(U"：:、");
+        Cursor rest = at;
+        rest.skip_blanks();
+        const char32_t t = rest.peek();
+        if (t != 0 && !(t >= 0x4E00 && t <= 0x9FFF)) return none;  // "A-1 10kV", "A1-2": a code, not a form's number
+        if (prefix) {
+            Cursor one = c;
+            one.take();
+            *prefix = std::string(text.substr(from, one.at - from)) + "-";
+        }
+        return done(Scheme::Attachment, {*n}, at, from);
+    }
     // The word: up to eight ideographs, no numeral among them; never 第 (第X章, 第一包 are numbers of their own).
     std::size_t word_chars = 0;
     for (char32_t ch = c.peek(); ch >= 0x4E00 && ch <= 0x9FFF && !is_cn_numeral(ch) && word_chars < 8; ch = c.peek()) {
@@ -590,11 +640,24 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     if (word.starts_with("第")) return none;
     c.skip_blanks();
     // "商务-1", "技术－2": the word and its counter joined by a dash; each volume counts from 1 under its own word.
-    const bool dashed = c.take_if(U"-－—–");
+    // A stem as the word ("甲-1", "乙.2") joins its counter with a dot too.
+    const bool stem = word_chars == 1 && kStems.find(Cursor{word}.peek()) != std::u32string_view::npos;
+    const bool dashed = c.take_if(stem ? std::u32string_view(U"-－—–.．") : std::u32string_view(U"-－—–"));
     c.skip_blanks();
     std::vector<int> values;
+    bool run_on = false;  // the name may follow the counter with no blank ("表A-1开标一览表")
     if (auto v = take_cn(c)) {
         values.push_back(*v);
+    } else if (Cursor lc = c; !dashed && !word.ends_with("图") && [&] {  // "图A-1": a figure's number
+                   bool joined = false;
+                   auto n = take_letter_number(lc, &joined);
+                   if (!n) return false;
+                   // "表A-1", "格式A1", "样表B.2": the letter numbers a part, the number its form.
+                   values = {capital_value(c.peek()), *n};
+                   run_on = joined;
+                   return true;
+               }()) {
+        c = lc;
     } else if (auto d = take_digits(c, 2)) {
         values.push_back(*d);
         Cursor sub = c;  // "表 5-1", "材料2.3": a second level
@@ -608,7 +671,9 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     if (values.empty() || values.front() <= 0) return none;
     // A break after the counter: "文件一：", "表 5-2 ", "材料3、"; never a word run on ("统一社会", "唯一性").
     const char32_t f = c.peek();
-    if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．') return none;
+    if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．' &&
+        !(run_on && f >= 0x4E00 && f <= 0x9FFF))
+        return none;
     c.skip_blanks();
     if (c.take_if(U".．")) {
         if (is_digit(c.peek())) return none;
