@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "store/formtpl/fill.hpp"
+#include "store/formtpl/form.hpp"
 
 namespace formtpl_fill_test {
 
@@ -154,6 +155,46 @@ TEST(FormFill, LotBesideTheNameAndDateLinesDrawnFromTheirFirstBlank) {
         ctx.project_name = c.name;
         EXPECT_EQ(formtpl::fill_line(ctx, c.line), c.want) << c.line;
     }
+}
+
+// The tender's one lot fills the lot's blank beside the name; a tender that names none, or more than
+// one, leaves it.
+TEST(FormFill, TheTendersOneLotFillsItsBlank) {
+    auto ctx = context_with_company();
+    struct Fill {
+        std::string lot, line, want;
+    } fills[] = {
+        {"KC1", "我方已仔细研究了______（项目名称）______标段勘察招标文件", "我方已仔细研究了滨河路改造工程KC1标段勘察招标文件"},
+        {"施工二标段", "递交______（项目名称）______标段投标文件", "递交滨河路改造工程施工二标段投标文件"},
+        {"A包", "我方参加______（项目名称）______包的投标", "我方参加滨河路改造工程A包的投标"},
+        {"KC1", "我方参加______（项目名称）______（标段）的投标", "我方参加滨河路改造工程（KC1）的投标"},
+    };
+    for (const auto& c : fills) {
+        ctx.lot = c.lot;
+        EXPECT_EQ(formtpl::fill_line(ctx, c.line), c.want) << c.line;
+    }
+    using Line = telka_desktop_lib::store::clauses::TenderLine;
+    auto lines = [](std::vector<std::string> texts) {
+        std::vector<Line> out;
+        for (auto& t : texts) out.push_back(Line{.page = 1, .text = t});
+        return out;
+    };
+    struct Stated {
+        std::vector<std::string> lines;
+        std::string want;
+    } stated[] = {
+        {{"城北污水厂扩建工程勘察", "标段：KC1", "1.2 本次招标共1个勘察标段（KC1）。", "______（项目名称）______标段"}, "KC1"},
+        {{"| 1.1.4 | 标段名称：监理一标段 |", "标段名称：监理一标段", "本标段为监理一标段。"}, "监理一标段"},
+        {{"包 号：A包", "投标人须知"}, "A包"},
+        // None, or more than one.
+        {{"标段：______", "我方参加______标段的投标"}, ""},
+        {{"标段：一标段", "标段：二标段"}, ""},
+        {{"标段：一标段、二标段"}, ""},
+        {{"标段：KC1", "本项目共划分为2个标段，投标人可兼投。"}, ""},
+        {{"标段名称：施工一标段", "二标段的投标人须另行递交投标文件。"}, ""},
+        {{"标段：见投标人须知前附表"}, ""},
+    };
+    for (const auto& c : stated) EXPECT_EQ(formtpl::stated_lot(lines(c.lines)), c.want) << c.lines.front();
 }
 
 }  // namespace formtpl_fill_test

@@ -42,6 +42,7 @@ struct Tender {
     std::vector<std::string> holds;            // text of either file (spaces removed)
     std::vector<std::string> never;            // text neither file holds (spaces removed)
     std::vector<std::string> notes = {};       // what the chapters' notes say is left
+    std::vector<std::string> notice = {};      // more lines of the notice
 };
 
 std::string py_text(const std::string& s) { return "'" + json(s).dump().substr(1, json(s).dump().size() - 2) + "'"; }
@@ -70,6 +71,7 @@ std::string make_script(const fs::path& dir, const std::vector<Tender>& tenders)
         para("2. 项目编号：" + t.code, "");
         para("3. 招标人：" + t.buyer, "");
         para("4. 投标文件递交的截止时间为2027年3月9日9时30分。", "");
+        for (const auto& n : t.notice) para(n, "");
         para("第二章 投标文件格式", "Heading 1");
         para("投标人应按下列格式编写投标文件，格式中的空格由投标人填写。", "");
         for (const auto& f : t.forms) {
@@ -161,6 +163,17 @@ std::vector<Tender> tenders() {
          {"供应商地址：" + std::string(kAddress), "投标人名称：（盖章）", kCompany},
          {"我方参加市第一人民医院医用耗材集中采购第3包的投标"},
          {"第3包______包", "第3包包"}},
+        // A tender that names its one lot on its cover ("标段：JL-01"): the lot's blank takes it.
+        {"one-lot.docx", "临港物流园区道路工程施工监理", "LGWL-JL-2027-01", "临港物流园区开发有限公司",
+         {{"一、投标函",
+           {"致：" + U + "（招标人名称）",
+            "我方已仔细研究了" + U + "（项目名称）" + U + "标段监理招标文件的全部内容，愿意承担本工程的施工监理。",
+            "投标人：" + U + "（盖单位章）", "地址：" + U, "______年______月______日"}}},
+         {"地址：" + std::string(kAddress)},
+         {"临港物流园区道路工程施工监理JL-01标段监理招标文件"},
+         {"监理______标段", "监理（______标段）"},
+         {},
+         {"标段：JL-01", "5. 本次招标共1个监理标段，监理服务期为施工工期加缺陷责任期。"}},
     };
 }
 

@@ -280,8 +280,9 @@ struct LineFill {
 
     // The lot's blank after a value written for a hint ("____（项目名称）____标段"), at ps[i + 1], its
     // word opening ps[i + 2]. A name that names its lot holds it ("…第二标段"): the blank and the word
-    // go. Else the lot is the bidder's to write by hand, set apart in brackets so that it never reads
-    // as part of the name: "…勘察（______标段）". Answers the last piece taken.
+    // go. Else the tender's one lot fills it ("…勘察KC1标段"); where the tender names none, the lot is the
+    // bidder's to write by hand, set apart in brackets so that it never reads as part of the name:
+    // "…勘察（______标段）". Answers the last piece taken.
     std::size_t lot_beside(Piece& value, std::size_t i) {
         Piece& words = ps[i + 2];
         const std::string_view lot = lot_word_at_start(words.text);
@@ -289,16 +290,22 @@ struct LineFill {
         const std::string word(lot);
         words.text.erase(0, word.size());
         if (!names_its_lot(value.out)) {
-            value.out += "（" + std::string(kSixBlanks) + word + "）";
-            f.record(before_of(ps[i + 1].at), "", word, FormFiller::Resolved{"", O::NotHeld, M::Other});
+            if (!f.ctx_.lot.empty()) {  // the tender's one lot: "…勘察KC1标段"
+                value.out += f.ctx_.lot + (names_its_lot(f.ctx_.lot) ? "" : word);
+                f.record(before_of(ps[i + 1].at), "", word, FormFiller::Resolved{f.ctx_.lot, O::Filled, M::Other});
+            } else {
+                value.out += "（" + std::string(kSixBlanks) + word + "）";
+                f.record(before_of(ps[i + 1].at), "", word, FormFiller::Resolved{"", O::NotHeld, M::Other});
+            }
         }
         if (!words.text.empty()) return i + 1;  // the sentence goes on in ps[i + 2]
         return i + 2;
     }
 
     // The same lot's blank named by its own hint ("____（项目名称）____（标段）", "（包号）"), the hint `p`,
-    // its blank the last of `out`: held by a name that names its lot, else left with the hint's words
-    // in brackets after the name ("…工程（标段：______）"). False when `p` is no such hint.
+    // its blank the last of `out`: held by a name that names its lot, else filled with the tender's one
+    // lot, else left with the hint's words in brackets after the name ("…工程（标段：______）"). False
+    // when `p` is no such hint.
     bool lot_hint_beside(std::vector<Piece>& out, const Piece& p) {
         if (out.size() < 2 || out.back().kind != Kind::Gap) return false;
         Piece& value = out[out.size() - 2];
@@ -311,6 +318,11 @@ struct LineFill {
         const std::size_t at = out.back().at;
         out.pop_back();
         if (names_its_lot(value.out)) return true;
+        if (!f.ctx_.lot.empty()) {  // the tender's one lot, in brackets as its hint was: "…工程（KC1）"
+            value.out += "（" + f.ctx_.lot + "）";
+            f.record(before_of(at), p.text, hint, FormFiller::Resolved{f.ctx_.lot, O::Filled, M::Other});
+            return true;
+        }
         value.out += "（" + hint + "：" + std::string(kSixBlanks) + "）";
         f.record(before_of(at), p.text, hint, FormFiller::Resolved{"", O::NotHeld, M::Other});
         return true;

@@ -30,6 +30,7 @@ struct FormContext {
     std::string agency;
     std::optional<FormPerson> agent;
     std::optional<FormPerson> project_leader;  // the saved team's 项目负责人; none when it designates nobody
+    std::string lot;  // the tender's one lot when it names a single one ("KC1", "二标段"); empty otherwise
 };
 
 // Where a company value is wanted but the records lack it.

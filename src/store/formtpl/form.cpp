@@ -231,6 +231,65 @@ DeviationJoin join_deviations(std::string_view body, const std::vector<deviation
     return j;
 }
 
+namespace {
+
+// A numeral next to a lot's word at `at` ("二标段", "标段2", "第3包", "1包"): the lot it numbers; 0 when none.
+char32_t lot_numeral(std::string_view t, std::size_t at, std::size_t len) {
+    auto numeral = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || std::u32string_view(U"一二三四五六七八九十").find(c) != std::u32string_view::npos;
+    };
+    std::size_t from = at;
+    while (from > 0 && (static_cast<unsigned char>(t[--from]) & 0xC0) == 0x80) {
+    }
+    if (from < at) {
+        std::size_t i = from;
+        if (const char32_t c = util::utf8_next(t, i); numeral(c)) return c;
+    }
+    std::size_t i = at + len;
+    if (i < t.size())
+        if (const char32_t c = util::utf8_next(t, i); numeral(c)) return c;
+    return 0;
+}
+
+}  // namespace
+
+std::string stated_lot(const std::vector<clauses::TenderLine>& lines) {
+    static constexpr std::string_view kLabels[] = {"标段名称", "标段号", "标段编号", "标段", "合同段", "包号"};
+    std::string lot;
+    std::vector<char32_t> numbered;  // the numerals lots are named by anywhere in the text
+    for (const auto& l : lines) {
+        const std::string t = util::remove_white_space(l.text);
+        // Lots counted: "共2个标段", "分为三个包".
+        for (std::string_view count : {"共", "分为", "划分为"})
+            for (std::size_t at = t.find(count); at != std::string::npos; at = t.find(count, at + 1)) {
+                const std::string_view after = std::string_view(t).substr(at + count.size(), 24);
+                if (!util::contains(after, "个") || !util::contains_any(after, {"标段", "包", "合同段"})) continue;
+                if (!after.starts_with("1个") && !after.starts_with("一个")) return {};
+            }
+        for (std::string_view w : {"标段", "包", "合同段"})
+            for (std::size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + w.size()))
+                if (char32_t n = lot_numeral(t, at, w.size()); n && std::find(numbered.begin(), numbered.end(), n) == numbered.end())
+                    numbered.push_back(n);
+        if (numbered.size() > 1) return {};
+        // "标段：KC1", "标段名称：施工二标段", "包号：A包": the label opening the line and its value.
+        for (std::string_view label : kLabels) {
+            if (!t.starts_with(label)) continue;
+            std::string_view rest = std::string_view(t).substr(label.size());
+            if (!rest.starts_with("：") && !rest.starts_with(":")) break;
+            rest.remove_prefix(rest.starts_with(":") ? 1 : std::string_view("：").size());
+            for (std::string_view stop : {"（", "(", "；", ";", "，", ",", "。"})
+                if (std::size_t at = rest.find(stop); at != std::string_view::npos) rest = rest.substr(0, at);
+            if (rest.empty() || util::contains_any(rest, {"_", "＿", "、", "/", "及", "和", "见", "详"}) ||
+                util::utf8_length(rest) > 16)
+                break;
+            if (!lot.empty() && lot != rest) return {};
+            lot = std::string(rest);
+            break;
+        }
+    }
+    return lot;
+}
+
 Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender::TenderProject& project,
                                  std::optional<company::CompanyProfile> company) {
     FormContext ctx;
@@ -266,6 +325,11 @@ Result<std::optional<ChapterForm>> chapter_form(Conn& c, std::int64_t project_id
     VORLA_TRY(auto project, tender::get_project(c, project_id));
     VORLA_TRY(auto company, company::project_company(c, project_id));
     VORLA_TRY(FormContext ctx, form_context(c, project_id, project, std::move(company)));
+    // The tender's one lot, read from its lines only for a form that has a lot's word to fill beside.
+    if (std::any_of(form->lines.begin(), form->lines.end(), [](const std::string& l) {
+            return util::contains_any(l, {"标段", "包", "合同段", "批次"});
+        }))
+        if (auto lines = clauses::load_tender_lines(c, project_id); lines.ok()) ctx.lot = stated_lot(*lines);
     std::vector<deviation::Deviation> records;
     if (util::contains(form->title, "偏离")) {
         std::optional<std::string_view> type;

@@ -58,9 +58,14 @@ DeviationJoin join_deviations(std::string_view body, const std::vector<deviation
 // least four characters); none for an empty key.
 const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title);
 
+// The tender's one lot, as a label names it ("标段：KC1", "标段名称：施工二标段", "包号：A包"); empty where
+// the tender names none, names two, counts more than one ("共2个标段") or numbers lots apart ("一标段" … "二标段").
+std::string stated_lot(const std::vector<clauses::TenderLine>& lines);
+
 // What the project's forms are filled with: the project, the company given,
 // the purchaser and agency its parsed tender names (and its name and number
-// while the project record has none), the project team's authorised agent.
+// while the project record has none), the project team's authorised agent. The chapter's form
+// adds the tender's one lot where it has a lot's word to fill.
 Result<FormContext> form_context(Conn& c, std::int64_t project_id, const tender::TenderProject& project,
                                  std::optional<company::CompanyProfile> company);
 
