@@ -102,6 +102,12 @@ bool legal_named_after_title(std::string_view clause, std::string_view after, bo
             titled = true;
             break;
         }
+    // "…的院长____，现授权…": a post that heads the unit before its "的", named before the grant he makes.
+    for (auto w : kHeadPosts)
+        if (!titled && rest.ends_with(std::string("的") + std::string(w)) && grant_follows(after)) {
+            rest.remove_suffix(w.size());
+            titled = true;
+        }
     if (!titled || util::contains_any(clause, kOtherParties) || asks_for_others(clause)) return false;
     if (rest.ends_with("的")) rest.remove_suffix(std::string_view("的").size());
     rest = util::trim_ws(rest);

@@ -391,8 +391,10 @@ struct LineFill {
             const std::string after = after_of(g.at);
             // "注册于____的____的法定代表人____": the blank before the title's "的" is his unit's.
             bool unit_blank = false;
-            if (i >= 2 && ps[i - 1].kind == Kind::Text && (ps[i - 2].kind == Kind::Gap || ps[i - 2].kind == Kind::Value))
+            if (i >= 2 && ps[i - 1].kind == Kind::Text && (ps[i - 2].kind == Kind::Gap || ps[i - 2].kind == Kind::Value)) {
                 for (auto w : kLegalWords) unit_blank = unit_blank || ps[i - 1].text == std::string("的") + std::string(w);
+                for (auto w : kHeadPosts) unit_blank = unit_blank || ps[i - 1].text == std::string("的") + std::string(w);
+            }
             g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text, unit_blank, f.form_head_), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
             if (is_person(g.gap_meaning)) f.persons_here_.push_back(g.gap_meaning);  // whose post a 职务 after it asks
