@@ -65,6 +65,25 @@ std::vector<Case> cases() {
            table({{"变更事项", "变更前", "变更后"}, {"投标截止及开标时间", "2027年5月31日9:30", "2027年6月7日9:30"}}),
            p("二、其他内容不变。")}},
          {{"bidDeadline", "2027-06-07T09:30:00"}, {"openTime", "2027-06-07T09:30:00"}}},
+        // A slash joins them; the opening's word before the deadline's.
+        {{"joined-slash", {p("招标公告"), p(kLead), p("1.投标截止/开标时间：2027年3月3日9:30"), p("2.开标地点：北岭市民中心")}},
+         {{"bidDeadline", "2027-03-03T09:30:00"}, {"openTime", "2027-03-03T09:30:00"}}},
+        {{"joined-opening-first", {p("招标公告"), p(kLead), p("1.开标及投标截止时间：2027年3月5日9:30")}},
+         {{"bidDeadline", "2027-03-05T09:30:00"}, {"openTime", "2027-03-05T09:30:00"}}},
+        // A data sheet's cell joins the consultation.
+        {{"joined-cell-consultation",
+          {p("磋商须知前附表"), table({{"条款", "内容"}, {"响应文件提交截止时间及磋商时间", "2027年3月4日9:30"}, {"磋商地点", "南湾区采购中心"}})}},
+         {{"bidDeadline", "2027-03-04T09:30:00"}, {"openTime", ""}}},
+        // A sentence joins the negotiation, "为" before the time.
+        {{"joined-sentence-negotiation", {p("谈判公告"), p(kLead), p("提交响应文件的截止时间和谈判时间为2027年3月7日上午9:30。")}},
+         {{"bidDeadline", "2027-03-07T09:30:00"}, {"openTime", ""}}},
+        // A heading of the short words over a bare time field gives both; with the deadline stated before it, the opening.
+        {{"joined-heading-short-words", {p("询价公告"), p(kLead), p("五、递交截止与开启"), p("时间：2027年3月6日9:30"), p("地点：东岭县政务中心")}},
+         {{"bidDeadline", "2027-03-06T09:30:00"}, {"openTime", "2027-03-06T09:30:00"}}},
+        {{"joined-heading-deadline-known",
+          {p("询价公告"), p(kLead), p("三、报价文件递交"), p("截止时间：2027年3月9日10:00"), p("四、递交截止与开启"),
+           p("时间：2027年3月9日10:00"), p("地点：西川县采购中心")}},
+         {{"bidDeadline", "2027-03-09T10:00:00"}, {"openTime", "2027-03-09T10:00:00"}}},
         // Another step's deadline joined to a time is none of the bid's.
         {{"joined-other-steps",
           {p("招标公告"), p(kLead), p("1.报名截止时间及资格审查时间：2027年4月2日17:00"),
@@ -92,6 +111,10 @@ std::vector<Case> cases() {
         {{"budget-project-estimate-sentence",
           {p("采购公告"), p("本项目预估总金额约为人民币75万元，资金已落实。"), p("供应商须具备相应能力。")}},
          {{"budgetYuan", "750000"}}},
+        // The estimate in a cell, its period in a note after it.
+        {{"budget-estimate-cell-note",
+          {p("项目概况"), table({{"项目", "内容"}, {"预计采购金额", "360万元（框架协议期内）"}, {"服务期限", "两年"}})}},
+         {{"budgetYuan", "3600000"}}},
         // A ceiling of the budget under its own words, after the service's period.
         {{"budget-control-amount",
           {p("竞争性磋商公告"), p(kLead), p("1.项目编号：NW-CS-2027-033"),

@@ -871,7 +871,7 @@ std::vector<const char*> timetable_keys(std::string_view label) {
     std::size_t from = 0;
     while (from < label.size()) {
         std::size_t cut = label.size(), len = 0;
-        for (std::string_view join : {"及", "和", "与", "、", "暨"})
+        for (std::string_view join : {"及", "和", "与", "、", "暨", "/", "／"})
             if (std::size_t at = label.find(join, from); at < cut) cut = at, len = join.size();
         if (const char* k = timetable_key(label.substr(from, cut - from)); k && std::find(out.begin(), out.end(), std::string_view(k)) == out.end())
             out.push_back(k);

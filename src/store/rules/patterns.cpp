@@ -284,7 +284,7 @@ const util::Regex& notice_heading() {
 }
 // A field of a notice's section: its label (the deadline's may name another time after it, "截止时间及开标时间",
 // "截止与磋商时间") and its value.
-constexpr std::string_view kNoticeField = R"re(^[ \t　]*(?:[0-9]{1,2}[ \t　]*[.．、][ \t　]*|[（(][0-9]{1,2}[）)][ \t　]*)?(截止(?:时间)?(?:[及和与、暨][^\n：:]{1,6}?时间)?|开启时间|开标时间|时间|地点)[ \t　]*[：:][ \t　]*(.*?)[ \t　]*$)re";
+constexpr std::string_view kNoticeField = R"re(^[ \t　]*(?:[0-9]{1,2}[ \t　]*[.．、][ \t　]*|[（(][0-9]{1,2}[）)][ \t　]*)?(截止(?:时间)?(?:[及和与、暨/／][^\n：:]{1,6}?时间)?|开启时间|开标时间|时间|地点)[ \t　]*[：:][ \t　]*(.*?)[ \t　]*$)re";
 const util::Regex& notice_field() {
     static const util::Regex re = compile_or_die(kNoticeField, "公告小节字段正则必须可编译");
     return re;
@@ -390,7 +390,7 @@ const std::vector<PatternInfo>& catalogue() {
         {"rules", "contact_field", rules::kContactField, 100, "联系字段正则必须可编译", &rules::contact_field, nullptr, -1},
         {"rules", "next_label", rules::kNextLabel, 27, "字段标签正则必须可编译", &rules::next_label, nullptr, -1},
         {"rules", "notice_heading", rules::kNoticeHeading, 122, "公告小节标题正则必须可编译", &rules::notice_heading, nullptr, -1},
-        {"rules", "notice_field", rules::kNoticeField, 225, "公告小节字段正则必须可编译", &rules::notice_field, nullptr, -1},
+        {"rules", "notice_field", rules::kNoticeField, 229, "公告小节字段正则必须可编译", &rules::notice_field, nullptr, -1},
         {"rules", "date", rules::kDate, 64, "日期正则必须可编译", &rules::date, nullptr, -1},
         {"rules", "time_of_day", rules::kTimeOfDay, 44, "时间正则必须可编译", &rules::time_of_day, nullptr, -1},
         {"rules", "amount", rules::kAmount, 91, "金额正则必须可编译", &rules::amount, nullptr, -1},

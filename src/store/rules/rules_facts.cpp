@@ -49,14 +49,16 @@ constexpr std::string_view kSellerRoles = "出~(?:租~(?:方|人|单~位)|让~(?
 // selection's 比选人 / 比选编号 / 比选申请文件开启时间, a bidding's 竞价截止时间 /
 // 竞标保证金 / 拦标价.
 constexpr KeyPattern kKeyPatterns[] = {
-    // The deadline's word may stand without 时间 before another time its label names ("递交截止及开启时间：…").
+    // The deadline's word may stand without 时间 before another time its label names ("递交截止及开启时间：…",
+    // "投标截止/开标时间：…").
     {"bidDeadline",
-     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期|(?=[及和与、暨])){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
+     R"re((?:投标|响应|递交|提交|递送|报价|申请|竞价|竞标|竞租)(?:文件)?(?:的)?(?:递交|提交|接收|递送|送达)?(?:的)?截止(?:时间|时刻|日期|(?=[及和与、暨/／])){EN}[^\n：:]{0,8}[：:]?\s*([^\n。；;]{4,60}))re"},
     // A note in brackets may stand inside the label ("开标（竞租）时间", "开启(开标)时间").
     // The papers' opening may stand without its time word, its colon or cell right after it ("响应文件开启：同递交截止
-    // 时间", "| 投标文件开启 | …"); the words before it stand behind the match.
+    // 时间", "| 投标文件开启 | …"); the words before it stand behind the match. Its word may stand before the deadline
+    // it joins ("开标及投标截止时间：…").
     {"openTime",
-     R"re((?:开标|开启)(?:(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期){EN}[^\n：:]{0,8}[：:]?|(?<=文件开标|文件开启)[ \t　]*[：:|])\s*([^\n。；;]{4,60}))re"},
+     R"re((?:开标|开启)(?:(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期|(?=[及和与、暨/／][^\n：:|]{1,8}截止)){EN}[^\n：:]{0,8}[：:]?|(?<=文件开标|文件开启)[ \t　]*[：:|])\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
      R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
@@ -269,6 +271,7 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
         bool deadline = ts::contains(title, "截止") && fs::timetable_key(title) != nullptr;
         bool submission = (ts::contains(title, "提交") || ts::contains(title, "递交") || deadline) && !open;
         if (!open && !submission) continue;
+        const bool both = open && fs::timetable_keys(title).size() == 2;
         std::size_t body_end = h + 1 < heads.size() ? heads[h + 1].start() : text.size();
         std::string_view body = text.substr(heads[h].end(), body_end - heads[h].end());
         auto lines = collect_split(body);
@@ -288,8 +291,13 @@ void scan_notice_sections(std::string_view text, std::uint32_t page, std::vector
                 also_open = named && std::string_view(named) == "openTime";
             }
             else if (label == "地点") key = "submitPlace";
+            // A bare time under a heading that names both ("五、递交截止与开启" / "时间：…") is both.
+            else if (both) key = "bidDeadline", also_open = true;
             else key = submission ? "bidDeadline" : "openTime";
-            if (has_key(list, key)) continue;
+            if (has_key(list, key)) {
+                if (!also_open || has_key(list, "openTime")) continue;
+                key = "openTime", also_open = false;  // the deadline known, the field still gives the opening
+            }
             const BasicField* field = basic_field(key);
             std::string candidate(m->str(lines[li], 2));
             if (std::string_view(key) == "openTime" && note_open_as_deadline(doc, candidate, page)) continue;
