@@ -190,6 +190,16 @@ void letter_dash_cases(std::vector<Case>& out) {
                     {"开标一览表", FormKind::Price, {"实验台"}, {}}},
                    {"第1章 开标一览表"},
                    {"甲-1"}});
+    // The counter alone on its line, the name on the next; a letter and a number with no dash ("C3 …").
+    out.push_back({{"letter-counter-alone",
+                    {h("第八章 投标文件格式"), p("C-1"), p("投标函"), p("致：__________"), p("我方承诺在投标有效期内不撤销投标文件。"),
+                     p("C-2"), p("法定代表人授权委托书"), p("兹授权__________为我方代理人。"), pb("C3 投标报价表"),
+                     table({{"项目名称", "投标报价（元）"}, {"档案数字化加工", ""}})}},
+                   {{"投标函", FormKind::Business, {"不撤销投标文件"}, {"兹授权"}},
+                    {"法定代表人授权委托书", FormKind::Business, {"兹授权"}, {"档案数字化加工"}},
+                    {"投标报价表", FormKind::Price, {"档案数字化加工"}, {}}},
+                   {"第1章 投标报价表"},
+                   {"C-1", "C-2"}});
     // 格式 before a letter and a number written together.
     out.push_back({{"format-letter-digit",
                     {h("第六章 投标文件格式"), p("格式A1 投标函"), p("致：__________"), p("我方承诺质保期三年。"), p("格式A2 投标人基本情况表"),

@@ -615,7 +615,11 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
         if (!n) return none;
         const char32_t f = at.peek();
         const bool ideograph = f >= 0x4E00 && f <= 0x9FFF;
-        if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && !(joined && ideograph)) return none;
+        // A PDF reader may drop the blank between "C3" and its name: run on without a dash or a dot only into a
+        // form's name ("C3投标报价表", never "A4纸张…").
+        if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' &&
+            !(ideograph && (joined || names_form(text.substr(at.at)))))
+            return none;
         at.skip_blanks();
         at.take_if(U"：:、");
         Cursor rest = at;
