@@ -122,6 +122,10 @@ TEST(MarkClauses, OneFilterTellsTheBuyersProcedureFromAVeto) {
         {"评审小组对实质上响应比选文件的申请人按综合得分排序，得分最高者为第一成交候选人。", "procedure"},
         {"在满足实质性要求的基础上，采购人按报价由低到高确定中标供应商。", "procedure"},
         {"磋商小组要求所有实质性响应的供应商在规定时间内提交最后报价，提交最后报价的供应商不得少于3家。", "procedure"},
+        // The rule of award or admission in other words.
+        {"1.入围方法：采用价格优先法，对满足实质性要求的响应，按响应报价由低到高确定入围供应商。", "procedure"},
+        {"成交原则：在满足比选文件全部实质性要求的前提下，报价最低者成交。", "procedure"},
+        {"在满足采购文件实质性要求的响应中，以评审价最低者为中标人。", "procedure"},
         // The procurement cancelled: an earlier round, too few bidders.
         {"本项目于2027年3月2日首次发布招标公告，因提交投标文件的供应商不足三家，于2027年3月25日依法废标，现重新招标。", "procedure"},
         {"上一轮采购因实质性响应的供应商不足3家而废标，本次采购调整了预算。", "procedure"},
@@ -132,6 +136,8 @@ TEST(MarkClauses, OneFilterTellsTheBuyersProcedureFromAVeto) {
         {"未实质性响应磋商文件要求的供应商，不得进入最后报价。", ""},
         {"磋商小组应当要求实质性响应的供应商提交最后报价，否则其响应无效。", ""},
         {"投标人须实质性响应招标文件的全部条款，成交供应商不得转包。", ""},
+        {"对未满足实质性要求的响应，按无效响应处理，其余响应按报价由低到高确定入围供应商。", ""},
+        {"成交原则：报价最低者成交，未实质性响应比选文件的不得成交。", ""},
         {"投标文件未对招标文件作出实质性响应的，作废标处理，投标人不得通过修正或撤销不合要求的偏差重新组织其投标文件。", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
@@ -169,6 +175,12 @@ TEST(MarkClauses, OneFilterTellsTheLimitsOfInvalidityFromAVeto) {
         {"投标人以他人名义投标的，评标委员会应当否决其投标。", ""},
         {"某包报价超过该包最高限价的，该包投标无效，不影响其他包的评审。", ""},
         {"投标被否决的，不得再参与本项目其他包的评审。", ""},
+        // The bidder's own pledge in a form; the tender's case about pledges stays.
+        {"我方承诺：所提供的资格证明材料均真实有效，如有虚假，自愿接受废标处理并承担法律责任。", "pledge"},
+        {"本公司郑重声明：近三年内无重大违法记录，若声明不实，本公司愿意接受取消投标资格的处理。", "pledge"},
+        {"本人保证以上内容属实，否则自愿承担投标无效的后果。", "pledge"},
+        {"供应商提供虚假承诺的，其投标无效。", ""},
+        {"我方理解，投标人未按要求提交承诺函的，其投标无效。", ""},
         // A section's title that names the matter and states no case; short cases stay.
         {"二、投标无效的情形", "fragment"},
         {"3.5 否决投标", "fragment"},

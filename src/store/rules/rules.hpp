@@ -145,8 +145,9 @@ MarkUse mark_use(std::string_view text);
 // only to say what follows it, how far it reaches or what it is: "投标人对某一包的投标无效的，
 // 不影响其对另一包投标的评审", "投标被认定无效后，…退还其投标保证金", "无效投标是指…"). A ground
 // ruled out ("除…外，不得以…为由否决其投标") is "negated"; a section's title that only names
-// the matter ("二、投标无效的情形", "3.5 否决投标") is a "fragment". The rule layer's items and
-// the model's pass this one filter.
+// the matter ("二、投标无效的情形", "3.5 否决投标") is a "fragment"; "pledge" (the bidder's own
+// pledge in a form: "我方承诺：…如有虚假，自愿接受废标处理"). The rule layer's items and the
+// model's pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);
 // The same over the document's structure, read once by the caller.

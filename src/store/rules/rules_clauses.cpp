@@ -461,6 +461,14 @@ std::string_view without_field_value(std::string_view s) {
     if (names_ceiling(after) && names_ceiling(lead.substr(0, colon + std::string_view("：").size() + cut))) return s;
     // A condition that only points back at the figure ("超过的", "超出者") says nothing without it.
     if (!ts::more_chars_than(after.substr(0, std::min(after.find("的"), after.find("，"))), 3)) return s;
+    // A value that opened a bracket the clause stands in ("…元（各包预算见下表，投标报价超过…的，投标无效）") leaves its close.
+    auto count = [&](std::string_view mark) {
+        std::size_t n = 0;
+        for (std::size_t at = after.find(mark); at != std::string_view::npos; at = after.find(mark, at + mark.size())) ++n;
+        return n;
+    };
+    for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"（", "）"}, {"(", ")"}})
+        if (after.ends_with(close) && count(open) < count(close)) after = util::trim_ws(after.substr(0, after.size() - close.size()));
     return after;
 }
 
@@ -606,17 +614,19 @@ bool qualifies_bidders(std::string_view compact, std::size_t at, std::string_vie
     for (std::size_t d = rest.find("的"); d != std::string_view::npos; d = rest.find("的", d + 1)) {
         std::string_view after = rest.substr(d + std::string_view("的").size());
         for (std::string_view noun : {"供应商", "投标人", "响应人", "申请人", "竞标人", "报价人", "比选人", "磋商供应商", "谈判供应商",
-                                      "投标文件", "响应文件", "投标", "报价", "单位", "前提", "基础"})
+                                      "投标文件", "响应文件", "投标", "响应", "报价", "单位", "前提", "基础"})
             if (after.starts_with(noun)) return true;
     }
     return false;
 }
 
-// The buyer's award and ranking: candidates named, offers ranked, a winner chosen, final offers asked.
+// The buyer's award and ranking: candidates named, offers ranked, a winner chosen or entrants admitted, final
+// offers asked, the rule of award named ("成交原则", "报价最低者成交").
 bool names_award(std::string_view compact) {
     return util::contains_any(compact, {"候选人", "成交供应商", "中标供应商", "成交人", "中标人", "最后报价", "最终报价", "排序", "排名",
                                         "由低到高", "由高到低", "从低到高", "从高到低", "基准价", "综合得分", "确定成交", "确定中标",
-                                        "推荐成交", "推荐中标"});
+                                        "推荐成交", "推荐中标", "最低者成交", "最低者中标", "最低的成交", "成交原则", "中标原则",
+                                        "确定入围", "入围供应商", "入围原则", "入围方法"});
 }
 
 // A sentence that says how the buyer proceeds with the bids that respond, not a case that voids
@@ -740,6 +750,22 @@ bool names_invalidity_only(std::string_view compact) {
     return std::all_of(hits.begin(), hits.end(), [](const auto& h) { return std::string_view(h.first->kind) == "veto"; });
 }
 
+// The bidder's own pledge in a form, in the first person: it accepts invalidity should its word prove untrue
+// ("我方承诺：…如有虚假，自愿接受废标处理…", "…若声明不实，本公司愿意接受取消投标资格的处理"). The tender's cases are
+// elsewhere; a pledge is what the bidder signs. Every word of invalidity in it is one the pledge accepts.
+bool bidder_pledge(std::string_view compact) {
+    if (!util::contains_any(compact, {"我方", "我公司", "本公司", "我单位", "本单位", "本人", "我司"})) return false;
+    bool accepted = false;
+    for (std::string_view w : {"无效", "否决", "废标", "取消", "拒绝"})
+        for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
+            if (negated_at(compact, at)) continue;
+            std::string_view before = compact.substr(0, at);
+            if (!util::contains_any(before.substr(clause_start(before)), {"自愿", "愿意", "同意接受", "甘愿"})) return false;
+            accepted = true;
+        }
+    return accepted;
+}
+
 // A section's title that only names the matter it holds, no case of its own ("二、投标无效的情形", "3.5 否决投标",
 // "第二节 无效响应", "二、符合性审查及投标无效情形", "六、实质性要求响应表"): short, one phrase, made of the keyword
 // table's words and the nouns such titles use. A clause under a ★ / ▲ mark is the item itself.
@@ -792,6 +818,7 @@ std::string_view rejection(std::string_view text, bool alone) {
     if (!kw && find_keyword(compact, true)) return "negated";
     if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
     if ((!kw || std::string_view(kw->kind) == "veto") && names_invalidity_only(compact)) return "limit";
+    if ((!kw || std::string_view(kw->kind) == "veto") && bidder_pledge(compact)) return "pledge";
     if (alone && about_marks(compact, kw)) return "about";
     // A list's item has its consequence in the head: only a sentence standing alone is read for the buyer's procedure.
     if (alone && kw && (award_procedure(compact, *kw) || project_cancelled(compact, *kw))) return "procedure";
@@ -979,8 +1006,23 @@ struct Scan {
         std::string_view last = util::trim_ws(text);
         if (parts.size() > 1 && !ts::more_chars_than(last.substr(parts.back().first), 1)) parts.pop_back();  // a stop alone
         last = last.substr(parts.back().first);
-        if (!has_list_word(last) && !ts::contains(last, "下表")) return std::nullopt;
+        if (!has_list_word(last) && (!ts::contains(last, "下表") || figures_below(last))) return std::nullopt;
         return invalidity_of_head(last);
+    }
+
+    // Whether a sentence sends the reader to the table below for amounts, not for cases ("项目总预算：…（各包预算见
+    // 下表，投标报价超过所投包预算的，投标无效）", "各分项最高单价详见下表"): the rows are figures the sentence's one case
+    // measures against, and the sentence is that case.
+    static bool figures_below(std::string_view sentence) {
+        const std::string compact = without_white_space(sentence);
+        for (std::size_t at = compact.find("下表"); at != std::string::npos; at = compact.find("下表", at + 1)) {
+            std::string_view before = std::string_view(compact).substr(0, at);
+            if (!before.ends_with("见") && !before.ends_with("如")) continue;
+            if (util::contains_any(before.substr(clause_start(before)), {"预算", "限价", "控制价", "金额", "保证金", "单价", "价格", "费用",
+                                                                         "费率", "数量"}))
+                return true;
+        }
+        return false;
     }
 
     // A head after the table it voids ("以上任何一项不符合要求的，其投标无效。", "上述审查内容有一项不满足的，
@@ -1244,6 +1286,16 @@ struct Scan {
             if (auto head = veto_head(b); head && !captioned) {
                 used[b] = true;
                 list(blk.node, head_text(blk.text), head->first, head->second, 0);
+                continue;
+            }
+            // A sentence over the table of the amounts it measures against: the sentence is the case, the rows are
+            // figures ("…（各包预算见下表，投标报价超过所投包预算的，投标无效）").
+            if (!blk.table_row && !blk.contents && table_under(b) && figures_below(blk.text)) {
+                used[b] = true;
+                std::string_view t = util::trim_ws(blk.text);
+                for (std::string_view colon : {"：", ":"})
+                    if (t.ends_with(colon)) t.remove_suffix(colon.size());
+                veto_sentences(t, sx::block_quote(st, b), blk.page);
                 continue;
             }
             if (auto head = table_veto_head(b)) {
