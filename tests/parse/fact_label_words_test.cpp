@@ -124,6 +124,11 @@ std::vector<Case> cases() {
         {{"budget-funds",
           {p("询价公告"), p("采购内容：食堂食材配送"), p("资金预算：32万元"), p("资金来源：自筹")}},
          {{"budgetYuan", "320000"}}},
+        // A notice of change's row moves the estimate.
+        {{"budget-estimate-changed",
+          {p("征集公告"), p("框架协议期内预估采购金额：人民币300万元"), page("更正公告"),
+           table({{"更正事项", "更正前", "更正后"}, {"预估采购金额", "300万元", "420万元"}}), p("其他内容不变。")}},
+         {{"budgetYuan", "4200000"}}},
         // A contract sum, a deposit, an investment, a rent and a unit's price: no budget.
         {{"budget-not-others",
           {p("招标公告"), p("1.预计合同金额：96万元"), p("2.投资估算金额：1500万元"), p("3.年租金预估金额：12万元"),

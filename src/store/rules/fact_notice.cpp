@@ -24,7 +24,10 @@ std::vector<const char*> row_keys(std::string_view item) {
     if (ts::contains(c, "单价") || ts::contains(c, "形式")) return {};
     if (ts::contains(c, "地点") && util::contains_any(c, {"递交", "提交", "投标", "响应", "开标", "开启"})) return {"submitPlace"};
     if (util::contains_any(c, {"最高限价", "控制价", "最高投标限价"})) return {"priceCapYuan"};
-    if (ts::contains(c, "预算")) return {"budgetYuan"};
+    // The budget, also by the purchase's estimate ("预估采购金额", "项目预计总金额"), as the budget's labels read it.
+    if (ts::contains(c, "预算") || (util::contains_any(c, {"预估", "预计", "估算"}) && util::contains_any(c, {"采购", "项目"}) &&
+                                    util::contains_any(c, {"金额", "总额", "采购额"})))
+        return {"budgetYuan"};
     if (ts::contains(c, "保证金") && !util::contains_any(c, {"截止", "时间", "账户", "账号", "退还"})) return {"depositYuan"};
     return {};
 }
