@@ -365,10 +365,17 @@ TEST(OutlineSuggest, BusinessSources) {
                                     "另：响应文件组成", "（1）投标函；", "（2）授权书；", "（3）报价表。"}),
                          {});
     EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标函", "第2章 授权书"}));
-    // One survivor gives no list; the price form is the price document's.
+    // The format chapter's one form beside its price form is the business bid's chapter (else the bid has no
+    // 投标函 to write); the price form is the price document's.
     s = outline::suggest(tender_of({"第六章 投标文件格式", "一、投标函", "二、开标一览表"}), {});
-    EXPECT_TRUE(s.business.empty());
+    EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标函"}));
     EXPECT_EQ(s.price, (std::vector<std::string>{"第1章 开标一览表"}));
+    // A composition list with one survivor gives no list.
+    s = outline::suggest(tender_of({"投标文件组成如下：", "（1）投标函；", "（2）报价表。"}), {});
+    EXPECT_TRUE(s.business.empty());
+    // A format chapter of one form alone gives none either.
+    s = outline::suggest(tender_of({"第六章 投标文件格式", "一、投标函", "致：__________"}), {});
+    EXPECT_TRUE(s.business.empty());
 }
 
 TEST(OutlineSuggest, QualificationFromPartsAndTable) {

@@ -559,6 +559,16 @@ std::vector<Case> opening_cases() {
                     {"报价明细表", FormKind::Price, "日常保洁", "代理人"},
                     {"授权委托书", FormKind::Business, "为我方代理人", ""}},
                    {"组成"}});
+    // A contents page named for the response, without page numbers, then the forms again.
+    out.push_back({doc("named-contents-then-forms",
+                       {h("第六章 投标文件格式"), p("投标文件目录"), p("一、投标函"), p("二、报价一览表"), p("三、授权委托书"),
+                        pb("一、投标函"), p("致：__________"), p("我方愿按招标文件完成全部绿化养护工作。"), p("投标人（盖章）：__________"),
+                        pb("二、报价一览表"), table({{"项目", "报价（元）"}, {"绿化养护", ""}}), pb("三、授权委托书"),
+                        p("现委托__________为我方代理人。"), p("投标人（盖章）：__________")}),
+                   {{"投标函", FormKind::Business, "绿化养护工作", "报价（元）"},
+                    {"报价一览表", FormKind::Price, "报价（元）", "代理人"},
+                    {"授权委托书", FormKind::Business, "代理人", ""}},
+                   {"目录"}});
     // The cover numbered as the chapter's first form: a form of its own.
     out.push_back({doc("numbered-cover-is-a-form",
                        {h("第六章 投标文件格式"), h("一、投标文件封面", 2), p("项目名称："), p("投标人（盖章）："), p("日期："),
@@ -567,6 +577,39 @@ std::vector<Case> opening_cases() {
                    {{"投标文件封面", FormKind::Business, "项目名称", "物业服务"},
                     {"投标函", FormKind::Business, "全部物业服务", "人员费用"},
                     {"物业服务费用测算表", FormKind::Price, "公共能耗", ""}},
+                   {}});
+    return out;
+}
+
+// A format chapter whose forms are the price forms and one other: that one is the business bid's chapter, so the
+// business bid has its form to write.
+std::vector<Case> single_business_cases() {
+    std::vector<Case> out;
+    // A cover drawn as a table and a field line with its colon over forms （一）….
+    out.push_back({doc("cover-table-then-paren-forms",
+                       {h("第五章 响应文件格式"), p("响 应 文 件"), table({{"项目名称", ""}, {"供应商名称", ""}, {"日期", ""}}),
+                        p("供应商地址："), p("（一）报价函"), p("我方报价为人民币（大写）__________元。"), p("供应商（公章）：__________"),
+                        p("（二）分项报价明细表"), table({{"序号", "内容", "金额（元）"}, {"1", "巡检", ""}}), p("（三）服务承诺书"),
+                        p("我方承诺提供七乘二十四小时服务。")}),
+                   {{"报价函", FormKind::Price, "大写", "巡检"},
+                    {"分项报价明细表", FormKind::Price, "巡检", "二十四小时"},
+                    {"服务承诺书", FormKind::Business, "二十四小时", ""}},
+                   {"封面", "地址"}});
+    out.push_back({doc("attachments-two-prices-one-letter",
+                       {h("第四章 报价文件格式"), p("附件1 报价一览表"), table({{"服务名称", "报价（元）"}, {"电梯维保", ""}}),
+                        pb("附件2 报价明细表"), table({{"电梯编号", "年维保费（元）"}, {"1号梯", ""}}), pb("附件3 资格声明函"),
+                        p("我单位声明具备特种设备安装改造维修许可证。"), p("报价人（盖章）：__________")}),
+                   {{"报价一览表", FormKind::Price, "电梯维保", "1号梯"},
+                    {"报价明细表", FormKind::Price, "1号梯", "维修许可证"},
+                    {"资格声明函", FormKind::Business, "维修许可证", ""}},
+                   {}});
+    out.push_back({doc("headings-price-then-power",
+                       {h("第六章 投标文件格式"), h("一、投标报价表", 2), table({{"货物", "数量", "总价（元）"}, {"复印纸", "", ""}}),
+                        h("二、分项报价表", 2), table({{"货物", "单价（元）"}, {"硒鼓", ""}}), h("三、法定代表人授权书", 2),
+                        p("兹授权__________为我公司代表，办理本项目投标事宜。"), p("投标人（盖章）：__________")}),
+                   {{"投标报价表", FormKind::Price, "复印纸", "硒鼓"},
+                    {"分项报价表", FormKind::Price, "硒鼓", "兹授权"},
+                    {"法定代表人授权书", FormKind::Business, "兹授权", ""}},
                    {}});
     return out;
 }
@@ -601,7 +644,7 @@ void check(const Case& c, const std::string& kind, const store::extract::Extract
         bool listed = false, priced = false;
         for (const auto& t : all_lists(s)) listed = listed || squeeze(t).find(squeeze(want.title)) != std::string::npos;
         for (const auto& t : s.price) priced = priced || squeeze(t).find(squeeze(want.title)) != std::string::npos;
-        EXPECT_TRUE(listed) << where << ": " << want.title << " in no list";
+        EXPECT_TRUE(listed) << where << ": " << want.title << " in no list: " << ::testing::PrintToString(all_lists(s));
         EXPECT_EQ(priced, want.kind == FormKind::Price) << where << ": " << want.title;
     }
     for (const auto& t : all_lists(s))
@@ -683,4 +726,9 @@ TEST(FormShapes, FormsListedThenGivenAndPartsPastTheChapterAsWordAndPdf) {
 // the forms: every form after it listed and ending at its own end, the cover listed only where it is numbered.
 TEST(FormShapes, CoversContentsAndNotesBeforeTheFormsAsWordAndPdf) {
     form_shapes_test::check_all("vorla-form-openings", form_shapes_test::opening_cases());
+}
+
+// Forms that are the price forms and one other: the other is listed for the business bid.
+TEST(FormShapes, OneBusinessFormBesidePriceFormsAsWordAndPdf) {
+    form_shapes_test::check_all("vorla-form-one-business", form_shapes_test::single_business_cases());
 }

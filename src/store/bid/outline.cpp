@@ -292,8 +292,14 @@ std::vector<std::string> business_outline(const std::vector<std::string>& lines,
                 cand.push_back(p.title);
         from_forms = cand.size() >= 2;
     }
+    // The format chapter's forms are its price forms and one other ("报价一览表", "报价明细表", "资格声明函"): that
+    // one is the business bid's only chapter, unless a composition list names more. Without it the business bid
+    // would have nothing to write and could not be exported.
+    std::vector<std::string> sole;
+    if (!index_test && cand.size() == 1 && parts.size() >= 2) sole = cand;
     if (cand.size() < 2) cand = composition_entries(lines);
-    if (cand.size() < 2) cand.clear();
+    if (cand.size() < 2 && !sole.empty()) cand = sole, from_forms = true;
+    if (cand.size() < 2 && sole.empty()) cand.clear();
     std::vector<std::string> kept;
     std::set<std::string> seen;
     for (const auto& t : cand) {
@@ -303,7 +309,7 @@ std::vector<std::string> business_outline(const std::vector<std::string>& lines,
         if (!from_forms && util::contains_any(t, {"质疑", "投诉"})) continue;
         push_once(kept, seen, t);
     }
-    if (kept.size() < 2) return {};
+    if (kept.size() < (sole.empty() ? 2u : 1u)) return {};
     return number_chapters(kept);
 }
 
