@@ -522,6 +522,50 @@ TEST_F(FormBlanksCli, BlanksNamedByTheSentenceAroundThemWithoutAnAgent) {
     check(write(doc, kSaleChapters, Agent::None, false), sale_expectations(false));
 }
 
+// A recruitment's forms (招募 / 应募), as LibreOffice writes them: titles written
+// with their alternative in brackets ("法定代表人（单位负责人）"), which take no name;
+// hints with brackets nested in them, each the hint of the blank before it; name
+// blanks no hint names, the bidder's verb taking the project, the legal
+// representative titled later in his sentence; a signing note and an attachment
+// note left as written.
+const std::vector<std::string> kRecruitShapes = {
+    "第一章 招募公告",
+    "项目名称：滨江物流园区2027年仓储装卸服务商招募项目",
+    "项目编号：BJWL-ZM-2027-11",
+    "第四章 响应文件格式",
+    "一、应募申请函",
+    "本公司__________愿意参加__________，并承诺遵守招募文件的各项规定。",
+    "应募人（公章）：__________",
+    "二、法定代表人（单位负责人）身份证明",
+    "单位负责人（法定代表人）姓名：__________",
+    "__________（姓名），性别：______，系本公司法定代表人。",
+    "三、授权委托书",
+    "本人__________（法定代表人（单位负责人）姓名）系__________（应募人名称）的法定代表人（单位负责人），现委托__________"
+    "（被授权人（授权代表）姓名）为我方代理人，以我方名义参加__________的应募及合同谈判。",
+    "被授权人（或授权代表）职务：__________",
+    "法定代表人（单位负责人）（签字或盖章）：__________",
+    "（附法定代表人（单位负责人）及被授权人身份证复印件）",
+    "第五章 合同条款",
+    "一、合同协议书",
+};
+
+TEST_F(FormBlanksCli, TitlesWithTheirAlternativeNestedHintsAndNameBlanksWithoutAHint) {
+    const fs::path docx = office_tender(env_.root() / "recruit", kRecruitShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string name = "滨江物流园区2027年仓储装卸服务商招募项目";
+    auto w = write(docx, {"第一章 应募申请函", "第二章 法定代表人（单位负责人）身份证明", "第三章 授权委托书"}, Agent::Team, true);
+    const std::vector<std::string> no_name_in_a_title = {"（张三）", "（李四）", "法定代表人张三", "单位负责人张三", "被授权人李四（"};
+    check(w, {
+                 {{"本公司测试科技有限公司愿意参加" + name + "，并承诺", "应募人（公章）：测试科技有限公司"}, {}, {}},
+                 {{"单位负责人（法定代表人）姓名：张三", "张三，性别："}, no_name_in_a_title, {}},
+                 {{"本人张三系测试科技有限公司的法定代表人（单位负责人），现委托李四为我方代理人，以我方名义参加" + name + "的应募及合同谈判。",
+                   "被授权人（或授权代表）职务：销售经理", "法定代表人（单位负责人）（签字或盖章）：",
+                   "（附法定代表人（单位负责人）及被授权人身份证复印件）"},
+                  no_name_in_a_title,
+                  {}},
+             });
+}
+
 // A branch office's bid in a .doc written the way Word users draw it: the
 // tender names its agency but not the buyer, the unit is led by its 负责人,
 // its representative is the 投标代表 and its project leader the one the team

@@ -1147,3 +1147,72 @@ TEST(FormBlanks, EachFormOfAChapterByItsOwnHeading) {
 }
 
 }  // namespace formtpl_blanks_test
+
+namespace formtpl_blanks_test {
+
+// Brackets that belong to a title or an instruction are no blank: a title's
+// alternative ("法定代表人（单位负责人）", "投标人（供应商）", "被授权人（或授权代表）"), a
+// signing note, an attachment note. Only an empty bracket or a hint beside a
+// blank, or one standing for its blank, is one; no name goes into a title.
+TEST(FormBlanks, TitlesWithTheirAlternativeInBrackets) {
+    const Case cases[] = {
+        {"法定代表人（单位负责人）姓名：______　　职务：　　", "法定代表人（单位负责人）姓名：张三" + kWide + "职务：" + kTen},
+        {"单位负责人（法定代表人）：________", "单位负责人（法定代表人）：张三"},
+        {"被授权人（或授权代表）姓名：________", "被授权人（或授权代表）姓名：李四"},
+        {"投标人（供应商）名称：________", "投标人（供应商）名称：甲科技有限公司"},
+        {"法定代表人（负责人）（签字或盖章）：________", "法定代表人（负责人）（签字或盖章）：" + kTen},
+        {"法定代表人（主要负责人）或授权代表（签字）：________", "法定代表人（主要负责人）或授权代表（签字）：" + kTen},
+        {"（附法定代表人（单位负责人）及被授权人身份证正反面扫描件）", "（附法定代表人（单位负责人）及被授权人身份证正反面扫描件）"},
+        {"附：法定代表人（负责人）身份证复印件", "附：法定代表人（负责人）身份证复印件"},
+        {"系______的法定代表人（单位负责人）。", "系甲科技有限公司的法定代表人（单位负责人）。"},
+        {"法定代表人（单位负责人）授权委托书", "法定代表人（单位负责人）授权委托书"},
+        // A hint that asks a field is a blank still, after a title or standing for its blank.
+        {"______（单位名称）法定代表人（姓名）", "甲科技有限公司法定代表人张三"},
+        {"本人（姓名）系（投标人名称）的法定代表人", "本人张三系甲科技有限公司的法定代表人"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "授权委托书").line(c.line), c.want) << c.line;
+}
+
+// A hint with brackets nested in it is one hint, of the blank before it (or of
+// its own blank): the inner words are the title's alternative or a note.
+TEST(FormBlanks, HintsWithBracketsNestedInThem) {
+    const Case cases[] = {
+        {"本人______（法定代表人（负责人）姓名）系______（供应商名称）的法定代表人（负责人），现委托______（授权代表姓名）为我方授权代表，",
+         "本人张三系甲科技有限公司的法定代表人（负责人），现委托李四为我方授权代表，"},
+        {"现委托________（被授权人（授权代表）姓名）为我方代理人", "现委托李四为我方代理人"},
+        {"我方________（投标人名称（全称））愿意参加本项目投标。", "我方甲科技有限公司愿意参加本项目投标。"},
+        {"（单位负责人（法定代表人）姓名）系（投标人名称）的负责人", "张三系甲科技有限公司的负责人"},
+        // Nested brackets that ask nothing stay as written.
+        {"______（附件（一））", kSix + "（附件（一））"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "授权委托书").line(c.line), c.want) << c.line;
+}
+
+// Name blanks no hint names, in the letters of procurements that call their
+// acts their own way (应募, 应征, 报名): the bidder's verb takes the project; a
+// name whose sentence then makes him the unit's 法人代表 is the legal representative's.
+TEST(FormBlanks, NameBlanksWithoutAHint) {
+    const Case cases[] = {
+        {"我公司______自愿参加______，已认真阅读招募文件的全部内容。",
+         "我公司甲科技有限公司自愿参加实验设备采购项目，已认真阅读招募文件的全部内容。"},
+        {"本单位________愿意参加________。", "本单位甲科技有限公司愿意参加实验设备采购项目。"},
+        {"全权代表我单位参加______的应募、洽谈及合同签订等活动。", "全权代表我单位参加实验设备采购项目的应募、洽谈及合同签订等活动。"},
+        {"以我方名义参加________的应征及合同谈判。", "以我方名义参加实验设备采购项目的应征及合同谈判。"},
+        {"兹有______（姓名），身份证号：______，现任我单位______职务，为我单位法人代表。",
+         "兹有张三，身份证号：" + kTen + "，现任我单位" + kSix + "职务，为我单位法人代表。"},
+        {"______（姓名），性别：______，系我公司法定代表人。", "张三，性别：" + kTen + "，系我公司法定代表人。"},
+        {"我单位法人代表______授权______（职务：______）为我单位代理人，",
+         "我单位法人代表张三授权李四（职务：销售经理）为我单位代理人，"},
+        // Not the bidder's project, not its head: left.
+        {"贵单位参加______，", "贵单位参加" + kSix + "，"},
+        {"______（姓名），身份证号：______，为我单位职工，现委托其为代理人。",
+         kSix + "（姓名），身份证号：" + kTen + "，为我单位职工，现委托其为代理人。"},
+        {"______（姓名），身份证号：______，为贵单位法人代表。", kSix + "（姓名），身份证号：" + kTen + "，为贵单位法人代表。"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "应募申请函").line(c.line), c.want) << c.line;
+}
+
+}  // namespace formtpl_blanks_test

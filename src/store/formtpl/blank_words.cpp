@@ -489,6 +489,32 @@ std::size_t unit_head_at(std::string_view a) {
     return std::string_view::npos;
 }
 
+bool names_a_title(std::string_view words) {
+    std::string_view w = words;
+    for (std::string_view alt : {"或者", "或", "即"})
+        if (w.starts_with(alt)) {
+            w.remove_prefix(alt.size());
+            break;
+        }
+    if (w.empty()) return false;
+    for (auto l : kLegalWords)
+        if (w == l) return true;
+    if (w == "负责人" || w == "主要负责人") return true;
+    return agent_word_prefix(w) == w.size() || bidder_word_prefix(w) == w.size() || buyer_word_prefix(w) == w.size();
+}
+
+bool ends_with_title(std::string_view s) {
+    // A title is a few characters long: only the last eight are looked at.
+    std::size_t at = s.size(), n = 0;
+    while (at > 0 && n < 8) {
+        --at;
+        while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+        ++n;
+        if (n >= 2 && names_a_title(s.substr(at)) && !starts_with_any(s.substr(at), {"或", "即"})) return true;
+    }
+    return false;
+}
+
 // A label naming a party that is not the bidder ("分包人名称", "制造商", "联合体成员单位").
 bool names_other_party(std::string_view key) {
     return util::contains_any(key, kOtherParties) &&
@@ -675,8 +701,41 @@ std::vector<HintPart> joined_fields(std::string_view part, std::string_view befo
 
 // A hint's words, split at "、" and "，" (a person and his post, a purchaser and
 // the project); alternatives written with "/" take the first known one.
+namespace {
+// "法定代表人（负责人）姓名", "投标人名称（全称）": a bracket nested in a hint holds the title's
+// alternative or says the name is full, and the hint is read without it. Any other bracket
+// there ("附件（一）", "项目名称（第一包）") is words the hint does not ask: "" for no hint.
+std::string without_asides(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(s, i);
+        if (is_close(c)) return {};
+        if (!is_open(c)) {
+            out.append(s, at, i - at);
+            continue;
+        }
+        std::size_t k = i;
+        while (k < s.size()) {
+            const std::size_t m = k;
+            const char32_t d = util::utf8_next(s, k);
+            if (is_open(d)) return {};
+            if (is_close(d)) {
+                const std::string_view inner = std::string_view(s).substr(i, m - i);
+                if (!names_a_title(inner) && inner != "全称" && inner != "全名") return {};
+                i = k;
+                break;
+            }
+        }
+        if (k >= s.size() && i != k) return {};
+    }
+    return out;
+}
+}  // namespace
+
 std::vector<HintPart> hint_parts(std::string_view hint) {
     std::string s = util::remove_white_space(hint);
+    if (util::contains_any(s, {"（", "(", "）", ")"})) s = without_asides(std::move(s));
     for (std::string_view sep : {"，", ",", "；"}) s = util::replace_all(s, sep, "、");
     std::vector<HintPart> out;
     std::string prev;  // the part before, whose head a bare field after it shares

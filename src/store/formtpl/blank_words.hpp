@@ -110,6 +110,12 @@ bool is_bidder_word(std::string_view key);
 // Where "…的负责人" / "…主要负责人" in `words` names the bidding unit's head (after
 // its blank, its hint, the bidder's word, "我行"); npos for a role's head ("本项目的负责人").
 std::size_t unit_head_at(std::string_view words);
+// A person's or a party's title alone ("法定代表人", "单位负责人", "授权代表", "供应商",
+// "招标人"), "或" or "即" before it as an alternative is written ("或授权代表"); a
+// field of theirs ("法定代表人姓名", "投标人名称") is none.
+bool names_a_title(std::string_view words);
+// Text ending in such a title ("…法定代表人", "被授权人", "我方投标人").
+bool ends_with_title(std::string_view s);
 // A label naming a party that is not the bidder ("分包人名称", "制造商").
 bool names_other_party(std::string_view key);
 // `m`, or OtherParty where another party's details are asked for and the words

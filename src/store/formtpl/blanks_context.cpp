@@ -83,6 +83,22 @@ bool names_legal_after(std::string_view after, std::string_view form_head) {
         return false;
     return !starts_with_any(a.substr(at + len), {"授权", "委托", "的授权", "的委托", "的代理", "委派代表"});
 }
+// "____（姓名），身份证号：____，现任我单位____职务，为我单位法人代表。": the sentence gives him
+// the title after his own details, clause by clause; a clause that grants authority ends the
+// search (what follows is about the agent).
+bool names_legal_later(std::string_view after, std::string_view form_head) {
+    std::string_view a = after.substr(0, std::min({after.find("。"), after.find("；"), after.find(";")}));
+    while (!a.empty()) {
+        const std::size_t cut = std::min(a.find("，"), a.find(","));
+        const std::string_view clause = a.substr(0, cut);
+        if (util::contains_any(clause, {"授权", "委托", "代理"})) return false;
+        if (names_legal_after(clause, form_head)) return true;
+        if (cut == std::string_view::npos) break;
+        a.remove_prefix(cut + (a.compare(cut, 1, ",") == 0 ? 1 : std::string_view("，").size()));
+    }
+    return false;
+}
+
 namespace {
 
 // "兹有____（比选申请人名称）法定代表人____，委托…", "…的法定代表人____，授权…":
@@ -135,6 +151,7 @@ M person_by_context(std::string_view clause, std::string_view after, bool legal_
         return M::Agent;
     if (ends_with_any(clause, kLegalWords)) return M::LegalRep;
     if (grants_authority(clause)) return M::Agent;
+    if (names_legal_later(after, form_head)) return M::LegalRep;
     if (legal_line) return M::LegalRep;
     return M::Other;
 }
@@ -174,7 +191,9 @@ bool names_the_tender(std::string_view next) {
     const std::initializer_list<std::string_view> kTenderWords = {
         "采购文件", "招标文件", "谈判文件", "磋商文件", "征集文件", "比选文件", "询价文件", "公告", "邀请书", "投标", "谈判",
         "磋商", "比选", "询价", "询比价", "征集", "协商", "竞价", "遴选", "招标", "单一来源", "竞争性", "公开招标", "邀请招标",
-        "应聘", "选聘", "比价", "招募"};
+        "应聘", "选聘", "比价", "招募",
+        // the acts of procurements that recruit, invite or auction: 应募, 应征, 报名, 竞买 …
+        "应募", "应征", "应选", "报名", "竞买", "竞租", "竞拍"};
     std::string_view n = next;
     // Words between ("____本项目的投标", "____组织的…") make the blank something else.
     if (!n.starts_with("的")) return starts_with_any(n, kTenderWords);
@@ -254,9 +273,18 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;
     if (names_legal_after(after, form_head) || legal_named_after_title(clause, after, unit_blank)) return M::LegalRep;
+    // "兹有____，身份证号：____，…为我单位法人代表": a short lead-in, his title later in the sentence.
+    if (util::utf8_length(clause) <= 4 && !has_buyer_word(clause) && !util::contains(clause, "贵") &&
+        names_legal_later(after, form_head))
+        return M::LegalRep;
     // "本公司参加____的____采购活动": the buyer, then its project.
     if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
+    // "我公司____自愿参加____，已认真阅读…", "愿意参加____。": the bidder's verb takes the tender
+    // alone, its clause closing after it (never "贵单位参加____").
+    if (ends_with_any(clause, {"参加", "参与"}) && !util::contains(clause, "贵") && !has_buyer_word(clause) &&
+        starts_with_any(after, {"，", "。", "；", ",", ";"}))
+        return M::ProjectName;
     if (takes_the_tender(clause) && names_the_tender(next)) return M::ProjectName;
     // "授权____为我方代理人", "委托____同志（身份证号：____）代表我公司": an honour and the next
     // field's label in a bracket may stand between the blank and the words that make him the agent.

@@ -183,6 +183,10 @@ struct LineFill {
                 continue;
             }
             const bool gap = !out.empty() && out.back().kind == Kind::Gap;
+            if (alternative_title(out.empty() ? nullptr : &out.back(), p)) {
+                out.push_back(p);
+                continue;
+            }
             const std::string before = before_of(p.at);
             const std::string after = after_of(p.at + p.text.size());
             const std::string_view clause = clause_of(before);
@@ -383,7 +387,9 @@ struct LineFill {
         for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
             Piece& g = ps[i];
             if (g.kind != Kind::Gap) continue;
-            if (i == 0 && !head_open && !names_legal_after(after_of(g.at), f.form_head_)) continue;
+            if (i == 0 && !head_open && !names_legal_after(after_of(g.at), f.form_head_) &&
+                !names_legal_later(after_of(g.at), f.form_head_))
+                continue;
             const Piece& next = ps[i + 1];
             if (i > 0 && ps[i - 1].kind == Kind::Text && ends_with_colon(ps[i - 1].text)) continue;  // a label's blank
             if (next.kind != Kind::Text) continue;

@@ -95,16 +95,28 @@ std::vector<Piece> tokenize(std::string_view s) {
             }
         }
         if (is_open(c) || square) {
-            // A note: up to its closing bracket, with no bracket, colon or drawn blank inside.
+            // A note: up to its closing bracket, with no colon or drawn blank inside. A round note may hold
+            // one bracket of its own ("（法定代表人（负责人）姓名）", "（附法定代表人（单位负责人）及…扫描件）"):
+            // the whole is one note, the inner words a title's alternative or an aside.
             std::size_t k = j, spaces = 0;
-            bool closed = false;
+            bool closed = false, inner = false;
             while (k < s.size()) {
                 std::size_t m = k;
                 const char32_t d = util::utf8_next(s, m);
+                if (inner && is_close(d)) {
+                    inner = false;
+                    k = m;
+                    continue;
+                }
                 if (square ? is_square_close(d) : is_close(d)) {
                     closed = true;
                     k = m;
                     break;
+                }
+                if (!square && !inner && is_open(d) && k > j) {
+                    inner = true;
+                    k = m;
+                    continue;
                 }
                 if (is_open(d) || is_square_open(d) || d == U'：' || d == U':' || is_underscore(d) || d == U'\u3000' ||
                     d == U'\t')
@@ -148,6 +160,11 @@ std::vector<Piece> tokenize(std::string_view s) {
         kept.push_back(std::move(p));
     }
     return kept;
+}
+
+bool alternative_title(const Piece* before, const Piece& note) {
+    return note.kind == Kind::Note && before && before->kind == Kind::Text && ends_with_title(before->text) &&
+           names_a_title(bare_note(note.text));
 }
 
 // Text that begins with a lot's word: the blank before it takes the lot's number.
@@ -242,7 +259,9 @@ std::vector<BlankMeaning> hint_meanings(std::string_view hint) {
 std::size_t drawn_blanks(std::string_view line) {
     std::size_t n = 0;
     bool gap = false;  // the piece before was a blank counted: a hint right after it is its own
-    for (const auto& p : tokenize(line)) {
+    const std::vector<Piece> ps = tokenize(line);
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        const Piece& p = ps[i];
         if (p.kind == Kind::Gap) {
             gap = p.placeholder || !p.open.empty() || draws_blank(p.text);
             n += gap;
@@ -250,7 +269,9 @@ std::size_t drawn_blanks(std::string_view line) {
         }
         // "【投标人名称】", "本人（姓名）系（投标人名称）的…": a hint stands for its blank; a seal or a
         // signature note ("（盖章）") is none.
-        if (p.kind == Kind::Note && !gap && !hint_parts(bare_note(p.text)).empty()) ++n;
+        if (p.kind == Kind::Note && !gap && !hint_parts(bare_note(p.text)).empty() &&
+            !(i > 0 && alternative_title(&ps[i - 1], p)))
+            ++n;
         gap = false;
     }
     return n;

@@ -48,6 +48,9 @@ struct Piece {
 
 // A line cut into its pieces; single spaces at a text piece's edge dropped.
 std::vector<Piece> tokenize(std::string_view s);
+// A note that writes the title before it another way ("法定代表人（单位负责人）", "投标人（供应商）",
+// "被授权人（或授权代表）"): part of the title, no blank; `before` the piece before it.
+bool alternative_title(const Piece* before, const Piece& note);
 // Text that begins with a lot's word: the blank before it takes the lot's number.
 bool opens_lot(std::string_view s);
 // The lot's word that `s` begins with ("标段", "包", "合同段" …); empty when none.
@@ -76,6 +79,9 @@ std::size_t head_post_at(std::string_view a, std::string_view form_head, std::si
 bool speaks_of_head(std::string_view line, std::string_view form_head);
 // "____ 系 … 的法定代表人": the name before `after` is the bidder's head's.
 bool names_legal_after(std::string_view after, std::string_view form_head = {});
+// "____（姓名），身份证号：____，…为我单位法人代表。": a later clause of the sentence after the name
+// gives him the head's title.
+bool names_legal_later(std::string_view after, std::string_view form_head = {});
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
 M person_by_context(std::string_view clause, std::string_view after, bool legal_line, std::string_view form_head = {});
 // The meaning of a drawn blank that has no hint, from the words around it and
