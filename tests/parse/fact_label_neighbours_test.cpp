@@ -1,7 +1,9 @@
 // Key facts whose labels stand beside another field's or carry a word more than the field's: a code's label that
 // shares the name label's words ("招标项目编号：…" over "招标项目名称：…"), a party's name with the office of it that
 // runs the purchase in brackets ("…分行（行政保卫部）"), and the papers' opening named without its time word
-// ("响应文件开启：同递交截止时间"). LibreOffice writes each case as .docx and PDF, read back by the product's readers.
+// ("响应文件开启：同递交截止时间"), a deadline's label that joins registration to the papers it names by their content
+// ("报名及资格文件提交截止时间"), and the ceiling named after the amount another label gives ("竞价起始价：人民币…元
+// （含税），即本项目最高限价"). LibreOffice writes each case as .docx and PDF, read back by the product's readers.
 // What must stay: a registered name's brackets, a bracketed body of its own, a code under its own label.
 #include <gtest/gtest.h>
 
@@ -81,6 +83,19 @@ std::vector<Case> cases() {
            table({{"条款号", "内容", "说明"}, {"2.1", "申请文件递交截止时间", "2027年6月3日9时00分"},
                   {"2.2", "申请文件开启", "2027年6月3日9时30分"}})}},
          {{"bidDeadline", "2027-06-03T09:00:00"}, {"openTime", "2027-06-03T09:30:00"}}},
+        // ---- a deadline's label joining registration to the papers it names by their content ----
+        {{"deadline-registration-and-papers",
+          {p("网上竞价公告"), p("7. 报名及资格文件提交截止时间：2027年3月12日17:00，竞价人应在截止时间前上传资格文件。"),
+           p("8. 竞价时间：2027年3月15日9:00—10:00。")}},
+         {{"bidDeadline", "2027-03-12T17:00:00"}, {"openTime", ""}}},
+        {{"deadline-registration-and-proofs",
+          {p("询价公告"), p("三、报名和资格证明文件递交截止时间：2027年4月6日 16时00分（北京时间）"), p("四、报价时间：另行通知。")}},
+         {{"bidDeadline", "2027-04-06T16:00:00"}}},
+        {{"deadline-joined-in-cell",
+          {p("竞价须知前附表"),
+           table({{"序号", "事项", "时间"}, {"1", "报名截止时间", "2027年5月8日12时00分"},
+                  {"2", "报名与资格审查文件提交截止时间", "2027年5月10日17时00分"}})}},
+         {{"bidDeadline", "2027-05-10T17:00:00"}}},
         // The opening's way, a sentence about the opened papers: no opening time.
         {{"opening-no-time",
           {p("磋商公告"), p("响应文件开启：由供应商在线自行解密，解密时限为30分钟。"),
@@ -89,16 +104,50 @@ std::vector<Case> cases() {
     };
 }
 
+// The ceiling named after its amount, which another label gives.
+std::vector<Case> ceiling_cases() {
+    return {
+        {{"ceiling-after-starting-price",
+          {p("网上竞拍公告"), p("4.竞拍起始价：人民币1,280,000.00元（含13%增值税），即本项目最高限价，报价不得高于起始价。")}},
+         {{"priceCapYuan", "1280000"}}},
+        {{"ceiling-said-of-the-budget",
+          {p("采购公告"), p("一、本项目采购预算为人民币86.5万元，该金额即为最高投标限价。")}},
+         {{"priceCapYuan", "865000"}, {"budgetYuan", "865000"}}},
+        {{"ceiling-set-by-buyer",
+          {p("招标公告"), p("2.3 招标人以人民币420000元作为本工程的招标控制价。"), p("2.4 计划工期：90日历天。")}},
+         {{"priceCapYuan", "420000"}}},
+        {{"ceiling-note-in-cell",
+          {p("竞价须知前附表"), table({{"序号", "内容", "说明"}, {"1", "竞价起始价", "人民币35.6万元（即最高限价）"}, {"2", "工期", "30日历天"}})}},
+         {{"priceCapYuan", "356000"}}},
+        // The ceiling named without an amount before it, a share of it, a deposit said of it: no ceiling.
+        {{"ceiling-not-stated",
+          {p("竞价公告"), p("1.竞价人报价不得高于竞价起始价，即本项目最高限价。"), p("2.投标保证金为人民币2万元，即最高限价的2%。"),
+           p("3.履约担保为合同金额的5%。")}},
+         {{"priceCapYuan", ""}}},
+    };
+}
+
 }  // namespace fact_label_neighbours_test
 
-TEST(FactLabelNeighbours, EachShapeAsLibreOfficeWritesIt) {
-    auto all = fact_label_neighbours_test::cases();
+namespace {
+
+void check_neighbour_cases(const std::vector<fact_label_neighbours_test::Case>& all, const std::string& tag) {
     std::vector<FixtureCase> docs;
     for (const auto& c : all) docs.push_back(c.doc);
-    vorla_test::check_fixture_facts(docs, "vorla-fact-label-neighbours",
+    vorla_test::check_fixture_facts(docs, tag,
                                     [&](std::size_t i, const std::string&, const rules::KeyFacts& kf, const std::string& where,
                                         const std::string& text) {
                                         for (const auto& w : all[i].want)
                                             EXPECT_EQ(vorla_test::fact_value(kf, w.key), w.value) << where << " " << w.key << "\n" << text;
                                     });
+}
+
+}  // namespace
+
+TEST(FactLabelNeighbours, EachShapeAsLibreOfficeWritesIt) {
+    check_neighbour_cases(fact_label_neighbours_test::cases(), "vorla-fact-label-neighbours");
+}
+
+TEST(FactLabelNeighbours, CeilingNamedAfterItsAmount) {
+    check_neighbour_cases(fact_label_neighbours_test::ceiling_cases(), "vorla-fact-ceiling-after");
 }

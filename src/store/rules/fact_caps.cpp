@@ -289,6 +289,68 @@ std::optional<SentenceCeiling> ceiling_at(std::string_view text, std::size_t at,
     return SentenceCeiling{std::move(amount->first), std::string(util::trim_ws(text.substr(quote_from, from + amount->second - quote_from)))};
 }
 
+// The amount a sentence names the ceiling after it ("竞价起始价：人民币896,500.00元（含9%增值税），即本项目最高限价",
+// "该金额即为最高投标限价", "以人民币420000元作为本工程的招标控制价"): the ceiling's word at byte `at` (`len` bytes)
+// ends its clause, a joining word (即, 即为, 作为, 系 …) stands right before it, and right before that an amount in
+// yuan, its bracketed note skipped. Never an amount of a deposit, a unit or a lot, nor a share of the ceiling
+// ("即最高限价的90%"); a ceiling's word with a value of its own is the field patterns'.
+std::optional<SentenceCeiling> declared_ceiling(std::string_view text, std::size_t at, std::size_t len) {
+    std::string_view after = text.substr(at + len, std::min<std::size_t>(12, text.size() - at - len));
+    auto skip_blanks = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        return s;
+    };
+    after = skip_blanks(after);
+    if (after.starts_with("）")) after = skip_blanks(after.substr(3));
+    else if (after.starts_with(")")) after = skip_blanks(after.substr(1));
+    bool ends = after.empty();
+    for (std::string_view mark : {"，", ",", "。", "；", ";", "|", "）", ")", "\n", "\r"}) ends = ends || after.starts_with(mark);
+    if (!ends) return std::nullopt;
+    std::size_t from = at > kReach ? at - kReach : 0;
+    while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    std::string_view head = strip_tail(text.substr(from, at - from), {"本项目", "本次采购", "本次", "本工程", "本标段", "的"});
+    bool joined = false;
+    for (std::string_view w : {"即为", "即是", "亦即", "亦为", "也是", "就是", "作为", "即", "系"})
+        if (head.ends_with(w)) {
+            head.remove_suffix(w.size());
+            joined = true;
+            break;
+        }
+    if (!joined) return std::nullopt;
+    head = strip_tail(head, {"此价格", "该价格", "此金额", "该金额", "此价", "该价", "均", "亦", "也", "此", "该", "，", ",", "（", "("});
+    if (head.ends_with("）") || head.ends_with(")")) {  // the amount's note: "（含9%增值税）"
+        std::size_t open = std::min(head.rfind("（"), head.rfind('('));
+        if (open == std::string_view::npos || ts::contains(head.substr(open), "元")) return std::nullopt;
+        head = util::trim_ws(head.substr(0, open));
+    }
+    if (head.ends_with("整")) head.remove_suffix(3);
+    if (!head.ends_with("元")) return std::nullopt;
+    // Back over the amount's figures or numerals, its separators, and its currency word.
+    // (A PDF sets blanks around the figures: "人民币 420000 元".)
+    std::u32string u = ts::to_u32(head.substr(0, head.size() - 3));
+    while (!u.empty() && u.back() == U' ') u.pop_back();
+    std::size_t k = u.size();
+    while (k > 0 && ((u[k - 1] >= U'0' && u[k - 1] <= U'9') || u[k - 1] == U',' || u[k - 1] == U'.' || money_numeral(u[k - 1]) ||
+                     (u[k - 1] == U' ' && k < u.size())))
+        --k;
+    while (k < u.size() && u[k] == U' ') ++k;
+    if (k == u.size()) return std::nullopt;
+    std::size_t amount_at = from + ts::from_u32(std::u32string_view(u).substr(0, k)).size();
+    for (std::string_view mark : {"人民币", "¥", "￥"})
+        if (text.substr(0, amount_at).ends_with(mark)) amount_at -= mark.size();
+    auto amount = opening_amount(text.substr(amount_at, std::min(kReach, text.size() - amount_at)));
+    if (!amount || amount_at + amount->second < from + head.size()) return std::nullopt;
+    // The amount's label: back to its sentence's or cell's start.
+    std::size_t subject_at = from;
+    for (std::string_view mark : {"。", "；", ";", "\n", "|"})
+        if (std::size_t m = text.substr(from, amount_at - from).rfind(mark); m != std::string_view::npos)
+            subject_at = std::max(subject_at, from + m + mark.size());
+    std::string_view subject = text.substr(subject_at, amount_at - subject_at);
+    if (util::contains_any(subject, {"保证金", "押金", "单价", "每", "违约", "罚", "代理", "服务费"}) || names_a_lot(subject))
+        return std::nullopt;
+    return SentenceCeiling{std::move(amount->first), std::string(util::trim_ws(text.substr(subject_at, at + len - subject_at)))};
+}
+
 }  // namespace
 
 std::vector<SentenceCeiling> sentence_ceilings(std::string_view text) {
@@ -303,6 +365,9 @@ std::vector<SentenceCeiling> sentence_ceilings(std::string_view text) {
         for (std::size_t at = util::find_text(text, t.text); at != std::string_view::npos;
              at = util::find_text(text, t.text, at + t.text.size()))
             if (auto c = ceiling_at(text, at, t.text.size(), t.word)) found.emplace_back(at, std::move(*c));
+    for (std::string_view word : {"最高限价", "最高投标限价", "招标控制价", "拦标价"})
+        for (std::size_t at = util::find_text(text, word); at != std::string_view::npos; at = util::find_text(text, word, at + word.size()))
+            if (auto c = declared_ceiling(text, at, word.size())) found.emplace_back(at, std::move(*c));
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<SentenceCeiling> out;
     for (auto& [at, c] : found) out.push_back(std::move(c));

@@ -368,6 +368,13 @@ bool foreign_deadline(std::string_view text, std::size_t label_start) {
     // A label naming two steps' deadline at once ("报名及竞价文件递交截止时间", "投标保证金及投标文件递交截止
     // 时间") names the bid papers' too: the words before the match end in the joining word.
     std::string_view before = util::trim_ws(cell);
+    // The second step's papers may be named by a word that leads no deadline's label ("报名及资格文件提交截止时间",
+    // "报名和资格证明文件递交截止时间"): the joining word stands before it.
+    for (std::string_view papers : {"资格证明文件", "资格审查文件", "资格文件"})
+        if (before.ends_with(papers)) {
+            before = util::trim_ws(before.substr(0, before.size() - papers.size()));
+            break;
+        }
     for (std::string_view join : {"及", "和", "与", "、", "暨"})
         if (before.ends_with(join)) return false;
     for (std::string_view w : {"保证金", "样品", "报名"})
