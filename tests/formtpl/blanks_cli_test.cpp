@@ -270,6 +270,16 @@ TEST_F(FormBlanksCli, WithoutAnAgentTheBlankStaysAndTheNoteNamesIt) {
     EXPECT_NE(w.warnings[1].find("法定代表人张三不能做自己的代理人"), std::string::npos) << w.warnings[1];
 }
 
+// Chapters renamed with the tender's own numbers (pasted from its contents) are written from the same forms,
+// each from its own one where near names are listed side by side (法定代表人授权委托书 / 法定代表人授权书).
+TEST_F(FormBlanksCli, ChaptersKeepingTheTendersNumbersAreWrittenFromTheirForms) {
+    const fs::path docx = office_tender(env_.root() / "numbered", kShapes, "docx:MS Word 2007 XML");
+    if (docx.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::vector<std::string> chapters = {"一、投标函", "附件2：法定代表人授权委托书", "格式3 法定代表人授权书",
+                                               "（四）承诺函", "A-5 开标一览表"};
+    check(write(docx, chapters, Agent::Team, false), shape_expectations(true));
+}
+
 // A selection (比选) drawn the way other buyers draw their forms: the bidder
 // named 比选申请人, hints in square brackets, a label without its colon, blanks
 // drawn with tabs, numbered items after a colon, a subcontractor's table and a

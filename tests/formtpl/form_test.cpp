@@ -137,6 +137,45 @@ TEST(FormLookup, ChapterTitlesFindTheirForms) {
     EXPECT_EQ(formtpl::form_key("第六章 投标函 (格式)（格式）[附]"), "投标函附");
 }
 
+// A chapter title that keeps the tender's number (pasted from its contents, renamed, imported) still finds its
+// form, and the one form it names, never a longer form that only contains the name.
+TEST(FormLookup, NumberedChapterTitlesFindTheirOwnForm) {
+    std::vector<formtpl::FormPart> parts = {
+        {"投标函附录", {}, ""}, {"投标函", {}, ""},           {"法定代表人身份证明", {}, ""},
+        {"授权委托书", {}, ""}, {"分项报价表", {}, ""},       {"报价表", {}, ""},
+        {"开标一览表", {}, ""}, {"投标保证金退还申请", {}, ""},
+    };
+    const std::vector<formtpl::FormPart> no_plain = {{"投标函附录", {}, ""}, {"分项报价表", {}, ""}, {"法定代表人身份证明", {}, ""}};
+    struct Case {
+        std::string_view chapter, form;  // "-" for none
+    };
+    const Case cases[] = {
+        // Chinese numerals, with and without a mark or blank
+        {"一、投标函", "投标函"}, {"二. 授权委托书", "授权委托书"}, {"三．报价表", "报价表"}, {"四 开标一览表", "开标一览表"},
+        // Arabic numbers
+        {"3.开标一览表", "开标一览表"}, {"1、投标函", "投标函"}, {"2 授权委托书", "授权委托书"}, {"５．报价表", "报价表"},
+        // brackets, full and half width
+        {"（一）法定代表人身份证明", "法定代表人身份证明"}, {"(2)报价表", "报价表"}, {"（3） 投标函", "投标函"},
+        // a word that numbers: 附件 / 格式 / 表 / 第N部分
+        {"附件1 投标函", "投标函"}, {"附件一：报价表", "报价表"}, {"格式2：授权委托书", "授权委托书"},
+        {"格式三 投标函", "投标函"}, {"表3 报价表", "报价表"}, {"第二部分 报价表", "报价表"}, {"第3部分：投标函", "投标函"},
+        // a letter and a number
+        {"A-1 投标函", "投标函"}, {"B-2：授权委托书", "授权委托书"}, {"C.3 报价表", "报价表"}, {"Ａ－１ 投标函", "投标函"},
+        // the longer form keeps its own name; a name is not its neighbour's
+        {"一、投标函附录", "投标函附录"}, {"附件2 分项报价表", "分项报价表"}, {"二、授权委托书", "授权委托书"},
+        {"（四）投标保证金退还申请", "投标保证金退还申请"},
+        // a number alone, or a number before a name no form has
+        {"一、", "-"}, {"附件1", "-"}, {"三、商务条款", "-"}, {"A-1", "-"},
+    };
+    for (const auto& c : cases) {
+        const auto* f = formtpl::find_form(parts, c.chapter);
+        EXPECT_EQ(f ? f->title : "-", c.form) << c.chapter;
+    }
+    // Where only the longer forms are listed, the short name takes none of them.
+    for (std::string_view chapter : {"一、投标函", "附件3 报价表", "A-2 报价表", "格式1：投标函"})
+        EXPECT_EQ(formtpl::find_form(no_plain, chapter), nullptr) << chapter;
+}
+
 }  // namespace formtpl_form_test
 
 namespace formtpl_form_test {

@@ -365,3 +365,51 @@ TEST_F(TenderForms, LookupFailuresAreTheCallsErrors) {
 }
 
 }  // namespace formtpl_tender_test
+
+namespace formtpl_tender_test {
+
+// A tender whose format chapter lists near names side by side (投标函 / 投标函附录, 授权委托书 / 法定代表人身份证明,
+// 报价表 / 分项报价表), as LibreOffice writes it to Word: a chapter that keeps a number of the tender's own finds its
+// own form and no neighbour's.
+const std::string kNearNamesHtml = R"(<html><body>
+<p>第一章 招标公告</p>
+<p>本项目采用公开招标方式。</p>
+<p>第六章 投标文件格式</p>
+<p>一、投标函</p>
+<p>致：河西区水务局</p>
+<p>投标人名称：　　（盖章）</p>
+<p>日期：</p>
+<p>二、投标函附录</p>
+<table border="1"><tr><td>条款名称</td><td>约定内容</td></tr><tr><td>工期</td><td>90日历天</td></tr></table>
+<p>投标人名称：　　（盖章）</p>
+<p>三、法定代表人身份证明</p>
+<p>姓名：　　性别：</p>
+<p>职务：</p>
+<p>四、授权委托书</p>
+<p>被授权人：</p>
+<p>投标人名称：　　（盖章）</p>
+<p>五、报价表</p>
+<table border="1"><tr><td>项目名称</td><td>投标报价（元）</td></tr><tr><td>管网改造</td><td></td></tr></table>
+<p>六、分项报价表</p>
+<table border="1"><tr><td>序号</td><td>分项名称</td><td>金额（元）</td></tr><tr><td>1</td><td></td><td></td></tr></table>
+<p>第七章 合同条款</p>
+<p>一、合同协议书</p>
+</body></html>)";
+
+TEST_F(TenderForms, NumberedChapterTitlesFindTheirOwnForm) {
+    int64_t p = tender("near.html", kNearNamesHtml, "docx:MS Word 2007 XML");
+    if (p == 0) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"一、投标函", "投标函"},           {"附件1 投标函", "投标函"},        {"A-1 投标函", "投标函"},
+        {"1.投标函附录", "投标函附录"},     {"格式2：授权委托书", "授权委托书"}, {"（二） 授权委托书", "授权委托书"},
+        {"（一）法定代表人身份证明", "法定代表人身份证明"},                   {"3.报价表", "报价表"},
+        {"第二部分 报价表", "报价表"},      {"表6 分项报价表", "分项报价表"},  {"B-3：分项报价表", "分项报价表"},
+        {"七、商务条款", "-"},
+    };
+    for (const auto& [chapter, form] : cases) {
+        auto f = form_for(p, chapter);
+        EXPECT_EQ(f ? f->title : "-", form) << chapter;
+    }
+}
+
+}  // namespace formtpl_tender_test

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "store/bid/gen.hpp"
 #include "store/bid/outline.hpp"
 #include "store/records/factsrc.hpp"
 #include "store/rules/patterns.hpp"
+#include "store/rules/structure.hpp"
 #include "store/records/key_facts.hpp"
 #include "store/records/team.hpp"
 #include "store/records/tender.hpp"
@@ -199,11 +201,71 @@ std::string render_form(const FormContext& ctx, std::string_view title, const st
     return out;
 }
 
+namespace {
+
+// The words that only number a form in a chapter title ("附件1 投标函", "格式2：授权委托书", "表3 报价表").
+bool numbering_word(std::string_view word) {
+    for (std::string_view w : {"附件", "附表", "附", "附录", "格式", "表", "表格", "文件"})
+        if (word == w) return true;
+    return false;
+}
+
+// A chapter's title without the number the bid writer kept from the tender's contents: "一、投标函",
+// "3.开标一览表", "（一）法定代表人身份证明", "第二部分 报价表", "附件1 投标函", "格式2：授权委托书",
+// "A-1 投标函" all name the form after the number. A title that is nothing but a number stays as it is.
+std::string unnumbered_title(std::string_view title) {
+    // The mark a number leaves before the name ("第3部分：投标函", "A-1、投标函").
+    auto after_mark = [](std::string_view rest) {
+        rest = util::trim_ws(rest);
+        for (std::string_view mark : {"：", ":", "、", "．", ".", "-", "—"})
+            if (rest.starts_with(mark)) rest = util::trim_ws(rest.substr(mark.size()));
+        return std::string(rest);
+    };
+    std::string t = gen::strip_chapter_prefix(title);
+    if (std::string rest = after_mark(t); t != util::trim_ws(title) && !rest.empty()) t = std::move(rest);
+    for (int round = 0; round < 2; ++round) {
+        // A number typed full width ("５．报价表", "Ａ－１ 投标函") is read as its ASCII; the name stays as written.
+        std::string probe;
+        std::vector<std::size_t> from;  // the byte of `t` each byte of `probe` stands for
+        for (std::size_t i = 0; i < t.size();) {
+            const std::size_t at = i;
+            char32_t c = util::utf8_next(t, i);
+            if ((c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || c == U'．' || c == U'－') {
+                probe += static_cast<char>(c - U'！' + U'!');
+                from.push_back(at);
+            } else {
+                probe.append(t, at, i - at);
+                for (std::size_t k = at; k < i; ++k) from.push_back(k);
+            }
+        }
+        from.push_back(t.size());
+        structure::Numbering n = structure::read_numbering(probe);
+        if (n.scheme == structure::Scheme::None) {
+            std::string word;
+            n = structure::read_prefixed(probe, &word);
+            if (!word.ends_with("-") && !numbering_word(word)) n = {};
+        }
+        if (n.scheme == structure::Scheme::None || n.title_at >= probe.size()) break;
+        std::string rest = after_mark(std::string_view(t).substr(from[n.title_at]));
+        if (rest.empty()) break;
+        t = std::move(rest);
+    }
+    return t;
+}
+
+}  // namespace
+
 const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title) {
-    const std::string key = form_key(chapter_title);
+    std::string key = form_key(chapter_title);
     if (key.empty()) return nullptr;
     for (const auto& p : parts)
         if (form_key(p.title) == key) return &p;
+    // A title that keeps the tender's number finds its form by the name after it, the same form first.
+    if (std::string bare = form_key(unnumbered_title(chapter_title)); !bare.empty() && bare != key) {
+        key = std::move(bare);
+        for (const auto& p : parts)
+            if (form_key(p.title) == key) return &p;
+    }
     const size_t key_len = util::utf8_length(key);
     for (const auto& p : parts) {
         std::string pk = form_key(p.title);

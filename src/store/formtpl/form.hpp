@@ -53,9 +53,11 @@ struct DeviationJoin {
 };
 DeviationJoin join_deviations(std::string_view body, const std::vector<deviation::Deviation>& records);
 
-// The form for a chapter title: the first with the same key, else the first
-// whose key and the chapter's contain one another (the shorter one having at
-// least four characters); none for an empty key.
+// The form for a chapter title: the first with the same key, else (the number
+// the title keeps from the tender, "一、" "附件1" "格式2：" "A-1", left out) the
+// first with the same key, else the first whose key and the chapter's contain
+// one another (the shorter one having at least four characters); none for an
+// empty key.
 const ResponsePart* find_form(const std::vector<ResponsePart>& parts, std::string_view chapter_title);
 
 // The tender's one lot, as a label names it ("标段：KC1", "标段名称：施工二标段", "包号：A包"); empty where
