@@ -1166,6 +1166,11 @@ TEST(FormBlanks, TitlesWithTheirAlternativeInBrackets) {
         {"附：法定代表人（负责人）身份证复印件", "附：法定代表人（负责人）身份证复印件"},
         {"系______的法定代表人（单位负责人）。", "系甲科技有限公司的法定代表人（单位负责人）。"},
         {"法定代表人（单位负责人）授权委托书", "法定代表人（单位负责人）授权委托书"},
+        // The unit by its kind alone beside its seal is the bidder; with a signature it is a person's.
+        {"单位（盖章）：______", "单位（盖章）：甲科技有限公司"},
+        {"公司（公章）：", "公司（公章）：甲科技有限公司"},
+        {"本单位（盖单位章）：__________　　日期：______", "本单位（盖单位章）：甲科技有限公司" + kWide + "日期：" + kTen},
+        {"单位（签字盖章）：______", "单位（签字盖章）：" + kTen},
         // A hint that asks a field is a blank still, after a title or standing for its blank.
         {"______（单位名称）法定代表人（姓名）", "甲科技有限公司法定代表人张三"},
         {"本人（姓名）系（投标人名称）的法定代表人", "本人张三系甲科技有限公司的法定代表人"},

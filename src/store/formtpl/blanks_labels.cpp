@@ -91,6 +91,10 @@ BlankMeaning label_meaning(std::string_view label) {
     // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") or its full name
     // ("投标人（全称）") is the company.
     if (is_bidder_word(key) && (seal_note(bare) || util::contains_any(bare, {"全称", "名称"}))) return M::CompanyName;
+    // The unit named by its kind alone beside its seal ("单位（盖章）：", "公司（公章）：") seals its own name.
+    if (seal_note(bare) && !util::contains(bare, "签"))
+        for (std::string_view unit : {"单位", "公司", "企业", "本单位", "本公司"})
+            if (key == unit) return M::CompanyName;
     // Signatures are the bidder's own; a company name with a signature note is still filled.
     if (util::contains(key, "签")) return M::Signature;
     if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
