@@ -203,6 +203,46 @@ std::vector<Case> counted_cases() {
                     {"首轮报价表", FormKind::Price, "运维服务", "资格条件"},
                     {"资格承诺书", FormKind::Business, "全部资格条件", ""}},
                    {"文书一", "文书二", "文书三"}});
+    // A recruitment's format chapter named by its entry's word ("应募文件格式"), its forms known only by a counter
+    // of the buyer's own over their names; the chapter after it holds no form.
+    out.push_back({doc("recruitment-entry-format",
+                       {h("第四章 应募文件格式"), p("材料一"), p("应募函"), p("致：__________"),
+                        p("我方自愿参加本次承运商招募，并接受招募文件的全部条款。"), p("应募人（盖章）：__________"),
+                        p("材料二"), p("运价报价表"), table({{"线路", "运价（元/吨）"}, {"省内干线", ""}}), p("材料三"),
+                        p("安全承诺书"), p("我方承诺所有车辆均办理道路运输证并足额投保。"), p("应募人（盖章）：__________"),
+                        h("第五章 招募需求"), p("承运范围为本公司各生产基地至省内客户的成品运输。")}),
+                   {{"应募函", FormKind::Business, "接受招募文件的全部条款", "运价"},
+                    {"运价报价表", FormKind::Price, "省内干线", "道路运输证"},
+                    {"安全承诺书", FormKind::Business, "道路运输证", "承运范围"}},
+                   {"材料一", "材料二", "材料三", "招募需求"}});
+    // The same chapter numbered 第四章 over forms numbered 一、 that name no form's word, numbered 四、 over Word
+    // headings (（一）…), and unnumbered as a plain paragraph.
+    out.push_back({doc("recruitment-entry-plain-numbers",
+                       {h("第四章 应募文件格式"), p("一、应募人基本情况"), p("应募人名称：__________"), p("注册地址：__________"),
+                        p("二、运输车辆情况"), table({{"车牌号", "车型", "载重（吨）"}, {"", "", ""}}),
+                        p("三、承运业绩"), table({{"客户名称", "运输内容", "年份"}, {"", "", ""}}),
+                        h("第五章 招募需求"), p("承运范围为本公司各生产基地至省内客户的成品运输。")}),
+                   {{"应募人基本情况", FormKind::Business, "注册地址", "车牌号"},
+                    {"运输车辆情况", FormKind::Business, "车牌号", "客户名称"},
+                    {"承运业绩", FormKind::Business, "客户名称", "承运范围"}},
+                   {"招募需求"}});
+    out.push_back({doc("recruitment-entry-numbered-heading",
+                       {h("四、应募文件格式"), h("（一）应募人基本情况", 2), p("应募人名称：__________"), p("注册地址：__________"),
+                        h("（二）运输车辆情况", 2), table({{"车牌号", "车型", "载重（吨）"}, {"", "", ""}}),
+                        h("（三）承运业绩", 2), table({{"客户名称", "运输内容", "年份"}, {"", "", ""}}),
+                        h("五、招募需求"), p("承运范围为本公司各生产基地至省内客户的成品运输。")}),
+                   {{"应募人基本情况", FormKind::Business, "注册地址", "车牌号"},
+                    {"运输车辆情况", FormKind::Business, "车牌号", "客户名称"},
+                    {"承运业绩", FormKind::Business, "客户名称", "承运范围"}},
+                   {"招募需求"}});
+    out.push_back({doc("recruitment-entry-unnumbered",
+                       {p("应募文件格式"), p("一、应募函"), p("致：__________"), p("我方自愿参加本次承运商招募。"),
+                        p("应募人（盖章）：__________"), p("二、运价报价表"), table({{"线路", "运价（元/吨）"}, {"省内干线", ""}}),
+                        p("三、安全承诺书"), p("我方承诺所有车辆均办理道路运输证。"), p("应募人（盖章）：__________")}),
+                   {{"应募函", FormKind::Business, "承运商招募", "运价"},
+                    {"运价报价表", FormKind::Price, "省内干线", "道路运输证"},
+                    {"安全承诺书", FormKind::Business, "道路运输证", ""}},
+                   {}});
     // Two-level table numbers "表 4-1"; the chapter stands before the requirements and the contract, whose
     // agreement is no form of the bid.
     out.push_back({{"table-numbers-mid",

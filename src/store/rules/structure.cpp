@@ -1154,8 +1154,12 @@ bool names_bid_format(std::string_view title) {
     if (util::contains_any(c, {"，", "。", "；", ",", ";", "“", "”", "《", "》"})) return false;
     if (c == "格式" || c == "附件格式" || c == "格式文本" || c == "格式附件") return true;
     if (!util::contains_any(c, {"格式", "模板", "范例", "范本", "样本", "样表", "样式", "表式"})) return false;
+    // The response's document named by its procedure's word: a bid, a reply, an application, a quotation, an
+    // auction's or a lease's offer, a recruitment's or a call's entry (应募文件, 应征文件, 应选文件, 参选文件). A
+    // chapter naming only the buyer's documents (招标文件, 采购文件, 征集文件) has none of them.
     if (!util::contains_any(c, {"投标", "响应", "应答", "磋商", "谈判", "应提交", "标书", "竞标", "申请文件", "报价文件",
-                                "询价", "竞租", "竞买", "竞拍", "竞价", "报名文件", "应聘", "比选", "遴选", "竞选"}))
+                                "询价", "竞租", "竞买", "竞拍", "竞价", "报名文件", "应聘", "比选", "遴选", "竞选",
+                                "应募", "应征", "应选", "参选"}))
         return false;
     // The title ends with the format word, a bracketed note or a short joined word ("投标文件格式（附件）",
     // "附件（投标文件模板）", "投标文件格式及附件"), never with the rest of a sentence ("…格式中规定的各类表格均须填写
