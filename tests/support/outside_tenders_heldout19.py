@@ -943,7 +943,8 @@ def traffic_camera_upkeep(w):
         "shape": "公安交警设备运维三年公开招标, Gansu, PDF bold text with running header, three-year budget, ceiling per year only, deposit with separators, 09点30分 deadline and opening 同上, two invalid lists, ★ service terms, （一）… forms",
         "facts": {"projectName": name, "projectCode": code, "purchaser": buyer, "agency": agency,
                   "bidDeadline": "2027-04-26T09:30:00", "openTime": "2027-04-26T09:30:00", "budgetYuan": "5670000",
-                  "priceCapYuan": "", "depositYuan": "56700"},
+                  # a ceiling stated only for one year is that year's ceiling, as a yearly budget is the budget
+                  "priceCapYuan": "1890000", "depositYuan": "56700"},
         "header": header,
         "veto": [{"head": "投标文件存在下列情形之一的，投标无效",
                   "items": ["未按规定缴纳投标保证金", "近三年有行贿犯罪记录", "未签署保密承诺书", "年度报价超过年度服务费最高限价",
