@@ -79,12 +79,14 @@
 //
 // BM_HeldOut16Tenders (tests/support/outside_tenders_heldout16.py, a01–a10): graded the same way; described only in its script.
 //
+// BM_HeldOut17Tenders (tests/support/outside_tenders_heldout17.py, b01–b10): graded the same way; described only in its script.
+//
 // BM_HeldOut18Tenders (tests/support/outside_tenders_heldout18.py, c01–c10): training material, graded the same way.
 //
 // BM_HeldOut19Tenders (tests/support/outside_tenders_heldout19.py, d01–d10): training material, graded the same way.
 // Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
 // HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12, HeldOut13, HeldOut14, HeldOut15,
-// HeldOut16, HeldOut18, HeldOut19 or
+// HeldOut16, HeldOut17, HeldOut18, HeldOut19 or
 // --benchmark_filter=OutsideTenders.
 #include <benchmark/benchmark.h>
 
@@ -189,6 +191,9 @@ BENCHMARK(BM_HeldOut15Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut16Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout16.py"); }
 BENCHMARK(BM_HeldOut16Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_HeldOut17Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout17.py"); }
+BENCHMARK(BM_HeldOut17Tenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_HeldOut18Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout18.py"); }
 BENCHMARK(BM_HeldOut18Tenders)->Iterations(1)->Unit(benchmark::kSecond);
