@@ -457,9 +457,17 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
     }
 }
 
-// "某某项目招标公告" as a line of its own: the name is before the notice's word.
-void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Lead& lead, std::vector<Fact>& facts) {
-    if (!missing(facts, "projectName")) return;
+// A name a title gives (the notice's heading, the cover's title over its document's word), kept beside the one
+// read first: the title may name the one lot the tender is for (one_lot_title).
+struct TitleName {
+    std::string value, raw;
+    std::uint32_t page = 0;
+};
+
+// "某某项目招标公告" as a line of its own: the name is before the notice's word. Read on every page the prose
+// is read on, for `titles`, though another line gave the name.
+void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Lead& lead, std::vector<Fact>& facts,
+                        std::vector<TitleName>& titles) {
     std::string plain = structure::strip_heading_marks(page_text);
     std::size_t from = 0;
     while (from < plain.size()) {
@@ -469,7 +477,9 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Le
         if (auto m = notice_title().find(compact)) {
             std::string name(m->str(compact, 1));
             if (project_like(name)) {
-                add(facts, "projectName", without_kind_words(name, lead), line, page);
+                std::string value = without_kind_words(name, lead);
+                titles.push_back({value, std::string(line), page});
+                add(facts, "projectName", std::move(value), line, page);
                 return;
             }
             // A notice of a selection, a call or a recruitment names it with its procedure's word, as its cover
@@ -479,6 +489,7 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Le
                 if (titled.ends_with(word)) titled.remove_suffix(word.size());
             if (titled.ends_with("的")) titled.remove_suffix(std::string_view("的").size());
             if (!titled.starts_with("关于") && selection_title(titled)) {
+                titles.push_back({std::string(titled), std::string(line), page});
                 add(facts, "projectName", std::string(titled), line, page);
                 return;
             }
@@ -579,7 +590,7 @@ std::vector<std::string> party_pieces(std::string_view line) {
 }
 
 // The cover: the title over the document's word, the buyer (or its agency) under it.
-void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vector<Fact>& facts) {
+void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vector<Fact>& facts, std::vector<TitleName>& titles) {
     std::string plain = structure::strip_heading_marks(first.text);
     std::vector<std::string> lines, raws;
     std::size_t from = 0;
@@ -610,7 +621,10 @@ void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vect
             // the title says so. The kind alone on the word's line ("某某工程" / "施工监理招标文件")
             // is what is bought of the project, not its name.
             if (!head.name.empty() && head.name.ends_with(own) && project_like(head.name)) name = head.name, raw = head.raw;
-            else if (!head.name.empty() && (is_kind_words(own) || chosen_party(own)) && project_like(head.name))
+            // So is a procedure's word before the document's ("网上竞价采购文件", "公开招标采购文件"): the way of
+            // buying, not the name's tail.
+            else if (!head.name.empty() && (is_kind_words(own) || chosen_party(own) || generic_title(own)) &&
+                     project_like(head.name))
                 name = head.name, raw = head.raw;
             else if (!head.name.empty() && project_like(head.name + own))
                 name = without_kind_words(head.name + own, lead), raw = head.raw + "\n" + raws[k];
@@ -626,7 +640,10 @@ void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vect
                 name = lines[k + 1], raw = raws[k + 1];
         }
         if (generic_title(name)) name.clear();
-        if (!name.empty()) add(facts, "projectName", name, raw, first.page);
+        if (!name.empty()) {
+            titles.push_back({name, raw, first.page});
+            add(facts, "projectName", name, raw, first.page);
+        }
         // Under the word: the parties' names on lines of their own (or apart on one line).
         std::vector<std::pair<std::string, std::string>> buyers, agents;  // value, quote
         for (std::size_t j = k + 1; j < lines.size(); ++j) {
@@ -644,6 +661,37 @@ void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vect
         }
         if (buyers.size() == 1) add(facts, "purchaser", buyers[0].first, buyers[0].second, first.page);
         if (agents.size() == 1 && buyers.size() <= 1) add(facts, "agency", agents[0].first, agents[0].second, first.page);
+        return;
+    }
+}
+
+// Whether `words` name one lot alone, in brackets or not: "（一标段）", "一标段", "第2包", "（标段一）", "A包".
+bool one_lot_words(std::string_view words) {
+    static const util::Regex& re = compiled(
+        "^(?:[（(](?:第?[0-9一二三四五六七八九十A-Z]{1,3}号?(?:标段|标项|分标|子包|包)|(?:标段|标项|分标|子包|包)[0-9一二三四五六七八九十A-Z]{1,3}号?)[）)]"
+        "|第?[0-9一二三四五六七八九十A-Z]{1,3}号?(?:标段|标项|分标|子包|包)|(?:标段|标项|分标|子包|包)[0-9一二三四五六七八九十A-Z]{1,3}号?)$");
+    return re.test(words);
+}
+
+// The name read first with the one lot a title adds to it: a tender for one lot of a project is called so on its
+// cover and in its notice's heading ("某某工程（一标段）" over "招标文件", while the notice's first sentence names
+// the project "某某工程"), and the bid's cover carries the lot. A title naming several lots ("（一、二标段）") or
+// more than a lot adds none.
+void one_lot_title(std::vector<Fact>& facts, const std::vector<TitleName>& titles) {
+    for (auto& f : facts) {
+        if (f.key != "projectName") continue;
+        const std::string known = util::remove_white_space(f.value);
+        for (const auto& t : titles) {
+            const std::string title = util::remove_white_space(t.value);
+            if (known.empty() || title.size() <= known.size() || !title.starts_with(known)) continue;
+            if (!one_lot_words(std::string_view(title).substr(known.size()))) continue;
+            auto normal = normalize_fact_value(ValueKind::Text, t.value);
+            if (!normal || !basic_value_plausible("projectName", *normal)) continue;
+            f.value = std::move(*normal);
+            f.raw = t.raw;
+            f.anchor = t.page;
+            return;
+        }
         return;
     }
 }
@@ -669,6 +717,7 @@ void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts)
     std::optional<Fact> open_quote;
     // The pages read, their flat texts and the lead a name is looked for in.
     std::vector<std::pair<std::string_view, Flat>> read;
+    std::vector<TitleName> titles;
     Lead lead;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < doc.pages.size() && i < kProsePages && bytes < kProseBytes; ++i) {
@@ -695,10 +744,11 @@ void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts)
             scan_buyer_clause(f, start, s, page, facts);
             scan_due_times(s, page, facts, open_same, open_quote);
         }
-        scan_notice_titles(text, page, lead, facts);
+        scan_notice_titles(text, page, lead, facts, titles);
         scan_references(f, page, facts);
     }
-    scan_cover(doc.pages.front(), lead, facts);
+    scan_cover(doc.pages.front(), lead, facts, titles);
+    one_lot_title(facts, titles);
     scan_owner(read, doc, facts);
     if (open_same && missing(facts, "openTime"))
         for (const auto& x : facts)

@@ -988,6 +988,15 @@ bool earlier_value_column(std::string_view head) {
 
 namespace {
 
+// A cell that labels its row as the total: "合计", "总 计", "合计（元）", "本项目合计" (a lots' table's last row). A
+// cell that holds the word among a figure or a description ("2座淡化厂（日产能合计2400吨）运行维护") labels nothing:
+// its row is one lot's.
+bool total_label_cell(std::string_view cell) {
+    std::string c = util::remove_white_space(cell);
+    if (c.find_first_of("0123456789") != std::string::npos || ts::chars(c) > 10) return false;
+    return ts::contains(c, "合计") || ts::contains(c, "总计");
+}
+
 // A column of the price's cap under another name: "代建管理费上限（万元）", "报价上限（元）".
 bool price_cap_column(std::string_view head) {
     std::size_t at = util::find_text(head, "上限");
@@ -1041,7 +1050,7 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
                 }
                 bool is_total = false, earlier = false;
                 for (std::size_t c = 0; c < col; ++c) {
-                    if (ts::contains(cells[c], "合计") || ts::contains(cells[c], "总计")) is_total = true;
+                    if (total_label_cell(cells[c])) is_total = true;
                     earlier = earlier || earlier_value_column(util::remove_white_space(cells[c]));
                 }
                 // A row of the old value or the earlier round ("| 首次招标 | 96 |") is none of this one's.

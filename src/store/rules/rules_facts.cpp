@@ -92,11 +92,12 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"budgetYuan",
      R"re((?:(?<=项目|采购|服务)经费(?:预算)?|经费预算|(?<=项目|采购|预算)资金|资金预算)(?:[（(][^\n）)：:|]{1,8}[）)])?[ \t　]*(?:[：:][ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
     // An estimate of what is bought, mostly a framework agreement's or a year's ("框架协议期内预估采购金额：…",
-    // "本年度采购预计金额 | …", "项目预估总金额约为…"): its word starts the match, so the engine looks for 预 and 估
-    // alone, and 采购 or 项目 must name the purchase as the estimate's (never a contract sum, a rent or an
-    // investment: "预计合同金额", "租金预估金额", "投资估算金额"), nor a price per unit ("预估采购单价").
+    // "本年度采购预计金额 | …", "项目预估总金额约为…", "采购需求预估总额：…", "项目估算总价：…"): its word starts the
+    // match, so the engine looks for 预 and 估 alone, and 采购, 采购需求 or 项目 must name the purchase as the
+    // estimate's (never a contract sum, a rent or an investment: "预计合同金额", "租金预估金额", "投资估算金额"),
+    // nor a price per unit ("预估采购单价").
     {"budgetYuan",
-     R"re((?:预估|预计|估算)(?:采购(?:总)?(?:金额|总额|额)|(?<=采购预估|采购预计|采购估算|项目预估|项目预计)(?:总)?(?:金额|总额))(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}[ \t　]*(?:(?:[：:]|约?为|约)[ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
+     R"re((?:预估|预计|估算)(?:采购(?:总)?(?:金额|总额|额|总价)|(?<=采购预估|采购预计|采购估算|项目预估|项目预计|项目估算|采购需求预估|采购需求预计|采购需求估算)(?:总)?(?:金额|总额|总价))(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}[ \t　]*(?:(?:[：:]|约?为|约)[ \t　]*([^\n。；;|]{2,40})|\|[ \t　]*([^|\n]{2,60}?)[ \t　]*\|))re"},
     {"priceCapYuan",
      R"re((?:最高限价|招标控制价|最高投标限价|控制价|拦标价)(?:[（(][^\n）)：:]{1,12}[）)])?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
     // The kinds of deposit stand behind the match, so the engine looks for 保证金 alone first.
