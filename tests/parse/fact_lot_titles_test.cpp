@@ -33,6 +33,11 @@ std::vector<Case> cases() {
           {p("南岭县乡村道路提升工程第二标段施工招标公告"), p("1．项目名称：南岭县乡村道路提升工程"),
            p("2．标段划分：本工程分两个标段，本次招标为第二标段。"), p("3．招标人：南岭县交通运输局")}},
          {{"projectName", "南岭县乡村道路提升工程第二标段"}}},
+        // A goods tender's cover names its lot in brackets, a label the project.
+        {{"one-lot-goods-cover",
+          {p("北岭市第一人民医院医用耗材采购项目（第2包）"), p("招标文件"), page("第一章 招标公告"),
+           p("一、项目名称：北岭市第一人民医院医用耗材采购项目"), p("二、本次招标为第2包：一次性输液器具。")}},
+         {{"projectName", "北岭市第一人民医院医用耗材采购项目（第2包）"}}},
         // A heading that names several lots names no one lot: the project's name stays.
         {{"several-lots-heading",
           {p("西川县供水管网改造工程"), p("招标文件"), page("第一章 招标公告"),

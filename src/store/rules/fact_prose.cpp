@@ -665,11 +665,15 @@ void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vect
     }
 }
 
-// Whether `words` name one lot alone, in brackets or not: "（一标段）", "一标段", "第2包", "（标段一）", "A包".
+// Whether `words` name one lot alone, in brackets or not: "（一标段）", "一标段", "第2包", "（标段一）", "A包",
+// "（第Ⅱ标包）", "第三合同段".
 bool one_lot_words(std::string_view words) {
-    static const util::Regex& re = compiled(
-        "^(?:[（(](?:第?[0-9一二三四五六七八九十A-Z]{1,3}号?(?:标段|标项|分标|子包|包)|(?:标段|标项|分标|子包|包)[0-9一二三四五六七八九十A-Z]{1,3}号?)[）)]"
-        "|第?[0-9一二三四五六七八九十A-Z]{1,3}号?(?:标段|标项|分标|子包|包)|(?:标段|标项|分标|子包|包)[0-9一二三四五六七八九十A-Z]{1,3}号?)$");
+    static const std::string lot = [] {
+        const std::string n = "[0-9一二三四五六七八九十A-ZⅠⅡⅢⅣⅤⅥⅦⅧⅨⅩ]{1,3}";
+        const std::string w = "(?:标段|标项|标包|分标|分包|子包|包件|合同段|包)";
+        return "(?:第?" + n + "号?" + w + "|" + w + n + "号?)";
+    }();
+    static const util::Regex& re = compiled("^(?:[（(]" + lot + "[）)]|" + lot + ")$");
     return re.test(words);
 }
 
