@@ -206,3 +206,30 @@ TEST(MarkClauses, OneFilterTellsTheLimitsOfInvalidityFromAVeto) {
     };
     for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
 }
+
+TEST(MarkClauses, OneFilterTellsAScoreNoteFromAVeto) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto or substantive item
+    };
+    const Row rows[] = {
+        // A score lost or validity kept, the substantive words only qualifying the bidders scored, or none.
+        {"磋商小组按评分标准对实质性响应的供应商进行打分；供应商未提供评分证明材料的，该项不得分，不影响其响应的有效性。", "score"},
+        {"评标委员会对实质性响应的投标文件逐项评分，业绩证明材料不全的，该业绩不计分。", "score"},
+        {"对满足实质性要求的响应，人员证书缺失的该项得0分，其比选申请仍然有效。", "score"},
+        {"非实质性要求的参数每负偏离一项扣1分，不影响其投标的有效性。", "score"},
+        {"投标人提供的业绩证明材料不全的，该项不得分，但不影响其投标的有效性。", "score"},
+        {"响应文件存在细微偏差的，供应商补正后不影响其参加后续评审。", "score"},
+        // Denied invalidity beside a score stays what it was.
+        {"评分项中投标人未响应的，该项得0分，不视为无效投标。", "negated"},
+        // A case beside the score, a requirement on the bid, a mark or a waiver stays an item.
+        {"投标人须实质性响应招标文件的全部要求，未提供检测报告的该项不得分。", ""},
+        {"未实质性响应采购需求的，不得进入详细评审；其余缺项按评分标准扣分。", ""},
+        {"业绩证明不全的，该项不得分；未提供营业执照的，其投标无效。", ""},
+        {"报价超过最高限价的按废标处理，其余偏离按评分标准扣分，不影响投标有效性。", ""},
+        {"★投标人须提供原厂授权书，未提供的该项不得分。", ""},
+        {"对实质性响应的供应商进行评分，提供虚假证明材料的，该项不得分并取消其成交资格。", ""},
+        {"投标人未按要求提交样品的，视为放弃投标，该项不得分。", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+}

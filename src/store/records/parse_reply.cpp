@@ -305,7 +305,7 @@ Result<ParsedReply> parse_reply(std::string_view reply, std::uint32_t max_page, 
     });
     if (unsound > 0)
         out.notes.push_back("模型给出的「无效标与废标项」有 " + std::to_string(unsound) +
-                            " 条不是废标条款（否定措辞如「不做废标」、评分表或单项的无效、目录行、残缺的标题、只讲 ★ / ▲ 记号含义或计分的说明、采购人评审成交的程序或项目废标重新招标的经过），已剔除。");
+                            " 条不是废标条款（否定措辞如「不做废标」、评分表或单项的无效、目录行、残缺的标题、只讲 ★ / ▲ 记号含义或计分的说明、只讲扣分或不影响有效性的评分说明、采购人评审成交的程序或项目废标重新招标的经过），已剔除。");
     if (out_of_range > 0)
         out.notes.push_back("模型给出的原文位置有 " + std::to_string(out_of_range) + " 处超出实际范围（本文件有效范围 1~" +
                             std::to_string(max_page) + "，出现过 " + std::to_string(largest) +

@@ -146,7 +146,9 @@ MarkUse mark_use(std::string_view text);
 // 不影响其对另一包投标的评审", "投标被认定无效后，…退还其投标保证金", "无效投标是指…"). A ground
 // ruled out ("除…外，不得以…为由否决其投标") is "negated"; a section's title that only names
 // the matter ("二、投标无效的情形", "3.5 否决投标") is a "fragment"; "pledge" (the bidder's own
-// pledge in a form: "我方承诺：…如有虚假，自愿接受废标处理"). The rule layer's items and the
+// pledge in a form: "我方承诺：…如有虚假，自愿接受废标处理"), "score" (a note on what a fault
+// costs in the score or that the response stays valid, with nothing that voids it: "…该项不得分，
+// 不影响其响应的有效性"). The rule layer's items and the
 // model's pass this one filter.
 std::string_view clause_rejection(std::string_view text);
 KeyFacts scan_key_facts(const extract::ExtractedDoc& doc);

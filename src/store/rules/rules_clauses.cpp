@@ -768,6 +768,43 @@ bool bidder_pledge(std::string_view compact) {
     return accepted;
 }
 
+// What a fault costs in the score ("该项不得分", "酌情扣分", "该项得0分", "该业绩不计分").
+bool names_score_loss(std::string_view compact) {
+    return util::contains_any(compact, {"不得分", "扣分", "扣减", "得0分", "得零分", "计0分", "记0分", "计零分", "不计分", "不予计分",
+                                        "不给分", "不加分", "分值为0", "按0分", "为0分"});
+}
+
+// Validity said to stand after a fault ("不影响其响应的有效性", "补正后不影响其投标有效性", "不影响其参加后续评审",
+// "其比选申请仍然有效"): what 不影响 governs, up to its clause's end, is the response's validity or standing.
+bool validity_stands(std::string_view compact) {
+    constexpr std::string_view kNot = "不影响";
+    for (std::size_t at = compact.find(kNot); at != std::string_view::npos; at = compact.find(kNot, at + kNot.size())) {
+        std::string_view after = compact.substr(at + kNot.size(), 45);  // fifteen characters
+        std::size_t end = after.size();
+        for (std::string_view stop : {"，", "。", "；", "：", ",", ";", ":"}) end = std::min(end, after.find(stop));
+        if (util::contains_any(after.substr(0, end), {"有效", "评审", "资格", "入围", "参加", "参与"})) return true;
+    }
+    return util::contains_any(compact, {"仍然有效", "仍为有效", "仍属有效", "依然有效", "仍有效"});
+}
+
+// A note on what a fault costs in the score, or that the response stays valid, not a case that voids it
+// ("磋商小组按评分标准对实质性响应的供应商进行打分；供应商未提供评分证明材料的，该项不得分，不影响其响应的有效性",
+// "非实质性要求每负偏离一项扣1分"): it names a score lost or validity standing, and nothing in it voids the
+// response or keeps it out that is not denied: no word of invalidity, no veto keyword, no ★ / ▲ mark, no waiver,
+// and its substantive words only qualify the bidders scored or are denied ("非实质性要求"). A scoring
+// note beside a case ("…该项不得分；未提供营业执照的，其投标无效") stays the case's item.
+bool score_note(std::string_view compact) {
+    if (!names_score_loss(compact) && !validity_stands(compact)) return false;
+    if (head_invalidity(compact) ||
+        util::contains_any(compact, {"不得参加", "不得参与", "不得进入", "不得再", "不再参加", "不再参与", "不再进入", "不再评审"}))
+        return false;
+    for (const auto& [kw, at] : keyword_hits(compact)) {
+        if (std::string_view(kw->kind) != "substantive") return false;
+        if (!qualifies_bidders(compact, at, kw->word) && !compact.substr(0, at).ends_with("非")) return false;
+    }
+    return true;
+}
+
 // A section's title that only names the matter it holds, no case of its own ("二、投标无效的情形", "3.5 否决投标",
 // "第二节 无效响应", "二、符合性审查及投标无效情形", "六、实质性要求响应表"): short, one phrase, made of the keyword
 // table's words and the nouns such titles use. A clause under a ★ / ▲ mark is the item itself.
@@ -824,6 +861,7 @@ std::string_view rejection(std::string_view text, bool alone) {
     if (alone && about_marks(compact, kw)) return "about";
     // A list's item has its consequence in the head: only a sentence standing alone is read for the buyer's procedure.
     if (alone && kw && (award_procedure(compact, *kw) || project_cancelled(compact, *kw))) return "procedure";
+    if (alone && score_note(compact)) return "score";
     return {};
 }
 
