@@ -222,6 +222,9 @@ TEST(MarkClauses, OneFilterTellsAScoreNoteFromAVeto) {
         {"响应文件存在细微偏差的，供应商补正后不影响其参加后续评审。", "score"},
         // Denied invalidity beside a score stays what it was.
         {"评分项中投标人未响应的，该项得0分，不视为无效投标。", "negated"},
+        {"投标人漏报个别非主要配件的，该项扣1分，其投标不被认定为无效投标。", "negated"},
+        {"业绩证明为复印件的，该业绩不计分，供应商的响应不会被视为无效响应。", "negated"},
+        {"投标文件的装订顺序与要求不同的，评标委员会不应当否决其投标。", "negated"},
         // A case beside the score, a requirement on the bid, a mark or a waiver stays an item.
         {"投标人须实质性响应招标文件的全部要求，未提供检测报告的该项不得分。", ""},
         {"未实质性响应采购需求的，不得进入详细评审；其余缺项按评分标准扣分。", ""},

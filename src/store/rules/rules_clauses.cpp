@@ -73,12 +73,12 @@ std::size_t clause_start(std::string_view before) {
 }
 
 // Words that deny a keyword: right before it ("但不做废标处理", "不视为放弃"), or
-// a judgement denied in its clause ("…不作为确定无效投标的评判标准", "但不因此认定响应无效"),
+// a judgement denied in its clause ("…不作为确定无效投标的评判标准", "但不因此认定响应无效", "其投标不被认定为无效投标"),
 // its ground ruled out some words before it included ("…的，不因计算错误否决其投标", "不会因格式差异认定其投标无效").
 bool negated_at(std::string_view t, std::size_t i) {
     std::string_view before = t.substr(0, i);
     for (std::string_view n : {"不做", "不作", "不作为", "不视为", "不视作", "不按", "不构成", "不属于", "不以", "不会", "不得作为",
-                               "不能作为", "不应", "不", "不得", "不能", "不可", "无权"})
+                               "不能作为", "不应", "不应当", "不予", "不", "不得", "不能", "不可", "无权"})
         if (before.ends_with(n)) return true;
     std::string_view span = before.substr(clause_start(before));
     // Every word below but one holds 不: most clauses are passed over by one search.
@@ -87,7 +87,8 @@ bool negated_at(std::string_view t, std::size_t i) {
                                "不得作为", "不能作为", "不予作为", "不成为", "不列为", "不认定", "不予认定", "不判定", "不因", "不会因", "不据此", "不据以",
                                "不以此", "不会以此", "不能据此", "不会据此", "不应据此", "并非",
                                "不得认定", "不得被认定", "不应认定", "不能认定", "不得判定", "不得视为", "不应视为", "不得随意", "不得据此",
-                               "不得因此"})
+                               "不得因此", "不被认定", "不被视为", "不被判定", "不被作为", "不会被", "不应当认定", "不应当视为",
+                               "不应当作为"})
         if (ts::contains(span, n)) return true;
     // A ground ruled out ("除…外，不得以投标文件的其他瑕疵为由认定投标无效", "不得因…而否决其投标").
     if (util::contains_any(span, {"不得以", "不能以", "不应以", "不得仅以", "不得因", "不能因", "不应因", "不得仅因"}) &&
