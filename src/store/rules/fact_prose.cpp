@@ -7,6 +7,7 @@
 
 #include "base/crash.hpp"
 #include "store/rules/fact_shapes.hpp"
+#include "store/rules/fact_times.hpp"
 #include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/regex.hpp"
@@ -448,6 +449,17 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
                 return;
             }
     }
+    // "第一信封（商务及技术文件）于投标截止时间在某某中心开启": the papers opened at the deadline; a later
+    // envelope's or stage's opening is none.
+    if (!open_same)
+        for (std::size_t at = util::find_text(s, "于"); at != std::string_view::npos; at = util::find_text(s, "于", at + 3)) {
+            if (util::contains_any(s.substr(0, at), {"第二信封", "第二阶段", "第二轮", "二次"})) break;
+            if (facttime::opened_at_deadline(s.substr(at + 3))) {
+                open_same = true;
+                open_quote = fs::make_fact(*basic_field("openTime"), "", s, page);
+                return;
+            }
+        }
     // "同日同一时间在…开标", "届时将在…公开开标": the opening is the deadline.
     // The deadline's own sentence may go on: "…前递交…，并于同一时间开标".
     bool same = util::contains_any(s, {"同一时间", "同日同时", "同时间", "届时"});
@@ -714,6 +726,43 @@ void scan_references(const Flat& f, std::uint32_t page, std::vector<Fact>& facts
 }
 
 }  // namespace
+
+void add_addressed_buyer(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
+    if (!missing(facts, "purchaser") || !missing(facts, "agency")) return;
+    std::string name, raw;
+    std::uint32_t page = 0;
+    std::size_t addressed = 0;  // the lines that address it
+    for (const auto& p : doc.pages) {
+        if (!ts::contains(p.text, "致")) continue;
+        std::string plain = structure::strip_heading_marks(p.text);
+        for (std::size_t from = 0; from < plain.size();) {
+            const std::size_t nl = plain.find('\n', from);
+            std::string_view line = util::trim_ws(std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+            from = nl == std::string::npos ? plain.size() : nl + 1;
+            while (line.starts_with("|")) line = util::trim_ws(line.substr(1));
+            if (!line.starts_with("致")) continue;
+            std::string_view rest = util::trim_ws(line.substr(std::string_view("致").size()));
+            if (rest.starts_with("：")) rest.remove_prefix(std::string_view("：").size());
+            else if (rest.starts_with(":")) rest.remove_prefix(1);
+            else continue;
+            rest = rest.substr(0, std::min(rest.find('|'), rest.size()));
+            std::string org = clean_org(rest);
+            while (org.ends_with("：") || org.ends_with("，")) org.resize(org.size() - 3);
+            if (!fs::names_organisation(org)) continue;  // a placeholder, a blank, "贵公司"
+            if (agency_like(org)) return;                // an agency stands in the tender: it names the buyer elsewhere
+            if (!sound_org(org) || util::contains_any(org, {"交易", "评标", "评审", "磋商", "谈判", "小组", "监督"})) continue;
+            if (!name.empty() && org != name) return;  // two addressees: neither is sure
+            if (name.empty()) name = org, raw = std::string(line), page = p.page;
+            ++addressed;
+        }
+    }
+    if (name.empty()) return;
+    std::size_t named = 0;
+    for (const auto& p : doc.pages)
+        for (std::size_t at = p.text.find(name); at != std::string::npos && named <= addressed; at = p.text.find(name, at + name.size())) ++named;
+    if (named <= addressed) return;
+    add(facts, "purchaser", name, raw, page);
+}
 
 void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts) {
     if (doc.pages.empty()) return;

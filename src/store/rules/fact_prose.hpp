@@ -15,4 +15,10 @@ namespace telka_desktop_lib::store::rules::factprose {
 // (a labelled value always wins); each quote is text of its page.
 void add_prose_facts(const extract::ExtractedDoc& doc, std::vector<Fact>& facts);
 
+// Adds the purchaser the forms address ("致：某某集团有限责任公司") where `facts` name neither a purchaser nor an
+// agency: a buyer buying for itself on its own terms ("我集团对…进行公开比选") may name itself nowhere else but on
+// its cover. Every addressee must be that one organisation (an agency addressed gives none; a panel, a trading
+// centre or a placeholder is no addressee), and the document must name it once more outside those lines.
+void add_addressed_buyer(const extract::ExtractedDoc& doc, std::vector<Fact>& facts);
+
 }  // namespace telka_desktop_lib::store::rules::factprose

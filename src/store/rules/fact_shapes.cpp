@@ -1098,6 +1098,9 @@ void scan_table_amounts(std::string_view text, std::uint32_t page, std::vector<F
 namespace {
 
 bool label_cell(std::string_view cell) {
+    // A label's own colon may end its cell ("| 招标人： | 某某有限公司 |").
+    if (cell.ends_with("：")) cell.remove_suffix(std::string_view("：").size());
+    else if (cell.ends_with(":")) cell.remove_suffix(1);
     std::size_t n = ts::chars(cell);
     if (n < 2 || n > 12 || cell.find_first_of("0123456789") != std::string_view::npos) return false;
     return !util::contains_any(cell, {"。", "，", "；", ",", ";", "：", ":"});
@@ -1119,9 +1122,10 @@ bool label_value_grid(std::string_view text, std::size_t row) {
             if (cells.size() < 2 || cells.size() % 2 != 0) return false;
             for (std::size_t c = 0; c < cells.size(); c += 2)
                 if (!label_cell(cells[c])) return false;
-            // The first row's values are values, not a header's column names ("| 项目名称 | 规格参数 |").
+            // The first row's values are values, not a header's column names ("| 项目名称 | 规格参数 |"); an
+            // organisation's full name ("| 采购单位 | 萍乡市第二人民医院 |") names no column.
             for (std::size_t c = 1; rows == 0 && c < cells.size(); c += 2)
-                if (label_cell(cells[c])) return false;
+                if (label_cell(cells[c]) && !(ts::chars(cells[c]) >= 6 && names_organisation(cells[c]))) return false;
             ++rows;
         }
         if (nl == std::string_view::npos) break;

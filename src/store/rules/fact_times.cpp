@@ -83,6 +83,35 @@ bool opening_words(std::u32string_view& s) {
     return true;
 }
 
+// The papers opened right at the deadline, after its time word: "当即在递交地点开启", "在某某中心开启",
+// "后立即开标", "同一时间在某某开标室公开开标"; `s` is moved past the opening's word. A time after the deadline
+// ("后30分钟在…开标") and a deadline without an opening after it are none.
+bool opened_then(std::u32string_view& s) {
+    std::u32string_view t = s;
+    skip_space(t);
+    const bool after = eat(t, {U"之后", U"后"});
+    const bool at_once = eat(t, {U"当即", U"立即", U"随即", U"即刻", U"即时", U"当场", U"即"});
+    if (after && !at_once) return false;
+    skip_space(t);
+    const bool place = eat(t, {U"在", U"于"});
+    // The opening's word that ends the reference: a place may hold the word ("某某开标室").
+    for (std::size_t word = 0; word <= 40 && word + 2 <= t.size(); ++word) {
+        std::u32string_view w = t.substr(word, 2);
+        if (w != U"开启" && w != U"开标") continue;
+        std::u32string_view between = t.substr(0, word);
+        // Without a place only the words of doing it stand before the opening's word ("当即开启", "公开开标").
+        if (!place && !between.empty() && between != U"公开" && between != U"当众" && between != U"进行" && between != U"进行公开")
+            return false;
+        for (char32_t c : between)
+            if (std::u32string_view(U"，,。；;、|：:后前年月日").find(c) != std::u32string_view::npos) return false;
+        if (between.find(U"分钟") != std::u32string_view::npos || between.find(U"小时") != std::u32string_view::npos) return false;
+        if (!ends_reference(t.substr(word + 2))) continue;
+        s = t.substr(word + 2);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -144,6 +173,102 @@ std::optional<SaidOpening> deadline_named_opening(const extract::ExtractedDoc& d
     return std::nullopt;
 }
 
+namespace {
+
+// The opening's label with 同上 for its value, its cell or its clause ended after it.
+const util::Regex& opening_as_above_label() {
+    static const util::Regex& re =
+        compiled("(?:开标|开启)(?:时间|日期|时刻)?[ \\t　]*(?:[：:]|\\|)[ \\t　]*同上(?=[ \\t　]*(?:[，,。；;|\\n]|$))");
+    return re;
+}
+
+// Whether `field` ("八、提交投标文件截止时间：2027年4月26日09点30分", the cells of a row) is the bid papers' deadline
+// stating a whole time.
+bool deadline_field(std::string_view field) {
+    std::string_view label, value;
+    if (util::trim_ws(field).starts_with("|")) {
+        auto cells = factshape::table_cells(field);
+        if (cells.size() < 2) return false;
+        label = cells[cells.size() - 2], value = cells.back();
+    } else {
+        std::size_t at = util::find_text(field, "截止");
+        if (at == std::string_view::npos) return false;
+        std::size_t colon = std::min(util::find_text(field, "：", at), field.find(':', at));
+        if (colon == std::string_view::npos) return false;
+        label = field.substr(0, colon);
+        value = field.substr(colon + (field[colon] == ':' ? 1 : 3));
+        std::size_t stop = value.size();
+        for (std::string_view end : {"；", ";", "。", "，", ","}) stop = std::min(stop, value.find(end));
+        value = value.substr(0, stop);
+    }
+    if (!bid_deadline_words(label)) return false;
+    auto v = normalize_fact_value(ValueKind::DateTime, factshape::join_date_digits(value));
+    return v && v->find('T') != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<SaidOpening> opening_as_above(const extract::ExtractedDoc& doc) {
+    for (const auto& p : doc.pages) {
+        std::string_view text = p.text;
+        if (!ts::contains(text, "同上")) continue;
+        for (const auto& m : opening_as_above_label().find_all(text)) {
+            // The field before: earlier on the label's line ("投标截止时间：…；开标时间：同上"), else the line above.
+            std::size_t line_start = m.start() > 4096 ? m.start() - 4096 : 0;
+            if (std::size_t nl = text.substr(line_start, m.start() - line_start).rfind('\n'); nl != std::string_view::npos)
+                line_start += nl + 1;
+            std::string_view before = text.substr(line_start, m.start() - line_start);
+            std::string_view field;
+            if (util::contains_any(before, {"：", ":"})) {
+                // The clause before the label's: after the last separator but the one that ends it.
+                std::string_view head = before;
+                for (bool cut = true; cut;) {
+                    cut = false;
+                    while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\r')) head.remove_suffix(1);
+                    for (std::string_view sep : {"；", ";", "，", ",", "　"})
+                        if (head.ends_with(sep)) head.remove_suffix(sep.size()), cut = true;
+                }
+                std::size_t from = 0;
+                for (std::string_view sep : {"；", ";", "，", ","})
+                    if (std::size_t at = head.rfind(sep); at != std::string_view::npos) from = std::max(from, at + sep.size());
+                field = head.substr(from);
+            } else {
+                // The nearest line above that is not blank, within a bounded look.
+                for (std::size_t end = line_start; end > 0 && line_start - end <= 4096;) {
+                    const std::size_t stop = end - 1;  // the line feed that ends the line above
+                    const std::size_t nl = stop == 0 ? std::string_view::npos : text.rfind('\n', stop - 1);
+                    const std::size_t from = nl == std::string_view::npos ? 0 : nl + 1;
+                    field = text.substr(from, stop - from);
+                    if (!util::is_blank(field)) break;
+                    field = {};
+                    end = from;
+                }
+            }
+            if (!deadline_field(field)) continue;
+            return SaidOpening{std::string(text.substr(m.start(), m.end() - m.start())), p.page};
+        }
+    }
+    return std::nullopt;
+}
+
+bool opened_at_deadline(std::string_view text) {
+    std::u32string u = ts::to_u32(text.substr(0, std::min<std::size_t>(text.size(), 240)));
+    std::u32string_view s = u;
+    skip_space(s);
+    std::size_t at = s.find(U"截止");
+    if (at == std::u32string_view::npos || at > 12) return false;
+    std::u32string_view whose = s.substr(0, at);
+    for (char32_t c : whose)
+        if (!han(c)) return false;
+    if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return false;
+    s.remove_prefix(at + 2);
+    eat(s, {U"时间", U"时刻", U"之时", U"时"});
+    skip_space(s);
+    eat(s, {U"的"});
+    same_time_words(s);
+    return opened_then(s) && ends_reference(s);
+}
+
 std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     std::u32string u = ts::to_u32(util::trim_ws(value));
     std::u32string_view s = u;
@@ -163,9 +288,16 @@ std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
     skip_space(s);
     eat(s, {U"的"});
-    if (same_time_words(s)) return ends_reference(s) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+    if (same_time_words(s)) {
+        if (ends_reference(s)) return DeadlineRef{};
+        // "同一时间在某某开标室开标": the opening's place and word after the same time.
+        std::u32string_view rest = s;
+        return opened_then(rest) && ends_reference(rest) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+    }
     // The deadline named as the opening itself ("递交截止时间即为开启时间", "投标截止时间即开标时间").
     if (std::u32string_view rest = s; opening_words(rest)) return ends_reference(rest) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
+    // The papers opened then ("截止时间当即在递交地点开启", "投标截止时间在某某中心开启").
+    if (std::u32string_view rest = s; opened_then(rest)) return ends_reference(rest) ? std::optional<DeadlineRef>(DeadlineRef{}) : std::nullopt;
     if (eat(s, {U"当日", U"当天", U"同日", U"同一天"})) {
         skip_space(s);
         eat(s, {U"的"});

@@ -33,6 +33,16 @@ struct SaidOpening {
 };
 std::optional<SaidOpening> deadline_named_opening(const extract::ExtractedDoc& doc);
 
+// An opening whose value is 同上, the field before it the bid papers' deadline with a whole time ("八、提交投标文件
+// 截止时间：…" over "九、开标时间：同上；…", a row "| 开标时间 | 同上 |" under the deadline's): the label's words and
+// page, the first one. An opening under another field ("开标地点：…" over it) is none.
+std::optional<SaidOpening> opening_as_above(const extract::ExtractedDoc& doc);
+
+// Whether the words after a sentence's 于 open the papers at the bid deadline ("投标截止时间在某某中心开启",
+// "投标截止时间同一时间在某某开标室开标", "递交截止时间当即开启"): never another step's deadline, a time after it
+// ("投标截止时间后30分钟开标") or a deadline that opens nothing ("投标截止时间前递交").
+bool opened_at_deadline(std::string_view text);
+
 // The opening such a reference names, given the deadline's normal value; nothing when the two
 // do not make a full time.
 std::optional<std::string> opening_of(const DeadlineRef& ref, std::string_view deadline);

@@ -60,7 +60,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"openTime",
      R"re((?:开标|开启)(?:(?:[（(][^\n）)：:|]{1,6}[）)])?(?:时间|日期|(?=[及和与、暨/／][^\n：:|]{1,8}截止)){EN}[^\n：:]{0,8}[：:]?|(?<=文件开标|文件开启)[ \t　]*[：:|])\s*([^\n。；;]{4,60}))re"},
     {"projectCode",
-     R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
+     R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*(?:[：:][ \t　]*)?\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
      R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目){EN}(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A way of buying's project: "选聘项目 | X", "遴选项目：X" (the label alone, a colon or a cell
@@ -72,7 +72,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     // (or its table cell, as in the instructions' data sheet), and its value stands
     // on the same line: "招标人应当拒收：" is no label.
     {"purchaser",
-     R"re((?:{BUYER}|{SELLER}|建~设~单~位|实~施~机~构)(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:{BUYER}|{SELLER}|建~设~单~位|实~施~机~构)(?:[（(][^\n）)：:|]{1,8}[）)])?{EN}(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;| \t　][^\n。；;]{1,49})|(?:[：:][ \t　]*)?\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // The block of the notice: "1.采购人信息" with "名    称：…" on the next line.
     {"purchaser",
      R"re((?:{BUYER})信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
@@ -82,7 +82,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     // the bare word, and its value must name an organisation. (That test looks back from after 组, so the engine
     // still finds each match's start by its first character; before 组 it would try every place of a page.)
     {"agency",
-     R"re((?:(?:{WAYS})~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~机~构|代~理~(?:机~构|公~司)|集~中~采~购~机~构|组(?<!\p{Han}组)~织~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;]{2,50})|\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:{WAYS})~(?:代~理(?:~机~构|~单~位|~人|~公~司)?|组~织~机~构)|招~标~机~构|代~理~(?:机~构|公~司)|集~中~采~购~机~构|组(?<!\p{Han}组)~织~机~构){EN}(?:[（(][^\n）)：:|]{1,8}[）)])?(?:名~称|全~称)?[ \t　]*(?:[：:][ \t　]*([^\n。；;| \t　][^\n。；;]{1,49})|(?:[：:][ \t　]*)?\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     {"agency",
      R"re((?:采购代理机构|招标代理机构|代理机构)信息[ \t　]*[：:]?[ \t　]*\n[ \t　|]*名~称[ \t　]*[：:][ \t　]*([^\n。；;|]{2,50}))re"},
     {"budgetYuan", R"re((?:采购)?预算(?:金额|价|控制数)?{EN}[^\n：:]{0,6}[：:]?\s*([^\n。；;]{2,40}))re"},
@@ -994,11 +994,20 @@ void sort_facts(std::vector<Fact>& facts) {
 }  // namespace
 
 bool amount_belongs_to_label(std::string_view c) {
+    // A fee rule's words count up to the end of the first amount's clause: a clause after it is another
+    // field's ("人民币3,265,800元，投标报价费率不得高于…85%" states the ceiling, then a rate's limit).
+    std::string_view rule = c;
+    if (auto m = patterns::rules::amount().find(c)) {
+        std::string_view after = c.substr(m->end());
+        std::size_t stop = after.size();
+        for (std::string_view sep : {"，", ",", "；", ";", "。"}) stop = std::min(stop, after.find(sep));
+        rule = c.substr(0, m->end() + stop);
+    }
     for (std::string_view w : {"计取", "收取", "费率", "基数"})
-        if (ts::contains(c, w)) return false;
+        if (ts::contains(rule, w)) return false;
     // 计费 names a fee rule ("以预算金额为计费基数"), but not inside 设计费 ("其中设计费112万元").
-    for (std::size_t at = util::find_text(c, "计费"); at != std::string_view::npos; at = util::find_text(c, "计费", at + 6))
-        if (!(at >= 3 && c.substr(at - 3, 3) == "设")) return false;
+    for (std::size_t at = util::find_text(rule, "计费"); at != std::string_view::npos; at = util::find_text(rule, "计费", at + 6))
+        if (!(at >= 3 && rule.substr(at - 3, 3) == "设")) return false;
     // A price per unit ("8.60元/条") is no amount of the whole; one per year is
     // ("923680元/年"). Only the first amount's unit counts: a unit price later on
     // the line ("400000元，最高投标单价：0.0344元/条") is another field's.
@@ -1090,6 +1099,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
             if (out.facts.size() >= all) break;
         }
     factprose::add_prose_facts(doc, out.facts);  // what only the prose or the cover states
+    factprose::add_addressed_buyer(doc, out.facts);  // the buyer only the forms address
     // No label gave the ceiling: a sentence may bar the price ("投标报价不得超过人民币85万元"), read from the
     // page's paragraphs where its lines run on into them.
     if (!has_key(out.facts, "priceCapYuan")) {
@@ -1103,9 +1113,13 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
     prefer_full_name(out.facts, scan);
     prefer_whole_over_yearly(out.facts, scan);
     complete_wrapped_name(out.facts, doc);
-    // No opening read: a sentence may say the deadline is the opening ("投标截止时间即为开标时间").
-    if (!has_key(out.facts, "openTime") && !scan.open_as_deadline)
-        if (auto said = facttime::deadline_named_opening(doc)) note_open_as_deadline(scan, said->quote, said->page, true);
+    // No opening read: a sentence may say the deadline is the opening ("投标截止时间即为开标时间"), or the opening's
+    // value is 同上 under the deadline's field.
+    if (!has_key(out.facts, "openTime") && !scan.open_as_deadline) {
+        auto said = facttime::deadline_named_opening(doc);
+        if (!said) said = facttime::opening_as_above(doc);
+        if (said) note_open_as_deadline(scan, said->quote, said->page, true);
+    }
     factnotice::apply_change_tables(doc, out.facts);  // a notice's table of old and new wordings
     facttime::apply_changed_times(doc, out.facts);  // a notice of change moves a time it read
     resolve_open_as_deadline(out.facts, scan);
