@@ -167,6 +167,17 @@ bool selection_title(std::string_view title) {
     return false;
 }
 
+// A title whose document word is compound ("某某工程网上竞价采购文件", "某某项目竞价采购公告") leaves the way of
+// buying on the name's end: the name before it, when that is a project's and the words with it are none.
+std::string without_procedure_tail(const std::string& name) {
+    if (project_like(name)) return name;
+    static const util::Regex& re = compiled(std::string("^(.+?)(?:政府)?") + std::string(kProcedureWords) + "$");
+    auto m = re.find(name);
+    if (!m) return name;
+    std::string bare(m->str(name, 1));
+    return project_like(bare) ? bare : name;
+}
+
 // A title's name without the document's kind after it, when what is left is a
 // works' or a project's name ("某某工程（第二批）施工" → "某某工程（第二批）"); a name
 // whose own words end so ("物业管理服务") keeps them, and so does one the document
@@ -487,7 +498,7 @@ void scan_notice_titles(std::string_view page_text, std::uint32_t page, const Le
         std::string_view line = util::trim_ws(std::string_view(plain).substr(from, nl == std::string::npos ? std::string::npos : nl - from));
         std::string compact = fs::drop_layout_spaces(line);
         if (auto m = notice_title().find(compact)) {
-            std::string name(m->str(compact, 1));
+            std::string name = without_procedure_tail(std::string(m->str(compact, 1)));
             if (project_like(name)) {
                 std::string value = without_kind_words(name, lead);
                 titles.push_back({value, std::string(line), page});
@@ -620,7 +631,7 @@ void scan_cover(const extract::ExtractedPage& first, const Lead& lead, std::vect
         std::string compact = util::remove_white_space(lines[k]);
         auto m = cover_kind().find(compact);
         if (!m || ts::chars(compact) > 64) continue;
-        std::string own(m->str(compact, 1));
+        std::string own = without_procedure_tail(std::string(m->str(compact, 1)));
         std::string name, raw;
         Title head;
         if (!own.empty()) {
