@@ -1,5 +1,6 @@
 #include "store/rules/fact_labels.hpp"
 
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules::factlabel {
@@ -8,8 +9,6 @@ namespace {
 
 constexpr std::string_view kOpen = "【", kClose = "】";
 constexpr std::size_t kMaxLabel = 14;  // characters inside the brackets
-
-bool han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 // Whether only a list's numbering or a heading's marks stand before byte `at` on its line ("1.", "（三）",
 // "# "): a label opens its line; a bracket inside a sentence ("我方已详细阅读【项目名称】…") is a placeholder.
@@ -34,7 +33,7 @@ std::string bracket_labels(std::string_view page) {
         bool label = true;
         while (i < page.size() && page.compare(i, kClose.size(), kClose) != 0) {
             char32_t c = util::utf8_next(page, i);
-            if (!han(c) || ++n > kMaxLabel) {
+            if (!util::is_han(c) || ++n > kMaxLabel) {
                 label = false;
                 break;
             }

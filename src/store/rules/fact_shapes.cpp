@@ -9,6 +9,7 @@
 #include "store/rules/fact_caps.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/text_steps.hpp"
+#include "util/han.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -17,10 +18,6 @@ namespace telka_desktop_lib::store::rules::factshape {
 namespace ts = textsteps;
 
 namespace {
-
-bool is_han(char32_t c) {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
-}
 
 // Full-width punctuation and forms (ideographic space excluded: it is white space).
 bool is_wide_mark(char32_t c) { return (c > 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF); }
@@ -138,8 +135,8 @@ std::string drop_layout_spaces(std::string_view s) {
         }
         std::size_t j = i;
         while (j < u.size() && util::is_white_space(u[j])) ++j;
-        bool wide_before = !out.empty() && (is_han(out.back()) || is_wide_mark(out.back()));
-        bool wide_after = j < u.size() && (is_han(u[j]) || is_wide_mark(u[j]));
+        bool wide_before = !out.empty() && (util::is_han_any(out.back()) || is_wide_mark(out.back()));
+        bool wide_after = j < u.size() && (util::is_han_any(u[j]) || is_wide_mark(u[j]));
         if (!out.empty() && j < u.size() && !wide_before && !wide_after) out.push_back(U' ');
         i = j;
     }
@@ -172,7 +169,7 @@ std::string cut_at_field_label(std::string_view s) {
     for (std::size_t i = 1; i < u.size(); ++i) {
         if (u[i] != U'：' && u[i] != U':') continue;
         std::size_t back = i;
-        while (back > 0 && i - back < 8 && (is_han(u[back - 1]) || util::is_white_space(u[back - 1]))) --back;
+        while (back > 0 && i - back < 8 && (util::is_han_any(u[back - 1]) || util::is_white_space(u[back - 1]))) --back;
         std::u32string run;
         for (std::size_t k = back; k < i; ++k)
             if (!util::is_white_space(u[k])) run.push_back(u[k]);
@@ -270,7 +267,7 @@ std::optional<std::string> fuller_name(std::string_view first, std::string_view 
     std::u32string e = ts::to_u32(extra);
     if (e.size() > 16) return std::nullopt;
     for (char32_t c : e)
-        if (!(is_han(c) || is_ascii_digit(c) || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))) return std::nullopt;
+        if (!(util::is_han_any(c) || is_ascii_digit(c) || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))) return std::nullopt;
     for (std::string_view w : {"文件", "合同", "公告", "标段", "标项", "分包", "包", "投标", "招标", "邀请", "通知", "须知",
                                "格式", "附件", "承诺", "声明"})
         if (ts::contains(extra, w)) return std::nullopt;
@@ -784,7 +781,7 @@ bool opens_item(std::string_view line) {
     if (c == U'第' && head.size() > 2 && numerals.find(head[1]) != std::u32string_view::npos) return true;
     // A label set off by a blank or a note before its colon ("项目编号 ：", "联系人（采购）：").
     for (std::size_t i = 1; i < head.size() && i < 12; ++i)
-        if ((head[i] == U'：' || head[i] == U':') && (is_han(head[i - 1]) || head[i - 1] == U' ' || head[i - 1] == U'）'))
+        if ((head[i] == U'：' || head[i] == U':') && (util::is_han_any(head[i - 1]) || head[i - 1] == U' ' || head[i - 1] == U'）'))
             return true;
     return false;
 }
@@ -820,7 +817,7 @@ std::map<std::uint32_t, std::string> typed_break_pages(const extract::ExtractedD
 
 bool ends_with_han(std::string_view s) {
     std::u32string u = ts::to_u32(s.substr(s.size() - std::min<std::size_t>(s.size(), 8)));
-    return !u.empty() && is_han(u.back());
+    return !u.empty() && util::is_han_any(u.back());
 }
 
 std::string loose_paragraphs(std::string_view page) {
@@ -837,7 +834,7 @@ std::string loose_paragraphs(std::string_view page) {
             // The next line opens with the rest of a label: a few Han characters, then its colon.
             std::u32string head = ts::to_u32(line.substr(0, std::min<std::size_t>(line.size(), 24)));
             std::size_t n = 0;
-            while (n < head.size() && n <= 6 && is_han(head[n])) ++n;
+            while (n < head.size() && n <= 6 && util::is_han_any(head[n])) ++n;
             bool label_rest = n >= 1 && n <= 6 && n < head.size() && (head[n] == U'：' || head[n] == U':');
             joins = !closed && label_rest && ends_with_han(prev);
         }
@@ -1212,7 +1209,7 @@ bool code_like(std::string_view s) {
     for (char32_t c : u) {
         if (is_ascii_digit(c)) ++digits;
         else if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) ++letters;
-        else if (is_han(c)) {
+        else if (util::is_han_any(c)) {
             for (char32_t w : U"年月日时分次期万元第包段编为是项名称")
                 if (c == w) return false;
             ++han;
@@ -1227,7 +1224,7 @@ bool name_like(std::string_view s) {
     std::string_view t = util::trim_ws(s);
     std::size_t han = 0;
     for (char32_t c : ts::to_u32(t))
-        if (is_han(c)) ++han;
+        if (util::is_han_any(c)) ++han;
     if (han < 4 || code_like(t) || is_field_word(t) || !fact_value_acceptable("projectName", t)) return false;
     for (std::string_view w : {"/", "／", "|", "：", ":"})
         if (ts::contains(t, w)) return false;

@@ -7,6 +7,7 @@
 #include "base/crash.hpp"
 #include "store/rules/fact_shapes.hpp"
 #include "store/rules/text_steps.hpp"
+#include "util/han.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -15,8 +16,6 @@ namespace telka_desktop_lib::store::rules::facttime {
 namespace {
 
 namespace ts = textsteps;
-
-bool han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 bool ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -64,7 +63,7 @@ bool ends_reference(std::u32string_view rest) {
         return ends_reference(rest.substr(close + 1));
     }
     std::size_t i = 0;
-    while (i < rest.size() && i < 10 && han(rest[i])) ++i;
+    while (i < rest.size() && i < 10 && util::is_han(rest[i])) ++i;
     return i >= 2 && i < rest.size() && (rest[i] == U'：' || rest[i] == U':');
 }
 
@@ -157,7 +156,7 @@ std::optional<SaidOpening> deadline_named_opening(const extract::ExtractedDoc& d
                 std::size_t k = from - 1;
                 while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
                 std::size_t j = k;
-                if (!han(util::utf8_next(text, j))) break;
+                if (!util::is_han(util::utf8_next(text, j))) break;
                 from = k;
             }
             std::string_view whose = text.substr(from, m.start() - from);
@@ -259,7 +258,7 @@ bool opened_at_deadline(std::string_view text) {
     if (at == std::u32string_view::npos || at > 12) return false;
     std::u32string_view whose = s.substr(0, at);
     for (char32_t c : whose)
-        if (!han(c)) return false;
+        if (!util::is_han(c)) return false;
     if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return false;
     s.remove_prefix(at + 2);
     eat(s, {U"时间", U"时刻", U"之时", U"时"});
@@ -282,7 +281,7 @@ std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     if (at == std::u32string_view::npos || at > 12) return std::nullopt;
     std::u32string_view whose = s.substr(0, at);
     for (char32_t c : whose)
-        if (!han(c)) return std::nullopt;
+        if (!util::is_han(c)) return std::nullopt;
     if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return std::nullopt;
     s.remove_prefix(at + 2);
     eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
@@ -631,7 +630,7 @@ bool earlier_round_value(const NoticeTitles& titles, std::string_view text, std:
     // The word right before the label ("首次招标预算金额", "第一次公告的最高限价"): a few of its own words between.
     if (ts::chars(between) <= 6) {
         bool words = true;
-        for (char32_t c : ts::to_u32(between)) words = words && han(c);
+        for (char32_t c : ts::to_u32(between)) words = words && util::is_han(c);
         if (words) return true;
     }
     // Else the sentence must tell that round ended, on either side of the label.

@@ -16,6 +16,7 @@
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
+#include "util/han.hpp"
 
 namespace telka_desktop_lib::store::rules {
 
@@ -435,7 +436,7 @@ std::string drop_internal_unit(std::string candidate) {
     std::u32string u = ts::to_u32(unit);
     if (u.size() < 2 || u.size() > 10) return candidate;
     for (char32_t c : u)
-        if (c < 0x4E00 || c > 0x9FFF) return candidate;
+        if (!util::is_han(c)) return candidate;
     bool unit_word = false;
     for (std::string_view w : {"部", "办公室", "办", "处", "科", "室", "中心", "股", "组"})
         if (unit.ends_with(w)) unit_word = true;

@@ -8,6 +8,7 @@
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
 #include "store/rules/text_steps.hpp"
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::rules {
@@ -394,7 +395,7 @@ bool code_shaped(std::string_view v) {
     bool digit = false;
     for (std::size_t i = 0; i < v.size();) {
         char32_t c = util::utf8_next(v, i);
-        if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return false;
+        if (util::is_han_any(c)) return false;
         if (c >= U'0' && c <= U'9') digit = true;
     }
     return digit;

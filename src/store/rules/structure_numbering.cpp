@@ -5,6 +5,7 @@
 #include <array>
 
 #include "store/rules/structure.hpp"
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::structure {
@@ -138,8 +139,7 @@ bool short_title(std::string_view t) {
     std::size_t i = 0, n = 0;
     char32_t a = i < t.size() ? util::utf8_next(t, i) : 0;
     char32_t b = i < t.size() ? util::utf8_next(t, i) : 0;
-    auto ideograph = [](char32_t x) { return x >= 0x4E00 && x <= 0x9FFF; };
-    if (!ideograph(a) || !ideograph(b)) return false;
+    if (!util::is_han(a) || !util::is_han(b)) return false;
     for (std::size_t k = 0; k < t.size();) {
         char32_t x = util::utf8_next(t, k);
         if (++n > 30 || x == U'，' || x == U'。' || x == U'；' || x == U';' || x == U',') return false;
@@ -501,7 +501,7 @@ Numbering read_leading(std::string_view text) {
                 Cursor next = after;
                 next.take();
                 const char32_t w = next.peek();
-                if (!(w >= 0x4E00 && w <= 0x9FFF)) return none;
+                if (!util::is_han(w)) return none;
             }
             return done(Scheme::Dotted, std::move(values), c, from);
         }
@@ -614,7 +614,7 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
         auto n = take_letter_number(at, &joined);
         if (!n) return none;
         const char32_t f = at.peek();
-        const bool ideograph = f >= 0x4E00 && f <= 0x9FFF;
+        const bool ideograph = util::is_han(f);
         // A PDF reader may drop the blank between "C3" and its name: run on without a dash or a dot only into a
         // form's name ("C3投标报价表", never "A4纸张…").
         if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' &&
@@ -625,7 +625,7 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
         Cursor rest = at;
         rest.skip_blanks();
         const char32_t t = rest.peek();
-        if (t != 0 && !(t >= 0x4E00 && t <= 0x9FFF)) return none;  // "A-1 10kV", "A1-2": a code, not a form's number
+        if (t != 0 && !util::is_han(t)) return none;  // "A-1 10kV", "A1-2": a code, not a form's number
         if (prefix) {
             Cursor one = c;
             one.take();
@@ -635,7 +635,7 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     }
     // The word: up to eight ideographs, no numeral among them; never 第 (第X章, 第一包 are numbers of their own).
     std::size_t word_chars = 0;
-    for (char32_t ch = c.peek(); ch >= 0x4E00 && ch <= 0x9FFF && !is_cn_numeral(ch) && word_chars < 8; ch = c.peek()) {
+    for (char32_t ch = c.peek(); util::is_han(ch) && !is_cn_numeral(ch) && word_chars < 8; ch = c.peek()) {
         c.take();
         ++word_chars;
     }
@@ -676,7 +676,7 @@ Numbering read_prefixed(std::string_view text, std::string* prefix) {
     // A break after the counter: "文件一：", "表 5-2 ", "材料3、"; never a word run on ("统一社会", "唯一性").
     const char32_t f = c.peek();
     if (f != 0 && !is_blank(f) && f != U'：' && f != U':' && f != U'、' && f != U'.' && f != U'．' &&
-        !(run_on && f >= 0x4E00 && f <= 0x9FFF))
+        !(run_on && util::is_han(f)))
         return none;
     c.skip_blanks();
     if (c.take_if(U".．")) {
