@@ -1,5 +1,6 @@
 #include "store/formtpl/blank_words.hpp"
 
+#include "util/han.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 
@@ -16,7 +17,6 @@ bool is_close(char32_t c) { return c == U'）' || c == U')'; }
 bool is_square_open(char32_t c) { return c == U'【' || c == U'〔' || c == U'[' || c == U'［' || c == U'〖'; }
 bool is_square_close(char32_t c) { return c == U'】' || c == U'〕' || c == U']' || c == U'］' || c == U'〗'; }
 
-bool is_han(char32_t c) { return c >= 0x3400 && c <= 0x9FFF; }
 namespace {
 bool is_ascii_alnum(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 }  // namespace
@@ -91,7 +91,7 @@ std::size_t placeholder_at(std::string_view s, std::size_t i) {
             if (n >= 4) return end - i;
             if (n < 2) return 0;
             // "致：……", "现委托……（姓名）", "参加……的投标": a blank; "等……。" an ellipsis.
-            const bool blank = is_colon(prev) || is_open(next) || is_square_open(next) || (is_han(prev) && is_han(next) && next != U'等');
+            const bool blank = is_colon(prev) || is_open(next) || is_square_open(next) || (util::is_han_any(prev) && util::is_han_any(next) && next != U'等');
             return blank && prev != U'等' ? end - i : 0;
         }
         default: return 0;
@@ -380,7 +380,7 @@ std::string_view certified_post(std::string_view title) {
         const std::string_view pre = before.substr(0, before.size() - post.size());
         // The title alone, after its number ("附件3", "（二）"), or with the bidder's word before it;
         // "副院长", "项目主任" are someone else.
-        if (pre.empty() || !is_han(char_before(pre, pre.size())) || ends_with_bidder_word(pre) || ends_with_self_word(pre) ||
+        if (pre.empty() || !util::is_han_any(char_before(pre, pre.size())) || ends_with_bidder_word(pre) || ends_with_self_word(pre) ||
             pre.ends_with("单位"))
             for (std::string_view p : kHeadPosts)
                 if (p == post) return p;  // the list's own storage, not the title's

@@ -25,7 +25,6 @@ bool is_open(char32_t c);        // "（" or "("
 bool is_close(char32_t c);       // "）" or ")"
 bool is_square_open(char32_t c);   // "【", "〔", "[", "［", "〖": hints some buyers write
 bool is_square_close(char32_t c);  // their closing brackets
-bool is_han(char32_t c);           // a Chinese character
 bool is_colon(char32_t c);         // "：" or ":"
 
 // The character before byte `i` of `s` (0 at the start).

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "store/formtpl/blank_words.hpp"
+#include "util/han.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 
@@ -35,7 +36,7 @@ std::size_t head_post_at(std::string_view a, std::string_view form_head, std::si
             const std::string_view rest = at.substr(post.size());
             // "的主任医师", "的院长助理" are other posts.
             std::size_t i = 0;
-            if (!rest.empty() && is_han(util::utf8_next(rest, i)) && !grant_follows(rest)) continue;
+            if (!rest.empty() && util::is_han_any(util::utf8_next(rest, i)) && !grant_follows(rest)) continue;
             if (post == form_head || grant_follows(rest)) {
                 len = post.size();
                 return k + std::string_view("的").size();

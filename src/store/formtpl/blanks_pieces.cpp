@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "store/formtpl/blank_words.hpp"
+#include "util/han.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 
@@ -23,7 +24,7 @@ bool square_placeholder(std::string_view words, bool after_label) {
     const std::size_t n = util::utf8_length(words);
     if (n == 0 || n > 12) return false;
     for (std::size_t i = 0; i < words.size();)
-        if (!is_han(util::utf8_next(words, i))) return false;
+        if (!util::is_han_any(util::utf8_next(words, i))) return false;
     if (after_label) return true;
     return ends_with_any(words, {"名称", "全称", "姓名", "名字", "编号", "代码", "地址", "住所", "职务", "职位", "电话",
                                  "号码", "日期", "年月日"});
@@ -203,11 +204,7 @@ std::string in_brackets(const Piece& gap, std::string v) {
 }
 
 // Text ending in a word (a Chinese character), not in a mark ("委托人", not "、").
-bool ends_with_word(std::string_view s) {
-    char32_t last = 0;
-    for (std::size_t i = 0; i < s.size();) last = util::utf8_next(s, i);
-    return last >= 0x4E00 && last <= 0x9FFF;
-}
+bool ends_with_word(std::string_view s) { return util::ends_with_han(s); }
 namespace {
 
 // The text since the last of the marks.

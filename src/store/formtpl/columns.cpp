@@ -4,6 +4,7 @@
 
 #include "misc/html_to_text.hpp"
 #include "store/records/factsrc.hpp"
+#include "util/han.hpp"
 #include "util/markup.hpp"
 #include "util/utf8.hpp"
 
@@ -11,7 +12,6 @@ namespace telka_desktop_lib::store::formtpl {
 
 namespace {
 
-bool is_cjk(char32_t cp) { return cp >= 0x4E00 && cp <= 0x9FFF; }
 
 std::vector<std::string> normalized(const std::vector<std::string>& row) {
     std::vector<std::string> out;
@@ -174,7 +174,7 @@ std::string normalize_header_cell(std::string_view text) {
             }
             run_end = j;
         }
-        if (is_cjk(last) && is_cjk(next)) {
+        if (util::is_han(last) && util::is_han(next)) {
             i = run_end;
             continue;
         }
