@@ -10,6 +10,7 @@
 #include "store/factcheck/factcheck.hpp"
 #include "store/records/company.hpp"
 #include "store/records/tender.hpp"
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::factcheck {
@@ -73,7 +74,7 @@ bool cert_matches(const std::string& claim, const std::string& cert) {
     for (std::size_t i = 0; i < claim.size();) {
         const std::size_t from = i;
         char32_t c = util::utf8_next(claim, i);
-        if (c >= 0x4E00 && c <= 0x9FFF) ideo.emplace_back(claim.substr(from, i - from));
+        if (util::is_han(c)) ideo.emplace_back(claim.substr(from, i - from));
     }
     if (ideo.size() < 4) return false;
     std::size_t pairs = ideo.size() - 1, hits = 0;

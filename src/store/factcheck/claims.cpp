@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "store/factcheck/factcheck.hpp"
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::factcheck {
@@ -35,7 +36,6 @@ std::string trimmed(UV u) { return std::string(util::trim_ws(encode(u))); }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_alnum(char32_t c) { return is_digit(c) || is_letter(c); }
-bool is_cjk(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - 32 : c; }
 
 bool is_mark(char32_t c) {
@@ -45,7 +45,7 @@ bool is_mark(char32_t c) {
 bool starts_with(UV s, UV p) { return s.substr(0, p.size()) == p; }
 bool ends_with(UV s, UV p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 
-std::size_t cjk_count(UV s) { return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), is_cjk)); }
+std::size_t cjk_count(UV s) { return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), util::is_han)); }
 
 struct Table {
     AmountKind kind;
@@ -309,7 +309,7 @@ std::vector<FieldClaim> find_field_claims(std::string_view text, const std::set<
                 switch (row.type) {
                     case FieldValueKind::Text:
                     case FieldValueKind::PersonName: {
-                        while (e < n && is_cjk(u[e])) ++e;
+                        while (e < n && util::is_han(u[e])) ++e;
                         const UV run = UV(u).substr(v, e - v);
                         if (row.type == FieldValueKind::Text ? (!run.empty() && run.size() <= row.limit)
                                                              : is_person_name(run))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/json_write.hpp"
+#include "util/han.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -119,7 +120,7 @@ std::optional<std::string> guess_person(std::string_view text) {
     while (i < s.size()) {
         size_t at = i;
         char32_t cp = util::utf8_next(s, i);
-        if (cp >= 0x4E00 && cp <= 0x9FFF) {
+        if (util::is_han(cp)) {
             piece.append(s, at, i - at);
             ++chars;
         } else if (auto name = flush()) {

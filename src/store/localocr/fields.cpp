@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "util/han.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -474,7 +475,7 @@ CertFields cert_fields(const std::vector<OcrItem>& items) {
         bool seen = false;
         for (char32_t c : cs) {
             bool alnum = c < 0x80 && std::isalnum(static_cast<unsigned char>(c));
-            if (seen && c >= 0x4E00 && c <= 0x9FFF) break;
+            if (seen && util::is_han(c)) break;
             run = alnum ? run + 1 : 0;
             if (run >= 4) seen = true;
             no.push_back(c);

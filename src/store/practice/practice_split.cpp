@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "json/json_write.hpp"
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::practice {
@@ -30,7 +31,6 @@ std::string to_u8(const U32& s, size_t from = 0, size_t to = U32::npos) {
 
 // Decimal digits of the common scripts a bid is written in: ASCII and full width.
 bool is_digit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
-bool is_cjk(char32_t c) { return c >= 0x4E00 && c <= 0x9FA5; }
 bool in_set(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
 constexpr std::u32string_view kNumerals = U"一二三四五六七八九十百零〇";
@@ -74,7 +74,7 @@ bool is_candidate(const U32& l, int level) {
     if (l.size() < 3 || l.size() > 40) return false;
     if (in_set(l.back(), U",:;，：；。")) return false;
     bool cjk = false;
-    for (char32_t c : l) cjk = cjk || is_cjk(c);
+    for (char32_t c : l) cjk = cjk || util::is_han(c);
     return cjk && match_level(l, level);
 }
 
@@ -267,7 +267,7 @@ void role_names(const U32& t, std::vector<U32>& out) {
             size_t j = skip_ws(t, i + r.size());
             if (j < t.size() && (t[j] == U':' || t[j] == U'：')) j = skip_ws(t, j + 1);
             size_t n = 0;
-            while (j + n < t.size() && n < 3 && is_cjk(t[j + n])) ++n;
+            while (j + n < t.size() && n < 3 && util::is_han(t[j + n])) ++n;
             for (size_t len = n; len >= 2; --len) {
                 size_t after = j + len;
                 if (after == t.size() || util::is_white_space(t[after]) || in_set(t[after], U"，,。；;（(、")) {
@@ -284,7 +284,7 @@ void role_names(const U32& t, std::vector<U32>& out) {
 
 void company_names(const U32& t, std::vector<U32>& out) {
     static const std::vector<std::u32string_view> tails{U"有限公司", U"集团公司", U"集团"};
-    auto in_class = [](char32_t c) { return is_cjk(c) || in_set(c, U"（）()"); };
+    auto in_class = [](char32_t c) { return util::is_han(c) || in_set(c, U"（）()"); };
     size_t s = 0;
     while (s < t.size()) {
         size_t end = 0;

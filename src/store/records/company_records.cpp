@@ -9,6 +9,7 @@
 #include "json/json_write.hpp"
 #include "store/records/company.hpp"
 #include "store/database/rows.hpp"
+#include "util/han.hpp"
 #include "util/time.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
@@ -239,7 +240,7 @@ std::vector<std::string> term_set(std::string_view text) {
         int32_t start = i;
         UChar32 cp;
         U8_NEXT(s.data(), i, n, cp);
-        if (cp >= 0x4E00 && cp <= 0x9FFF) {
+        if (util::is_han(static_cast<char32_t>(cp))) {
             run.push_back(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
             close_word();
             continue;

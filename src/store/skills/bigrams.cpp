@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "util/han.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::skills {
@@ -21,7 +22,7 @@ std::vector<std::string> cjk_bigrams(std::string_view text) {
     char32_t prev = 0;
     for (size_t i = 0; i < text.size();) {
         char32_t cp = util::utf8_next(text, i);
-        if (cp < 0x4E00 || cp > 0x9FFF) continue;
+        if (!util::is_han(cp)) continue;
         if (prev != 0) {
             std::u32string pair{prev, cp};
             if (std::find(kStopPairs.begin(), kStopPairs.end(), pair) == kStopPairs.end()) pairs.push_back(pair);

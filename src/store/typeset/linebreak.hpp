@@ -85,6 +85,8 @@ struct FieldDigits {
     uint32_t count = 2;
 };
 
+// Han of every plane, kana, bopomofo and Hangul: the scripts a line may break between any two
+// characters of (wider than util::is_han on purpose).
 bool is_cjk(char32_t c);
 bool is_wide(char32_t c);
 bool line_start_forbidden(char32_t c);

@@ -85,6 +85,8 @@ public:
     void* ft_library = nullptr;
 };
 
+// What the CJK face sets: is_cjk's scripts, full-width forms, radicals and CJK punctuation (wider
+// than util::is_han on purpose).
 bool is_cjk_pick(char32_t c);
 std::optional<size_t> load_family(TsFonts& f, std::string_view family, bool bold, bool italic);
 GlyphInfo glyph_info(TsFont& face, char32_t c);

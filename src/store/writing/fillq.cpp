@@ -5,6 +5,7 @@
 
 #include "json/json_write.hpp"
 #include "store/writing/gen_replies.hpp"
+#include "util/han.hpp"
 #include "util/regex.hpp"
 #include "util/utf8.hpp"
 
@@ -272,7 +273,7 @@ std::string is_quantity_text(std::string_view suggestion, std::string_view after
     if (a.empty()) return s;
     std::size_t i = 0;
     char32_t first = util::utf8_next(a, i);
-    if (first >= 0x4E00 && first <= 0x9FFF && !has_char(kUnitChars, first)) return {};
+    if (util::is_han(first) && !has_char(kUnitChars, first)) return {};
     return s;
 }
 
