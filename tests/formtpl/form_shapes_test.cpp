@@ -654,6 +654,34 @@ std::vector<Case> single_business_cases() {
     return out;
 }
 
+// Forms headed as Word headings below the chapter's, numbered bare ("1  投标函" … "6  廉政承诺书"), some named by no
+// form word ("项目管理机构", "资格审查资料"), the run going on past a schedule inside a form; the chapter's own
+// note headed without a number is no form.
+std::vector<Case> heading_cases() {
+    std::vector<Case> out;
+    // A PDF gives no heading styles: the bare numbers are read from the Word file only.
+    Case bare{doc("bare-numbered-headings",
+                  {h("第八章 投标文件格式"), h("注意事项", 2), p("投标人应按下列格式编写投标文件。"), h("1  投标函", 2),
+                   p("致：__________"), p("我方愿按招标文件要求完成全部工作。"), p("投标人（盖单位章）：__________"),
+                   h("2  法定代表人身份证明", 2), p("姓名：______ 职务：______"), p("投标人（盖单位章）：__________"),
+                   h("3  施工组织设计", 2), p("（由投标人自行编制。）"), p("附表一 拟投入的主要施工设备表"),
+                   table({{"序号", "设备名称", "数量"}, {"1", "塔吊", ""}}), h("4  项目管理机构", 2),
+                   table({{"职务", "姓名", "职称"}, {"项目经理", "", ""}}), h("5  资格审查资料", 2),
+                   p("（一）投标人基本情况表"), p("（二）近年完成的类似项目情况表"), h("6  廉政承诺书", 2),
+                   p("我方承诺在投标过程中廉洁自律。"), p("投标人（盖单位章）：__________")}),
+              {{"投标函", FormKind::Business, "完成全部工作", "职务"},
+               {"法定代表人身份证明", FormKind::Business, "职务", "自行编制"},
+               {"施工组织设计", FormKind::Technical, "自行编制", "塔吊"},
+               {"拟投入的主要施工设备表", FormKind::Business, "塔吊", "项目经理"},
+               {"项目管理机构", FormKind::Business, "项目经理", "基本情况表"},
+               {"资格审查资料", FormKind::Qualification, "基本情况表", "廉洁自律"},
+               {"廉政承诺书", FormKind::Business, "廉洁自律", ""}},
+              {"注意事项", "1投标函", "2法定代表人", "6廉政"}};
+    bare.word_only = true;
+    out.push_back(std::move(bare));
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -713,6 +741,9 @@ TEST(FormShapes, NumberingsBoxesTranslationsAndEnvelopesAsWordAndPdf) {
 
 // Price forms by what they are, whatever their unusual name, or named as the price itself; pledges, notes and
 // deviations about the price are none.
+TEST(FormShapes, FormsHeadedAsWordHeadingsNumberedBare) {
+    form_shapes_test::check_all("vorla-form-headings", form_shapes_test::heading_cases());
+}
 TEST(FormShapes, PriceFormsByTheirNature) {
     namespace formtpl = telka_desktop_lib::store::formtpl;
     using formtpl::FormKind;

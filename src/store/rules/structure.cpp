@@ -6,6 +6,7 @@
 #include "store/rules/structure_detail.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -707,6 +708,27 @@ struct Tree {
         return best;
     }
 
+    // The open node with a child of the heading's level and scheme numbered one less, no longer open itself; or -1.
+    int closed_run_parent(const Numbering& num, std::size_t at) const {
+        const std::uint8_t level = blocks[at].mark_level;
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            for (std::size_t i = n.children.size(); i-- > 0;) {
+                const int c = n.children[i];
+                if (k + 1 < stack.size() && stack[k + 1] == c) continue;  // open: sibling_of has seen it
+                const Node& sib = nodes[static_cast<std::size_t>(c)];
+                if (sib.kind == NodeKind::Numbered && sib.num.scheme == num.scheme && sib.num.values.size() == num.values.size() &&
+                    sib.num.value() + 1 == num.value() && blocks[sib.block].mark_level == level)
+                    return stack[k];
+                if (sib.kind == NodeKind::Numbered && blocks[sib.block].mark_level == level) break;  // another run of the level
+            }
+            if (n.kind == NodeKind::Part || stack[k] == format_top || (n.kind != NodeKind::Numbered && chapter_rank(n)) ||
+                blocks[n.block].mark_level == level)
+                break;
+        }
+        return -1;
+    }
+
     // The open node of the scheme whose number this one extends ("5.7" for "5.7.1", "附件1" for "附件1-2").
     int dotted_parent(const Numbering& num) const {
         for (std::size_t k = stack.size(); k-- > 1;) {
@@ -812,6 +834,14 @@ struct Tree {
                     push(NodeKind::Numbered, at, n.parent);
                     return;
                 }
+            }
+        }
+        // A Word heading whose run was closed by what came between ("6  施工组织设计" / "附表一 …" / "7  项目管理机构"):
+        // it goes on beside the heading of its level and style numbered one less.
+        if (blocks[at].mark_level > 0 && num.scheme != Scheme::Attachment) {
+            if (int p = closed_run_parent(num, at); p >= 0) {
+                push(NodeKind::Numbered, at, p);
+                return;
             }
         }
         int parent = t;
@@ -982,11 +1012,40 @@ struct Tree {
 
 
 
+// Word headings of one level numbered bare, "1  投标函" … "7  项目管理机构": a run from 1 on, each the one before
+// plus one, read as 1. … 7. (the heading style marks them as headings where a body line "3 个月" is none). A
+// heading of a higher level ends the run; a lone "1 …" is no run.
+void number_bare_headings(std::vector<Block>& blocks) {
+    std::map<std::uint8_t, std::vector<std::pair<std::size_t, Numbering>>> runs;  // per heading level, its open run
+    auto close = [&](std::vector<std::pair<std::size_t, Numbering>>& run) {
+        if (run.size() >= 2)
+            for (auto& [k, num] : run) blocks[k].num = std::move(num);
+        run.clear();
+    };
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
+        if (b.mark_level == 0 || b.table_row || b.cells > 1 || b.contents) continue;
+        for (auto& [level, run] : runs)
+            if (level > b.mark_level) close(run);
+        if (b.num.scheme != Scheme::None) continue;
+        Numbering num = read_bare_number(b.text);
+        if (num.scheme == Scheme::None) continue;
+        auto& run = runs[b.mark_level];
+        if (num.value() != (run.empty() ? 1 : run.back().second.value() + 1)) {
+            close(run);
+            if (num.value() != 1) continue;
+        }
+        run.emplace_back(k, std::move(num));
+    }
+    for (auto& [level, run] : runs) close(run);
+}
+
 TenderStructure assemble(Built built, bool resume = true) {
     TenderStructure st;
     const bool paged = built.paged;
     st.blocks = build_blocks(built);
     mark_contents(st.blocks);
+    number_bare_headings(st.blocks);
     // Each reading after the first goes on from the last one where the two cannot yet differ (`from`), else
     // from the start: the tree is built once, and read again only from where a choice changes.
     std::vector<int> owners;

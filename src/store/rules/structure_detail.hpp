@@ -23,6 +23,9 @@ bool heading_like(const Block& b, std::size_t max_chars = 40);
 // A table's header row the reader gave as a line of text ("序号 招标要求 投标响应 偏离说明").
 bool column_heads(std::string_view text);
 
+// A Word heading's number written bare before its title ("7  项目管理机构"), read as 7.; scheme None otherwise.
+Numbering read_bare_number(std::string_view text);
+
 // The words a form's name ends with.
 bool form_word_end(std::string_view c);
 // The name of a volume of the response: "商务文件", "报价部分", "技术标", "资格审查资料".

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "store/rules/structure.hpp"
+#include "store/rules/structure_detail.hpp"
 #include "util/han.hpp"
 #include "util/utf8.hpp"
 
@@ -599,6 +600,26 @@ std::optional<int> take_letter_number(Cursor& c, bool* joined) {
 }
 
 }  // namespace
+
+// A Word heading's number written bare, a blank and its title after it ("7  项目管理机构", "2　法定代表人身份证明"):
+// no stop after the number, so only a heading paragraph in a run numbered so reads it (number_bare_headings).
+namespace detail {
+
+Numbering read_bare_number(std::string_view text) {
+    Numbering none;
+    Cursor c{text};
+    c.skip_blanks();
+    const std::size_t from = c.at;
+    bool lead = false;
+    auto v = take_digits(c, 2, &lead);
+    if (!v || *v == 0 || lead || !is_blank(c.peek())) return none;
+    Cursor after = c;
+    after.skip_blanks();
+    if (!short_title(text.substr(after.at))) return none;
+    return done(Scheme::Dotted, {*v}, c, from);
+}
+
+}  // namespace detail
 
 Numbering read_prefixed(std::string_view text, std::string* prefix) {
     Numbering none;
