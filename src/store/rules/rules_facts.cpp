@@ -63,11 +63,11 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"projectCode",
      R"re((?:(?<=项目|标段|包|{WAY}|{WAYDOC})编\s*号|(?<=项目)编\s*码)(?:(?:[（(][^\n）)：:]{1,12}[）)])?[^\n：:]{0,4}[：:]\s*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})|[ \t　]*(?:[：:][ \t　]*)?\|[ \t　]*([A-Za-z0-9\p{Han}\-_/（）()\[\]【】〔〕．.]{4,48})[ \t　]*\|))re"},
     {"projectName",
-     R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目){EN}(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?:(?:项~目|招~标|采~购|工~程)名~称|招标项目){EN}(?:[^\n：:|]{0,4}[：:]\s*([^\n。；;|]{2,60})|[ \t　]*(?:[：:][ \t　]*)?\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A way of buying's project: "选聘项目 | X", "遴选项目：X" (the label alone, a colon or a cell
     // after it); the way's word stands behind the match, so the engine looks for 项目 first.
     {"projectName",
-     R"re((?<={WAY})项目{EN}(?:[ \t　]*[：:][ \t　]*([^\n。；;|]{2,60})|[ \t　]*\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
+     R"re((?<={WAY})项目{EN}(?:[ \t　]*[：:][ \t　]*([^\n。；;|]{2,60})|[ \t　]*(?:[：:][ \t　]*)?\|[ \t　]*([^|\n]{2,80}?)[ \t　]*\|))re"},
     // A purchaser label is the word itself (a buyer's, a seller's in a lease or a sale, a concession's
     // 实施机构), a bracketed note or 名称 before its colon
     // (or its table cell, as in the instructions' data sheet), and its value stands
@@ -870,8 +870,19 @@ std::vector<Fact> pattern_values(const CompiledKeyPattern& kp, std::string_view 
         from = bar != std::string_view::npos ? m->start() + bar + 1 : value_at > m->start() ? value_at : m->end() + 1;
         std::string candidate(util::trim_ws(m->str(text, g)));
         if (candidate.empty()) continue;
+        // A label cell that keeps its colon ("| 预算金额： | 100万元 |"): the value is the next cell, never the border
+        // the label's gap reached.
+        util::RegexMatch cell = *m;
+        if (candidate.starts_with("|")) {
+            const std::size_t border = text.find('|', value_at);
+            const std::size_t close = text.find_first_of("|\n", border + 1);
+            if (close == std::string_view::npos || text[close] != '|') continue;
+            cell.groups[g] = std::make_pair(border + 1, close);
+            candidate = std::string(util::trim_ws(text.substr(border + 1, close - border - 1)));
+            if (candidate.empty()) continue;
+        }
         std::string label = field->label;
-        auto value = read_match(text, *m, g, kp.key, candidate, label, page, doc);
+        auto value = read_match(text, cell, g, kp.key, candidate, label, page, doc);
         if (!value || !basic_value_plausible(kp.key, *value)) continue;
         Fact f = make_fact(*field, std::move(*value), candidate, page);
         f.label = std::move(label);
