@@ -1220,4 +1220,68 @@ TEST(FormBlanks, NameBlanksWithoutAHint) {
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "应募申请函").line(c.line), c.want) << c.line;
 }
 
+// A power of attorney that calls the one it appoints only 代表人 asks his name, post and
+// number on one line; a person's field no record holds (性别, 年龄, 职称) is never given his
+// name; with no agent on record, or the legal representative named as one, the blanks stay.
+TEST(FormBlanks, TheDelegatesOwnLabels) {
+    const Case cases[] = {
+        {"代表人姓名：____    职务：____", "代表人姓名：李四" + kWide + "职务：销售经理"},
+        {"代表人：____　职务：____", "代表人：李四" + kWide + "职务：销售经理"},
+        {"代表人身份证号码：____", "代表人身份证号码：" + kTen},
+        {"被授权人性别：____　年龄：____", "被授权人性别：" + kTen + kWide + "年龄：" + kTen},
+        {"代理人职称：____", "代理人职称：" + kTen},
+        {"法定代表人年龄：____", "法定代表人年龄：" + kTen},
+        {"代表处名称：____", "代表处名称：" + kTen},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权书").line(c.line), c.want) << c.line;
+    // Outside a delegation 代表人 names nobody of ours.
+    EXPECT_EQ(formtpl::FormFiller(ctx, "投标函").line("代表人姓名：____"), "代表人姓名：" + kTen);
+    for (const auto& agent : {std::optional<formtpl::FormPerson>{}, std::optional<formtpl::FormPerson>{{"张三", "总经理"}}}) {
+        auto other = full();
+        other.agent = agent;
+        formtpl::FormFiller f(other, "法定代表人授权书");
+        EXPECT_EQ(f.line("代表人姓名：____    职务：____"), "代表人姓名：" + kTen + kWide + "职务：" + kTen);
+        ASSERT_EQ(f.blanks().size(), 2u);
+        EXPECT_EQ(f.blanks()[0].meaning, BlankMeaning::Agent);
+        EXPECT_EQ(f.blanks()[1].meaning, BlankMeaning::AgentPost);
+        EXPECT_NE(formtpl::chapter_note("法定代表人授权书", f.blanks(), other).find("授权代表没有填"), std::string::npos);
+    }
+}
+
+// A hint after its blank names the bidder by the act it responds with (报价供应商, 应答供应商,
+// 磋商申请人) or by its party word alone.
+TEST(FormBlanks, TheBidderNamedInAHintAfterItsBlank) {
+    const Case cases[] = {
+        {"本人____（姓名）系____（报价供应商名称）的法定代表人，现委托____（姓名）为我方代理人",
+         "本人张三系甲科技有限公司的法定代表人，现委托李四为我方代理人"},
+        {"____（应答供应商全称）参加本次询价", "甲科技有限公司参加本次询价"},
+        {"系____(磋商申请人名称)的法定代表人", "系甲科技有限公司的法定代表人"},
+        {"系____（响应人名称）的法定代表人", "系甲科技有限公司的法定代表人"},
+        {"系____（报价人全称）的法定代表人", "系甲科技有限公司的法定代表人"},
+        {"系____（竞标供应商名称）的法定代表人", "系甲科技有限公司的法定代表人"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权委托书").line(c.line), c.want) << c.line;
+    EXPECT_EQ(formtpl::hint_meanings("（报价供应商名称）"), (std::vector<BlankMeaning>{BlankMeaning::CompanyName}));
+    EXPECT_EQ(formtpl::hint_meanings("（报价供应商地址）"), (std::vector<BlankMeaning>{BlankMeaning::Address}));
+}
+
+// A letter's sign line that either of two signs takes no name of ours; the bidder's word for
+// itself before a blank and its act names the company.
+TEST(FormBlanks, EitherSignerAndTheBidderBeforeItsAct) {
+    const Case cases[] = {
+        {"法定代表人或委托代理人：__________", "法定代表人或委托代理人：" + kTen},
+        {"法定代表人/授权代表：", "法定代表人/授权代表：" + kTen},
+        {"法定代表人或其委托代理人：__________（签字）", "法定代表人或其委托代理人：" + kTen + "（签字）"},
+        {"法定代表人：__________", "法定代表人：张三"},
+        {"我单位__________已认真阅读__________（项目名称）比选文件，自愿参加比选，三年报价为人民币__________元。",
+         "我单位甲科技有限公司已认真阅读实验设备采购项目比选文件，自愿参加比选，三年报价为人民币" + kSix + "元。"},
+        {"本公司______在此声明：", "本公司甲科技有限公司在此声明："},
+        {"我方______同意按采购文件的要求提供服务。", "我方甲科技有限公司同意按采购文件的要求提供服务。"},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "比选申请函").line(c.line), c.want) << c.line;
+}
+
 }  // namespace formtpl_blanks_test

@@ -423,9 +423,13 @@ bool names_purchaser(std::string_view key) {
 namespace {
 // A bidder's word with the procurement's kind before it left out ("比选申请人名称"
 // → "申请人名称"); the words as they are when no bidder word follows the kind.
+// The bidder's act may stand there as well ("报价供应商名称", "应答供应商全称", "竞标供应商"): the
+// party that quotes is the supplier.
 std::string_view without_kind(std::string_view s) {
     for (auto k : kProcurementKinds)
         if (s.starts_with(k) && bidder_word_prefix(s.substr(k.size())) > 0) return s.substr(k.size());
+    for (auto a : kRespondingActs)
+        if (s.starts_with(a) && listed_word_at(s, a.size(), kBidderWords) > 0) return s.substr(a.size());
     return s;
 }
 }  // namespace

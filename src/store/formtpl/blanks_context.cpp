@@ -268,8 +268,10 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         return M::Address;
     if (names_itself(clause) && starts_with_any(after, {"自愿参加", "愿意参加", "决定参加", "申请参加", "自愿参与", "愿意参与",
                                                         "参加", "参与", "自愿", "愿意", "郑重", "承诺", "声明", "保证",
-                                                        "响应", "特此", "现参加", "现提交", "现就"}))
-        return M::CompanyName;
+                                                        "响应", "特此", "现参加", "现提交", "现就", "现", "已", "经", "在此",
+                                                        "兹", "同意", "接受", "完全", "收到", "按照", "谨", "提交", "递交",
+                                                        "报名", "申请", "拟", "具备", "符合", "满足"}))
+        return M::CompanyName;  // "我单位____已认真阅读…", "本公司____在此声明": its name, then its act
     if (after.starts_with("项目") &&
         !starts_with_any(after.substr(std::string_view("项目").size()), {"编号", "名称", "负责", "经理", "代码", "编码", "所在"}))
         return M::ProjectName;

@@ -83,6 +83,17 @@ bool numbers_the_project(std::string_view tail, M before) {
 
 using namespace line_pieces;
 
+namespace {
+// A person's field no record of ours holds ("被授权人性别", "法定代表人年龄", "代理人职称": a
+// professional title is not the post the staff records keep). Where the label asks his name
+// as well ("姓名及职称") the name is written.
+bool asks_person_field(std::string_view key) {
+    if (util::contains(key, "姓名")) return false;
+    return util::contains_any(key, {"性别", "年龄", "出生", "民族", "学历", "学位", "职称", "专业", "籍贯", "文化程度",
+                                    "工作年限", "从业年限", "证书", "政治面貌", "户籍", "照片", "工龄"});
+}
+}  // namespace
+
 BlankMeaning label_meaning(std::string_view label) {
     const std::string bare = util::remove_white_space(label);
     if (bare.empty()) return M::Other;
@@ -123,6 +134,10 @@ BlankMeaning label_meaning(std::string_view label) {
         if (rest.empty() || rest == "姓名") return M::LegalRep;
         if (rest == "职务" || rest == "职位") return M::LegalPost;
     }
+    // "法定代表人或委托代理人：____", "法定代表人/授权代表：": either of the two signs there, as
+    // the bidder chooses; no name of ours goes in (the legal representative is no agent).
+    if (util::contains_any(key, kLegalWords) && has_agent_word(key) && util::contains_any(key, {"或", "/", "／"}))
+        return M::Signature;
     if (util::contains_any(bare, kLegalWords)) {
         // "执行事务合伙人委派代表": the person a partner sends, not the head himself.
         if (util::contains(bare, "委派代表")) return M::Other;
@@ -130,10 +145,12 @@ BlankMeaning label_meaning(std::string_view label) {
         const bool grantor = bare.starts_with("授权人") && !util::contains_any(bare, {"被授权", "授权代表"});
         if (util::contains(bare, "授权") && !grantor) return util::contains(bare, "授权代表") ? M::Agent : M::Other;
         if (util::contains_any(key, {"职务", "职位"})) return M::LegalPost;
-        return M::LegalRep;
+        return asks_person_field(key) ? M::PersonDetail : M::LegalRep;
     }
-    if (has_agent_word(key))
-        return util::contains_any(key, {"职务", "职位"}) ? M::AgentPost : M::Agent;
+    if (has_agent_word(key)) {
+        if (util::contains_any(key, {"职务", "职位"})) return M::AgentPost;
+        return asks_person_field(key) ? M::PersonDetail : M::Agent;
+    }
     // The company's domicile as its licence names it ("住所", "住所地"); a person's 住址 is his own.
     if (util::contains_any(bare, {"地址", "住所"})) return names_other_place(key) ? M::Other : M::Address;
     if (names_agency(key)) return M::Agency;

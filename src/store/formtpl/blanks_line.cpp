@@ -56,6 +56,13 @@ bool section_number(std::string_view s) {
     return n > 0 && n <= 3 && s.substr(i).starts_with("、");
 }
 
+// The representative a delegation appoints, called only 代表人 ("代表人姓名", "代表人职务",
+// "代表人身份证号码"); a representative office ("代表处") or a head count ("代表人数") is none.
+bool names_delegate(std::string_view key) {
+    if (key.starts_with("代表人")) return !key.starts_with("代表人数");
+    return key == "代表" || starts_with_any(key, {"代表姓名", "代表职务", "代表职位", "代表身份"});
+}
+
 bool has_text_mark(std::string_view s) { return util::contains_any(s, {"）", "，", "；", "、", "。", ")"}); }
 bool begins_with_bracket(std::string_view s) { return s.starts_with("(") || s.starts_with("（"); }
 bool begins_closing(std::string_view s) {
@@ -481,7 +488,15 @@ struct LineFill {
 
     // The label blank after segment `s`: its meaning, with the note that follows it
     // and the people named on this line and the one above.
-    M label_blank(std::string_view label, const Seg& seg, const Seg* next, M before, std::size_t& posts) {
+    M label_blank(std::string_view label_as_written, const Seg& seg, const Seg* next, M before, std::size_t& posts) {
+        // "代表人姓名：____　职务：____" in a power of attorney: the 代表人 it speaks of is the one it
+        // appoints (its 授权代表), never the legal representative who grants it.
+        std::string delegate;
+        if (f.delegation_form_ && !f.legal_certificate_) {
+            const std::string bare = util::remove_white_space(label_as_written);
+            if (names_delegate(without_notes(bare))) delegate = "授权" + bare;
+        }
+        const std::string_view label = delegate.empty() ? label_as_written : std::string_view(delegate);
         M m = label_meaning(label);
         // "（项目名称、项目编号：____）": a label listing fields asks, after its colon, for the last of them.
         if (const std::size_t at = label.rfind("、"); at != std::string_view::npos)
