@@ -1089,7 +1089,7 @@ TEST(FormBlanks, TheBiddersHeadByTheTitleItsKindUses) {
 TEST(FormBlanks, TheLegalRepresentativeAfterHisUnitsTitle) {
     const Case cases[] = {
         {"本授权书声明：注册于______的______的法定代表人______，授权______为本公司的合法代理人",
-         "本授权书声明：注册于" + kSix + "的" + kSix + "的法定代表人张三，授权李四为本公司的合法代理人"},
+         "本授权书声明：注册于杭州市西湖区文三路100号的" + kSix + "的法定代表人张三，授权李四为本公司的合法代理人"},
         {"______的法定代表人______，特授权______代表我公司参加投标。",
          kSix + "的法定代表人张三，特授权李四代表我公司参加投标。"},
         {"我所的首席合伙人______，授权______为我所代理人。", "我所的首席合伙人张三，授权李四为我所代理人。"},
@@ -1097,7 +1097,7 @@ TEST(FormBlanks, TheLegalRepresentativeAfterHisUnitsTitle) {
          "甲科技有限公司的执行事务合伙人张三，现委托李四为我方代理人。"},
         // A post that is a post as well, before the grant he makes; with no grant after it, nobody.
         {"本授权书声明：注册于______的______的院长______，授权______为我院的合法代理人。",
-         "本授权书声明：注册于" + kSix + "的" + kSix + "的院长张三，授权李四为我院的合法代理人。"},
+         "本授权书声明：注册于杭州市西湖区文三路100号的" + kSix + "的院长张三，授权李四为我院的合法代理人。"},
         {"我校的校长______，现委托______为我校代理人。", "我校的校长张三，现委托李四为我校代理人。"},
         {"______的总经理______，负责本项目的实施。", kSix + "的总经理" + kSix + "，负责本项目的实施。"},
         {"______的副院长______，授权______为我院代理人。", kSix + "的副院长" + kSix + "，授权李四为我院代理人。"},
@@ -1232,6 +1232,7 @@ TEST(FormBlanks, TheDelegatesOwnLabels) {
         {"代理人职称：____", "代理人职称：" + kTen},
         {"法定代表人年龄：____", "法定代表人年龄：" + kTen},
         {"代表处名称：____", "代表处名称：" + kTen},
+        {"现授权____（代表人姓名、职务）参加投标", "现授权李四、销售经理参加投标"},
     };
     const auto ctx = full();
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "法定代表人授权书").line(c.line), c.want) << c.line;
@@ -1279,9 +1280,20 @@ TEST(FormBlanks, EitherSignerAndTheBidderBeforeItsAct) {
          "我单位甲科技有限公司已认真阅读实验设备采购项目比选文件，自愿参加比选，三年报价为人民币" + kSix + "元。"},
         {"本公司______在此声明：", "本公司甲科技有限公司在此声明："},
         {"我方______同意按采购文件的要求提供服务。", "我方甲科技有限公司同意按采购文件的要求提供服务。"},
+        // Where the unit is registered, with no hint: its registered address; a buyer's or a country asked is not.
+        {"本授权书声明：注册于____的____（投标人名称）的法定代表人____，代表本公司授权____为本公司的合法代理人",
+         "本授权书声明：注册于杭州市西湖区文三路100号的甲科技有限公司的法定代表人张三，代表本公司授权李四为本公司的合法代理人"},
+        {"注册于______（国家或地区）的______（公司名称）", "注册于" + kSix + "（国家或地区）的甲科技有限公司"},
+        {"采购人注册于______的", "采购人注册于" + kSix + "的"},
+        {"注册于【国家或地区的名称】的【投标人名称】", "注册于" + kSix + "的甲科技有限公司"},
+        {"成立于______年", "成立于" + kWide + "年"},
     };
     const auto ctx = full();
     for (const auto& c : cases) EXPECT_EQ(formtpl::FormFiller(ctx, "比选申请函").line(c.line), c.want) << c.line;
+    // Nor does the record claim the address for the country a placeholder asks.
+    formtpl::FormFiller f(ctx, "法定代表人授权书");
+    f.line("本授权书声明：注册于【国家或地区的名称】的【响应人名称】的");
+    for (const auto& b : f.blanks()) EXPECT_NE(b.meaning, BlankMeaning::Address) << b.before;
 }
 
 }  // namespace formtpl_blanks_test

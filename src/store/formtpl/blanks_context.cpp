@@ -266,6 +266,11 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
         !util::contains_any(clause, kOtherParties) && !names_other_place(clause) &&
         (after.empty() || starts_with_any(after, {"。", "，", "；", ",", ";", "）", ")"})))
         return M::Address;
+    // "注册于____的____（投标人名称）的法定代表人": where the unit is registered, its registered address.
+    if (ends_with_any(clause, {"注册于", "注册在", "注册地为", "注册地址为", "住所为", "住所地为"}) &&
+        !util::contains_any(clause, kOtherParties) && !has_buyer_word(clause) && !util::contains(clause, "贵") &&
+        (after.empty() || starts_with_any(after, {"的", "。", "，", "；", ",", ";"})))
+        return M::Address;
     if (names_itself(clause) && starts_with_any(after, {"自愿参加", "愿意参加", "决定参加", "申请参加", "自愿参与", "愿意参与",
                                                         "参加", "参与", "自愿", "愿意", "郑重", "承诺", "声明", "保证",
                                                         "响应", "特此", "现参加", "现提交", "现就", "现", "已", "经", "在此",

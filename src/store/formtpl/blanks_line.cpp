@@ -184,7 +184,11 @@ struct LineFill {
         for (std::size_t i = 0; i < ps.size(); ++i) {
             const Piece& p = ps[i];
             std::vector<HintPart> parts;
-            if (p.kind == Kind::Note) parts = hint_parts(bare_note(p.text));
+            if (p.kind == Kind::Note) {
+                const std::string words = bare_note(p.text);
+                // "____（代表人姓名）" in a power of attorney: the representative it appoints.
+                parts = hint_parts(f.delegation_form_ && !f.legal_certificate_ && names_delegate(words) ? "授权" + words : words);
+            }
             if (parts.empty()) {
                 if (p.kind != Kind::Note || !lot_hint_beside(out, p)) out.push_back(p);
                 continue;
@@ -410,6 +414,12 @@ struct LineFill {
             }
             g.gap_meaning = for_the_bidder(gap_by_context(before, after, next.text, unit_blank, f.form_head_), "", other_party());
             if (g.gap_meaning == M::Other || g.gap_meaning == M::Price) continue;
+            // "注册于【国家或地区的名称】的": a placeholder whose own words name a field of no record of
+            // ours asks for that, not for the address the words around it would.
+            if (g.gap_meaning == M::Address && g.placeholder && g.text != bare_note(g.text)) {
+                g.gap_meaning = M::Other;
+                continue;
+            }
             if (is_person(g.gap_meaning)) f.persons_here_.push_back(g.gap_meaning);  // whose post a 职务 after it asks
             auto r = f.resolve(g.gap_meaning);
             f.record(before, "", "", r);
