@@ -65,6 +65,17 @@ std::vector<Case> cases() {
            p("一、采购内容：教学楼屋面防水及外墙维修。")}},
          {{"projectName", "北岭市第三中学教学楼维修工程"}, {"purchaser", "北岭市第三中学"}}},
 
+        // A company's name over a title that opens with a unit of its own: the company is the buyer, not the name's head.
+        {{"cover-unit-over-own-unit-title",
+          {p("北岭市城市建设投资集团有限公司"), p("北岭城投物业管理分公司2027年度办公楼保洁服务采购项目"), p("竞争性谈判采购文件"),
+           p("采购编号：BLCT-TP-2027-008"), page("一、采购公告"), p("一、服务内容：办公楼日常保洁及垃圾清运。")}},
+         {{"projectName", "北岭城投物业管理分公司2027年度办公楼保洁服务采购项目"}, {"purchaser", "北岭市城市建设投资集团有限公司"}}},
+        // A unit's name over a title that names no unit wraps into it: the name is both lines.
+        {{"cover-unit-wrapping-into-title",
+          {p("南岭县第一人民医院"), p("2027年度医疗设备维保服务项目"), p("竞争性磋商文件"), p("采购编号：NLYY-CS-2027-011"),
+           page("一、磋商公告"), p("一、服务内容：全院医疗设备的巡检、维修与保养。")}},
+         {{"projectName", "南岭县第一人民医院2027年度医疗设备维保服务项目"}}},
+
         // ---- the budget as an estimate ----
         {{"estimate-of-the-needs",
           {p("一、项目基本情况"), p("1.项目名称：北岭市中小学生研学实践教育服务框架协议采购项目"),

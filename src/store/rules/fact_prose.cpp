@@ -557,6 +557,15 @@ bool party_over_title(const std::string& line, const std::string& title) {
     return a.find(head) != std::u32string::npos;
 }
 
+// Whether a title opens with a unit's own name ("某某集团北岭分公司直属库2027年度…项目"): a prefix of six characters
+// or more that names an organisation by its ending.
+bool opens_with_unit(const std::string& title) {
+    std::u32string t = ts::to_u32(title);
+    for (std::size_t n = 6; n + 2 <= t.size() && n <= 24; ++n)
+        if (fs::names_organisation(ts::from_u32(t.substr(0, n)))) return true;
+    return false;
+}
+
 Title title_above(const std::vector<std::string>& lines, const std::vector<std::string>& raws, std::size_t k) {
     auto piece = [&](std::size_t i) { return title_piece(lines[i]) && !cover_kind().test(util::remove_white_space(lines[i])); };
     Title t;
@@ -564,7 +573,11 @@ Title title_above(const std::vector<std::string>& lines, const std::vector<std::
     t.name = lines[k - 1], t.raw = raws[k - 1];
     for (std::size_t j = k - 1; j >= 1 && k - j < 3 && piece(j - 1); --j) {
         const std::string& above = lines[j - 1];
-        if (project_like(t.name) && ts::chars(t.name) >= 8 && party_over_title(above, t.name)) {
+        // A whole title over the document's word is no wrapped tail: a unit's name on the line over it is the buyer
+        // when it repeats the title's first words, or when the title names a unit of its own at its start (a
+        // company's name over "其分公司…项目"), since the title then says whose project it is.
+        if (project_like(t.name) && ts::chars(t.name) >= 8 &&
+            (party_over_title(above, t.name) || (fs::names_organisation(above) && opens_with_unit(t.name)))) {
             t.party = above, t.party_raw = raws[j - 1];
             break;
         }
