@@ -67,9 +67,9 @@ std::vector<Case> cases() {
 
         // A company's name over a title that opens with a unit of its own: the company is the buyer, not the name's head.
         {{"cover-unit-over-own-unit-title",
-          {p("北岭市城市建设投资集团有限公司"), p("北岭城投物业管理分公司2027年度办公楼保洁服务采购项目"), p("竞争性谈判采购文件"),
-           p("采购编号：BLCT-TP-2027-008"), page("一、采购公告"), p("一、服务内容：办公楼日常保洁及垃圾清运。")}},
-         {{"projectName", "北岭城投物业管理分公司2027年度办公楼保洁服务采购项目"}, {"purchaser", "北岭市城市建设投资集团有限公司"}}},
+          {p("东川省交通投资集团有限公司"), p("交投物业管理分公司2027年度办公楼保洁服务采购项目"), p("竞争性谈判采购文件"),
+           p("采购编号：DCJT-TP-2027-008"), page("一、采购公告"), p("一、服务内容：办公楼日常保洁及垃圾清运。")}},
+         {{"projectName", "交投物业管理分公司2027年度办公楼保洁服务采购项目"}, {"purchaser", "东川省交通投资集团有限公司"}}},
         // A unit's name over a title that names no unit wraps into it: the name is both lines.
         {{"cover-unit-wrapping-into-title",
           {p("南岭县第一人民医院"), p("2027年度医疗设备维保服务项目"), p("竞争性磋商文件"), p("采购编号：NLYY-CS-2027-011"),
