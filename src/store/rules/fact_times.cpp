@@ -250,10 +250,11 @@ std::optional<SaidOpening> opening_as_above(const extract::ExtractedDoc& doc) {
     return std::nullopt;
 }
 
-bool opened_at_deadline(std::string_view text) {
-    std::u32string u = ts::to_u32(text.substr(0, std::min<std::size_t>(text.size(), 240)));
-    std::u32string_view s = u;
-    skip_space(s);
+namespace {
+
+// Moves `s` past the bid papers' deadline and its time word ("投标截止时间的"): whose it is (the bid papers', never
+// another step's) within a few words, 截止, the time word (a date's too when `date_word`); false when it is not there.
+bool eat_bid_deadline(std::u32string_view& s, bool date_word) {
     std::size_t at = s.find(U"截止");
     if (at == std::u32string_view::npos || at > 12) return false;
     std::u32string_view whose = s.substr(0, at);
@@ -261,9 +262,20 @@ bool opened_at_deadline(std::string_view text) {
         if (!util::is_han(c)) return false;
     if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return false;
     s.remove_prefix(at + 2);
-    eat(s, {U"时间", U"时刻", U"之时", U"时"});
+    if (date_word) eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
+    else eat(s, {U"时间", U"时刻", U"之时", U"时"});
     skip_space(s);
     eat(s, {U"的"});
+    return true;
+}
+
+}  // namespace
+
+bool opened_at_deadline(std::string_view text) {
+    std::u32string u = ts::to_u32(text.substr(0, std::min<std::size_t>(text.size(), 240)));
+    std::u32string_view s = u;
+    skip_space(s);
+    if (!eat_bid_deadline(s, false)) return false;
     same_time_words(s);
     return opened_then(s) && ends_reference(s);
 }
@@ -276,17 +288,7 @@ std::optional<DeadlineRef> deadline_reference(std::string_view value) {
     skip_space(s);
     eat(s, {U"为", U"是"});
     eat(s, {U"同", U"与", U"即为", U"即", U"按", U"等于"});
-    // The deadline: whose it is (the bid papers', never another step's), 截止 and its time word.
-    std::size_t at = s.find(U"截止");
-    if (at == std::u32string_view::npos || at > 12) return std::nullopt;
-    std::u32string_view whose = s.substr(0, at);
-    for (char32_t c : whose)
-        if (!util::is_han(c)) return std::nullopt;
-    if (!whose.empty() && !bid_deadline_words(ts::from_u32(whose) + "截止")) return std::nullopt;
-    s.remove_prefix(at + 2);
-    eat(s, {U"时间", U"时刻", U"日期", U"之时", U"时"});
-    skip_space(s);
-    eat(s, {U"的"});
+    if (!eat_bid_deadline(s, true)) return std::nullopt;
     if (same_time_words(s)) {
         if (ends_reference(s)) return DeadlineRef{};
         // "同一时间在某某开标室开标": the opening's place and word after the same time.
