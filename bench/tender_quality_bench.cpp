@@ -1,20 +1,26 @@
-// How right the reading of real tenders is: the seven published tenders of
-// shared/fixtures/tenders, each read by the product's own readers, held against
-// our key to them (tests/support/tender_key.*). Per tender and in total:
+// How right the reading of real tenders is: the twelve published tenders of
+// shared/fixtures/tenders (t01–t07, n01–n05), each read by the product's own
+// readers, held against our key to them (tests/support/tender_key*). A tender
+// that comes as a package (the key names a folder of further files) is read
+// file by file, as a project's tender files are. Per tender and in total:
 //   veto     items of the key's veto / invalid-bid lists kept by the clause scan (head and item both in its text)
-//   bad      stored veto / ★ items that are a negated or another sheet's invalidity, a contents line or a bare head
+//   bad      stored veto / ★ items that are no veto: a sentence the key names as none, a negated or another
+//            sheet's invalidity, a contents line or a bare head
 //   quotes   stored quotes that stand word for word on their page
 //   forms    the key's response forms named in the suggested outline (business, qualification, technical or
 //            price list; a price form in the price list only)
 //   price    the key's price forms among them
+//   by list  where the found forms stand: business / qualification / technical / price
 //   junk     business outline entries that name none of the key's forms
 //   header   lines of the running header left in the text
 //   marks    Word heading marks ("# ") left in stored clauses, quotes, the outline and the forms' lines
 //   chapter  forms the structure found under the format chapter
 // The table is printed once; the counters carry the totals. With
-// VORLA_STRUCTURE_DUMP=<dir> each tender's structure tree is written there too.
+// VORLA_STRUCTURE_DUMP=<dir> each tender's structure tree (<name>.tree.txt), its
+// paragraphs (<name>.blocks.txt) and lines (<name>.lines.txt) are written there too; VORLA_TENDERS=t01,n02 measures those only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +48,21 @@ struct Row {
     bool read = false;
     int veto = 0, veto_of = 0, bad = 0, quotes = 0, quotes_ok = 0;
     int forms = 0, forms_of = 0, price = 0, price_of = 0, junk = 0, header = 0, marks = 0, chapter = 0;
+    int in_list[4] = {0, 0, 0, 0};  // found forms by the outline list that names them
 };
+
+// The files of a tender: the one the key names, then those of its package's folder (by name).
+std::vector<fs::path> tender_files(const vorla_test::TenderKey& key, const fs::path& dir) {
+    std::vector<fs::path> files{dir / key.file};
+    if (key.attachments.empty()) return files;
+    std::vector<fs::path> more;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / key.attachments, ec))
+        if (e.is_regular_file()) more.push_back(e.path());
+    std::sort(more.begin(), more.end());
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+}
 
 bool has_mark(std::string_view s) {
     std::size_t start = 0;
@@ -85,6 +105,18 @@ void dump(const fs::path& dir, const std::string& name, const st::TenderStructur
         out << std::string(static_cast<std::size_t>(n.depth) * 2, ' ') << "[" << st::scheme_name(n.num.scheme) << " "
             << n.num.label << "] p" << s.blocks[n.block].page << " " << util::take_chars(n.title, 60) << "\n";
     }
+    // Every paragraph as the structure reads it: page, kind (t: table row with its cell count, c: contents, f:
+    // furniture lines in it), number, owner node, text.
+    std::ofstream bl(dir / (name + ".blocks.txt"));
+    for (std::size_t b = 0; b < s.blocks.size(); ++b) {
+        const auto& k = s.blocks[b];
+        bl << b << " p" << k.page << " " << (k.table_row ? "t" + std::to_string(k.cells) : std::string("-"))
+           << (k.contents ? "c" : "") << " [" << st::scheme_name(k.num.scheme) << " " << k.num.label << "] n" << k.node
+           << " o" << k.owner << " " << util::take_chars(k.text, 160) << "\n";
+    }
+    std::ofstream ln(dir / (name + ".lines.txt"));
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        ln << i << " p" << s.lines[i].page << (s.lines[i].furniture ? " F " : " ") << s.lines[i].text << "\n";
     if (s.format) {
         out << "\n== format chapter: " << s.nodes[static_cast<std::size_t>(s.format->node)].title << "\n";
         for (const auto& f : s.format->forms) out << "  [" << f.group << "] " << f.title << "\n";
@@ -93,12 +125,24 @@ void dump(const fs::path& dir, const std::string& name, const st::TenderStructur
 
 Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
     Row r;
-    r.file = key.file;
+    r.file = key.file + (key.attachments.empty() ? "" : " +files");
     auto doc = store::extract::extract_document(dir / key.file);
     if (!doc.ok() || !key.readable) return r;
     r.read = true;
-    auto stage = store::rules::run_rule_stage(*doc);
-    const auto& clauses = stage.clauses;
+    // The package's further files go with the main one, as a project's tender files do.
+    std::vector<store::extract::ExtractedDoc> docs;
+    docs.push_back(std::move(*doc));
+    for (const auto& f : tender_files(key, dir))
+        if (f != dir / key.file)
+            if (auto more = store::extract::extract_document(f); more.ok()) docs.push_back(std::move(*more));
+    std::vector<store::rules::InvalidClause> clauses;
+    std::vector<store::clauses::TenderLine> lines;
+    for (const auto& d : docs) {
+        auto stage = store::rules::run_rule_stage(d);
+        clauses.insert(clauses.end(), stage.clauses.begin(), stage.clauses.end());
+        auto more = store::clauses::tender_lines_of(d);
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
     for (const auto& list : key.veto_lists)
         for (const auto& item : list.items) {
             ++r.veto_of;
@@ -114,32 +158,33 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
         r.bad += bad;
         r.marks += has_mark(c.text) || has_mark(c.quote);
         ++r.quotes;
-        for (const auto& p : doc->pages)
-            if (p.page == c.page && p.text.find(c.quote) != std::string::npos) {
-                ++r.quotes_ok;
-                break;
-            }
+        auto verbatim = [&] {
+            for (const auto& d : docs)
+                for (const auto& p : d.pages)
+                    if (p.page == c.page && p.text.find(c.quote) != std::string::npos) return true;
+            return false;
+        };
+        r.quotes_ok += verbatim();
     }
-    auto lines = store::clauses::tender_lines_of(*doc);
     auto sug = store::outline::suggest(lines, {});
-    std::vector<std::string> listed = sug.business;
-    listed.insert(listed.end(), sug.qualification.begin(), sug.qualification.end());
-    listed.insert(listed.end(), sug.technical.begin(), sug.technical.end());
-    listed.insert(listed.end(), sug.price.begin(), sug.price.end());
+    const std::vector<std::string>* lists[4] = {&sug.business, &sug.qualification, &sug.technical, &sug.price};
     // A price form counts in the price list only.
     for (const auto& f : key.forms) {
         ++r.forms_of;
         r.price_of += f.price;
-        for (const auto& e : f.price ? sug.price : listed)
-            if (contains_compact(e, f.title)) {
-                ++r.forms;
-                r.price += f.price;
-                break;
-            }
+        for (int l = f.price ? 3 : 0; l < 4; ++l) {
+            bool found = false;
+            for (const auto& e : *lists[l]) found = found || vorla_test::names_form(e, f);
+            if (!found) continue;
+            ++r.forms;
+            r.price += f.price;
+            ++r.in_list[l];
+            break;
+        }
     }
     for (const auto& e : sug.business) {
         bool named = false;
-        for (const auto& f : key.forms) named = named || contains_compact(e, f.title);
+        for (const auto& f : key.forms) named = named || vorla_test::names_form(e, f);
         r.junk += !named;
         r.marks += has_mark(e);
     }
@@ -149,35 +194,37 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
         for (const auto& l : part.lines) r.marks += has_mark(l);
     }
     if (!key.header.empty())
-        for (const auto& p : doc->pages)
+        for (const auto& p : docs.front().pages)
             for (std::string_view l : store::rules::collect_split(p.text))
                 r.header += vorla_test::key_compact(std::string(l)) == key.header;
-    auto tree = st::read_structure(*doc);
+    auto tree = st::read_structure(docs.front());
     if (tree.format) r.chapter = static_cast<int>(tree.format->forms.size());
     if (const char* d = std::getenv("VORLA_STRUCTURE_DUMP")) dump(d, fs::path(key.file).stem().string(), tree, clauses, sug, parts);
     return r;
 }
 
 void print(const std::vector<Row>& rows) {
-    std::printf("\n| tender | veto kept | bad stored | quotes verbatim | forms | price forms | junk | header lines | marks | chapter forms |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::printf("\n| tender | veto kept | bad stored | quotes verbatim | forms | by list b/q/t/p | price forms | junk | header lines | marks | chapter forms |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     Row t;
     t.file = "total";
     for (const auto& r : rows) {
         if (!r.read) {
-            std::printf("| %s | text unusable or not read | | | | | | | | |\n", r.file.c_str());
+            std::printf("| %s | text unusable or not read | | | | | | | | | |\n", r.file.c_str());
             continue;
         }
-        std::printf("| %s | %d/%d | %d | %d/%d | %d/%d | %d/%d | %d | %d | %d | %d |\n", r.file.c_str(), r.veto, r.veto_of,
-                    r.bad, r.quotes_ok, r.quotes, r.forms, r.forms_of, r.price, r.price_of, r.junk, r.header, r.marks,
-                    r.chapter);
+        std::printf("| %s | %d/%d | %d | %d/%d | %d/%d | %d/%d/%d/%d | %d/%d | %d | %d | %d | %d |\n", r.file.c_str(), r.veto,
+                    r.veto_of, r.bad, r.quotes_ok, r.quotes, r.forms, r.forms_of, r.in_list[0], r.in_list[1], r.in_list[2],
+                    r.in_list[3], r.price, r.price_of, r.junk, r.header, r.marks, r.chapter);
+        for (int l = 0; l < 4; ++l) t.in_list[l] += r.in_list[l];
         t.veto += r.veto, t.veto_of += r.veto_of, t.bad += r.bad, t.quotes_ok += r.quotes_ok, t.quotes += r.quotes;
         t.forms += r.forms, t.forms_of += r.forms_of, t.price += r.price, t.price_of += r.price_of, t.junk += r.junk;
         t.header += r.header, t.marks += r.marks, t.chapter += r.chapter;
     }
-    std::printf("| **total** | %d/%d (%.1f %%) | %d | %d/%d | %d/%d (%.1f %%) | %d/%d | %d | %d | %d | %d |\n\n", t.veto,
-                t.veto_of, t.veto_of ? 100.0 * t.veto / t.veto_of : 0.0, t.bad, t.quotes_ok, t.quotes, t.forms, t.forms_of,
-                t.forms_of ? 100.0 * t.forms / t.forms_of : 0.0, t.price, t.price_of, t.junk, t.header, t.marks, t.chapter);
+    std::printf("| **total** | %d/%d (%.1f %%) | %d | %d/%d | %d/%d (%.1f %%) | %d/%d/%d/%d | %d/%d | %d | %d | %d | %d |\n\n",
+                t.veto, t.veto_of, t.veto_of ? 100.0 * t.veto / t.veto_of : 0.0, t.bad, t.quotes_ok, t.quotes, t.forms,
+                t.forms_of, t.forms_of ? 100.0 * t.forms / t.forms_of : 0.0, t.in_list[0], t.in_list[1], t.in_list[2],
+                t.in_list[3], t.price, t.price_of, t.junk, t.header, t.marks, t.chapter);
 }
 
 void BM_TenderQuality(benchmark::State& state) {
@@ -191,7 +238,13 @@ void BM_TenderQuality(benchmark::State& state) {
     std::vector<Row> rows;
     for (auto _ : state) {
         rows.clear();
-        for (const auto& key : vorla_test::tender_keys()) rows.push_back(measure(key, dir));
+        for (const auto& key : vorla_test::all_tender_keys()) {
+            // VORLA_TENDERS=t01,n02 measures those only.
+            if (const char* only = std::getenv("VORLA_TENDERS");
+                only && *only && std::string(only).find(fs::path(key.file).stem().string()) == std::string::npos)
+                continue;
+            rows.push_back(measure(key, dir));
+        }
     }
     print(rows);
     int veto = 0, of = 0, bad = 0, marks = 0;

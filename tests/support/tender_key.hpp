@@ -1,5 +1,5 @@
-// Our key to the seven published tenders in shared/fixtures/tenders (read by
-// hand from their ANSWERS.md): per tender, the veto / invalid-bid lists with a
+// Our key to the published tenders in shared/fixtures/tenders (read by
+// hand from their ANSWERS.md and ANSWERS-n.md): per tender, the veto / invalid-bid lists with a
 // phrase of each item, the sentences that look like veto wording and are none,
 // the response forms of the format chapter and the running header. The tender
 // files themselves are read from the shared folder, never copied here. Tests
@@ -19,7 +19,7 @@ struct KeyList {
 };
 
 struct KeyForm {
-    std::string title;  // a phrase of the form's name
+    std::string title;  // a phrase of the form's name; alternatives parted by "|"
     bool price = false; // a price form (开标一览表, 报价表, 报价明细表)
 };
 
@@ -31,9 +31,18 @@ struct TenderKey {
     std::vector<KeyForm> forms;
     std::string header;                   // the running header text (blanks ignored), "" when none
     std::size_t star_lines = 0;           // lines with ★ or ▲ in the text
+    std::string attachments;              // a folder beside the file with the package's other files, "" when none
 };
 
+// The seven tenders t01–t07.
 const std::vector<TenderKey>& tender_keys();
+// The five newer tenders n01–n05 (tender_key_n.cpp).
+const std::vector<TenderKey>& newer_tender_keys();
+// All twelve, t01–t07 first.
+const std::vector<TenderKey>& all_tender_keys();
+
+// Whether an outline entry names the form (any of its alternatives), blanks ignored.
+bool names_form(const std::string& entry, const KeyForm& form);
 
 // The folder of the shared tenders, empty when it is not there.
 std::filesystem::path shared_tenders_dir();
