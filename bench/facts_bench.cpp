@@ -1,4 +1,4 @@
-// How right the rule layer's key facts are on published tenders: the seven of
+// How right the rule layer's key facts are on published tenders: the twelve of
 // the shared fixtures, each read by the product's own readers and scanned by
 // the rule stage, held against the key read by hand
 // (tests/support/tender_fact_key.cpp). Per fact and tender: right, wrong,
@@ -40,16 +40,16 @@ struct TenderRow {
     std::string error;
 };
 
-Grade grade(const std::string& want, const std::string* got) {
-    if (want.empty()) return got ? Grade::Proposed : Grade::LeftEmpty;
+Grade grade(const vorla_test::KeyedFact& want, const std::string* got) {
+    if (want.value.empty()) return got ? Grade::Proposed : Grade::LeftEmpty;
     if (!got) return Grade::Missing;
-    return *got == want ? Grade::Right : Grade::Wrong;
+    return want.accepts(*got) ? Grade::Right : Grade::Wrong;
 }
 
 std::vector<TenderRow> measure() {
     std::vector<TenderRow> rows;
     auto dir = vorla_test::shared_tenders_dir();
-    for (const auto& t : vorla_test::tender_fact_key()) {
+    for (const auto& t : vorla_test::all_tender_fact_keys()) {
         TenderRow row;
         row.file = t.file;
         auto doc = store::extract::extract_document(dir / t.file);
@@ -60,7 +60,7 @@ std::vector<TenderRow> measure() {
             const std::string* got = nullptr;
             for (const auto& f : facts.facts)
                 if (f.key == want.key) got = &f.value;
-            row.cells[want.key] = {grade(want.value, got), got ? *got : ""};
+            row.cells[want.key] = {grade(want, got), got ? *got : ""};
         }
         for (const auto& f : facts.facts)
             if (!row.cells.count(f.key)) row.unkeyed.push_back(f);
@@ -94,7 +94,7 @@ struct Totals {
 };
 
 Totals print(const std::vector<TenderRow>& rows) {
-    const auto& key = vorla_test::tender_fact_key();
+    const auto key = vorla_test::all_tender_fact_keys();
     std::printf("\n| fact |");
     for (const auto& r : rows) std::printf(" %s |", r.file.c_str());
     std::printf("\n| --- |");

@@ -85,4 +85,69 @@ const std::vector<TenderFacts>& tender_fact_key() {
     return key;
 }
 
+const std::vector<TenderFacts>& later_tender_fact_key() {
+    static const std::vector<TenderFacts> key = {
+        {"n01.doc",  // a sibling lot of t07: nothing of t07's may carry over
+         {{"projectName", "温州医科大学附属第二医院特殊膳食（全营养配方食品--高蛋白型）", {"特殊膳食（全营养配方食品--高蛋白型）"}},
+          {"projectCode", "330000253210270000275-ZJ-2573350-01"},  // "…-01 三次": the third call
+          {"purchaser", "温州医科大学附属第二医院"},
+          {"agency", "浙江国际招投标有限公司"},
+          {"bidDeadline", "2026-01-22T13:30:00"},
+          {"openTime", "2026-01-22T13:30:00"},
+          {"budgetYuan", "400000"},
+          {"priceCapYuan", "400000"},
+          {"depositYuan", ""}}},  // "本项目不收取投标保证金"
+        {"n02.pdf",
+         {{"projectName", "鹰潭市教育局智慧校园示范应用、培训基地和运营服务项目"},
+          {"projectCode", "JXZYYT2020-10-90422"},
+          {"purchaser", "鹰潭市教育局"},
+          {"agency", "江西省正乙招标咨询有限公司"},
+          {"bidDeadline", "2020-12-01T09:00:00"},  // "投标截止时间和开标时间为 2020 年 12 月 01 日 09 ：00"
+          {"openTime", "2020-12-01T09:00:00"},
+          {"budgetYuan", "28327500"},
+          {"priceCapYuan", "27477675"},
+          {"depositYuan", "540000"}}},
+        {"n03.pdf",  // the purchaser tenders itself; the name stands in the running header
+         {{"projectName", "苏州工业园区计算机信息中心共享知识平台软件开发项目",
+           {"计算机信息中心共享知识平台软件开发项目", "苏州工业园区计算机信息中心共享知识平台软件开发"}},
+          {"projectCode", ""},
+          {"purchaser", "苏州工业园区计算机信息中心", {"苏州工业园区管委会计算机信息中心"}},
+          {"agency", ""},
+          {"bidDeadline", "2005-05-11T14:00:00"},
+          {"openTime", "2005-05-11T14:00:00"},
+          {"budgetYuan", ""},
+          {"priceCapYuan", ""},
+          {"depositYuan", ""}}},
+        {"n04.docx",  // five shares; the ceiling is a discount rate, no amount
+         {{"projectName", "2024-2027年度重庆联通综合代维服务采购"},
+          {"projectCode", "0701-2440CQ010207"},
+          {"purchaser", "中国联合网络通信有限公司重庆市分公司"},
+          {"agency", "中技国际招标有限公司"},
+          {"bidDeadline", "2024-11-07T09:30:00"},
+          {"openTime", "2024-11-07T09:30:00"},  // "同投标文件递交截止时间、地点"
+          {"budgetYuan", "312672600"},  // "预算总额为31267.26万元"
+          {"priceCapYuan", ""},
+          {"depositYuan", "100000"}}},
+        {"n05.doc",  // a contractor's materials tender; opening and deposit are drawn as "/" blanks
+         {{"projectName", "前滩21-03地块项目总承包工程",
+           {"前滩21-03地块纳米光触媒空气净化装置", "前滩21-03地块纳米光触媒空气净化装置工程",
+            "前滩21-03地块项目总承包工程材料（设备）采购"}},
+          {"projectCode", ""},
+          {"purchaser", "上海建工一建集团有限公司"},
+          {"agency", ""},
+          {"bidDeadline", "2026-04-30T15:00:00"},  // "各投标单位于   2026   年 … 15   时将投标文件送至…"
+          {"openTime", ""},
+          {"budgetYuan", ""},
+          {"priceCapYuan", ""},
+          {"depositYuan", ""}}},
+    };
+    return key;
+}
+
+std::vector<TenderFacts> all_tender_fact_keys() {
+    std::vector<TenderFacts> all = tender_fact_key();
+    for (const auto& t : later_tender_fact_key()) all.push_back(t);
+    return all;
+}
+
 }  // namespace vorla_test
