@@ -321,6 +321,38 @@ class PrecheckPage(WindowTest, unittest.TestCase):
         wait_until(lambda: "改写稿已复制" in self.d.body_text() or "复制失败，请手动选中复制" in self.d.body_text(), 10, what="the copy toast")
         self.assertEqual(self.cli("bid_get", {"id": self.doc_id})["content"], stored)
 
+    def test_4b_thousands_of_duplicate_pairs_open_at_once(self):
+        # An AI-written long body that repeats itself: 130 near-identical paragraphs make 8,385 pairs. The tab
+        # draws one page of them with the count of all, and the window still answers the next click.
+        p = self.create_project("雷同长标项目", "C-4", category="工程")
+        body = "<h1>第一章 施工方案</h1>" + "".join(
+            f"<p>第{i}条：本工程施工现场设置封闭围挡，出入口设置洗车台，运输车辆出场前冲洗干净，防止带泥上路污染城市道路。</p>"
+            for i in range(130))
+        self.save_bid(self.bid(p)["id"], body)
+        want = self.cli("bid_dedup", {"projectId": p, "pairsLimit": 0, "externalLimit": 0})["pairsCount"]
+        self.assertGreater(want, 5000)
+        self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
+        self.addCleanup(self.choose_project)
+        self.open_at("/bid/precheck")
+        self.d.wait_text("检查总览")
+        self.tab("查重降重")
+        shown = lambda: self.d.js("return document.querySelectorAll('[data-testid=dedup-pairs] [data-pair]').length;")
+        wait_until(lambda: shown() > 0, 2, what="the first page of pairs")
+        self.assertEqual(shown(), 20)
+        self.assertIn(f"本篇内部（{want}）", self.d.body_text())
+        self.assertIn(f"第 1–20 对，共 {want} 对", self.d.text_of("[data-testid=dedup-pairs]"))
+        self.assertEqual(self.calls("bid_dedup")[-1],
+                         {"projectId": p, "threshold": 75, "pairsOffset": 0, "pairsLimit": 20, "externalOffset": 0, "externalLimit": 20})
+        first = self.d.js("return document.querySelector('[data-testid=dedup-pairs] [data-pair]').dataset.pair;")
+        # The next click is answered: the second page replaces the first.
+        self.d.js("document.querySelector('[data-testid=dedup-pairs] .ant-pagination-next button, "
+                  "[data-testid=dedup-pairs] .ant-pagination-next').click();")
+        wait_until(lambda: f"第 21–40 对，共 {want} 对" in self.d.text_of("[data-testid=dedup-pairs]"), 2, what="the second page")
+        wait_until(lambda: self.d.js("const e = document.querySelector('[data-testid=dedup-pairs] [data-pair]');"
+                                     "return e ? e.dataset.pair : null;") not in (None, first), 2, what="other pairs drawn")
+        self.assertEqual(shown(), 20)
+        self.assertEqual(self.calls("bid_dedup")[-1]["pairsOffset"], 20)
+
     def set_input(self, css, value):
         self.d.js("""
             let el = document.querySelector(arguments[0]);

@@ -201,7 +201,7 @@ constexpr std::array<CommandSpec, kCommandCount> kTable{{
     {"deviation_list", Subsystem::Coverage, Exec::Sync, true, State::None, "projectId dtype?", Payload::None, ResultKind::Record},
     {"deviation_rebuild", Subsystem::Coverage, Exec::Sync, true, State::None, "projectId dtype", Payload::None, ResultKind::Record},
     {"deviation_update", Subsystem::Coverage, Exec::Sync, true, State::None, "id input", Payload::None, ResultKind::Null},
-    {"bid_dedup", Subsystem::Precheck, Exec::Async, true, State::None, "projectId threshold?", Payload::None, ResultKind::Record},
+    {"bid_dedup", Subsystem::Precheck, Exec::Async, true, State::None, "projectId threshold? pairsOffset? pairsLimit? externalOffset? externalLimit?", Payload::None, ResultKind::Record},
     {"bid_export_precheck", Subsystem::Precheck, Exec::Sync, true, State::None, "projectId docType", Payload::None, ResultKind::Record},
     {"bid_factcheck", Subsystem::Precheck, Exec::Async, true, State::None, "projectId", Payload::None, ResultKind::Record},
     {"bid_precheck", Subsystem::Precheck, Exec::Async, true, State::None, "projectId docType", Payload::None, ResultKind::Record},

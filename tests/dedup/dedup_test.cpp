@@ -262,6 +262,43 @@ TEST_F(DedupStore, LabelsRivalsHistoryPracticeKbAndMaterials) {
     }
 }
 
+TEST_F(DedupStore, SendsThePageAskedForWithCountsOfAll) {
+    // Three copies each of five paragraphs: 15 pairs inside; each copy also
+    // repeats a knowledge chunk.
+    std::string html;
+    for (int copy = 0; copy < 3; ++copy)
+        for (int k = 0; k < 5; ++k) html += para(0x4E00 + 40 * k);
+    bid(10, 1, html);
+    exec("INSERT INTO kb_doc (id, name) VALUES (1, 'k')");
+    for (int k = 0; k < 5; ++k)
+        exec("INSERT INTO kb_chunk (doc_id, content) VALUES (1, '" + ideographs(0x4E00 + 40 * k, 30) + "')");
+    const auto whole = dedup_call(R"({"projectId":1})");
+    ASSERT_EQ(whole["pairsCount"], 15);
+    ASSERT_EQ(whole["pairs"].size(), 15u);
+    ASSERT_EQ(whole["externalCount"], 15);
+    struct Case {
+        const char* args;
+        std::size_t pair_from, pairs, ext_from, exts;
+    } cases[] = {
+        {R"({"projectId":1,"pairsLimit":4})", 0, 4, 0, 15},
+        {R"({"projectId":1,"pairsOffset":12,"pairsLimit":4})", 12, 3, 0, 15},
+        {R"({"projectId":1,"pairsOffset":40,"pairsLimit":4,"externalLimit":0})", 15, 0, 0, 0},
+        {R"({"projectId":1,"externalOffset":5,"externalLimit":5,"pairsLimit":1})", 0, 1, 5, 5},
+        {R"({"projectId":1,"pairsOffset":3})", 3, 12, 0, 15},
+    };
+    for (const auto& k : cases) {
+        const auto r = dedup_call(k.args);
+        EXPECT_EQ(r["pairsCount"], 15) << k.args;
+        EXPECT_EQ(r["externalCount"], 15) << k.args;
+        ASSERT_EQ(r["pairs"].size(), k.pairs) << k.args;
+        ASSERT_EQ(r["external"].size(), k.exts) << k.args;
+        for (std::size_t i = 0; i < k.pairs; ++i) EXPECT_EQ(r["pairs"][i], whole["pairs"][k.pair_from + i]) << k.args;
+        for (std::size_t i = 0; i < k.exts; ++i)
+            EXPECT_EQ(r["external"][i], whole["external"][k.ext_from + i]) << k.args;
+    }
+    EXPECT_FALSE(env.call("bid_dedup", R"({"projectId":1,"pairsLimit":-1})").ok);
+}
+
 TEST_F(DedupStore, StopsGatheringAtTheCap) {
     std::string html;
     for (int i = 0; i < 400; ++i) html += para(0x4E00 + 40 * i, 25);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,9 +131,22 @@ Result<Gathered> gather_external(Conn& c, std::int64_t project_id);
 // the tender): the part of the outside texts the export gate needs.
 Result<Gathered> gather_rivals(Conn& c, std::int64_t project_id);
 
+// Which part of each list a report carries: the counts always cover every
+// match, the lists only `limit` of them from `offset` on (every one from
+// `offset` when `limit` is absent). A long bid of repeated boilerplate has
+// tens of thousands of pairs; the window draws one page of them.
+struct ListPage {
+    std::uint64_t offset = 0;
+    std::optional<std::uint64_t> limit;
+};
+struct ReportPages {
+    ListPage pairs, external;
+};
+
 Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paragraphs,
-                                  std::int64_t threshold, bool external);
-Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external);
+                                  std::int64_t threshold, bool external, const ReportPages& pages = {});
+Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external,
+                                const ReportPages& pages = {});
 // The `rival_count` of check_project(threshold, external on), without the
 // paragraph self-join or the practice, knowledge-base and material texts.
 Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, std::int64_t threshold);

@@ -205,12 +205,27 @@ std::int64_t exact_percent(const ShingleSet& q, const DupItem& item) {
 
 namespace {
 
+// One outside match before its texts are drawn: paragraph, item and figure.
+struct MatchRef {
+    std::uint32_t para = 0, item = 0;
+    std::int64_t similarity = 0;
+};
+
+// The slice [offset, offset + limit) of n entries.
+std::pair<std::size_t, std::size_t> page_bounds(std::size_t n, const ListPage& page) {
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(page.offset, n));
+    const std::size_t to = page.limit ? static_cast<std::size_t>(std::min<std::uint64_t>(from + *page.limit, n)) : n;
+    return {from, to};
+}
+
 // Each paragraph against the gathered outside texts; a rival's match is
-// excused when the tender itself holds the wording.
+// excused when the tender itself holds the wording. The counts cover every
+// match; snippets are made only for the page the report carries.
 void match_external(const std::vector<std::string>& paras, const std::vector<ShingleSet>& sets, Gathered g,
-                    DupReport& rep) {
+                    DupReport& rep, const ListPage& page) {
     ShingleIndex tender = build_index(std::move(g.tender));
     ShingleIndex outside = build_index(std::move(g.items));
+    std::vector<MatchRef> refs;
     for (std::size_t i = 0; i < paras.size(); ++i) {
         if (sets[i].empty()) continue;
         std::optional<bool> echoes_tender;
@@ -222,18 +237,27 @@ void match_external(const std::vector<std::string>& paras, const std::vector<Shi
                 if (!echoes_tender) echoes_tender = !query_index(tender, sets[i], rep.threshold).empty();
                 if (*echoes_tender) continue;
             }
-            ExternalDup d;
-            d.index = i + 1;
-            d.similarity = exact_percent(sets[i], item);
-            d.text = snippet(paras[i]);
-            d.anchor = anchor_of(paras[i]);
-            d.source_kind = item.kind;
-            d.source_label = item.label;
-            d.source_text = snippet(item.text);
-            if (d.source_kind == "rival") ++rep.rival_count;
-            if (d.source_kind == "practice") ++rep.practice_count;
-            rep.external.push_back(std::move(d));
+            if (item.kind == "rival") ++rep.rival_count;
+            if (item.kind == "practice") ++rep.practice_count;
+            refs.push_back({static_cast<std::uint32_t>(i), item_no, exact_percent(sets[i], item)});
         }
+    }
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const MatchRef& x, const MatchRef& y) { return x.similarity > y.similarity; });
+    rep.external_count = refs.size();
+    const auto [from, to] = page_bounds(refs.size(), page);
+    for (std::size_t k = from; k < to; ++k) {
+        const MatchRef& m = refs[k];
+        const DupItem& item = outside.items[m.item];
+        ExternalDup d;
+        d.index = m.para + 1;
+        d.similarity = m.similarity;
+        d.text = snippet(paras[m.para]);
+        d.anchor = anchor_of(paras[m.para]);
+        d.source_kind = item.kind;
+        d.source_label = item.label;
+        d.source_text = snippet(item.text);
+        rep.external.push_back(std::move(d));
     }
 }
 
@@ -258,7 +282,7 @@ std::vector<std::string> project_paragraphs(const std::vector<bid::BidDocument>&
 }  // namespace
 
 Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<std::string> paras,
-                                  std::int64_t threshold, bool external) {
+                                  std::int64_t threshold, bool external, const ReportPages& pages) {
     DupReport rep;
     rep.threshold = clamp_threshold(threshold);
     rep.paragraphs = paras.size();
@@ -266,7 +290,19 @@ Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<
 
     std::vector<ShingleSet> sets = paragraph_sets(paras);
 
-    for (const auto& sp : similar_pairs(sets, rep.threshold)) {
+    // Ordered on the bare records, so that only the page sent gets its snippets.
+    std::vector<SetPair> found = similar_pairs(sets, rep.threshold);
+    std::sort(found.begin(), found.end(), [](const SetPair& x, const SetPair& y) {
+        const std::int64_t sx = percent_of(x.common, x.uni), sy = percent_of(y.common, y.uni);
+        if (sx != sy) return sx > sy;
+        if (x.a != y.a) return x.a < y.a;
+        return x.b < y.b;
+    });
+    rep.pairs_count = found.size();
+    const auto [from, to] = page_bounds(found.size(), pages.pairs);
+    rep.pairs.reserve(to - from);
+    for (std::size_t k = from; k < to; ++k) {
+        const SetPair& sp = found[k];
         DedupPair p;
         p.index_a = sp.a + 1;
         p.index_b = sp.b + 1;
@@ -277,28 +313,22 @@ Result<DupReport> scan_paragraphs(Conn& c, std::int64_t project_id, std::vector<
         p.anchor_b = anchor_of(paras[sp.b]);
         rep.pairs.push_back(std::move(p));
     }
-    std::sort(rep.pairs.begin(), rep.pairs.end(), [](const DedupPair& x, const DedupPair& y) {
-        if (x.similarity != y.similarity) return x.similarity > y.similarity;
-        if (x.index_a != y.index_a) return x.index_a < y.index_a;
-        return x.index_b < y.index_b;
-    });
-    rep.pairs_count = rep.pairs.size();
+    found.clear();
+    found.shrink_to_fit();
 
     if (!external || paras.empty()) return rep;
 
     VORLA_TRY(Gathered g, gather_external(c, project_id));
     rep.external_scanned = g.items.size();
     rep.external_truncated = g.truncated;
-    match_external(paras, sets, std::move(g), rep);
-    std::stable_sort(rep.external.begin(), rep.external.end(),
-                     [](const ExternalDup& x, const ExternalDup& y) { return x.similarity > y.similarity; });
-    rep.external_count = rep.external.size();
+    match_external(paras, sets, std::move(g), rep, pages.external);
     return rep;
 }
 
-Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external) {
+Result<DupReport> check_project(Conn& c, std::int64_t project_id, std::int64_t threshold, bool external,
+                                const ReportPages& pages) {
     VORLA_TRY(auto docs, bid::list_by_project(c, project_id));
-    return scan_paragraphs(c, project_id, project_paragraphs(docs), threshold, external);
+    return scan_paragraphs(c, project_id, project_paragraphs(docs), threshold, external, pages);
 }
 
 Result<std::uint64_t> pair_count(Conn& c, std::int64_t project_id, std::int64_t threshold) {
@@ -314,7 +344,7 @@ Result<std::uint64_t> rival_paragraph_count(Conn& c, std::int64_t project_id, st
     auto paras = project_paragraphs(docs);
     DupReport rep;
     rep.threshold = clamp_threshold(threshold);
-    match_external(paras, paragraph_sets(paras), std::move(g), rep);
+    match_external(paras, paragraph_sets(paras), std::move(g), rep, ListPage{0, 0});
     return rep.rival_count;
 }
 

@@ -110,7 +110,7 @@ export const bidApi = {
     coverage: "bid_coverage projectId",
     coverageMark: "bid_coverage_mark projectId scoringId mark",
     factcheck: "bid_factcheck projectId",
-    dedup: "bid_dedup projectId threshold?",
+    dedup: "bid_dedup projectId threshold? pairsOffset? pairsLimit? externalOffset? externalLimit?",
     precheck: "bid_precheck projectId docType",
     precheckScore: "bid_precheck_score projectId scoringId score",
     removeOrphanChapters: "bid_remove_orphan_chapters projectId docType",

@@ -1,13 +1,13 @@
 import { BookOutlined, CopyOutlined, TeamOutlined } from "@ant-design/icons";
-import { Alert, App, Button, Card, Col, Empty, Modal, Row, Segmented, Space, Statistic, Tabs, Tag } from "antd";
-import { useCallback, useEffect, useState } from "react";
+import { Alert, App, Button, Card, Col, Empty, Modal, Pagination, Row, Segmented, Space, Statistic, Tabs, Tag } from "antd";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router-dom";
 import { bidApi, systemApi } from "../../api";
 import { NoProjectHint } from "../../NoProjectHint";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useProject } from "../../stores/ProjectProvider";
 import { COLORS } from "../../theme";
-import { SENSITIVITY, similarityColor, sourceLabel } from "./logic";
+import { DEDUP_PAGE, SENSITIVITY, similarityColor, sourceLabel } from "./logic";
 import { NoBidBodyNotice, PanelHeader, RefreshButton, type PanelProps } from "./panel";
 
 interface Pair {
@@ -53,21 +53,43 @@ export function DedupPanel({ embedded, onLocate }: PanelProps) {
   const { projects, projectId, ready } = useProject();
   const [threshold, setThreshold] = useState(75);
   const [res, setRes] = useState<Dedup | null>(null);
+  // The back end sends one page of each list with the counts of all: a long bid of
+  // repeated boilerplate has tens of thousands of pairs, far too many to draw.
+  const [pages, setPages] = useState({ pairs: 1, external: 1 });
   const [rewriting, setRewriting] = useState<string | null>(null);
   const [rewrite, setRewrite] = useState<{ before: string; after: string } | null>(null);
   const g = useGuardedCall();
+  const asked = useRef(0);
 
-  const run = useCallback(async () => {
-    if (projectId == null) return;
-    const r = await g.run(() => bidApi.dedup(projectId, threshold) as Promise<Dedup>, { errorPrefix: "查重失败" });
-    if (r) setRes(r);
+  const load = useCallback(
+    async (at: { pairs: number; external: number }) => {
+      if (projectId == null) return;
+      const n = ++asked.current;
+      const r = await g.run(
+        () =>
+          bidApi.dedup(projectId, threshold, (at.pairs - 1) * DEDUP_PAGE, DEDUP_PAGE, (at.external - 1) * DEDUP_PAGE, DEDUP_PAGE) as Promise<Dedup>,
+        { errorPrefix: "查重失败" },
+      );
+      // Only the last request's answer is shown: pages clicked quickly answer out of order.
+      if (r && n === asked.current) setRes(r);
+    },
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [projectId, threshold]);
+    [projectId, threshold],
+  );
+  const run = useCallback(() => load(pages), [load, pages]);
 
   useEffect(() => {
     setRes(null);
-    void run();
-  }, [run]);
+    const first = { pairs: 1, external: 1 };
+    setPages(first);
+    void load(first);
+  }, [load]);
+
+  const turn = (list: "pairs" | "external", page: number) => {
+    const next = { ...pages, [list]: page };
+    setPages(next);
+    void load(next);
+  };
 
   const locate = (text: string) => {
     if (onLocate) onLocate(text);
@@ -101,6 +123,24 @@ export function DedupPanel({ embedded, onLocate }: PanelProps) {
 
   const simTag = (s: number) => (
     <Tag color={similarityColor(s)} style={{ fontWeight: 600 }}>{`相似度 ${s}%`}</Tag>
+  );
+
+  const listPage = (list: "pairs" | "external", total: number, unit: string, rows: ReactNode[]) => (
+    <div data-testid={`dedup-${list}`}>
+      {rows}
+      {total > DEDUP_PAGE && (
+        <Pagination
+          size="small"
+          align="center"
+          current={pages[list]}
+          pageSize={DEDUP_PAGE}
+          total={total}
+          showSizeChanger={false}
+          showTotal={(t, [a, b]) => `按相似度从高到低，第 ${a}–${b} ${unit}，共 ${t} ${unit}`}
+          onChange={(p) => turn(list, p)}
+        />
+      )}
+    </div>
   );
 
   const body = () => {
@@ -179,8 +219,8 @@ export function DedupPanel({ embedded, onLocate }: PanelProps) {
                 {
                   key: "inner",
                   label: `本篇内部（${res.pairsCount}）`,
-                  children: res.pairs.length === 0 ? <Empty description="本篇内部未检出雷同段落" /> : res.pairs.map((p) => (
-                    <div key={`${p.indexA}-${p.indexB}`} style={{ border: `1px solid ${COLORS.line}`, borderRadius: 8, padding: 10, marginBottom: 8 }}>
+                  children: res.pairsCount === 0 ? <Empty description="本篇内部未检出雷同段落" /> : listPage("pairs", res.pairsCount, "对", res.pairs.map((p) => (
+                    <div key={`${p.indexA}-${p.indexB}`} data-pair={`${p.indexA}-${p.indexB}`} style={{ border: `1px solid ${COLORS.line}`, borderRadius: 8, padding: 10, marginBottom: 8 }}>
                       <div style={{ display: "flex", alignItems: "center", gap: 8, marginBottom: 8 }}>
                         {simTag(p.similarity)}
                         <span style={{ fontSize: 12, color: COLORS.mute }}>{`段 ${p.indexA} ↔ 段 ${p.indexB}`}</span>
@@ -202,12 +242,12 @@ export function DedupPanel({ embedded, onLocate }: PanelProps) {
                         </div>
                       </div>
                     </div>
-                  )),
+                  ))),
                 },
                 {
                   key: "outer",
                   label: `历史标书 / 知识库 / 素材库（${res.externalCount}）`,
-                  children: res.external.length === 0 ? <Empty description="与外部语料未检出雷同" /> : res.external.map((x, i) => {
+                  children: res.externalCount === 0 ? <Empty description="与外部语料未检出雷同" /> : listPage("external", res.externalCount, "处", res.external.map((x, i) => {
                     const known = ["rival", "practice", "history"].includes(x.sourceKind);
                     return (
                       <div key={`${x.index}-${i}`} data-source={x.sourceKind} style={{ border: `1px solid ${COLORS.line}`, borderRadius: 8, padding: 10, marginBottom: 8 }}>
@@ -235,7 +275,7 @@ export function DedupPanel({ embedded, onLocate }: PanelProps) {
                         </div>
                       </div>
                     );
-                  }),
+                  })),
                 },
               ]}
             />

@@ -10,6 +10,9 @@ import { COLORS } from "../../theme";
 import { deviationCounts, deviationFormValues, deviationInput, DEV_LISTS, importToast, isPending, matchesVerdict, starBatchQuestion, verdictOf, VERDICTS, type DeviationForm, type DeviationRow } from "./logic";
 import { PanelHeader, type PanelProps } from "./panel";
 
+// Rows of the deviation table drawn at once.
+const DEVIATION_PAGE = 50;
+
 interface ImportResult {
   inserted?: number;
   removed?: number;
@@ -262,7 +265,8 @@ export function DeviationPanel({ embedded, onChanged }: PanelProps) {
         <Table<DeviationRow>
           rowKey="id"
           size="small"
-          pagination={false}
+          // A tender's parameter list can run to hundreds of clauses: drawn a page at a time.
+          pagination={{ pageSize: DEVIATION_PAGE, hideOnSinglePage: true, showSizeChanger: false, size: "small", showTotal: (t) => `共 ${t} 条` }}
           scroll={{ x: 760 }}
           loading={load.loading}
           dataSource={rows}

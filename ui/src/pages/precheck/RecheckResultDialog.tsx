@@ -39,6 +39,7 @@ export function RecheckResultDialog({ fileName, result, onClose }: { fileName: s
               size="small"
               data-testid="recheck-rivals"
               dataSource={rivals}
+              pagination={rivals.length > RECHECK_SUSPECTS_SHOWN ? { pageSize: RECHECK_SUSPECTS_SHOWN, size: "small", showSizeChanger: false } : false}
               renderItem={(r) => <List.Item>{`${r.text}（${r.similarity}%，${r.sourceLabel}）`}</List.Item>}
             />
           </>

@@ -371,6 +371,9 @@ export function sourceLabel(kind: string): string {
   return SOURCES[kind] ?? kind;
 }
 
+/** Pairs (and outside matches) drawn at once by the duplicate tab; the rest are a page away. */
+export const DEDUP_PAGE = 20;
+
 export const SENSITIVITY = [
   { label: "严格 (60%)", value: 60 },
   { label: "标准 (75%)", value: 75 },
