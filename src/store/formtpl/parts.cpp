@@ -766,6 +766,9 @@ bool fee_word(std::string_view c) {
 bool price_title(std::string_view c) {
     if (util::contains(c, "开标一览表")) return true;
     if (util::contains_any(c, {"偏离", "承诺", "声明", "说明", "须知"})) return false;
+    // The opening sheet's breakdown, however the buyer spells it ("开标一览明细表", "开标一栏明细表", "开标分项表").
+    if (util::contains(c, "开标") && util::contains_any(c, {"明细", "分项", "一览", "一栏"}) && ends_with_any(c, {"表", "单"}))
+        return true;
     const bool money = util::contains_any(c, {"报价", "价格", "标价", "工程量清单", "总价", "单价", "造价", "价款", "计价", "价目"});
     const bool costs = fee_word(c);
     const bool breakdown = util::contains_any(c, {"明细", "测算", "构成", "组成", "分项", "一览", "分析", "汇总", "计算"});

@@ -338,6 +338,24 @@ std::vector<Block> build_blocks(const Built& b) {
 void mark_contents(std::vector<Block>& blocks) {
     for (auto& b : blocks)
         if (!b.table_row && contents_entry(b.text)) b.contents = true;
+    // The tender's own list of its chapters in a sentence's place ("本招标文件共六章，各章的内容如下：" / "第一章 投标
+    //邀请" … "第六章 投标文件格式"): three chapters or more in a row, each titled on its line and numbered one more
+    // than the one before, with nothing between them, head no chapters. Read as chapters, the last would open the
+    // format chapter in the middle of the instructions.
+    for (std::size_t i = 0; i < blocks.size();) {
+        std::size_t k = i;
+        auto titled_chapter = [&](std::size_t at) {
+            const Block& b = blocks[at];
+            return !b.table_row && b.num.scheme == Scheme::Chapter && b.num.title_at < b.text.size() &&
+                   !longer_than(b.text, 30);
+        };
+        while (k < blocks.size() && titled_chapter(k) &&
+               (k == i || blocks[k].num.value() == blocks[k - 1].num.value() + 1))
+            ++k;
+        if (k - i >= 3)
+            for (std::size_t at = i; at < k; ++at) blocks[at].contents = true;
+        i = k > i ? k : i + 1;
+    }
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (longer_than(blocks[i].text, 8) || !util::contains_any(blocks[i].text, {"目", "次"})) continue;
         std::string c = compact(blocks[i].text);

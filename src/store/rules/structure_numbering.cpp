@@ -260,7 +260,9 @@ namespace {
 Numbering read_leading(std::string_view text) {
     Cursor c{text};
     c.skip_blanks();
-    while (c.peek() == U'★' || c.peek() == U'▲') {
+    // ★ / ▲ and the asterisks some buyers put before a list's mandatory entries ("*1）投标书", "＊3）…"): marks,
+    // no part of the number or the title.
+    while (c.peek() == U'★' || c.peek() == U'▲' || c.peek() == U'*' || c.peek() == U'＊' || c.peek() == U'※') {
         c.take();
         c.skip_blanks();
     }
