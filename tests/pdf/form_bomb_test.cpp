@@ -52,6 +52,7 @@ TEST(PdfForms, ExpansionIsCountedBeforePdfiumSeesTheFile) {
         std::string pdf;
         std::string error;  // "" = passes
     };
+    const std::string bomb_text = "PDF 第 1 页的表单对象层层嵌套（展开超过 100000 次），疑似恶意构造，已拒绝读取";
     const Case cases[] = {
         {"the 3.7 KB bomb", hostile_pdf::form_bomb(), "PDF 第 1 页的表单对象层层嵌套（展开超过 100000 次），疑似恶意构造，已拒绝读取"},
         {"eight levels of two", hostile_pdf::form_bomb(1, 2), ""},
@@ -61,6 +62,15 @@ TEST(PdfForms, ExpansionIsCountedBeforePdfiumSeesTheFile) {
         {"33 levels of one", chain(33, 1), "PDF 第 1 页的表单对象嵌套超过 32 层，疑似恶意构造，已拒绝读取"},
         {"a form drawing itself", chain(3, 2, true), ""},
         {"not a PDF", "plain text", ""},
+        // Entered from elsewhere than the page's content.
+        {"the bomb in an annotation's appearance", hostile_pdf::form_bomb_via("annotation"), bomb_text},
+        {"the bomb in a tiling pattern", hostile_pdf::form_bomb_via("pattern"), bomb_text},
+        {"the bomb in a Type3 glyph", hostile_pdf::form_bomb_via("type3"), bomb_text},
+        {"the bomb in a soft mask's group", hostile_pdf::form_bomb_via("smask"), bomb_text},
+        {"two levels from an annotation", hostile_pdf::form_bomb_via("annotation", 2), ""},
+        {"two levels from a tiling pattern", hostile_pdf::form_bomb_via("pattern", 2), ""},
+        {"two levels from a Type3 glyph", hostile_pdf::form_bomb_via("type3", 2), ""},
+        {"two levels from a soft mask's group", hostile_pdf::form_bomb_via("smask", 2), ""},
     };
     for (const auto& c : cases) {
         auto s = pdf_forms::check_bytes(c.pdf);
@@ -152,4 +162,28 @@ TEST(PdfForms, EveryCommandEndsWithinMemoryAndTheStoreHolds) {
         }
     }
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}
+
+// The bomb entered from an annotation, a pattern, a Type3 glyph or a soft mask
+// is refused by the look before any picture is drawn, and fast: the reading
+// copy's own memory limit is never what stops it.
+TEST(PdfForms, BombsEnteredOutsideThePageContentAreRefusedByTheLook) {
+    pdfium::set_resource_dir(build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    CommandEnv env;
+    for (const char* entry : {"annotation", "pattern", "type3", "smask"}) {
+        SCOPED_TRACE(entry);
+        fs::path pdf = env.root() / (std::string(entry) + ".pdf");
+        write_file(pdf, hostile_pdf::form_bomb_via(entry));
+        const int64_t id = env.add_tender_file(pdf);
+        for (const char* command : {"tender_pdf_page_image", "tender_pdf_page_boxes"}) {
+            json args = {{"fileId", id}, {"page", 1}};
+            if (std::string(command) == "tender_pdf_page_image") args["width"] = 600;
+            auto r = env.cli_bounded(3ULL << 30, command, args.dump());
+            EXPECT_GT(r.code, 0) << command << ": " << r.err;
+            EXPECT_NE((r.out + r.err).find("表单对象层层嵌套"), std::string::npos) << command << ": " << r.out << r.err;
+            EXPECT_LT(r.seconds, time_bound(3.0)) << command;
+            EXPECT_LT(r.peak_rss, rss_bound(300ULL << 20)) << command;
+        }
+    }
 }

@@ -68,9 +68,11 @@ std::string deep_path() {
                                  stream("/Filter /FlateDecode", content), kFont});
 }
 
-// Eight nested forms drawing the next one 40 times (objects 7 to 14), reached
-// not from the page's content but from object 6: an annotation's appearance or
-// a tiling pattern the page fills with.
+// Four nested forms drawing the next one 40 times (objects 7 to 10), the
+// innermost a thousand filled squares, reached not from the page's content but
+// from object 6: an annotation's appearance or a tiling pattern the page fills
+// with. The forms are drawn 65,641 times, under the look's count, so PDFium
+// meets them and asks for gigabytes of path objects: the copy's own bounds stop it.
 // Without `text` the page draws no text (a scan, as far as the extraction
 // can tell), so the recognition commands draw it.
 std::string bomb_behind(bool annotation, bool text = true) {
@@ -91,13 +93,14 @@ std::string bomb_behind(bool annotation, bool text = true) {
                            "/YStep 800 /Resources << /XObject << /X 7 0 R >> >>",
                            "/X Do"));
     }
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 4; ++k) {
         std::string body, res;
-        if (k < 7) {
+        if (k < 3) {
             for (int i = 0; i < 40; ++i) body += "/X Do ";
             res = "/Resources << /XObject << /X " + std::to_string(8 + k) + " 0 R >> >>";
         } else {
-            body = "0 0 1 rg 0 0 10 10 re f";
+            body = "0 0 1 rg";
+            for (int i = 0; i < 1000; ++i) body += " 0 0 10 10 re f";
             res = "/Resources << >>";
         }
         b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));

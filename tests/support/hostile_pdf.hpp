@@ -63,6 +63,59 @@ inline std::string form_bomb(int pages = 1, int fan = 40) {
     return raw_pdf(b);
 }
 
+// The bomb of form_bomb() entered not from the page's content but from
+// `entry`: "annotation" (an appearance stream), "pattern" (a tiling pattern's
+// cell), "type3" (a Type3 glyph's procedure) or "smask" (a soft mask's group).
+inline std::string form_bomb_via(const std::string& entry, int fan = 40) {
+    std::vector<std::string> b;
+    b.push_back("<< /Type /Catalog /Pages 2 0 R >>");                                                   // 1
+    b.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");                                            // 2
+    std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R";
+    std::string content = "BT /F1 12 Tf 72 760 Td (Cover text) Tj ET ";
+    const std::string reach = "/Resources << /XObject << /X0 6 0 R >> >>";
+    std::string via;  // object 14
+    if (entry == "annotation") {
+        page += " >> >> /Annots [<< /Type /Annot /Subtype /Square /Rect [0 0 200 200] /AP << /N 14 0 R >> >>] >>";
+        via = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] " + reach, "/X0 Do");
+    } else if (entry == "pattern") {
+        page += " >> /Pattern << /P1 14 0 R >> >> >>";
+        content += "/Pattern cs /P1 scn 0 0 595 842 re f";
+        via = stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 600 800] /XStep 600 /YStep 800 " + reach,
+                     "/X0 Do");
+    } else if (entry == "type3") {
+        page += " /T3 15 0 R >> >> >>";
+        content += "BT /T3 12 Tf 72 600 Td (a) Tj ET";
+        via = stream("", "1000 0 d0 /X0 Do");
+    } else {  // smask
+        page += " >> /ExtGState << /G1 << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 14 0 R >> >> >> >> >>";
+        content += "/G1 gs 0 0 100 100 re f";
+        via = stream("/Type /XObject /Subtype /Form /Group << /S /Transparency /CS /DeviceGray >> /BBox [0 0 600 800] " +
+                         reach,
+                     "/X0 Do");
+    }
+    b.push_back(page);                                                                                   // 3
+    b.push_back(stream("", content));                                                                    // 4
+    b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");   // 5
+    for (int k = 0; k < 8; ++k) {  // 6 .. 13
+        std::string body;
+        std::string res;
+        if (k < 7) {
+            for (int i = 0; i < fan; ++i) body += "/X Do ";
+            res = "/Resources << /XObject << /X " + std::to_string(7 + k) + " 0 R >> >>";
+        } else {
+            body = "BT /F1 12 Tf 72 700 Td (A) Tj ET";
+            res = "/Resources << /Font << /F1 5 0 R >> >>";
+        }
+        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
+    }
+    b.push_back(via);  // 14
+    // 15: the Type3 font (used only by "type3"); its glyph draws the chain.
+    b.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
+                "<< /a 14 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths "
+                "[1000] " + reach + " >>");
+    return raw_pdf(b);
+}
+
 // One page showing `text` in a simple font whose width entries are `font_extra`.
 inline std::string widths_pdf(const std::string& font_extra, const std::string& text, bool type0 = false) {
     std::vector<std::string> b;

@@ -68,35 +68,162 @@ uint64_t id_of(QPDFObjectHandle h) {
 
 bool is_form(QPDFObjectHandle s) { return s.isStream() && s.getDict().getKey("/Subtype").isNameAndEquals("/Form"); }
 
+// What a page draws, counted from its content streams: every drawing of a form
+// counts, with all it draws. Content can also be drawn from a tiling pattern's
+// cell, a Type3 glyph's procedure, a soft mask's group (drawn again for every
+// object painted while the mask is set) and an annotation's appearance, and
+// each of these may draw forms in turn: the look follows all of them, or a
+// bomb entered there would reach PDFium.
 class Scan {
 public:
-    // Forms drawn by `content` (each drawing of a form counts, with all it draws).
+    // Drawings made by `content` with resources `res`.
     uint64_t expand(const std::string& content, QPDFObjectHandle res, int depth) {
-        std::map<std::string, uint64_t> draws;
+        // Per object painted: a soft mask's cost; per fill / stroke: the current
+        // pattern's; per glyph shown: the Type3 font's.
+        struct State {
+            uint64_t mask = 0, fill = 0, stroke = 0, glyph = 0;
+        };
+        std::vector<State> stack(1);
         pdf_content::Lexer lx(content);
         std::string op;
         std::vector<pdf_content::Operand> operands;
-        while (lx.next(op, operands)) {
-            if (op == "Do" && !operands.empty() && operands.back().kind == pdf_content::Operand::Name)
-                ++draws[operands.back().text];
-        }
-        if (draws.empty() || !res.isDictionary()) return 0;
-        auto xo = res.getKey("/XObject");
-        if (!xo.isDictionary()) return 0;
         uint64_t total = 0;
-        for (const auto& [name, times] : draws) {
-            auto s = xo.getKey("/" + name);
-            if (!is_form(s)) continue;
-            total = add_sat(total, mul_sat(times, add_sat(1, form(s, res, depth + 1))));
-            if (total >= kOver) break;
+        auto last_name = [&]() -> const std::string* {
+            if (operands.empty() || operands.back().kind != pdf_content::Operand::Name) return nullptr;
+            return &operands.back().text;
+        };
+        auto first_name = [&]() -> const std::string* {
+            if (operands.empty() || operands.front().kind != pdf_content::Operand::Name) return nullptr;
+            return &operands.front().text;
+        };
+        auto painted = [&](uint64_t extra) {
+            total = add_sat(total, add_sat(stack.back().mask, extra));
+        };
+        while (total < kOver && lx.next(op, operands)) {
+            State& st = stack.back();
+            if (op == "q") {
+                if (stack.size() < 256) stack.push_back(st);
+            } else if (op == "Q") {
+                if (stack.size() > 1) stack.pop_back();
+            } else if (op == "Do") {
+                const std::string* n = last_name();
+                uint64_t drawn = 0;
+                if (n) {
+                    auto s = entry(res, "/XObject", *n);
+                    if (is_form(s)) drawn = add_sat(1, form(s, res, depth + 1));
+                }
+                painted(drawn);
+            } else if (op == "gs") {
+                const std::string* n = last_name();
+                if (n) st.mask = mask_cost(entry(res, "/ExtGState", *n), res, depth);
+            } else if (op == "scn" || op == "SCN") {
+                const std::string* n = last_name();
+                uint64_t c = n ? pattern_cost(entry(res, "/Pattern", *n), res, depth) : 0;
+                (op == "scn" ? st.fill : st.stroke) = c;
+            } else if (op == "cs" || op == "sc" || op == "g" || op == "rg" || op == "k") {
+                st.fill = 0;
+            } else if (op == "CS" || op == "SC" || op == "G" || op == "RG" || op == "K") {
+                st.stroke = 0;
+            } else if (op == "Tf") {
+                const std::string* n = first_name();
+                st.glyph = n ? type3_cost(entry(res, "/Font", *n), res, depth) : 0;
+            } else if (op == "f" || op == "F" || op == "f*") {
+                painted(st.fill);
+            } else if (op == "S" || op == "s") {
+                painted(st.stroke);
+            } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+                painted(add_sat(st.fill, st.stroke));
+            } else if (op == "sh" || op == "BI") {
+                painted(0);
+            } else if (op == "Tj" || op == "'" || op == "\"" || op == "TJ") {
+                uint64_t glyphs = 0;
+                for (const auto& o : operands) {
+                    if (o.kind == pdf_content::Operand::String) glyphs += o.text.size();
+                    if (o.kind == pdf_content::Operand::Array)
+                        for (const auto& item : o.items)
+                            if (item.kind == pdf_content::Operand::String) glyphs += item.text.size();
+                }
+                painted(add_sat(mul_sat(glyphs, st.glyph), st.fill));
+            }
         }
         return total;
+    }
+
+    // Drawings made by an annotation's appearance: the costliest of its streams
+    // (one appearance is drawn at a time).
+    uint64_t appearance(QPDFObjectHandle annot, int depth) {
+        if (!annot.isDictionary()) return 0;
+        auto ap = annot.getKey("/AP");
+        if (!ap.isDictionary()) return 0;
+        uint64_t most = 0;
+        for (const char* kind : {"/N", "/R", "/D"}) {
+            auto v = ap.getKey(kind);
+            std::vector<QPDFObjectHandle> streams;
+            if (v.isStream()) {
+                streams.push_back(v);
+            } else if (v.isDictionary()) {
+                for (const auto& k : v.getKeys())
+                    if (auto s = v.getKey(k); s.isStream()) streams.push_back(s);
+            }
+            for (auto& s : streams) {
+                most = std::max(most, add_sat(1, form(s, QPDFObjectHandle(), depth + 1)));
+                if (most >= kOver) return most;
+            }
+        }
+        return most;
     }
 
     bool too_deep = false;
     uint64_t left = kMaxScanBytes;
 
 private:
+    static QPDFObjectHandle entry(QPDFObjectHandle res, const char* kind, const std::string& name) {
+        if (!res.isDictionary()) return QPDFObjectHandle();
+        auto d = res.getKey(kind);
+        if (!d.isDictionary()) return QPDFObjectHandle();
+        return d.getKey("/" + name);
+    }
+
+    // A graphics state whose soft mask is a group: the group's own drawings,
+    // made again for every object painted under it.
+    uint64_t mask_cost(QPDFObjectHandle gs, QPDFObjectHandle res, int depth) {
+        if (!gs.isDictionary()) return 0;
+        auto sm = gs.getKey("/SMask");
+        if (!sm.isDictionary()) return 0;
+        auto g = sm.getKey("/G");
+        return g.isStream() ? add_sat(1, form(g, res, depth + 1)) : 0;
+    }
+
+    // A tiling pattern (a stream; a shading pattern is a dictionary and draws no content).
+    uint64_t pattern_cost(QPDFObjectHandle p, QPDFObjectHandle res, int depth) {
+        return p.isStream() ? add_sat(1, form(p, res, depth + 1)) : 0;
+    }
+
+    // A Type3 font: what its costliest glyph procedure draws, per glyph shown.
+    uint64_t type3_cost(QPDFObjectHandle font, QPDFObjectHandle res, int depth) {
+        if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3")) return 0;
+        const uint64_t key = id_of(font);
+        if (key != 0) {
+            if (auto it = type3_memo_.find(key); it != type3_memo_.end()) return it->second;
+        }
+        auto procs = font.getKey("/CharProcs");
+        auto own = font.getKey("/Resources");
+        QPDFObjectHandle font_res = own.isDictionary() ? own : res;
+        uint64_t most = 0;
+        if (procs.isDictionary()) {
+            for (const auto& k : procs.getKeys()) {
+                auto s = procs.getKey(k);
+                if (!s.isStream()) continue;
+                most = std::max(most, form(s, font_res, depth + 1));
+                if (most >= kOver || too_deep) break;
+            }
+        }
+        if (key != 0) type3_memo_[key] = most;
+        return most;
+    }
+
+    // What a content stream of its own draws: a form, a pattern's cell, a glyph
+    // procedure or a mask group, with its own resources or else `outer_res`.
     uint64_t form(QPDFObjectHandle s, QPDFObjectHandle outer_res, int depth) {
         if (depth > kMaxFormDepth) {
             too_deep = true;
@@ -104,15 +231,15 @@ private:
         }
         auto own = s.getDict().getKey("/Resources");
         QPDFObjectHandle res = own.isDictionary() ? own : outer_res;
-        // A form without resources of its own names the drawing page's: its
+        // A stream without resources of its own names the drawing page's: its
         // count depends on them, so it is remembered per pair.
         const uint64_t key = id_of(s);
-        const uint64_t res_key = own.isDictionary() ? 0 : id_of(outer_res);
+        const uint64_t res_key = own.isDictionary() ? 0 : (res.isDictionary() ? id_of(res) : 1);
         const bool memo_ok = key != 0 && (own.isDictionary() || res_key != 0);
         if (memo_ok) {
             if (auto it = memo_.find({key, res_key}); it != memo_.end()) return it->second;
         }
-        // A form that draws itself: PDFium stops the cycle, so it adds nothing.
+        // A stream that draws itself: PDFium stops the cycle, so it adds nothing.
         if (std::find(active_.begin(), active_.end(), key) != active_.end()) return 0;
         std::string data;
         try {
@@ -128,16 +255,35 @@ private:
     }
 
     std::map<std::pair<uint64_t, uint64_t>, uint64_t> memo_;
+    std::map<uint64_t, uint64_t> type3_memo_;
     std::vector<uint64_t> active_;
 };
 
-bool names_forms(QPDFObjectHandle res) {
+// Whether a page's resources or annotations can draw anything the look counts.
+bool may_draw_nested(QPDFObjectHandle res, QPDFObjectHandle page) {
+    auto annots = page.getKey("/Annots");
+    if (annots.isArray()) {
+        for (int i = 0; i < annots.getArrayNItems(); ++i) {
+            auto a = annots.getArrayItem(i);
+            if (a.isDictionary() && a.hasKey("/AP")) return true;
+        }
+    }
     if (!res.isDictionary()) return false;
-    auto xo = res.getKey("/XObject");
-    if (!xo.isDictionary()) return false;
-    for (const auto& k : xo.getKeys())
-        if (is_form(xo.getKey(k))) return true;
-    return false;
+    auto any_of = [&](const char* kind, auto&& pred) {
+        auto d = res.getKey(kind);
+        if (!d.isDictionary()) return false;
+        for (const auto& k : d.getKeys())
+            if (pred(d.getKey(k))) return true;
+        return false;
+    };
+    return any_of("/XObject", [](QPDFObjectHandle h) { return is_form(h); }) ||
+           any_of("/Pattern", [](QPDFObjectHandle h) { return h.isStream(); }) ||
+           any_of("/Font", [](QPDFObjectHandle h) {
+               return h.isDictionary() && h.getKey("/Subtype").isNameAndEquals("/Type3");
+           }) ||
+           any_of("/ExtGState", [](QPDFObjectHandle h) {
+               return h.isDictionary() && h.getKey("/SMask").isDictionary();
+           });
 }
 
 Status check_loaded(QPDF& q) {
@@ -147,7 +293,7 @@ Status check_loaded(QPDF& q) {
         auto& page = pages[i];
         auto res = page.getAttribute("/Resources", false);
         // Most tenders (Word exports, scans) draw no form at all: nothing is decoded for them.
-        if (!names_forms(res)) continue;
+        if (!may_draw_nested(res, page.getObjectHandle())) continue;
         std::string data;
         auto content = page.getObjectHandle().getKey("/Contents");
         try {
@@ -163,6 +309,11 @@ Status check_loaded(QPDF& q) {
         } catch (const std::exception&) {
         }
         uint64_t n = scan.expand(data, res, 0);
+        auto annots = page.getObjectHandle().getKey("/Annots");
+        if (annots.isArray()) {
+            for (int k = 0; k < annots.getArrayNItems() && n < kOver && !scan.too_deep; ++k)
+                n = add_sat(n, scan.appearance(annots.getArrayItem(k), 0));
+        }
         if (scan.too_deep) {
             return err("PDF 第 " + std::to_string(i + 1) + " 页的表单对象嵌套超过 " + std::to_string(kMaxFormDepth) +
                        " 层，疑似恶意构造，已拒绝读取");
@@ -223,13 +374,16 @@ ShortName name_at(std::string_view b, size_t& at) {
 // (object streams hold no streams): a file whose bytes name "Form" nowhere,
 // escaped or not, and give every /Subtype a name as its value (not a reference
 // or string, which could say Form from inside a compressed object) draws no
-// form, and needs no look. Word and scanner exports are such files; the look
-// through QPDF cost about a tenth of reading a 60-page one.
+// form, and needs no look. A tiling pattern is a stream too (its /PatternType
+// shows); a Type3 font is looked for by name as well. Word and scanner exports
+// are such files; the look through QPDF cost about a tenth of reading a 60-page one.
 bool may_draw_forms(std::string_view bytes) {
     for (size_t at = 0; (at = bytes.find('/', at)) != std::string_view::npos;) {
         ++at;
         const ShortName name = name_at(bytes, at);
-        if (name.is("Form")) return true;
+        // Content of its own is drawn by forms, and by tiling patterns and Type3
+        // fonts, which can nest one another without naming a form.
+        if (name.is("Form") || name.is("PatternType") || name.is("Type3")) return true;
         if (!name.is("Subtype")) continue;
         size_t v = at;
         while (v < bytes.size() && pdf_space(static_cast<unsigned char>(bytes[v]))) ++v;
