@@ -1,6 +1,6 @@
 // How the product does on tenders in the shapes other buyers write, none of
-// them among the published ones of the shared fixtures: the corpus of
-// tests/support/outside_tenders.py (standard works tender, government goods
+// them among the published ones of the shared fixtures: the sets of
+// tests/support/tender_sets/ (the first, outside: standard works tender, government goods
 // and services open tenders, competitive consultation and negotiation, an
 // inquiry, a state-owned enterprise's selection, a design tender; .docx with
 // and without heading styles, .doc, PDF with running headers), made into a
@@ -22,74 +22,16 @@
 //              beside a filled value, the legal representative named as the agent
 // The table and the notes of every miss are printed once.
 //
-// BM_HeldOutTenders takes a second set the same road (tests/support/outside_tenders_heldout.py:
-// single source, a framework agreement's call for entrants, a design-build tender in volumes, a
-// hospital's tender in lots, a property consultation as PDF with a two-column cover, a university's
-// price comparison, an invited tender, a school's food supply tender, a goods tender set in two
-// text columns, a negotiation with its facts only in a table). Nothing is tuned on it: it says how tenders in shapes nobody has seen fare.
-//
-// BM_HeldOut2Tenders takes a third set (tests/support/outside_tenders_heldout2.py: a water-conservancy
-// works tender, a port group's negotiation, an office-supplies inquiry with one 报价单, a hospital's
-// consumables selection, a road-maintenance comparison, a university's consultation as a PDF broken like
-// a scan's text layer, a city's tender in two lots, a PPP consultancy with its facts in prose, a shop
-// lease, a supervision tender). Those who mend the rules neither read nor run it, so it goes on saying
-// how tenders nobody has tuned for fare.
-//
-// BM_HeldOut3Tenders takes a fourth set (tests/support/outside_tenders_heldout3.py: a survey-and-design
-// tender after prequalification, a court's property services from an electronic platform, a highway
-// tender in two envelopes, an international tender in Chinese and English, a group company's selection
-// of a cost consultant priced as a discount rate, a software consultation for small firms, a hospital's
-// DSA tender with its marks in a column of their own, a canteen food supply in three lots, a village
-// water works tender whose notice is one table, a purchase of social-work services). It too stays
-// unread by those who mend the rules.
-//
-// BM_HeldOut4Tenders takes a fifth set (tests/support/outside_tenders_heldout4.py: an insurer selection
-// for policy crop insurance, a bank's cash-escort negotiation, a waste-collection concession, a
-// single-source notice with its document, a hospital's maintenance tender with a correction notice, a
-// scrap auction, a power company's request for quotations, a car lease, a park works tender published
-// again, a bond underwriter selection). It is kept from those who mend the rules as well.
-//
-// BM_HeldOut5Tenders takes a sixth set (tests/support/outside_tenders_heldout5.py: ordinary tenders of
-// common kinds: a county hospital's equipment, a school's renovation works, a city's IT platform, a
-// property service, an engineering supervision, a planning consultancy, a vehicle purchase, a printing
-// service, a greening maintenance, an office-furniture purchase). It is kept from those who mend the rules.
-//
-// BM_HeldOut6Tenders takes a seventh set (tests/support/outside_tenders_heldout6.py, q01–q10), graded the
-// same way; its tenders are described only in its script, which those who mend the rules do not read.
-//
-// BM_HeldOut7Tenders takes an eighth set (tests/support/outside_tenders_heldout7.py, r01–r10), graded the
-// same way and, like the seventh, described only in its script.
-//
-// BM_HeldOut8Tenders (tests/support/outside_tenders_heldout8.py, s01–s10): graded the same way; described only in its script.
-//
-// BM_HeldOut9Tenders takes a tenth set (tests/support/outside_tenders_heldout9.py, u01–u10), graded the
-// same way; described only in its script.
-//
-// BM_HeldOut10Tenders (tests/support/outside_tenders_heldout10.py, v01–v10): graded the same way; described only in its script.
-//
-// BM_HeldOut11Tenders (tests/support/outside_tenders_heldout11.py, w01–w10): graded the same way; described only in its script.
-//
-// BM_HeldOut12Tenders (tests/support/outside_tenders_heldout12.py, x01–x10): graded the same way; described only in its script.
-//
-// BM_HeldOut13Tenders (tests/support/outside_tenders_heldout13.py, y01–y10): graded the same way; described only in its script.
-//
-// BM_HeldOut14Tenders (tests/support/outside_tenders_heldout14.py, z01–z10): graded the same way; described only in its script.
-//
-// BM_HeldOut15Tenders (tests/support/outside_tenders_heldout15.py, g01–g10): graded the same way; described only in its script.
-//
-// BM_HeldOut16Tenders (tests/support/outside_tenders_heldout16.py, a01–a10): graded the same way; described only in its script.
-//
-// BM_HeldOut17Tenders (tests/support/outside_tenders_heldout17.py, b01–b10): graded the same way; described only in its script.
-//
-// BM_HeldOut18Tenders (tests/support/outside_tenders_heldout18.py, c01–c10): training material, graded the same way.
-//
-// BM_HeldOut19Tenders (tests/support/outside_tenders_heldout19.py, d01–d10): training material, graded the same way.
-// Run one set alone with --benchmark_filter='HeldOutTenders$', HeldOut2, HeldOut3, HeldOut4, HeldOut5,
-// HeldOut6, HeldOut7, HeldOut8, HeldOut9, HeldOut10, HeldOut11, HeldOut12, HeldOut13, HeldOut14, HeldOut15,
-// HeldOut16, HeldOut17, HeldOut18, HeldOut19 or
-// --benchmark_filter=OutsideTenders.
+// Each set is a folder of tests/support/tender_sets/ (a text file and a key a tender, a README
+// saying what the set exercises; docs/tender-sets.md says how to write one) and has a benchmark of
+// its own: BM_OutsideTenders for "outside" (the tenders the rules were mended on), BM_HeldOutTenders
+// for "heldout", BM_HeldOut2Tenders for "heldout2" and so on, BM_<Name>Tenders for any other folder.
+// A new folder is a new benchmark. The held-out sets are kept apart so that they go on saying how
+// tenders in shapes nobody has tuned for fare. Run one set alone with
+// --benchmark_filter='^BM_HeldOut2Tenders/' (or OutsideTenders, HeldOutTenders, …).
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -105,9 +47,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void grade_corpus(benchmark::State& state, const std::string& script) {
+void grade_corpus(benchmark::State& state, const std::string& set) {
     vorla_test::CommandEnv env;
-    auto corpus = vorla_test::make_outside_corpus(env.root() / "outside", script);
+    auto corpus = vorla_test::make_outside_corpus(env.root() / "outside", set);
     if (corpus.tenders.empty()) {
         state.SkipWithError(corpus.error.c_str());
         return;
@@ -141,65 +83,31 @@ void grade_corpus(benchmark::State& state, const std::string& script) {
     state.counters["export_faults"] = faults;
 }
 
-void BM_OutsideTenders(benchmark::State& state) { grade_corpus(state, "outside_tenders.py"); }
-BENCHMARK(BM_OutsideTenders)->Iterations(1)->Unit(benchmark::kSecond);
+// The benchmark's name for a set's folder: outside → OutsideTenders, heldout2 → HeldOut2Tenders,
+// road-works → RoadWorksTenders.
+std::string bench_name(const std::string& set) {
+    if (set == "outside") return "BM_OutsideTenders";
+    if (set.starts_with("heldout")) return "BM_HeldOut" + set.substr(7) + "Tenders";
+    std::string out = "BM_";
+    bool up = true;
+    for (char c : set) {
+        if (c == '-' || c == '_') {
+            up = true;
+            continue;
+        }
+        out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        up = false;
+    }
+    return out + "Tenders";
+}
 
-void BM_HeldOutTenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout.py"); }
-BENCHMARK(BM_HeldOutTenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut2Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout2.py"); }
-BENCHMARK(BM_HeldOut2Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut3Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout3.py"); }
-BENCHMARK(BM_HeldOut3Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut4Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout4.py"); }
-BENCHMARK(BM_HeldOut4Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut5Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout5.py"); }
-BENCHMARK(BM_HeldOut5Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut6Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout6.py"); }
-BENCHMARK(BM_HeldOut6Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut7Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout7.py"); }
-BENCHMARK(BM_HeldOut7Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut8Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout8.py"); }
-BENCHMARK(BM_HeldOut8Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut9Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout9.py"); }
-BENCHMARK(BM_HeldOut9Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut10Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout10.py"); }
-BENCHMARK(BM_HeldOut10Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut11Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout11.py"); }
-BENCHMARK(BM_HeldOut11Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut12Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout12.py"); }
-BENCHMARK(BM_HeldOut12Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut13Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout13.py"); }
-BENCHMARK(BM_HeldOut13Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut14Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout14.py"); }
-BENCHMARK(BM_HeldOut14Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut15Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout15.py"); }
-BENCHMARK(BM_HeldOut15Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut16Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout16.py"); }
-BENCHMARK(BM_HeldOut16Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut17Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout17.py"); }
-BENCHMARK(BM_HeldOut17Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut18Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout18.py"); }
-BENCHMARK(BM_HeldOut18Tenders)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_HeldOut19Tenders(benchmark::State& state) { grade_corpus(state, "outside_tenders_heldout19.py"); }
-BENCHMARK(BM_HeldOut19Tenders)->Iterations(1)->Unit(benchmark::kSecond);
+[[maybe_unused]] const int kRegistered = [] {
+    for (const auto& set : vorla_test::outside_sets())
+        benchmark::RegisterBenchmark(bench_name(set).c_str(), [set](benchmark::State& state) { grade_corpus(state, set); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    return 0;
+}();
 
 }  // namespace
 

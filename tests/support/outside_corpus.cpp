@@ -1,5 +1,6 @@
 #include "support/outside_corpus.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,26 @@ std::string OutsideTender::fact(const std::string& key) const {
     return "";
 }
 
-OutsideCorpus make_outside_corpus(const fs::path& dir, const std::string& script_name) {
+std::vector<std::string> outside_sets() {
+    std::vector<std::pair<std::pair<int, std::string>, std::string>> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(VORLA_TESTS_DIR) / "support" / "tender_sets", ec)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_directory() || name == "shared") continue;
+        int rank = 1 << 20;  // other folders after the numbered sets, by name
+        if (name == "outside") rank = 0;
+        else if (name == "heldout") rank = 1;
+        else if (name.starts_with("heldout") && name.size() > 7 && name.find_first_not_of("0123456789", 7) == std::string::npos)
+            rank = std::stoi(name.substr(7));
+        found.push_back({{rank, name}, name});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& f : found) out.push_back(f.second);
+    return out;
+}
+
+OutsideCorpus make_outside_corpus(const fs::path& dir, const std::string& set) {
     OutsideCorpus c;
     c.dir = dir;
     if (!fs::exists("/usr/bin/python3") || run_capture("/usr/bin/python3 -c 'import docx' 2>&1").first != 0) {
@@ -103,8 +123,9 @@ OutsideCorpus make_outside_corpus(const fs::path& dir, const std::string& script
         c.error = "LibreOffice is not installed";
         return c;
     }
-    const std::string script = std::string(VORLA_TESTS_DIR) + "/support/" + script_name;
-    auto [rc, out] = run_capture("/usr/bin/python3 " + shell_quote(script) + " " + shell_quote(dir.string()) + " 2>&1");
+    const std::string support = std::string(VORLA_TESTS_DIR) + "/support/";
+    auto [rc, out] = run_capture("/usr/bin/python3 " + shell_quote(support + "outside_tenders.py") + " " +
+                                 shell_quote(support + "tender_sets/" + set) + " " + shell_quote(dir.string()) + " 2>&1");
     if (rc != 0) {
         c.error = "the generator failed: " + out;
         return c;

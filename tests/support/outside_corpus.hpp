@@ -1,12 +1,10 @@
-// Tenders in the shapes other buyers write (tests/support/outside_tenders.py:
-// the national standard works tender, government goods and services open
-// tenders, competitive consultation and negotiation, an inquiry notice, a
-// state-owned enterprise's selection, a design tender), made at test time
-// with python-docx and LibreOffice, with the key written beside each; and the
-// road a bid writer takes with each of them through vorla-cli on a fresh data
-// folder, graded against that key.
+// Tenders in the shapes other buyers write: the sets of tests/support/tender_sets/ (a folder a
+// set, each tender a text file with its key beside it, a README saying what the set exercises),
+// made at test time by tests/support/outside_tenders.py with python-docx and LibreOffice; and the
+// road a bid writer takes with each of them through vorla-cli on a fresh data folder, graded
+// against that key.
 //
-//   auto corpus = vorla_test::make_outside_corpus(dir);   // empty without python-docx or soffice
+//   auto corpus = vorla_test::make_outside_corpus(dir, "heldout2");  // empty without python-docx or soffice
 //   OutsideRoad road(env, cli_path);                        // a company, its legal representative, an agent
 //   for (const auto& t : corpus.tenders) rows.push_back(road.grade(t, corpus.dir / t.file));
 //   print_outside_table(rows);
@@ -67,12 +65,13 @@ struct OutsideCorpus {
     std::string error;
 };
 
-// Runs the generator into `dir` and reads its key. `script` names the generator in tests/support:
-// outside_tenders.py (the tenders the rules were mended on) or outside_tenders_heldout.py,
-// outside_tenders_heldout2.py, outside_tenders_heldout3.py, outside_tenders_heldout4.py,
-// outside_tenders_heldout5.py, outside_tenders_heldout6.py, outside_tenders_heldout7.py (held-out sets in still other shapes, kept apart
-// so they keep saying how unseen tenders fare).
-OutsideCorpus make_outside_corpus(const std::filesystem::path& dir, const std::string& script = "outside_tenders.py");
+// Writes the set named `set` (a folder of tests/support/tender_sets/: "outside", the tenders the
+// rules were mended on, or a held-out set "heldout", "heldout2", …) into `dir` and reads its key.
+OutsideCorpus make_outside_corpus(const std::filesystem::path& dir, const std::string& set = "outside");
+
+// The sets of tests/support/tender_sets/: "outside" first, then "heldout", "heldout2", … in their
+// number's order, then any other folder by name.
+std::vector<std::string> outside_sets();
 
 struct OutsideRow {
     std::string name, shape, error;
