@@ -15,6 +15,7 @@
 
 #include "app_update/updater.hpp"
 #include "ipc/dispatch.hpp"
+#include "base/exit_gate.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "commands/dispatcher.hpp"
@@ -239,7 +240,9 @@ int main(int argc, char** argv) {
     // printed as they come), and `sleep '{"ms":N}'` pauses between pairs: so a
     // running job can be cancelled from the same process.
     ipc::Dispatcher dispatcher(state, ipc::make_registry());
-    if (std::strcmp(argv[1], "--stdin") == 0) return serve_stdin(*state, dispatcher);
+    // The work a command left running (the page read-ahead, pool tasks) ends
+    // before the dispatcher, the state and the statics go.
+    if (std::strcmp(argv[1], "--stdin") == 0) return exit_gate::finish(serve_stdin(*state, dispatcher));
     std::mutex rc_mu;
     int first_rc = 0;
     auto note_rc = [&](int rc) {
@@ -267,5 +270,5 @@ int main(int argc, char** argv) {
         note_rc(call_command(dispatcher, name, args, started.empty()));
     }
     for (auto& t : started) t.join();
-    return first_rc;
+    return exit_gate::finish(first_rc);
 }

@@ -10,6 +10,7 @@
 #include "desktop/ipc_link.hpp"
 #include "desktop/shell.hpp"
 #include "base/crash.hpp"
+#include "base/exit_gate.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
 #include "store/reading/pdfium.hpp"
@@ -49,8 +50,13 @@ int main(int argc, char** argv) {
     opts.dispatch = desktop::link_dispatcher(backend);
     int code = desktop::run_shell(argc, argv, opts);
     backend.wait();
+    // Work the page left running (a page picker's read-ahead, commands on the
+    // pools) ends before the dispatcher and the statics go; what does not end in
+    // time ends with the process.
+    const bool ended = exit_gate::close();
     // The call-log sink lets go of the business connection, so the database can
     // close (its write-ahead log folded in) once nothing else holds it.
     lib::shutdown_call_sink();
+    if (!ended) exit_gate::end_now(code);
     return code;
 }

@@ -1,4 +1,5 @@
 #include "base/bounded_child.hpp"
+#include "base/exit_gate.hpp"
 
 #include "base/sandbox.hpp"
 
@@ -177,7 +178,7 @@ Outcome run(const Limits& limits, const std::function<bool(std::string& reply)>&
     char buf[65536];
     End stop = End::Done;
     for (;;) {
-        if (limits.cancel && limits.cancel->load()) {
+        if ((limits.cancel && limits.cancel->load()) || exit_gate::ending()) {
             stop = End::Cancelled;
             break;
         }
@@ -391,7 +392,7 @@ Outcome Worker::exchange(std::string_view request, std::chrono::steady_clock::ti
     char buf[65536];
     uint64_t want = 0;
     while (stop_as == End::Done) {
-        if (limits_.cancel && limits_.cancel->load()) {
+        if ((limits_.cancel && limits_.cancel->load()) || exit_gate::ending()) {
             stop_as = End::Cancelled;
             break;
         }

@@ -13,6 +13,7 @@
 #include "commands/llm_config.hpp"
 #include "commands/longgen.hpp"
 #include "commands/rag.hpp"
+#include "base/exit_gate.hpp"
 #include "llm/prompts.hpp"
 #include "misc/html_to_text.hpp"
 #include "store/bid/bid.hpp"
@@ -628,9 +629,17 @@ Result<LongGenStatus> start(const JobEnv& env, std::int64_t project_id, std::str
     }
     sl::set_last_error(doc.id, std::nullopt);
     const auto workers = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(concurrency.value_or(3), 1, 8));
+    // Counted until it has ended: the program's end waits for the job (it stops at its cancel flag).
+    exit_gate::enter();
     try {
-        std::thread(run_job, env, project_id, std::string(doc_type), doc.id, flag, workers).detach();
+        std::thread(
+            [env, project_id, type = std::string(doc_type), id = doc.id, flag, workers] {
+                run_job(env, project_id, type, id, flag, workers);
+                exit_gate::leave();
+            })
+            .detach();
     } catch (const std::exception& e) {
+        exit_gate::leave();
         env.jobs->finish(doc.id);
         return err(std::string("无法启动长篇生成：") + e.what());
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/exit_gate.hpp"
 #include "desktop/gtk_window.hpp"
 #include "shell-kit/window_memory/glue.hpp"
 #include "shell/assets.hpp"
@@ -41,7 +42,19 @@ public:
             },
             heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
     }
-    void background(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+    // Counted with the exit gate: the program's end waits for it before statics go.
+    void background(std::function<void()> fn) override {
+        exit_gate::enter();
+        try {
+            std::thread([fn = std::move(fn)] {
+                fn();
+                exit_gate::leave();
+            }).detach();
+        } catch (...) {
+            exit_gate::leave();
+            throw;
+        }
+    }
     void log(wm::Level level, const std::string& target, const std::string& line) override {
         if (level == wm::Level::Debug && !g_getenv("VORLA_DEBUG")) return;
         const char* lv = level == wm::Level::Warn ? "WARN" : level == wm::Level::Info ? "INFO" : "DEBUG";

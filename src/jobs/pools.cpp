@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/exit_gate.hpp"
+
 namespace telka_desktop_lib::ipc {
 
 namespace {
@@ -19,12 +21,14 @@ unsigned hw() { return std::max(1u, std::thread::hardware_concurrency()); }
 // of the tool would otherwise start some forty threads it never uses). A task
 // is handed to an idle thread when there is one, else to a new thread while
 // the pool is below its size, else it waits for the next free thread. Threads
-// stay for the whole process.
+// stay for the whole process; each task counts with the exit gate from the
+// moment it is posted until it has run, so the program's end waits for it.
 class OnDemandPool {
 public:
     OnDemandPool(unsigned max, bool blocking) : max_(max), blocking_(blocking) {}
 
     void post(std::function<void()> fn) {
+        exit_gate::enter();
         std::unique_lock lk(mu_);
         queue_.push_back(std::move(fn));
         // Every queued task has an idle thread that will take it: wake one.
@@ -42,6 +46,7 @@ public:
             --threads_;
             if (threads_ == 0) {
                 queue_.pop_back();
+                exit_gate::leave();
                 throw;
             }
         }
@@ -60,6 +65,7 @@ private:
             lk.unlock();
             fn();
             fn = nullptr;  // the task's captures go before the next wait
+            exit_gate::leave();
             lk.lock();
         }
     }

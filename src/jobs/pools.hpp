@@ -1,8 +1,9 @@
 // The two thread pools of the command layer: workers run asynchronous command
 // handlers and background jobs; the blocking pool runs file-, CPU- and
 // library-heavy steps (hashing, extraction, exports, conversions, rendering,
-// blocking HTTP) so that workers stay free. Both live for the whole process
-// (jobs in flight simply stop when it exits).
+// blocking HTTP) so that workers stay free. Both live for the whole process;
+// every task counts with the exit gate (base/exit_gate.hpp), so the program's
+// end waits for the tasks in flight before its static objects go.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/exit_gate.hpp"
 #include "jobs/pools.hpp"
 #include "store/reading/pdf_thumb.hpp"
 #include "store/reading/pdf_view.hpp"
@@ -125,12 +126,12 @@ Result<std::vector<uint8_t>> make(const fs::path& path, uint32_t n, uint32_t wid
 }
 
 // A helper thread: makes the pages after the furthest asked, in order, until
-// it runs kAheadPages past it or off the end.
+// it runs kAheadPages past it or off the end, or the program ends.
 void help(Run* run) {
     auto& s = store();
     std::unique_lock<std::mutex> lk(s.mu);
     // Very tall pages make large pictures: past the bound nothing more is made ahead.
-    for (uint32_t p; s.kept_bytes <= kAheadKeptBytes && (p = next_ahead(*run)) != 0;) {
+    for (uint32_t p; !exit_gate::ending() && s.kept_bytes <= kAheadKeptBytes && (p = next_ahead(*run)) != 0;) {
         run->slots[p];  // claimed
         lk.unlock();
         auto made = make(run->path, p, run->width);
@@ -151,7 +152,7 @@ void help(Run* run) {
 // Helpers (held lock) while there are pages to make ahead.
 void spawn_helpers(Run& run) {
     const uint32_t want = std::min<uint32_t>(kAheadThreads, std::max(1u, std::thread::hardware_concurrency() / 2));
-    while (run.helpers < want && next_ahead(run) != 0) {
+    while (!exit_gate::ending() && run.helpers < want && next_ahead(run) != 0) {
         ++run.helpers;
         ++run.users;
         ipc::spawn_blocking([r = &run] { help(r); });
