@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+
+#include <zip.h>
 
 #include <nlohmann/json.hpp>
 
@@ -291,4 +294,61 @@ TEST_F(FactsExtract, CrashingPurchaseListLeavesTheCommandStanding) {
         EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
         ASSERT_TRUE(env_.call("tender_delete_file", json{{"id", json::parse(saved.body)["file"]["id"]}}).ok);
     }
+}
+
+// A purchase list of 1.3 MB that names one shared string of 32,000 characters
+// from 100,000 rows of two cells: 6.4 GB of cell text when every cell gets its
+// own copy. The workbook's totals stop it: vorla-cli proposes the facts within
+// a memory bound, says in the log that the workbook was cut, and the digest
+// still carries what fits.
+TEST_F(FactsExtract, PurchaseListNamingOneLongStringEverywhereStaysBounded) {
+    namespace fs = std::filesystem;
+    const fs::path dir = env_.root() / "bomb";
+    fs::create_directories(dir);
+    const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    std::string sheet = "<worksheet " + ns + "><sheetData>";
+    sheet += R"(<row r="1"><c r="A1" t="inlineStr"><is><t>项目名称</t></is></c><c r="B1" t="inlineStr"><is><t>单位</t></is></c><c r="C1" t="inlineStr"><is><t>数量</t></is></c></row>)";
+    sheet += R"(<row r="2"><c r="A2" t="inlineStr"><is><t>挖一般土方</t></is></c><c r="B2" t="inlineStr"><is><t>m3</t></is></c><c r="C2"><v>1400.5</v></c></row>)";
+    for (int r = 3; r <= 100002; ++r) {
+        const std::string n = std::to_string(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\" t=\"s\"><v>0</v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    std::string long_text;
+    for (int i = 0; i < 32000; ++i) long_text += static_cast<char>('a' + i % 26);
+    const std::vector<std::pair<std::string, std::string>> parts{
+        {"[Content_Types].xml", R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)"},
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name="分部分项工程量清单（建筑工程）" sheetId="1" r:id="rA"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rA" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+        {"xl/sharedStrings.xml", "<sst " + ns + " count=\"200000\" uniqueCount=\"1\"><si><t>" + long_text + "</t></si></sst>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    const fs::path xlsx = dir / "采购清单.xlsx";
+    int e = 0;
+    zip_t* z = zip_open(xlsx.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &e);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, body] : parts) {
+        zip_source_t* src = zip_source_buffer(z, body.data(), body.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    std::cerr << "workbook: " << (fs::file_size(xlsx) >> 10) << " KiB\n";
+
+    add_tender_text({{4, "工程概况：本工程为某小学教学楼改造，地上 6 层。"}});
+    auto saved = env_.call("tender_save_file",
+                           json{{"projectId", project_}, {"fileKind", "purchase_list"}, {"srcPath", xlsx.string()}});
+    ASSERT_TRUE(saved.ok) << saved.body;
+    answer(R"({"items":[{"key":"floors","value":"地上 6 层","quote":"地上 6 层"}]})");
+    auto r = env_.cli_bounded(3ULL << 30, "bid_facts_extract", json{{"projectId", project_}}.dump());
+    std::cerr << "bid_facts_extract: " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+    ASSERT_EQ(r.code, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(item(json::parse(r.out), "floors")["value"], "地上 6 层");
+    EXPECT_NE(r.err.find("超出读取上限"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(512ULL << 20));
+    EXPECT_LT(r.seconds, vorla_test::time_bound(60.0));
+    // The list's one item read before the long rows is in the material the model got.
+    std::string user = json::parse(srv_.journal().at(0).body)["messages"][1]["content"];
+    EXPECT_NE(user.find("挖一般土方 1400.5m3"), std::string::npos) << user.substr(0, 3000);
+    EXPECT_EQ(env_.one("PRAGMA integrity_check"), "ok");
 }

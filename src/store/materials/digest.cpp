@@ -128,11 +128,12 @@ Result<std::vector<SheetRows>> read_sheets(const std::filesystem::path& path) {
     for (auto& sheet : *book) {
         SheetRows s{std::move(sheet.name), {}};
         s.rows.reserve(sheet.rows.size());
-        for (const auto& row : sheet.rows) {
+        for (auto& row : sheet.rows) {
             std::vector<std::string> cells;
             cells.reserve(row.size());
             for (const auto& c : row) cells.push_back(cell_text(c));
             s.rows.push_back(std::move(cells));
+            std::vector<Cell>().swap(row);  // the typed cells go as their texts come
         }
         out.push_back(std::move(s));
     }

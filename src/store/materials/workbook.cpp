@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+#include <spdlog/spdlog.h>
+
 #include "base/bounded_child.hpp"
 #include "store/materials/xls_container.hpp"
 #include "util/utf8.hpp"
@@ -39,14 +41,34 @@ void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 
 // ---- cell grid ----------------------------------------------------------------
 
+// What is left of the workbook's totals while its sheets are read.
+struct Budget {
+    std::size_t text_left = kMaxWorkbookTextBytes;
+    std::size_t cells_left = kMaxWorkbookCells;
+    bool cut = false;  // something was left out on the sheet being read
+
+    bool take_text(std::size_t n) {
+        if (n > text_left) return cut = true, false;
+        text_left -= n;
+        return true;
+    }
+};
+
 struct Grid {
+    explicit Grid(Budget& b) : budget(b) {}
+    Budget& budget;
     std::map<std::pair<std::size_t, std::size_t>, Cell> cells;
     std::size_t max_row = 0, max_col = 0;
     bool any = false;
 
     void put(std::size_t r, std::size_t c, Cell cell) {
-        if (r >= kMaxSheetRows || c >= kMaxSheetCols || cells.size() >= kMaxSheetCells) return;
+        if (r >= kMaxSheetRows || c >= kMaxSheetCols) return;
         if (cell.kind == CellKind::Empty) return;
+        if (cells.size() >= std::min(kMaxSheetCells, budget.cells_left)) {
+            budget.cut = true;
+            return;
+        }
+        if (!cell.text.empty() && !budget.take_text(cell.text.size())) return;
         max_row = std::max(max_row, r);
         max_col = std::max(max_col, c);
         any = true;
@@ -56,10 +78,18 @@ struct Grid {
         std::vector<std::vector<Cell>> out;
         if (!any) return out;
         const std::size_t width = max_col + 1;
-        if ((max_row + 1) * width > kMaxSheetCells) max_row = kMaxSheetCells / width - 1;
+        // The used range counts whole against the workbook's cells.
+        const std::size_t allowed = std::min(kMaxSheetCells, budget.cells_left);
+        if ((max_row + 1) * width > allowed) {
+            budget.cut = true;
+            if (allowed < width) return out;
+            max_row = allowed / width - 1;
+        }
+        budget.cells_left -= (max_row + 1) * width;
         out.assign(max_row + 1, std::vector<Cell>(width));
         for (auto& [pos, cell] : cells)
             if (pos.first <= max_row) out[pos.first][pos.second] = std::move(cell);
+        cells.clear();
         return out;
     }
 };
@@ -232,13 +262,15 @@ Cell number_cell(double v, int date_kind) {
 }
 
 std::vector<std::vector<Cell>> read_xlsx_sheet(zip_t* z, const std::string& path,
-                                               const std::vector<std::string>& shared, const Styles& styles) {
+                                               const std::vector<std::string>& shared, const Styles& styles,
+                                               Budget& budget) {
     auto text = read_part(z, path);
     if (!text) return {};
     auto doc = parse_xml(*text);
+    std::string().swap(*text);  // pugixml keeps its own copy: the part's bytes go now
     if (!doc) return {};
     auto data = child(child(*doc, "worksheet"), "sheetData");
-    Grid g;
+    Grid g(budget);
     std::size_t next_row = 0;
     for (auto row : data.children()) {
         if (local(row.name()) != "row") continue;
@@ -267,8 +299,14 @@ std::vector<std::vector<Cell>> read_xlsx_sheet(zip_t* z, const std::string& path
             if (t == "s") {
                 long long i = std::atoll(v.child_value());
                 if (v && i >= 0 && static_cast<std::size_t>(i) < shared.size()) {
+                    const std::string& s = shared[static_cast<std::size_t>(i)];
+                    // Not copied at all when it cannot be kept.
+                    if (s.size() > budget.text_left) {
+                        budget.cut = true;
+                        continue;
+                    }
                     cell.kind = CellKind::Text;
-                    cell.text = shared[static_cast<std::size_t>(i)];
+                    cell.text = s;
                 }
             } else if (t == "inlineStr") {
                 cell.kind = CellKind::Text;
@@ -368,6 +406,7 @@ Result<std::vector<Sheet>> read_xlsx(const fs::path& path) {
     const Styles styles = read_styles(z.get(), styles_path);
 
     std::vector<Sheet> out;
+    Budget budget;
     for (auto s : child(child(wb, "workbook"), "sheets").children()) {
         if (local(s.name()) != "sheet") continue;
         if (out.size() >= kMaxSheets) break;
@@ -375,7 +414,9 @@ Result<std::vector<Sheet>> read_xlsx(const fs::path& path) {
         sheet.name = s.attribute("name").value();
         std::string rid(attr_local(s, "id", true));
         auto t = targets.find(rid);
-        if (t != targets.end()) sheet.rows = read_xlsx_sheet(z.get(), t->second, shared, styles);
+        budget.cut = false;
+        if (t != targets.end()) sheet.rows = read_xlsx_sheet(z.get(), t->second, shared, styles, budget);
+        sheet.cut = budget.cut;
         out.push_back(std::move(sheet));
     }
     return out;
@@ -393,8 +434,10 @@ Result<std::vector<Sheet>> read_xls_here(const fs::path& path) {
     unsigned int count = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return err("无法读取 .xls 的工作表");
     std::vector<Sheet> out;
+    Budget budget;
     for (unsigned int i = 0; i < count && out.size() < kMaxSheets && i <= 0xFFFF; ++i) {
         Sheet sheet;
+        budget.cut = false;
         const char* name = nullptr;
         if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
             sheet.name = name;
@@ -402,7 +445,7 @@ Result<std::vector<Sheet>> read_xls_here(const fs::path& path) {
         unsigned short cols = 0;
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(i)) == FREEXL_OK &&
             freexl_worksheet_dimensions(h, &rows, &cols) == FREEXL_OK) {
-            Grid g;
+            Grid g(budget);
             for (unsigned int r = 0; r < rows && r < kMaxSheetRows; ++r) {
                 for (unsigned short c = 0; c < cols && c < kMaxSheetCols; ++c) {
                     FreeXL_CellValue v;
@@ -440,6 +483,7 @@ Result<std::vector<Sheet>> read_xls_here(const fs::path& path) {
             }
             sheet.rows = g.rows();
         }
+        sheet.cut = budget.cut;
         out.push_back(std::move(sheet));
     }
     return out;
@@ -458,6 +502,7 @@ std::string encode_sheets(const std::vector<Sheet>& sheets) {
     put_u64(o, sheets.size());
     for (const auto& sh : sheets) {
         put_text(o, sh.name);
+        o.push_back(sh.cut ? 1 : 0);
         put_u64(o, sh.rows.size());
         put_u64(o, sh.rows.empty() ? 0 : sh.rows.front().size());
         for (const auto& row : sh.rows) {
@@ -500,6 +545,8 @@ Result<std::vector<Sheet>> decode_sheets(std::string_view bytes) {
     for (uint64_t k = 0; b.ok && k < count && k < kMaxSheets; ++k) {
         Sheet sh;
         sh.name = b.text();
+        if (b.ok && b.s.size() - b.at >= 1) sh.cut = b.s[b.at++] != 0;
+        else b.ok = false;
         uint64_t rows = b.u64(), cols = b.u64();
         if (rows > kMaxSheetRows || cols > kMaxSheetCols) b.ok = false;
         for (uint64_t r = 0; b.ok && r < rows; ++r) {
@@ -632,9 +679,17 @@ std::string serial_date_text(double serial, bool date_part, bool time_part) {
 Result<std::vector<Sheet>> read_workbook(const fs::path& path) {
     bool is_zip = false, is_cfb = false;
     if (!zip_magic(path, is_zip, is_cfb)) return err("无法打开文件");
-    if (is_zip) return read_xlsx(path);
-    if (is_cfb) return read_xls(path);
-    return err("不是 Excel 工作簿（.xlsx / .xlsm / .xls）");
+    if (!is_zip && !is_cfb) return err("不是 Excel 工作簿（.xlsx / .xlsm / .xls）");
+    auto book = is_zip ? read_xlsx(path) : read_xls(path);
+    if (book.ok()) {
+        for (const auto& sh : *book) {
+            if (!sh.cut) continue;
+            spdlog::warn("工作簿《{}》超出读取上限（共 {} 个单元格、{} MB 文字），自工作表「{}」起其余单元格未读",
+                         path.filename().string(), kMaxWorkbookCells, kMaxWorkbookTextBytes >> 20, sh.name);
+            break;
+        }
+    }
+    return book;
 }
 
 }  // namespace telka_desktop_lib::store::materials

@@ -25,6 +25,7 @@ struct Cell {
 struct Sheet {
     std::string name;
     std::vector<std::vector<Cell>> rows;  // the used range from A1, every row equally wide
+    bool cut = false;  // cells were left out here: the workbook's totals below ran out
 };
 
 // Caps that keep a hostile or broken workbook from exhausting memory.
@@ -35,9 +36,17 @@ inline constexpr std::size_t kMaxSheetCells = 4000000;
 // Seconds a legacy (.xls) workbook may take to read, in its own process.
 inline constexpr int kXlsReadSeconds = 60;
 inline constexpr std::uint64_t kMaxPartBytes = 100ull * 1024 * 1024;  // one XML part, unpacked
+// Totals over all sheets of one workbook. A shared string is copied into every
+// cell that names it, so a small file can name one long string millions of
+// times: past kMaxWorkbookTextBytes of cell text the further text cells are
+// left out. kMaxWorkbookCells bounds the cells kept (each sheet's used range
+// counts whole, empty cells too).
+inline constexpr std::size_t kMaxWorkbookTextBytes = 16u << 20;
+inline constexpr std::size_t kMaxWorkbookCells = 1000000;
 
 // The first 400 sheets in workbook order. A sheet whose content cannot be read
-// comes back without rows. Fails only when the workbook cannot be opened.
+// comes back without rows; one where the totals ran out comes back `cut` (and
+// the log says so). Fails only when the workbook cannot be opened.
 Result<std::vector<Sheet>> read_workbook(const std::filesystem::path& path);
 
 // Excel serial date (1900 system) to "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
