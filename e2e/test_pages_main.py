@@ -115,6 +115,15 @@ class MainPages(WindowTest, unittest.TestCase):
         # An unsupported file is refused on the tender zone.
         self.drop_on("[data-drop-zone=tender]", [os.path.join(self.files, "list.xlsx")])
         self.d.wait_text("1 个文件格式不支持")
+        # An empty file is refused at once, with its reason, and leaves no row to fail at parse.
+        empty = os.path.join(self.files, "空白招标文件.pdf")
+        open(empty, "wb").close()
+        before = len(self.ok("tender_list_files", {"projectId": 1}))
+        self.drop_on("[data-drop-zone=tender]", [empty])
+        self.d.wait_text("上传失败：文件 空白招标文件.pdf 是空文件（0 字节），没有可读的内容，已拒绝上传")
+        self.assertIn("/tender/upload", self.d.url())
+        self.assertEqual(len(self.ok("tender_list_files", {"projectId": 1})), before)
+        self.assertNotIn("空白招标文件.pdf", self.d.text_of("[data-doc=uploaded-files]") or "")
         self.drop_on("[data-drop-zone=tender]", [self.pdfs[2]])
         wait_until(lambda: "/tender/parse" in self.d.url(), 20, what="parse page")
         # No model is configured here: the automatic parse ends in the page's error banner.

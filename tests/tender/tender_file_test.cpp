@@ -92,6 +92,8 @@ TEST_F(Files, KindAndExtensionChecks) {
     EXPECT_EQ(save_err(make(".pdf", "v")),
               "「.pdf」的格式暂不支持解析，招标文件请上传 PDF、OFD 或 Word（.docx / .doc）");
     EXPECT_EQ(save_err(src_ / "missing.pdf").rfind("读取文件信息失败: ", 0), 0u);
+    EXPECT_EQ(save_err(make("空.pdf", "")), "文件 空.pdf 是空文件（0 字节），没有可读的内容，已拒绝上传；请检查原文件后重新选择");
+    EXPECT_EQ(files_in(data_dir() / "files" / std::to_string(pid_)), 2u);  // the two saved above, no copy of the empty one
 }
 
 TEST_F(Files, SizeCapIsExactlyThreeHundredMebibytes) {

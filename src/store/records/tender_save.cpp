@@ -89,6 +89,10 @@ std::string too_large(std::string_view name, std::uint64_t size) {
     return "文件 " + std::string(name) + " 大小 " + limits::format_bytes_beside(size, limits::kMaxFileBytes) + " 超过单文件上限 300.0 MB，已拒绝上传";
 }
 
+std::string empty_file(std::string_view name) {
+    return "文件 " + std::string(name) + " 是空文件（0 字节），没有可读的内容，已拒绝上传；请检查原文件后重新选择";
+}
+
 Status check_kind(std::string_view kind, std::string_view name, const std::string& ext) {
     if (kind == "tender") {
         if (ext == "pdf" || ext == "ofd" || ext == "doc" || ext == "docx") return {};
@@ -196,6 +200,9 @@ Result<SavedFile> save_file(Conn& c, std::int64_t project_id, std::string_view k
     auto size = fs::file_size(src, ec);
     if (ec) return err("读取文件信息失败: " + ec.message());
     if (size > kMaxFileBytes) return err(too_large(name, size));
+    // An empty file has nothing to read: refused here, where the writer still
+    // has the right file at hand, rather than at parse.
+    if (size == 0) return err(empty_file(name));
 
     // A missing project refuses before any folder is made for it.
     if (auto p = get_project(c, project_id); !p.ok()) return err(p.error());
@@ -207,6 +214,7 @@ Result<SavedFile> save_file(Conn& c, std::int64_t project_id, std::string_view k
     // file only by a rename, so no reader ever sees a partial file.
     TempFile tmp{dir / (".incoming-" + util::uuid_v7() + ".part")};
     VORLA_TRY(CopyOutcome copied, copy_and_hash(src, tmp.path, kMaxFileBytes, name));
+    if (copied.bytes == 0) return err(empty_file(name));  // emptied after its size was read
 
     {
         auto st = c.prepare("SELECT * FROM tender_file WHERE project_id=? AND sha256=? ORDER BY id LIMIT 1");
