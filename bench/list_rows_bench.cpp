@@ -25,6 +25,10 @@
 // (0.76x, 0.89x, 0.94x). With SQLite's 2 MiB cache (the same code otherwise),
 // pinned to one core: parse results 1.04x to 1.07x, deviations 0.72x.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,7 +123,8 @@ struct ListBackend {
     std::string failure;
 };
 
-ListBackend& list_backend() {
+// The store of kRows rows, made once (and kept); its database file, or why not.
+ListBackend& list_store() {
     static ListBackend b = [] {
         ListBackend b;
         fs::path home = list_home();
@@ -145,11 +150,51 @@ ListBackend& list_backend() {
             }
             std::ofstream(marker) << "ok\n";
         }
+        return b;
+    }();
+    return b;
+}
+
+ListBackend& list_backend() {
+    static ListBackend& b = [] () -> ListBackend& {
+        ListBackend& b = list_store();
+        if (!b.failure.empty()) return b;
         b.state = lib::start_backend({kIdentifier, false});
         b.d = std::make_unique<ipc::Dispatcher>(b.state, ipc::make_registry());
         return b;
     }();
     return b;
+}
+
+struct ProcessRun {
+    double wall_ms = 0, cpu_ms = 0;
+    int code = -1;
+};
+
+// One run of `argv` as a process of its own, its output thrown away: wall time
+// and processor time (user + system, the process and the children it reaped).
+ProcessRun run_process(const std::vector<std::string>& argv) {
+    ProcessRun r;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<char*> av;
+        for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        av.push_back(nullptr);
+        ::execv(av[0], av.data());
+        _exit(127);
+    }
+    int st = 0;
+    struct rusage ru {};
+    if (pid < 0 || ::wait4(pid, &st, 0, &ru) != pid) return r;
+    r.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    r.cpu_ms = (static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
+                static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec)) / 1e3;
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
 }
 
 // The tool's own time for one JSON output of `sql`, in ms: the statement run
@@ -213,7 +258,52 @@ void run_list(benchmark::State& state, const char* command, const std::string& s
     state.counters["load_end"] = bench_support::load_average();
 }
 
+// The command as a user's script runs it: `vorla-cli deviation_list` as a
+// whole process (start-up, the store's checks, the list, the answer written
+// out), beside `sqlite3 -json` on the same file with the same SELECT, the two
+// in turn; medians of wall and processor time, their spread, the ratios per
+// turn and the load.
+void run_whole_process(benchmark::State& state, const char* command, const std::string& sql) {
+    auto& b = list_store();
+    if (!b.failure.empty()) return state.SkipWithError(b.failure.c_str());
+    const std::string cli = (fs::read_symlink("/proc/self/exe").parent_path() / "vorla-cli").string();
+    const std::vector<std::string> ours{cli, command, "{\"projectId\":1}"};
+    const std::vector<std::string> tool{"/usr/bin/sqlite3", "-json", b.db.string(), sql};
+    std::vector<double> ow, oc, tw, tc, rw, rc;
+    state.counters["load_start"] = bench_support::load_average();
+    (void)run_process(ours), (void)run_process(tool);  // warm both
+    int turn = 0;
+    for (auto _ : state) {
+        ProcessRun a, t;
+        if (turn++ % 2 == 0) a = run_process(ours), t = run_process(tool);
+        else t = run_process(tool), a = run_process(ours);
+        state.PauseTiming();
+        if (a.code != 0 || t.code != 0) return state.SkipWithError("a run failed");
+        ow.push_back(a.wall_ms), oc.push_back(a.cpu_ms), tw.push_back(t.wall_ms), tc.push_back(t.cpu_ms);
+        rw.push_back(a.wall_ms / t.wall_ms), rc.push_back(a.cpu_ms / std::max(t.cpu_ms, 0.001));
+        state.ResumeTiming();
+    }
+    auto put = [&](const char* name, const std::vector<double>& v) {
+        auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        state.counters[std::string(name) + "_p50_ms"] = bench_support::median(v);
+        state.counters[std::string(name) + "_min_ms"] = *lo;
+        state.counters[std::string(name) + "_max_ms"] = *hi;
+    };
+    put("cli_wall", ow), put("cli_cpu", oc), put("sqlite3_wall", tw), put("sqlite3_cpu", tc);
+    const double wall_x = bench_support::median(rw), cpu_x = bench_support::median(rc);
+    state.counters["wall_ratio_p50"] = wall_x;
+    state.counters["cpu_ratio_p50"] = cpu_x;
+    state.counters["load_end"] = bench_support::load_average();
+    std::printf("goal  %s whole process / sqlite3 -json: wall %.2fx, cpu %.2fx (at most 1.00x): %s\n", command, wall_x,
+                cpu_x, wall_x <= 1.0 ? "met" : "NOT met");
+}
+
 }  // namespace
+
+static void BM_DeviationListWholeProcess(benchmark::State& state) {
+    run_whole_process(state, "deviation_list", "SELECT * FROM deviation WHERE project_id=1 ORDER BY id");
+}
+BENCHMARK(BM_DeviationListWholeProcess)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
 
 static void BM_ParseResultsList(benchmark::State& state) {
     run_list(state, "tender_list_parse_results",

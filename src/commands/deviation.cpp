@@ -64,7 +64,7 @@ void register_deviation_handlers(Registry& reg) {
         VORLA_TRY(auto g, db->conn());
         std::optional<std::string_view> type;
         if (dtype) type = *dtype;
-        return reply(dev::list(g.get(), project_id, type));
+        return dev::list_json(g.get(), project_id, type, c.body_out());
     });
     reg.add("deviation_create", [](Ctx& c) -> Reply {
         VORLA_TRY(auto* db, c.db());

@@ -125,5 +125,39 @@ TEST_F(DeviationRows, FailingBatchChangesNothing) {
               (std::vector<std::vector<std::string>>{{"pending", ""}, {"pending", ""}}));
 }
 
+
+// A list longer than one written piece: vorla-cli writes it to its output as
+// the rows are read; the rows and their texts (quotes, line breaks, controls,
+// wide characters) are those the table holds, in id order, as the answer held
+// whole gives them.
+TEST_F(DeviationRows, LongListWrittenAsReadHoldsEveryRow) {
+    auto [rc, out] = sqlite3_cli(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+        "INSERT INTO deviation (project_id, deviation_type, tender_clause, bid_response, result, material_page, is_star, "
+        "created_at, uuid) SELECT " + std::to_string(project_) +
+        ", CASE i%3 WHEN 0 THEN 'business' WHEN 1 THEN 'technical' ELSE 'invalid' END, "
+        "'第' || i || '条 \"引号\" 与反斜杠 \\ ' || char(10) || '换行' || char(9) || char(1), "
+        "replace(printf('%.*c', 40 + i%50, 'x'), 'x', '应'), CASE i%2 WHEN 0 THEN 'none' ELSE 'pending' END, "
+        "CASE i%4 WHEN 0 THEN NULL ELSE i END, i%2, '2026-12-30T00:00:00+00:00', 'u' || i FROM n;");
+    ASSERT_EQ(rc, 0) << out;
+    auto whole = ok("deviation_list", {{"projectId", project_}});
+    ASSERT_EQ(whole.size(), 1500u);
+    auto cli = env_->cli("deviation_list", json{{"projectId", project_}}.dump());
+    ASSERT_EQ(cli.code, 0) << cli.err;
+    EXPECT_GT(cli.out.size(), 64u * 1024);
+    EXPECT_EQ(ojson::parse(cli.out), whole);
+    auto typed = env_->cli("deviation_list", json{{"projectId", project_}, {"dtype", "technical"}}.dump());
+    ASSERT_EQ(typed.code, 0) << typed.err;
+    EXPECT_EQ(ojson::parse(typed.out).size(), 500u);
+    auto expect = rows("SELECT id, tender_clause, ifnull(material_page, 'null') FROM deviation ORDER BY id");
+    ASSERT_EQ(expect.size(), whole.size());
+    for (size_t i = 0; i < expect.size(); ++i) {
+        EXPECT_EQ(std::to_string(whole[i]["id"].get<int64_t>()), expect[i][0]);
+        EXPECT_EQ(whole[i]["tenderClause"].get<std::string>(), expect[i][1]);
+        EXPECT_EQ(whole[i]["materialPage"].is_null() ? "null" : std::to_string(whole[i]["materialPage"].get<int64_t>()),
+                  expect[i][2]);
+    }
+}
+
 }  // namespace
 }  // namespace cov_test

@@ -51,6 +51,52 @@ Result<std::vector<Deviation>> list(Conn& c, std::int64_t project_id, std::optio
     return collect_rows<Deviation>(st, map_row);
 }
 
+Result<std::string> list_json(Conn& c, std::int64_t project_id, std::optional<std::string_view> type,
+                              const ipc::json::Writer::Sink* out) {
+    bool typed = type && !type->empty();
+    std::string sql = "SELECT " + std::string(kDeviationColumns) + " FROM deviation WHERE project_id=?";
+    sql += typed ? " AND deviation_type=? ORDER BY id" : " ORDER BY id";
+    VORLA_TRY(auto st, c.prepare(sql));
+    st.bind(1, project_id);
+    if (typed) st.bind(2, *type);
+    std::string text;
+    // Pieces go to the caller as they fill, else into one text sized as it grows.
+    ipc::json::Writer w(out ? *out : ipc::json::Writer::Sink([&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    }));
+    auto put_text = [&](const char* key, int col) -> Status {
+        VORLA_TRY(std::string_view v, st.text_view(col));
+        w.key(key), w.value(ipc::json::CheckedUtf8{v});
+        return {};
+    };
+    w.begin_array();
+    while (true) {
+        VORLA_TRY(bool row, st.step());
+        if (!row) break;
+        w.begin_object();
+        VORLA_TRY(std::int64_t id, st.i64(0));
+        w.key("id"), w.value(id);
+        VORLA_TRY(std::int64_t project, st.i64(1));
+        w.key("projectId"), w.value(project);
+        VORLA_CHECK(put_text("deviationType", 2));
+        VORLA_CHECK(put_text("tenderClause", 3));
+        VORLA_CHECK(put_text("bidResponse", 4));
+        VORLA_CHECK(put_text("result", 5));
+        VORLA_TRY(auto page, rows::opt_i64_at(st, 6));
+        w.key("materialPage");
+        if (page) w.value(*page);
+        else w.null();
+        VORLA_TRY(std::int64_t star, st.i64(7));
+        w.key("isStar"), w.value(star);
+        VORLA_CHECK(put_text("createdAt", 8));
+        w.end_object();
+    }
+    w.end_array();
+    if (!w.finish()) return err("写出偏离表失败");
+    return text;
+}
+
 Result<std::int64_t> insert_row(Conn& c, std::int64_t project_id, const DeviationInput& in, std::string_view created_at) {
     VORLA_TRY(auto st, c.prepare("INSERT INTO deviation (project_id,deviation_type,tender_clause,bid_response,result,"
                                  "material_page,is_star,created_at,uuid) VALUES (?,?,?,?,?,?,?,?,?)"));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/json_read.hpp"
+#include "json/json_write.hpp"
 #include "store/database/sqlite.hpp"
 #include "util/result.hpp"
 
@@ -51,6 +52,11 @@ bool is_known_type(std::string_view type);
 
 // Rows of a project in creation order; an empty or absent type lists all three lists.
 Result<std::vector<Deviation>> list(Conn& c, std::int64_t project_id, std::optional<std::string_view> type);
+
+// The same rows as one JSON array, written as they are read: in pieces to
+// `out` when given (the answer is then empty), else as the answer's text.
+Result<std::string> list_json(Conn& c, std::int64_t project_id, std::optional<std::string_view> type,
+                              const ipc::json::Writer::Sink* out = nullptr);
 
 Result<std::int64_t> create(Conn& c, std::int64_t project_id, const DeviationInput& in);
 Status update(Conn& c, std::int64_t id, const DeviationInput& in);
