@@ -292,4 +292,37 @@ TEST(FromPdfImages, FourComponentJpegsAreRecognised) {
     EXPECT_FALSE(fp::jpeg_is_four_component("\x89PNG"));
 }
 
+
+// Which JPEG streams may carry a mask, told from the file's bytes: a masked
+// JPEG's raw length is not surely opaque, a JPEG of any other length is; a
+// mask that cannot be tied to a length makes every JPEG uncertain.
+TEST(FromPdfImages, JpegMasksFromTheDictionaries) {
+    const std::string plain = "4 0 obj\n<< /Type /XObject /Subtype /Image /Filter /DCTDecode /Length 120 >>\nstream\n";
+    const std::string smask = "5 0 obj\n<< /Subtype /Image /Filter /DCTDecode /SMask 6 0 R /Length 300 >>\nstream\n";
+    const std::string keyed = "7 0 obj\n<</Subtype/Image/Filter[/DCTDecode]/Mask[0 10 0 10 0 10]/Length 44>>stream\n";
+    const std::string flate_masked = "8 0 obj\n<< /Subtype /Image /Filter /FlateDecode /SMask 6 0 R /Length 77 >>\nstream\n";
+    const std::string indirect_len = "9 0 obj\n<< /Subtype /Image /Filter /DCTDecode /SMask 6 0 R /Length 10 0 R >>\nstream\n";
+    const std::string indirect_filter = "11 0 obj\n<< /Subtype /Image /Filter 12 0 R /SMask 6 0 R /Length 55 >>\nstream\n";
+    struct Case {
+        std::string bytes;
+        bool unknown;
+        std::vector<uint64_t> masked;
+    };
+    const std::vector<Case> cases = {
+        {"%PDF-1.7\n" + plain + "xx\nendstream\nendobj\n", false, {}},
+        {"%PDF-1.7\n" + plain + "endstream endobj " + smask + "endstream endobj " + keyed + "endstream", false, {44, 300}},
+        {"%PDF-1.7\n" + flate_masked + "endstream endobj", false, {}},
+        {"%PDF-1.7\n" + indirect_filter + "endstream endobj", false, {55}},
+        {"%PDF-1.7\n" + indirect_len + "endstream endobj", true, {}},
+        {"%PDF-1.7\n" + plain + "endstream endobj trailer << /Encrypt 3 0 R >>", true, {}},
+    };
+    for (const auto& c : cases) {
+        auto m = fp::jpeg_masks(c.bytes);
+        EXPECT_EQ(m.unknown, c.unknown) << c.bytes;
+        EXPECT_EQ(m.masked_lengths, c.masked) << c.bytes;
+        for (uint64_t len : c.masked) EXPECT_FALSE(m.surely_opaque(len));
+        EXPECT_EQ(m.surely_opaque(120), !c.unknown) << c.bytes;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,11 @@
 // the drawing state they inherit, paths, clips, links, bookmarks and notes.
 #include "store/ofd/from_pdf.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -86,8 +91,8 @@ std::string utf16le_text(const std::string& bytes) {
 
 class Conversion {
 public:
-    Conversion(pdfium::FPDF_DOCUMENT doc, const fontembed::SystemFontIndex* fonts)
-        : doc_(doc), w_(write::new_writer("墨衡文枢")) {
+    Conversion(pdfium::FPDF_DOCUMENT doc, const fontembed::SystemFontIndex* fonts, JpegMasks masks)
+        : doc_(doc), w_(write::new_writer("墨衡文枢")), masks_(std::move(masks)) {
         w_.embed_fonts_enabled = true;
         w_.font_index = fonts;
     }
@@ -348,7 +353,7 @@ private:
         Matrix m = combine(object_matrix(obj), ctx.m);
         Clip clip = intersect(object_clip(obj, ctx.m), ctx.clip);
         if ((clip && clip_empty(*clip)) || (ctx.fill <= 0 && ctx.stroke <= 0)) return;
-        ImageOutcome out = convert_image(doc_, page_, obj, m, H_);
+        ImageOutcome out = convert_image(doc_, page_, obj, m, H_, &masks_);
         if (auto* note = std::get_if<std::string>(&out)) {
             counters_.notes.push_back(std::move(*note));
             return;
@@ -466,6 +471,7 @@ private:
 
     pdfium::FPDF_DOCUMENT doc_;
     write::OfdWriter w_;
+    JpegMasks masks_;
     PdfToOfdReport report_;
     std::vector<double> heights_;
     pdfium::FPDF_PAGE page_ = nullptr;
@@ -474,6 +480,24 @@ private:
     TextGroups groups_;
     std::vector<PageChar> pending_;
 };
+
+// The JPEG masks of the file at `path`, read from its bytes mapped (unknown
+// when it cannot be mapped: every JPEG is then rendered to learn it).
+JpegMasks file_jpeg_masks(const fs::path& path) {
+    JpegMasks unknown;
+    unknown.unknown = true;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return unknown;
+    struct stat st {};
+    void* p = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) return unknown;
+    JpegMasks out = jpeg_masks(std::string_view(static_cast<const char*>(p), static_cast<size_t>(st.st_size)));
+    ::munmap(p, static_cast<size_t>(st.st_size));
+    return out;
+}
 
 }  // namespace
 
@@ -486,7 +510,7 @@ Result<PdfToOfdReport> pdf_to_ofd(const fs::path& pdf, const fs::path& target,
     std::lock_guard lock(pdfium::PDFIUM_LOCK);
     auto doc = pdfium::open_document_file(pdf);
     if (!doc.ok()) return err("打开 PDF 失败: " + doc.error());
-    Conversion conv((*doc)->handle(), fonts);
+    Conversion conv((*doc)->handle(), fonts, file_jpeg_masks(pdf));
     return conv.run(target);
 }
 

@@ -120,4 +120,18 @@ Result<std::string> encode_png(const uint8_t* rgba, uint32_t w, uint32_t h);
 // which many OFD readers draw wrongly: those are carried over as PNG.
 bool jpeg_is_four_component(std::string_view bytes);
 
+// Which JPEG streams of a PDF may carry a mask (/SMask or /Mask in their
+// dictionary): a JPEG itself has no alpha, so every other JPEG is opaque and
+// goes over as stored without being decoded. Read from the file's bytes (a
+// stream's dictionary is never inside an object stream): the raw lengths of the
+// masked JPEG streams, or `unknown` when a length cannot be told (an indirect
+// /Length, an encrypted file, a dictionary too long to find its start).
+struct JpegMasks {
+    bool unknown = false;
+    std::vector<uint64_t> masked_lengths;  // sorted
+    // Whether a JPEG stream of `raw_length` raw bytes is surely without a mask.
+    bool surely_opaque(uint64_t raw_length) const;
+};
+JpegMasks jpeg_masks(std::string_view pdf_bytes);
+
 }  // namespace telka_desktop_lib::store::ofd::from_pdf

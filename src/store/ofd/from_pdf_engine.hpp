@@ -27,7 +27,8 @@ std::optional<TextKey> object_text_key(pdfium::FPDF_PAGEOBJECT obj, bool strict)
 inline uint8_t clamp_alpha(double v) { return static_cast<uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
 
 // One image object, with its combined matrix (PDF points), as an OFD image draw.
+// `masks` (when given) tells the JPEGs known to be opaque, which are not rendered.
 ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pdfium::FPDF_PAGEOBJECT obj,
-                           const std::array<double, 6>& m, double page_height_pt);
+                           const std::array<double, 6>& m, double page_height_pt, const JpegMasks* masks = nullptr);
 
 }  // namespace telka_desktop_lib::store::ofd::from_pdf

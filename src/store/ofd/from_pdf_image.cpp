@@ -202,6 +202,72 @@ bool jpeg_is_four_component(std::string_view b) {
     return info && info->jpeg && info->components == 4;
 }
 
+bool JpegMasks::surely_opaque(uint64_t raw_length) const {
+    return !unknown && !std::binary_search(masked_lengths.begin(), masked_lengths.end(), raw_length);
+}
+
+JpegMasks jpeg_masks(std::string_view b) {
+    JpegMasks out;
+    // An encrypted file's raw stream lengths are not those the engine hands back.
+    if (b.find("/Encrypt") != std::string_view::npos) {
+        out.unknown = true;
+        return out;
+    }
+    constexpr size_t kMaxDictBack = 64 * 1024;
+    auto is_space = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'; };
+    // Every "stream" keyword after a dictionary's end, data bytes included: a
+    // false one only makes the answer more careful.
+    for (size_t at = b.find("stream"); at != std::string_view::npos; at = b.find("stream", at + 6)) {
+        if (at >= 3 && b.compare(at - 3, 3, "end") == 0) continue;
+        size_t e = at;
+        while (e > 0 && is_space(b[e - 1])) --e;
+        if (e < 2 || b[e - 1] != '>' || b[e - 2] != '>') continue;
+        size_t from = e > kMaxDictBack ? e - kMaxDictBack : 0;
+        // The object's "N G obj" (a name holding "obj" is not it).
+        size_t start = b.rfind("obj", e);
+        while (start != std::string_view::npos && start >= from &&
+               !(start >= 2 && b[start - 1] == ' ' && b[start - 2] >= '0' && b[start - 2] <= '9'))
+            start = start == 0 ? std::string_view::npos : b.rfind("obj", start - 1);
+        std::string_view window = b.substr(from, e - from);
+        bool found_start = start != std::string_view::npos && start >= from;
+        std::string_view dict = found_start ? b.substr(start, e - start) : window;
+        bool masked = dict.find("/SMask") != std::string_view::npos || dict.find("/Mask") != std::string_view::npos;
+        if (!masked || dict.find("/DCTDecode") == std::string_view::npos) {
+            // A filter named through a reference could still be a JPEG.
+            if (!masked || dict.find("/Filter") == std::string_view::npos || dict.find("/Filter/") != std::string_view::npos ||
+                dict.find("/Filter /") != std::string_view::npos || dict.find("/Filter[") != std::string_view::npos ||
+                dict.find("/Filter [") != std::string_view::npos)
+                continue;
+        }
+        if (!found_start) {
+            out.unknown = true;
+            return out;
+        }
+        size_t len_at = dict.find("/Length");
+        while (len_at != std::string_view::npos && dict.compare(len_at, 8, "/Length1") == 0) len_at = dict.find("/Length", len_at + 1);
+        if (len_at == std::string_view::npos) {
+            out.unknown = true;
+            return out;
+        }
+        size_t i = len_at + 7;
+        while (i < dict.size() && is_space(dict[i])) ++i;
+        uint64_t len = 0;
+        size_t digits = 0;
+        while (i < dict.size() && dict[i] >= '0' && dict[i] <= '9' && digits < 15) len = len * 10 + static_cast<uint64_t>(dict[i++] - '0'), ++digits;
+        size_t j = i;
+        while (j < dict.size() && is_space(dict[j])) ++j;
+        // "12 0 R": the length is another object's.
+        bool indirect = j < dict.size() && dict[j] >= '0' && dict[j] <= '9';
+        if (digits == 0 || indirect) {
+            out.unknown = true;
+            return out;
+        }
+        out.masked_lengths.push_back(len);
+    }
+    std::sort(out.masked_lengths.begin(), out.masked_lengths.end());
+    return out;
+}
+
 std::array<double, 6> image_placement(const std::array<double, 6>& m, double H) {
     const double k = MM_PER_PT;
     auto [a, b, c, d, e, f] = m;
@@ -209,7 +275,7 @@ std::array<double, 6> image_placement(const std::array<double, 6>& m, double H) 
 }
 
 ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pdfium::FPDF_PAGEOBJECT obj,
-                           const std::array<double, 6>& m, double H) {
+                           const std::array<double, 6>& m, double H, const JpegMasks* masks) {
     const auto& a = api();
     pdfium::FPDF_IMAGEOBJ_METADATA meta{};
     uint64_t w = 0, h = 0;
@@ -246,7 +312,8 @@ ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pd
     // larger than its pixels is brought to its own size before it is rendered,
     // so that a rendering never exceeds the pixel cap.
     BitmapGuard bmp;
-    bool opaque_jpeg = false;
+    // A JPEG without a mask is opaque by its nature: no rendering to learn it.
+    bool opaque_jpeg = jpeg && jpeg_bytes && masks && masks->surely_opaque(jpeg_bytes->size());
     float bl = 0, bb = 0, br = 0, bt = 0;
     bool oversized = a.FPDFPageObj_GetBounds(obj, &bl, &bb, &br, &bt) &&
                      static_cast<double>(std::fabs(br - bl)) * std::fabs(bt - bb) > static_cast<double>(kMaxImagePixels);
@@ -260,7 +327,8 @@ ImageOutcome convert_image(pdfium::FPDF_DOCUMENT doc, pdfium::FPDF_PAGE page, pd
         a.FPDFPage_GenerateContent(page);
         return again;
     };
-    if (oversized) {
+    if (opaque_jpeg) {
+    } else if (oversized) {
         if (w > 0 && h > 0) bmp.h = rescaled(std::max<double>(std::fabs(br - bl), 1), std::max<double>(std::fabs(bt - bb), 1));
     } else {
         bmp.h = a.FPDFImageObj_GetRenderedBitmap(doc, page, obj);
