@@ -297,6 +297,11 @@ void (cairo_surface_destroy)(cairo_surface_t *surface) {
     if (real) real(surface);
 }
 
+cairo_surface_t *(cairo_surface_reference)(cairo_surface_t *surface) {
+    VORLA_CAIRO_REAL(cairo_surface_reference);
+    return real ? real(surface) : surface;
+}
+
 void (cairo_surface_finish)(cairo_surface_t *surface) {
     VORLA_CAIRO_REAL(cairo_surface_finish);
     if (real) real(surface);
@@ -317,6 +322,14 @@ cairo_status_t (cairo_surface_set_mime_data)(cairo_surface_t *surface, const cha
                                              cairo_destroy_func_t destroy, void *closure) {
     VORLA_CAIRO_REAL(cairo_surface_set_mime_data);
     return real ? real(surface, mime_type, data, length, destroy, closure) : kUnavailable;
+}
+
+void (cairo_surface_get_mime_data)(cairo_surface_t *surface, const char *mime_type, const unsigned char **data,
+                                   unsigned long *length) {
+    VORLA_CAIRO_REAL(cairo_surface_get_mime_data);
+    if (real) return real(surface, mime_type, data, length);
+    *data = nullptr;
+    *length = 0;
 }
 
 cairo_status_t (cairo_surface_status)(cairo_surface_t *surface) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -364,6 +365,75 @@ TEST(OfdToPdfConvert, UnreadablePagesAreNotedAndPackageFontsNamed) {
 
 // Pictures reach the PDF at print grade: a grey or colour JPEG as stored
 // (DCTDecode, the same bytes), anything else at 200 pixels an inch or more.
+// A background picture on every page, each page naming its own copy of the
+// same PNG, and one JPEG every page names, painted by several painters: the PDF
+// holds each picture once (keyed by its bytes), shared by every page.
+TEST(OfdToPdfConvert, APictureOnEveryPageIsWrittenOnce) {
+    if (run("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    auto dir = fs::temp_directory_path() / ("vorla-topdf-shared-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto [prc, pout] = run("convert -size 600x840 plasma:fractal -seed 7 -quality 90 " + q(dir / "bg.png"));
+    ASSERT_EQ(prc, 0) << pout;
+    auto [jrc, jout] = run("convert -size 300x200 gradient:red-blue -quality 85 " + q(dir / "logo.jpg"));
+    ASSERT_EQ(jrc, 0) << jout;
+    const std::string png = ofd_test::read_file(dir / "bg.png"), jpg = ofd_test::read_file(dir / "logo.jpg");
+    constexpr int kPages = 96;
+    std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()}, {"Doc_0/Res/logo.jpg", jpg}};
+    std::string media = R"(<ofd:MultiMedia ID="40" Type="Image"><ofd:MediaFile>logo.jpg</ofd:MediaFile></ofd:MultiMedia>)";
+    for (int i = 0; i < kPages; ++i) {
+        const std::string id = std::to_string(100 + i), file = "bg" + std::to_string(i) + ".png";
+        media += "<ofd:MultiMedia ID=\"" + id + "\" Type=\"Image\"><ofd:MediaFile>" + file + "</ofd:MediaFile></ofd:MultiMedia>";
+        parts.push_back({"Doc_0/Res/" + file, png});
+        parts.push_back({"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml",
+                         page_of("<ofd:ImageObject ID=\"80\" Boundary=\"0 0 210 297\" CTM=\"210 0 0 297 0 0\" ResourceID=\"" + id +
+                                     "\"/><ofd:ImageObject ID=\"81\" Boundary=\"20 20 30 20\" CTM=\"30 0 0 20 0 0\" ResourceID=\"40\"/>",
+                                 "0 0 210 297")});
+    }
+    parts.push_back({"Doc_0/Document.xml", ofd_test::document_xml(kPages, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")});
+    parts.push_back({"Doc_0/PublicRes.xml",
+                     R"(<?xml version="1.0" encoding="UTF-8"?><ofd:Res xmlns:ofd="http://www.ofdspec.org/2016" BaseLoc="Res"><ofd:MultiMedias>)" +
+                         media + "</ofd:MultiMedias></ofd:Res>"});
+    ofd_test::write_zip(dir / "in.ofd", parts);
+    for (const char* painters : {"1", "4"}) {
+        SCOPED_TRACE(painters);
+        ::setenv("VORLA_OFD_PDF_PAINTERS", painters, 1);
+        auto r = to_pdf::ofd_to_pdf(dir / "in.ofd", dir / "out.pdf");
+        ::unsetenv("VORLA_OFD_PDF_PAINTERS");
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->images, 2u * kPages);
+        auto [lrc, list] = run("pdfimages -list " + q(dir / "out.pdf"));
+        ASSERT_EQ(lrc, 0) << list;
+        // page num type width height color comp bpc enc interp object ID ...
+        std::istringstream rows(list);
+        std::string line;
+        std::set<std::string> objects;
+        std::set<std::string> pages;
+        size_t uses = 0;
+        for (size_t k = 0; std::getline(rows, line);) {
+            if (++k <= 2) continue;
+            std::istringstream cols(line);
+            std::vector<std::string> v;
+            for (std::string c; cols >> c;) v.push_back(c);
+            if (v.size() < 12) continue;
+            ++uses;
+            pages.insert(v[0]);
+            objects.insert(v[10] + " " + v[11]);
+        }
+        EXPECT_EQ(pages.size(), static_cast<size_t>(kPages)) << list;
+        EXPECT_EQ(uses, 2u * kPages) << list;
+        EXPECT_EQ(objects.size(), 2u) << list;
+        EXPECT_LT(fs::file_size(dir / "out.pdf"), 3 * png.size() + 2 * jpg.size() + 400000);
+        auto [qrc, check] = run("qpdf --check " + q(dir / "out.pdf"));
+        EXPECT_EQ(qrc, 0) << check;
+        auto [xrc, xout] = run("cd " + q(dir) + " && rm -f x-* && pdfimages -f 50 -l 50 -all out.pdf x && ls x-*");
+        ASSERT_EQ(xrc, 0) << xout;
+        EXPECT_NE(xout.find("x-001.jpg"), std::string::npos) << xout;
+        EXPECT_TRUE(ofd_test::read_file(dir / "x-001.jpg") == jpg);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(OfdToPdfConvert, JpegsPassThroughAndOtherPicturesKeepPrintResolution) {
     if (run("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
     auto dir = fs::temp_directory_path() / ("vorla-topdf-pictures-" + std::to_string(::getpid()));

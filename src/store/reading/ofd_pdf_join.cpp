@@ -85,6 +85,72 @@ bool share_fonts(QPDFObjectHandle res, const FontMap& shared, int depth, std::se
     return true;
 }
 
+// What makes two image streams one picture: their dictionaries (a soft mask
+// by its own identity, the length left out) and their raw bytes.
+std::string image_identity(QPDFObjectHandle img, int depth) {
+    if (!img.isStream() || depth > 2) return {};
+    QPDFObjectHandle dict = img.getDict();
+    std::string id;
+    for (const auto& k : dict.getKeys()) {
+        if (k == "/Length") continue;
+        QPDFObjectHandle v = dict.getKey(k);
+        id += k;
+        id += ' ';
+        if (v.isStream()) {
+            std::string inner = image_identity(v, depth + 1);
+            if (inner.empty()) return {};
+            id += std::to_string(inner.size()) + ':' + inner;
+        } else {
+            id += v.unparseResolved();
+        }
+        id += '\n';
+    }
+    id += stream_bytes(img);
+    return id;
+}
+
+// Points the image entries of `res` (and of the forms and patterns it holds)
+// at the first image of the same identity: a picture drawn by several painters
+// is written once. `known` keeps, per identity, the image kept.
+struct ImageBook {
+    std::map<std::string, QPDFObjectHandle> by_identity;
+    std::map<QPDFObjGen, QPDFObjectHandle> resolved;  // an image met before: where it points now
+};
+
+void share_images(QPDFObjectHandle res, ImageBook& book, int depth, std::set<QPDFObjGen>& seen) {
+    if (!res.isDictionary() || depth > kMaxResourceDepth) return;
+    if (res.isIndirect() && !seen.insert(res.getObjGen()).second) return;
+    QPDFObjectHandle xobjects = res.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+        for (const auto& k : xobjects.getKeys()) {
+            QPDFObjectHandle x = xobjects.getKey(k);
+            if (!x.isStream()) continue;
+            QPDFObjectHandle dict = x.getDict();
+            if (dict.getKey("/Subtype").isNameAndEquals("/Image")) {
+                if (!x.isIndirect()) continue;
+                auto at = book.resolved.find(x.getObjGen());
+                if (at == book.resolved.end()) {
+                    std::string id = image_identity(x, 0);
+                    QPDFObjectHandle kept = x;
+                    if (!id.empty()) kept = book.by_identity.emplace(std::move(id), x).first->second;
+                    at = book.resolved.emplace(x.getObjGen(), kept).first;
+                }
+                if (at->second.getObjGen() != x.getObjGen()) xobjects.replaceKey(k, at->second);
+            } else {
+                share_images(dict.getKey("/Resources"), book, depth + 1, seen);
+            }
+        }
+    }
+    QPDFObjectHandle patterns = res.getKey("/Pattern");
+    if (patterns.isDictionary()) {
+        for (const auto& k : patterns.getKeys()) {
+            QPDFObjectHandle pt = patterns.getKey(k);
+            QPDFObjectHandle dict = pt.isStream() ? pt.getDict() : pt;
+            if (dict.isDictionary()) share_images(dict.getKey("/Resources"), book, depth + 1, seen);
+        }
+    }
+}
+
 class SinkPipeline : public Pipeline {
 public:
     SinkPipeline(JoinSink sink, void* closure) : Pipeline("join", nullptr), sink_(sink), closure_(closure) {}
@@ -121,6 +187,11 @@ Status join_chunk_pdfs(const std::vector<std::string_view>& parts, JoinSink sink
         std::map<std::string, std::string> identity;
         for (const auto& [name, f] : shared) identity.emplace(name, font_identity(f));
         out_pages.removePage(first[0]);
+        ImageBook images;
+        {
+            std::set<QPDFObjGen> seen;
+            for (auto& pg : out_pages.getAllPages()) share_images(pg.getObjectHandle().getKey("/Resources"), images, 0, seen);
+        }
         for (size_t k = 1; k < docs.size(); ++k) {
             auto pages = QPDFPageDocumentHelper(*docs[k]).getAllPages();
             if (pages.empty()) return err("分段 " + std::to_string(k + 1) + " 没有页面");
@@ -137,6 +208,8 @@ Status join_chunk_pdfs(const std::vector<std::string_view>& parts, JoinSink sink
                 std::set<QPDFObjGen> seen;
                 if (!share_fonts(added.getKey("/Resources"), shared, 0, seen))
                     return err("分段 " + std::to_string(k + 1) + " 的页面用了第一段没有的字体");
+                std::set<QPDFObjGen> seen_images;
+                share_images(added.getKey("/Resources"), images, 0, seen_images);
             }
         }
         // The caller names the producer itself.

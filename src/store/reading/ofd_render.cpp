@@ -1,5 +1,7 @@
 #include "store/reading/ofd_render.hpp"
 
+#include <zlib.h>
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -78,6 +80,49 @@ struct SurfaceFree {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 
+// The pictures a PDF painter decoded, kept across its pages by their content
+// (and the size asked for): a picture on every page is decoded once, and its
+// surfaces carry one id, so the PDF stores it once.
+struct PictureShelf {
+    static constexpr uint64_t kMaxBytes = uint64_t{64} << 20;
+    std::unordered_map<std::string, SurfacePtr> kept;
+    uint64_t bytes = 0;
+
+    cairo_surface_t* find(const std::string& key) const {
+        auto it = kept.find(key);
+        return it == kept.end() ? nullptr : it->second.get();
+    }
+    // Keeps a reference of `s`; past the budget the older pictures go first
+    // (the PDF holds its own references to what it already drew).
+    void keep(const std::string& key, cairo_surface_t* s) {
+        uint64_t size = static_cast<uint64_t>(cairo_image_surface_get_stride(s)) *
+                        static_cast<uint64_t>(std::max(cairo_image_surface_get_height(s), 0));
+        if (size > kMaxBytes) return;
+        if (bytes + size > kMaxBytes) {
+            kept.clear();
+            bytes = 0;
+        }
+        if (kept.emplace(key, SurfacePtr(cairo_surface_reference(s))).second) bytes += size;
+    }
+};
+
+// The key of a picture's bytes decoded at `w` × `h` (0: its own size).
+std::string picture_key(std::string_view kind, std::string_view bytes, uint32_t w, uint32_t h) {
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return "vorla-" + std::string(kind) + "-" + std::to_string(bytes.size()) + "-" +
+           std::to_string(std::hash<std::string_view>{}(bytes)) + "-" + std::to_string(crc) + "-" +
+           std::to_string(w) + "x" + std::to_string(h);
+}
+
+// Tells the PDF that surfaces of one key are one picture.
+void set_picture_id(cairo_surface_t* s, const std::string& key) {
+    auto* id = new std::string(key);
+    if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(id->data()),
+                                    id->size(), [](void* p) { delete static_cast<std::string*>(p); },
+                                    id) != CAIRO_STATUS_SUCCESS)
+        delete id;
+}
+
 // The cairo faces a PDF's text is set in, with their names in first-use order.
 struct PdfFaces {
     std::unordered_map<const void*, cairo_font_face_t*> map;
@@ -121,17 +166,60 @@ public:
 
     // A raster picture stretched over the box (x, y, w, h) of page space.
     bool draw_picture(const DecodedImage& img, double x, double y, double w, double h) {
+        SurfacePtr s = to_surface(img);
+        return s && draw_picture(s.get(), x, y, w, h);
+    }
+    // A picture's bytes, decoded once per painter (see PictureShelf).
+    bool draw_picture(std::string_view bytes, double x, double y, double w, double h) {
+        std::string key = picture_key("seal", bytes, 0, 0);
+        cairo_surface_t* s = shelf_ ? shelf_->find(key) : nullptr;
+        SurfacePtr made;
+        if (!s) {
+            auto img = decode_image(bytes, kMaxImagePixels);
+            if (!img.ok()) return false;
+            made = to_surface(*img);
+            if (!made) return false;
+            s = made.get();
+            if (shelf_) {
+                set_picture_id(s, key);
+                shelf_->keep(key, s);
+            }
+        }
+        return draw_picture(s, x, y, w, h);
+    }
+    // A PDF page that shows one surface (or one picture id) twice would list it
+    // twice in its resources: a later use on the same page draws from a copy
+    // held in `copy`; null when the copy cannot be made.
+    cairo_surface_t* once_on_page(cairo_surface_t* s, SurfacePtr& copy) {
+        if (!ft_faces_) return s;
+        const unsigned char* id = nullptr;
+        unsigned long id_len = 0;
+        cairo_surface_get_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, &id, &id_len);
+        bool again = !page_surfaces_.insert(s).second;
+        if (!again && id && id_len) again = !page_ids_.emplace(reinterpret_cast<const char*>(id), id_len).second;
+        if (!again) return s;
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        cairo_t* c = cairo_create(copy.get());
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(c, s, 0, 0);
+        cairo_paint(c);
+        cairo_destroy(c);
+        return cairo_surface_status(copy.get()) == CAIRO_STATUS_SUCCESS ? copy.get() : nullptr;
+    }
+    bool draw_picture(cairo_surface_t* s, double x, double y, double w, double h) {
+        SurfacePtr copy;
+        s = once_on_page(s, copy);
+        if (!s) return false;
         Matrix full = page::then(Matrix{w, 0, 0, h, x, y}, device_);
         if (!finite_matrix(full)) return false;
-        SurfacePtr s = to_surface(img);
-        if (!s) return false;
         cairo_save(cr_);
         cairo_matrix_t cm = to_cairo(full);
         cairo_set_matrix(cr_, &cm);
         cairo_rectangle(cr_, 0, 0, 1, 1);
         cairo_clip(cr_);
-        cairo_scale(cr_, 1.0 / img.width, 1.0 / img.height);
-        cairo_set_source_surface(cr_, s.get(), 0, 0);
+        cairo_scale(cr_, 1.0 / cairo_image_surface_get_width(s), 1.0 / cairo_image_surface_get_height(s));
+        cairo_set_source_surface(cr_, s, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
         cairo_paint(cr_);
         cairo_restore(cr_);
@@ -393,6 +481,15 @@ private:
                     want_w = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{want_w} * 200 / 72 + 1, 65535));
                     want_h = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{want_h} * 200 / 72 + 1, 65535));
                 }
+                std::string key = picture_key("img", **bytes, want_w, want_h);
+                if (cairo_surface_t* kept = shelf_ ? shelf_->find(key) : nullptr) {
+                    uint64_t px = static_cast<uint64_t>(cairo_image_surface_get_width(kept)) *
+                                  static_cast<uint64_t>(cairo_image_surface_get_height(kept));
+                    if (px <= cap) {
+                        image_pixels_ += px;
+                        return images_.emplace(rid, SurfacePtr(cairo_surface_reference(kept))).first->second.get();
+                    }
+                }
                 auto info = image_info(**bytes);
                 std::optional<Result<DecodedImage>> img;
                 // A PDF takes a grey or colour JPEG as stored (DCTDecode): decoded at
@@ -408,6 +505,8 @@ private:
                     image_pixels_ += static_cast<uint64_t>((*img)->width) * (*img)->height;
                     made = to_surface(**img);
                     if (made && as_stored) attach_jpeg(made.get(), std::move(**bytes));
+                    else if (made && pdf) set_picture_id(made.get(), key);
+                    if (made && shelf_) shelf_->keep(key, made.get());
                 } else {
                     spdlog::warn("OFD 图片 {} 无法绘制：{}", part, img->error());
                 }
@@ -458,6 +557,8 @@ private:
     }
 
     void draw_image(const XmlElement& e, const Matrix& M) {
+        // Collecting glyphs draws nothing: no picture is decoded for it.
+        if (glyph_log_) return;
         auto rid = pkg::attr(e, "ResourceID");
         if (!rid) return;
         Matrix full = page::then(M, device_);
@@ -465,19 +566,9 @@ private:
         cairo_surface_t* s = image_surface(util::trim_ws_copy(*rid), full);
         if (!s) return;
         double w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        // A PDF page that shows one surface twice would list it twice in its
-        // resources; a later use on the same page draws from a copy.
         SurfacePtr copy;
-        if (ft_faces_ && !page_surfaces_.insert(s).second) {
-            copy.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
-            cairo_t* c = cairo_create(copy.get());
-            cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(c, s, 0, 0);
-            cairo_paint(c);
-            cairo_destroy(c);
-            if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return;
-            s = copy.get();
-        }
+        s = once_on_page(s, copy);
+        if (!s) return;
         cairo_matrix_t cm = to_cairo(full);
         cairo_set_matrix(cr_, &cm);
         cairo_rectangle(cr_, 0, 0, 1, 1);
@@ -595,6 +686,8 @@ public:
     // Text is set as glyphs of the faces themselves (a PDF keeps it as text);
     // the cairo faces made for them live in `faces`.
     void use_font_faces(PdfFaces* faces) { ft_faces_ = faces; }
+    // Pictures are taken from and kept on `shelf` (one painter's, across its pages).
+    void use_picture_shelf(PictureShelf* shelf) { shelf_ = shelf; }
     // Pages are read for the glyphs their text would set, into `log`, and
     // nothing is drawn.
     void collect_glyphs(GlyphLog* log) { glyph_log_ = log; }
@@ -729,8 +822,10 @@ private:
     FontBook& fonts_;
     PdfFaces* ft_faces_ = nullptr;
     GlyphLog* glyph_log_ = nullptr;
+    PictureShelf* shelf_ = nullptr;
     std::unordered_set<const XmlElement*> expanding_;
     std::unordered_set<cairo_surface_t*> page_surfaces_;
+    std::unordered_set<std::string> page_ids_;  // picture ids drawn on the page
     const RenderLimits& lim_;
     Matrix device_;
     std::unordered_map<std::string, SurfacePtr> images_;
@@ -866,8 +961,7 @@ size_t draw_seals(doc::OfdDoc& d, size_t index, cairo_t* cr, Renderer& r, const 
         } else if (st.type == "svg") {
             if (notes) notes->push_back("1 个 SVG 格式的矢量印章未绘制");
         } else {
-            auto img = decode_image(st.bytes, kMaxImagePixels);
-            if (!img.ok() || !r.draw_picture(*img, st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
+            if (!r.draw_picture(std::string_view(st.bytes), st.x - page.area.x, st.y - page.area.y, st.w, st.h)) {
                 if (notes) notes->push_back("1 个印章图像无法解码，未绘制");
                 else ++r.stats.failed_images;
             } else {
@@ -996,6 +1090,7 @@ void add_stats(RenderStats& into, const RenderStats& s) {
 struct PdfPainter {
     FontBook fonts;
     PdfFaces faces;
+    PictureShelf pictures;
     PdfSinkBox box;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -1016,6 +1111,7 @@ struct PdfPainter {
         cairo_status_t st = cairo_surface_status(surface);
         cairo_surface_destroy(surface);
         surface = nullptr;
+        pictures.kept.clear();
         for (auto& [key, face] : faces.map) if (face) cairo_font_face_destroy(face);
         faces.map.clear();
         if (box.failed) return "写入中断";
@@ -1036,6 +1132,7 @@ struct PdfPainter {
         Matrix device{kPointsPerMm, 0, 0, kPointsPerMm, 0, 0};
         Renderer r(d, cr, fonts, lim, device);
         r.use_font_faces(&faces);
+        r.use_picture_shelf(&pictures);
         cairo_save(cr);
         r.draw_page(page);
         cairo_restore(cr);

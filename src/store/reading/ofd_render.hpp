@@ -111,7 +111,10 @@ Result<PdfPagesReport> write_pdf_pages(doc::OfdDoc& d, PdfSink sink, void* closu
 // of each subset. A join that fails falls back to write_pdf_pages.
 inline constexpr size_t kParallelPdfFromPages = 48;
 inline constexpr size_t kMinPdfPagesPerPainter = 24;
-inline constexpr uint32_t kMaxPdfPainters = 8;
+// Each painter holds about 40 MiB of its own (the font subsets it makes of
+// every glyph, its faces' tables): 500 pages took 413 MiB with 8 painters and
+// 227 MiB with 4, and 8 were no faster than 4 (0.69 s against 0.64 s).
+inline constexpr uint32_t kMaxPdfPainters = 4;
 // How many painters for `pages` pages: VORLA_OFD_PDF_PAINTERS when set, else one
 // per processor (up to kMaxPdfPainters, at least kMinPdfPagesPerPainter pages each).
 uint32_t pdf_painters_for(size_t pages);

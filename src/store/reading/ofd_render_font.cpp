@@ -6,6 +6,11 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 
@@ -16,6 +21,7 @@ namespace telka_desktop_lib::store::ofd::render {
 struct FontBook::Face {
     FT_Face ft = nullptr;
     std::shared_ptr<std::string> bytes;  // the font file of a package face; FreeType reads from it
+    std::shared_ptr<const void> mapped;  // the installed font file, mapped once for the process
     bool from_package = false;
     // The name a PDF shows for a package face: the resource's display name
     // and "（OFD 自带）"; empty for installed faces (their own family is shown).
@@ -289,14 +295,55 @@ bool FontBook::bold(const Face* f) { return f->bold; }
 bool FontBook::italic(const Face* f) { return f->italic; }
 const std::string& FontBook::label(const Face* f) { return f->label; }
 
+namespace {
+
+// An installed font file mapped read-only.
+struct MappedFontFile {
+    void* addr = nullptr;
+    size_t len = 0;
+    ~MappedFontFile() {
+        if (addr) ::munmap(addr, len);
+    }
+};
+
+// The installed font file at `path`, mapped once for the whole process while
+// any face reads it: the painters of one document each open their own faces,
+// and with a mapping each the file's pages were resident once per painter.
+std::shared_ptr<const MappedFontFile> mapped_font_file(const std::string& path) {
+    static std::mutex mu;
+    static std::map<std::string, std::weak_ptr<const MappedFontFile>> files;
+    std::lock_guard<std::mutex> lock(mu);
+    if (auto it = files.find(path); it != files.end())
+        if (auto kept = it->second.lock()) return kept;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    auto m = std::make_shared<MappedFontFile>();
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED) m->addr = p, m->len = static_cast<size_t>(st.st_size);
+    }
+    ::close(fd);
+    if (!m->addr) return nullptr;
+    files[path] = m;
+    return m;
+}
+
+}  // namespace
+
 FontBook::Face* FontBook::open_installed(const InstalledFace& inst) {
     std::string key = inst.path + "#" + std::to_string(inst.index);
     if (auto it = by_file_.find(key); it != by_file_.end()) return it->second;
     Face* out = nullptr;
     FT_Face ft = nullptr;
-    if (library_ && FT_New_Face(lib_of(library_), inst.path.c_str(), inst.index, &ft) == 0) {
+    auto mapped = library_ ? mapped_font_file(inst.path) : nullptr;
+    bool opened = mapped ? FT_New_Memory_Face(lib_of(library_), static_cast<const FT_Byte*>(mapped->addr),
+                                              static_cast<FT_Long>(mapped->len), inst.index, &ft) == 0
+                         : library_ && FT_New_Face(lib_of(library_), inst.path.c_str(), inst.index, &ft) == 0;
+    if (opened) {
         auto f = std::make_unique<Face>();
         f->ft = ft;
+        f->mapped = mapped;
         f->bold = inst.bold;
         f->italic = inst.italic;
         f->upem = ft->units_per_EM ? ft->units_per_EM : 1;
