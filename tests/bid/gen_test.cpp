@@ -216,8 +216,17 @@ TEST(GenSection, ReplyRepeatingTheHeadingLeavesOneHeading) {
         {"<h2>第二章 施工方案</h2><p>甲</p>", "<p>甲</p>"},
         {"  <h1>施工方案</h1>\n<p>甲</p>", "<p>甲</p>"},
         {"<h3>二、施工方案</h3><h2>一、准备</h2><p>甲</p><h1>验收</h1>", "<h3>2.1 准备</h3><p>甲</p><h3>2.2 验收</h3>"},
-        {"<p>先</p><h2>第二章 施工方案</h2>", "<p>先</p><h3>2.1 第二章 施工方案</h3>"},
         {"<h2>施工方案总述</h2><p>甲</p>", "<h3>2.1 施工方案总述</h3><p>甲</p>"},
+        // A copy further down goes as well, and one that puts the title before its own words keeps
+        // those words: no sub-heading carries the chapter's heading.
+        {"<p>先</p><h2>第二章 施工方案</h2>", "<p>先</p>"},
+        {"<h3>2.1 总体思路</h3>\n<h2>第2章 施工方案</h2><p>甲</p>\n<h3>2.2 进度</h3><h2>第2章 施工方案 进度安排</h2><p>乙</p>",
+         "<h3>2.1 总体思路</h3>\n<p>甲</p>\n<h3>2.2 进度</h3><h3>2.3 进度安排</h3><p>乙</p>"},
+        {"<h2>第二章 施工方案：<b>进度</b></h2><p>甲</p>", "<h3>2.1 进度</h3><p>甲</p>"},
+        {"<h3>2.2 第2章 施工方案 总体思路</h3>", "<h3>2.1 总体思路</h3>"},
+        // The title running on into a word of the heading is that heading's own title.
+        {"<h2>施工方案比选</h2><p>甲</p>", "<h3>2.1 施工方案比选</h3><p>甲</p>"},
+        {"<h2>第三章 施工方案比选</h2>", "<h3>2.1 第三章 施工方案比选</h3>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gen::finalize_section_html(s, c.reply, {}), "<h2 data-section=\"" + s.anchor + "\">第二章 施工方案</h2>\n" + c.body)

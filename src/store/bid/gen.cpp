@@ -660,8 +660,102 @@ std::string chapter_title_key(std::string_view title) {
     return coverage::normalize_title(t);
 }
 
+namespace {
+
+// The words of a heading after the chapter's title that it repeats before them ("第2章 技术方案 总体思路"
+// in chapter 第2章 技术方案: "总体思路"); none when it does not begin with the title, or when the title
+// runs on into a word of the heading ("技术方案比选").
+// Where `prefix` ends in `text` when white space is left out of the comparison; npos when `text`
+// does not begin with it.
+size_t prefix_end_ignoring_ws(std::string_view text, std::string_view prefix) {
+    size_t i = 0, j = 0;
+    while (j < prefix.size()) {
+        const char32_t want = util::utf8_next(prefix, j);
+        if (util::is_white_space(want)) continue;
+        char32_t got = 0;
+        do {
+            if (i >= text.size()) return std::string_view::npos;
+            got = util::utf8_next(text, i);
+        } while (util::is_white_space(got));
+        if (got != want) return std::string_view::npos;
+    }
+    return i;
+}
+
+std::optional<std::string> words_after_title(std::string_view text, std::string_view title) {
+    const std::string bare = strip_heading_number(util::trim_ws(text));
+    const std::string words = util::trim_ws_copy(strip_chapter_prefix(title));
+    std::string rest;
+    if (size_t end = util::is_blank(title) ? std::string_view::npos : prefix_end_ignoring_ws(bare, title);
+        end != std::string_view::npos) {
+        rest = bare.substr(end);
+    } else {
+        const std::string undesignated = strip_chapter_prefix(bare);
+        if (undesignated == bare || words.empty()) return std::nullopt;
+        end = prefix_end_ignoring_ws(undesignated, words);
+        if (end == std::string_view::npos) return std::nullopt;
+        rest = undesignated.substr(end);
+    }
+    std::string_view r = rest;
+    const std::string_view trimmed = util::trim_ws(r);
+    bool separated = trimmed.data() != r.data();
+    r = trimmed;
+    for (std::string_view sep : {"：", ":", "——", "—", "-", "·"})
+        if (r.starts_with(sep)) {
+            r = util::trim_ws(r.substr(sep.size()));
+            separated = true;
+            break;
+        }
+    if (!separated || r.empty()) return std::nullopt;
+    return std::string(r);
+}
+
+// The body's headings (h1 to h3) that repeat the chapter's title: a copy of it goes, one that puts it
+// before words of its own keeps those words. A reply written under the chapter's own heading (each unit
+// of a long chapter, a chapter regenerated alone) often starts its parts so, and each copy became a
+// numbered sub-heading ("2.1 第2章 技术方案").
+std::string drop_title_copies(std::string_view b, std::string_view title) {
+    std::string out;
+    out.reserve(b.size());
+    size_t i = 0;
+    while (i < b.size()) {
+        const size_t lt = b.find("<h", i);
+        if (lt == std::string_view::npos) break;
+        const char d = heading_tag_at(b, lt, '3', false);
+        auto tag = d ? parse_tag(b, lt) : std::nullopt;
+        const std::string close = std::string("</h") + d + ">";
+        const size_t ct = tag ? b.find(close, tag->end + 1) : std::string_view::npos;
+        if (ct == std::string_view::npos) {
+            out.append(b.substr(i, lt + 2 - i));
+            i = lt + 2;
+            continue;
+        }
+        out.append(b.substr(i, lt - i));
+        const size_t next = ct + close.size();
+        const std::string text = util::trim_ws_copy(dedup::html_to_text(b.substr(tag->end + 1, ct - tag->end - 1)));
+        if (same_chapter_title(text, title)) {
+            i = next;
+            while (i < b.size() && ascii_space(b[i])) ++i;
+            continue;
+        }
+        if (auto rest = words_after_title(text, title)) {
+            out.append(b.substr(lt, tag->end + 1 - lt));
+            out += util::escape_text(*rest);
+            out += close;
+        } else {
+            out.append(b.substr(lt, next - lt));
+        }
+        i = next;
+    }
+    if (i < b.size()) out.append(b.substr(i));
+    return out;
+}
+
+}  // namespace
+
 std::string section_body(const GenSection& section, std::string_view body) {
-    std::string_view b = trim_start(body);
+    const std::string kept = drop_title_copies(body, section.title);
+    std::string_view b = trim_start(kept);
     if (char d = heading_tag_at(b, 0, '3', false)) {
         auto tag = parse_tag(b, 0);
         const std::string close = std::string("</h") + d + ">";
