@@ -280,23 +280,28 @@ class CompanyPage(WindowTest, unittest.TestCase):
         companies = self.ok("company_list")
         cid = companies[0]["id"]
         today = datetime.date.today()
-        for name, delta in (("今天到期", 0), ("昨天过期", -1), ("三十一天", 31), ("三十二天", 32)):
+        for name, delta in (("今天到期", 0), ("昨天过期", -1), ("三十天", 30), ("三十一天", 31)):
             day = (today + datetime.timedelta(days=delta)).isoformat()
             self.ok("cert_create", {"companyId": cid, "input": {"name": name, "certNo": name, "issuer": "", "issueDate": None,
                                                                "expireDate": day, "imagePath": ""}})
+        # The dashboard's tiles and the company page count the same days for the same date.
         self.d.go("#/dashboard")
+        tile = lambda: self.d.js("""return Object.fromEntries([...document.querySelectorAll("[data-doc=certs] [data-cert]")]
+            .map(e => [e.querySelector('div').firstElementChild.innerText, e.querySelector('[data-doc=urgency]').innerText]));""") or {}
+        wait_until(lambda: "三十一天" in tile(), 20, what="the dashboard's certificate tiles")
+        self.assertEqual({k: tile()[k] for k in ("今天到期", "昨天过期", "三十天", "三十一天")},
+                         {"今天到期": "0 天", "昨天过期": "已过期", "三十天": "30 天", "三十一天": "31 天"})
         self.d.go("#/company/profile")
-        wait_until(lambda: "三十二天" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="certificates")
+        wait_until(lambda: "三十一天" in (self.d.text_of("[data-doc='cert-tab']") or ""), 20, what="certificates")
         tab = self.d.text_of("[data-doc='cert-tab']")
         self.assertIn("证件到期提醒：1 张已过期 · 2 张将在 30 天内到期", tab)
         rows = self.d.js("return Object.fromEntries([...document.querySelectorAll(\"[data-doc='cert-tab'] tbody tr\")]"
                          ".map(r => [r.cells[0].innerText, r.cells[5].innerText]));")
         self.assertEqual(rows["今天到期"], "0 天后到期")
         self.assertEqual(rows["昨天过期"], "已过期")
-        # Day 31 counts 30 whole days once the morning has passed.
-        if datetime.datetime.now().hour >= 1:
-            self.assertEqual(rows["三十一天"], "30 天后到期")
-        self.assertEqual(rows["三十二天"], "有效")
+        # Calendar days, whatever the time of day.
+        self.assertEqual(rows["三十天"], "30 天后到期")
+        self.assertEqual(rows["三十一天"], "有效")
 
         # A staff member through the dialog: the identity number is shown masked.
         self.click_text("人员", ".ant-tabs-tab")

@@ -217,6 +217,10 @@ class MainPages(WindowTest, unittest.TestCase):
         self.click_text("检索", "[data-doc=kb-search] button")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=kb-hit]');"), 20, what="a hit")
         self.assertIn("按字面", self.d.text_of("[data-doc=kb-results]"))
+        # Paragraphs are counted from 1 for people (the stored sequence starts at 0).
+        hit = self.d.text_of("[data-doc=kb-hit]")
+        self.assertIn("第 1 段", hit)
+        self.assertNotIn("第 0 段", hit)
         self.shot("knowledge")
         # Dropping an unsupported file with a supported one warns about one file.
         other = os.path.join(self.files, "表.xlsx")

@@ -810,7 +810,9 @@ Result<J> parse_document_as(std::string_view text) {
     try {
         return J::parse(text.begin(), text.end());
     } catch (const std::exception& e) {
-        return Err(e.what());
+        // The parser quotes the bytes it read last, which may end inside a character: a model's
+        // Chinese reply would show a replacement character in the message.
+        return Err(util::utf8_dropping_broken(e.what()));
     }
 }
 

@@ -272,6 +272,17 @@ std::string utf8_lossy(std::string_view s) {
     return out;
 }
 
+std::string utf8_dropping_broken(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t before = i;
+        if (utf8_next_strict(s, i)) out.append(s.substr(before, i - before));
+    }
+    return out;
+}
+
 namespace {
 
 // GB18030 (a superset of GBK and GB2312); with `strict` an undecodable

@@ -71,6 +71,8 @@ inline bool is_blank(std::string_view s) { return trim_ws(s).empty(); }
 std::string take_chars(std::string_view s, size_t n);
 // Valid UTF-8 for any bytes: each malformed byte becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+// Valid UTF-8 for any bytes: each malformed byte is left out (a message quoting part of a character).
+std::string utf8_dropping_broken(std::string_view bytes);
 // Bytes from outside (HTTP bodies, peers' texts) as valid UTF-8: kept when
 // already valid, read as GBK (GB18030) when a GBK-family charset is declared
 // in the first kilobyte or when the whole text decodes as GBK, else lossy.

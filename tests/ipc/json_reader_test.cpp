@@ -8,6 +8,7 @@
 
 #include "json/json_read.hpp"
 #include "json/json_write.hpp"
+#include "util/utf8.hpp"
 
 namespace tdl = telka_desktop_lib;
 namespace json = telka_desktop_lib::ipc::json;
@@ -292,6 +293,14 @@ TEST(JsonDocument, NestingRefusedBeforeTheDocumentIsBuilt) {
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().find("parse error"), std::string::npos) << bad.error();
     EXPECT_TRUE(json::parse_or_discarded("{\"a\": }").is_discarded());
+    // A reply of Chinese words where a value belongs: the parser stops inside the first character, and
+    // its message quotes no part of one (the window would show a replacement character).
+    for (const char* reply : {"{\"name\": 某公司}", "{\"name\": \"某公司\", 注册资本}"}) {
+        auto zh = json::parse_document(reply);
+        ASSERT_FALSE(zh.ok()) << reply;
+        EXPECT_TRUE(tdl::util::utf8_valid(zh.error())) << zh.error();
+        EXPECT_NE(zh.error().find("parse error"), std::string::npos) << zh.error();
+    }
     auto ordered = json::parse_ordered_document(R"({"z":1,"a":2})");
     ASSERT_TRUE(ordered.ok());
     EXPECT_EQ(ordered.value().dump(), R"({"z":1,"a":2})");

@@ -1,11 +1,15 @@
 // Tender page OCR: plan and estimate, readability, summary, merge, page sizes.
 #include <gtest/gtest.h>
 
+#include "base/limits.hpp"
+#include "store/localocr/install.hpp"
 #include "store/ocr/ocr.hpp"
 #include "store/reading/extracted_doc.hpp"
 
 namespace ocr = telka_desktop_lib::store::ocr;
 namespace extract = telka_desktop_lib::store::extract;
+namespace limits = telka_desktop_lib::store::limits;
+namespace localocr = telka_desktop_lib::store::localocr;
 
 namespace {
 
@@ -48,7 +52,10 @@ TEST(OcrPlan, LimitsAndNotes) {
     EXPECT_FALSE(nv.visionReady);
     EXPECT_NE(nv.note.find("⚠ 当前未配置视觉模型"), std::string::npos);
     auto nl = ocr::plan_pages(range_pages(2), {}, true, false, false);
-    EXPECT_NE(nl.note.find("第一次使用要先下载本机识别组件（约 "), std::string::npos);
+    // The size as the company page writes it ("46.1 MB"), not a second figure in other units.
+    const std::string size = limits::format_bytes(localocr::install::table_bytes(localocr::install::engine_files()));
+    EXPECT_NE(nl.note.find("第一次使用要先下载本机识别组件（约 " + size + "），开始识别时会提示。"), std::string::npos) << nl.note;
+    EXPECT_NE(size.find(" MB"), std::string::npos);
     auto none = ocr::plan_pages({}, {}, true, false, true);
     EXPECT_TRUE(none.pages.empty());
     EXPECT_EQ(none.note, "这份文件的每一页都有文字层，不需要 AI 识别。");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/limits.hpp"
 #include "store/localocr/engine.hpp"
 #include "store/localocr/install.hpp"
 #include "store/localocr/post.hpp"
@@ -43,10 +44,9 @@ std::string one_decimal(double v) {
     return buf;
 }
 
-std::string component_megabytes() {
-    double mb = static_cast<double>(localocr::install::table_bytes(localocr::install::engine_files())) / 1e6;
-    return std::to_string(static_cast<long long>(std::llround(mb)));
-}
+// Written as the company page writes the same size (steps of 1024, one decimal), so both pages name
+// one figure for one download.
+std::string component_size() { return limits::format_bytes(localocr::install::table_bytes(localocr::install::engine_files())); }
 
 std::string missing_page_text(uint32_t page, uint32_t count) {
     return "第 " + std::to_string(page) + " 页不存在（共 " + std::to_string(count) + " 页）";
@@ -181,7 +181,7 @@ OcrPlan plan_pages(const std::vector<uint32_t>& doc_ocr_pages, const std::vector
         if (vision && !vision_ready)
             p.note += "⚠ 当前未配置视觉模型，请先到「系统设置 · AI 模型」填写支持看图的模型（如 qwen-vl-max / gpt-4o / glm-4.6v-flash）。";
         else if (!vision && !local_ready)
-            p.note += "第一次使用要先下载本机识别组件（约 " + component_megabytes() + "MB），开始识别时会提示。";
+            p.note += "第一次使用要先下载本机识别组件（约 " + component_size() + "），开始识别时会提示。";
     } else if (!doc_ocr_pages.empty()) {
         p.note = "没有选中任何页面。请在下面勾选要识别的页码。";
     } else {

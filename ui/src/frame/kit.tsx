@@ -16,6 +16,9 @@ import { TooltipLayer } from "./TooltipLayer";
 dayjs.locale("zh-cn");
 
 const theme = buildTheme();
+// The kit would put a space between the two characters of a two-character label ("保 存"); the
+// labels are the system's own texts and are shown as written ("保存").
+const buttonConfig = { autoInsertSpace: false };
 
 // The kit's styles go into an element of their own: the kit looks its style element up among the
 // container's children on every component it mounts, and the head also holds a link for every chunk
@@ -26,7 +29,7 @@ const styleHost = typeof document !== "undefined" ? document.getElementById("kit
 export function KitRoot({ children, project }: { children: ReactNode; project?: boolean }) {
   return (
     <StyleProvider layer container={styleHost}>
-      <ConfigProvider locale={zhCN} theme={theme}>
+      <ConfigProvider locale={zhCN} theme={theme} button={buttonConfig}>
         <KitApp>
           {project ? <ProjectProvider>{children}</ProjectProvider> : children}
           <TooltipLayer />

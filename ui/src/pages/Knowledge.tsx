@@ -408,7 +408,7 @@ export default function Knowledge() {
                         <Tooltip title={`${h.docName}${h.sectionPath ? ` · ${h.sectionPath}` : ""}`}>
                           <b>
                             {h.docName}
-                            {h.sectionPath ? ` · ${h.sectionPath}` : ""} · 第 {h.seq} 段
+                            {h.sectionPath ? ` · ${h.sectionPath}` : ""} · 第 {h.seq + 1} 段
                           </b>
                         </Tooltip>
                         <Tooltip title={src.tip}>

@@ -1,4 +1,5 @@
 import dayjs from "dayjs";
+import { certUrgency } from "../dashboard/time";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   amountText,
@@ -88,11 +89,12 @@ describe("certificate expiry (local days, Asia/Shanghai)", () => {
     offsets[key] = n;
     return key;
   };
+  // Calendar days, as the dashboard counts them: at midday a date 30 days ahead is "30 天后到期".
   it.each([
     [day(0), 0, "soon"],
     [day(-1), -1, "expired"],
-    [day(31), 30, "soon"],
-    [day(32), 31, "valid"],
+    [day(30), 30, "soon"],
+    [day(31), 31, "valid"],
     ["", null, "none"],
     ["2026/03/10", null, "none"],
   ])("%s → %s days, %s", (d, n, state) => {
@@ -108,7 +110,15 @@ describe("certificate expiry (local days, Asia/Shanghai)", () => {
   it("counts all but the valid one for the alert", () => {
     const now = midday();
     const at = (n: number) => now.add(n, "day").format("YYYY-MM-DD");
-    expect(expiryCounts([at(0), at(-1), at(31), at(32), null], now)).toEqual({ expired: 1, soon: 2 });
+    expect(expiryCounts([at(0), at(-1), at(30), at(31), null], now)).toEqual({ expired: 1, soon: 2 });
+  });
+
+  it("counts the days as the dashboard does", () => {
+    const now = midday();
+    for (const n of [-3, -1, 0, 1, 14, 15, 30, 31, 60]) {
+      const date = now.add(n, "day").format("YYYY-MM-DD");
+      expect(daysLeft(date, now), date).toBe(certUrgency(date, now.valueOf()).days);
+    }
   });
 
   it("takes the date as a local calendar day", () => {

@@ -1,6 +1,7 @@
 // Pure rules of the company records page: staff certificate text, certificate
 // expiry, identity-card masking, certificate numbers and the import summaries.
 import dayjs, { type Dayjs } from "dayjs";
+import { certUrgency } from "../dashboard/time";
 
 // ---------------------------------------------------------------- staff certificates
 
@@ -80,12 +81,13 @@ export function localDay(s: string | null | undefined): Dayjs | null {
   return d.isValid() ? d.startOf("day") : null;
 }
 
-/** Whole days from now to the start of the expiry day, cut toward zero; null without a date. */
+/**
+ * Calendar days from today to the expiry day (0 on the day itself, -1 the day after); null without a
+ * date. The dashboard's count (`certUrgency`), so both pages name one figure for one certificate.
+ */
 export function daysLeft(expire: string | null | undefined, now: Dayjs = dayjs()): number | null {
-  const d = localDay(expire);
-  if (!d) return null;
-  const n = Math.trunc(d.diff(now) / 86_400_000);
-  return n === 0 ? 0 : n;
+  if (!localDay(expire)) return null;
+  return certUrgency(expire, now.valueOf()).days;
 }
 
 export type ExpiryState = "none" | "expired" | "soon" | "valid";

@@ -59,7 +59,8 @@ export interface Urgency {
 export function certUrgency(expireDate: unknown, now: number): Urgency {
   const t = localTime(expireDate);
   if (t === null) return { kind: "none", text: "—", days: null };
-  const days = Math.ceil((t - now) / DAY);
+  // No -0 for the day itself (the company page compares this figure).
+  const days = Math.ceil((t - now) / DAY) || 0;
   if (days < 0) return { kind: "expired", text: "已过期", days };
   return { kind: days <= 30 ? "soon" : "later", text: `${days} 天`, days };
 }

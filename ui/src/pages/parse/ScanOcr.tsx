@@ -4,7 +4,7 @@ import { ScanOutlined } from "@ant-design/icons";
 import { Alert, Button, Checkbox, Modal, Progress, Radio, Space, Tag, Typography } from "antd";
 import { useEffect, useRef, useState } from "react";
 import { refusalText, tenderApi } from "../../api";
-import { candidatesText, scanInfo, scanNotice, secsText } from "../../shared/ocrText";
+import { candidatesText, scanInfo, scanNotice } from "../../shared/ocrText";
 import { useOcrEngine } from "../../shared/useOcrEngine";
 import type { Extraction } from "./SourceViewer";
 
@@ -232,7 +232,8 @@ export function ScanOcrDialog(props: { fileId: number; candidates: number[]; gar
                 <div>{estimate.note}</div>
                 {estPages > 0 && (
                   <div>
-                    预计耗时 {secsText(estimate.estSecsMin)} ~ {secsText(estimate.estSecsMax)}； 单次最多识别 {estimate.maxPages} 页，超出可分批再来一次。
+                    {/* The time is in the note already: said once, in its units. */}
+                    单次最多识别 {estimate.maxPages} 页，超出可分批再来一次。
                   </div>
                 )}
               </div>
