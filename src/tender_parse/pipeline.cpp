@@ -186,6 +186,8 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
     for (auto& it : merged.dedup.items) (it.category == "basic" ? model_basic : rest).push_back(std::move(it));
     std::vector<rules::BasicItem> basic_view;
     for (const auto& b : model_basic) basic_view.push_back({b.title, b.content, b.source_page});
+    // What the file keeps and the job answers is the merge: the model's values beside the rules' (a value only
+    // the model found, a disagreement), each marked with where it came from.
     rules::KeyFacts checked = rules::merge_model_facts(ruled.facts, basic_view);
     auto final_basic = parse::basic_fact_items(checked.facts, model_basic);
     auto rule_invalid = parse::invalid_clause_items(ruled.clauses);
@@ -251,7 +253,7 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
         auto g = db.conn();
         Status trace = g.ok() ? tender::save_analysis_trace(g->get(), file_id, chunk::serialize_coverage(coverage),
                                                             rules::serialize_section_scan(ruled.sections),
-                                                            rules::serialize_key_facts(ruled.facts))
+                                                            rules::serialize_key_facts(checked))
                               : Status(err(g.error()));
         if (!trace.ok()) warnings.push_back("保存解析分析留痕失败: " + trace.error() + "（解析结果已保存）");
         std::uint64_t percent = coverage.total_chars == 0
@@ -271,7 +273,7 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
     fin.warnings = std::move(warnings);
     fin.coverage = std::move(coverage);
     fin.sections = std::move(ruled.sections);
-    fin.facts = std::move(ruled.facts);
+    fin.facts = std::move(checked);
     fin.scan = std::move(scan);
     return PipelineResult{std::move(fin)};
 }
