@@ -395,4 +395,101 @@ void add_sentence_ceiling(const std::vector<std::pair<std::uint32_t, std::string
     if (first) facts.push_back(std::move(*first));
 }
 
+// ---- a deposit set per lot ----
+
+namespace fs = factshape;
+
+namespace {
+
+// A lot's name of its row: the cell as written when it names one ("A包", "第二标段"), a bare number made a lot
+// of the column's kind ("包号" / "1" → "第1包", "标段" → "第1标段", "标项" → "标项1").
+std::string lot_of_row(std::string_view head, std::string_view cell) {
+    std::string c = util::remove_white_space(cell), h = util::remove_white_space(head);
+    if (c.empty()) return {};
+    if (ends_with_lot_name(c)) return c;
+    std::u32string u = ts::to_u32(c);
+    if (u.size() > 3 || !std::all_of(u.begin(), u.end(), lot_numeral)) return {};
+    if (ts::contains(h, "标段")) return "第" + c + "标段";
+    if (ts::contains(h, "标项")) return "标项" + c;
+    if (ts::contains(h, "包") || ts::contains(h, "标")) return "第" + c + "包";
+    return {};
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> lot_deposit(const std::vector<LotAmount>& lots) {
+    bool same = std::all_of(lots.begin(), lots.end(), [&](const LotAmount& l) { return l.yuan == lots.front().yuan; });
+    if (same) return {lots.front().yuan, "投标保证金（每包）"};
+    std::string value;
+    for (const auto& l : lots) value += (value.empty() ? "" : "；") + l.lot + "：" + l.yuan + "元";
+    return {value, "投标保证金（各包不同）"};
+}
+
+std::vector<LotAmount> lot_pieces(std::string_view value,
+                                  const std::function<std::optional<std::string>(std::string_view)>& amount) {
+    std::vector<LotAmount> out;
+    std::size_t from = 0;
+    for (std::size_t n = 0; from < value.size() && n < 64; ++n) {
+        std::size_t stop = value.size(), width = 0;
+        for (std::string_view mark : {"\n", "；", ";", "，", ","})
+            if (std::size_t at = value.find(mark, from); at != std::string_view::npos && at < stop) stop = at, width = mark.size();
+        std::string_view piece = util::trim_ws(value.substr(from, stop - from));
+        from = stop + width;
+        if (piece.empty()) continue;
+        std::size_t colon = std::min(piece.find("："), piece.find(':'));
+        if (colon == std::string_view::npos) return {};
+        std::string_view lot = util::trim_ws(piece.substr(0, colon));
+        std::string_view rest = util::trim_ws(piece.substr(colon + (piece[colon] == ':' ? 1 : 3)));
+        if (std::string c = util::remove_white_space(lot); c == "合计" || c == "总计") continue;
+        if (!ends_with_lot_name(lot)) return {};
+        auto yuan = amount(rest);
+        if (!yuan) return {};
+        out.push_back({util::remove_white_space(lot), *yuan});
+    }
+    if (out.size() < 2) return {};
+    return out;
+}
+
+void scan_table_deposits(std::string_view text, std::uint32_t page, std::vector<Fact>& list) {
+    if (fs::has_key(list, "depositYuan") || !ts::contains(text, "保证金")) return;
+    auto lines = collect_split(text);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        auto head = fs::table_cells(lines[i]);
+        if (head.size() < 2 || (i > 0 && !fs::table_cells(lines[i - 1]).empty())) continue;
+        if (!fs::separator_row(fs::table_cells(lines[i + 1]))) continue;
+        for (std::size_t col = 1; col < head.size(); ++col) {
+            std::string h = util::remove_white_space(head[col]);
+            if (!ts::contains(h, "保证金") || util::contains_any(h, {"履约", "质量", "质保", "保修", "农民工", "比例", "%", "％"}))
+                continue;
+            std::string_view unit = fs::label_unit(h);
+            std::vector<LotAmount> lots;
+            std::string quote;
+            bool sound = true;
+            for (std::size_t r = i + 2; r < lines.size() && sound; ++r) {
+                auto cells = fs::table_cells(lines[r]);
+                if (cells.empty()) break;
+                if (cells.size() != head.size()) sound = false;
+                else if (std::string first = util::remove_white_space(cells[0]); first == "合计" || first == "总计") continue;
+                else if (auto lot = lot_of_row(head[0], cells[0]); lot.empty()) sound = false;
+                else {
+                    std::string_view cell = util::trim_ws(cells[col]);
+                    auto yuan = normalize_fact_value(ValueKind::Money, cell);
+                    if (!yuan && !unit.empty()) yuan = fs::money_of(util::remove_white_space(cell), unit);
+                    if (!yuan) sound = false;
+                    else {
+                        if (quote.empty()) quote = std::string(cell);
+                        lots.push_back({std::move(lot), std::move(*yuan)});
+                    }
+                }
+            }
+            if (!sound || lots.empty()) continue;
+            auto [value, label] = lots.size() == 1 ? std::pair<std::string, std::string>{lots[0].yuan, "投标保证金"} : lot_deposit(lots);
+            Fact f = fs::make_fact(*basic_field("depositYuan"), std::move(value), quote, page);
+            f.label = std::move(label);
+            list.push_back(std::move(f));
+            return;
+        }
+    }
+}
+
 }  // namespace telka_desktop_lib::store::rules::factcap

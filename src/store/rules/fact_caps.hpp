@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,5 +38,30 @@ std::vector<SentenceCeiling> sentence_ceilings(std::string_view text);
 // Adds the ceiling the pages' sentences state (each page's number and text) to `facts` when it holds none:
 // only when every such sentence states the same amount (two differing bars say no one ceiling).
 void add_sentence_ceiling(const std::vector<std::pair<std::uint32_t, std::string_view>>& pages, std::vector<Fact>& facts);
+
+// ---- a deposit set per lot ----
+// A deposit binds each lot's bid on its own: lots with their own amounts state no one deposit, and their sum is
+// paid by no bidder. The fact then gives every lot's ("第1包：5000元；第2包：8000元"), the way a lots' budget is
+// given as their total labelled so; lots that all ask the same amount give that amount.
+
+// One lot's amount: the lot as the tender names it, the amount in yuan in the normal form.
+struct LotAmount {
+    std::string lot, yuan;
+};
+
+// The deposit's value and label of the lots' amounts (two or more): the one amount when they agree (label
+// "投标保证金（每包）"), else each lot's in turn (label "投标保证金（各包不同）").
+std::pair<std::string, std::string> lot_deposit(const std::vector<LotAmount>& lots);
+
+// The lots' amounts a value states lot by lot: pieces that each open with a lot's name and a colon ("第1包：
+// 人民币伍仟元（¥5000元）" on lines of their own under the label, or "包1：5000元；包2：8000元" on one line), each
+// piece's amount read by `amount`; a line of their total ("合计：…") is passed over. Nothing unless every piece
+// is a lot's with an amount and there are two or more.
+std::vector<LotAmount> lot_pieces(std::string_view value,
+                                  const std::function<std::optional<std::string>(std::string_view)>& amount);
+
+// A table of lots with a column of the deposit ("| 包号 | 包名称 | 投标保证金（元） |"): adds the deposit to `list`
+// when it holds none, by lot_deposit; the quote is the first lot's amount cell.
+void scan_table_deposits(std::string_view text, std::uint32_t page, std::vector<Fact>& list);
 
 }  // namespace telka_desktop_lib::store::rules::factcap

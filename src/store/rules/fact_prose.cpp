@@ -69,6 +69,16 @@ const util::Regex& due_before() {
     return re;
 }
 
+// "各投标单位于 2026 年 4 月 30 日 15 时将投标文件送至…": a time at which the papers are handed in, with no
+// 截止 or 前 to say it is the last one (the wide blanks of a filled-in form between the figures).
+const util::Regex& handed_in_at() {
+    static const util::Regex& re = compiled(
+        "(?:应于|须于|需于|请于|应在|须在|于|在)[ \\t　]*((?:\\d{4}|[〇零一二三四五六七八九]{4})[ \\t　]*年[^，,。；;]{2,60}?)"
+        "[ \\t　]*(?:将|把)[^，,。；;]{0,16}?(?:文件|投标书|报价单)[^，,。；;]{0,8}?"
+        "(?:送至|送达|送到|送交|交至|交到|递交|提交|递送|寄至|寄达|上传)");
+    return re;
+}
+
 // "于2026年11月3日9时30分在某某开标厅开标": an opening at a time of its own.
 const util::Regex& open_at() {
     static const util::Regex& re = compiled(
@@ -448,8 +458,12 @@ void scan_due_times(std::string_view s, std::uint32_t page, std::vector<Fact>& f
     if (other_step(s)) return;
     if (missing(facts, "bidDeadline") && names_bid_papers(s) &&
         util::contains_any(s, {"递交", "提交", "上传", "送达", "送至", "递送", "寄达", "提供"}))
-        if (auto m = due_before().find(s))
-            if (auto v = full_time(m->str(s, 1))) add(facts, "bidDeadline", *v, s, page);
+        for (const util::Regex* re : {&due_before(), &handed_in_at()})
+            if (auto m = re->find(s))
+                if (auto v = full_time(m->str(s, 1))) {
+                    add(facts, "bidDeadline", *v, s, page);
+                    break;
+                }
     bool opens = util::contains_any(s, {"开标", "开启"});
     if (!opens || !missing(facts, "openTime")) return;
     if (auto m = open_at().find(s)) {

@@ -105,7 +105,7 @@ constexpr KeyPattern kKeyPatterns[] = {
     {"depositYuan", R"re((?<=投标|响应|报价|竞标|{WAY})保证金{EN}[^\n：:]{0,12}[：:]?\s*([^\n。；;]{2,60}))re"},
     {"depositForm", R"re(保证金(?:的)?(?:缴纳|递交|提交)?形式(?:[^\n：:]{0,6}[：:]|[ \t　]+)\s*([^\n。；;]{2,40}))re"},
     {"submitPlace",
-     R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80}))re"},
+     R"re((?:投标|响应|递交|提交)?(?:文件)?(?:递交|提交|送达|接收|开标|开启|磋商)地点(?:[^\n：:]{0,4}[：:][ \t　]*([^\n。；;]{4,80})|[ \t　]*\|[ \t　]*([^|\n]{4,80}?)[ \t　]*\|))re"},
 };
 
 // The buyer's labels: each buying word with 人 and with 单位, a "~" between
@@ -561,6 +561,29 @@ std::string_view part_lines_under(std::string_view text, std::size_t from) {
     return text.substr(begin, end - begin);
 }
 
+// The lines under a label that ends its line that each open with a lot's name and a colon ("投标保证金：" / "第1包：
+// 人民币伍仟元（¥5000元）" / "第2包：…"), with a line of their total; empty when the first line names no lot.
+std::string_view lot_lines_under(std::string_view text, std::size_t from) {
+    std::size_t nl = line_feed_near(text, from, kLineReach);
+    if (nl == std::string_view::npos) return {};
+    const std::size_t begin = nl + 1;
+    std::size_t end = begin;
+    for (std::size_t at = begin, n = 0; at < text.size() && n < 24; ++n) {
+        std::size_t stop = line_feed_near(text, at, kLineReach);
+        if (stop == std::string_view::npos) {
+            if (text.size() - at > kLineReach) break;
+            stop = text.size();
+        }
+        std::string_view line = util::trim_ws(text.substr(at, stop - at));
+        std::size_t colon = std::min(line.find("："), line.find(':'));
+        std::string lot = colon == std::string_view::npos ? std::string() : util::remove_white_space(line.substr(0, colon));
+        if (lot.empty() || !(factcap::ends_with_lot_name(lot) || lot == "合计" || lot == "总计")) break;
+        end = stop;
+        at = stop + 1;
+    }
+    return text.substr(begin, end - begin);
+}
+
 // A number or an amount's unit the line's end cut: the value's last character and the next line's first
 // belong to one number ("…人民币8" / "6.4万元", "2.5" / "万元", "2027年4月1" / "6日").
 bool number_cut(std::string_view value, std::string_view next, std::initializer_list<std::string_view> units) {
@@ -757,6 +780,19 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
         value_line = value_line.substr(0, std::min(value_line.find('|'), value_line.size()));
         // A label that ends its line may have the lots' amounts on the lines under it.
         if (util::is_blank(value_line) && !in_cell) value_line = part_lines_under(text, value_from);
+        // A deposit lot by lot, on the label's line or on the lines under it: each lot's, never the first's alone.
+        if (key == "depositYuan") {
+            std::string_view lot_text = util::is_blank(value_line) && !in_cell ? lot_lines_under(text, value_from) : value_line;
+            if (auto lots = factcap::lot_pieces(lot_text, [&](std::string_view c) { return money_value(c, unit); });
+                !lots.empty()) {
+                std::string_view quote = util::trim_ws(lot_text);
+                if (ts::chars(quote) > 120) quote = util::trim_ws(quote.substr(0, std::min(quote.find('\n'), quote.size())));
+                candidate = std::string(quote);
+                auto [value, lot_label] = factcap::lot_deposit(lots);
+                label_out = std::move(lot_label);
+                return value;
+            }
+        }
         // An amount the value states as changed ("由96万元调整为108万元"): the new one, never the old.
         {
             std::string_view sentence = value_line.substr(0, std::min({value_line.find("。"), value_line.find("；"), value_line.find(';'), value_line.size()}));
@@ -1078,6 +1114,7 @@ KeyFacts scan_key_facts(const structure::TenderStructure& st, const extract::Ext
                     if (!has_key(page_list, f.key)) page_list.push_back(std::move(f));
             fs::scan_column_timetable(text, p.page, page_list);
             fs::scan_table_amounts(text, p.page, page_list);
+            factcap::scan_table_deposits(text, p.page, page_list);
             fs::scan_role_brackets(text, p.page, page_list);
             fs::scan_role_sentences(text, p.page, page_list);
         };

@@ -401,6 +401,47 @@ bool code_shaped(std::string_view v) {
     return digit;
 }
 
+// A value that only says where the value stands: a word of referring ("见", "按", "以"…) and then a part of the
+// tender's papers, the whole ending with that part or with the referring verb's end ("见投标人须知前附表",
+// "按投标人须知第3.4款规定执行", "以招标公告为准", "参照招标文件第二章"). A value that names its own place or
+// way after such a word ("按摩医院综合楼", "以银行转账方式缴纳") ends elsewhere and is kept.
+bool points_elsewhere(std::string_view v) {
+    static constexpr std::string_view kTrail[] = {"。", "；", ";", "，", ",", ".", "、"};
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (auto t : kTrail)
+            if (v.ends_with(t)) v.remove_suffix(t.size()), v = util::trim_ws(v), cut = true;
+    }
+    // One clause: a value that says more beside its pointer ("以电汇方式缴纳，详见招标文件") says it.
+    if (ts::chars(v) > 40 || util::contains_any(v, {"，", ",", "；", ";", "。"})) return false;
+    static constexpr std::string_view kLeads[] = {"详见", "参见", "参照", "参考", "请见", "见", "按照", "按",
+                                                  "依据", "依照", "根据", "遵照", "以",   "同"};
+    std::string_view rest;
+    for (auto l : kLeads)
+        if (v.starts_with(l)) {
+            rest = v.substr(l.size());
+            break;
+        }
+    if (rest.empty()) return false;
+    static constexpr std::string_view kParts[] = {"前附表", "附表", "公告", "招标文件", "采购文件", "磋商文件", "谈判文件",
+                                                  "询价文件", "比选文件", "须知", "附件", "本章", "本节", "正文", "章节"};
+    bool part = false;
+    for (auto w : kParts) part = part || ts::contains(rest, w);
+    // A numbered place of the papers: "第二章", "第10.1款", "第3条".
+    if (!part)
+        if (std::size_t at = rest.find("第"); at != std::string_view::npos) {
+            std::string_view after = rest.substr(at);
+            part = util::contains_any(after, {"章", "节", "条", "款", "部分"});
+        }
+    if (!part) return false;
+    static constexpr std::string_view kEnds[] = {"执行", "为准", "规定", "要求", "约定", "前附表", "附表", "公告", "文件",
+                                                 "须知", "章", "节", "条", "款", "项", "附件", "内容", "所示", "说明",
+                                                 "部分", "办理", "相关内容"};
+    for (auto e : kEnds)
+        if (v.ends_with(e)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool fact_value_acceptable(std::string_view key, std::string_view value) {
@@ -413,6 +454,7 @@ bool fact_value_acceptable(std::string_view key, std::string_view value) {
                                                                "见公告", "见磋商", "见招标", "同上", "同公告"};
     for (auto p : kPointers)
         if (std::string_view(v).starts_with(p)) return false;
+    if (points_elsewhere(v)) return false;
     if (std::string_view(v).starts_with("同") && ts::chars(v) <= 12 && (std::string_view(v).ends_with("地点") || std::string_view(v).ends_with("时间"))) return false;
     if (key == "purchaser") {
         static const std::array<std::string_view, 16> kNotNames = {
