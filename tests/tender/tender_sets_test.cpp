@@ -134,6 +134,25 @@ TEST(TenderSets, FormsInAFileOfTheirOwnAndASharedFormByReference) {
     EXPECT_EQ(forms_text.find("项目编号"), std::string::npos) << "code= leaves the project code out of the letter";
 }
 
+TEST(TenderSets, AStandardFrontTableByReference) {
+    if (!have_docx()) GTEST_SKIP() << "python-docx is not installed";
+    json key = empty_key();
+    key["facts"]["projectCode"] = "MX-2027-01";
+    const WriterRun r = write_set("vorla-sets-front",
+                                  "@format txt\n@headings bold\n"
+                                  "@include front-table | purchaser=某县交通运输局 | agency=某某招标代理有限公司 | "
+                                  "name=某县道路养护项目 | code=MX-2027-01 | budget=人民币{{words 486000}} | ceiling=同预算 | "
+                                  "deposit=不收取 | deadline=2027年3月16日9:30 | place=某县公共资源交易中心 | method=最低评标价法\n",
+                                  key);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const std::string text = read(r.dir / "x01-test.txt");
+    for (const char* line : {"投标人须知前附表\n条款号\t条款名称\t编列内容\n1.1.1\t采购人\t名称：某县交通运输局\n",
+                             "1.3.1\t预算金额\t人民币肆拾捌万陆仟元整\n", "1.2.1\t资金来源\t财政资金\n",
+                             "5.1\t开标时间和地点\t开标时间：同投标截止时间\n开标地点：某县公共资源交易中心\n",
+                             "6.1\t评标办法\t最低评标价法\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST(TenderSets, RefusesWhatWouldGradeNothing) {
     if (!have_docx()) GTEST_SKIP() << "python-docx is not installed";
     json missing = empty_key();
@@ -149,6 +168,8 @@ TEST(TenderSets, RefusesWhatWouldGradeNothing) {
         {"a line it cannot read", "@format txt\n@headings bold\n正文\n@bogus 什么\n", empty_key(),
          "x01-test.txt:4: unknown line @bogus"},
         {"no format", "@headings bold\n正文\n", empty_key(), "the tender says its @format and its @headings first"},
+        {"a shared text without its values", "@format txt\n@headings bold\n@include front-table | name=某项目\n", empty_key(),
+         "front-table.txt:11: {{purchaser}} is given no value"},
         {"an amount it cannot write", "@format txt\n@headings bold\n{{words 十万}}\n", empty_key(), "x01-test.txt:3: {{words 十万}}"},
     };
     for (const auto& c : cases) {
