@@ -201,6 +201,46 @@ def pdf_files(html, png):
     for path in made:
         for t in ("pdfium", "pdf_to_ofd", "pdf_forms"):
             put(t, os.path.basename(path), read(path))
+        put("ocr_raster", os.path.basename(path), b"\x00" + read(path))
+        try:
+            put("pdf_layout", os.path.basename(path) + ".glyphs", layout_records(path))
+        except Exception as e:  # noqa: BLE001
+            warn("pdftotext -bbox " + os.path.basename(path), e)
+
+
+def layout_records(pdf, first_pages=2):
+    """The glyph boxes poppler finds on a PDF's first pages, as the pdf_layout target's records: pdftotext -bbox
+    gives each word's box, split evenly over its characters (y measured up from the page's foot, as PDFium does)."""
+    import html
+    import re
+    import struct
+    out = run(["pdftotext", "-bbox", "-l", str(first_pages), pdf, "-"]).stdout.decode("utf-8", "replace")
+    recs = bytearray([0])
+    page_h = 842.0
+    for m in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)"|<word xMin="([\d.]+)" yMin="([\d.]+)" '
+                         r'xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', out):
+        if m.group(2):
+            page_h = float(m.group(2))
+            continue
+        x0, y0, x1, y1 = (float(m.group(i)) for i in range(3, 7))
+        word = html.unescape(m.group(7))
+        if not word:
+            continue
+        step = (x1 - x0) / len(word)
+        for i, ch in enumerate(word):
+            cp = ord(ch)
+            if 0x20 <= cp < 0x7F:
+                kind, v = 0, cp - 0x20
+            elif 0x4E00 <= cp < 0x4E00 + 0x5200:
+                kind, v = 1, cp - 0x4E00
+            elif 0xFF00 <= cp < 0xFF00 + 0x100:
+                kind, v = 2, cp - 0xFF00
+            else:
+                kind, v = 3, cp & 0xFFFF
+            left = x0 + i * step
+            recs += struct.pack("<BHhhBB4x", kind << 1, v, int(left * 4), int((page_h - y1) * 4),
+                                min(63, int(step * 2)), min(63, int((y1 - y0) * 2)))
+    return bytes(recs)
 
 
 def fonts():
@@ -268,6 +308,11 @@ def reader_texts(html):
     pid = project["id"] if isinstance(project, dict) else project
     for path in files:
         name = os.path.basename(path)
+        if name.lower().endswith(".pdf") and path.startswith(fixtures):
+            try:
+                put("pdf_layout", name + ".glyphs", layout_records(path, 3))
+            except Exception as e:  # noqa: BLE001
+                warn("pdftotext -bbox " + name, e)
         try:
             saved = json.loads(cli(home, "tender_save_file", json.dumps({"projectId": pid, "fileKind": "tender",
                                                                           "srcPath": path})))

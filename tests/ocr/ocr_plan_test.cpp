@@ -1,6 +1,9 @@
 // Tender page OCR: plan and estimate, readability, summary, merge, page sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "base/limits.hpp"
 #include "store/localocr/install.hpp"
 #include "store/ocr/ocr.hpp"
@@ -136,6 +139,20 @@ TEST(OcrImage, NamesSizesAndJpeg) {
     EXPECT_EQ(a0.width, 4967u);
     EXPECT_EQ(a0.height, 7022u);
     EXPECT_FLOAT_EQ(a0.scale, 4166.6665f / 7022.0f);
+    // A page box may claim any size: the plan stays a drawable one, about the
+    // recognition's side across, and never converts an out-of-range float.
+    const struct {
+        float w, h;
+    } claimed[] = {{1e30f, 842.0f}, {595.0f, 3e9f}, {-1e30f, 842.0f}, {std::nanf(""), 842.0f},
+                   {595.0f, std::numeric_limits<float>::infinity()}};
+    for (const auto& c : claimed) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        auto p = ocr::render_plan(c.w, c.h);
+        EXPECT_GE(p.width, 1u);
+        EXPECT_GE(p.height, 1u);
+        EXPECT_GT(p.scale, 0.0f);
+        EXPECT_LE(std::max(p.width, p.height) * p.scale / ocr::kRenderScale, ocr::kMaxSide + 1.0f);
+    }
     auto bad = ocr::rgba_to_jpeg(std::vector<uint8_t>(99), 5, 5);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "渲染缓冲区长度异常（99 < 100）");

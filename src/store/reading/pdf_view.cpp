@@ -466,8 +466,12 @@ bool is_aborted(std::string_view error) {
 
 ScanPlan scan_plan(float width_pt, float height_pt, const ScanRule& rule) {
     auto px = [&](float pt) {
+        // A page may claim any size (a hostile box says 1e30 points, or NaN):
+        // past 1e7 pixels it is capped anyway, and a float that large does not
+        // convert to 32 bits.
         float v = std::round(pt * rule.scale);
-        return std::max<uint32_t>(1, v > 0 ? static_cast<uint32_t>(v) : 0);
+        if (!(v > 0)) return uint32_t{1};
+        return std::max<uint32_t>(1, static_cast<uint32_t>(std::min(v, 1e7f)));
     };
     ScanPlan r;
     r.width = px(width_pt);
