@@ -307,4 +307,32 @@ bool network_namespace_available() {
     return available;
 }
 
+unsigned copy_fence_held() {
+    static const unsigned held = [] {
+        const Fence fence = Fence::copy({"/tmp"});
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0) return 0U;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            unsigned h = fence.apply();
+            (void)!::write(report[1], &h, sizeof h);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        unsigned h = 0;
+        ssize_t n = -1;
+        if (pid > 0) {
+            do {
+                n = ::read(report[0], &h, sizeof h);
+            } while (n < 0 && errno == EINTR);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ::close(report[0]);
+        return n == static_cast<ssize_t>(sizeof h) ? h : 0U;
+    }();
+    return held;
+}
+
 }  // namespace telka_desktop_lib::lib::sandbox

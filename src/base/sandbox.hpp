@@ -73,5 +73,8 @@ std::string describe(unsigned held);
 // Whether the kernel lets this process make a network namespace (probed once
 // in a child); for the log and the tests.
 bool network_namespace_available();
+// What Fence::copy holds on this kernel (probed once in a child), so that the
+// program can say it: the copies fence themselves where nothing may log.
+unsigned copy_fence_held();
 
 }  // namespace telka_desktop_lib::lib::sandbox

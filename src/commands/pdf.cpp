@@ -119,6 +119,10 @@ bool write_extract_answer(ipc::json::Writer& w, const extract::ExtractedDoc& doc
     write_value(w, scan);
     w.key("fromCache");
     write_value(w, from_cache);
+    if (!doc.notes.empty()) {
+        w.key("notes");
+        write_value(w, doc.notes);
+    }
     w.end_object();
     return true;
 }
@@ -220,10 +224,23 @@ Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int6
     return std::make_pair(path, key);
 }
 
-VORLA_JSON_DEFINE_WRITE(ExtractTextAnswer, "ExtractTextAnswer",
-                        json::req("doc", &ExtractTextAnswer::doc),
-                        json::req("scan", &ExtractTextAnswer::scan),
-                        json::req("fromCache", &ExtractTextAnswer::from_cache))
+// {"doc","scan","fromCache"}, and "notes" only when the reading has some to
+// tell (write_extract_answer writes the same text).
+void vorla_json_write(ipc::json::Writer& w, const ExtractTextAnswer& a) {
+    using ipc::json::write_value;
+    w.begin_object();
+    w.key("doc");
+    write_value(w, a.doc);
+    w.key("scan");
+    write_value(w, a.scan);
+    w.key("fromCache");
+    write_value(w, a.from_cache);
+    if (!a.doc.notes.empty()) {
+        w.key("notes");
+        write_value(w, a.doc.notes);
+    }
+    w.end_object();
+}
 
 ExtractTextAnswer extract_text_answer(TenderText t) {
     ExtractTextAnswer a;

@@ -86,7 +86,7 @@ Result<PipelineResult> run_parse_pipeline(const PipelineSources& sources, const 
          scan.summary + "（" + (text.from_cache ? "读自缓存" : "本次抽取") + "）", 36);
     if (scan.needs_confirm && !confirm_scanned) return PipelineResult{ScanConfirmNeeded{scan}};
 
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings(doc.notes.begin(), doc.notes.end());
     if (!doc.ocr_pages.empty())
         if (auto note = tender::ocr_pages_note(text.file.file_name, scan)) warnings.push_back(*note);
 

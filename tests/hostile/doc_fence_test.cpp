@@ -26,6 +26,7 @@
 #include "base/sandbox.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
+#include "support/pdf_maker.hpp"
 #include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 #include "support/word_maker.hpp"
@@ -309,10 +310,47 @@ TEST(HostileDocFence, TheSuitesSettingsAloneFetchNothing) {
                   << (r.peak_rss >> 20) << " MiB; " << fence_logged(r.err) << "\n";
         EXPECT_EQ(r.code, 0) << r.err.substr(0, 1200);
         EXPECT_NE(fence_logged(r.err).find("隔离不全：无"), std::string::npos) << r.err.substr(0, 1200);
+        // The log and the reading's note name every fence that is missing, and
+        // claim no socket filter that does not hold.
+        const std::string gaps = "本机系统未提供独立网络命名空间、套接字过滤、文件访问限制，网络只靠 LibreOffice 自身设置阻断，文件访问未受限";
+        EXPECT_NE(r.err.find(gaps), std::string::npos) << r.err.substr(0, 1200);
+        EXPECT_EQ(r.err.find("网络靠套接字过滤"), std::string::npos) << r.err.substr(0, 1200);
+        if (r.code == 0) {
+            const auto answer = json::parse(r.out);
+            ASSERT_TRUE(answer.contains("notes")) << r.out.substr(0, 400);
+            ASSERT_EQ(answer["notes"].size(), 1u);
+            EXPECT_NE(answer["notes"][0].get<std::string>().find("转换时未能完全隔离：" + gaps), std::string::npos)
+                << answer["notes"];
+        }
         EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out.substr(0, 400);
         EXPECT_LT(r.seconds, vorla_test::time_bound(120.0));
         EXPECT_LT(r.peak_rss, vorla_test::rss_bound(1ULL << 30));
         EXPECT_EQ(srv.connections(), before) << "the conversion reached the server";
     }
     EXPECT_EQ(env.one("PRAGMA integrity_check"), "ok");
+}
+
+// The PDF readers' copies fence themselves where they may not log: the program
+// says what their fence holds, and names what a kernel without fences lacks.
+TEST(HostileDocFence, ThePdfCopiesFenceIsSaid) {
+    using namespace doc_fence_t;
+    vorla_test::CommandEnv env;
+    const fs::path pdf = env.root() / "scan.pdf";
+    {
+        std::ofstream out(pdf, std::ios::binary);
+        vorla_test::PdfPage page;
+        page.texts.push_back({72, 700, 14, "营业执照", true});
+        out << vorla_test::make_pdf({page});
+    }
+    for (const bool no_fences : {false, true}) {
+        SCOPED_TRACE(no_fences ? "without the kernel's fences" : "with the kernel's fences");
+        auto r = cli(env, no_fences, "company_pdf_page_image", {{"path", pdf.string()}, {"page", 1}, {"width", 120}}, {});
+        EXPECT_EQ(r.code, 0) << r.err.substr(0, 1200);
+        if (no_fences) {
+            EXPECT_NE(r.err.find("PDF 读取进程隔离不全：无；本机系统未提供套接字过滤、文件访问限制"), std::string::npos)
+                << r.err.substr(0, 1200);
+        } else if (landlock_offered()) {
+            EXPECT_NE(r.err.find("PDF 读取进程隔离：套接字过滤、文件访问限制"), std::string::npos) << r.err.substr(0, 1200);
+        }
+    }
 }

@@ -182,7 +182,29 @@ pid_t spawn_watched(const char* exe, char* const* argv, char* const* envp, int i
     }
 }
 
-// Runs the child and answers its exit status (-1 when ended by a signal).
+// The fences a converter run should have held and did not, in words; empty
+// when all held. An outside file is to be read with no network (a namespace of
+// its own, else the socket filter) and no file beyond its work folder; our own
+// files need only the network kept out.
+std::string fence_gaps(unsigned held, bool outside_file) {
+    using namespace lib::sandbox;
+    std::string missing;
+    auto add = [&](const char* what) {
+        if (!missing.empty()) missing += "、";
+        missing += what;
+    };
+    if (!(held & kNetNamespace)) add("独立网络命名空间");
+    if (!(held & kSocketFilter)) add("套接字过滤");
+    if (outside_file && !(held & kFileFence)) add("文件访问限制");
+    const bool network_kept_out = (held & (kNetNamespace | kSocketFilter)) != 0;
+    if (network_kept_out && (held & kNetNamespace) && (!outside_file || (held & kFileFence))) return {};
+    std::string net = (held & kNetNamespace) ? "网络已隔离"
+                      : (held & kSocketFilter) ? "网络靠套接字过滤与 LibreOffice 自身设置阻断"
+                                               : "网络只靠 LibreOffice 自身设置阻断";
+    std::string files = !outside_file ? "" : (held & kFileFence) ? "，文件访问已受限" : "，文件访问未受限";
+    return "本机系统未提供" + missing + "，" + net + files;
+}
+
 // What the fence of a converter run held, in the log once per kind of fence
 // while it stays the same: a machine without unprivileged namespaces is told
 // once, not at every conversion.
@@ -193,18 +215,17 @@ void log_fence(const std::string& label, unsigned held, bool outside_file) {
     std::lock_guard lk(mu);
     if (logged[outside_file] == held) return;
     logged[outside_file] = held;
-    const bool net = (held & (kNetNamespace | kSocketFilter)) != 0;
-    if (net && (held & kNetNamespace) && (!outside_file || (held & kFileFence)))
-        spdlog::info("LibreOffice（{}）隔离：{}", label, describe(held));
-    else
-        spdlog::warn("LibreOffice（{}）隔离不全：{}；{}", label, describe(held),
-                     (held & kNetNamespace) ? "系统不支持 Landlock，文件访问未受限"
-                                            : "系统不允许建立独立网络命名空间，网络靠套接字过滤与 LibreOffice 自身设置阻断");
+    const std::string gaps = fence_gaps(held, outside_file);
+    if (gaps.empty()) spdlog::info("LibreOffice（{}）隔离：{}", label, describe(held));
+    else spdlog::warn("LibreOffice（{}）隔离不全：{}；{}", label, describe(held), gaps);
 }
 
+// Runs the child and answers its exit status (-1 when ended by a signal);
+// `held` learns what its fence held.
 Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
                            const fs::path& work_dir, uint64_t limit_secs, const std::string& label,
-                           const lib::sandbox::Fence* fence = nullptr, bool outside_file = false) {
+                           const lib::sandbox::Fence* fence = nullptr, bool outside_file = false,
+                           unsigned* held_out = nullptr) {
     std::string program = argv.empty() ? std::string() : argv[0];
     auto exe = find_on_path(program);
     if (!exe) return err("无法启动 " + program + "（" + label + "）：" + sys_err(ENOENT));
@@ -251,7 +272,10 @@ Result<int> spawn_and_wait(const std::vector<std::string>& argv, const std::vect
             n = ::read(report[0], &held, sizeof held);
         } while (n < 0 && errno == EINTR);
         ::close(report[0]);
-        if (rc == 0 && n == static_cast<ssize_t>(sizeof held)) log_fence(label, held, outside_file);
+        if (rc == 0 && n == static_cast<ssize_t>(sizeof held)) {
+            log_fence(label, held, outside_file);
+            if (held_out) *held_out = held;
+        }
     }
     if (rc != 0) return err("无法启动 " + program + "（" + label + "）：" + sys_err(rc));
 
@@ -608,8 +632,10 @@ Result<ConvOutcome> run_job(ConvMode mode, const fs::path& source, const fs::pat
     // but the suite's own folders and this work folder; our own .docx (the PDF
     // export) with no network.
     const auto fence = outside ? lib::sandbox::Fence::converter({work}) : lib::sandbox::Fence::network_only();
+    unsigned held = 0;
     VORLA_TRY(int rc, spawn_and_wait(args, {{"TMPDIR", (work / "tmp").string()}}, work, limit_secs, "转换", &fence,
-                                     outside));
+                                     outside, &held));
+    if (outside) outcome.fence_note = fence_gaps(held, true);
     fs::path produced = work / "out" / (mode == ConvMode::DocToDocx ? "source.docx" : "source.pdf");
     if (!fs::is_regular_file(produced, ec)) {
         std::string why = last_line(read_small(work / "stderr.txt"));
@@ -720,9 +746,10 @@ Status drop_outside_links(const fs::path& docx) {
     return {};
 }
 
-Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx) {
+Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx, std::string* fence_note) {
     uint64_t secs = job_timeout_secs();
     VORLA_TRY(auto outcome, run_job(ConvMode::DocToDocx, doc, docx, secs));
+    if (fence_note) *fence_note = outcome.fence_note;
     auto check = check_docx(docx);
     if (!check.ok()) return err(outcome.name + " 转出的 .docx 不可用：" + check.error());
     // Pictures and other parts the .doc linked to (http://, file://) would be

@@ -78,6 +78,9 @@ Status run_process(const std::vector<std::string>& argv, const std::vector<std::
 struct ConvOutcome {
     std::string name;
     std::string prog_id;
+    // An outside file converted without every fence the kernel was asked for:
+    // what was missing, for the user ("本机系统未提供…"); empty when all held.
+    std::string fence_note = {};
 };
 
 enum class ConvMode { DocToDocx, Pdf };
@@ -111,7 +114,8 @@ std::optional<fs::path> app_cache_dir();
 Status drop_outside_links(const fs::path& docx);
 
 // .doc → .docx through the converter, the result checked as a package and its
-// outside links dropped.
-Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx);
+// outside links dropped. `fence_note` learns what the conversion's fence lacked
+// (ConvOutcome::fence_note).
+Status convert_doc_to_docx(const fs::path& doc, const fs::path& docx, std::string* fence_note = nullptr);
 
 }  // namespace telka_desktop_lib::store::pdfconv

@@ -55,6 +55,9 @@ struct ExtractedDoc {
     // private-use or unmapped glyphs): the user is told the layer is unusable,
     // not that it is missing. Always a subset of `ocr_pages`, ascending.
     std::vector<std::uint32_t> garbled_pages;
+    // What this reading tells the user besides the text (a conversion that ran
+    // without its fences); said when the file is read, never cached with it.
+    std::vector<std::string> notes;
 
     bool operator==(const ExtractedDoc&) const = default;
 };

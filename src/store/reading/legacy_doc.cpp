@@ -37,6 +37,11 @@ Result<std::vector<uint8_t>> read_whole(const fs::path& path, const std::string&
 
 std::string temp_dir_error(const std::string& error) { return "创建临时目录失败: " + error; }
 
+std::string legacy_fence_note(const std::string& gaps) {
+    return std::string("旧版 .doc 由本机 ") + pdfconv::kSofficeName + " 转换时未能完全隔离：" + gaps +
+           "。来历不明的 .doc 建议先在 Word / WPS 里另存为 .docx 再上传";
+}
+
 Result<fs::path> make_conversion_dir() { return lib::make_owned_temp_dir("vorla-doc-"); }
 
 Result<ExtractedDoc> read_legacy_doc(const fs::path& path, const job::JobHandle<job::StepProgress>& job) {
@@ -47,12 +52,15 @@ Result<ExtractedDoc> read_legacy_doc(const fs::path& path, const job::JobHandle<
     VORLA_TRY(fs::path dir, make_conversion_dir());
     DirRemover rm{dir};
     fs::path target = dir / "converted.docx";
-    auto conv = pdfconv::convert_doc_to_docx(path, target);
+    std::string fence_note;
+    auto conv = pdfconv::convert_doc_to_docx(path, target, &fence_note);
     if (!conv.ok()) {
         return err(std::string("旧版 .doc 需要本机 ") + pdfconv::kSofficeName + " 转换后才能读取（" + conv.error() +
                    "）。也可以先在 Word / WPS 里另存为 .docx 再上传");
     }
-    return read_docx(target, job);
+    VORLA_TRY(auto doc, read_docx(target, job));
+    if (!fence_note.empty()) doc.notes.push_back(legacy_fence_note(fence_note));
+    return doc;
 }
 
 Result<std::vector<uint8_t>> docx_bytes_for_view(const fs::path& path) {

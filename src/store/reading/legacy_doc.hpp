@@ -15,6 +15,9 @@
 namespace telka_desktop_lib::store::extract {
 
 std::string temp_dir_error(const std::string& error);
+// What a reading of a .doc tells the user when its conversion ran with fences
+// missing (`gaps` from the converter: "本机系统未提供…").
+std::string legacy_fence_note(const std::string& gaps);
 
 // "vorla-doc-<32 hex>" under the temp folder, created.
 Result<std::filesystem::path> make_conversion_dir();

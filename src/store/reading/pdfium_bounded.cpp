@@ -5,8 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "base/bounded_child.hpp"
 #include "base/limits.hpp"
+#include "base/sandbox.hpp"
 #include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdf_jpeg.hpp"
 #include "store/reading/pdfium.hpp"
@@ -14,6 +17,22 @@
 namespace telka_desktop_lib::store::pdfium {
 
 namespace {
+
+// What the reading copies' fence holds here, in the log once: a copy fences
+// itself where it may not log, so the program says it for them.
+void log_copy_fence() {
+    using namespace lib::sandbox;
+    if (bounded_child::in_copy()) return;  // a copy never logs
+    const unsigned held = copy_fence_held();
+    if ((held & kSocketFilter) && (held & kFileFence)) {
+        spdlog::info("PDF 读取进程隔离：{}", describe(held));
+        return;
+    }
+    std::string missing;
+    if (!(held & kSocketFilter)) missing = "套接字过滤";
+    if (!(held & kFileFence)) missing += std::string(missing.empty() ? "" : "、") + "文件访问限制";
+    spdlog::warn("PDF 读取进程隔离不全：{}；本机系统未提供{}，读取进程仍受内存与时间上限约束", describe(held), missing);
+}
 
 // The libraries the copy calls besides PDFium (QPDF for the form pre-scan,
 // libjpeg for page images) are opened on first use, and opening takes the
@@ -24,6 +43,7 @@ void warm_libraries() {
     std::call_once(once, [] {
         pdf_forms::warm_up();
         (void)pdf_jpeg::rgba_to_jpeg(std::vector<uint8_t>(4 * 4, 255), 2, 2, 85);
+        log_copy_fence();
     });
 }
 
