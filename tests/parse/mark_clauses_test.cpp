@@ -111,6 +111,31 @@ TEST(MarkClauses, OneFilterTellsSentencesAboutTheMarks) {
     }
 }
 
+TEST(MarkClauses, TheReviewsStepsAroundAnInvalidityAreNoVeto) {
+    struct Row {
+        const char* text;
+        const char* why;  // "" when the text is a veto item
+    };
+    const Row rows[] = {
+        // The review going on after bids were rejected.
+        {"评标委员会根据本办法规定否决投标人投标后，如有效投标人不足三家，但仍具有竞争的，评标委员会可以继续评审。", "limit"},
+        {"评标委员会依法否决投标人的投标后，如有效投标人不足三家，但仍具有竞争性的，评标委员会可以继续进行评审。", "limit"},
+        // A hearing before a response is found invalid.
+        {"评审小组对拟认定为采购响应文件无效、供应商资格不符合的，应组织相关供应商代表进行陈述、澄清或申辩。", "limit"},
+        {"采购人拟判定供应商响应无效的，应当书面告知该供应商并听取其陈述和申辩。", "limit"},
+        {"评审小组对拟认定为无效投标的，应当给予投标人澄清、说明的机会。", "limit"},
+        // A measure the buyer does not judge by.
+        {"招标人承诺不以上述参考牌号或分类号作为评标时确定无效投标的评判标准。", "negated"},
+        {"采购人不以产品的参考品牌作为认定投标无效的依据。", "negated"},
+        // Vetoes in the same words stay.
+        {"投标人提供虚假材料的，评标委员会应当否决投标人的投标。", ""},
+        {"评审小组认定供应商响应无效的，其响应文件不再进入详细评审。", ""},
+        {"投标人不以本单位名义投标的，其投标无效。", ""},
+        {"拟派项目负责人不具备注册证书的，其投标无效。", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
+}
+
 TEST(MarkClauses, OneFilterTellsTheBuyersProcedureFromAVeto) {
     struct Row {
         const char* text;

@@ -21,7 +21,8 @@ std::vector<TenderKey> make_keys() {
           "投标文件未按招标文件规定的格式填写", "投标报价高于最高限价的", "同一份投标文件存在有两个或两个以上报价",
           "存在以他人名义投标、串通投标等违法行为", "存在不符合法律法规规定或未满足招标文件实质性"}},
     };
-    t01.not_veto = {"但不做废标", "该张打分表无效"};
+    // The review going on after bids were rejected is procedure, no case.
+    t01.not_veto = {"但不做废标", "该张打分表无效", "如有效投标人不足三家，但仍具有竞争的"};
     t01.forms = {{"投标文件封面"},
                  {"资格后审申请表"},
                  {"企业资质要求表"},
@@ -176,7 +177,8 @@ std::vector<TenderKey> make_keys() {
           "导致该企业享受本不能享受的中小企业扶持政策", "投标文件不满足招标文件的其他实质性要求的",
           "规范性文件（适用本区划的）规定的其他无效情形"}},
     };
-    t07.not_veto = {"除此之外的投标专用章、合同章等均视为无效"};
+    // Hearing a supplier before its response is found invalid is procedure, no case.
+    t07.not_veto = {"除此之外的投标专用章、合同章等均视为无效", "应组织相关供应商代表进行陈述、澄清或申辩"};
     t07.forms = {{"开标一览表", true},
                  {"投标价格组成明细表", true},
                  {"供应商认为有必要提供的其他文件"},

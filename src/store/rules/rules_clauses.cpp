@@ -94,6 +94,8 @@ bool negated_at(std::string_view t, std::size_t i) {
     if (util::contains_any(span, {"不得以", "不能以", "不应以", "不得仅以", "不得因", "不能因", "不应因", "不得仅因"}) &&
         util::contains_any(span, {"为由", "理由", "为依据", "而"}))
         return true;
+    // A measure the buyer says it does not judge by ("不以上述参考牌号作为确定无效投标的评判标准").
+    if (ts::contains(span, "不以") && util::contains_any(span, {"作为评", "作为确定", "作为认定", "作为判定", "为依据", "为标准"})) return true;
     return false;
 }
 
@@ -689,13 +691,23 @@ bool names_invalidity_at(std::string_view compact, std::size_t at, std::size_t l
     std::string_view tail = after.substr(0, end);
     for (bool again = true; again;) {
         again = false;
-        for (std::string_view noun : {"其", "投标文件", "响应文件", "投标书", "投标", "响应", "报价", "竞标", "标", "处理", "成交",
-                                      "中标", "资格"})
+        // "否决投标人的投标后" reads the keyword 否决投标 in "否决投标人": the bidder's bid is the bid's noun too.
+        for (std::string_view noun : {"其", "投标文件", "响应文件", "投标书", "人的投标", "人投标", "投标", "响应", "报价", "竞标", "标",
+                                      "处理", "成交", "中标", "资格"})
             if (tail.starts_with(noun)) {
                 tail.remove_prefix(noun.size());
                 again = true;
                 break;
             }
+    }
+    // A finding still to be made, and what goes before it ("拟认定为响应文件无效的，应组织…陈述、澄清或申辩",
+    // "采购人拟判定供应商响应无效的，应当书面告知…"): the review's procedure, no case.
+    {
+        std::string_view before = compact.substr(0, at);
+        std::size_t intent = before.rfind("拟");
+        if (intent != std::string_view::npos && intent >= clause_start(before) &&
+            util::contains_any(before.substr(intent, 12), {"拟认定", "拟判定", "拟确定", "拟否决", "拟作", "拟按", "拟宣布", "拟视为"}))
+            return true;
     }
     std::string_view next = end < after.size() ? after.substr(end) : std::string_view();
     const bool goes_on = next.starts_with("，") || next.starts_with(",");
