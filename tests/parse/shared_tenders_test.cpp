@@ -1,4 +1,4 @@
-// The seven published tenders of the shared fixtures, read by the product's
+// The published tenders of the shared fixtures, read by the product's
 // readers, held against our key (tests/support/tender_key.*): what the
 // structure and the clause scan get right on them stays right. Every item of
 // the key's veto / invalid-bid lists is stored with its head, no denied or
@@ -60,6 +60,37 @@ TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
             bool known_gap = skip != not_yet.end() && skip->second.count(f.title);
             bool found = forms.find(key_compact(f.title)) != std::string::npos;
             if (!known_gap) EXPECT_TRUE(found) << key.file << ": form " << f.title << "\n" << forms;
+        }
+    }
+}
+
+// The five newer tenders: every item of the key's veto / invalid-bid lists kept with its head (n02's list in a
+// data sheet's cell that runs over a page break among them), no sentence the key names as none stored, every
+// quote on its page.
+TEST(SharedTenders, VetoListsOfTheNewerFive) {
+    auto dir = vorla_test::shared_tenders_dir();
+    if (dir.empty()) GTEST_SKIP() << "shared/fixtures/tenders is not there";
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    for (const auto& key : vorla_test::newer_tender_keys()) {
+        if (!key.readable) continue;
+        auto doc = extract::extract_document(dir / key.file);
+        ASSERT_TRUE(doc.ok()) << key.file << ": " << doc.error();
+        auto clauses = rules::scan_invalid_clauses(*doc);
+        for (const auto& list : key.veto_lists)
+            for (const auto& item : list.items) {
+                bool kept = false;
+                for (const auto& c : clauses)
+                    kept = kept || (key_compact(c.text).find(key_compact(list.head)) != std::string::npos &&
+                                    key_compact(c.text).find(key_compact(item)) != std::string::npos);
+                EXPECT_TRUE(kept) << key.file << ": " << list.head << " / " << item;
+            }
+        for (const auto& c : clauses) {
+            for (const auto& no : key.not_veto) EXPECT_EQ(key_compact(c.text).find(key_compact(no)), std::string::npos) << key.file << ": " << c.text;
+            EXPECT_TRUE(rules::clause_rejection(c.text).empty()) << key.file << ": " << c.text;
+            bool verbatim = false;
+            for (const auto& p : doc->pages) verbatim = verbatim || (p.page == c.page && p.text.find(c.quote) != std::string::npos);
+            EXPECT_TRUE(verbatim) << key.file << " p" << c.page << ": " << c.quote;
         }
     }
 }

@@ -41,7 +41,10 @@ std::string fodt(const FixtureCase& c) {
             for (const auto& r : p.table) cols = std::max(cols, r.size());
             body += "<table:table table:name=\"T" + std::to_string(++tables) + "\"><table:table-column table:number-columns-repeated=\"" +
                     std::to_string(cols) + "\"/>";
-            for (const auto& r : p.table) {
+            for (std::size_t ri = 0; ri < p.table.size(); ++ri) {
+                const auto& r = p.table[ri];
+                // Header rows stand in their own element: Writer repeats them on every page the table runs onto.
+                if (ri == 0 && p.header_rows > 0) body += "<table:table-header-rows>";
                 body += "<table:table-row>";
                 for (std::size_t k = 0; k < cols; ++k) {
                     // A "\n" in a cell ends one of its paragraphs.
@@ -55,6 +58,7 @@ std::string fodt(const FixtureCase& c) {
                     body += "<table:table-cell table:style-name=\"TC\" office:value-type=\"string\">" + paras + "</table:table-cell>";
                 }
                 body += "</table:table-row>";
+                if (p.header_rows > 0 && ri + 1 == static_cast<std::size_t>(p.header_rows)) body += "</table:table-header-rows>";
             }
             body += "</table:table>\n";
             continue;
@@ -70,9 +74,10 @@ std::string fodt(const FixtureCase& c) {
             body += std::string("<text:p") + style + ">" + esc(p.text) + "</text:p>\n";
         }
     }
-    const std::string master = c.header.empty() ? "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PL\"/>"
-                                                : "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PL\"><style:header><text:p>" +
-                                                      esc(c.header) + "</text:p></style:header></style:master-page>";
+    std::string furniture;
+    if (!c.header.empty()) furniture += "<style:header><text:p>" + esc(c.header) + "</text:p></style:header>";
+    if (c.page_numbers) furniture += "<style:footer><text:p><text:page-number text:select-page=\"current\">1</text:page-number></text:p></style:footer>";
+    const std::string master = "<style:master-page style:name=\"Standard\" style:page-layout-name=\"PL\">" + furniture + "</style:master-page>";
     std::string headings, breaks;
     for (int n = 1; n <= 6; ++n) {
         std::string l = std::to_string(n);

@@ -24,12 +24,14 @@ struct FixturePara {
     bool page_break = false;  // starts a new page
     std::vector<std::vector<std::string>> table;  // when given: a ruled table of these rows (`text` unused); "\n" parts a cell's paragraphs
     bool bold = false;        // a body paragraph in bold (a form's name written bold instead of as a heading)
+    int header_rows = 0;      // the table's first rows that name its columns, repeated on every page it runs onto
 };
 
 struct FixtureCase {
     std::string name;  // file stem: letters, digits, '-'
     std::vector<FixturePara> paras;
     std::string header;  // a running header on every page, "" for none
+    bool page_numbers = false;  // a footer with the page's number on every page
 };
 
 struct FixtureFiles {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/rules/clause_tables.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
 #include "store/rules/structure.hpp"
@@ -348,10 +349,15 @@ std::optional<std::string> review_exclusion(std::string_view compact) {
     return std::nullopt;
 }
 
+bool names_invalidity_at(std::string_view compact, std::size_t at, std::size_t len);
+
+// A word of invalidity in a head: never of an award, a contract, a sheet, denied, nor one that only names the
+// circumstance of something else ("在对卖方违约提出警告无效的情况下，买方可…终止…合同：").
 std::optional<std::string> head_invalidity(std::string_view compact) {
     for (std::string_view w : {"无效", "否决", "拒绝"}) {
         for (std::size_t at = compact.find(w); at != std::string_view::npos; at = compact.find(w, at + w.size())) {
-            if (!voids_other(compact.substr(0, at)) && !negated_at(compact, at)) return std::string(w);
+            if (!voids_other(compact.substr(0, at)) && !negated_at(compact, at) && !names_invalidity_at(compact, at, w.size()))
+                return std::string(w);
         }
     }
     if (auto w = review_exclusion(compact)) return w;
@@ -1043,12 +1049,13 @@ struct Scan {
         if (k < st.blocks.size()) {
             const auto& c = st.blocks[k];
             std::string_view t = util::trim_ws(c.text);
-            bool caption = !c.table_row && !c.contents && ts::contains(t, "表") && !ts::more_chars_than(t, 20) &&
+            bool caption = !cltable::is_row(st, k) && !c.contents && ts::contains(t, "表") && !ts::more_chars_than(t, 20) &&
                            (c.num.scheme == sx::Scheme::None || t.starts_with("表")) &&
                            !util::contains_any(t, {"。", "；", "：", ":", "，"});
             if (caption) ++k;
         }
-        return k < st.blocks.size() && st.blocks[k].table_row ? k : 0;
+        // A Word table, or a text's lines of tab-separated cells.
+        return k < st.blocks.size() && cltable::is_row(st, k) ? k : 0;
     }
 
     // Whether a text heads the rows under it as a veto list: its last sentence has a list word (or 下表) and
@@ -1153,8 +1160,10 @@ struct Scan {
     std::optional<std::pair<const Keyword*, std::string>> invalidity_of_head(std::string_view text) const {
         std::string compact = without_white_space(text);
         if (sheet_invalidity(compact)) return std::nullopt;
-        if (const Keyword* kw = find_keyword(compact); kw && std::string_view(kw->kind) != "star")
+        if (const Keyword* kw = find_keyword(compact); kw && std::string_view(kw->kind) != "star") {
+            if (ts::contains(kw->word, "废标") && calls_off_procurement(compact)) return std::nullopt;
             return std::make_pair(kw, std::string(kw->word));
+        }
         if (auto w = head_invalidity(compact)) return std::make_pair(&kKeywords[2], *w);  // a veto
         return std::nullopt;
     }
@@ -1190,41 +1199,44 @@ struct Scan {
         }
     }
 
-    // The rows of the table under a list head, each an item with the head. A first
-    // row that names the columns ("序号 | 否决情形") is none; a cell that only
-    // numbers its row goes.
+    // The rows of the table under a list head, each an item with the head (cltable::row_cases): its
+    // condition without the row's number or category; column heads and rows that do not apply give none.
     void table_list(std::size_t first, std::size_t end, const std::string& head, const Keyword* kw, const std::string& mark) {
-        auto numbered = [&](std::size_t b) {
-            auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
-            return !cells.empty() && sx::read_numbering(cells.front() + "、").scheme != sx::Scheme::None;
-        };
-        std::vector<std::string> columns;  // the header row, which a table broken over pages repeats
-        for (std::size_t b = first; b < end && !full(); ++b) {
-            used[b] = true;
-            auto cells = sx::row_cells(st.lines[st.blocks[b].first].text);
-            if (cells.empty() || cells == columns) continue;
-            if (b == first && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) {
-                columns = cells;
-                continue;
-            }
-            std::string text;
-            for (std::size_t k = numbered(b) ? 1 : 0; k < cells.size(); ++k) text += (text.empty() ? "" : " ") + cells[k];
-            if (fewer_chars_than(text, 4) || !rejection(text, false).empty()) continue;
-            emit_item(head, *kw, mark, text, sx::block_quote(st, b), st.blocks[b].page);
+        for (std::size_t b = first; b < end; ++b) used[b] = true;
+        for (const auto& rc : cltable::row_cases(st, first, end)) {
+            if (full()) break;
+            if (fewer_chars_than(rc.text, 4) || !rejection(rc.text, false).empty()) continue;
+            emit_item(head, *kw, mark, rc.text, piece_quote(rc.quote, rc.text), st.blocks[rc.block].page);
         }
     }
 
-    // One past the last row of the table that starts at block `first` (a hundred rows at most).
-    std::size_t table_end(std::size_t first) const {
-        std::size_t end = first;
-        while (end < st.blocks.size() && st.blocks[end].table_row && end - first < 100) ++end;
-        return end;
+    std::size_t table_end(std::size_t first) const { return cltable::rows_end(st, first); }
+
+    // The procurement itself called off ("本次政府采购活动中，出现下列情况之一的，应予以废标："): its grounds void no bid.
+    static bool calls_off_procurement(std::string_view compact) {
+        return util::contains_any(compact, {"采购活动", "招标活动", "本次采购", "本次招标"}) &&
+               !util::contains_any(compact, {"投标文件", "响应文件", "投标人", "供应商", "其投标", "其响应"});
     }
 
-    // A row of column names: short cells, none a clause ("序号 | 否决情形", "审查内容 | 无效情形").
-    static bool names_columns(const std::vector<std::string>& cells) {
-        for (const auto& c : cells)
-            if (!fewer_chars_than(c, 7) || ts::contains(c, "的") || ts::contains(c, "，") || ts::contains(c, "。")) return false;
+    // A list inside a column of a data sheet whose head voids the bid (cltable::cell_list): each item with
+    // the head, its items running on in the rows under it and past a page break; whether there was one.
+    // The grounds for calling the procurement off are read and give none.
+    bool cell_list(std::size_t b) {
+        auto cl = cltable::cell_list(st, b);
+        if (!cl || !has_list_word(cl->head)) return false;
+        auto inv = invalidity_of_head(cl->head);
+        if (!inv && ts::contains(cl->head, "废标") && calls_off_procurement(without_white_space(cl->head)))
+            for (std::size_t k : cl->rows) used[k] = true;
+        if (!inv) return used[b];
+        const std::string head = head_text(cl->head);
+        for (std::size_t k : cl->rows) used[k] = true;
+        for (const auto& item : cl->items) {
+            if (full()) break;
+            const std::uint32_t page = st.blocks[item.block].page;
+            if (inline_items(item.text, item.quote, page, head, inv->first, inv->second, 1)) continue;
+            if (!rejection(item.text, false).empty()) continue;
+            emit_item(head, *inv->first, inv->second, item.text, piece_quote(item.quote, item.text), page);
+        }
         return true;
     }
 
@@ -1324,6 +1336,7 @@ struct Scan {
             if (used[b]) continue;
             const auto& blk = st.blocks[b];
             if (blk.contents) continue;
+            if (blk.table_row && has_list_word(blk.text) && cell_list(b)) continue;
             if (!blk.table_row)
                 if (std::size_t last = conditions_pointed_back(b); last > b)
                     if (auto head = head_pointing_back(st.blocks[last + 1].text)) {
