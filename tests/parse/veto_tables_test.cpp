@@ -146,6 +146,36 @@ std::vector<Case> cases() {
                        {"资格投标人不具备", "商务投标有效期", "不适用", "序号类别情形"},
                        true});
     }
+    // The head in the clause's row, the cases in the rows under it numbered 1, 2, 3… in the clause column.
+    {
+        auto rows = sheet_rows(16);
+        rows.push_back({"27.8", sheet_head});
+        for (std::size_t i = 0; i < kTwelve.size(); ++i) rows.push_back({std::to_string(i + 1), kTwelve[i] + "；"});
+        rows.push_back({"27.9", "评标方法：综合评分法，评标办法详见第三章。"});
+        out.push_back({{"sheet-numbered-rows", {p("第二章 投标人须知", 1), p("投标人须知前附表"), table(rows, 1), p("第三章 评标办法", 1)},
+                        "某镇人民政府农村道路养护项目", true},
+                       "按无效投标处理",
+                       kTwelve,
+                       {"某镇人民政府农村道路养护项目", "条款号", "评标方法"}});
+    }
+    // Long cases whose rows the page breaks: a case's words on the next page stay with it.
+    {
+        std::vector<std::vector<std::string>> rows{{"序号", "无效投标情形"}};
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < kTwelve.size(); ++i) {
+            std::string text = kTwelve[i] + "，或者投标人在投标文件中作出的说明、承诺与招标文件第" + std::to_string(i + 3) +
+                               "章规定的实质性要求和条件不一致，经评标委员会要求澄清后仍不能作出合理说明并提供相应证明材料的";
+            kept.push_back(text);
+            rows.push_back({std::to_string(i + 1), text + "；"});
+        }
+        std::vector<FixturePara> paras{p("第三章 评标办法", 1)};
+        for (int i = 1; i <= 9; ++i)
+            paras.push_back(p("3.1." + std::to_string(i) + " 评标委员会按照公平、公正、科学、择优的原则，依据招标文件规定的评标标准和方法，对投标文件进行系统的评审和比较。"));
+        paras.push_back(p("3.2 投标文件有下列情形之一的，按无效投标处理（见下表）："));
+        paras.push_back(table(rows, 1));
+        paras.push_back(p("3.3 详细评审"));
+        out.push_back({{"case-rows-long", paras, "", true}, "按无效投标处理", kept, {"序号无效投标情形"}});
+    }
     // Columns 序号 / 审查项目 / 否决投标情形 where a row leaves its category empty: the condition cell is still the case.
     {
         std::vector<std::vector<std::string>> rows{{"序号", "审查项目", "否决投标情形"},

@@ -105,6 +105,16 @@ std::size_t case_column(const std::vector<std::string>& header) {
 
 }  // namespace
 
+// The column heads of the table row `b` stands in: its first row of column names, up to sixty rows back.
+std::vector<std::string> column_heads(const sx::TenderStructure& st, std::size_t b) {
+    std::vector<std::string> heads;
+    for (std::size_t k = b; k-- > 0 && k + 60 > b;) {
+        if (!st.blocks[k].table_row) break;
+        if (auto cells = cells_of(st, k); names_columns(cells)) heads = std::move(cells);
+    }
+    return heads;
+}
+
 std::vector<std::string> cells_of(const sx::TenderStructure& st, std::size_t b) {
     const auto& blk = st.blocks[b];
     if (blk.contents || blk.first >= st.lines.size()) return {};
@@ -148,13 +158,23 @@ std::vector<RowCase> row_cases(const sx::TenderStructure& st, std::size_t first,
         return !cells.empty() && number_cell(cells.front());
     };
     std::vector<std::string> header;
+    const std::vector<std::string> outer = first > 0 && st.blocks[first].table_row ? column_heads(st, first) : std::vector<std::string>{};
     std::size_t column = std::string::npos;
     for (std::size_t b = first; b < end; ++b) {
         auto cells = cells_of(st, b);
-        if (cells.empty() || same_cells(cells, header)) continue;  // a line between pages, the column heads repeated
+        // A line between pages, the column heads repeated (the list's own, or those of the table it stands in).
+        if (cells.empty() || same_cells(cells, header) || same_cells(cells, outer)) continue;
         if (b == first && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) {
             header = cells;
             column = case_column(cells);
+            continue;
+        }
+        // A numbered case the page broke: its words go on in a row of the next page with no number of its own.
+        if (!out.empty() && st.blocks[b].page != st.blocks[out.back().block].page && numbered(out.back().block) && !numbered(b) &&
+            (header.empty() || cells.size() < header.size())) {
+            std::string more;
+            for (const auto& c : cells) more += c;
+            out.back().text += more;
             continue;
         }
         RowCase rc;
@@ -187,6 +207,25 @@ std::vector<RowCase> row_cases(const sx::TenderStructure& st, std::size_t first,
     return out;
 }
 
+std::size_t numbered_rows_end(const sx::TenderStructure& st, std::size_t first) {
+    std::vector<std::string> heads = column_heads(st, first);
+    int want = 1;
+    std::size_t k = first;
+    for (; k < st.blocks.size() && k - first < 200; ++k) {
+        auto cells = cells_of(st, k);
+        if (cells.empty() || !st.blocks[k].table_row) break;
+        if (k == first && names_columns(cells) && !number_cell(cells.front())) {
+            heads = cells;
+            continue;
+        }
+        if (same_cells(cells, heads)) continue;
+        auto num = sx::read_numbering(cells.front() + "、");
+        if (cells.size() < 2 || !number_cell(cells.front()) || num.values.size() != 1 || num.value() != want) break;
+        ++want;
+    }
+    return want > 2 ? k : first;
+}
+
 std::optional<CellList> cell_list(const sx::TenderStructure& st, std::size_t b) {
     const auto first_cells = cells_of(st, b);
     if (first_cells.empty() || !st.blocks[b].table_row) return std::nullopt;
@@ -214,11 +253,7 @@ std::optional<CellList> cell_list(const sx::TenderStructure& st, std::size_t b) 
     // Whether the head's row has a clause number of the sheet's own: a row under it with one starts the next clause.
     bool numbered = first_cells.size() > 1 && number_cell(first_cells.front());
     int last = items.empty() ? 0 : last_value(items);
-    std::vector<std::string> heads;  // the table's column heads, which a page it runs onto repeats
-    for (std::size_t k = b; k-- > 0 && k + 60 > b;) {
-        if (!st.blocks[k].table_row) break;
-        if (names_columns(cells_of(st, k))) heads = cells_of(st, k);
-    }
+    std::vector<std::string> heads = column_heads(st, b);  // which a page the table runs onto repeats
     std::uint32_t page = st.blocks[b].page;
     for (std::size_t k = b + 1; k < st.blocks.size() && k - b < 80; ++k) {
         const auto& blk = st.blocks[k];

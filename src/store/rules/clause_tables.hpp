@@ -44,6 +44,15 @@ struct RowCase {
 // applying ("不适用", "/", "无") gives none.
 std::vector<RowCase> row_cases(const structure::TenderStructure& st, std::size_t first, std::size_t end);
 
+// The column names of the table row `b` stands in (its first row that names columns, sixty rows back at most),
+// none when it has none.
+std::vector<std::string> column_heads(const structure::TenderStructure& st, std::size_t b);
+
+// One past the rows from `first` on whose first cell numbers them 1, 2, 3… (a row of column heads first and
+// where the table repeats it passed over): the cases of a head in the row over them ("27.8 | …之一的，投标无效：" /
+// "1 | 未按…的" / "2 | …"); `first` when fewer than two follow so.
+std::size_t numbered_rows_end(const structure::TenderStructure& st, std::size_t first);
+
 struct CellItem {
     std::size_t block = 0;
     std::string text;   // the item, its number included

@@ -1212,6 +1212,20 @@ struct Scan {
 
     std::size_t table_end(std::size_t first) const { return cltable::rows_end(st, first); }
 
+    // A head in a row's last cell over rows numbered 1, 2, 3… in their first cell: each row a case.
+    bool numbered_rows_under(std::size_t b) {
+        const auto cells = cltable::cells_of(st, b);
+        if (cells.empty()) return false;
+        std::string_view head = util::trim_ws(cells.back());
+        if ((!head.ends_with("：") && !head.ends_with(":")) || !has_list_word(head)) return false;
+        auto inv = invalidity_of_head(head);
+        const std::size_t end = inv ? cltable::numbered_rows_end(st, b + 1) : b + 1;
+        if (end == b + 1) return false;
+        used[b] = true;
+        table_list(b + 1, end, head_text(head), inv->first, inv->second);
+        return true;
+    }
+
     // The procurement itself called off ("本次政府采购活动中，出现下列情况之一的，应予以废标："): its grounds void no bid.
     static bool calls_off_procurement(std::string_view compact) {
         return util::contains_any(compact, {"采购活动", "招标活动", "本次采购", "本次招标"}) &&
@@ -1223,7 +1237,8 @@ struct Scan {
     // The grounds for calling the procurement off are read and give none.
     bool cell_list(std::size_t b) {
         auto cl = cltable::cell_list(st, b);
-        if (!cl || !has_list_word(cl->head)) return false;
+        if (!cl) return numbered_rows_under(b);
+        if (!has_list_word(cl->head)) return false;
         auto inv = invalidity_of_head(cl->head);
         if (!inv && ts::contains(cl->head, "废标") && calls_off_procurement(without_white_space(cl->head)))
             for (std::size_t k : cl->rows) used[k] = true;
