@@ -121,16 +121,16 @@ class OneShotPage(WindowTest, unittest.TestCase):
         if "项目班子还没保存" in self.d.body_text():
             self.click_text("仍然开始", ".ant-modal-confirm-btns button")
 
-    def test_chain_writes_the_business_body_it_had_not_loaded(self):
-        # A kept technical body long enough to be kept; the business volume empty, never opened.
+    def business_after_kept_technical(self, name, code, tender_lines, business_outline=None):
+        """A project whose technical body is kept and whose business volume is empty and never opened: the run
+        from the editor's technical volume goes on to the business volume. Answers the business run's steps,
+        their notes, the stored business body, the Word it exported and the text of the dialog's end."""
         company = self.ok("company_list")[0]["id"]
         project = self.cli("tender_create_project", {"input": {
-            "name": "连跑项目", "code": "O-2", "category": "服务", "deadline": None, "owner": "", "stage": "", "status": "",
+            "name": name, "code": code, "category": "服务", "deadline": None, "owner": "", "stage": "", "status": "",
             "budget": None, "remark": ""}, "companyId": company})
-        src = os.path.join(self.tmp, "连跑招标文件.docx")
-        write_docx(src, ["第一章 招标公告", "本项目为物业服务采购。", "第六章 投标文件格式", "一、投标函格式", "致：采购人",
-                         "二、法定代表人授权委托书", "被授权人：", "三、商务条款偏离表", "| 序号 | 条款 |", "第七章 合同条款",
-                         "一、合同协议书"])
+        src = os.path.join(self.tmp, f"{code}招标文件.docx")
+        write_docx(src, tender_lines)
         f = self.cli("tender_save_file", {"projectId": project, "fileKind": "tender", "srcPath": src})
         self.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
         self.cli("tender_upsert_parse_item", {"input": {"projectId": project, "category": "scoring", "title": "服务方案",
@@ -140,6 +140,10 @@ class OneShotPage(WindowTest, unittest.TestCase):
             for i in range(60))
         tech = self.cli("bid_get_or_create", {"projectId": project, "docType": "technical"})
         self.cli("bid_save_content", {"id": tech["id"], "content": kept, "expectedVersion": None, "reason": "manual"})
+        if business_outline:
+            bid = self.cli("bid_get_or_create", {"projectId": project, "docType": "business"})
+            self.cli("bid_save_outline", {"id": bid["id"], "outlineJson": json.dumps([{"title": t} for t in business_outline],
+                                                                                     ensure_ascii=False)})
         self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(project)})
         self.addCleanup(lambda: self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(self.project)}))
 
@@ -155,22 +159,73 @@ class OneShotPage(WindowTest, unittest.TestCase):
         steps = dict(self.d.js("return [...document.querySelectorAll('[data-step]')].map(e => [e.dataset.step, e.dataset.status]);"))
         notes = self.d.js("return Object.fromEntries([...document.querySelectorAll('[data-step]')].map(e => "
                           "[e.dataset.step, (e.querySelector('[data-note]') || {}).innerText || '']));")
-        self.assertEqual(steps["body"], "done", notes)
-        self.assertEqual(notes["body"], "逐章生成完成")
-        self.assertEqual(steps["export"], "done", notes)
-        # The body the run wrote went into the business volume and its export.
         stored = self.cli("bid_get_or_create", {"projectId": project, "docType": "business"})["content"]
-        self.assertIn("本节按工程概况组织施工", stored)
         folder = self.cli("bid_export_dir", {"projectId": project})
         words = [a["savePath"] for a in self.calls("bid_export_word") if a.get("docType") == "business"]
         self.assertEqual(len(words), 1, words)
         self.assertTrue(words[0].startswith(folder), words)
         with zipfile.ZipFile(words[0]) as z:
             xml = z.read("word/document.xml").decode()
-        self.assertIn("本节按工程概况组织施工", xml)
-        self.assertIn("投标函", xml)
         # The technical body was kept as it was.
         self.assertEqual(self.cli("bid_get_or_create", {"projectId": project, "docType": "technical"})["content"], kept)
+        return steps, notes, stored, xml, words[0], self.d.body_text()
+
+    def chapter(self, body, title):
+        """The stored body's chapter under the h2 that reads `title`, up to the next h2."""
+        m = re.search(r"<h2[^>]*>[^<]*" + re.escape(title) + r"[^<]*</h2>(.*?)(?=<h2|$)", body, re.S)
+        self.assertTrue(m, f"no chapter {title} in {body[:400]}")
+        return m.group(1)
+
+    def test_chain_writes_the_business_body_it_had_not_loaded(self):
+        # The tender's own forms, filled from the records, keep their drawn blanks for the bidder (the price,
+        # the term, the signatures); a letter the tender gives no form for is no model's prose. Either way
+        # the chain writes the business body and exports it as a draft, with each place left named.
+        cases = [
+            {"what": "a 投标函 copied from the tender with drawn blanks",
+             "tender": ["第一章 招标公告", "本项目为物业服务采购。", "第六章 投标文件格式", "一、投标函",
+                        "致：____________（采购人名称）",
+                        "我方投标总报价（大写）：______________（¥__________），服务期______日历天。",
+                        "投标人：____________（盖章）", "法定代表人（签字）：____________",
+                        "二、商务条款偏离表", "| 序号 | 条款 |", "第七章 合同条款", "一、合同协议书"],
+             "outline": None, "letter": "投标函", "left": ["投标总报价（大写）", "¥", "服务期"]},
+            {"what": "a tender that gives no forms",
+             "tender": ["第一章 招标公告", "本项目为物业服务采购。", "第二章 合同条款", "一、合同协议书"],
+             "outline": ["第1章 投标函及投标函附录", "第2章 法定代表人身份证明及授权委托书", "第3章 商务条款响应与偏离说明"],
+             "letter": "投标函及投标函附录", "left": ["「第1章 投标函及投标函附录」整章待写"]},
+        ]
+        for i, c in enumerate(cases):
+            with self.subTest(c["what"]):
+                steps, notes, stored, xml, word, end = self.business_after_kept_technical(
+                    f"连跑项目{i + 1}", f"O-2{i}", c["tender"], c["outline"])
+                self.assertEqual(steps["body"], "done", notes)
+                self.assertEqual(notes["body"], "逐章生成完成")
+                self.assertEqual(steps["export"], "done", notes)
+                letter = self.chapter(stored, c["letter"])
+                # The letter holds no words of the model's, and its places to fill are counted and named.
+                self.assertNotIn("本节按工程概况组织施工", letter)
+                self.assertRegex(notes["fill"], r"^自动填入 \d+ 处，剩 [1-9]\d* 处要人补$")
+                self.assertNotIn("没有剩下的待补项", end)
+                listed = re.search(r"招标格式里留空的栏目（不由 AI 代填）：(.*)", end)
+                self.assertTrue(listed, end)
+                for name in c["left"]:
+                    self.assertIn(name, listed.group(1))
+                # The check marks them, and the export is a draft, never the final copy.
+                self.assertRegex(notes["check"], r"^[1-9]\d* 项必须处理")
+                self.assertIn("导出的是草稿", notes["export"])
+                self.assertNotIn("已导出正式稿", notes["export"])
+                self.assertTrue(os.path.basename(word).endswith("（草稿）.docx"), word)
+                self.assertIn("投标函", xml)
+                if c["outline"]:
+                    # The plan of the same volume is the model's, as before; the letters are not.
+                    self.assertIn("本节按工程概况组织施工", self.chapter(stored, "商务条款响应与偏离说明"))
+                    self.assertIn("★需人工填写", self.chapter(stored, "法定代表人身份证明及授权委托书"))
+                    self.assertNotIn("本节按工程概况组织施工", self.chapter(stored, "法定代表人身份证明及授权委托书"))
+                    self.assertIn("★需人工填写", letter)
+                else:
+                    # The records filled what they hold; the drawn blanks are still there, none took a suggestion.
+                    self.assertIn("甲建设有限公司", letter)
+                    self.assertRegex(letter, r"投标总报价（大写）：_{3,}")
+                    self.assertRegex(letter, r"服务期_{3,}日历天")
 
     def test_whole_run_to_word_and_pdf_then_the_business_volume(self):
         self.assertEqual(self.cli("bid_tech_req", {"projectId": self.project})["pageLimit"], 20)

@@ -15,6 +15,7 @@
 #include "store/bid/bid.hpp"
 #include "store/bid/snapshot.hpp"
 #include "store/formtpl/form.hpp"
+#include "store/formtpl/own_forms.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::commands {
@@ -129,6 +130,24 @@ Result<SectionGenResult> gen_section_job(std::optional<std::uint64_t> target_cha
         emit("done", "本章已按招标格式写入正文", 100);
         // The note says what was filled from the records and which blanks were left, and why.
         out.warnings.push_back(form->note + (form->has_deviation_rows ? kDeviationNote : ""));
+        out.section_html = std::move(finished);
+        out.doc_html = std::move(merged.body);
+        out.version = merged.version;
+        return out;
+    }
+    // One of the bidder's own forms that the tender gives no format for: left for the writer, never
+    // written by the model (a letter in its words could carry a price or a promise nobody gave).
+    if (doc_type != "technical" && store::formtpl::is_own_form_chapter(section.title)) {
+        emit("merging", "招标文件没有给出本章格式，留待人工填写…", 92);
+        std::string finished = gen::finalize_section_html(section, store::formtpl::missing_form_html(section.title),
+                                                          gen::GenSources{});
+        gen::MergeResult merged;
+        {
+            VORLA_TRY(auto g, db.conn());
+            VORLA_TRY(merged, gen::merge_section_into_doc(g.get(), project_id, doc_type, plan, section, finished));
+        }
+        emit("done", "本章已留待人工填写", 100);
+        out.warnings.push_back(store::formtpl::missing_form_note(section.title));
         out.section_html = std::move(finished);
         out.doc_html = std::move(merged.body);
         out.version = merged.version;

@@ -103,6 +103,14 @@ Result<std::vector<fillq::FillQuestion>> fill_questions(const store::AppDb& db, 
                                                         std::vector<fillq::FillItem> items) {
     if (items.empty()) return std::vector<fillq::FillQuestion>{};
     if (items.size() > fillq::kMaxItems) return err(fillq::kTooManyItems);
+    // The tender form's own blanks are the bidder's: asked of nobody, suggested by nobody.
+    std::vector<fillq::FillQuestion> form_blanks;
+    std::erase_if(items, [&](const fillq::FillItem& it) {
+        if (!fillq::is_form_blank(it)) return false;
+        form_blanks.push_back(fillq::form_blank_question(it));
+        return true;
+    });
+    if (items.empty()) return fillq::drop_implausible_suggestions(std::move(form_blanks));
     std::string tender_text, drawing_text;
     fillsrc::FillSources sources;
     {
@@ -114,6 +122,7 @@ Result<std::vector<fillq::FillQuestion>> fill_questions(const store::AppDb& db, 
         if (auto d = store::materials::get_drawing_text(c, project_id); d.ok()) drawing_text = std::move(d).value();
     }
     auto [library, remaining] = fillsrc::suggest_values(sources, std::move(items));
+    library.insert(library.end(), std::make_move_iterator(form_blanks.begin()), std::make_move_iterator(form_blanks.end()));
     if (remaining.empty()) return fillq::drop_implausible_suggestions(std::move(library));
 
     VORLA_TRY(llm::LlmConfig cfg, commands::load_llm_config(db));

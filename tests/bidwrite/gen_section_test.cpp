@@ -313,3 +313,33 @@ TEST_F(GenSection, HandTypedChapterRegeneratedThreeTimesLeavesOneCopy) {
     EXPECT_FALSE(empty.ok);
     EXPECT_EQ(empty.body, "模型没有返回可用的正文内容（清洗后为空），请重试或换用其它模型");
 }
+
+// One of the bidder's own forms that the tender gives no format for: the model is not asked, the chapter
+// holds a place to fill that the check counts, and the chapter's note says so. A plan of the same
+// volume is written by the model as before.
+TEST_F(GenSection, OwnFormWithoutTheTendersFormHoldsAPlaceNotTheModelsWords) {
+    auto b = env.call("bid_get_or_create", json{{"projectId", project}, {"docType", "business"}});
+    ASSERT_TRUE(b.ok) << b.body;
+    const auto bid = json::parse(b.body)["id"].get<int64_t>();
+    auto o = env.call("bid_save_outline", json{{"id", bid}, {"outlineJson", R"([{"title":"第1章 投标函及投标函附录"},{"title":"第2章 法定代表人身份证明及授权委托书"},{"title":"第3章 商务条款响应与偏离说明"}])"}});
+    ASSERT_TRUE(o.ok) << o.body;
+    auto business = [&](uint64_t i) {
+        return json{{"projectId", project}, {"docType", "business"}, {"sectionIndex", i}, {"onProgress", "__CHANNEL__:1"}};
+    };
+    for (uint64_t i : {0u, 1u}) {
+        const size_t calls = srv.requests("chat/completions").size();
+        auto r = env.call("bid_gen_section", business(i), vorla_test::CommandEnv::progress());
+        ASSERT_TRUE(r.ok) << r.body;
+        EXPECT_EQ(srv.requests("chat/completions").size(), calls) << "the model was asked for chapter " << i;
+        auto res = json::parse(r.body);
+        const std::string html = res["sectionHtml"];
+        EXPECT_NE(html.find("<p>★需人工填写：招标文件没有给出「"), std::string::npos) << html;
+        EXPECT_NE(html.find("本章没有让 AI 代写"), std::string::npos) << html;
+        ASSERT_EQ(res["warnings"].size(), 1u);
+        EXPECT_NE(res["warnings"][0].get<std::string>().find("招标文件没有给出这份格式，本章没有让 AI 代写"), std::string::npos);
+    }
+    srv.push("chat/completions", Reply::sse(test_support::openai_stream_chunks({"<p>商务条款全部响应。</p>"})));
+    auto r = env.call("bid_gen_section", business(2), vorla_test::CommandEnv::progress());
+    ASSERT_TRUE(r.ok) << r.body;
+    EXPECT_NE(json::parse(r.body)["docHtml"].get<std::string>().find("商务条款全部响应"), std::string::npos);
+}

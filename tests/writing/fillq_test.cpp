@@ -176,3 +176,34 @@ TEST(FillQ, RecordsTravelInTheirKeyOrder) {
     EXPECT_EQ((*items)[1].heading, "h");
     EXPECT_FALSE(telka_desktop_lib::ipc::json::read_text<std::vector<FillItem>>(R"([{"id":1}])").ok());
 }
+
+// The tender form's own blanks (drawn lines left after filling, the place of a form the tender does not
+// give) are nobody's to suggest: asked as "form", named by the words before or after them.
+TEST(FillQ, TenderFormBlanksAreNamedAndLeftToTheBidder) {
+    struct Case {
+        FillItem it;
+        bool form;
+        std::string question;
+    } cases[] = {
+        {item(1, "________", "投标总报价（大写）：", "（¥______）", "第1章 投标函"), true, "投标总报价（大写）"},
+        {item(2, "______", "投标总报价（大写）：________（¥", "），工期", "第1章 投标函"), true, "¥"},
+        {item(3, "____", "我方承诺工期", "日历天。", "第1章 投标函"), true, "我方承诺工期"},
+        {item(4, "＿＿＿", "", "（委托代理人签字）", "第2章 授权委托书"), true, "委托代理人签字"},
+        {item(5, "★需人工填写", "", "：招标文件没有给出「投标函」的格式，本章没有让 AI 代写", "第1章 投标函"), true,
+         "「第1章 投标函」整章待写"},
+        {item(6, "★需人工填写", "施工准备控制在", "天内完成", "第二章 施工部署"), false, ""},
+        {item(7, "__", "两道下划线", "", ""), false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fillq::is_form_blank(c.it), c.form) << c.it.id;
+        if (!c.form) continue;
+        auto q = fillq::form_blank_question(c.it);
+        EXPECT_EQ(q.kind, "form") << c.it.id;
+        EXPECT_EQ(q.question, c.question) << c.it.id;
+        EXPECT_EQ(q.ids, std::vector<std::uint32_t>{c.it.id});
+        EXPECT_TRUE(q.suggestion.empty());
+    }
+    // They come first in the list: a letter without its price is the first thing to fill.
+    auto ordered = fillq::drop_implausible_suggestions({question("company", {0}), question("form", {9})});
+    EXPECT_EQ(ordered.front().kind, "form");
+}

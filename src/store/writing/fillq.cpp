@@ -4,6 +4,8 @@
 #include <map>
 
 #include "json/json_write.hpp"
+#include "store/formtpl/own_forms.hpp"
+#include "store/formtpl/parts.hpp"
 #include "store/writing/gen_replies.hpp"
 #include "util/han.hpp"
 #include "util/regex.hpp"
@@ -67,10 +69,44 @@ std::string_view trim_start_ws(std::string_view s) {
 }
 
 int kind_rank(std::string_view kind) {
-    static const char* order[] = {"company", "commit", "param", "role", "project", "other"};
-    for (int i = 0; i < 6; ++i)
+    // The tender form's own blanks first: a price or a term left open is what a letter cannot go without.
+    static const char* order[] = {"form", "company", "commit", "param", "role", "project", "other"};
+    for (int i = 0; i < 7; ++i)
         if (kind == order[i]) return i;
-    return 6;
+    return 7;
+}
+
+// The label of a form's blank: the words between it and the clause mark or blank before it (or, from
+// the start of `text`, up to the next one), without the colon, bracket or blank at its edges
+// ("投标总报价（大写）：" → "投标总报价（大写）", "______（¥" → "¥").
+std::string blank_label(std::string_view text, bool from_end) {
+    static constexpr std::string_view kBreaks[] = {"，", "。", "；", "、", ",", ";", "_", "＿", "\n"};
+    std::string_view t = text;
+    if (from_end) {
+        std::size_t cut = 0;
+        for (std::string_view b : kBreaks)
+            if (const std::size_t p = t.rfind(b); p != std::string_view::npos) cut = std::max(cut, p + b.size());
+        t = t.substr(cut);
+    } else {
+        std::size_t cut = t.size();
+        for (std::string_view b : kBreaks) cut = std::min(cut, t.find(b));
+        t = t.substr(0, cut);
+    }
+    std::string s = util::trim_ws_copy(t);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view m : {"：", ":", "（", "("})
+            if (s.ends_with(m)) s.resize(s.size() - m.size()), again = true;
+        for (std::string_view m : {"）", ")", "：", ":"})
+            if (s.starts_with(m)) s.erase(0, m.size()), again = true;
+        constexpr std::string_view open = "（", close = "）";
+        if (s.starts_with(open) && s.find(close) == std::string::npos) s.erase(0, open.size()), again = true;
+        // A hint in brackets of its own ("（委托代理人签字）") is named by its words.
+        if (s.starts_with(open) && s.ends_with(close) && s.find(close) == s.size() - close.size())
+            s = s.substr(open.size(), s.size() - open.size() - close.size()), again = true;
+        s = util::trim_ws_copy(s);
+    }
+    return printable_chars(s, 24, from_end);
 }
 
 std::string kind_of(std::string_view raw_kind, std::string_view token) {
@@ -212,6 +248,29 @@ Result<std::vector<FillQuestion>> parse_questions(std::string_view reply, const 
         }
     }
     return out;
+}
+
+bool is_form_blank(const FillItem& item) {
+    if (formtpl::underscore_blanks(item.token) > 0) return true;
+    return util::trim_ws(item.after).starts_with(formtpl::kMissingFormLead);
+}
+
+FillQuestion form_blank_question(const FillItem& item) {
+    FillQuestion q;
+    q.ids = {item.id};
+    q.token = item.token;
+    q.kind = "form";
+    if (util::trim_ws(item.after).starts_with(formtpl::kMissingFormLead)) {
+        q.question = "「" + util::trim_ws_copy(item.heading) + "」整章待写";
+        q.hint = "招标文件没有给出这份格式，本章没有让 AI 代写，请按招标要求或本单位标准格式写好";
+        return q;
+    }
+    std::string label = blank_label(item.before, true);
+    if (label.empty()) label = blank_label(item.after, false);
+    q.question = label.empty() ? "…" + printable_chars(item.before, 12, true) + "【空白】" : label;
+    q.hint = (item.heading.empty() ? std::string("招标格式") : "「" + item.heading + "」") +
+             "里留的空白，不由 AI 代填，请按实际填写";
+    return q;
 }
 
 FillQuestion fallback_question(const FillItem& item) {

@@ -58,6 +58,15 @@ Result<std::vector<FillQuestion>> parse_questions(std::string_view reply, const 
 // below 2^32 either way.
 std::optional<std::uint32_t> raw_id(const nlohmann::json& v, bool trim);
 
+// A place the tender's form leaves for the bidder: a drawn blank ("______", the form's own line to
+// write on, left after filling) or the placeholder of one of the bidder's own forms the tender gives
+// no format for. Neither is put to the model nor filled from a suggestion: what goes there (a price,
+// a term, a signature) is the bidder's word.
+bool is_form_blank(const FillItem& item);
+// The question of such a place: kind "form", no suggestion, named by the words before it on its line
+// ("投标总报价（大写）", "工期") or after it.
+FillQuestion form_blank_question(const FillItem& item);
+
 // The fallback question of one item.
 FillQuestion fallback_question(const FillItem& item);
 // Yields the fallback question of the next item, at or after `pos`, whose id is

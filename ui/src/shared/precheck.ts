@@ -73,7 +73,18 @@ export interface TextRange {
   end: number;
 }
 
-/** Every placeholder marker in a text, in order of position. */
+/**
+ * A drawn blank: a run of three or more underscores, the line a tender's form draws to write on, left
+ * in a form copied from the tender where nothing filled it. The back end counts it the same way
+ * (`precheck::kDrawnBlankToken`, `formtpl::underscore_blanks`).
+ */
+const DRAWN_BLANK = /[_＿]{3,}/g;
+
+export function isDrawnBlank(token: string): boolean {
+  return /^[_＿]{3,}$/.test(token);
+}
+
+/** Every placeholder marker and every drawn blank in a text, in order of position. */
 export function placeholderRanges(text: string): TextRange[] {
   const out: TextRange[] = [];
   for (const m of PLACEHOLDER_MARKERS) {
@@ -83,6 +94,7 @@ export function placeholderRanges(text: string): TextRange[] {
       i = text.indexOf(m, i + m.length);
     }
   }
+  if (text.includes("___") || text.includes("＿＿＿")) for (const m of text.matchAll(DRAWN_BLANK)) out.push({ start: m.index!, end: m.index! + m[0].length });
   return out.sort((a, b) => a.start - b.start);
 }
 

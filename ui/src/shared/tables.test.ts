@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { isUnsettled } from "./coverage";
-import { docTypeLabel, hasDeviationTable, isDocType, nextPlaceholder, noRivalDedup, placeholderRanges, verdictText } from "./precheck";
+import { docTypeLabel, hasDeviationTable, isDocType, isDrawnBlank, nextPlaceholder, noRivalDedup, placeholderRanges, verdictText } from "./precheck";
 import { extOf, filterByExt, formatSize, roleOf } from "./types";
 import { reduceDragEvent, zoneAt } from "./useFileDrop";
 import { LoadCache } from "./bytes";
@@ -35,6 +35,16 @@ describe("shared tables", () => {
     expect(nextPlaceholder(r, 100)!.start).toBe(1);
     expect(nextPlaceholder([], 0)).toBeUndefined();
     expect(noRivalDedup([{ id: "dedup.rival" }])).toBe(false);
+  });
+  it.each([
+    // A tender form's drawn blanks count: runs of three or more underscores, half or full width.
+    ["投标总报价（大写）：______（¥____）", [[10, 16], [18, 22]]],
+    ["工期＿＿＿日历天，★需人工填写", [[2, 5], [9, 15]]],
+    // Two underscores and a name with one are no blank.
+    ["a__b file_name", []],
+  ] as const)("drawn blanks in %s", (t, want) => {
+    expect(placeholderRanges(t).map((r) => [r.start, r.end])).toEqual(want);
+    for (const r of placeholderRanges(t)) if (!t.slice(r.start, r.end).startsWith("★")) expect(isDrawnBlank(t.slice(r.start, r.end))).toBe(true);
   });
 });
 

@@ -25,6 +25,7 @@ export interface FillQuestion {
 }
 
 export const FILL_KINDS: Array<{ kind: string; label: string; color?: string; note: string }> = [
+  { kind: "form", label: "招标格式空白", color: "red", note: "招标文件格式里留的空（报价、工期、签字等）和招标文件没给格式的函件，不由 AI 代填，请按实际填写" },
   { kind: "company", label: "企业资料", color: "blue", note: "企业库和项目班子里有的已预填（标「来自…」），请核对；库里没有的只能由企业填写" },
   { kind: "commit", label: "商务承诺", color: "gold", note: "比例、响应时间、提前天数等承诺档位，由企业决定" },
   { kind: "param", label: "施工参数", color: "green", note: "AI 按清单与工期预填了建议值，请逐项核对，不合适的直接改" },

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   automaticAnswers,
   cleanFileName,
+  convertedBy,
   defaultWatermark,
   droppedTitle,
   exportBase,
@@ -116,6 +117,19 @@ describe("fill-in answers and leftovers", () => {
       { title: "其他待补（AI 没给出建议的）", count: 2, target: "fill" },
     ]);
   });
+  it("names each blank of the tender's forms, first", () => {
+    const form = [
+      { kind: "company", hint: "设备清单", suggestion: "", count: 1 },
+      { kind: "form", question: "投标总报价（大写）", suggestion: "", count: 1 },
+      { kind: "form", question: "¥", suggestion: "", count: 1 },
+      { kind: "form", question: "工期", suggestion: "", count: 1 },
+      { kind: "form", question: "性别", suggestion: "", count: 2 },
+    ];
+    expect(leftovers(form)).toEqual([
+      { title: "招标格式里留空的栏目（不由 AI 代填）：投标总报价（大写）、¥、工期、性别", count: 5, target: "fill" },
+      { title: "企业资料（设备、业绩细节、证书等，企业库里没有）", count: 1, target: "fill" },
+    ]);
+  });
 });
 
 describe("notes", () => {
@@ -137,6 +151,16 @@ describe("notes", () => {
     // The sentence quoted inside another note is no empty body.
     [["目录未更新：正文还是空的，导出的文件里没有标书内容："], "Word", "已导出，但有内容未能写入 Word"],
   ] as const)("dropped title %j as %s", (dropped, format, want) => expect(droppedTitle(format, [...dropped])).toBe(want));
+
+  it.each([
+    ["LibreOffice", "由本机LibreOffice转换"],
+    // The converter's own note goes after a comma: no bracket inside the title's bracket.
+    ["LibreOffice（经内置 PDF→OFD 转换）", "由本机LibreOffice转换，经内置 PDF→OFD 转换"],
+    [null, "由本机转换"],
+  ] as const)("converter %j reads %s", (c, want) => {
+    expect(convertedBy(c)).toBe(want);
+    expect(`已导出 OFD（${convertedBy(c)}）`.match(/（/g)?.length).toBe(1);
+  });
 
   it("watermarks: 40 characters pass, 41 and blank do not", () => {
     expect(watermarkOk("字".repeat(40))).toBe(true);

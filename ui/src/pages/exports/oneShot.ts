@@ -119,9 +119,16 @@ export function leftovers(qs: FillQuestion[]): Leftover[] {
   let commit = 0;
   let project = 0;
   let other = 0;
+  // The tender form's blanks are named one by one: a letter without its price must not read as done.
+  const form: string[] = [];
+  let formCount = 0;
   for (const q of open) {
     const hint = q.hint ?? "";
-    if (q.kind === "company" && hint.startsWith("项目班子")) {
+    if (q.kind === "form") {
+      const name = String(q.question ?? "").trim();
+      if (name && !form.includes(name)) form.push(name);
+      formCount += n(q);
+    } else if (q.kind === "company" && hint.startsWith("项目班子")) {
       const key = hint.replace(/（本次共\s*\d+\s*处）\s*$/, "").trim();
       team.set(key, (team.get(key) ?? 0) + n(q));
     } else if (q.kind === "company") company += n(q);
@@ -129,6 +136,7 @@ export function leftovers(qs: FillQuestion[]): Leftover[] {
     else if (q.kind === "project") project += n(q);
     else other += n(q);
   }
+  if (formCount) out.push({ title: `招标格式里留空的栏目（不由 AI 代填）：${form.join("、")}`, count: formCount, target: "fill" });
   for (const [title, count] of team) out.push({ title, count, target: "team" });
   if (company) out.push({ title: "企业资料（设备、业绩细节、证书等，企业库里没有）", count: company, target: "fill" });
   if (commit) out.push({ title: "商务承诺（到场时限、比例等，由企业决定）", count: commit, target: "fill" });
@@ -170,4 +178,15 @@ export function watermarkOk(text: string): boolean {
 /** The default watermark: "仅供展示", the company name when there is one, and the date. */
 export function defaultWatermark(company: string | null | undefined, today: string): string {
   return ["仅供展示", (company ?? "").trim(), today].filter((s) => s !== "").join(" · ");
+}
+
+/**
+ * Who converted an export, for the title's brackets: "由本机LibreOffice转换". A converter named with a
+ * note of its own ("LibreOffice（经内置 PDF→OFD 转换）") gives the note after a comma, so no bracket
+ * stands inside another.
+ */
+export function convertedBy(converter: string | null | undefined): string {
+  const c = (converter ?? "").trim();
+  const m = /^(.*?)[（(]([^（()）]+)[)）]$/.exec(c);
+  return m ? `由本机${m[1].trim()}转换，${m[2].trim()}` : `由本机${c}转换`;
 }

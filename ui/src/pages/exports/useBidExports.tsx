@@ -11,7 +11,7 @@ import { StarImportButton } from "../../shared/StarImportButton";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { useMounted } from "../../useMounted";
 import { COLORS } from "../../theme";
-import { draftable, droppedTitle, pageNote, saveName, UNSAVED_EXPORT_NOTE, WATERMARK_MAX, defaultWatermark, watermarkOk, type CheckResult } from "./oneShot";
+import { convertedBy, draftable, droppedTitle, pageNote, saveName, UNSAVED_EXPORT_NOTE, WATERMARK_MAX, defaultWatermark, watermarkOk, type CheckResult } from "./oneShot";
 
 type Kind = "docx" | "pdf" | "ofd";
 interface Probe {
@@ -117,11 +117,11 @@ export function useBidExports(o: BidExportsOptions): { buttons: ReactNode; notic
     let note: string;
     if (kind === "pdf") {
       const pn = pageNote("PDF", { pages: r.pdfPages ?? 0, wordPages: r.wordPages, pagesMatch: r.pagesMatch, layoutNote: r.layoutNote });
-      title = `${draft ? "已导出 PDF 草稿" : "已导出 PDF"}${r.layoutNote ? "（由内置排版生成）" : `（由本机${r.converter ?? ""}转换）`}`;
+      title = `${draft ? "已导出 PDF 草稿" : "已导出 PDF"}（${r.layoutNote ? "由内置排版生成" : convertedBy(r.converter)}）`;
       note = [draft ? "待补内容已标黄，这份草稿没有通过体检，补完前不要递交。" : "", pn, fact, unsavedNote].filter(Boolean).join(" ");
     } else if (kind === "ofd") {
       const pn = pageNote("OFD", { pages: r.ofdPages ?? 0, wordPages: r.wordPages, pagesMatch: r.pagesMatch, layoutNote: r.layoutNote });
-      title = r.layoutNote ? "已导出 OFD（由内置排版生成）" : `已导出 OFD（由本机${r.converter ?? ""}转换）`;
+      title = `已导出 OFD（${r.layoutNote ? "由内置排版生成" : convertedBy(r.converter)}）`;
       note = [pn, fact, unsavedNote].filter(Boolean).join(" ");
     } else {
       title = draft ? "已导出 Word 草稿" : "已导出 Word";
