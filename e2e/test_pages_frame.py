@@ -156,6 +156,10 @@ class FrameEdges(WindowTest, unittest.TestCase):
         wait_until(lambda: "暂无数据" in (self.d.text_of(".ant-table") or ""), 15, what="the empty table")
         self.assertNotIn("No data", self.d.text_of(".ant-table"))
         self.click_text("重置")
+        # Two-character labels stand as written: the kit puts no space between the characters.
+        spaced = "return [...document.querySelectorAll('button')].map(b => b.innerText.trim()).filter(t => /^[\\u4e00-\\u9fff]\\s+[\\u4e00-\\u9fff]$/.test(t));"
+        self.assertIn("重置", self.d.js("return [...document.querySelectorAll('button')].map(b => b.innerText.trim());"))
+        self.assertEqual(self.d.js(spaced), [])
         # The create dialog: optional fields, the date picker's placeholder and panel.
         self.click_text("新建项目", timeout=15)
         self.wait_css(".ant-modal-content #deadline")
@@ -185,6 +189,7 @@ class FrameEdges(WindowTest, unittest.TestCase):
             self.assertNotIn(word, panel)
         self.assertRegex(panel, r"\d{4}年")
         self.keys("\ue00c")  # Escape closes the panel
+        self.assertEqual(self.d.js(spaced), [])
         self.click_text("取消", ".ant-modal-footer button", timeout=10)
         wait_until(lambda: not self.d.js("return !!document.querySelector('.ant-modal-content #deadline');"), 15,
                    what="the dialog closed")
@@ -210,6 +215,41 @@ class FrameEdges(WindowTest, unittest.TestCase):
         self.d.js("document.querySelector('.settings-btn').focus();")
         self.keys(ENTER)
         wait_until(lambda: "/settings" in self.d.url(), 15, what="settings by Enter")
+
+    def test_dashboard_by_tab_and_enter(self):
+        # The dashboard's links, to-do tiles and recent projects are reached by Tab and opened by Enter;
+        # the project switcher's input is named. A ★ clause answered negatively makes a to-do.
+        dev = self.cli("deviation_create", {"projectId": self.project, "input": {
+            "deviationType": "technical", "tenderClause": "质保期不少于2年", "bidResponse": "质保期1年", "result": "negative",
+            "materialPage": None, "isStar": 1}})
+        self.addCleanup(lambda: self.cli("deviation_delete", {"id": dev if isinstance(dev, int) else dev["id"]}))
+        self.d.go("#/dashboard")
+        self.wait_css("[data-todo=star]", 20)
+        self.d.wait_text("最近招标项目")
+        wait_until(lambda: self.d.js("return !!document.querySelector('[data-doc=recent] tbody tr[data-row-key]');"), 20,
+                   what="the recent projects")
+        self.assertEqual(self.d.js("return document.querySelector('[data-testid=project-switcher] input').getAttribute('aria-label');"),
+                         "当前招标项目")
+        self.d.js("document.activeElement && document.activeElement.blur(); document.body.focus();")
+        seen = []
+        for _ in range(120):
+            self.keys(TAB)
+            seen.append(self.active("(a.dataset.todo ? 'todo:' : a.tagName === 'TR' ? 'row:' : '') + (a.innerText || '').trim().split(/[\\t\\n]/)[0]"))
+            if seen[-1] and seen[-1].startswith("row:"):
+                break
+        for want in ("查看全部 →", "进入项目管理 →"):
+            self.assertIn(want, seen)
+        self.assertTrue(any(k and k.startswith("todo:") for k in seen), seen)
+        self.assertIn("row:市第一人民医院门诊楼改造工程施工总承包", seen)
+        # Enter on the focused row opens the project's upload page; on "管理 →", the company page.
+        self.keys(ENTER)
+        wait_until(lambda: "/tender/upload" in self.d.url(), 15, what="the project by Enter")
+        self.d.go("#/dashboard")
+        self.d.wait_text("证件到期提醒")
+        self.d.js("[...document.querySelectorAll('[data-doc=certs] a')].find(a => a.innerText.includes('管理')).focus();")
+        self.assertEqual(self.active("a.innerText.trim()"), "管理 →")
+        self.keys(ENTER)
+        wait_until(lambda: "/company/profile" in self.d.url(), 15, what="the company page by Enter")
 
     def test_ctrl_f_puts_the_caret_in_find(self):
         self.d.go("#/bid/editor")

@@ -73,6 +73,20 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
             self.assertFalse(button, key)
         self.assertTrue(all(s[2] for s in steps[:3]))
 
+    def test_1b_top_bar_new_project_on_the_projects_page(self):
+        # With no project yet the top bar offers "新建招标项目"; pressed on the projects page itself it opens
+        # the create dialog there, and again after the dialog was closed.
+        self.d.go("#/tender/projects")
+        self.d.wait_text("统一管理所有招标项目")
+        top = "[data-testid=top-bar] button"
+        for _ in range(2):
+            self.click_text("新建招标项目", top, timeout=15)
+            self.wait_css(".ant-modal-content #name", 15)
+            self.click_text("取消", ".ant-modal-footer button", timeout=10)
+            wait_until(lambda: not self.d.js("return !!document.querySelector('.ant-modal-content #name');"), 15,
+                       what="the dialog closed")
+        self.assertIn("/tender/projects", self.d.url())
+
     def test_2_seeded_deadlines_and_todos(self):
         now = datetime.datetime.now(datetime.timezone.utc)
         soon = (now + datetime.timedelta(hours=26, minutes=30)).strftime("%Y-%m-%dT%H:%M:%S.000Z")

@@ -76,10 +76,14 @@ class PreviewPages(WindowTest, unittest.TestCase):
         wait_until(lambda: "未保存" in self.d.body_text(), 10, what="dirty flag")
         with self.db() as c:
             before = c.execute("select version from bid_document where id = ?", (d["id"],)).fetchone()[0]
+        bars_shown = "const b = document.querySelector('[data-testid=edit-bars]'); return !!b && b.offsetParent !== null;"
+        self.assertTrue(self.d.js(bars_shown))
         self.d.js("""[...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]
             .find(e => e.innerText.trim() === '预览').click();""")
         wait_until(lambda: self.d.js("return (document.querySelector('[data-testid=preview-pages]')||{}).innerText || '';"),
                    120, what="the page count tag")
+        # The toolbar edits: it stands in edit mode only.
+        self.assertFalse(self.d.js(bars_shown))
         tag = self.d.js("return document.querySelector('[data-testid=preview-pages]').innerText;")
         self.assertRegex(tag, r"^\d+ 页$")
         with self.db() as c:

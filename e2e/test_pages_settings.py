@@ -183,6 +183,17 @@ class SettingsAndStatisticsPages(WindowTest, unittest.TestCase):
         self.type_into(".ant-modal textarea", '{"kind":"other"}', replace=False)
         self.d.wait_text("这段 JSON 不是 ai.profile 配置（kind = other）")
 
+    def test_a06_the_share_dialog_goes_with_its_page(self):
+        # A clipboard that refuses: the configuration is shown to copy by hand, in a dialog that closes when
+        # the writer goes to another page.
+        self.open_settings()
+        self.d.js("Object.defineProperty(navigator, 'clipboard', {configurable: true, value: "
+                  "{writeText: () => Promise.reject(new Error('denied'))}});")
+        self.click_text("分享配置（不含密钥）")
+        self.d.wait_text("请手动复制下面这段 ai.profile（不含 API Key）")
+        self.d.go("#/dashboard")
+        wait_until(lambda: "请手动复制下面这段 ai.profile" not in self.d.body_text(), 15, what="the dialog gone with its page")
+
     def test_b01_usage_tab_opens_scrolled_with_the_calls_listed(self):
         self.open_settings("?tab=usage")
         wait_until(lambda: self.d.js(

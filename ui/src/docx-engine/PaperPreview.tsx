@@ -12,10 +12,12 @@ interface Props {
   docType: string;
   // Saves unsaved changes; resolves false when the save was refused.
   save: () => Promise<boolean>;
+  /** The bars over the paper (selection bar, toolbar): they edit, so they stand in edit mode only. */
+  bars?: ReactNode;
   children: ReactNode;
 }
 
-export function PaperPreview({ projectId, docType, save, children }: Props) {
+export function PaperPreview({ projectId, docType, save, bars, children }: Props) {
   const { message } = App.useApp();
   const [mode, setMode] = useState<"edit" | "preview">("edit");
   const [refreshKey, setRefreshKey] = useState(0);
@@ -40,6 +42,11 @@ export function PaperPreview({ projectId, docType, save, children }: Props) {
 
   return (
     <>
+      {bars && (
+        <div data-testid="edit-bars" style={{ display: mode === "edit" ? undefined : "none" }}>
+          {bars}
+        </div>
+      )}
       <Segmented
         size="small"
         value={mode}

@@ -21,6 +21,7 @@ export function ProjectSwitcher() {
       <FolderOutlined style={{ fontSize: 14, color: COLORS.mute }} />
       <Select
         data-testid="project-switcher"
+        aria-label="当前招标项目"
         size="small"
         showSearch
         style={{ width: 190 }}

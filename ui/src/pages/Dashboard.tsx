@@ -17,6 +17,7 @@ import { useGuardedCall } from "../shared/useGuardedCall";
 import { STATUS_COLORS } from "../shared/types";
 import { useProject } from "../stores/ProjectProvider";
 import { COLORS } from "../theme";
+import { pressable } from "../shared/pressable";
 import { useMounted } from "../useMounted";
 import {
   deadlineList,
@@ -337,7 +338,7 @@ export default function Dashboard() {
           <Col xs={24} lg={16}>
             <Card
               title="投标截止倒计时"
-              extra={<a onClick={() => navigate("/tender/projects")}>查看全部 →</a>}
+              extra={<a {...pressable(() => navigate("/tender/projects"), "link")}>查看全部 →</a>}
               data-doc="deadlines"
             >
               {deadlines.length === 0 ? (
@@ -361,7 +362,7 @@ export default function Dashboard() {
                     <Tooltip key={p.id} title={`进入「${p.name}」的标书编辑器`}>
                       <div
                         data-deadline={p.id}
-                        onClick={() => openProject(p.id, "/bid/editor")}
+                        {...pressable(() => openProject(p.id, "/bid/editor"))}
                         style={{ display: "flex", alignItems: "center", padding: "8px 0", cursor: "pointer", borderBottom: `1px solid ${COLORS.lineSoft}` }}
                       >
                         <div style={{ flex: 1, minWidth: 0 }}>
@@ -398,7 +399,7 @@ export default function Dashboard() {
                   <div
                     key={t.kind}
                     data-todo={t.kind}
-                    onClick={() => openTodo(t)}
+                    {...pressable(() => openTodo(t))}
                     style={{ display: "flex", gap: 10, padding: "8px 0", cursor: "pointer" }}
                   >
                     <span
@@ -428,7 +429,7 @@ export default function Dashboard() {
         </Row>
         <Row gutter={[16, 16]}>
           <Col xs={24} lg={16}>
-            <Card title="最近招标项目" extra={<a onClick={() => navigate("/tender/projects")}>进入项目管理 →</a>}>
+            <Card title="最近招标项目" extra={<a {...pressable(() => navigate("/tender/projects"), "link")}>进入项目管理 →</a>}>
               <Table<BoardProject>
                 data-doc="recent"
                 size="small"
@@ -436,7 +437,7 @@ export default function Dashboard() {
                 pagination={false}
                 dataSource={recent}
                 locale={{ emptyText: "暂无项目，先去「招标项目」新建" }}
-                onRow={(r) => ({ onClick: () => openProject(r.id, "/tender/upload"), style: { cursor: "pointer" } })}
+                onRow={(r) => ({ ...pressable(() => openProject(r.id, "/tender/upload"), null), "aria-label": `打开「${r.name}」`, style: { cursor: "pointer" } })}
                 columns={[
                   { title: "项目名称", dataIndex: "name", ellipsis: true, render: dash },
                   { title: "类型", dataIndex: "category", width: 90, render: dash },
@@ -452,7 +453,7 @@ export default function Dashboard() {
             </Card>
           </Col>
           <Col xs={24} lg={8}>
-            <Card title="证件到期提醒" extra={<a onClick={() => navigate("/company/profile")}>管理 →</a>} data-doc="certs">
+            <Card title="证件到期提醒" extra={<a {...pressable(() => navigate("/company/profile"), "link")}>管理 →</a>} data-doc="certs">
               {!certs || certs.length === 0 ? (
                 <Empty
                   image={Empty.PRESENTED_IMAGE_SIMPLE}

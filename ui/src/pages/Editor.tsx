@@ -872,21 +872,29 @@ export default function EditorPage() {
               />
             }
           >
-            <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
-            <EditingBar
-              editor={editor}
+            <PaperPreview
               projectId={projectId}
-              company={company}
-              loaded={!!doc}
-              genRunning={genRunning}
-              longRunning={long.running}
-              zoom={zoomValue}
-              onZoom={setZoom}
-              onFind={openFind}
-              onTool={setTool}
-              onPicture={onPicture}
-            />
-            <PaperPreview projectId={projectId} docType={docType} save={async () => !dirtyRef.current || (await save("manual"))}>
+              docType={docType}
+              save={async () => !dirtyRef.current || (await save("manual"))}
+              bars={
+                <>
+                  <SelectionBar editor={editor} projectId={projectId} currentKey={() => keyRef.current} setError={setError} disabled={genRunning || !doc} />
+                  <EditingBar
+                    editor={editor}
+                    projectId={projectId}
+                    company={company}
+                    loaded={!!doc}
+                    genRunning={genRunning}
+                    longRunning={long.running}
+                    zoom={zoomValue}
+                    onZoom={setZoom}
+                    onFind={openFind}
+                    onTool={setTool}
+                    onPicture={onPicture}
+                  />
+                </>
+              }
+            >
             <div className="bid-canvas doc-canvas" ref={setCanvasEl}>
               <div className="doc-paper" data-testid="doc-paper" style={{ ...paperVars(layout), zoom: zoomValue } as React.CSSProperties}>
                 <div className="doc-editor-body">

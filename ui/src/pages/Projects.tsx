@@ -51,7 +51,7 @@ export default function Projects() {
   const [pass, setPass] = useState("");
   const [merge, setMerge] = useState<{ path: string; inspect: Record<string, unknown>; pass: string } | null>(null);
   const [busy, setBusy] = useState(false);
-  const handledCreate = useRef(false);
+  const handledCreate = useRef<string | null>(null);
 
   const loadCompanies = async () => {
     if (!isDesktop()) return [] as Company[];
@@ -65,14 +65,19 @@ export default function Projects() {
     // The stages are derived from files, parses and bodies, which other pages change: read them fresh.
     if (isDesktop()) void reload();
     loadCompanies();
-    const st = location.state as { openCreate?: boolean } | null;
-    if (st?.openCreate && !handledCreate.current) {
-      handledCreate.current = true;
-      navigate(location.pathname, { replace: true, state: null });
-      openCreate();
-    }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  // "新建招标项目" in the top bar hands over `openCreate`, also while this page is already open: each
+  // such navigation (a new location key) opens the dialog once.
+  useEffect(() => {
+    const st = location.state as { openCreate?: boolean } | null;
+    if (!st?.openCreate || handledCreate.current === location.key) return;
+    handledCreate.current = location.key;
+    navigate(location.pathname, { replace: true, state: null });
+    openCreate();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [location.key]);
 
   const defaultCompany = companies[0]?.id;
 

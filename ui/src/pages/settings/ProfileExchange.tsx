@@ -1,6 +1,6 @@
 import { ExportOutlined, ImportOutlined } from "@ant-design/icons";
 import { Alert, App, Button, Input, Modal, Radio, Space, Tooltip, Typography } from "antd";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { byokApi } from "../../byok";
 import { useGuardedCall } from "../../shared/useGuardedCall";
 import { COLORS } from "../../theme";
@@ -128,6 +128,17 @@ export function ProfileImport({ catalogue, onFill }: {
 export function ProfileExport() {
   const { message, modal } = App.useApp();
   const { run, loading } = useGuardedCall();
+  // The kit's dialogs outlive the page that opened them: this one goes with the page.
+  const shown = useRef<{ destroy: () => void } | null>(null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      shown.current?.destroy();
+      shown.current = null;
+    };
+  }, []);
   const onExport = async () => {
     const text = (await run(() => byokApi.exportAiProfile(), { errorPrefix: "分享失败" })) as string | undefined;
     if (text === undefined) return;
@@ -135,7 +146,8 @@ export function ProfileExport() {
       await navigator.clipboard.writeText(text);
       message.success("已复制 ai.profile 到剪贴板（不含 API Key，对方粘贴后需自行填写密钥）");
     } catch {
-      modal.info({
+      if (!mounted.current) return;
+      shown.current = modal.info({
         title: "请手动复制下面这段 ai.profile（不含 API Key）",
         width: 560,
         content: (
