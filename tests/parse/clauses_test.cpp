@@ -95,6 +95,37 @@ TEST(TimeLimits, TenderTableRows) {
     EXPECT_TRUE(clauses::table_time_limits(lines_of({"| --- | --- |"})).empty());
 }
 
+// A warranty a requirement row states by its label cell reads as in prose; a ★ / ▲ line or row marks its limits.
+TEST(TimeLimits, TableRowWarrantyAndMarks) {
+    struct Case {
+        const char* line;
+        const char* context;  // "" for no warranty term
+        double months;
+        bool star;
+    };
+    const Case cases[] = {
+        {"| 1 | 质保期 | 不少于3年 |", "质保期：不少于3年", 36, false},
+        {"| ★ | 免费保修期 | 24个月 |", "免费保修期：24个月", 24, true},
+        {"★3. 质保期：验收合格后不少于2年", "★3. 质保期：验收合格后不少于2年", 24, true},
+        {"| 1 | 服务期 | 合同签订后12个月内完成 |", "", 0, false},  // no warranty's word: the label reads nothing new
+        {"| 质保期 | 详见合同条款 |", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        const clauses::TimeLimit* warranty = nullptr;
+        auto got = clauses::table_time_limits(lines_of({c.line}));
+        for (const auto& t : got)
+            if (t.kind == "维保期") warranty = &t;
+        if (!*c.context) {
+            EXPECT_EQ(warranty, nullptr) << c.line;
+            continue;
+        }
+        ASSERT_NE(warranty, nullptr) << c.line;
+        EXPECT_EQ(warranty->context, c.context) << c.line;
+        EXPECT_DOUBLE_EQ(warranty->value, c.months) << c.line;
+        EXPECT_EQ(warranty->star, c.star) << c.line;
+    }
+}
+
 TEST(TimeLimits, BidCommitments) {
     auto split = clauses::bid_time_commitments("<p>接到报修后2小时内到场</p><p>其他说明文字</p>", {});
     ASSERT_EQ(split.size(), 1u);

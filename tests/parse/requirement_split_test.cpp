@@ -88,3 +88,33 @@ TEST(RequirementSplit, ChapterPass) {
     EXPECT_EQ(biz[0].page, 5u);
     EXPECT_TRUE(reqsplit::requirement_items_of({}, true).empty());
 }
+
+// The tender's forms are no requirements: a format part runs to the tender's next chapter, a bid letter or
+// declaration headed outside it to the next heading of the tender's own; a document named in a list, a plan
+// or a schedule the buyer asks for, and the lines after the forms stay.
+TEST(RequirementSplit, FormsAreLeftOut) {
+    struct Case {
+        std::vector<const char*> lines;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{"第三章 采购需求", "1. 付款方式：按月支付", "第六章 投标文件格式", "商务部分", "格式一 投标函", "1. 我方已仔细研究了招标文件。",
+          "格式二 法定代表人授权委托书", "1. 代理人根据授权签署文件。", "第七章 合同条款", "1. 甲方为采购人。"},
+         {"第三章 采购需求", "1. 付款方式：按月支付", "第七章 合同条款", "1. 甲方为采购人。"}},
+        {{"附件一 投标函", "1. 我方承诺不修改投标文件。", "二、商务要求", "1. 交货地点：采购人指定地点"},
+         {"二、商务要求", "1. 交货地点：采购人指定地点"}},
+        {{"投标函", "致：某某局", "四、法定代表人身份证明书", "姓名：", "五、售后服务要求", "1. 提供上门服务"},
+         {"五、售后服务要求", "1. 提供上门服务"}},
+        // Kept: documents a list names, a plan or a schedule the buyer asks for, a contents line.
+        {{"投标文件应包括：", "1. 投标函", "2. 授权委托书", "三、售后服务方案", "1. 提供上门服务", "第六章 投标文件格式\t39"},
+         {"投标文件应包括：", "1. 投标函", "2. 授权委托书", "三、售后服务方案", "1. 提供上门服务", "第六章 投标文件格式\t39"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TenderLine> lines;
+        std::uint32_t page = 1;
+        for (const char* t : c.lines) lines.push_back({page++, t});
+        std::vector<std::string> kept;
+        for (const auto& l : reqsplit::without_forms(lines)) kept.push_back(l.text);
+        EXPECT_EQ(kept, c.kept) << c.lines.front();
+    }
+}

@@ -252,6 +252,8 @@ Result<std::int64_t> import_commitments(Conn& c, std::int64_t project_id, std::s
         DeviationInput in;
         in.deviation_type = "business";
         in.tender_clause = g.clause;
+        // A ★ clause stays ★ in the row it lands in: a commitment row is where a marked time limit goes.
+        in.is_star = std::any_of(g.demands.begin(), g.demands.end(), [](const clauses::TimeLimit* d) { return d->star; }) ? 1 : 0;
         if (first_violation) {
             in.result = "negative";
             in.bid_response = first_violation->context;

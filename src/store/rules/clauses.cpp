@@ -8,6 +8,7 @@
 #include "store/bid/titles.hpp"
 #include "store/records/ask.hpp"
 #include "store/rules/patterns.hpp"
+#include "store/rules/rules.hpp"
 #include "store/records/tender.hpp"
 #include "util/utf8.hpp"
 
@@ -181,10 +182,26 @@ std::vector<TimeLimit> find_time_limits(std::string_view text, bool strict) {
     return out;
 }
 
+namespace {
+
+// A cell that only labels the next one: a short name with no figure and no sentence in it ("质保期", "服务项目").
+bool label_cell(std::string_view cell) {
+    std::size_t n = util::utf8_length(cell);
+    if (n < 2 || n > 12 || cell.find_first_of("0123456789") != std::string_view::npos) return false;
+    for (std::string_view p : {"。", "，", "；", ",", ";", "：", ":"})
+        if (has(cell, p)) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<TimeLimit> table_time_limits(const std::vector<TenderLine>& lines) {
     std::vector<TimeLimit> out;
     for (const auto& line : lines) {
         std::string text;
+        // A row read with each label cell before the cell it labels ("质保期：不少于3年"): a term stated in a
+        // requirement row ("| 1 | 质保期 | 不少于3年 |") reads as the same words in prose.
+        std::string labelled;
         std::string_view lead = util::trim_ws(line.text);
         if (!lead.empty() && lead.front() == '|') {
             std::string_view row = lead;
@@ -192,13 +209,17 @@ std::vector<TimeLimit> table_time_limits(const std::vector<TenderLine>& lines) {
             while (!row.empty() && row.back() == '|') row.remove_suffix(1);
             std::size_t start = 0;
             bool first = true;
+            std::string_view previous;
             while (start <= row.size()) {
                 std::size_t bar = row.find('|', start);
                 std::string_view cell =
                     util::trim_ws(row.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
                 if (!cell.empty() && !has(cell, "---") && !pat::score_mention().test(cell)) {
                     if (!first) text += "；";
+                    if (!first) labelled += label_cell(previous) ? "：" : "；";
                     text += cell;
+                    labelled += cell;
+                    previous = cell;
                     first = false;
                 }
                 if (bar == std::string_view::npos) break;
@@ -207,10 +228,16 @@ std::vector<TimeLimit> table_time_limits(const std::vector<TenderLine>& lines) {
         } else {
             text = line.text;
         }
-        for (auto& t : find_time_limits(text, true)) {
+        auto found = find_time_limits(text, true);
+        if (!labelled.empty() && std::none_of(found.begin(), found.end(), [](const TimeLimit& t) { return t.kind == "维保期"; }))
+            for (auto& t : find_time_limits(labelled, true))
+                if (t.kind == "维保期") found.push_back(std::move(t));
+        const bool star = rules::mark_use(text) == rules::MarkUse::Marks;
+        for (auto& t : found) {
             bool seen = std::any_of(out.begin(), out.end(), [&](const TimeLimit& o) {
                 return o.kind == t.kind && o.task == t.task && o.context == t.context;
             });
+            t.star = star;
             if (!seen) out.push_back(std::move(t));
         }
     }

@@ -26,6 +26,7 @@ struct TimeLimit {
     std::string task;
     double value = 0;
     bool in_months = false;
+    bool star = false;  // the tender's line (its table row) marks the clause ★ / ▲: substantive
 };
 
 // The trimmed sentence (line feed, ";", "。", "；" end one) around a byte range.

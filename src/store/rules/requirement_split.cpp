@@ -6,6 +6,7 @@
 #include "store/rules/clauses.hpp"
 #include "store/rules/patterns.hpp"
 #include "store/rules/rules.hpp"
+#include "store/rules/structure.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::reqsplit {
@@ -113,7 +114,70 @@ const std::vector<std::string_view>& business_words() {
     return w;
 }
 
+// The title a heading line gives: its text without a leading mark, a chapter's or an item's number and a
+// "格式一" / "附件1" counter ("第六章 投标文件格式" → "投标文件格式", "格式二 法定代表人授权委托书" → "法定代表人
+// 授权委托书"); "" for a line that reads as a sentence or a row.
+std::string heading_title(std::string_view line) {
+    std::string t = strip_lead_marks(line);
+    if (t.empty() || t.front() == '|' || util::utf8_length(t) > 40 || rules::is_contents_line(t)) return {};
+    for (std::string_view p : {"。", "，", "；", ",", ";"})
+        if (has(t, p)) return {};
+    std::string_view v = t;
+    if (auto m = pat::chapter_test().find(v)) v = v.substr(m->end());
+    else if (auto m2 = pat::top_heading().find(v)) v = v.substr(m2->end());
+    for (std::string_view w : {"格式", "附件", "附表"})
+        if (starts(v, w)) {
+            std::string_view rest = v.substr(w.size());
+            std::size_t k = 0;
+            while (k < rest.size() && (std::string_view("0123456789-.:： ").find(rest[k]) != std::string_view::npos)) ++k;
+            for (bool more = true; more;) {
+                more = false;
+                for (std::string_view n : {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "：", "、", "　"})
+                    if (starts(rest.substr(k), n)) k += n.size(), more = true;
+            }
+            if (k > 0) v = rest.substr(k);
+            break;
+        }
+    return std::string(util::trim_ws(v));
+}
+
+// The bid's letters and declarations a format part gives to fill in: a title that names a form and ends with a
+// letter's, an authority's or a declaration's word. A schedule or a plan ("报价明细表", "售后服务方案") may be
+// the buyer's own list of demands and is not taken for one.
+bool letter_form(std::string_view title) {
+    // An item of a list ("1. 投标函", "（2）授权委托书") names a document the bid holds, never heads a form.
+    if (title.empty() || std::string_view("0123456789(").find(title.front()) != std::string_view::npos ||
+        starts(title, "（") || !structure::names_form(title))
+        return false;
+    static constexpr std::string_view kEnds[] = {"函", "投标书", "响应书", "委托书", "授权书", "身份证明", "身份证明书", "证明书",
+                                                 "承诺书", "声明", "声明书", "保证书"};
+    std::string_view t = strip_colons(title);
+    return std::any_of(std::begin(kEnds), std::end(kEnds), [&](std::string_view e) { return ends(t, e); });
+}
+
 }  // namespace
+
+std::vector<TenderLine> without_forms(const std::vector<TenderLine>& lines) {
+    std::vector<TenderLine> out;
+    out.reserve(lines.size());
+    enum class Skip { None, Format, Form } skip = Skip::None;
+    for (const auto& l : lines) {
+        std::string_view own = util::trim_ws(l.text);
+        bool chapter = !own.empty() && own.front() != '|' && pat::chapter_test().test(strip_lead_marks(own));
+        std::string title = heading_title(own);
+        if (!title.empty() && structure::names_bid_format(title)) skip = Skip::Format;
+        else if (!title.empty() && letter_form(title)) skip = skip == Skip::Format ? Skip::Format : Skip::Form;
+        // The format part ends at the next chapter of the tender's own; a letter outside it at the next heading
+        // of the tender's text (a chapter, a numbered part, a heading of requirements).
+        else if (skip == Skip::Format ? chapter
+                 : skip == Skip::Form ? !title.empty() && (chapter || pat::top_heading().test(strip_lead_marks(own)) ||
+                                                          is_kind_heading(own, biz_headings()) || is_kind_heading(own, tech_headings()))
+                                      : false)
+            skip = Skip::None;
+        if (skip == Skip::None) out.push_back(l);
+    }
+    return out;
+}
 
 const HeadingList& tech_headings() {
     static const HeadingList l{{"技术参数", "技术要求", "技术规格", "技术需求", "采购需求", "服务需求"}, "技术部分"};
@@ -250,7 +314,10 @@ std::vector<RequirementItem> parse_requirement_block(const std::vector<TenderLin
     return items;
 }
 
-std::vector<RequirementItem> requirement_items_of(const std::vector<TenderLine>& lines, bool business) {
+std::vector<RequirementItem> requirement_items_of(const std::vector<TenderLine>& all_lines, bool business) {
+    // The tender's forms to fill in (its format part, a bid letter, an authority) hold sentences of the bid's own,
+    // numbered like clauses ("1. 我方已仔细研究了…"): a form is no requirement.
+    const std::vector<TenderLine> lines = without_forms(all_lines);
     const HeadingList& primary = business ? biz_headings() : tech_headings();
     const HeadingList& other = business ? tech_headings() : biz_headings();
     auto text_of = [&](std::size_t i) -> std::optional<std::string> {

@@ -33,6 +33,10 @@ std::string strip_lead_marks(std::string_view text);
 std::optional<std::string> one_cell_row_text(std::string_view line);
 bool is_kind_heading(std::string_view line, const HeadingList& list);
 std::vector<RequirementItem> parse_requirement_block(const std::vector<clauses::TenderLine>& lines);
+// The lines without the tender's forms: its format part (from a heading that names the bid's format, "第六章
+// 投标文件格式", to the next chapter) and a bid letter or declaration headed outside it ("投标函", "授权委托书",
+// to the next heading of the tender's text).
+std::vector<clauses::TenderLine> without_forms(const std::vector<clauses::TenderLine>& lines);
 // Business mode drops the items that state a time limit or warranty term.
 Result<std::vector<RequirementItem>> requirement_items(Conn& c, std::int64_t project_id, bool business);
 std::vector<RequirementItem> requirement_items_of(const std::vector<clauses::TenderLine>& lines, bool business);
