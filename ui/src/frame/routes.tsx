@@ -1,5 +1,5 @@
-import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
-import { createHashRouter, Navigate, type RouteObject } from "react-router-dom";
+import { lazy, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
+import { createHashRouter, Navigate, useNavigate, type RouteObject } from "react-router-dom";
 import { AppFrame } from "./AppFrame";
 import { KitGate, PlainSpin } from "./kitGate";
 import { PageErrorBoundary } from "./errors";
@@ -53,6 +53,24 @@ function PageSpinner() {
   );
 }
 
+/** Whether the window's own address is still the start route ("#/", or no hash at all). */
+export function atStartRoute(hash: string): boolean {
+  return hash === "" || hash === "#" || hash === "#/";
+}
+
+/**
+ * The start route goes on to the dashboard, but only while the window is still there: a page chosen
+ * meanwhile (a click in the menu, which paints before the pages, or a link) is not undone by a
+ * redirect that was decided before it.
+ */
+function StartRedirect() {
+  const navigate = useNavigate();
+  useEffect(() => {
+    if (atStartRoute(window.location.hash)) navigate("/dashboard", { replace: true });
+  }, [navigate]);
+  return null;
+}
+
 export const routes: RouteObject[] = [
   {
     path: "/",
@@ -69,7 +87,7 @@ export const routes: RouteObject[] = [
       </KitGate>
     ),
     children: [
-      { index: true, element: <Navigate to="/dashboard" replace /> },
+      { index: true, element: <StartRedirect /> },
       ...NAV_ITEMS.map((item) => {
         const P = PAGES[item.key];
         return {
