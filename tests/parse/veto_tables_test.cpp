@@ -192,6 +192,39 @@ std::vector<Case> cases() {
                         "投标报价低于成本或者高于最高投标限价的"},
                        {"审查项目", "投标函投标函未经", "报价投标报价低于", "本项不适用"}});
     }
+    // A column that says whether each row applies; a row whose cell lists cases of its own.
+    {
+        std::vector<std::vector<std::string>> rows{{"序号", "否决投标情形", "是否适用"},
+                                                   {"1", "投标人未按规定提交投标保证金的", "是"},
+                                                   {"2", "投标人未按要求提供样品的", "否"},
+                                                   {"3", "投标文件有下列情况之一的：（1）未按规定签字盖章的；（2）未按规定格式填写的；（3）字迹潦草无法辨认的。", "是"},
+                                                   {"4", "联合体投标未提交联合体协议书的", "×"},
+                                                   {"5", "投标人存在围标串标行为的", "是"}};
+        out.push_back({{"case-rows-applies",
+                        {p("第三章 评标办法", 1), p("2.1 投标人有下列情形之一的，评标委员会应当否决其投标（见下表）："), table(rows, 1),
+                         p("2.2 详细评审")},
+                        "",
+                        false},
+                       "评标委员会应当否决其投标",
+                       {"投标人未按规定提交投标保证金的", "未按规定签字盖章的", "未按规定格式填写的", "字迹潦草无法辨认的",
+                        "投标人存在围标串标行为的"},
+                       {"未按要求提供样品", "联合体协议书", "是否适用"}});
+    }
+    // A text export's table over a page break: the page number and the column heads stand between its lines.
+    {
+        std::vector<FixturePara> lines{p("第三章 评标办法", 1), p("3.2 有下列情形之一的，按无效投标处理（见下表）："), p("序号\t情形")};
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < kTwelve.size(); ++i) {
+            if (i == 6) {
+                lines.push_back(p("- 12 -"));
+                lines.push_back(p("序号\t情形"));
+            }
+            lines.push_back(p(std::to_string(i + 1) + "\t" + kTwelve[i]));
+            kept.push_back(kTwelve[i]);
+        }
+        lines.push_back(p("3.3 详细评审"));
+        out.push_back({{"case-rows-text-pages", lines, "", false}, "有下列情形之一的，按无效投标处理", kept, {"序号情形", "-12-"}, true});
+    }
     // Sentences that name an invalidity to say how the review goes on: after bids are rejected, before one is
     // found invalid, a ground that is not used. None is a case; the case beside them is.
     out.push_back({{"review-procedure",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "store/rules/patterns.hpp"
 #include "store/rules/text_steps.hpp"
 #include "util/utf8.hpp"
 
@@ -84,6 +85,20 @@ bool not_applying(std::string_view text) {
            (c.ends_with("不适用") && !ts::more_chars_than(c, 6));
 }
 
+// The column a header gives to whether a row applies ("是否适用", "适用情况"), or npos.
+std::size_t applies_column(const std::vector<std::string>& header) {
+    for (std::size_t k = 0; k < header.size(); ++k)
+        if (util::contains_any(compact(header[k]), {"适用", "是否"})) return k;
+    return std::string::npos;
+}
+
+// A cell that says its row does not apply: "否", "×", "不适用" in the column for it, or a case that ends so
+// ("须提供样品（本项目不适用）").
+bool marked_off(std::string_view cell) {
+    const std::string c = compact(cell);
+    return not_applying(c) || c == "否" || c == "×" || c == "✗" || c == "N" || c.ends_with("不适用）") || c.ends_with("不适用)");
+}
+
 // The column a header names as the case, or npos: the cases themselves ("否决情形", "无效情况"), else the
 // condition a row states ("审查标准", "要求", "条件"), else its matter ("内容", "事项") when nothing else
 // does ("审查内容 | 审查标准" gives the standard; the matter reviewed is a row's label).
@@ -96,7 +111,7 @@ std::size_t case_column(const std::vector<std::string>& header) {
     for (const auto& words : kRanks)
         for (std::size_t k = header.size(); k-- > 0;) {
             const std::string c = compact(header[k]);
-            if (util::contains_any(c, {"序号", "编号", "类别", "类型", "分类", "条款号"})) continue;
+            if (util::contains_any(c, {"序号", "编号", "类别", "类型", "分类", "条款号", "适用", "是否"})) continue;
             for (std::string_view w : words)
                 if (ts::contains(c, w)) return k;
         }
@@ -133,13 +148,14 @@ std::size_t rows_end(const sx::TenderStructure& st, std::size_t first) {
             ++end;
             continue;
         }
-        // Up to two short lines on the next page, then the table's first row again.
-        if (end == first || st.blocks[end].page == st.blocks[end - 1].page) break;
+        // Up to two short lines (a running header, a page number) and then the table's first row again: the
+        // next page of a PDF, or a text export's page break. A page number alone before more rows is passed too.
+        if (end == first) break;
         std::size_t k = end;
-        while (k < st.blocks.size() && k - end < 2 && !is_row(st, k) && !ts::more_chars_than(st.blocks[k].text, 40) &&
-               st.blocks[k].page == st.blocks[end].page)
-            ++k;
-        if (k == end || k >= st.blocks.size() || !same_cells(cells_of(st, k), heads)) break;
+        while (k < st.blocks.size() && k - end < 2 && !is_row(st, k) && !ts::more_chars_than(st.blocks[k].text, 40)) ++k;
+        if (k == end || k >= st.blocks.size() || !is_row(st, k)) break;
+        const bool page_line = k == end + 1 && patterns::rules::page_number_line().test(util::trim_ws(st.blocks[end].text));
+        if (!page_line && !same_cells(cells_of(st, k), heads)) break;
         end = k;
     }
     return end;
@@ -159,7 +175,7 @@ std::vector<RowCase> row_cases(const sx::TenderStructure& st, std::size_t first,
     };
     std::vector<std::string> header;
     const std::vector<std::string> outer = first > 0 && st.blocks[first].table_row ? column_heads(st, first) : std::vector<std::string>{};
-    std::size_t column = std::string::npos;
+    std::size_t column = std::string::npos, applies = std::string::npos;
     for (std::size_t b = first; b < end; ++b) {
         auto cells = cells_of(st, b);
         // A line between pages, the column heads repeated (the list's own, or those of the table it stands in).
@@ -167,8 +183,16 @@ std::vector<RowCase> row_cases(const sx::TenderStructure& st, std::size_t first,
         if (b == first && !numbered(b) && ((b + 1 < end && numbered(b + 1)) || names_columns(cells))) {
             header = cells;
             column = case_column(cells);
+            applies = applies_column(cells);
             continue;
         }
+        // A row marked as not applying, in its column for that or in any cell of its own.
+        if (applies != std::string::npos && cells.size() == header.size() && marked_off(cells[applies])) continue;
+        if (std::any_of(cells.begin(), cells.end(), [](const std::string& c) {
+                const std::string k = compact(c);
+                return k == "不适用" || k == "不涉及" || k == "本项目不适用";
+            }))
+            continue;
         // A numbered case the page broke: its words go on in a row of the next page with no number of its own.
         if (!out.empty() && st.blocks[b].page != st.blocks[out.back().block].page && numbered(out.back().block) && !numbered(b) &&
             (header.empty() || cells.size() < header.size())) {
@@ -201,7 +225,7 @@ std::vector<RowCase> row_cases(const sx::TenderStructure& st, std::size_t first,
         } else {
             rc.quote = sx::block_quote(st, b);
         }
-        if (not_applying(rc.text)) continue;
+        if (marked_off(rc.text)) continue;
         out.push_back(std::move(rc));
     }
     return out;

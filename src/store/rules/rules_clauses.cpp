@@ -1205,6 +1205,8 @@ struct Scan {
         for (std::size_t b = first; b < end; ++b) used[b] = true;
         for (const auto& rc : cltable::row_cases(st, first, end)) {
             if (full()) break;
+            // A row whose cell lists cases of its own ("（1）…；（2）…"): each is a case under the head.
+            if (inline_items(rc.text, rc.quote, st.blocks[rc.block].page, head, kw, mark, 1)) continue;
             if (fewer_chars_than(rc.text, 4) || !rejection(rc.text, false).empty()) continue;
             emit_item(head, *kw, mark, rc.text, piece_quote(rc.quote, rc.text), st.blocks[rc.block].page);
         }
