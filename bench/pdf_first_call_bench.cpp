@@ -20,10 +20,18 @@
 //      The same pages collated (every page from another section) show the
 //      memory bound where no reader can keep to a few fonts.
 //
+//   3. A 1,870-page tender whose fonts change on every page: 85 parts of 22
+//      pages exported one by one by LibreOffice (six CJK faces in turn, each
+//      part embedding subsets of its own) and collated with qpdf
+//      (bench/make_collated_fonts_pdf.sh): processor time of the whole tree
+//      beside pdftotext's (goal at most 1.5x, the median of the rounds'
+//      ratios), and the readers scaling: the automatic choice no slower in
+//      wall time than one reader, which it must beat by a quarter (0.75x).
+//
 //   build/pdf_first_call_bench
 //   PDF_BENCH_ROUNDS=n   rounds (default 7)
 //   PDF_BENCH_BASELINE=/path/to/vorla-cli   another build in the same rounds
-//   PDF_BENCH_ONLY=t01|fonts   one part
+//   PDF_BENCH_ONLY=t01|fonts|collated   one part
 //   PDF_BENCH_CPU=k   the processor of the pinned rounds (default: the last one allowed)
 //
 // Figures and their history: docs/pdf-reading.md ("First call and memory").
@@ -347,6 +355,34 @@ int main() {
                          : "2,000 pages in sections: peak resident, whole tree (max)",
                  f.rss_max * 1.048576, " MB", 400, f);
         }
+    }
+    if (!only || std::string(only) == "collated") {
+        fs::path pdf = env.root() / "collated-fonts.pdf";
+        int st = 0;
+        vorla_test::run_cmd("bash " + std::string(VORLA_SOURCE_DIR) + "/bench/make_collated_fonts_pdf.sh " + pdf.string() +
+                                " " + (env.root() / "collated-parts").string() + " 2>&1",
+                            &st);
+        if (st != 0 || !fs::exists(pdf)) {
+            std::fprintf(stderr, "could not write the collated tender (soffice, qpdf, CJK faces)\n");
+            return 1;
+        }
+        auto rs = readers_for(pdf, n);
+        // The same build with one reader, in the same rounds.
+        auto one = readers_for(pdf, n);
+        one[1].name = "vorla, one reader";
+        one[1].env.push_back("VORLA_PDF_WORKERS=1");
+        rs.push_back(one[1]);
+        rounds(rs, n, -1, false);
+        const Figures f = print("1,870 pages collated from 85 separately exported parts", rs, false);
+        // Wall time of the automatic choice over one reader's, per round.
+        std::vector<double> scale;
+        const auto& auto_runs = rs[1].runs;
+        const auto& one_runs = rs.back().runs;
+        for (size_t i = 0; i < auto_runs.size() && i < one_runs.size(); ++i)
+            if (one_runs[i].wall > 0) scale.push_back(auto_runs[i].wall / one_runs[i].wall);
+        std::printf("\n");
+        goal("1,870 pages collated, processor time / pdftotext's", f.cpu_x, "x", 1.5, f);
+        goal("1,870 pages collated, wall: the readers / one reader", median(scale), "x", 0.75, f);
     }
     return 0;
 }

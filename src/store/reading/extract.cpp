@@ -19,6 +19,7 @@
 #include "store/reading/page_spill.hpp"
 #include "store/reading/page_workers.hpp"
 #include "store/reading/pdf_fallback.hpp"
+#include "store/reading/pdf_font_plan.hpp"
 #include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
@@ -459,9 +460,15 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
                               const layout::LayoutOptions& sw, const PageSink* sink, ForkedRead* info) {
     ReadDeadline dl;
     // What the copies call besides the engine is opened here, never first in a copy.
+    PlanPages plan;
     if (&engine == &pdfium::engine()) {
         (void)pdfium::ensure_bound();
         pdf_forms::warm_up_for(path);
+        // A file of many embedded font sets is read group by group (its lead looks through QPDF).
+        if (pdf_font_plan::worth_planning_file(path)) {
+            pdf_forms::warm_up();
+            plan = [path](uint32_t pages) { return pdf_font_plan::plan_file(path, pages); };
+        }
     } else {
         pdf_fallback::warm_up();
     }
@@ -484,7 +491,7 @@ Result<ExtractedDoc> read_pdf(const reading::Engine& engine, const fs::path& pat
         return {};
     };
     VORLA_CHECK(read_pages_bounded(open, kMaxPages, sw, job, dl.end(), on_count,
-                                   [&](PageOutcome&& po) { spill->put(std::move(po), sw); }, info));
+                                   [&](PageOutcome&& po) { spill->put(std::move(po), sw); }, info, plan));
     return assemble_spilled("pdf", n, *spill, sw, sink);
 }
 

@@ -15,6 +15,7 @@
 
 #include "store/reading/engine.hpp"
 #include "store/reading/extract.hpp"
+#include "store/reading/pdf_font_plan.hpp"
 
 namespace telka_desktop_lib::store::extract {
 
@@ -51,20 +52,38 @@ struct ForkedRead {
     bool opened = false;  // the lead reader opened the document and counted its pages
     uint32_t pages = 0;
     uint32_t readers = 0;  // readers that took part (the lead and its copies)
+    uint32_t reread = 0;   // pages read again by one reader after a reader passed its share
 };
+
+// Gives the font plan of a document of `pages` pages (which pages share fonts,
+// what they cost); runs in the lead reader after the open. None: document order.
+using PlanPages = std::function<std::optional<pdf_font_plan::Plan>(uint32_t pages)>;
 
 // Reads a PDF's pages in bounded copies of this process, never in it. The lead
 // reader (a copy forked now, under an address-space limit of
 // limits::kReaderMemoryBudget beyond what this process has) opens the document
 // with `open` (the look for nested forms, the cross-reference table and the page
-// tree are parsed there, once), reports the page count and reads the first page;
-// then it forks `worker_count(n)` copies of itself, which share the open document
-// and what that page loaded (its fonts, copy-on-write), and every reader takes
-// pages from a contiguous range of its own, stealing half of the fullest range
-// when its own is done (neighbouring pages share their fonts, so each reader
-// loads fewer). The readers' memory is bounded in total: a reader whose resident
-// size has grown past its share of kReadersMemoryShare lets go of what the
-// document kept of its pages (fonts included) before its next page.
+// tree are parsed there, once), reports the page count, asks `plan` (when
+// given) which pages share fonts and reads the first page; then it forks
+// `worker_count(n)` copies of itself (fewer when the plan's fonts would not fit
+// their shares), which share the open document and what that page loaded (its
+// fonts, copy-on-write), and every reader takes pages from a contiguous range
+// of its own, stealing half of the fullest range when its own is done. Pages
+// are read in the plan's order (the pages that share a font program together,
+// so each reader loads a group's fonts once), else in document order
+// (neighbouring pages share their fonts).
+//
+// The readers' memory is bounded in total: together they grow by at most
+// kReadersMemoryShare beyond their sizes when they started (the lead after the
+// open, each copy at its fork), each by at most its equal share. A reader keeps
+// the fonts of the pages it read while they fit half its share and lets go of
+// what the document kept of its pages (fonts included) before a page past it;
+// one that passes its whole share while it reads a page is ended at once (a
+// timer of its processor time checks its resident size). The pages such a
+// reader did not deliver are read again by one reader holding the whole
+// budget; a page past that, or one whose fonts alone cost more by the plan,
+// fails the reading with pdfium::aborted_text (the fall-back reader then gets
+// its turn).
 //
 // `on_count(n)` runs in this process before any page is handed over; an error
 // there (too many pages) ends the reading with it; the lead reads no page when
@@ -78,12 +97,12 @@ struct ForkedRead {
 Status read_pages_bounded(const OpenDocument& open, uint32_t max_pages, const layout::LayoutOptions& sw,
                           const Job& job, std::chrono::steady_clock::time_point deadline,
                           const std::function<Status(uint32_t pages)>& on_count,
-                          const std::function<void(PageOutcome&&)>& sink, ForkedRead* info = nullptr);
+                          const std::function<void(PageOutcome&&)>& sink, ForkedRead* info = nullptr,
+                          const PlanPages& plan = {});
 
-// What all readers of one document may grow by together beyond their size at
-// the fork, before each lets go of its pages' objects: each reader's share is
-// this divided by the readers (a 2,000-page tender of 100 separately embedded
-// font sets took 8 readers 1.37 GB together).
+// What all readers of one document may grow by together beyond their sizes
+// when they started (a 2,000-page tender of 100 separately embedded font sets
+// took 8 readers 1.37 GB together before there was a bound).
 inline constexpr uint64_t kReadersMemoryShare = 192ULL << 20;
 
 // Pages [first, last] (from 1) a reader takes next, from its own range or,
