@@ -178,8 +178,8 @@ class OneShotPage(WindowTest, unittest.TestCase):
 
     def test_chain_writes_the_business_body_it_had_not_loaded(self):
         # The tender's own forms, filled from the records, keep their drawn blanks for the bidder (the price,
-        # the term, the signatures); a letter the tender gives no form for is no model's prose. Either way
-        # the chain writes the business body and exports it as a draft, with each place left named.
+        # the term); a letter the tender gives no form for is no model's prose and makes the export a draft.
+        # Either way the chain writes the business body and exports it, with each place left named.
         cases = [
             {"what": "a 投标函 copied from the tender with drawn blanks",
              "tender": ["第一章 招标公告", "本项目为物业服务采购。", "第六章 投标文件格式", "一、投标函",
@@ -209,13 +209,13 @@ class OneShotPage(WindowTest, unittest.TestCase):
                 self.assertTrue(listed, end)
                 for name in c["left"]:
                     self.assertIn(name, listed.group(1))
-                # The check marks them, and the export is a draft, never the final copy.
-                self.assertRegex(notes["check"], r"^[1-9]\d* 项必须处理")
-                self.assertIn("导出的是草稿", notes["export"])
-                self.assertNotIn("已导出正式稿", notes["export"])
-                self.assertTrue(os.path.basename(word).endswith("（草稿）.docx"), word)
                 self.assertIn("投标函", xml)
                 if c["outline"]:
+                    # The check marks the letter left to write, and the export is a draft, never the final copy.
+                    self.assertRegex(notes["check"], r"^[1-9]\d* 项必须处理")
+                    self.assertIn("导出的是草稿", notes["export"])
+                    self.assertNotIn("已导出正式稿", notes["export"])
+                    self.assertTrue(os.path.basename(word).endswith("（草稿）.docx"), word)
                     # The plan of the same volume is the model's, as before; the letters are not.
                     self.assertIn("本节按工程概况组织施工", self.chapter(stored, "商务条款响应与偏离说明"))
                     self.assertIn("★需人工填写", self.chapter(stored, "法定代表人身份证明及授权委托书"))

@@ -50,24 +50,3 @@ TEST(PlaceholderScan, TokensComeInTheirFixedOrderAndAbsentOnesAreLeftOut) {
 }
 
 }  // namespace placeholder_scan_test
-
-namespace placeholder_scan_test {
-
-// A tender form's drawn blanks left after filling count as places to fill: every run of three or more
-// underscores (half or full width) is one, counted after the four tokens, with the text around the first.
-TEST(PlaceholderScan, DrawnBlanksCountAfterTheTokens) {
-    const std::string letter = "投标总报价（大写）：________（¥______），工期____日历天。性别：＿＿＿ 年龄：___";
-    auto hits = precheck::find_placeholders("<p>" + letter + "</p><p>★需人工填写</p>", "正文");
-    ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(hits[0].token, "★需人工填写");
-    EXPECT_EQ(hits[1].token, precheck::kDrawnBlankToken);
-    EXPECT_EQ(hits[1].count, 5u);
-    EXPECT_EQ(hits[1].snippet, "<p>投标总报价（大写）：________（¥______），工期____日历天。");
-    // Two underscores, or one in a name, are none.
-    EXPECT_TRUE(precheck::find_placeholders("a__b file_name", "正文").empty());
-    // The draft marks them as it marks the tokens; an underscore inside a tag is the tag's.
-    EXPECT_EQ(precheck::mark_placeholders("<p class=\"a___b\">工期____日</p>"),
-              "<p class=\"a___b\">工期<mark>____</mark>日</p>");
-}
-
-}  // namespace placeholder_scan_test

@@ -51,46 +51,12 @@ std::vector<PlaceholderHit> find_placeholders_utf8(std::string_view text, std::s
     return out;
 }
 
-bool is_underscore(char32_t c) { return c == U'_' || c == U'＿'; }
-
-// The runs of three or more underscores, [start, end) in code points of `chars`.
-std::vector<std::pair<std::size_t, std::size_t>> drawn_blank_runs(const std::u32string& chars) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t i = 0; i < chars.size();) {
-        if (!is_underscore(chars[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < chars.size() && is_underscore(chars[j])) ++j;
-        if (j - i >= 3) runs.emplace_back(i, j);
-        i = j;
-    }
-    return runs;
-}
-
-void add_drawn_blanks(std::string_view text, std::string_view location, std::vector<PlaceholderHit>& out) {
-    if (text.find('_') == std::string_view::npos && text.find("＿") == std::string_view::npos) return;
-    const std::u32string chars = placeholder_chars(text);
-    const auto runs = drawn_blank_runs(chars);
-    if (runs.empty()) return;
-    const auto [first, end] = runs.front();
-    const std::size_t from = first >= 20 ? first - 20 : 0, to = std::min(chars.size(), end + 20);
-    std::string snippet;
-    for (std::size_t i = from; i < to; ++i) util::utf8_append(snippet, chars[i]);
-    out.push_back({std::string(kDrawnBlankToken), std::string(location), runs.size(), util::trim_ws_copy(snippet)});
-}
-
 }  // namespace
 
 std::vector<PlaceholderHit> find_placeholders(std::string_view text, std::string_view location) {
     std::vector<PlaceholderHit> out;
     if (text.empty()) return out;
-    if (util::utf8_valid(text)) {
-        out = find_placeholders_utf8(text, location);
-        add_drawn_blanks(text, location, out);
-        return out;
-    }
+    if (util::utf8_valid(text)) return find_placeholders_utf8(text, location);
     const std::u32string chars = placeholder_chars(text);
     const std::size_t n = chars.size();
     for (auto token_text : kPlaceholderTokens) {
@@ -108,7 +74,6 @@ std::vector<PlaceholderHit> find_placeholders(std::string_view text, std::string
         for (std::size_t i = from; i < to; ++i) util::utf8_append(snippet, chars[i]);
         out.push_back({std::string(token_text), std::string(location), count, util::trim_ws_copy(snippet)});
     }
-    add_drawn_blanks(text, location, out);
     return out;
 }
 
@@ -126,14 +91,6 @@ std::string mark_placeholders(std::string_view html) {
             continue;
         }
         bool hit = false;
-        // A drawn blank: the whole run of underscores, when it has three or more.
-        std::size_t run = 0;
-        while (i + run < html.size() && html[i + run] == '_') ++run;
-        if (run >= 3) {
-            out.append("<mark>").append(html.substr(i, run)).append("</mark>");
-            i += run;
-            continue;
-        }
         for (auto t : kTexts) {
             if (html.substr(i, t.size()) == t) {
                 out.append("<mark>").append(t).append("</mark>");

@@ -17,10 +17,6 @@ namespace telka_desktop_lib::store::precheck {
 inline constexpr std::array<std::string_view, 4> kPlaceholderTokens = {
     "★需人工填写", "（此处需补充企业实际资料）", "（请在企业信息库维护）", "（请确认承诺档位）"};
 
-// What the check calls a drawn blank left in the text: a run of three or more underscores ("____",
-// a tender form's line to write on that nothing filled), as formtpl::underscore_blanks counts them.
-inline constexpr std::string_view kDrawnBlankToken = "____";
-
 struct PlaceholderHit {
     std::string token, location;
     std::uint64_t count = 0;
@@ -29,11 +25,10 @@ struct PlaceholderHit {
 VORLA_JSON_DECLARE_WRITE(PlaceholderHit)
 
 // One hit per token found in `text` (markup counts as text): non-overlapping
-// occurrences, and the trimmed text 20 characters either side of the first;
-// then one hit (token kDrawnBlankToken) for the drawn blanks, when there are any.
+// occurrences, and the trimmed text 20 characters either side of the first.
 std::vector<PlaceholderHit> find_placeholders(std::string_view text, std::string_view location);
 
-// Outside tags, each token and each drawn blank becomes "<mark>" + it + "</mark>".
+// Outside tags, each token becomes "<mark>" + token + "</mark>".
 std::string mark_placeholders(std::string_view html);
 
 }  // namespace telka_desktop_lib::store::precheck

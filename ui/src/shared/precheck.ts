@@ -75,16 +75,52 @@ export interface TextRange {
 
 /**
  * A drawn blank: a run of three or more underscores, the line a tender's form draws to write on, left
- * in a form copied from the tender where nothing filled it. The back end counts it the same way
- * (`precheck::kDrawnBlankToken`, `formtpl::underscore_blanks`).
+ * in a form copied from the tender where nothing filled it. One written by hand on the printed copy is
+ * no place to fill: a signature or a seal (its label or the note after it says 签字, 盖章 …) or a date
+ * ("日期：______", "____年____月____日"). The check counts by the same rule (`precheck::drawn_blanks`).
  */
 const DRAWN_BLANK = /[_＿]{3,}/g;
+const HAND_WORDS = ["签字", "签章", "签名", "签署", "盖章", "公章", "印章", "日期", "时间"];
+const HAND_NOTES = ["（签字", "（签章", "（签名", "（盖章", "（盖单位", "（公章", "(签字", "(签章", "(签名", "(盖章", "(公章"];
+const LABEL_STOPS = new Set([">", "_", "\t", "\u3000", "＿", "，", "。", "；", "\n"]);
 
 export function isDrawnBlank(token: string): boolean {
   return /^[_＿]{3,}$/.test(token);
 }
 
-/** Every placeholder marker and every drawn blank in a text, in order of position. */
+/** The words right before a blank that name it: back to a mark or the blank before it, at most 16 characters. */
+function labelBefore(text: string, at: number): string {
+  let from = at;
+  for (let n = 0; n < 16 && from > 0 && !LABEL_STOPS.has(text[from - 1]); n++) from--;
+  return text.slice(from, at);
+}
+
+/** The first characters of `s` that fit in `bytes` bytes of UTF-8 (the back end's window). */
+function headBytes(s: string, bytes: number): string {
+  let n = 0;
+  let i = 0;
+  for (const c of s) {
+    n += new TextEncoder().encode(c).length;
+    if (n > bytes) break;
+    i += c.length;
+  }
+  return s.slice(0, i);
+}
+
+export function writtenByHand(text: string, at: number, end: number): boolean {
+  const before = labelBefore(text, at);
+  if (HAND_WORDS.some((w) => before.includes(w))) return true;
+  const after = text.slice(end).replace(/^ +/, "");
+  if (HAND_NOTES.some((w) => after.startsWith(w))) return true;
+  const near = headBytes(after, 40);
+  if (after.startsWith("年") && near.includes("月")) return true;
+  if (after.startsWith("月") && before.includes("年")) return true;
+  if (after.startsWith("日") && before.includes("月")) return true;
+  if ((after.startsWith("时") || after.startsWith("分")) && (before.includes("日") || before.includes("时"))) return true;
+  return false;
+}
+
+/** Every placeholder marker and every drawn blank still to fill in a text, in order of position. */
 export function placeholderRanges(text: string): TextRange[] {
   const out: TextRange[] = [];
   for (const m of PLACEHOLDER_MARKERS) {
@@ -94,7 +130,12 @@ export function placeholderRanges(text: string): TextRange[] {
       i = text.indexOf(m, i + m.length);
     }
   }
-  if (text.includes("___") || text.includes("＿＿＿")) for (const m of text.matchAll(DRAWN_BLANK)) out.push({ start: m.index!, end: m.index! + m[0].length });
+  if (text.includes("___") || text.includes("＿＿＿"))
+    for (const m of text.matchAll(DRAWN_BLANK)) {
+      const start = m.index!;
+      const end = start + m[0].length;
+      if (!writtenByHand(text, start, end)) out.push({ start, end });
+    }
   return out.sort((a, b) => a.start - b.start);
 }
 

@@ -42,6 +42,10 @@ describe("shared tables", () => {
     ["工期＿＿＿日历天，★需人工填写", [[2, 5], [9, 15]]],
     // Two underscores and a name with one are no blank.
     ["a__b file_name", []],
+    // Signatures, seals and dates are written by hand on the printed copy: no place to fill here.
+    ["法定代表人（签字）：______ 投标人：______（盖章） 日期：______", []],
+    ["______年____月____日", []],
+    ["联系电话：______，传真：______", [[5, 11], [15, 21]]],
   ] as const)("drawn blanks in %s", (t, want) => {
     expect(placeholderRanges(t).map((r) => [r.start, r.end])).toEqual(want);
     for (const r of placeholderRanges(t)) if (!t.slice(r.start, r.end).startsWith("★")) expect(isDrawnBlank(t.slice(r.start, r.end))).toBe(true);
