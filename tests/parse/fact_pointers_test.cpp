@@ -2,7 +2,9 @@
 // "按…规定执行") is never the value, the place it points to gives it or nothing does; a deposit set per package
 // (a table of packages with their amounts, lines of lots under the label) is given package by package, never as
 // the first package's, and as one amount only when every package's is the same; and the bid deadline told in a sentence of a filled-in form with wide blanks between its figures and
-// no 截止 or 前 ("各投标单位于   2026   年  4  月 30 日 15 时将投标文件送至…"). LibreOffice writes each case as .docx
+// no 截止 or 前 ("各投标单位于   2026   年  4  月 30 日 15 时将投标文件送至…"). A value among other words is cut
+// to itself: a deposit's form in a cell of numbered fields, a place inside a bracket opened before its label or
+// after words that name the place again. LibreOffice writes each case as .docx
 // and PDF, read back by the product's readers.
 #include <gtest/gtest.h>
 
@@ -66,6 +68,20 @@ std::vector<Case> cases() {
         {{"dep-each-lot",
           {p("第一章 招标公告"), p("二、投标保证金：每包人民币5000元，投标人投多个包的，按包分别缴纳。")}},
          {{"depositYuan", "5000"}}},
+
+        // ---- a value among other words of its cell or sentence ----
+        {{"form-numbered-cell",
+          {p("投标人须知前附表"),
+           table({{"条款号", "条款名称", "编列内容"},
+                  {"3.4.2", "投标保证金形式",
+                   "1.投标保证金形式：（现金/银行汇票/保函/电汇等） 2.递交投标保证金截止时间：同投标文件递交截止时间。"}})}},
+         {{"depositForm", "现金/银行汇票/保函/电汇等"}}},
+        {{"place-in-bracket",
+          {p("5.3 投标人的法定代表人或其委托代理人可现场参加（开标地点：某某招标有限公司六楼开标室），也可在线参加开标。")}},
+         {{"submitPlace", "某某招标有限公司六楼开标室"}}},
+        {{"place-named-again",
+          {p("4.2 开标地点：CA 证书递交地点和开标地点在某某中心开标室（某某路口）")}},
+         {{"submitPlace", "某某中心开标室（某某路口）"}}},
 
         // ---- a deadline told in a sentence without 截止 ----
         {{"due-wide-blanks",

@@ -561,6 +561,18 @@ std::string_view part_lines_under(std::string_view text, std::size_t from) {
     return text.substr(begin, end - begin);
 }
 
+// An item's number alone ("1.", "（2）", "三、"): figures or numerals with the marks around them, nothing else.
+bool list_number(std::string_view s) {
+    std::u32string u = ts::to_u32(util::remove_white_space(s));
+    if (u.empty() || u.size() > 6) return false;
+    bool figure = false;
+    for (char32_t c : u) {
+        if ((c >= U'0' && c <= U'9') || std::u32string_view(U"一二三四五六七八九十").find(c) != std::u32string_view::npos) figure = true;
+        else if (std::u32string_view(U".、．（）()").find(c) == std::u32string_view::npos) return false;
+    }
+    return figure;
+}
+
 // The lines under a label that ends its line that each open with a lot's name and a colon ("投标保证金：" / "第1包：
 // 人民币伍仟元（¥5000元）" / "第2包：…"), with a line of their total; empty when the first line names no lot.
 std::string_view lot_lines_under(std::string_view text, std::size_t from) {
@@ -717,9 +729,42 @@ std::optional<std::string> read_match(std::string_view text, const util::RegexMa
             std::string_view head = std::string_view(candidate).substr(0, at);
             for (std::string_view w : {"投标", "响应", "磋商", "谈判", "竞标", "竞租", "报价"})
                 if (head.ends_with(w)) head.remove_suffix(w.size());
+            // A cell of numbered fields whose first names the form again ("1.投标保证金形式：（现金/银行汇票/保函等）
+            // 2.递交投标保证金截止时间：…"): the form is that field's value, never its number.
+            if (list_number(head)) {
+                std::string_view rest = std::string_view(candidate).substr(at);
+                std::size_t colon = std::min(rest.find("："), rest.find(':'));
+                if (colon == std::string_view::npos || !ts::contains(rest.substr(0, colon), "形式")) return std::nullopt;
+                rest = util::trim_ws(rest.substr(colon + (rest[colon] == ':' ? 1 : 3)));
+                // The field's value: a bracketed list whole ("（现金/…）", the next field's number right after it in a
+                // PDF's line), else up to the gap before the next field.
+                if (std::size_t close = rest.find("）"); rest.starts_with("（") && close != std::string_view::npos)
+                    rest = rest.substr(3, close - 3);
+                else if (std::size_t shut = rest.find(')'); rest.starts_with("(") && shut != std::string_view::npos)
+                    rest = rest.substr(1, shut - 1);
+                else
+                    rest = rest.substr(0, std::min({rest.find(' '), rest.find("　"), rest.size()}));
+                head = rest;
+            }
             candidate = util::trim_ws_copy(head);
             if (candidate.empty()) return std::nullopt;
         }
+    // A value that names the place again before it ("CA 数字证书递交地点和开标地点在某某中心开标室"): the place after it.
+    if (key == "submitPlace")
+        for (std::string_view w : {"地点在", "地点为", "地点是"})
+            if (std::size_t at = candidate.find(w); at != std::string::npos && ts::chars(candidate.substr(0, at)) <= 20 &&
+                                                    ts::chars(candidate.substr(at + w.size())) >= 4) {
+                candidate = util::trim_ws_copy(candidate.substr(at + w.size()));
+                break;
+            }
+    // A place or a form inside a bracket the sentence opened before its label ("…可现场参加（开标地点：某某公司六楼
+    // 开标室），也可…") ends with that bracket.
+    if (key == "submitPlace" || key == "depositForm")
+        for (std::string_view close : {"）", ")"})
+            if (std::size_t at = candidate.find(close); at != std::string::npos && at > 0) {
+                std::string_view before = std::string_view(candidate).substr(0, at);
+                if (!ts::contains(before, "（") && !ts::contains(before, "(")) candidate = util::trim_ws_copy(before);
+            }
     if (key == "projectCode") {
         candidate = fs::code_within_brackets(candidate);
         // A code the line's end cut: after a separator ("BLZC-2027-" / "GK-045，…"), or before a piece of
