@@ -4,6 +4,7 @@ pictures), the version history and the generation wizard."""
 import base64
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -660,6 +661,30 @@ class WritingPages(WindowTest, unittest.TestCase):
                                             (d["id"], "重新生成「第四章 安全文明施工」前"))]
         self.assertEqual(len(pins), 1)
         self.assertIn("手写的安全章", pins[0])
+
+    def test_8e_drawn_blanks_of_a_form_are_places_to_fill(self):
+        # A letter copied from the tender's form: its drawn blanks are places to fill, found one after the
+        # other; those written by hand on the printed copy (signature, seal, date) are not.
+        d = self.doc("technical")
+        # Each blank of its own length, so the order they are found in shows which were found.
+        self.save_bid(d["id"], "<h2>第一章 投标函</h2><p>投标总报价（大写）：________（¥______），服务期_____日历天。</p>"
+                               "<p>法定代表人（签字）：__________</p><p>_______年___月___日</p>", self.stored(d["id"])[1])
+        self.open_editor()
+        button = "[data-doc=next-placeholder]"
+        wait_until(lambda: "第一章 投标函" in self.body_plain(), 20, what="the letter in the editor")
+        shown = lambda: re.sub(r"\s+", "", self.d.text_of(button) or "")
+        wait_until(shown, 20, what="places to fill")
+        self.assertEqual(shown(), "下一处待补（3）", self.body_plain())
+        picked = []
+        for _ in range(4):
+            self.d.js("document.querySelector(arguments[0]).click();", button)
+            wait_until(lambda: self.d.js("return getSelection().toString();") not in ("", *picked[-1:]), 10,
+                       what="the next blank selected")
+            sel = [self.d.js("return getSelection().toString();")]
+            picked.append(sel[0])
+            self.assertRegex(sel[0], r"^_{3,}$")
+        # The fourth press goes round to the first: the signature's and the date's were passed over.
+        self.assertEqual([len(p) for p in picked], [8, 6, 5, 8])
 
     def test_9_closing_the_window_saves_a_dirty_body(self):
         # Last: the window goes away.
