@@ -135,6 +135,7 @@ OutsideCorpus make_outside_corpus(const fs::path& dir, const std::string& set) {
     for (const auto& k : keys) {
         OutsideTender t;
         t.name = k["name"], t.file = k["file"], t.shape = k["shape"], t.header = k["header"];
+        t.parts = strings(k.value("parts", json::array()));
         for (const char* f : {"projectName", "projectCode", "purchaser", "agency", "bidDeadline", "openTime", "budgetYuan",
                               "priceCapYuan", "depositYuan"})
             t.facts.emplace_back(f, k["facts"][f].get<std::string>());
@@ -228,10 +229,20 @@ OutsideRow OutsideRoad::grade(const OutsideTender& t, const fs::path& file) {
         row.error = "parse failed";
         return row;
     }
+    // The package's further files go to the project as tender files too, the way a bid writer adds
+    // the forms or the contract that came beside the main file.
+    for (const auto& part : t.parts) {
+        auto more = cli("tender_save_file", {{"projectId", project}, {"fileKind", "tender"}, {"srcPath", (file.parent_path() / part).string()}});
+        if (!more.is_object() || cli("tender_parse_file", {{"fileId", more["file"]["id"]}, {"confirmScanned", true}, {"confirmCost", true},
+                                                           {"onProgress", "__CHANNEL__:1"}})
+                                     .is_null())
+            row.notes.push_back("the package's file " + part + " was not taken in");
+    }
 
     // Key facts, as stored with the file.
     std::map<std::string, std::string> facts;
     for (const auto& f : cli("tender_list_files", {{"projectId", project}})) {
+        if (f["id"] != file_id) continue;  // the main file's facts, the ones applied to the project
         std::string text = f["factsJson"];
         if (text.empty()) continue;
         json kf = json::parse(text);  // named: a range over a temporary's member dangles

@@ -48,6 +48,7 @@ struct OutsideBlankForm {
 
 struct OutsideTender {
     std::string name, file, shape;
+    std::vector<std::string> parts;  // the package's further files beside `file` (forms, a contract), in order
     std::vector<std::pair<std::string, std::string>> facts;  // key, normalised value ("" not stated)
     std::vector<OutsideList> veto;
     std::vector<std::string> not_veto, star;

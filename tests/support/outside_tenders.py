@@ -89,12 +89,17 @@ class Writer:
         """A paragraph numbered by Word itself (the List Number style): the number is not in the text."""
         return self._para(text, style="List Number")
 
-    def table(self, rows, bold_first=True):
+    def table(self, rows, bold_first=True, repeat=False):
+        """A ruled table; with `repeat` its first row is the column heads Word and LibreOffice set
+        again at the top of each page the table runs onto."""
         cols = max(len(r) for r in rows)
         t = self.doc.add_table(rows=0, cols=cols)
         t.style = "Table Grid"
         for i, r in enumerate(rows):
-            cells = t.add_row().cells
+            row = t.add_row()
+            if repeat and i == 0:
+                row._tr.get_or_add_trPr().append(OxmlElement("w:tblHeader"))
+            cells = row.cells
             for k in range(cols):
                 value = r[k] if k < len(r) else ""
                 lines = value.split("\n")
@@ -207,7 +212,7 @@ def field(par, instr):
 ATTRS = {"center", "left"}
 ATTR_TAIL = re.compile(r" \{([a-z ]*)\}$")
 BLANK = re.compile(r"\{__(\d*)\}")
-FORMATS = ("docx", "doc", "pdf", "txt")
+FORMATS = ("docx", "doc", "pdf", "txt", "txt-docx")
 
 
 class MarkupError(Exception):
@@ -345,7 +350,7 @@ def _substitute(text, values, where):
 def parse(text, source, shared_dir, values=None, depth=0):
     """The settings (format, headings) and the steps of a tender's text."""
     settings, steps = {}, []
-    table, table_bold = None, True
+    table, table_bold, table_repeat = None, True, False
     contents = None
     lines = text.split("\n")
     if lines and lines[-1] == "":
@@ -365,8 +370,8 @@ def parse(text, source, shared_dir, values=None, depth=0):
             table[-1][-1] += "\n" + line[2:]  # one more paragraph in the row's last cell
             continue
         if table is not None and not line.startswith("|"):
-            steps.append(("table", (table, table_bold)))
-            table, table_bold = None, True
+            steps.append(("table", (table, table_bold, table_repeat)))
+            table, table_bold, table_repeat = None, True, False
         if contents is not None:
             if line == "":
                 steps.append(("contents", contents))
@@ -402,8 +407,9 @@ def parse(text, source, shared_dir, values=None, depth=0):
                 if name == "headings" and rest not in ("styled", "bold"):
                     raise MarkupError("%s: headings are styled or bold" % where)
                 settings[name] = rest
-            elif name == "table" and rest == "plain":
-                table_bold = False
+            elif name == "table" and rest in ("plain", "repeat", "plain repeat"):
+                table_bold = table_bold and "plain" not in rest
+                table_repeat = table_repeat or "repeat" in rest
             elif name == "boxed":
                 steps.append(("boxed", (rest,)))
             elif name == "numbered":
@@ -459,7 +465,7 @@ def parse(text, source, shared_dir, values=None, depth=0):
                 body = body[1:]
             steps.append(("p", (body, bold, "center" in attrs)))
     if table is not None:
-        steps.append(("table", (table, table_bold)))
+        steps.append(("table", (table, table_bold, table_repeat)))
     if contents is not None:
         steps.append(("contents", contents))
     return settings, steps
@@ -516,6 +522,22 @@ def convert(src, fmt, out_dir, profile):
                    stderr=subprocess.DEVNULL)
 
 
+def from_export(lines):
+    """A .docx made from a plain-text export, as a buyer pastes one into Word: a paragraph a line,
+    a table's row one paragraph with its cells apart by tabs, a page break at each form feed."""
+    doc = Document()
+    brk = False
+    for line in "\n".join(lines).split("\n"):
+        if line == "\f":
+            brk = True
+            continue
+        p = doc.add_paragraph(line)
+        if brk:
+            p.paragraph_format.page_break_before = True
+            brk = False
+    return doc
+
+
 def tenders_of(set_dir):
     names = sorted(f[:-4] for f in os.listdir(set_dir) if f.endswith(".txt"))
     if not names:
@@ -546,8 +568,10 @@ def main():
             files = []
             for suffix, w in docs:
                 base = name + ("-" + suffix if suffix else "")
-                files.append(base + "." + fmt)
-                if fmt == "txt":
+                files.append(base + "." + ("docx" if fmt == "txt-docx" else fmt))
+                if fmt == "txt-docx":
+                    from_export(w.export).save(os.path.join(out, base + ".docx"))
+                elif fmt == "txt":
                     with open(os.path.join(out, base + ".txt"), "w", encoding="utf-8") as f:
                         f.write("\n".join(w.export) + "\n")
                 elif fmt == "docx":

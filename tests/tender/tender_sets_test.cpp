@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "store/reading/extract.hpp"
+#include "store/reading/pdfium.hpp"
+#include "support/pdf_maker.hpp"
 #include "support/shell.hpp"
 #include "support/temp_home.hpp"
 
@@ -151,6 +154,61 @@ TEST(TenderSets, AStandardFrontTableByReference) {
                              "5.1\t开标时间和地点\t开标时间：同投标截止时间\n开标地点：某县公共资源交易中心\n",
                              "6.1\t评标办法\t最低评标价法\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// A long table's column heads set again on each page it runs onto, as a 前附表 is printed; without
+// `repeat` they stand once. The PDF's text is what a reader gets between the rows.
+TEST(TenderSets, ColumnHeadsRepeatedOnEachPageATableRunsOnto) {
+    if (!have_docx()) GTEST_SKIP() << "python-docx is not installed";
+    if (vorla_test::run_capture("command -v soffice >/dev/null 2>&1").first != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    telka_desktop_lib::store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(telka_desktop_lib::store::pdfium::ensure_bound(), telka_desktop_lib::store::pdfium::PdfiumStatus::Bound);
+    std::string rows;
+    for (int i = 1; i <= 70; ++i) rows += "| " + std::to_string(i) + " | 第" + std::to_string(i) + "项编列内容 |\n";
+    for (const auto& [table_line, repeated] : {std::pair{std::string("@table repeat\n"), true}, std::pair{std::string(), false}}) {
+        const WriterRun r = write_set("vorla-sets-repeat",
+                                      "@format pdf\n@headings bold\n" + table_line + "| 条款号 | 编列内容 |\n" + rows, empty_key());
+        ASSERT_EQ(r.rc, 0) << r.out;
+        auto doc = telka_desktop_lib::store::extract::extract_document(r.dir / "x01-test.pdf");
+        ASSERT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error());
+        ASSERT_GE(doc->pages.size(), 2u) << "the table runs over a page";
+        int pages_with_heads = 0;
+        for (const auto& p : doc->pages) pages_with_heads += p.text.find("条款号") != std::string::npos;
+        if (repeated) EXPECT_EQ(pages_with_heads, static_cast<int>(doc->pages.size())) << table_line;
+        else EXPECT_EQ(pages_with_heads, 1) << "plain rows";
+        std::string last = doc->pages.back().text;
+        std::erase_if(last, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        EXPECT_NE(last.find("第70项编列内容"), std::string::npos) << last;
+    }
+}
+
+// A .docx made from a text export: no Word table, each row one paragraph of tab-separated cells, a
+// cell's further paragraphs on their own, the page break where the export has its form feed.
+TEST(TenderSets, WordFileMadeFromATextExport) {
+    if (!have_docx()) GTEST_SKIP() << "python-docx is not installed";
+    if (vorla_test::run_capture("command -v unzip >/dev/null 2>&1").first != 0) GTEST_SKIP() << "unzip is not installed";
+    const WriterRun r = write_set("vorla-sets-txtdocx",
+                                  "@format txt-docx\n@headings bold\n"
+                                  "# 第一章 招标公告\n"
+                                  "| 序号 | 无效投标情形 |\n"
+                                  "| 1 | 有下列情形之一的，投标无效： |\n"
+                                  "+ 未按要求密封的；\n"
+                                  "---\n"
+                                  "第二页\n",
+                                  empty_key());
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const json keys = json::parse(read(r.dir / "key.json"));
+    ASSERT_EQ(keys[0]["file"], "x01-test.docx");
+    auto doc = telka_desktop_lib::store::extract::extract_document(r.dir / "x01-test.docx");
+    ASSERT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error());
+    std::string text;
+    for (const auto& p : doc->pages) text += p.text + "\n";
+    for (const char* line : {"第一章 招标公告\n", "序号\t无效投标情形\n", "1\t有下列情形之一的，投标无效：\n未按要求密封的；\n", "第二页"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const std::string xml = vorla_test::run_capture("unzip -p " + vorla_test::shell_quote((r.dir / "x01-test.docx").string()) +
+                                                    " word/document.xml").second;
+    EXPECT_EQ(xml.find("<w:tbl>"), std::string::npos) << "no Word table";
+    EXPECT_NE(xml.find("pageBreakBefore"), std::string::npos) << "the form feed is a page break";
 }
 
 TEST(TenderSets, RefusesWhatWouldGradeNothing) {
