@@ -13,6 +13,7 @@
 
 #include "store/backup/schema_check.hpp"
 #include "store/database/migrations.hpp"
+#include "store/kb/maint.hpp"
 #include "store/pkg/crypto.hpp"
 #include "util/atomic_file.hpp"
 
@@ -183,6 +184,29 @@ bool is_sealed_backup(const fs::path& path) {
     return std::memcmp(m, "VBK1", 4) == 0;
 }
 
+namespace {
+
+// SQLite's own check passes an index of FTS5 whose records are broken (a bad
+// version in its configuration, a garbage structure record): those are FTS5's
+// rows, and only FTS5's own check reads them. Restored, such an index refuses
+// every later knowledge document. The check is a command row written to the
+// table, so it runs on the work copy opened for writing (its schema is known to
+// be ours by now) and is rolled back.
+Status check_search_index(const fs::path& path) {
+    auto opened = Conn::open(path.string(), SQLITE_OPEN_READWRITE);
+    if (!opened.ok()) return err("读备份文件结构失败：可能已损坏");
+    Conn c = std::move(opened).value();
+    (void)c.exec("PRAGMA trusted_schema=OFF;");
+    auto has = c.query_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='kb_chunk_fts'");
+    if (!has.ok()) return err("读备份文件结构失败：可能已损坏");
+    if (has->value_or(0) == 0) return {};
+    if (auto st = kb::fts_integrity(c); !st.ok())
+        return err("备份文件中的知识库关键词索引 kb_chunk_fts 已损坏（" + st.error() + "），已拒绝恢复");
+    return {};
+}
+
+}  // namespace
+
 Status validate_backup(const fs::path& path) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -221,7 +245,8 @@ Status validate_backup(const fs::path& path) {
     // would refuse them.
     Status ours = check_schema_is_ours(view, *v);
     view.close();
-    return ours;
+    if (!ours.ok()) return ours;
+    return check_search_index(path);
 }
 
 namespace {

@@ -32,20 +32,6 @@ size_t count_occurrences(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-// Restores the connection's defensive flag when the rewrite is over.
-class DefensiveOff {
-public:
-    explicit DefensiveOff(sqlite3* db) : db_(db) {
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &prev_);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
-    }
-    ~DefensiveOff() { sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, prev_, nullptr); }
-
-private:
-    sqlite3* db_;
-    int prev_ = 0;
-};
-
 }  // namespace
 
 // The default of deviation.result changes from 'none' to 'pending' by editing the

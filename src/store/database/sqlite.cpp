@@ -161,6 +161,13 @@ std::string Stmt::column_name(int col) const {
 }
 bool Stmt::is_null(int col) const { return column_type(col) == SQLITE_NULL; }
 
+DefensiveOff::DefensiveOff(sqlite3* db) : db_(db) {
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &prev_);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+}
+
+DefensiveOff::~DefensiveOff() { sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, prev_, nullptr); }
+
 const char* storage_class_name(int type) {
     switch (type) {
         case SQLITE_INTEGER: return "Integer";

@@ -143,6 +143,21 @@ private:
     bool done_ = false;
 };
 
+// Turns the connection's defensive flag off while it lives (shadow tables of a
+// virtual table, or the schema itself, may then be written), and back to what it
+// was after.
+class DefensiveOff {
+public:
+    explicit DefensiveOff(sqlite3* db);
+    DefensiveOff(const DefensiveOff&) = delete;
+    DefensiveOff& operator=(const DefensiveOff&) = delete;
+    ~DefensiveOff();
+
+private:
+    sqlite3* db_;
+    int prev_ = 0;
+};
+
 // Storage-class name as SQLite reports it in error texts ("Integer", "Real", "Text", "Blob", "Null").
 const char* storage_class_name(int type);
 

@@ -39,13 +39,15 @@ Result<FtsHealth> fts_health(Conn& c) {
     auto n = c.query_i64("SELECT COUNT(*) FROM kb_chunk");
     if (!n.ok()) return err("统计切片失败: " + n.error());
     h.chunks = n->value_or(0);
-    if (h.chunks == 0) {
-        h.message = "知识库还没有切片";
-        return h;
-    }
-    if (auto r = c.exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES('integrity-check')"); !r.ok()) {
+    // Checked whether or not there are chunks: an index whose own records are
+    // broken refuses every later chunk, so an empty one must be told from it.
+    if (auto r = fts_integrity(c); !r.ok()) {
         h.ok = false;
         h.message = "索引自检未通过（" + r.error() + "），建议重建索引";
+        return h;
+    }
+    if (h.chunks == 0) {
+        h.message = "知识库还没有切片";
         return h;
     }
     auto st = c.prepare("SELECT id, content FROM kb_chunk WHERE LENGTH(content) >= 12 ORDER BY id LIMIT 1");
@@ -75,9 +77,59 @@ Result<FtsHealth> fts_health(Conn& c) {
     return h;
 }
 
+Status fts_integrity(Conn& c) {
+    // The check is an insert of a command row: it runs under a savepoint that is
+    // rolled back (inside a caller's transaction too), so it never writes.
+    VORLA_CHECK(c.exec("SAVEPOINT fts_check"));
+    Status st = c.exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES('integrity-check')");
+    (void)c.exec("ROLLBACK TO fts_check");
+    (void)c.exec("RELEASE fts_check");
+    return st;
+}
+
+namespace {
+
+// The index as the migrations make it, to the letter: the restore's schema
+// check compares the stored statement, so a later backup of a store whose index
+// was made again here must carry the same text.
+constexpr const char* kFtsTable =
+    "CREATE VIRTUAL TABLE kb_chunk_fts USING fts5(\n"
+    "    content, section_path,\n"
+    "    content='kb_chunk', content_rowid='id', tokenize='trigram'\n"
+    ")";
+
+// Drops the index whatever state it is in. FTS5 reads its own records to drop
+// the table (and to do anything else with it), so an index whose configuration
+// or structure record is broken cannot be dropped the ordinary way: its shadow
+// tables go as plain tables, and the table's own schema row (a virtual table
+// has no pages) is deleted.
+Status drop_fts(Conn& c) {
+    if (c.exec("DROP TABLE IF EXISTS kb_chunk_fts").ok()) return {};
+    DefensiveOff open_shadows(c.raw());
+    for (const char* shadow : {"data", "idx", "docsize", "config", "content"})
+        VORLA_CHECK(c.exec(std::string("DROP TABLE IF EXISTS kb_chunk_fts_") + shadow));
+    VORLA_CHECK(c.exec("PRAGMA writable_schema = ON"));
+    Status del = c.exec("DELETE FROM sqlite_master WHERE type = 'table' AND name = 'kb_chunk_fts'");
+    Status reset = c.exec("PRAGMA writable_schema = RESET");
+    VORLA_CHECK(del);
+    return reset;
+}
+
+}  // namespace
+
 Result<int64_t> fts_rebuild(Conn& c) {
-    if (auto r = c.exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES('rebuild')"); !r.ok())
-        return err("重建关键词索引失败: " + r.error());
+    // Made again from nothing, from the chunk table: whatever state the index
+    // was in (a bad configuration row, a garbage structure record, missing
+    // rows) is gone. The triggers name the table and stay as they are.
+    auto made = [&]() -> Status {
+        VORLA_TRY(Tx tx, Tx::begin(c));
+        VORLA_CHECK(drop_fts(c));
+        VORLA_CHECK(c.exec(kFtsTable));
+        VORLA_CHECK(c.exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES('rebuild')"));
+        VORLA_CHECK(c.exec("INSERT INTO kb_chunk_fts(kb_chunk_fts) VALUES('integrity-check')"));
+        return tx.commit();
+    }();
+    if (!made.ok()) return err("重建关键词索引失败: " + made.error());
     auto n = c.query_i64("SELECT COUNT(*) FROM kb_chunk_fts");
     if (!n.ok()) return err("读取索引行数失败: " + n.error());
     return n->value_or(0);

@@ -25,8 +25,14 @@ struct FtsHealth {
     int64_t chunks = 0;
     std::string message;
 };
+// Runs FTS5's own check first, chunks or none: a broken index is told from an
+// empty one.
 Result<FtsHealth> fts_health(Conn& c);
-// Rebuilds the full-text index from the chunk table; answers its row count.
+// FTS5's own 'integrity-check' of the full-text index (its records, and the
+// index against the chunk table); never writes. The error is FTS5's own text.
+Status fts_integrity(Conn& c);
+// Drops the full-text index, whatever state it is in, makes it again and fills
+// it from the chunk table; answers its row count.
 Result<int64_t> fts_rebuild(Conn& c);
 
 }  // namespace telka_desktop_lib::store::kb
