@@ -15,6 +15,7 @@
 
 #include "app_update/updater.hpp"
 #include "ipc/dispatch.hpp"
+#include "base/app_dir.hpp"
 #include "base/exit_gate.hpp"
 #include "base/logs.hpp"
 #include "boot/start.hpp"
@@ -214,6 +215,8 @@ int serve_stdin(AppState& state, ipc::Dispatcher& dispatcher) {
 
 int main(int argc, char** argv) {
     lib::tune_allocator();
+    // Files the program makes are the user's alone, whatever umask it started with.
+    store::keep_new_files_private();
     if (argc < 2) {
         std::fprintf(stderr, "usage: vorla-cli [&]COMMAND 'JSON-ARGS' [[&]COMMAND 'JSON-ARGS' | sleep '{\"ms\":N}' ...]\n"
                              "       vorla-cli --stdin   (one COMMAND JSON per input line)\n"

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--install") == 0) return app_update::first_install();
+    // Files the program makes are the user's alone, whatever umask it started with.
+    store::keep_new_files_private();
     desktop::ShellOptions opts;
     opts.automation = desktop::take_automation_flag(argc, argv);
     // Log lines go to standard error and the log file, never to standard output.

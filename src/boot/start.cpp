@@ -7,6 +7,7 @@
 #include "commands/parse_job.hpp"
 #include "commands/tender.hpp"
 #include "store/records/call_sink.hpp"
+#include "base/app_dir.hpp"
 #include "base/crash.hpp"
 #include "base/logs.hpp"
 #include "base/work_dirs.hpp"
@@ -46,6 +47,11 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     set_app_identifier(opts.configured_identifier);
     if (opts.install_crash_hook) install_crash_hook();
 
+    // Private whatever an older build or another umask left: tender files,
+    // knowledge documents, caches and logs are the user's alone.
+    if (auto dir = store::app_data_dir(); dir.ok())
+        if (auto n = store::repair_data_dir_rights(*dir); n > 0)
+            boot_log("数据目录中 " + std::to_string(n) + " 个文件或文件夹的权限过宽，已改为仅本人可读写");
     auto restore = store::apply_pending_restore();
     Result<store::Conn> opened = restore.blocking ? Result<store::Conn>(err(*restore.blocking))
                                                   : store::open_and_migrate();

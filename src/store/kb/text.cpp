@@ -134,7 +134,12 @@ Result<std::string> copy_into_folder(const fs::path& source, const fs::path& fol
         // Without overwrite options the copy refuses an existing target, so a
         // stored file is never replaced, even by a concurrent ingest.
         fs::copy_file(source, dest, fs::copy_options::none, ec);
-        if (!ec) return dest.string();
+        if (!ec) {
+            // The copy would carry the source's rights (readable by others, say):
+            // a stored document is the user's alone.
+            fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+            return dest.string();
+        }
         if (ec != std::errc::file_exists) return err("拷贝知识库文件失败: " + ec.message());
     }
     return err("拷贝知识库文件失败: 同名文件过多");
