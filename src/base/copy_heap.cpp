@@ -6,9 +6,11 @@
 
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -63,6 +65,9 @@ static_assert(class_of(2049) == 69 && size_of_class(69) == 2560);
 static_assert(class_of(telka_desktop_lib::copy_heap::kLargestBlock) == kClasses - 1 &&
               size_of_class(kClasses - 1) == telka_desktop_lib::copy_heap::kLargestBlock);
 
+// A bit for each 16 bytes of a span: set where a block in use starts.
+constexpr size_t kUseWords = kSpanBytes / 16 / 64;
+
 // The first span of a chunk holds its header (fresh mapped memory: all zero at
 // first); the blocks start in the second.
 struct Chunk {
@@ -70,7 +75,12 @@ struct Chunk {
     uint16_t free_count[kSpansPerChunk];   // release_free's count of each span's free blocks
     uint64_t handed_back;                  // spans whose pages went back to the system
     uint32_t next_span;                    // spans from here on were never handed out
+    // Which blocks are handed out, as glibc's chunk headers tell: a block freed
+    // twice, or a pointer that is no block of ours, stops the copy (a subverted
+    // reader would otherwise get the same block twice, a use after free).
+    uint64_t in_use[kSpansPerChunk][kUseWords];
 };
+static_assert(sizeof(Chunk) <= kSpanBytes, "the header fits in the chunk's first span");
 
 struct SizeClass {
     void* free = nullptr;  // freed blocks, each holding the next one's address
@@ -123,6 +133,23 @@ Chunk* map_chunk() {
     c->next_span = 1;  // fresh anonymous memory: the rest of the header reads zero
     return c;
 }
+
+// Ends the copy as glibc does on a broken heap: its message on standard error, then SIGABRT.
+[[noreturn, gnu::cold, gnu::noinline]] void heap_abort(const char* message) noexcept {
+    ssize_t w = ::write(STDERR_FILENO, message, std::strlen(message));
+    (void)w;
+    std::abort();
+}
+
+inline uint64_t& use_word(Chunk* ch, size_t span, uintptr_t offset) {
+    return ch->in_use[span][(offset >> 4) / 64];
+}
+inline uint64_t use_bit(uintptr_t offset) { return uint64_t{1} << ((offset >> 4) % 64); }
+
+// A pointer handed to free() or realloc() in chunk `ch` that is no block in
+// use: ends the copy, its message saying which (not a block, not a block's
+// start, never handed out, or freed already).
+[[noreturn, gnu::cold, gnu::noinline]] void bad_free(Chunk* ch, const void* p) noexcept;
 
 Chunk* chunk_at(size_t i) { return reinterpret_cast<Chunk*>(g_heap.origin + i * kChunkBytes); }
 
@@ -177,23 +204,63 @@ thread_local bool t_keeps_lists __attribute__((tls_model("initial-exec"))) = fal
 
 // A block never handed out yet, from the class's span or a new one; glibc's
 // when no chunk can be had.
+// Marks a block handed out; one marked already (a free list led to a block in
+// use) ends the copy.
+inline void mark_in_use(void* p) {
+    auto* ch = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(kChunkBytes - 1));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch);
+    uint64_t& word = use_word(ch, at / kSpanBytes, at % kSpanBytes);
+    const uint64_t bit = use_bit(at % kSpanBytes);
+    if (word & bit) heap_abort("malloc(): corrupted free list (copy heap: the block is in use)\n");
+    word |= bit;
+}
+
 [[gnu::noinline]] void* fresh_block(uint32_t c, size_t n) noexcept {
     SizeClass& k = g_heap.classes[c];
     if (k.bump == k.end && !new_span(c)) return __libc_malloc(n);
     void* p = k.bump;
     k.bump += size_of_class(c);
     ++g_heap.in_use;
+    mark_in_use(p);
     return p;
+}
+
+// The block `p` in chunk `ch` as a block in use, its mark cleared; anything
+// else ends the copy.
+inline void take_in_use(Chunk* ch, void* p) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch);
+    const size_t span = at / kSpanBytes;
+    uint64_t& word = use_word(ch, span, at % kSpanBytes);
+    const uint64_t bit = use_bit(at % kSpanBytes);
+    if (!(word & bit)) bad_free(ch, p);
+    word &= ~bit;
 }
 
 inline void give_back(Chunk* ch, void* p) {
     // A block freed on another thread stays where it is, unused: the lists are the starting thread's.
     if (!t_keeps_lists) return;
+    take_in_use(ch, p);
     const size_t span = (reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch)) / kSpanBytes;
     SizeClass& k = g_heap.classes[ch->span_class[span]];
     *static_cast<void**>(p) = k.free;
     k.free = p;
     --g_heap.in_use;
+}
+
+[[noreturn]] void bad_free(Chunk* ch, const void* p) noexcept {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch);
+    const size_t span = at / kSpanBytes;
+    const uint32_t c = span == 0 || span >= ch->next_span ? 0 : ch->span_class[span];
+    if (c == 0) heap_abort("free(): invalid pointer (copy heap: not a block)\n");
+    const size_t size = size_of_class(c);
+    const uintptr_t in_span = at % kSpanBytes;
+    if (in_span % size != 0 || in_span / size >= kSpanBytes / size)
+        heap_abort("free(): invalid pointer (copy heap: not the start of a block)\n");
+    const SizeClass& k = g_heap.classes[c];
+    const char* block = reinterpret_cast<const char*>(p);
+    if (k.end && block >= k.bump && block < k.end)
+        heap_abort("free(): invalid pointer (copy heap: a block never handed out)\n");
+    heap_abort("free(): double free detected (copy heap)\n");
 }
 
 inline size_t block_size(Chunk* ch, const void* p) {
@@ -209,7 +276,10 @@ inline size_t block_size(Chunk* ch, const void* p) {
     void* p = k.free;
     if (!p) return fresh_block(c, n);
     void* next = *static_cast<void**>(p);
+    // A link written over after the free (a use after free) leads out of the heap.
+    if (next && !our_chunk(next)) heap_abort("malloc(): corrupted free list (copy heap)\n");
     k.free = next;
+    mark_in_use(p);
     // The next block of the class is read on the next call: its link is fetched
     // now (a freed block is often out of the cache; the load stalled here).
     __builtin_prefetch(next);
@@ -302,6 +372,11 @@ void* realloc(void* p, size_t n) noexcept {
         return nullptr;
     }
     const size_t have = block_size(ch, p);
+    if (t_keeps_lists) {
+        // A block not in use is refused here as free() would refuse it.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(ch);
+        if (!(use_word(ch, at / kSpanBytes, at % kSpanBytes) & use_bit(at % kSpanBytes))) bad_free(ch, p);
+    }
     if (n <= have) return p;
     void* q = malloc(n);
     if (!q) return nullptr;

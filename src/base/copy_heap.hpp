@@ -21,6 +21,16 @@
 // against the copy's address-space limit like any mapping, and when a chunk
 // cannot be mapped the block comes from glibc.
 //
+// Checks: a bit per block says it is in use (glibc keeps the same in its block
+// headers). free() or realloc() of a block not in use (freed twice), of a
+// pointer inside a block, of a block never handed out or of one outside any
+// span ends the copy as glibc does: its message ("free(): double free detected
+// (copy heap)", "free(): invalid pointer (copy heap: …)") on standard error,
+// then SIGABRT. A free list whose link leads out of the heap or to a block in
+// use (written over after a free) ends it the same way ("malloc(): corrupted
+// free list"). The sanitizer builds, which compile the heap out, check with
+// the sanitizer's allocator instead.
+//
 // Only the thread that started the heap uses it: a block asked for on another
 // thread comes from glibc, and one of ours freed on another thread is left
 // unused, so a thread started in a copy cannot race with it.

@@ -6,6 +6,8 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -319,4 +321,87 @@ TEST(CopyHeap, AnExhaustedAddressSpaceFailsTheBlockNotTheCopy) {
     ASSERT_EQ(o.end, bc::End::Done) << o.reply;
     // At least the 32 MiB of budget (glibc adds what the copy's heap had free at the fork).
     EXPECT_GT(std::stoul(o.reply), 1500u);
+}
+
+// A block freed twice, or a pointer that is no block in use, ends the copy as
+// glibc ends a process on a broken heap: its message on standard error, then
+// SIGABRT; the heap never hands the same block out twice.
+TEST(CopyHeap, ABadFreeEndsTheCopyWithItsMessage) {
+    if (!heap_compiled_in()) GTEST_SKIP() << "sanitizer build: glibc's allocator stays (and checks)";
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* message;
+    };
+    // The pointers go through a volatile, so the compiler cannot see the fault.
+    static void* volatile keep = nullptr;
+    const Case cases[] = {
+        {"double free",
+         [] {
+             keep = std::malloc(64);
+             std::free(keep);
+             std::free(keep);
+         },
+         "free(): double free detected (copy heap)"},
+        {"delete twice",
+         [] {
+             keep = new char[48];
+             delete[] static_cast<char*>(keep);
+             delete[] static_cast<char*>(keep);
+         },
+         "free(): double free detected (copy heap)"},
+        {"realloc of a freed block",
+         [] {
+             keep = std::malloc(64);
+             std::free(keep);
+             keep = std::realloc(keep, 128);
+         },
+         "free(): double free detected (copy heap)"},
+        {"inside a block",
+         [] {
+             keep = std::malloc(64);
+             std::free(static_cast<char*>(keep) + 16);
+         },
+         "free(): invalid pointer (copy heap: not the start of a block)"},
+        {"a block never handed out",
+         [] {
+             // The first block of its size: the next one is still in the span's untouched part.
+             keep = std::malloc(20000);
+             std::free(static_cast<char*>(keep) + 20480);
+         },
+         "free(): invalid pointer (copy heap: a block never handed out)"},
+        {"the chunk's header",
+         [] {
+             keep = std::malloc(64);
+             std::free(reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(keep) & ~uintptr_t{(4 << 20) - 1}) + 64));
+         },
+         "free(): invalid pointer (copy heap: not a block)"},
+        {"a freed block's link written over",
+         [] {
+             void* a = std::malloc(64);
+             std::free(a);
+             *static_cast<void**>(a) = reinterpret_cast<void*>(uintptr_t{0x1000});  // a use after free
+             keep = std::malloc(64);
+         },
+         "malloc(): corrupted free list (copy heap)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bc::Limits lim;
+        lim.memory_budget = 256ULL << 20;
+        testing::internal::CaptureStderr();
+        auto o = bc::run(lim, [&](std::string& reply) {
+            if (!ch::start()) {
+                reply = "not started";
+                return false;
+            }
+            c.fault();
+            reply = "the fault went unseen";
+            return false;
+        });
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(o.end, bc::End::Crashed) << o.reply;
+        EXPECT_EQ(o.signal, SIGABRT) << o.reply;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
