@@ -10,6 +10,7 @@
 #include "app_update/install.hpp"
 #include "commands/app_log.hpp"
 #include "ipc/dispatch.hpp"
+#include "llm/log.hpp"
 #include "base/logs.hpp"
 #include "util/id_mask.hpp"
 
@@ -117,11 +118,12 @@ std::string escape_for_log(const std::string& s) {
 
 std::string ui_error_text(const std::string& message, const std::string& stack, const std::string& component_stack,
                           const std::string& route) {
-    // A crash report may quote what was typed (a staff member's identity number among it).
-    return util::mask_id_numbers(
+    // A crash report may quote what was typed (a staff member's identity number
+    // among it) or what a request carried (an API key in an exception's text).
+    return util::mask_id_numbers(llm::redact_secrets(
         std::string("[界面崩溃] v") + kAppVersion + " 页面=" + escape_for_log(head_chars(route, 200)) + " 错误=" +
         escape_for_log(head_chars(message, 1000)) + "\n调用栈：\n" + escape_for_log(head_chars(stack, 4000)) +
-        "\n组件栈：\n" + escape_for_log(head_chars(component_stack, 4000)));
+        "\n组件栈：\n" + escape_for_log(head_chars(component_stack, 4000))));
 }
 
 void ui_error_report(const std::string& message, const std::string& stack, const std::string& component_stack,

@@ -95,6 +95,9 @@ Result<ExportResult> export_project(Conn& c, int64_t project_id, const std::stri
         f["projectUuid"] = project_uuid;
         std::string name = add_file_attachment(att, path_member(f, "file_path"));
         f["assetName"] = name.empty() ? Json(nullptr) : Json(name);
+        // The file travels as the attachment; its place on this machine (the
+        // home folder, the login name) stays here. The import makes its own.
+        f.erase("file_path");
     }
     for (auto& p : parses) {
         p.erase("id");
@@ -198,6 +201,7 @@ Result<ExportResult> export_assets(Conn& c, const std::string& save_path, std::s
             if (t.path_col) {
                 std::string name = add_file_attachment(att, path_member(r, t.path_col));
                 r[t.asset_key] = name.empty() ? Json(nullptr) : Json(name);
+                r.erase(t.path_col);  // as for a project's files: the attachment, not this machine's path
             }
             if (i == 3) {
                 std::string enc = path_member(r, "id_card_enc");
