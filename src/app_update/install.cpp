@@ -197,6 +197,17 @@ std::optional<InstallLayout> running_install() {
 
 bool self_update_possible() { return running_install().has_value(); }
 
+namespace {
+
+// libarchive's account of the last failure; it has none for some (an empty
+// buffer), and a null text must not reach a string.
+std::string archive_why(archive* a) {
+    const char* why = archive_error_string(a);
+    return why && *why ? why : "无法识别的格式";
+}
+
+}  // namespace
+
 Status extract_package(std::string_view bytes, const fs::path& dest, const std::string& top,
                        const ExtractLimits& limits) {
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
@@ -204,7 +215,7 @@ Status extract_package(std::string_view bytes, const fs::path& dest, const std::
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-        return err(std::string("更新包无法打开：") + archive_error_string(a.get()));
+        return err(std::string("更新包无法打开：") + archive_why(a.get()));
     uint64_t entries = 0, total = 0;
     std::vector<fs::path> dirs{dest};
     std::vector<char> buf(1 << 16);
@@ -214,7 +225,7 @@ Status extract_package(std::string_view bytes, const fs::path& dest, const std::
         int rc = archive_read_next_header(a.get(), &e);
         if (rc == ARCHIVE_EOF) break;
         if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
-            return err(std::string("更新包已损坏：") + archive_error_string(a.get()));
+            return err(std::string("更新包已损坏：") + archive_why(a.get()));
         if (++entries > limits.max_entries) return err("更新包条目过多");
         std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
         while (name.rfind("./", 0) == 0) name.erase(0, 2);
@@ -246,7 +257,7 @@ Status extract_package(std::string_view bytes, const fs::path& dest, const std::
             if (n == 0) break;
             if (n < 0) {
                 ::close(fd);
-                return err(std::string("更新包已损坏：") + archive_error_string(a.get()));
+                return err(std::string("更新包已损坏：") + archive_why(a.get()));
             }
             total += uint64_t(n);
             if (total > limits.max_bytes) {

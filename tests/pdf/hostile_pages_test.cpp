@@ -108,6 +108,36 @@ std::string bomb_behind(bool annotation, bool text = true) {
     return hostile_pdf::raw_pdf(b);
 }
 
+// `pages` pages, each drawing bomb_behind's annotation (one shared object):
+// every page asks PDFium for gigabytes.
+std::string bomb_pages(int pages) {
+    const int first = 3, content = first + pages, font = content + 1, annot = font + 1, forms = annot + 1;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(first + i) + " 0 R ";
+    std::vector<std::string> b = {kCatalog, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>"};
+    for (int i = 0; i < pages; ++i)
+        b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(content) +
+                    " 0 R /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> /Annots [" +
+                    std::to_string(annot) + " 0 R] >>");
+    b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Annotation) Tj ET"));
+    b.push_back(kFont);
+    b.push_back("<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /F 4 /AP << /N " + std::to_string(forms) +
+                " 0 R >> >>");
+    for (int k = 0; k < 4; ++k) {
+        std::string body, res;
+        if (k < 3) {
+            for (int i = 0; i < 40; ++i) body += "/X Do ";
+            res = "/Resources << /XObject << /X " + std::to_string(forms + k + 1) + " 0 R >> >>";
+        } else {
+            body = "0 0 1 rg";
+            for (int i = 0; i < 1000; ++i) body += " 0 0 10 10 re f";
+            res = "/Resources << >>";
+        }
+        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
+    }
+    return hostile_pdf::raw_pdf(b);
+}
+
 // An image that declares 60000 × 60000 RGB pixels (10.8 GB) behind 1 KB of Flate.
 std::string huge_image() {
     return hostile_pdf::raw_pdf({kCatalog, kPages,
@@ -566,4 +596,26 @@ TEST_F(PdfHostilePages, ProofMaterialPagesAreDrawnInTheCopyToo) {
         EXPECT_GT(ok->images[0].width, 100u);
         EXPECT_GT(ok->images[0].bytes.size(), 1000u);
     }
+}
+
+// The page picker's pictures share one memory budget: on a 6-page file whose
+// every page asks PDFium for gigabytes, the first page's call and the pages
+// read ahead with it hold about one budget together (the copies their shares,
+// a page asked again with the whole budget alone), never one budget a copy.
+TEST_F(PdfHostilePages, ThePickersPicturesShareOneBudget) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizer build's copies hold its shadow memory besides";
+    const fs::path pdf = write_pdf("bomb pages.pdf", bomb_pages(6));
+    ASSERT_TRUE(pdf_forms::check_bytes(read_file(pdf)).ok()) << "the look would refuse it";
+    auto r = run_program_tree({"/usr/bin/prlimit", "--as=" + std::to_string(16ULL << 30), VORLA_CLI_PATH,
+                               "company_pdf_page_image",
+                               json({{"path", pdf.string()}, {"page", 1}, {"width", 220}}).dump()},
+                              env_.bounded_env({}));
+    std::cerr << "picker on 6 hostile pages: " << r.seconds << " s, the copies together " << (r.tree_peak >> 20)
+              << " MiB\n";
+    EXPECT_GE(r.code, 0) << "ended by a signal: " << r.err;
+    EXPECT_NE(r.code, 0) << r.out.substr(0, 300);
+    EXPECT_NE(r.err.find(kAborted), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.seconds, time_bound(60.0));
+    EXPECT_GT(r.tree_peak, 0u);
+    EXPECT_LT(r.tree_peak, rss_bound(1600ULL << 20));  // the one budget and the program itself
 }

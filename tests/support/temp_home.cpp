@@ -7,7 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -100,7 +108,84 @@ pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::s
     return pid;
 }
 
+namespace {
+
+// The pids below `root` (its children, theirs, …), from /proc's child lists.
+void descendants(pid_t root, std::vector<pid_t>& out, int depth = 0) {
+    if (depth > 16) return;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(root) + "/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        pid_t child;
+        while (in >> child) {
+            out.push_back(child);
+            descendants(child, out, depth + 1);
+        }
+    }
+}
+
+// Proportional set size of one process in bytes (0 when it is gone).
+uint64_t pss_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    uint64_t kb = 0;
+    while (in >> key) {
+        if (key == "Pss:") {
+            in >> kb;
+            return kb * 1024;
+        }
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// Samples the tree under `root` until stopped; `peak` holds the highest sum.
+class TreeSampler {
+public:
+    explicit TreeSampler(pid_t root) : root_(root), thread_([this] { run(); }) {}
+    ~TreeSampler() { stop(); }
+    uint64_t stop() {
+        if (thread_.joinable()) {
+            done_ = true;
+            thread_.join();
+        }
+        return peak_;
+    }
+
+private:
+    void run() {
+        while (!done_) {
+            std::vector<pid_t> pids{root_};
+            descendants(root_, pids);
+            uint64_t sum = 0;
+            for (pid_t p : pids) sum += pss_of(p);
+            peak_ = std::max(peak_, sum);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    pid_t root_;
+    std::atomic<bool> done_{false};
+    uint64_t peak_ = 0;
+    std::thread thread_;
+};
+
+RunResult run_program_impl(const std::vector<std::string>& argv_in, const std::vector<std::string>& env,
+                           bool sample_tree);
+
+}  // namespace
+
 RunResult run_program(const std::vector<std::string>& argv_in, const std::vector<std::string>& env) {
+    return run_program_impl(argv_in, env, false);
+}
+
+RunResult run_program_tree(const std::vector<std::string>& argv_in, const std::vector<std::string>& env) {
+    return run_program_impl(argv_in, env, true);
+}
+
+namespace {
+
+RunResult run_program_impl(const std::vector<std::string>& argv_in, const std::vector<std::string>& env,
+                           bool sample_tree) {
     int out_pipe[2], err_pipe[2], peak_pipe[2] = {-1, -1};
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -128,6 +213,8 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::vector
     close(err_pipe[1]);
     if (peak_pipe[1] >= 0) close(peak_pipe[1]);
     RunResult r;
+    std::optional<TreeSampler> sampler;
+    if (rc == 0 && sample_tree) sampler.emplace(pid);
     if (rc != 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
@@ -154,6 +241,14 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::vector
     }
     int status = 0;
     struct rusage ru {};
+    // The last samples while the program is still there to be read: it ends
+    // once its output closes, and a zombie has no memory left to count.
+    if (sampler) {
+        siginfo_t info{};
+        while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        r.tree_peak = sampler->stop();
+    }
     wait4(pid, &status, 0, &ru);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     r.peak_rss = static_cast<uint64_t>(ru.ru_maxrss) * 1024;
@@ -166,6 +261,8 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::vector
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return r;
 }
+
+}  // namespace
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -46,6 +46,10 @@ struct RunResult {
     std::string err;
     uint64_t peak_rss = 0;  // bytes: the child's highest resident size
     double seconds = 0;     // wall time from start to exit
+    // bytes: the highest sum of proportional set sizes over the child and all
+    // its descendants (the program's copies), sampled every 10 ms; only from
+    // run_program_tree.
+    uint64_t tree_peak = 0;
 };
 
 // The variables that point a child process at this home:
@@ -54,6 +58,8 @@ std::vector<std::string> home_env(const TempHome& home);
 
 // Runs argv[0] with the arguments and extra environment ("NAME=value"), capturing output.
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// The same, with `tree_peak` sampled: what the program and its copies hold together.
+RunResult run_program_tree(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 // Starts argv[0] the same way without waiting, its output thrown away; the
 // caller reaps it. Answers its pid, or -1.
 pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});

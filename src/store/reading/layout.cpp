@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -608,7 +609,32 @@ void mark_line_ends(PageLayout& page) {
     }
 }
 
-PageLayout rebuild_page(const PageChars& page, const LayoutOptions& opts) {
+namespace {
+
+bool finite_box(const LayoutChar& c) {
+    return std::isfinite(c.left) && std::isfinite(c.right) && std::isfinite(c.bottom) && std::isfinite(c.top);
+}
+bool finite_rule(const RuleSegment& r) {
+    return std::isfinite(r.pos) && std::isfinite(r.from) && std::isfinite(r.to) && std::isfinite(r.thickness);
+}
+
+}  // namespace
+
+PageLayout rebuild_page(const PageChars& in, const LayoutOptions& opts) {
+    // A glyph or rule a file placed at no finite position (a degenerate
+    // matrix, NaN in the content) cannot be placed on the page: left out, so
+    // that no measure below meets a NaN.
+    const bool all_finite = std::all_of(in.chars.begin(), in.chars.end(), finite_box) &&
+                            std::all_of(in.rules.begin(), in.rules.end(), finite_rule) &&
+                            std::isfinite(in.page_height) && std::isfinite(in.page_width);
+    PageChars cleaned;
+    if (!all_finite) {
+        cleaned.page_height = std::isfinite(in.page_height) ? in.page_height : 0;
+        cleaned.page_width = std::isfinite(in.page_width) ? in.page_width : 0;
+        std::copy_if(in.chars.begin(), in.chars.end(), std::back_inserter(cleaned.chars), finite_box);
+        std::copy_if(in.rules.begin(), in.rules.end(), std::back_inserter(cleaned.rules), finite_rule);
+    }
+    const PageChars& page = all_finite ? in : cleaned;
     PageLayout out;
     std::vector<float> hs, ws;
     hs.reserve(page.chars.size());

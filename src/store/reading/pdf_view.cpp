@@ -318,10 +318,25 @@ Result<std::string> serve(std::string_view req) {
     return err("读取原文件失败: 请求不完整");
 }
 
+// The file a request reads, with its size and change time (a file written
+// again is another file): the path follows the request's fixed fields.
+std::string file_of_request(std::string_view req) {
+    size_t at = 1 + 2 * sizeof(uint32_t);
+    if (!req.empty() && req[0] == static_cast<char>(Ask::Scan))
+        at += sizeof(float) + sizeof(uint32_t) + sizeof(float) + sizeof(uint64_t) + sizeof(uint32_t);
+    if (req.size() < at) return std::string(req);
+    std::string key(req.substr(at));
+    struct stat st {};
+    if (::stat(key.c_str(), &st) == 0)
+        key += '\n' + std::to_string(st.st_size) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
+               std::to_string(st.st_ctim.tv_nsec);
+    return key;
+}
+
 // As many copies as a page picker's read-ahead asks pages at once; the window's
-// page images take the first free one.
+// page images take the first free one. Together they share one memory budget.
 pdfium::KeptWorker& kept_worker() {
-    static pdfium::KeptWorker w(&serve, pdf_thumb::kAheadThreads);
+    static pdfium::KeptWorker w(&serve, pdf_thumb::kAheadThreads, &file_of_request);
     return w;
 }
 

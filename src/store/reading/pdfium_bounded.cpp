@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -63,9 +64,9 @@ std::string aborted_text(const std::string& cause) {
 
 namespace {
 
-bounded_child::Limits copy_limits(std::chrono::milliseconds time) {
+bounded_child::Limits copy_limits(std::chrono::milliseconds time, uint64_t budget = limits::kReaderMemoryBudget) {
     bounded_child::Limits lim;
-    lim.memory_budget = limits::kReaderMemoryBudget;
+    lim.memory_budget = budget;
     lim.time = time;
     lim.max_reply = 512ULL << 20;
     lim.hold_across_fork = &PDFIUM_LOCK;
@@ -97,30 +98,82 @@ Result<std::string> run_bounded(const std::function<Result<std::string>()>& work
     return answer_of(std::move(o), lim);
 }
 
-KeptWorker::KeptWorker(Serve serve, unsigned copies) : serve_(serve) {
-    for (unsigned i = 0; i < std::max(copies, 1u); ++i) {
-        copies_.push_back(std::make_unique<bounded_child::Worker>(
-            copy_limits(kPageWorkSeconds), [serve](std::string_view request, std::string& reply) {
+KeptWorker::KeptWorker(Serve serve, unsigned copies, FileOf file_of)
+    : serve_(serve), file_of_(file_of), share_(limits::kReaderMemoryBudget / (std::max(copies, 1u) + 1)) {
+    copies_.resize(std::max(copies, 1u));
+    make_copies();
+}
+
+void KeptWorker::make_copies() {
+    for (auto& w : copies_) {
+        w = std::make_unique<bounded_child::Worker>(
+            copy_limits(kPageWorkSeconds, share_), [serve = serve_](std::string_view request, std::string& reply) {
                 auto r = serve(request);
                 reply = r.ok() ? std::move(r).value() : r.error();
                 return r.ok();
-            }));
+            });
     }
 }
 
 std::vector<int> KeptWorker::pids() const {
+    std::shared_lock lk(whole_mu_);
     std::vector<int> out;
     for (const auto& w : copies_) out.push_back(w->pid());
     return out;
 }
 
+namespace {
+
+bool out_of_memory(const bounded_child::Outcome& o) { return o.end == bounded_child::End::OutOfMemory; }
+
+}  // namespace
+
 Result<std::string> KeptWorker::ask(std::string_view request, std::chrono::milliseconds time) {
     prepare_copies();
-    auto lim = copy_limits(time);
-    for (auto& w : copies_) {
-        if (auto o = w->try_call(request, time)) return answer_of(std::move(*o), lim);
+    auto lim = copy_limits(time, share_);
+    {
+        std::shared_lock lk(whole_mu_);
+        std::optional<bounded_child::Outcome> o;
+        for (auto& w : copies_) {
+            if ((o = w->try_call(request, time))) break;
+        }
+        if (!o) {
+            o = bounded_child::run(lim, [&](std::string& reply) {
+                auto r = serve_(request);
+                reply = r.ok() ? std::move(r).value() : r.error();
+                return r.ok();
+            });
+        }
+        if (!out_of_memory(*o)) return answer_of(std::move(*o), lim);
+        auto first = answer_of(std::move(*o), lim);
+        lk.unlock();
+        return ask_whole(request, time, std::move(first));
     }
-    return run_bounded([&] { return serve_(request); }, time);
+}
+
+Result<std::string> KeptWorker::ask_whole(std::string_view request, std::chrono::milliseconds time,
+                                          Result<std::string> first) {
+    const std::string file = file_of_ ? file_of_(request) : std::string(request);
+    {
+        std::lock_guard lk(too_big_mu_);
+        if (std::find(too_big_.begin(), too_big_.end(), file) != too_big_.end()) return first;
+    }
+    // Alone: the other requests wait, and the idle copies end (each is made
+    // again on its next request), so this copy has the budget to itself.
+    std::unique_lock lk(whole_mu_);
+    make_copies();
+    auto lim = copy_limits(time);
+    auto o = bounded_child::run(lim, [&](std::string& reply) {
+        auto r = serve_(request);
+        reply = r.ok() ? std::move(r).value() : r.error();
+        return r.ok();
+    });
+    if (out_of_memory(o)) {
+        std::lock_guard tl(too_big_mu_);
+        too_big_.push_back(file);
+        if (too_big_.size() > 64) too_big_.erase(too_big_.begin());
+    }
+    return answer_of(std::move(o), lim);
 }
 
 }  // namespace telka_desktop_lib::store::pdfium

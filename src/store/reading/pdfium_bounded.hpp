@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -54,10 +56,20 @@ Result<std::string> run_bounded(const std::function<Result<std::string>()>& work
 // `serve` runs in the copy and answers the reply bytes or the message for one
 // request; it must not log.
 using Serve = Result<std::string> (*)(std::string_view request);
+// The file a request reads, as a key (its path and identity), for remembering
+// which files do not fit even the whole budget.
+using FileOf = std::string (*)(std::string_view request);
 class KeptWorker {
 public:
-    // Up to `copies` copies are kept, each made when first needed.
-    KeptWorker(Serve serve, unsigned copies);
+    // Up to `copies` copies are kept, each made when first needed. The copies,
+    // with the one a caller makes when all are busy, share one memory budget
+    // (limits::kReaderMemoryBudget): each may map its share (the budget over
+    // copies + 1). A request that runs out of its share is asked once more
+    // with the whole budget, alone: the other requests wait meanwhile and the
+    // idle copies are let go first, so the pictures of one call never hold
+    // more than the one budget. A file that does not fit the whole budget
+    // either is not asked again so for the program's life (`file_of` names it).
+    KeptWorker(Serve serve, unsigned copies, FileOf file_of = nullptr);
     // The request served by a kept copy that is free, or by a copy of its own
     // when all are busy with other callers' requests (requests never queue
     // behind a slow page). A copy that dies or overruns answers aborted_text and
@@ -66,10 +78,21 @@ public:
     Result<std::string> ask(std::string_view request, std::chrono::milliseconds time);
     // The kept copies' process ids (0 for a slot without one), for tests.
     std::vector<int> pids() const;
+    // What one copy may map beyond the program (its share of the budget).
+    uint64_t share() const { return share_; }
 
 private:
+    void make_copies();
+    Result<std::string> ask_whole(std::string_view request, std::chrono::milliseconds time, Result<std::string> first);
+
     Serve serve_;
+    FileOf file_of_;
+    uint64_t share_;
     std::vector<std::unique_ptr<bounded_child::Worker>> copies_;
+    // Shared by every request; held alone by a request asked with the whole budget.
+    mutable std::shared_mutex whole_mu_;
+    std::mutex too_big_mu_;
+    std::vector<std::string> too_big_;  // files that failed with the whole budget, newest last
 };
 
 }  // namespace telka_desktop_lib::store::pdfium
