@@ -80,6 +80,16 @@ std::vector<Case> cases() {
                        kTwelve,
                        {"某市第一中学智慧校园平台建设项目", "条款号", "内容", "不足三家", "采购任务取消"}});
     }
+    // The same on two pages only: the running header is not known as one and stands between the cell's parts.
+    {
+        auto rows = sheet_rows(8);
+        rows.push_back({"27.8", numbered_cell(sheet_head, kTwelve, "\n")});
+        rows.push_back({"27.9", "评标方法：综合评分法，评标办法详见第三章。"});
+        out.push_back({{"sheet-cell-two-pages", {p("第二章 投标人须知", 1), p("投标人须知前附表"), table(rows, 1)}, "某县图书馆数字资源采购项目", true},
+                       "按无效投标处理",
+                       kTwelve,
+                       {"某县图书馆数字资源采购项目", "条款号", "内容"}});
+    }
     // The head in a row of its own over the clause's row, whose cell holds the items and runs onto the next page.
     {
         auto rows = sheet_rows(15);

@@ -67,6 +67,14 @@ int last_value(std::string_view text) {
     return num.value();
 }
 
+// Whether a text ends a sentence or a head ("。", "；", "：").
+bool ends_sentence(std::string_view t) {
+    t = util::trim_ws(t);
+    for (std::string_view e : {"。", "；", ";", "：", ":", "！", "？"})
+        if (t.ends_with(e)) return true;
+    return false;
+}
+
 bool same_cells(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     if (a.size() != b.size() || a.empty()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -265,12 +273,24 @@ std::optional<CellList> cell_list(const sx::TenderStructure& st, std::size_t b) 
     if (c.ends_with("：") || c.ends_with(":")) {
         cl.head = std::string(c);
     } else {
-        auto il = sx::inline_list(c);
-        if (!il || il->head_end == 0) return std::nullopt;
-        std::string_view head = util::trim_ws(c.substr(0, il->head_end));
+        std::size_t head_end = 0;
+        if (auto il = sx::inline_list(c); il && il->head_end > 0) {
+            head_end = il->head_end;
+        } else {
+            // One item only before the page breaks the cell: the head's colon, then a first number.
+            for (std::string_view colon : {"：", ":"})
+                if (std::size_t at = c.find(colon); at != std::string_view::npos && !head_end) {
+                    auto num = sx::read_numbering(c.substr(at + colon.size()));
+                    if (num.value() == 1 && num.scheme != sx::Scheme::Chapter && num.scheme != sx::Scheme::Attachment &&
+                        num.scheme != sx::Scheme::None)
+                        head_end = at + colon.size();
+                }
+        }
+        if (head_end == 0) return std::nullopt;
+        std::string_view head = util::trim_ws(c.substr(0, head_end));
         if (!head.ends_with("：") && !head.ends_with(":")) return std::nullopt;
         cl.head = std::string(head);
-        items = std::string(util::trim_ws(c.substr(il->head_end)));
+        items = std::string(util::trim_ws(c.substr(head_end)));
         pieces.push_back({0, b, content});
     }
     cl.rows.push_back(b);
@@ -278,17 +298,21 @@ std::optional<CellList> cell_list(const sx::TenderStructure& st, std::size_t b) 
     bool numbered = first_cells.size() > 1 && number_cell(first_cells.front());
     int last = items.empty() ? 0 : last_value(items);
     std::vector<std::string> heads = column_heads(st, b);  // which a page the table runs onto repeats
-    std::uint32_t page = st.blocks[b].page;
+    std::uint32_t page = st.blocks[b].page;  // the page of the last row that held the list's words
+    std::size_t between = 0;  // lines of a new page kept between the rows (a running header the reading did not know)
     for (std::size_t k = b + 1; k < st.blocks.size() && k - b < 80; ++k) {
         const auto& blk = st.blocks[k];
         auto cells = cells_of(st, k);
-        if (cells.empty() || !blk.table_row) break;
         const bool new_page = blk.page != page;
+        if (!blk.table_row && new_page && ++between <= 2 && !ts::more_chars_than(blk.text, 40) && k + 1 < st.blocks.size()) {
+            cl.rows.push_back(k);
+            continue;
+        }
+        if (cells.empty() || !blk.table_row) break;
         if (same_cells(cells, heads) || (new_page && heads.empty() && names_columns(cells) && k + 1 < st.blocks.size() &&
                                          st.blocks[k + 1].page == blk.page)) {
             if (heads.empty()) heads = cells;
             cl.rows.push_back(k);
-            page = blk.page;
             continue;
         }
         std::size_t from = 0;
@@ -302,15 +326,23 @@ std::optional<CellList> cell_list(const sx::TenderStructure& st, std::size_t b) 
         text = tight_number(text);
         auto num = sx::read_numbering(text);
         const bool counts = num.scheme != sx::Scheme::None && num.scheme != sx::Scheme::Chapter && num.scheme != sx::Scheme::Attachment;
-        // A row on a new page that starts with no number goes on with the item the page broke.
-        const bool goes_on_words = !counts && new_page && !items.empty();
+        // A row on a new page that starts with no number goes on with the item the page broke off mid-sentence;
+        // after an item that ended, it is the sheet's next matter (another head, a note).
+        const bool goes_on_words = !counts && new_page && !items.empty() && !ends_sentence(items) &&
+                                   !util::trim_ws(text).ends_with("：") && !util::trim_ws(text).ends_with(":");
         if ((!counts || num.value() != last + 1) && !goes_on_words) break;
         if (counts) last = last_value(text);
         pieces.push_back({items.size(), k, cells.back()});
         items += text;
         cl.rows.push_back(k);
         page = blk.page;
+        between = 0;
+        // The words that went on may number more items after them ("…的；（11）…；（12）…").
+        if (goes_on_words)
+            if (auto il = sx::inline_list(cl.head + items); il && il->head_end <= cl.head.size()) last = static_cast<int>(il->items.size());
     }
+    // Lines passed over after the last row are no part of the list.
+    while (!cl.rows.empty() && !st.blocks[cl.rows.back()].table_row) cl.rows.pop_back();
     const std::string full = cl.head + items;
     auto il = sx::inline_list(full);
     if (!il || il->items.size() < 2 || il->head_end > cl.head.size()) return std::nullopt;
