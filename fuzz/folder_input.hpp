@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "entries.hpp"
+#include "fuzz_support.hpp"
 
 namespace vorla_fuzz {
 
@@ -84,6 +85,15 @@ inline bool make_folder(const fs::path& dir, std::string_view in, const char* lo
         if (!write_zip(dir / rel, entries)) return false;
     }
     return true;
+}
+
+// The target's own scratch folder `name` under the private home, emptied.
+inline fs::path fresh_work(const char* name) {
+    const fs::path work = private_home() / name;
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    return work;
 }
 
 inline bool inside(const fs::path& p, const fs::path& root) {

@@ -44,10 +44,8 @@ int64_t project_of(tdl::store::Conn& c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& s = vorla_fuzz::fuzz_store("tender-data");
     const fs::path home = vorla_fuzz::private_home();
-    const fs::path work = home / "tender-intake";
+    const fs::path work = vorla_fuzz::fresh_work("tender-intake");
     const fs::path dir = work / "招标资料", cache = work / "cache";
-    std::error_code ec;
-    fs::remove_all(work, ec);
     fs::create_directories(dir);
     if (!vorla_fuzz::make_folder(dir, vorla_fuzz::as_text(data, size), "招标文件.zip")) return 0;
 

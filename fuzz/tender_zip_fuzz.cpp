@@ -21,10 +21,9 @@ namespace scan = telka_desktop_lib::store::folderscan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path home = vorla_fuzz::private_home();
-    const fs::path work = home / "tender-zip";
+    const fs::path work = vorla_fuzz::fresh_work("tender-zip");
     const fs::path archive = work / "招标文件.zip", staging = work / "staging";
     std::error_code ec;
-    fs::remove_all(work, ec);
     fs::create_directories(staging);
     const auto in = vorla_fuzz::as_text(data, size);
     if (vorla_fuzz::is_entry_list(in)) {

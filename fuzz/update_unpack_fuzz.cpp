@@ -20,10 +20,9 @@ namespace up = telka_desktop_lib::app_update;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path home = vorla_fuzz::private_home();
-    const fs::path work = home / "update-unpack";
+    const fs::path work = vorla_fuzz::fresh_work("update-unpack");
     const fs::path dest = work / "partial";
     std::error_code ec;
-    fs::remove_all(work, ec);
     fs::create_directories(dest);
     up::ExtractLimits limits;
     limits.max_entries = 200;

@@ -83,6 +83,22 @@ Result<TextSource> text_source(const AppDb& db, int64_t file_id, const extract::
     return TextSource{std::move(row), std::move(hash), std::nullopt};
 }
 
+// The members after "doc" of a text extraction's answer, and its end: "notes"
+// only when the reading has some to tell.
+void write_answer_tail(ipc::json::Writer& w, const tender::ScanSummary& scan, bool from_cache,
+                       const std::vector<std::string>& notes) {
+    using ipc::json::write_value;
+    w.key("scan");
+    write_value(w, scan);
+    w.key("fromCache");
+    write_value(w, from_cache);
+    if (!notes.empty()) {
+        w.key("notes");
+        write_value(w, notes);
+    }
+    w.end_object();
+}
+
 // The answer of a text extraction written through `w`, each page as its already
 // written JSON text: the same text as the answer record (`ExtractTextAnswer`)
 // holding those pages. False when a page cannot be had.
@@ -115,15 +131,7 @@ bool write_extract_answer(ipc::json::Writer& w, const extract::ExtractedDoc& doc
     w.key("garbledPages");
     write_value(w, doc.garbled_pages);
     w.end_object();
-    w.key("scan");
-    write_value(w, scan);
-    w.key("fromCache");
-    write_value(w, from_cache);
-    if (!doc.notes.empty()) {
-        w.key("notes");
-        write_value(w, doc.notes);
-    }
-    w.end_object();
+    write_answer_tail(w, scan, from_cache, doc.notes);
     return true;
 }
 
@@ -227,19 +235,10 @@ Result<std::pair<fs::path, std::string>> tender_pdf_source(const AppDb& db, int6
 // {"doc","scan","fromCache"}, and "notes" only when the reading has some to
 // tell (write_extract_answer writes the same text).
 void vorla_json_write(ipc::json::Writer& w, const ExtractTextAnswer& a) {
-    using ipc::json::write_value;
     w.begin_object();
     w.key("doc");
-    write_value(w, a.doc);
-    w.key("scan");
-    write_value(w, a.scan);
-    w.key("fromCache");
-    write_value(w, a.from_cache);
-    if (!a.doc.notes.empty()) {
-        w.key("notes");
-        write_value(w, a.doc.notes);
-    }
-    w.end_object();
+    ipc::json::write_value(w, a.doc);
+    write_answer_tail(w, a.scan, a.from_cache, a.doc.notes);
 }
 
 ExtractTextAnswer extract_text_answer(TenderText t) {

@@ -34,6 +34,23 @@ inline std::string stream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// Appends eight nested forms as objects `first` … `first` + 7, each drawing
+// the next `fan` times; the innermost shows a letter in the font `font_obj`.
+inline void nested_forms(std::vector<std::string>& b, int first, int font_obj, int fan) {
+    for (int k = 0; k < 8; ++k) {
+        std::string body;
+        std::string res;
+        if (k < 7) {
+            for (int i = 0; i < fan; ++i) body += "/X Do ";
+            res = "/Resources << /XObject << /X " + std::to_string(first + k + 1) + " 0 R >> >>";
+        } else {
+            body = "BT /F1 12 Tf 72 700 Td (A) Tj ET";
+            res = "/Resources << /Font << /F1 " + std::to_string(font_obj) + " 0 R >> >>";
+        }
+        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
+    }
+}
+
 // Eight nested forms, each drawing the next `fan` times; the innermost shows a letter.
 inline std::string form_bomb(int pages = 1, int fan = 40) {
     std::vector<std::string> b;
@@ -43,18 +60,7 @@ inline std::string form_bomb(int pages = 1, int fan = 40) {
     b.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     b.push_back(stream("", "BT /F1 12 Tf 72 760 Td (Cover text) Tj ET q /X0 Do Q"));            // 3
     b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");  // 4
-    for (int k = 0; k < 8; ++k) {  // 5 .. 12
-        std::string body;
-        std::string res;
-        if (k < 7) {
-            for (int i = 0; i < fan; ++i) body += "/X Do ";
-            res = "/Resources << /XObject << /X " + std::to_string(6 + k) + " 0 R >> >>";
-        } else {
-            body = "BT /F1 12 Tf 72 700 Td (A) Tj ET";
-            res = "/Resources << /Font << /F1 4 0 R >> >>";
-        }
-        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
-    }
+    nested_forms(b, 5, 4, fan);  // 5 .. 12
     b.push_back("<< >>");  // 13: unused
     for (int p = 0; p < pages; ++p) {
         b.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R /Resources << /Font << /F1 4 0 R >> "
@@ -96,18 +102,7 @@ inline std::string form_bomb_via(const std::string& entry, int fan = 40) {
     b.push_back(page);                                                                                   // 3
     b.push_back(stream("", content));                                                                    // 4
     b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");   // 5
-    for (int k = 0; k < 8; ++k) {  // 6 .. 13
-        std::string body;
-        std::string res;
-        if (k < 7) {
-            for (int i = 0; i < fan; ++i) body += "/X Do ";
-            res = "/Resources << /XObject << /X " + std::to_string(7 + k) + " 0 R >> >>";
-        } else {
-            body = "BT /F1 12 Tf 72 700 Td (A) Tj ET";
-            res = "/Resources << /Font << /F1 5 0 R >> >>";
-        }
-        b.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] " + res, body));
-    }
+    nested_forms(b, 6, 5, fan);  // 6 .. 13
     b.push_back(via);  // 14
     // 15: the Type3 font (used only by "type3"); its glyph draws the chain.
     b.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs "
