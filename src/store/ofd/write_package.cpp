@@ -295,8 +295,14 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
             if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
         }
     }
-    for (size_t i = 0; st.ok() && i < w.images.size(); ++i)
-        st = entry("Doc_0/Res/image_" + std::to_string(w.images[i].id) + "." + w.images[i].ext, w.images[i].bytes);
+    // Pictures are compressed already: deflating a bid's photos at the default
+    // level took a third of a PDF's conversion to OFD and saved nothing.
+    for (size_t i = 0; st.ok() && i < w.images.size(); ++i) {
+        const auto& im = w.images[i];
+        std::string name = "Doc_0/Res/image_" + std::to_string(im.id) + "." + im.ext;
+        st = zip.add(name, im.bytes, im.ext == "jpg" || im.ext == "png");
+        if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
+    }
     for (size_t i = 0; st.ok() && i < emb.files.size(); ++i) st = entry("Doc_0/Res/" + emb.files[i].first, emb.files[i].second);
     if (!st.ok()) {
         ::close(fd);

@@ -35,13 +35,15 @@ struct PackedEntry {
     uint32_t crc = 0;
     uint64_t usize = 0;
 };
-Result<PackedEntry> pack_entry(std::string_view bytes);
+// Bytes a compressor cannot shrink (JPEG and PNG pictures) are written in
+// Deflate's stored blocks: still Deflate, without the cost of trying.
+Result<PackedEntry> pack_entry(std::string_view bytes, bool compressed_already = false);
 
 class ZipWriter {
 public:
     explicit ZipWriter(int fd) : fd_(fd) {}
     // Adds one entry (the name as UTF-8); failures name the cause.
-    Status add(std::string_view name, std::string_view bytes);
+    Status add(std::string_view name, std::string_view bytes, bool compressed_already = false);
     Status add_packed(std::string_view name, const PackedEntry& p);
     // Adds an entry exactly as stored in another archive, its compressed data
     // read from `src_fd`.
