@@ -18,7 +18,8 @@
 #   pdf built-in        2.66 s  0.35x   15,349,870 bytes
 #   ofd built-in        1.89 s  0.25x   14,231,275 bytes
 #   one-shot           16.26 s          (the three alone: 23.3 s; the OFD step takes the PDF step's PDF)
-# usage: [RUNS=5 WARMUP=1 PIN=4-7] bench/export_routes_bench.sh [build-dir]
+# usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
+#        (ROUTES: only the routes named, comma-separated; the peer always runs)
 #        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
 set -euo pipefail
 BUILD=${1:-build}
@@ -27,10 +28,11 @@ long_bid_project "$CLI" True 14 50 80
 mkdir -p "$WORK/bare"
 # The office profile is made once, outside the timed runs, as a user's first export does.
 "$CLI" bid_export_word "{\"projectId\":1,\"docType\":\"technical\",\"savePath\":\"$WORK/vorla.docx\"}" >/dev/null 2>&1
-python3 - "$CLI" "$WORK" "${RUNS:-5}" "${WARMUP:-1}" "${PIN:-}" <<'PY'
+python3 - "$CLI" "$WORK" "${RUNS:-5}" "${WARMUP:-1}" "${PIN:-}" "${ROUTES:-}" <<'PY'
 import json, os, shutil, statistics, subprocess, sys, time
 
 cli, work, runs, warmup, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+only = set(r.strip() for r in sys.argv[6].split(",") if r.strip())
 cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.join(os.environ["HOME"], ".cache"))
 office_pdfs = [os.path.join(cache, d, "office-pdf") for d in os.listdir(cache) if os.path.isdir(os.path.join(cache, d))]
 
@@ -51,6 +53,8 @@ commands = [
     ("ofd built-in", [export("ofd", "builtin.ofd", True)]),
     ("one-shot word+pdf+ofd", [export("word", "shot.docx"), export("pdf", "shot.pdf"), export("ofd", "shot.ofd")]),
 ]
+if only:
+    commands = [(n, s) for n, s in commands if n in only or n == "soffice docx->pdf"]
 
 
 def run(steps):
@@ -77,7 +81,11 @@ print("%-24s %8s %8s %8s  %s" % ("", "median", "min", "max", "median / soffice d
 for name, ts in times.items():
     m = statistics.median(ts)
     print("%-24s %7.2fs %7.2fs %7.2fs  %5.2fx" % (name, m, min(ts), max(ts), m / peer_median))
-print("(%d rounds, each command once per round in the order above)" % runs)
+print("(%d rounds, each command once per round in the order above; load average %s)"
+      % (runs, " ".join(open("/proc/loadavg").read().split()[:3])))
+if "ofd office" in times:
+    x = statistics.median(times["ofd office"]) / peer_median
+    print("goal  ofd office / soffice docx->pdf %.2fx (at most 1.10x): %s" % (x, "met" if x <= 1.10 else "NOT met"))
 PY
 pdfinfo "$WORK/lo-out/vorla.pdf" | grep Pages
-ls -l "$WORK/vorla.docx" "$WORK/lo-out/vorla.pdf" "$WORK/office.pdf" "$WORK/office.ofd" "$WORK/builtin.pdf" "$WORK/builtin.ofd"
+ls -l "$WORK/vorla.docx" "$WORK/lo-out/vorla.pdf" "$WORK"/office.pdf "$WORK"/office.ofd "$WORK"/builtin.pdf "$WORK"/builtin.ofd 2>/dev/null || true
