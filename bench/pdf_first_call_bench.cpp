@@ -20,6 +20,8 @@
 //      The same pages collated (every page from another section) show the
 //      memory bound where no reader can keep to a few fonts.
 //
+//   2b. A one-page PDF (t01's first page, taken out by qpdf): wall and
+//      processor time beside pdftotext's (goal at most 1.5x wall).
 //   3. A 1,870-page tender whose fonts change on every page: 85 parts of 22
 //      pages exported one by one by LibreOffice (six CJK faces in turn, each
 //      part embedding subsets of its own) and collated with qpdf
@@ -31,7 +33,7 @@
 //   build/pdf_first_call_bench
 //   PDF_BENCH_ROUNDS=n   rounds (default 7)
 //   PDF_BENCH_BASELINE=/path/to/vorla-cli   another build in the same rounds
-//   PDF_BENCH_ONLY=t01|fonts|collated   one part
+//   PDF_BENCH_ONLY=t01|one|fonts|collated   one part
 //   PDF_BENCH_CPU=k   the processor of the pinned rounds (default: the last one allowed)
 //
 // Figures and their history: docs/pdf-reading.md ("First call and memory").
@@ -333,6 +335,23 @@ int main() {
         std::printf("\n");
         goal("t01 first call, wall time / pdftotext -layout", free_run.wall_x, "x", 0.6, free_run);
         goal("t01 on one processor, processor time / pdftotext's", one_core.cpu_x, "x", 1.0, one_core);
+    }
+    if (!only || std::string(only) == "one") {
+        fs::path t01 = fs::path(VORLA_SOURCE_DIR) / ".." / "shared" / "fixtures" / "tenders" / "t01.pdf";
+        fs::path one = env.root() / "one-page.pdf";
+        int st = 0;
+        vorla_test::run_cmd("qpdf '" + t01.string() + "' --pages . 1 -- '" + one.string() + "' 2>&1", &st);
+        if (st != 0 || !fs::exists(one)) {
+            std::fprintf(stderr, "could not take t01's first page out with qpdf\n");
+            return 1;
+        }
+        const int m = n * 2;
+        auto rs = readers_for(one, m);
+        rounds(rs, m, -1, false);
+        const Figures f = print("one page (t01's first), first call", rs, false);
+        std::printf("\n");
+        goal("one page, wall time / pdftotext -layout", f.wall_x, "x", 1.5, f);
+        goal("one page, processor time / pdftotext's", f.cpu_x, "x", 1.5, f);
     }
     if (!only || std::string(only) == "fonts") {
         fs::path dir = env.root() / "sections";
