@@ -35,8 +35,10 @@ namespace telka_desktop_lib::store::pdfconv {
 namespace {
 
 constexpr const char* kNotWord = "不是有效的 Word 文档（.doc 文件头既不是 Word 97-2003 格式，也不是 RTF / 网页）";
+// The conversion runs headless in a profile of its own, where no dialog can
+// wait for a click: what overruns the limit is a file too large or too complex.
 constexpr const char* kTimeoutTail =
-    "秒）。已终止转换进程；常见原因是 LibreOffice 卡在了需要点击的提示（文档恢复、字体缺失）——请手动打开一次该软件处理掉提示，再回来重试";
+    "秒）。已终止转换进程：文件过大或结构过于复杂，转换没能在时限内完成。可以在 Word / WPS 里另存为 .docx 再上传";
 const std::string kOfdNone = std::string(kNoOffice) +
                              "：OFD 将由本软件内置排版生成，个别页的分页可能与用 Word 打开时略有出入。要让页数、页码与 Word 完全一致，" +
                              kOfficeInstall + "，再重启本软件导出。";
@@ -351,6 +353,8 @@ Status sniff_doc_header(const fs::path& doc) {
         n = ::read(fd, buf, sizeof buf);
     } while (n < 0 && errno == EINTR);
     int e = errno;
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (n < 0) return err("打不开 .doc 文件: " + sys_err(e));
     static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -368,7 +372,22 @@ Status sniff_doc_header(const fs::path& doc) {
         if (cp >= 'A' && cp <= 'Z') cp = cp - 'A' + 'a';
         util::utf8_append(text, cp);
     }
-    for (const char* start : {"<?xml", "<html", "{\\rtf", "<!doctype html", "mime-version"}) {
+    for (const char* start : {"<html", "<!doctype html", "mime-version"}) {
+        if (text.rfind(start, 0) != 0) continue;
+        // A web page saved as .doc: LibreOffice reads HTML slowly (some five
+        // seconds a megabyte here, minutes on a busy machine), so past the cap
+        // the page is refused at once with its cause rather than after the
+        // whole time limit.
+        if (sized && static_cast<uint64_t>(st.st_size) > kMaxWebDocBytes) {
+            char mb[32];
+            std::snprintf(mb, sizeof mb, "%.1f", static_cast<double>(st.st_size) / (1 << 20));
+            return err(std::string("这份 .doc 实为网页文件（HTML，") + mb + " MB），超过可转换网页的上限 " +
+                       std::to_string(kMaxWebDocBytes >> 20) + " MB（" + kSofficeName +
+                       " 转换这样大的网页要几分钟）。请在 Word / WPS 里打开后另存为 .docx 再上传");
+        }
+        return {};
+    }
+    for (const char* start : {"<?xml", "{\\rtf"}) {
         if (text.rfind(start, 0) == 0) return {};
     }
     return err(kNotWord);

@@ -28,7 +28,9 @@ inline constexpr const char* kOfficeInstall =
 inline constexpr const char* kNoOffice = "本机没有可用的 LibreOffice";
 inline constexpr int kProbeSeconds = 90;
 
-// Accepts a Word 97-2003 compound file, RTF, HTML, MHTML or XML start.
+// Accepts a Word 97-2003 compound file, RTF, HTML, MHTML or XML start; a web
+// page (HTML or MHTML) larger than kMaxWebDocBytes is refused, its size named.
+inline constexpr uint64_t kMaxWebDocBytes = 4ull << 20;
 Status sniff_doc_header(const fs::path& doc);
 // A ZIP package with an openable word/document.xml.
 Status check_docx(const fs::path& docx);
