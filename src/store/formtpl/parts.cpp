@@ -764,7 +764,8 @@ bool fee_word(std::string_view c) {
 // "物业服务费用测算明细表", "单价分析表", "投标价格构成"); a priced list ("已标价工程量清单"). A
 // deviation table, a pledge or a declaration about the price is none ("报价偏离表", "价格承诺书").
 bool price_title(std::string_view c) {
-    if (util::contains(c, "开标一览表")) return true;
+    // The bid's summary sheet: "开标一览表", and "投标一览表" as some buyers call it.
+    if (util::contains_any(c, {"开标一览表", "投标一览表"})) return true;
     if (util::contains_any(c, {"偏离", "承诺", "声明", "说明", "须知"})) return false;
     // The opening sheet's breakdown, however the buyer spells it ("开标一览明细表", "开标一栏明细表", "开标分项表").
     if (util::contains(c, "开标") && util::contains_any(c, {"明细", "分项", "一览", "一栏"}) && ends_with_any(c, {"表", "单"}))

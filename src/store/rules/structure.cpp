@@ -563,6 +563,11 @@ bool names_appendix(std::string_view c) {
     return false;
 }
 
+// A line the bidder signs or seals ("投标人：（公章）", "法定代表人或授权代表：（签字或盖章）").
+bool signs_line(const Block& b) {
+    return !b.table_row && util::contains_any(b.text, {"盖章", "签字", "签名", "公章", "签章"}) && !longer_than(b.text, 60);
+}
+
 // Where the numbering of a format chapter's part may start again: a cover, a contents list.
 bool restart_cue(const Block& b) {
     if (b.contents) return compact(b.text) == "目录" || compact(b.text) == "目次";
@@ -862,6 +867,10 @@ struct Tree {
                 return;
             }
         }
+        if (int f = form_of_table(at); f >= 0) {
+            push(NodeKind::Numbered, at, f);
+            return;
+        }
         int parent = t;
         if (num.scheme == Scheme::Section || num.scheme == Scheme::Attachment) {
             // A section closes what is under its chapter; an attachment closes the item lists above it.
@@ -877,6 +886,49 @@ struct Tree {
             }
         }
         push(NodeKind::Numbered, at, parent);
+    }
+
+    // A table of the open form numbered on its own ("附表1 对投标人控股或管理的情况", "表1：企业单位单位负责人信息表"
+    // under "7.8.2投标人控股及管理关系情况申报表" / "致…" / "我方参加…"): the form, not the table, is what the bidder
+    // gives. It is one when its heading stands right over the table's rows, the form's own words came before it
+    // with nothing signed yet, and the signature comes only after the last table so numbered. Read as an
+    // attachment it would close the form and stand beside it as a form of its own. Answers the form, or -1.
+    int form_of_table(std::size_t at) const {
+        const Numbering& num = blocks[at].num;
+        if (!in_format || num.scheme != Scheme::Attachment || num.values.size() != 1) return -1;
+        std::string_view label = num.label;
+        const std::string_view word = label.starts_with("附表") ? "附表" : label.starts_with("表") ? "表" : "";
+        if (word.empty() || at + 1 >= blocks.size() || !blocks[at + 1].table_row) return -1;
+        int form = -1;
+        for (std::size_t k = stack.size(); k-- > 1;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (stack[k] == format_top || n.kind == NodeKind::Part || n.kind == NodeKind::Root) return -1;
+            if (n.kind == NodeKind::Head) continue;
+            if ((n.kind == NodeKind::Numbered || n.kind == NodeKind::Named) && n.num.scheme != Scheme::Attachment &&
+                heading_like(blocks[n.block], 30) && names_form(n.title)) {
+                form = stack[k];
+                break;
+            }
+            return -1;
+        }
+        if (form < 0 || !has_own_words(form, at)) return -1;
+        const Node& f = nodes[static_cast<std::size_t>(form)];
+        for (std::size_t k = f.title_end; k < at; ++k)
+            if (signs_line(blocks[k])) return -1;
+        // Up to the signature: only tables under headings of the same word, and their notes.
+        for (std::size_t k = at + 1; k < blocks.size() && k < at + 400; ++k) {
+            const Block& b = blocks[k];
+            if (b.contents || b.num.scheme == Scheme::Chapter || b.mark_level > 0) return -1;
+            if (signs_line(b)) return static_cast<int>(form);
+            if (b.num.scheme == Scheme::Attachment) {
+                if (!std::string_view(b.num.label).starts_with(word) || k + 1 >= blocks.size() || !blocks[k + 1].table_row)
+                    return -1;
+                continue;
+            }
+            // Another heading of the form's own numbering: the next form, with this one unsigned.
+            if (b.num.scheme == f.num.scheme && b.num.values.size() == f.num.values.size() && heading_like(b, 30)) return -1;
+        }
+        return -1;
     }
 
     // Where a named form goes: beside the named form open, else under the innermost open form or group
@@ -980,6 +1032,12 @@ struct Tree {
                 continue;
             }
             int made = -1;
+            if (b.table_row && b.columns > 1 && b.num.scheme == Scheme::Chapter) {
+                // A cell of a table that names a chapter ("| 第二章 投标人须知前附表 | | |" in a deviation table) heads
+                // nothing: the chapter it names is elsewhere.
+                owner[at] = top();
+                continue;
+            }
             if (b.num.scheme != Scheme::None && b.cells <= 1) {
                 place_numbered(at);
                 made = top();

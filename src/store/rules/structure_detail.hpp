@@ -34,6 +34,8 @@ bool volume_title(std::string_view c);
 bool heads_named_form(std::string_view compacted);
 // A form named as an appendix or schedule of another ("投标函附录", "报价明细表（附表）").
 bool names_appendix(std::string_view c);
+// A line the bidder signs or seals ("投标人：（公章）", "法定代表人或授权代表：（签字或盖章）").
+bool signs_line(const Block& b);
 // Where the numbering of a format chapter's part may start again: a cover, a contents list.
 bool restart_cue(const Block& b);
 

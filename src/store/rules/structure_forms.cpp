@@ -130,7 +130,31 @@ bool heads_forms(const TenderStructure& st, const Node& n) {
     return named > 0 && named * 2 > numbered;
 }
 
-void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth) {
+std::string listed_key(std::string_view text);
+
+// The entries of the format chapter's own contents list when they are its forms ("目录" / "1.评审索引表" …
+// "7.资格审查部分" … "10.其他部分" / "11.其他材料": forms among them, few volumes), by their keys; empty otherwise.
+// An entry so listed is one form of the bid though it reads like a volume over the forms numbered under it
+// ("10.其他部分" / "10.1廉洁诚信承诺书" …): the list says at which level the bid's entries stand. A list of
+// volumes ("一、商务文件" / "二、技术文件") says nothing of the kind.
+std::set<std::string> listed_entries(const TenderStructure& st, const Node& chapter) {
+    std::vector<std::string> keys;
+    std::size_t forms = 0, volumes = 0;
+    for (std::size_t k = chapter.block; k < chapter.end && k < st.blocks.size(); ++k) {
+        const Block& b = st.blocks[k];
+        if (!b.contents || b.num.scheme == Scheme::None || b.num.values.size() != 1) continue;
+        std::string key = listed_key(b.text);
+        if (key.empty()) continue;
+        forms += names_form(key);
+        volumes += volume_title(key);
+        keys.push_back(std::move(key));
+    }
+    if (keys.size() < 3 || forms < 2 || volumes * 2 >= keys.size()) return {};
+    return {keys.begin(), keys.end()};
+}
+
+void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth,
+                   const std::set<std::string>& listed) {
     if (depth > 6) return;
     const auto& children = st.nodes[static_cast<std::size_t>(node)].children;
     std::vector<bool> grouped(children.size(), false);
@@ -145,12 +169,14 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         const Node& n = st.nodes[static_cast<std::size_t>(c)];
         if (heads_forms(st, n)) {
             // The head names no group: its forms stand in the group around it.
-            collect_forms(st, c, group, out, depth + 1);
+            collect_forms(st, c, group, out, depth + 1, listed);
             continue;
         }
-        const bool composite = grouped[i] && composite_form(st, n, forms_beside, groups_beside);
+        const bool entry = n.kind == NodeKind::Numbered && n.num.scheme != Scheme::Chapter &&
+                           listed.count(listed_key(n.num.label + n.title)) > 0;
+        const bool composite = grouped[i] && (entry || composite_form(st, n, forms_beside, groups_beside));
         if (grouped[i] && !composite) {
-            collect_forms(st, c, form_title(n.title), out, depth + 1);
+            collect_forms(st, c, form_title(n.title), out, depth + 1, listed);
             continue;
         }
         if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
@@ -163,10 +189,13 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         f.end = n.end;
         // Attachments and named forms under a form's own words are forms of their own ("一、资格声明" / "致：…" /
         // "附件一 投标函", "一、开标一览表" / … / "投标报价明细表"): the form ends at the first.
+        // An entry of the chapter's own contents list holds what it heads, unless the list names that too
+        // ("11.其他材料" / "转账保证金退款申请书（如有）").
         std::vector<Form> annexes;
         for (int a : composite ? std::vector<int>{} : n.children) {
             const Node& an = st.nodes[static_cast<std::size_t>(a)];
             if (an.num.scheme != Scheme::Attachment && an.kind != NodeKind::Named) continue;
+            if (entry && !listed.count(listed_key(an.num.label + an.title))) continue;
             f.end = std::min(f.end, an.block);
             annexes.push_back(Form{form_title(an.title), group, a, an.block, an.end});
         }
@@ -186,6 +215,24 @@ std::string form_key(std::string_view title) {
     for (std::string_view e : {"格式", "（格式）", "(格式)"})
         if (c.ends_with(e) && c.size() > e.size()) c.resize(c.size() - e.size());
     return c;
+}
+
+// Whether block k stands inside a schedule of the form that is not signed yet ("投标一览表附表2" / "按次维护报价项1
+// 目录单价表" / rows / "按次维护报价项2目录单价表" / rows / "投标人：（盖单位公章）"): a table's name there is the
+// schedule's next table, not a form after the form.
+bool in_schedule(const TenderStructure& st, const Form& f, std::size_t k) {
+    const std::string own = form_key(f.title);
+    if (own.empty()) return false;
+    for (std::size_t j = k; j-- > f.first && j < st.blocks.size();) {
+        const Block& p = st.blocks[j];
+        if (p.table_row) continue;
+        if (signs_line(p)) return false;
+        const std::string c = compact(p.text);
+        if (c.size() > own.size() && c.starts_with(own) && (std::string_view(c).substr(own.size()).starts_with("附表") ||
+                                                              std::string_view(c).substr(own.size()).starts_with("附录")))
+            return true;
+    }
+    return false;
 }
 
 // Forms that begin without a number inside the range of a numbered one: a
@@ -213,7 +260,7 @@ void split_unnumbered_forms(const TenderStructure& st, std::vector<Form>& forms,
                 // A complaint template after the bid's forms ("质疑函范本", "投诉书格式"), wherever it stands.
                 title = util::trim_ws_copy(b.text);
             } else if (named && (heads_named_form(c) || names_appendix(c)) &&
-                       (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row))) {
+                       (page_top || b.mark_level > 0 || (k > 0 && st.blocks[k - 1].table_row && !in_schedule(st, cur, k)))) {
                 // A form's name at the top of a page, as a Word heading, or right under the table that ends the form before.
                 title = util::trim_ws_copy(b.text);
             } else if (named && names_appendix(c) && chars(c) <= 20 &&
@@ -467,7 +514,7 @@ std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged) 
     const Node& n = st.nodes[static_cast<std::size_t>(best)];
     fc.first = n.block;
     fc.end = n.end;
-    collect_forms(st, best, "", fc.forms, 0);
+    collect_forms(st, best, "", fc.forms, 0, listed_entries(st, n));
     relocate_listed_forms(st, fc.forms, fc.end);
     split_unnumbered_forms(st, fc.forms, paged);
     return fc;
