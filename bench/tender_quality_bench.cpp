@@ -2,7 +2,8 @@
 // shared/fixtures/tenders (t01–t07, n01–n05), each read by the product's own
 // readers, held against our key to them (tests/support/tender_key*). A tender
 // that comes as a package (the key names a folder of further files) is read
-// file by file, as a project's tender files are. Per tender and in total:
+// file by file, as a project's tender files are (formtpl::files_forms, each file
+// under its name: a file named as a form is that form). Per tender and in total:
 //   veto     items of the key's veto / invalid-bid lists kept by the clause scan (head and item both in its text)
 //   bad      stored veto / ★ items that are no veto: a sentence the key names as none, a negated or another
 //            sheet's invalidity, a contents line or a bare head
@@ -132,16 +133,23 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
     // The package's further files go with the main one, as a project's tender files do.
     std::vector<store::extract::ExtractedDoc> docs;
     docs.push_back(std::move(*doc));
+    // (A file that cannot be read keeps its place as an empty text, so each text keeps its file's name.)
     for (const auto& f : tender_files(key, dir))
-        if (f != dir / key.file)
-            if (auto more = store::extract::extract_document(f); more.ok()) docs.push_back(std::move(*more));
+        if (f != dir / key.file) {
+            auto more = store::extract::extract_document(f);
+            docs.push_back(more.ok() ? std::move(*more) : store::extract::ExtractedDoc{});
+        }
     std::vector<store::rules::InvalidClause> clauses;
     std::vector<store::clauses::TenderLine> lines;
-    for (const auto& d : docs) {
+    std::vector<store::formtpl::FileLines> texts;  // file by file, named, as a project's forms are read
+    const auto files = tender_files(key, dir);
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        const auto& d = docs[i];
         auto stage = store::rules::run_rule_stage(d);
         clauses.insert(clauses.end(), stage.clauses.begin(), stage.clauses.end());
         auto more = store::clauses::tender_lines_of(d);
         lines.insert(lines.end(), more.begin(), more.end());
+        texts.push_back({i < files.size() ? files[i].filename().string() : "", "main", std::move(more)});
     }
     for (const auto& list : key.veto_lists)
         for (const auto& item : list.items) {
@@ -166,7 +174,8 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
         };
         r.quotes_ok += verbatim();
     }
-    auto sug = store::outline::suggest(lines, {});
+    auto parts = store::formtpl::files_forms(texts);
+    auto sug = store::outline::suggest(lines, parts, {});
     const std::vector<std::string>* lists[4] = {&sug.business, &sug.qualification, &sug.technical, &sug.price};
     // A price form counts in the price list only.
     for (const auto& f : key.forms) {
@@ -188,7 +197,6 @@ Row measure(const vorla_test::TenderKey& key, const fs::path& dir) {
         r.junk += !named;
         r.marks += has_mark(e);
     }
-    auto parts = store::formtpl::response_parts(lines);
     for (const auto& part : parts) {
         r.marks += has_mark(part.title);
         for (const auto& l : part.lines) r.marks += has_mark(l);

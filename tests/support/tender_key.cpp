@@ -195,9 +195,9 @@ std::vector<TenderKey> make_keys() {
                  {"产品性能说明"},
                  {"技术规格偏离表"},
                  {"商务条款偏离表"},
-                 {"合同主要条款响应表"},
-                 {"政府采购活动现场确认声明书"},
-                 {"中标通知书接收函"}};
+                 {"合同主要条款响应表"}};
+    // The annexes after the three volumes ("附件1" / "政府采购活动现场确认声明书", sent by mail after the opening;
+    // "附件2" / "中标通知书接收函", the winner's) are named in none of the volumes' contents: no entries of the bid.
     k.push_back(t07);
     return k;
 }

@@ -825,20 +825,37 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
     return parts;
 }
 
-Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id) {
-    VORLA_TRY(auto files, tender::list_files(c, project_id));
-    std::vector<tender::TenderFile> kept;
-    for (auto& f : files)
-        if (f.file_kind == "tender") kept.push_back(std::move(f));
-    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+namespace {
+
+// A file of the contract beside the tender ("附件七：合同附件-债权转让协议.docx", "附件五：合同固定模板.pdf"): the
+// contract's text and its annexes, signed when the contract is, never forms of the bid, whatever tables it holds.
+bool contract_file(std::string_view file_name) {
+    bool numbered = false;
+    const std::string c = compact(file_stem(file_name, numbered));
+    return util::contains_any(c, {"合同附件", "合同文本", "合同模板", "合同固定", "合同条款", "合同格式", "合同样本", "合同范本",
+                                  "合同样式"}) ||
+           c.ends_with("合同");
+}
+
+}  // namespace
+
+std::vector<ResponsePart> files_forms(const std::vector<FileLines>& files) {
     std::vector<ResponsePart> all;
     std::vector<int> rank;
-    for (const auto& f : kept) {
-        auto doc = tender::load_text_cache(c, f.id, f.sha256);
-        if (!doc.ok() || !*doc) continue;
-        auto lines = clauses::tender_lines_of(**doc);
+    for (const auto& f : files) {
+        const auto& lines = f.lines;
+        if (contract_file(f.file_name)) continue;
         auto parts = parts_of(structure::read_structure(lines));
         const std::string named = f.file_role == "main" || f.file_role.empty() ? file_form_title(f.file_name) : "";
+        // A file named as one form whose text names others only as enclosures ("附件六：授权委托书.docx" with
+        // "附：法定代表人身份证明"): the file is that form, what it lists goes with it.
+        const std::string own = form_key(named);
+        if (!named.empty() && !structure::names_bid_format(named) &&
+            std::none_of(parts.begin(), parts.end(), [&](const ResponsePart& p) {
+                const std::string k = form_key(p.title);
+                return !k.empty() && (own.find(k) != std::string::npos || k.find(own) != std::string::npos);
+            }))
+            parts.clear();
         if (parts.empty() && !named.empty() && !lines.empty()) {
             // A file of forms headed by its name; a single form when its name names one.
             parts = parts_of(structure::read_structure(headed_by(named, lines)));
@@ -865,6 +882,21 @@ Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id
     }
     merge_repeats(all, rank);
     return all;
+}
+
+Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id) {
+    VORLA_TRY(auto files, tender::list_files(c, project_id));
+    std::vector<tender::TenderFile> kept;
+    for (auto& f : files)
+        if (f.file_kind == "tender") kept.push_back(std::move(f));
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<FileLines> texts;
+    for (const auto& f : kept) {
+        auto doc = tender::load_text_cache(c, f.id, f.sha256);
+        if (!doc.ok() || !*doc) continue;
+        texts.push_back({f.file_name, f.file_role, clauses::tender_lines_of(**doc)});
+    }
+    return files_forms(texts);
 }
 
 }  // namespace telka_desktop_lib::store::formtpl

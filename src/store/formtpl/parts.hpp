@@ -51,6 +51,16 @@ std::vector<ResponsePart> response_parts(const std::vector<clauses::TenderLine>&
 // clarification ("qa") with blanks to fill replaces the body of the same form before it.
 Result<std::vector<ResponsePart>> project_forms(Conn& c, std::int64_t project_id);
 
+// One tender file's text as project_forms reads it: its name, its role ("main", "addendum", "qa", or empty) and
+// its lines.
+struct FileLines {
+    std::string file_name;
+    std::string file_role;
+    std::vector<clauses::TenderLine> lines;
+};
+// project_forms over files already read, in the order given.
+std::vector<ResponsePart> files_forms(const std::vector<FileLines>& files);
+
 // Which volume a form with this title in this part belongs to.
 FormKind form_kind(std::string_view title, std::string_view section);
 // A form's name as the outline and the chapter lookup use it, from its heading:

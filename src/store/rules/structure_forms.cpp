@@ -490,6 +490,45 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
     }
 }
 
+// Attachments the tender appends after the bid's forms that no contents list of the chapter names ("附件1" /
+// "政府采购活动现场确认声明书", "附件2" / "中标通知书接收函" after the volumes' lists （1）…（19） and their forms):
+// sheets sent at another time, never entries of the bid. They go when the contents lists name the forms before
+// them (three at least, two of three) and none after them, so a chapter with a partial list or none keeps its
+// attachments; a complaint template stays, its kind says what it is.
+void drop_unlisted_annexes(const TenderStructure& st, const Node& chapter, std::vector<Form>& forms) {
+    std::vector<std::string> listed;
+    for (std::size_t k = chapter.block; k < chapter.end && k < st.blocks.size(); ++k)
+        if (st.blocks[k].contents)
+            if (std::string key = listed_key(st.blocks[k].text); !key.empty()) listed.push_back(std::move(key));
+    if (listed.size() < 3) return;
+    auto named = [&](const Form& f) {
+        const std::string key = listed_key(f.title);
+        if (key.empty()) return false;
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& l) {
+            const std::string& shorter = l.size() < key.size() ? l : key;
+            const std::string& longer = l.size() < key.size() ? key : l;
+            return l == key || (chars(shorter) >= 4 && longer.find(shorter) != std::string::npos);
+        });
+    };
+    auto annex = [&](const Form& f) {
+        return f.node >= 0 && st.nodes[static_cast<std::size_t>(f.node)].num.scheme == Scheme::Attachment &&
+               !complaint_template(compact(f.title));
+    };
+    std::size_t last_named = 0, named_count = 0, others = 0;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const bool listed_here = named(forms[i]);
+        if (listed_here) last_named = i + 1;  // an attachment listed too: those before it are the bid's
+        if (annex(forms[i])) continue;
+        ++others;
+        named_count += listed_here;
+    }
+    if (named_count < 3 || named_count * 3 < others * 2) return;
+    std::vector<Form> kept;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        if (i < last_named || !annex(forms[i]) || named(forms[i])) kept.push_back(std::move(forms[i]));
+    forms = std::move(kept);
+}
+
 }  // namespace
 
 namespace detail {
@@ -517,6 +556,7 @@ std::optional<FormatChapter> find_format(const TenderStructure& st, bool paged) 
     collect_forms(st, best, "", fc.forms, 0, listed_entries(st, n));
     relocate_listed_forms(st, fc.forms, fc.end);
     split_unnumbered_forms(st, fc.forms, paged);
+    drop_unlisted_annexes(st, n, fc.forms);
     return fc;
 }
 
