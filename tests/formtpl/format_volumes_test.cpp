@@ -1,9 +1,11 @@
 // Format chapters as long published tenders write them: the instructions listing the tender's own chapters in a
 // sentence's place (which are no chapters), marks before a list's numbers ("*1）投标书"), a chapter's own contents
-// naming its forms while the body numbers them in two schemes, tables inside one form, a deviation table whose
-// rows name other chapters, and numbering faults (an entry out of sequence, a sub-numbered attachment before the
-// next one, a cover numbered like a form). Each case is written by LibreOffice as .docx and as PDF and read by the
-// product's readers: the forms are exactly the ones wanted, each of its kind, and the outline lists every one.
+// naming its entries while the body numbers them in two schemes, tables inside one form and a schedule's tables,
+// a deviation table whose cell names another chapter, attachments no contents list names, numbering faults (an
+// entry out of sequence, a sub-numbered attachment before the next one, a cover numbered like a form), and forms
+// that arrive as files of their own beside a contract's file. Each case is written by LibreOffice as .docx and as
+// PDF and read by the product's readers: the forms are exactly the ones wanted, each of its kind, and the outline
+// lists every one.
 #include <gtest/gtest.h>
 
 #include "store/bid/outline.hpp"
@@ -109,6 +111,118 @@ std::vector<Case> chapter_list_cases() {
     return out;
 }
 
+// The bid's entries the format chapter lists in its own contents, headed in the body in two schemes ("1、" …
+// "3、", then "4." …): tables numbered inside one form ("附表1" / "表1：" under a form's words, signed after the
+// last), a schedule's tables ("投标一览表附表2" / two price tables, signed after both), an entry that reads like a
+// volume over numbered forms ("5.其他部分" / "5.1廉洁诚信承诺书" …), and a deviation table whose cell names
+// another chapter.
+Case entries_case() {
+    return {{"listed-entries",
+             {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), p("目录"), p("1.投标函"),
+              p("2.投标一览表"), p("3.资格审查部分"), p("4.商务评分资料"), p("5.其他部分"), pb("1、投标函"), p("致：招标人"),
+              p("我方已仔细研究了招标文件的全部内容，愿意参加投标。"), p("投标人：__________（盖单位公章）"),
+              pb("2、投标一览表"), table({{"序号", "项目", "内容"}, {"1", "统一折扣报价", "%"}}),
+              p("投标人：__________（盖单位公章）"), p("投标一览表附表1"), p("基础维护报价项目录单价表"),
+              table({{"专业", "单位", "目录单价（元）"}, {"基站", "站", "153.86"}}), p("投标人：__________（盖单位公章）"),
+              p("投标一览表附表2"), p("按次维护报价项1目录单价表"), table({{"类别", "单位", "目录单价（元）"}, {"巡检", "站/次", "50.96"}}),
+              p("按次维护报价项2目录单价表"), table({{"类别", "单位", "目录单价（元）"}, {"管道修理", "个", "800.00"}}),
+              p("投标人：__________（盖单位公章）"), pb("3、资格审查部分"), p("3.1控股及管理关系情况申报表"), p("致：招标人"),
+              p("我方参加本项目的投标，现将控股及管理关系申报如下。"), p("附表1 对投标人控股或管理的情况"),
+              table({{"投标人名称", ""}, {"控股的企业名称", "出资比例（%）"}}), p("附表2 由投标人控股或管理的情况"),
+              table({{"申报人名称", ""}, {"控股的企业名称", "出资比例（%）"}}), p("投标人：__________（公章）"),
+              p("3.2单位负责人信息一览表"), p("请投标人根据实际情况将单位负责人信息填入表1或者表2。"),
+              p("表1：企业单位单位负责人信息表"), table({{"序号", "姓名", "职务"}, {"1", "", "法定代表人"}}),
+              p("表2：非企业单位单位负责人信息表"), table({{"序号", "姓名", "职务"}, {"1", "", "主要负责人"}}),
+              p("投标人：__________（公章）"), pb("4. 商务评分资料"), p("4.1商务部分偏离表"),
+              table({{"序号", "招标文件条目号", "招标文件要求", "偏离情况"}, {"", "第二章 投标人须知前附表", "", ""}}),
+              p("投标人：__________（公章）"), pb("5.其他部分"), p("5.1廉洁诚信承诺书"), p("本公司郑重承诺廉洁参与投标。"),
+              p("投标人：__________（盖单位公章）"), p("5.2保密承诺书"), p("我方保证不泄露招标过程中的任何材料。"),
+              p("投标人：__________（公章）")}},
+            {{"投标函", FormKind::Business, "仔细研究"},
+             {"投标一览表", FormKind::Price, "按次维护报价项2目录单价表"},
+             {"资格审查部分", FormKind::Qualification, "非企业单位单位负责人信息表"},
+             {"商务评分资料", FormKind::Business, "商务部分偏离表"},
+             {"其他部分", FormKind::Business, "保密承诺书"}},
+            {"对投标人控股或管理的情况", "由投标人控股或管理的情况", "企业单位单位负责人信息表", "目录单价表", "廉洁诚信承诺书",
+             "投标人须知前附表"}};
+}
+
+// Volumes whose contents list their entries, then attachments no list names (a sheet mailed after the opening,
+// the winner's receipt): the attachments are no entries of the bid. One the list names keeps those before it.
+std::vector<Case> annex_cases() {
+    auto volume = [](bool listed_annex) {
+        std::vector<FixturePara> v{h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"),
+                                   h("商务技术文件封面", 2), p("目录"), p("（1）投标函；"), p("（2）法定代表人授权委托书；"),
+                                   p("（3）商务条款偏离表；")};
+        if (listed_annex) v.push_back(p("（4）联合协议。"));
+        for (auto& x : std::vector<FixturePara>{
+                 pb("1.投标函格式"), p("致：采购人"), p("我方愿意参加本项目投标。"), p("供应商全称（盖单位公章）：__________"),
+                 pb("2.法定代表人授权委托书"), p("兹授权__________为我方代理人。"), p("供应商全称（盖单位公章）：__________"),
+                 pb("3.商务条款偏离表"), table({{"序号", "商务条款", "响应", "偏离情况"}, {"1", "", "", ""}}),
+                 p("供应商全称（盖单位公章）：__________"), pb("附件1"), p("政府采购活动现场确认声明书"), p("本人经合法授权参加本项目。"),
+                 p("（供应商代表签名）__________"), pb("附件2"), p("中标通知书接收函"), p("我公司接收中标通知书的邮箱为：__________")})
+            v.push_back(std::move(x));
+        if (listed_annex)
+            for (auto& x : std::vector<FixturePara>{pb("附件3：联合协议"), p("甲方与乙方组成联合体参加投标。"),
+                                                    p("联合体各方（盖章）：__________")})
+                v.push_back(std::move(x));
+        return v;
+    };
+    std::vector<Case> out;
+    out.push_back({{"annexes-unlisted", volume(false)},
+                   {{"投标函", FormKind::Business, "愿意参加"},
+                    {"法定代表人授权委托书", FormKind::Business, "兹授权"},
+                    {"商务条款偏离表", FormKind::Business, "偏离情况"}},
+                   {"现场确认声明书", "中标通知书接收函"}});
+    out.push_back({{"annexes-listed-after", volume(true)},
+                   {{"投标函", FormKind::Business, "愿意参加"},
+                    {"法定代表人授权委托书", FormKind::Business, "兹授权"},
+                    {"商务条款偏离表", FormKind::Business, "偏离情况"},
+                    {"政府采购活动现场确认声明书", FormKind::Business, "合法授权"},
+                    {"中标通知书接收函", FormKind::Business, "邮箱"},
+                    {"联合协议", FormKind::Business, "联合体"}},
+                   {}});
+    return out;
+}
+
+// Numbering faults that real tenders have: an entry out of sequence ("3.报价明细表" right after "1."), a
+// sub-numbered attachment before the next one ("附件 2－1：报价表" / "附件3 法定代表人授权委托书"), a cover numbered
+// like a form ("1. 封面"). Each form keeps its own body, the cover its fields to fill.
+std::vector<Case> numbering_cases() {
+    std::vector<Case> out;
+    out.push_back({{"out-of-sequence",
+                    {h("第一章 采购公告"), p("本项目采用竞争性磋商方式。"), h("第六章 响应文件格式"), pb("1.响应函"),
+                     p("致：采购人"), p("我方愿按磋商文件要求提供服务。"), p("供应商（盖章）：__________"), pb("3.报价明细表"),
+                     table({{"序号", "服务内容", "单价（元）"}, {"1", "", ""}}), p("供应商（盖章）：__________"),
+                     pb("4.法定代表人授权委托书"), p("兹授权__________为我方代理人。"), p("供应商（盖章）：__________"),
+                     pb("5.商务偏离表"), table({{"序号", "商务要求", "偏离情况"}, {"1", "", ""}}),
+                     p("供应商（盖章）：__________")}},
+                   {{"响应函", FormKind::Business, "提供服务"},
+                    {"报价明细表", FormKind::Price, "单价"},
+                    {"法定代表人授权委托书", FormKind::Business, "兹授权"},
+                    {"商务偏离表", FormKind::Business, "商务要求"}},
+                   {}});
+    out.push_back({{"sub-numbered-attachment",
+                    {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第八章 投标文件格式"), pb("附件1 投标函"),
+                     p("致：招标人"), p("我方愿意参加投标。"), p("投标人（盖章）：__________"), pb("附件 2－1：报价表"),
+                     table({{"序号", "货物名称", "报价（元）"}, {"1", "", ""}}), p("投标人（盖章）：__________"),
+                     pb("附件3 法定代表人授权委托书"), p("兹授权__________为我方代理人。"), p("投标人（盖章）：__________")}},
+                   {{"投标函", FormKind::Business, "愿意参加"},
+                    {"报价表", FormKind::Price, "货物名称"},
+                    {"法定代表人授权委托书", FormKind::Business, "兹授权"}},
+                   {}});
+    out.push_back({{"numbered-cover",
+                    {h("第一章 采购公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), pb("1. 封面"),
+                     p("项目名称：__________"), p("投标人：__________（盖章）"), p("日期：__________"), pb("2. 投标函"),
+                     p("致：采购人"), p("我方愿意参加投标。"), p("投标人（盖章）：__________"), pb("3. 开标一览表"),
+                     table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人（盖章）：__________")}},
+                   {{"封面", FormKind::Business, "项目名称"},
+                    {"投标函", FormKind::Business, "愿意参加"},
+                    {"开标一览表", FormKind::Price, "投标总价"}},
+                   {}});
+    return out;
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -165,4 +279,70 @@ void check_all(const std::string& dir_name, const std::vector<Case>& all) {
 // a mark.
 TEST(FormatVolumes, ChaptersListedInTheInstructionsAndMarkedNumbersAsWordAndPdf) {
     format_volumes_test::check_all("vorla-format-chapter-list", format_volumes_test::chapter_list_cases());
+}
+
+// The chapter's own contents list gives the level of the bid's entries: tables inside one form, a schedule's
+// tables and the forms under an entry that reads like a volume are no entries of their own.
+TEST(FormatVolumes, ListedEntriesKeepTheirTablesAndFormsAsWordAndPdf) {
+    format_volumes_test::check_all("vorla-format-entries", {format_volumes_test::entries_case()});
+}
+
+// Attachments no contents list names after the bid's forms are none of its forms.
+TEST(FormatVolumes, AttachmentsNoContentsListNamesAsWordAndPdf) {
+    format_volumes_test::check_all("vorla-format-annexes", format_volumes_test::annex_cases());
+}
+
+// An entry out of sequence, a sub-numbered attachment and a numbered cover each head one form with its own body.
+TEST(FormatVolumes, NumberingFaultsAsWordAndPdf) {
+    format_volumes_test::check_all("vorla-format-numbering", format_volumes_test::numbering_cases());
+}
+
+// A tender that comes as files: the main text names its attachments, two of them are forms each in a file of its
+// own (the letter of authority naming a copy to enclose only as "附：…"), one is the contract's annex with tables
+// of its own. The forms are the two files' forms, by the files' names; the contract's file gives none.
+TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
+    using namespace format_volumes_test;
+    store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(store::pdfium::ensure_bound(), store::pdfium::PdfiumStatus::Bound);
+    const std::vector<std::pair<std::string, FixtureCase>> files{
+        {"材料采购招标文件.doc",
+         {"package-main",
+          {p("材料（设备）采购招标文件"), p("第五条 投标文件"), p("1.1、投标书（格式见附件一）"), p("1.2、法定代表人授权委托书"),
+           p("第十三条 附件"), p("附件一：投标书样式"), p("附件六：授权委托书"), p("附件七：债权转让协议")}}},
+        {"附件一：投标书格式.docx",
+         {"package-bid",
+          {p("投  标  书"), p("根据贵方的材料采购招标文件，我方愿意参加投标。"), p("8、材料（设备）投标报价明细表如下："),
+           table({{"序号", "材料名称", "单价（元）"}, {"1", "空气净化装置", ""}}), p("投标单位（盖章）：__________")}}},
+        {"附件六：授权委托书.docx",
+         {"package-authority",
+          {p("授权委托书"), p("本授权委托书声明：我__________系__________的法定代表人，现授权委托__________为我公司代理人。"),
+           p("附：法定代表人身份证明"), p("委托人（盖章）：__________")}}},
+        {"附件七：合同附件-债权转让协议.docx",
+         {"package-contract",
+          {p("债权转让协议"), p("甲方将其对丙方的债权转让给乙方。"), p("附件1 标的债权明细表"),
+           table({{"序号", "合同名称", "债权金额（元）"}, {"1", "", ""}}), p("附件2 债权转让及合同款结清确认函"),
+           p("三方确认合同款已结清。"), p("甲方（盖章）：__________")}}}};
+    std::vector<FixtureCase> docs;
+    for (const auto& f : files) docs.push_back(f.second);
+    auto dir = vorla_test::make_temp_dir("vorla-format-files");
+    std::vector<formtpl::FileLines> texts(files.size());
+    std::vector<store::clauses::TenderLine> all;
+    EXPECT_EQ(vorla_test::read_fixture_tenders(docs, dir,
+                                               [&](std::size_t i, const std::string& kind, const store::extract::ExtractedDoc& doc) {
+                                                   if (kind != "docx") return;
+                                                   texts[i] = {files[i].first, "main", store::clauses::tender_lines_of(doc)};
+                                               }),
+              "");
+    for (const auto& t : texts) all.insert(all.end(), t.lines.begin(), t.lines.end());
+    auto parts = formtpl::files_forms(texts);
+    std::vector<std::string> got;
+    for (const auto& part : parts) got.push_back(format_volumes_test::squeeze(part.title));
+    EXPECT_EQ(got, (std::vector<std::string>{"投标书", "授权委托书"}));
+    auto s = store::outline::suggest(all, parts, {});
+    EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标书", "第2章 授权委托书"}));
+    for (const auto& l : format_volumes_test::all_lists(s))
+        for (std::string_view no : {"标的债权明细表", "结清确认函", "法定代表人身份证明"})
+            EXPECT_EQ(l.find(no), std::string::npos) << l;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

@@ -730,6 +730,8 @@ std::string clean_form_title(std::string_view heading) {
     for (std::string_view label : {"附", "附件", "附表", "附录", "注", "备注", "格式"})
         if (compact(out) == label) return {};
     if (bare_counter(out)) return {};
+    // A line that introduces what follows ("8、材料（设备）投标报价明细表如下：") is a form's own line.
+    if (compact(out).ends_with("如下")) return {};
     // The bidder speaking ("2.我方承诺按招标文件要求提供服务") is a line of a form, not a form's name.
     for (std::string_view voice : {"我方", "我公司", "我单位", "本公司", "本单位", "本人"})
         if (out.starts_with(voice)) return {};
@@ -799,8 +801,10 @@ FormKind form_kind(std::string_view title, std::string_view section) {
         !util::contains_any(g, {"商务", "技术", "资格", "资信"}))
         return FormKind::Price;
     if (util::contains(g, "资格")) return FormKind::Qualification;
-    // The qualification volume given as one form: "资格审查资料", "资格证明文件" over the copies to enclose.
-    if (util::contains_any(c, {"资格", "资信", "资质"}) && ends_with_any(c, {"资料", "材料", "文件"})) return FormKind::Qualification;
+    // The qualification volume given as one form: "资格审查资料", "资格证明文件", "资格审查部分" over the copies to
+    // enclose.
+    if (util::contains_any(c, {"资格", "资信", "资质"}) && ends_with_any(c, {"资料", "材料", "文件", "部分"}))
+        return FormKind::Qualification;
     if (technical_title(c) || (util::contains(g, "技术") && !util::contains(g, "商务"))) return FormKind::Technical;
     return FormKind::Business;
 }
@@ -847,24 +851,33 @@ std::vector<ResponsePart> files_forms(const std::vector<FileLines>& files) {
         if (contract_file(f.file_name)) continue;
         auto parts = parts_of(structure::read_structure(lines));
         const std::string named = f.file_role == "main" || f.file_role.empty() ? file_form_title(f.file_name) : "";
+        // The one form the file's name names: "授权委托书", or "投标书" for "投标书格式" (a name of the bid's format
+        // that is a form's: the file is that form when its text gives no other).
+        std::string single = named;
+        if (structure::names_bid_format(named)) {
+            single = clean_form_title(named);
+            if (single == named || !ends_like_form(compact(single))) single.clear();
+        }
         // A file named as one form whose text names others only as enclosures ("附件六：授权委托书.docx" with
         // "附：法定代表人身份证明"): the file is that form, what it lists goes with it.
-        const std::string own = form_key(named);
-        if (!named.empty() && !structure::names_bid_format(named) &&
-            std::none_of(parts.begin(), parts.end(), [&](const ResponsePart& p) {
+        const std::string own = form_key(single);
+        const bool one_form = !single.empty() && !structure::names_bid_format(named);
+        auto names_own = [&](const std::vector<ResponsePart>& got) {
+            return std::any_of(got.begin(), got.end(), [&](const ResponsePart& p) {
                 const std::string k = form_key(p.title);
                 return !k.empty() && (own.find(k) != std::string::npos || k.find(own) != std::string::npos);
-            }))
-            parts.clear();
+            });
+        };
+        if (one_form && !names_own(parts)) parts.clear();
         if (parts.empty() && !named.empty() && !lines.empty()) {
             // A file of forms headed by its name; a single form when its name names one.
             parts = parts_of(structure::read_structure(headed_by(named, lines)));
-            if (!structure::names_bid_format(named) && parts.size() < 2) {
+            if ((one_form && (parts.size() < 2 || !names_own(parts))) || (parts.empty() && !single.empty())) {
                 ResponsePart whole;
-                whole.title = named;
-                whole.kind = form_kind(named, "");
+                whole.title = single;
+                whole.kind = form_kind(single, "");
                 std::size_t skip = 0;  // the file's own heading lines: its number, its name
-                const std::string key = form_key(named);
+                const std::string key = form_key(single);
                 while (skip < lines.size() && skip < 3 &&
                        (form_key(clean_form_title(lines[skip].text)) == key ||
                         structure::read_numbering(lines[skip].text).scheme == structure::Scheme::Attachment) &&

@@ -972,6 +972,37 @@ struct Tree {
                (n.kind == NodeKind::Numbered && n.parent == format_top && volume_title(compact(n.title)));
     }
 
+    // Whether block `at` stands in a schedule of the open form not signed yet ("2、投标一览表" … "投标一览表附表2" /
+    // "按次维护报价项1目录单价表" / rows / "按次维护报价项2目录单价表" / rows / "投标人：（盖单位公章）"): a table's
+    // name there heads the schedule's next table, not a form.
+    bool in_open_schedule(std::size_t at) const {
+        int form = -1;
+        for (std::size_t k = stack.size(); k-- > 1 && stack[k] != format_top;) {
+            const Node& n = nodes[static_cast<std::size_t>(stack[k])];
+            if (n.kind == NodeKind::Numbered || n.kind == NodeKind::Named) {
+                form = stack[k];
+                break;
+            }
+        }
+        if (form < 0) return false;
+        const Node& f = nodes[static_cast<std::size_t>(form)];
+        std::string own = compact(f.title);
+        for (std::string_view e : {"格式", "（格式）", "(格式)"})
+            if (own.ends_with(e) && own.size() > e.size()) own.resize(own.size() - e.size());
+        if (chars(own) < 2) return false;
+        for (std::size_t k = at; k-- > f.title_end;) {
+            const Block& b = blocks[k];
+            if (b.table_row) continue;
+            if (signs_line(b)) return false;
+            const std::string c = compact(b.text);
+            if (c.size() > own.size() && c.starts_with(own)) {
+                std::string_view rest = std::string_view(c).substr(own.size());
+                if (rest.starts_with("附表") || rest.starts_with("附录")) return true;
+            }
+        }
+        return false;
+    }
+
     // A form's name under a heading that already names it ("1.投标函格式" / "投标函"): the heading's title line.
     bool repeats_open_form(const Block& b) const {
         std::string key = compact(b.text);
@@ -1053,7 +1084,7 @@ struct Tree {
                                       (blocks[at - 1].page != b.page || under_volume_heading(at)) &&
                                       !top_elsewhere.count(compact(b.text)),
                                   loose, boxed(at)) &&
-                       !repeats_open_form(b)) {
+                       !repeats_open_form(b) && !in_open_schedule(at)) {
                 made = push(NodeKind::Named, at, named_parent(at));
             } else if (b.cells <= 1 && titled && heading_like(b, 30) && names_bid_format(b.text) &&
                        !blocks[at].table_row) {
