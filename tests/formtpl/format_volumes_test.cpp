@@ -223,6 +223,31 @@ std::vector<Case> numbering_cases() {
     return out;
 }
 
+// Volumes prescribed by the chapter: numbered instructions first (how and in which order to fill in the forms),
+// then a table naming each volume's parts with the place each is uploaded to and tick boxes, then the forms of each
+// volume under its heading. The parts are the forms, each in its volume; no instruction is a form and no title is
+// glued together from a row's cells.
+Case volumes_case() {
+    return {{"volumes-upload-table",
+             {h("第一章 采购公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), p("1.投标人应按照本章规定的格式和顺序编制投标文件。"),
+              p("2.投标文件分为报价文件、商务文件、技术文件和资格证明文件，分别上传。"), p("3.未提供格式的由投标人自行拟定。"),
+              table({{"序号", "文件名称", "上传位置", "必须提供", "如有提供"},
+                     {"1", "开标一览表", "报价文件", "☑", "□"},
+                     {"2", "投标函", "商务文件", "☑", "□"},
+                     {"3", "技术偏离表", "技术文件", "☑", "□"},
+                     {"4", "中小企业声明函", "资格证明文件", "□", "☑"}}),
+              pb("一、报价文件"), p("1.开标一览表"), table({{"项目名称", "投标总价（元）"}, {"", ""}}), p("投标人（盖章）：__________"),
+              pb("二、商务文件"), p("1.投标函"), p("致：采购人"), p("我方愿意参加本项目投标。"), p("投标人（盖章）：__________"),
+              pb("三、技术文件"), p("1.技术偏离表"), table({{"序号", "技术要求", "响应", "偏离"}, {"1", "", "", ""}}),
+              p("投标人（盖章）：__________"), pb("四、资格证明文件"), p("1.中小企业声明函"), p("本公司郑重声明，本公司为中小企业。"),
+              p("投标人（盖章）：__________")}},
+            {{"开标一览表", FormKind::Price, "投标总价"},
+             {"投标函", FormKind::Business, "愿意参加"},
+             {"技术偏离表", FormKind::Technical, "技术要求"},
+             {"中小企业声明函", FormKind::Qualification, "中小企业"}},
+            {"编制投标文件", "分别上传", "自行拟定", "报价文件", "☑", "上传位置"}};
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -345,4 +370,9 @@ TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
             EXPECT_EQ(l.find(no), std::string::npos) << l;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// Instructions, an upload table and four volumes: the volumes' forms, each in its group.
+TEST(FormatVolumes, VolumesWithInstructionsAndAnUploadTableAsWordAndPdf) {
+    format_volumes_test::check_all("vorla-format-volumes", {format_volumes_test::volumes_case()});
 }

@@ -153,6 +153,21 @@ std::set<std::string> listed_entries(const TenderStructure& st, const Node& chap
     return {keys.begin(), keys.end()};
 }
 
+// A numbered line that is a sentence, not a name: it closes with a stop, or runs on past a comma, and what stands
+// before its first stop names no form ("3.未提供格式的由投标人自行拟定。", "2.投标文件分为报价文件、商务文件…，分别
+// 上传。"; never "5.投标函。" or "8.资格证明文件（复印件加盖公章）").
+bool instruction_sentence(std::string_view title) {
+    const std::string c = compact(title);
+    std::size_t stop = std::string::npos;
+    for (std::string_view s : {"。", "；", ";", "，", ","}) stop = std::min(stop, c.find(s));
+    if (stop == std::string::npos) return false;
+    const std::string head = c.substr(0, stop);
+    const bool closes = ends_with_any(c, {"。", "；", ";"});
+    if (!closes && chars(c) <= 24) return false;
+    const bool names = names_form(head) || ends_with_any(head, {"文件", "材料", "资料"});
+    return !names || chars(head) > 20;
+}
+
 void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth,
                    const std::set<std::string>& listed) {
     if (depth > 6) return;
@@ -181,6 +196,12 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         }
         if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
         if (n.num.scheme == Scheme::Bullet) continue;  // a bulleted line is an item of a list, never a form
+        if (n.kind == NodeKind::Numbered && instruction_sentence(n.title)) {
+            // A numbered sentence ("1.投标人应按照本章规定的格式和顺序编制投标文件。"): before the forms, the
+            // chapter's instructions; after one, that form's own words.
+            if (!out.empty() && out.back().group == group && out.back().end <= n.block) out.back().end = std::max(out.back().end, n.end);
+            continue;
+        }
         Form f;
         f.title = form_title(n.title);
         f.group = group;
