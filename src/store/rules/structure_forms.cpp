@@ -161,11 +161,12 @@ bool instruction_sentence(std::string_view title) {
     std::size_t stop = std::string::npos;
     for (std::string_view s : {"。", "；", ";", "，", ","}) stop = std::min(stop, c.find(s));
     if (stop == std::string::npos) return false;
+    auto names = [](std::string_view t) { return names_form(t) || ends_with_any(t, {"文件", "材料", "资料"}); };
     const std::string head = c.substr(0, stop);
-    const bool closes = ends_with_any(c, {"。", "；", ";"});
-    if (!closes && chars(c) <= 24) return false;
-    const bool names = names_form(head) || ends_with_any(head, {"文件", "材料", "资料"});
-    return !names || chars(head) > 20;
+    if (names(head) && chars(head) <= 20) return false;
+    // "参加本次采购活动前三年内，在经营活动中没有重大违法记录的证明材料": a name with a comma in it.
+    if (!ends_with_any(c, {"。", "；", ";"})) return chars(c) > 24 && !names(c);
+    return true;
 }
 
 void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth,
@@ -197,9 +198,13 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
         if (n.num.scheme == Scheme::Bullet) continue;  // a bulleted line is an item of a list, never a form
         if (n.kind == NodeKind::Numbered && instruction_sentence(n.title)) {
-            // A numbered sentence ("1.投标人应按照本章规定的格式和顺序编制投标文件。"): before the forms, the
-            // chapter's instructions; after one, that form's own words.
-            if (!out.empty() && out.back().group == group && out.back().end <= n.block) out.back().end = std::max(out.back().end, n.end);
+            // A numbered sentence ("1.投标人应按照本章规定的格式和顺序编制投标文件。"): after a form, that form's
+            // own words; before the forms, the chapter's instructions, which the volumes after the last of them
+            // may read as its children ("3.未提供格式的…。" / "一、报价文件" …).
+            if (!out.empty() && out.back().group == group && out.back().end <= n.block)
+                out.back().end = std::max(out.back().end, n.end);
+            else
+                collect_forms(st, c, group, out, depth + 1, listed);
             continue;
         }
         Form f;
