@@ -358,7 +358,7 @@ Result<ExtractedDoc> assemble(const std::string& kind, uint32_t page_count, cons
                         ++gi;
                         continue;
                     }
-                    piece(layout::join_cells(*lines[k]), lines[k]->end);
+                    piece(layout::join_spaced(*lines[k]), lines[k]->end);
                     ++k;
                 }
                 if (util::trim_ws(btext).empty()) continue;

@@ -204,6 +204,7 @@ std::optional<TextLine> line_segments(std::vector<LayoutChar> group, float w) {
             seg.lead = lead_right - seg.x0;
             segs.push_back(std::move(seg));
             seg = TextSegment{"", c.left, c.right};
+            if (w > 0) seg.blanks_before = static_cast<uint8_t>(std::clamp((c.left - r) / w + 0.5f, 0.0f, 40.0f));
             pending = false;
         } else if ((pending || word_gap(c.left - r, spacing, *prev, c)) && !seg.text.empty() && seg.text.back() != ' ') {
             seg.text.push_back(' ');
@@ -302,6 +303,19 @@ std::string join_cells(const TextLine& line) {
     for (size_t i = 0; i < line.segments.size(); ++i) {
         if (i) out.push_back(' ');
         out += line.segments[i].text;
+    }
+    return out;
+}
+
+std::string join_spaced(const TextLine& line) {
+    // A gap of three widths or more is wider than any word or column spacing a line of prose
+    // keeps: the page leaves it to be written in.
+    constexpr uint8_t kBlank = 3;
+    std::string out;
+    for (size_t i = 0; i < line.segments.size(); ++i) {
+        const auto& s = line.segments[i];
+        if (i) out.append(s.blanks_before >= kBlank ? s.blanks_before : 1, ' ');
+        out += s.text;
     }
     return out;
 }
@@ -466,6 +480,24 @@ std::optional<float> find_gutter(const std::vector<TextLine>& lines, float h, fl
     };
     if (!(std::max(fill(L), fill(R)) >= 0.55f)) return std::nullopt;
     return g;
+}
+
+// A page whose lines part at the gutter only in short runs (at most three rows between lines that span
+// it), each row with text on both sides, has no columns: it is a form whose blanks line up
+// ("根据贵方          项目招标的", "签字代表          （全名、职务）"), each row read across.
+bool only_short_runs(std::vector<TextLine> lines, float g) {
+    constexpr size_t kShortRun = 3;
+    sort_lines_by_centre(lines);
+    size_t run = 0;
+    for (const auto& l : lines) {
+        auto sp = split_line_at(l.segments, g);
+        if (!sp) {
+            run = 0;
+            continue;
+        }
+        if (sp->left.empty() || sp->right.empty() || ++run > kShortRun) return false;
+    }
+    return true;
 }
 
 std::vector<std::vector<TextLine>> assemble_columns(std::vector<TextLine> lines, float g) {
@@ -661,6 +693,7 @@ PageLayout rebuild_page(const PageChars& in, const LayoutOptions& opts) {
     if (!rt.tables.empty()) sort_lines_by_centre(lines);
     std::optional<float> g;
     if (opts.columns && lines.size() > 3) g = find_gutter(lines, h, w);
+    if (g && only_short_runs(lines, *g)) g.reset();
     if (g) {
         out.blocks = assemble_columns(std::move(lines), *g);
         out.multi_column = true;

@@ -50,6 +50,7 @@ struct TextSegment {
     std::string text;
     float x0 = 0, x1 = 0;
     float lead = 0;  // the width of its first word (a CJK glyph with the closing marks after it)
+    uint8_t blanks_before = 0;  // the empty space before it on its line, in character widths (capped)
 };
 
 // Where a line ends against its text block's right margin.
@@ -119,6 +120,9 @@ std::optional<SplitLine> split_line_at(const std::vector<TextSegment>& segs, flo
 std::string escape_table_cell(std::string_view text);
 std::string markdown_table(const std::vector<std::vector<std::string>>& rows);
 std::string join_cells(const TextLine& line);
+// The same, a wide gap between segments kept as a run of spaces as wide as it (a blank the
+// page draws with spaces, "根据贵方          项目招标的投标要求"), a narrow one as one space.
+std::string join_spaced(const TextLine& line);
 
 // Ruled tables.
 struct RulingResult {

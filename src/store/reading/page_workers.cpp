@@ -468,6 +468,7 @@ void encode_page(const PageOutcome& po, std::string& out) {
                     put_str(out, s.text);
                     put<float>(out, s.x0);
                     put<float>(out, s.x1);
+                    put<uint8_t>(out, s.blanks_before);
                 }
             }
         }
@@ -502,12 +503,13 @@ bool decode_page(std::string_view data, PageOutcome& po) {
                 auto end = in.get<uint8_t>();
                 line.end = end <= static_cast<uint8_t>(layout::LineEnd::Margin) ? static_cast<layout::LineEnd>(end)
                                                                                  : layout::LineEnd::Unknown;
-                uint32_t ns = in.count(12);
+                uint32_t ns = in.count(13);
                 for (uint32_t s = 0; s < ns && in.ok; ++s) {
                     auto& seg = line.segments.emplace_back();
                     seg.text = in.str();
                     seg.x0 = in.get<float>();
                     seg.x1 = in.get<float>();
+                    seg.blanks_before = in.get<uint8_t>();
                 }
             }
         }
