@@ -805,7 +805,8 @@ TEST(FormBlanks, TheBidderAloneOnItsLine) {
         {"供应商：", "供应商：甲科技有限公司"},
         {"比选申请人：", "比选申请人：甲科技有限公司"},
         {"投标人：______", "投标人：甲科技有限公司"},
-        {"投标人代表：", "投标人代表：" + kTen},
+        // The bidder's 代表 is the person who signs for it, its authorised agent; never the company.
+        {"投标人代表：", "投标人代表：李四"},
         {"投标人：      日期：", "投标人：" + kTen + kWide + "日期：" + kTen},
         {"投标人：（签字）", "投标人：" + kTen + "（签字）"},
         // The role word and its seal with no colon, its blank, and at most the next label.

@@ -1,8 +1,10 @@
-// Our key to the blanks of the main response forms of three published tenders
-// (t04, t05, t07 of the shared fixtures, read by hand from their ANSWERS.md):
-// per form, every blank with the text that stands before it in the form (or
-// its hint, or its table column) and what belongs in it. The tender files are
-// read from the shared folder, never copied here.
+// Our key to the blanks of the main response forms of the published tenders of
+// the shared fixtures (t01–t07 read by hand from their ANSWERS.md, n01–n05 from
+// ANSWERS-n.md and the forms themselves): per form, every blank with the text
+// that stands before it in the form (or its hint, or its table column) and what
+// belongs in it; the places where the form draws no blank; and the project as
+// the writer keeps it on record. The tender files are read from the shared
+// folder, never copied here.
 #pragma once
 
 #include <string>
@@ -38,7 +40,18 @@ struct KeyFormBlanks {
     std::string chapter;              // the chapter title that asks for the form
     std::vector<KeyBlank> blanks;
     std::vector<std::string> beyond;  // phrases of what follows the form in the tender (never in its body)
+    // Text the filled form shows as written, no blank drawn in it (white space aside):
+    // a value the tender wrote, a heading that ends in a colon, a fixed answer.
+    // "{company}" stands for the company's name.
+    std::vector<std::string> plain = {};
 };
+
+// The project as the writer keeps it on record for a tender: its name and
+// number, and the purchaser and agency confirmed from the parse.
+struct KeyProject {
+    std::string name, code, purchaser, agency;
+};
+KeyProject key_project(const std::string& file);
 
 const std::vector<KeyFormBlanks>& form_blank_key();
 

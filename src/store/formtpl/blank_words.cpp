@@ -316,7 +316,8 @@ bool ends_with_bidder_word(std::string_view s) {
 const std::initializer_list<std::string_view> kAgentWords = {"被授权人", "被授权代表", "授权代表人", "授权代表", "全权代表",
                                                                  "授权代理人", "委托代理人", "授权委托人",
                                                                  "被委托人", "受委托人", "受托人", "代理人",
-                                                                 "投标代表", "谈判代表", "磋商代表", "响应代表"};
+                                                                 "投标代表", "谈判代表", "磋商代表", "响应代表",
+                                                                 "签字代表", "签署代表"};
 
 std::size_t agent_word_at(std::string_view s, std::size_t i) {
     if (i >= s.size()) return 0;
@@ -324,6 +325,12 @@ std::size_t agent_word_at(std::string_view s, std::size_t i) {
     std::size_t best = 0;
     for (auto w : kAgentWords)
         if (w.size() > best && rest.starts_with(w)) best = w.size();
+    // "投标方代表", "供应商代表人": the bidder's own word and 代表 (a head count, "代表人数", is none).
+    if (const std::size_t b = bidder_word_at(s, i); b > 0 && rest.substr(b).starts_with("代表") &&
+        !rest.substr(b).starts_with("代表人数") && !rest.substr(b).starts_with("代表处")) {
+        const std::size_t n = b + std::string_view("代表").size();
+        best = std::max(best, rest.substr(n).starts_with("人") ? n + std::string_view("人").size() : n);
+    }
     // "应答代表", "报价代表", "竞买代表人": the one who represents the bidder in its act.
     for (auto a : kRespondingActs)
         if (rest.starts_with(a) && rest.substr(a.size()).starts_with("代表")) {
@@ -610,6 +617,10 @@ HintPart hint_word(std::string_view w) {
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "选聘项目", "工程", "招标", "采购"},
              {"名称", "全称"}))
         return {M::ProjectName};
+    // "集中招标项目名称", "本次采购项目名称": the project's name with the procedure's words before it.
+    if (stem({"集中招标", "集中采购", "公开招标", "本次招标", "本次采购", "本招标", "本采购", "本", "本次", "所投", "拟投"},
+             {"项目名称", "项目全称", "工程名称"}))
+        return {M::ProjectName};
     if (stem({"项目", "采购项目", "招标项目", "比选项目", "磋商项目", "谈判项目", "询价项目", "采购", "招标", "比选", "磋商",
               "谈判", "询价", "询比价", "征集", "遴选", "竞价", "招标文件", "采购文件", "磋商文件", "谈判文件", "招租", "竞租",
               "挂牌", "出租", "招募", "比价", "询比", "选聘", "选聘项目"},
@@ -632,6 +643,7 @@ HintPart hint_word(std::string_view w) {
               "企业", "企业注册"},
              {"地址"}) ||
         stem({"", "单位", "公司", "企业", "注册"}, {"住所", "住所地"}) ||
+        stem({"", "单位", "公司", "企业"}, {"注册地", "注册所在地"}) ||
         party_then(without_kind(s), bidder_word_prefix(without_kind(s)), {"地址", "住所", "注册地址", "通讯地址", "联系地址"}))
         return {M::Address};
     if (party_then(without_kind(s), bidder_word_prefix(without_kind(s)), {"", "名称", "全称"}) ||
@@ -737,6 +749,24 @@ std::string without_asides(std::string s) {
 }
 }  // namespace
 
+namespace {
+// A lot's field named by its word ("包号", "标段", "标包号", "合同段编号", "采购包").
+bool is_lot_field(std::string_view part) {
+    std::string_view p = part;
+    for (std::string_view head : {"采购", "招标", "所投", "投标"})
+        if (p.starts_with(head)) {
+            p.remove_prefix(head.size());
+            break;
+        }
+    for (std::string_view w : {"标段", "标包", "包件", "合同段", "批次", "分包", "包"})
+        if (p.starts_with(w)) {
+            const std::string_view rest = p.substr(w.size());
+            return rest.empty() || rest == "号" || rest == "名称" || rest == "编号" || rest == "序号";
+        }
+    return false;
+}
+}  // namespace
+
 std::vector<HintPart> hint_parts(std::string_view hint) {
     std::string s = util::remove_white_space(hint);
     if (util::contains_any(s, {"（", "(", "）", ")"})) s = without_asides(std::move(s));
@@ -773,6 +803,17 @@ std::vector<HintPart> hint_parts(std::string_view hint) {
         }
         // The seal asked for beside a name ("单位名称，盖章") is no word of the blank's own.
         const bool seal = !found.known() && seal_note(part) && !util::contains(part, "签") && util::utf8_length(part) <= 8;
+        // "（项目名称、项目编号、包号）": the lot's field beside the project's, its words kept.
+        if (!found.known() && !seal && !out.empty() && is_lot_field(part)) {
+            HintPart lot;
+            lot.lot = true;
+            lot.words = std::string(part);
+            out.push_back(std::move(lot));
+            prev = std::string(part);
+            if (cut == std::string::npos) break;
+            at = cut + std::string_view("、").size();
+            continue;
+        }
         if (!found.known() && !seal) return {};
         if (!seal) out.push_back(found);
         prev = std::string(part);

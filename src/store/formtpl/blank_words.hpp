@@ -127,6 +127,8 @@ struct HintPart {
     BlankMeaning meaning = BlankMeaning::Other;
     bool name = false;
     bool post = false;
+    bool lot = false;  // the lot's field of a hint asking several ("（项目名称、项目编号、包号）")
+    std::string words = {};  // a lot field's own words, kept where no record holds it ("包号")
     bool known() const { return name || post || meaning != BlankMeaning::Other; }
 };
 HintPart hint_word(std::string_view w);

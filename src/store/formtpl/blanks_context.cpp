@@ -144,8 +144,26 @@ bool legal_named_after_title(std::string_view clause, std::string_view after, bo
 }  // namespace
 
 // Whose name a bare 姓名 asks for, from the clause before the blank and the text after it.
+namespace {
+// "____（姓名）为正式的合法代表人", "____为我方代理人": the sentence after the name makes him the
+// bidder's representative (his title one the legal representative grants, not the head's own).
+bool names_agent_after(std::string_view after) {
+    std::string_view a = after;
+    for (std::string_view honour : {"同志", "先生", "女士"})
+        if (a.starts_with(honour)) {
+            a.remove_prefix(honour.size());
+            break;
+        }
+    if (!a.starts_with("为")) return false;
+    a = a.substr(0, std::min({a.find("，"), a.find("。"), a.find("；"), a.find(","), a.find(";")}));
+    if (util::contains_any(a, kLegalWords)) return false;
+    return ends_with_any(a, {"代表人", "代理人", "授权代表", "全权代表", "签字代表", "代表", "受托人"});
+}
+}  // namespace
+
 M person_by_context(std::string_view clause, std::string_view after, bool legal_line, std::string_view form_head) {
     if (names_legal_after(after, form_head)) return M::LegalRep;
+    if (names_agent_after(after)) return M::Agent;
     // The person named right before: "法定代表人____（姓名）", "被授权人（姓名）"; the bid form's
     // "签字代表____（姓名、职务）经正式授权…" is the one the power of attorney authorises.
     if (ends_with_any(clause, {"被授权人", "授权代表", "授权代表人", "全权代表", "委托代理人", "代理人", "受托人", "签字代表"}))
@@ -288,6 +306,11 @@ M gap_by_context(std::string_view before, std::string_view after, std::string_vi
     // "本公司参加____的____采购活动": the buyer, then its project.
     if (clause.ends_with("参加") && starts_with_any(after, {"的采购活动", "单位的"})) return M::Purchaser;
     if (clause.ends_with("参加的") && after.starts_with("采购活动")) return M::ProjectName;
+    // "并授权该代理人在有关____招标工作中": the work the tender is.
+    if (ends_with_any(clause, {"有关", "关于"}) &&
+        starts_with_any(after, {"招标工作", "招标活动", "招标事宜", "采购工作", "采购活动", "采购事宜", "投标工作", "投标活动",
+                                "投标事宜"}))
+        return M::ProjectName;
     // "我公司____自愿参加____，已认真阅读…", "愿意参加____。": the bidder's verb takes the tender
     // alone, its clause closing after it (never "贵单位参加____").
     if (ends_with_any(clause, {"参加", "参与"}) && !util::contains(clause, "贵") && !has_buyer_word(clause) &&

@@ -106,9 +106,12 @@ BlankMeaning label_meaning(std::string_view label) {
     if (seal_note(bare) && !util::contains(bare, "签"))
         for (std::string_view unit : {"单位", "公司", "企业", "本单位", "本公司"})
             if (key == unit) return M::CompanyName;
-    // Signatures are the bidder's own; a company name with a signature note is still filled.
-    if (util::contains(key, "签")) return M::Signature;
-    if (util::contains(bare, "签") && !names_company(key)) return M::Signature;
+    // Signatures are the bidder's own; a company name with a signature note is still filled. The
+    // 签字代表 who signs for the bidder is a person named, not a signature ("签字代表：____").
+    const std::string signer_free = util::replace_all(util::replace_all(key, "签字代表", ""), "签署代表", "");
+    if (util::contains(signer_free, "签")) return M::Signature;
+    if (util::contains(util::replace_all(util::replace_all(bare, "签字代表", ""), "签署代表", ""), "签") && !names_company(key))
+        return M::Signature;
     if (util::contains_any(bare, {"项目名称", "工程名称"})) return M::ProjectName;
     if (util::contains_any(bare, kProjectNumbers)) return M::ProjectCode;
     // The buyer side's own details ("出租方地址", "采购人法定代表人", "招标人联系电话") are not the bidder's.

@@ -27,6 +27,7 @@ struct Seg {
     bool gap_recorded = false;
     bool drawn_after = false;  // the blank that ends it is drawn with underscores, not spaces
     std::string open_after, close_after;  // the brackets that blank is drawn in
+    std::size_t gap_width = 0;   // the characters that blank is drawn with
     M value_meaning = M::Other;  // what its last value (or hint's blank) was asked for
 };
 // An item's number in brackets ("（1）", "(2)", "（一）").
@@ -128,12 +129,93 @@ bool spaced_label(const std::vector<Seg>& segs) {
     return !date && total <= 8;
 }
 
+// Text that opens with a unit or a count's word ("元", "个工作日", "日历天", "%"): what a blank
+// before it asks for is a number.
+bool opens_with_unit(std::string_view s) {
+    return starts_with_any(s, {"元", "万元", "日", "天", "个", "年", "月", "周", "小时", "分", "份", "次", "人", "台", "套", "米",
+                               "吨", "%", "％", "‰", "倍", "项", "家", "名", "页", "号", "期", "届", "层"});
+}
+
+// Words of the tender's own beside a label or after a narrow gap, written in full: a fixed
+// answer ("委托期限： 与投标有效期一致 。") or a value the buyer wrote in its blank ("根据  前滩…工程
+// 《材料采购招标文件》"). Four characters or more before any mark, opening with a word, not a
+// unit, a note, a date or the next label.
+bool written_words(const Seg& s) {
+    // A sentence that ends leading into the lines below ("…，并承诺如下：") is no label.
+    if (s.opens_with_note || s.has_value || (is_label(s) && util::utf8_length(s.out) <= 12) || opens_date(s.out) ||
+        begins_closing(s.out))
+        return false;
+    const std::string t = util::remove_white_space(s.out);
+    if (t.empty() || opens_with_unit(t) || starts_with_any(t, {"_", "＿", "（", "(", "【", "["})) return false;
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        const std::size_t at = i;
+        const char32_t c = util::utf8_next(t, i);
+        if (c < 0x3400 && !(c >= U'0' && c <= U'9') && !(c >= U'A' && c <= U'Z') && !(c >= U'a' && c <= U'z') && c != U'-') break;
+        if (c >= 0x3000 && c < 0x3400) break;  // CJK marks
+        if (util::contains_any(t.substr(at, i - at), {"，", "。", "；", "、", "：", "）", "》", "《"})) break;
+        ++words;
+    }
+    return words >= 4;
+}
+
+// A label asking a person's name and post in one ("投标方代表姓名、职务", "授权代表姓名及职务").
+bool asks_name_and_post(std::string_view label) {
+    const std::string key = without_notes(util::remove_white_space(label));
+    const std::size_t name = key.find("姓名");
+    if (name == std::string::npos) return false;
+    const std::string_view rest = std::string_view(key).substr(name + std::string_view("姓名").size());
+    return starts_with_any(rest, {"、职务", "、职位", "和职务", "及职务", "与职务", "/职务", "，职务"});
+}
+
+// A note that gives the name before it a short name ("以下称“我方”", "以下简称“投标人”"): no blank of its own.
+bool defines_a_name(std::string_view words) {
+    return starts_with_any(words, {"以下称", "以下简称", "以下统称", "下称", "简称", "以下称为"});
+}
+
+// A numbered sentence that ends in its colon ("7．如我方中标：", "（3）若我单位中标："): it leads into
+// the items below, no field of its own.
+bool numbered_lead_in(std::string_view name) {
+    std::size_t i = 0;
+    bool number = false;
+    if (starts_with_any(name, {"（", "("})) {
+        const std::size_t close = std::min(name.find("）"), name.find(")"));
+        if (close == std::string_view::npos || close > 9) return false;
+        i = close + (name.compare(close, 1, ")") == 0 ? 1 : std::string_view("）").size());
+        number = true;
+    } else {
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i, number = true;
+        if (!number) return false;
+        for (std::string_view mark : {"．", ".", "、"})
+            if (name.substr(i).starts_with(mark)) {
+                i += mark.size();
+                break;
+            }
+    }
+    const std::string_view rest = name.substr(i);
+    return number && !rest.empty() &&
+           (starts_with_any(rest, {"如", "若", "假如", "如果", "在", "对于", "关于"}) || util::contains_any(rest, kSelfWords));
+}
+
+// The buyer's role word alone where its name goes ("致：招标人", "致：采购人："): the party it names.
+M role_word_alone(std::string_view text) {
+    const std::string t = util::remove_white_space(drop_colons(text));
+    if (t.empty()) return M::Other;
+    if (buyer_word_prefix(t) == t.size()) return M::Purchaser;
+    for (std::string_view w : {"采购代理机构", "招标代理机构", "代理机构"})
+        if (t == w) return M::Agency;
+    for (std::string_view w : {"采购人或采购代理机构", "采购人/采购代理机构", "招标人或招标代理机构", "招标人/招标代理机构"})
+        if (t == w) return M::Addressee;
+    return M::Other;
+}
+
 // The text beside a label, after a gap of spaces, that is the label's value
 // already: the value the records hold, or a fact of the tender the buyer wrote
 // there ("项目编号： 0625-25215B86-5", "采购人：  浙江省中医院"). Words, a note,
 // a date or the next label beside it are no value.
 bool holds_value(const Seg& beside, M m, std::string_view value, BlankOutcome outcome) {
     if (beside.opens_with_note || beside.has_value || is_label(beside) || opens_date(beside.out)) return false;
+    if (role_word_alone(beside.out) != M::Other) return false;  // "致：  招标人": the party's word, its name to write
     const std::string text = util::remove_white_space(beside.out);
     if (text.empty()) return false;
     if (outcome == O::Filled && !util::is_blank(value) && text.starts_with(util::remove_white_space(value))) return true;
@@ -188,6 +270,9 @@ struct LineFill {
                 const std::string words = bare_note(p.text);
                 // "____（代表人姓名）" in a power of attorney: the representative it appoints.
                 parts = hint_parts(f.delegation_form_ && !f.legal_certificate_ && names_delegate(words) ? "授权" + words : words);
+                // A post's hint alone asks for nobody's post, unless a name's hint after it says whose.
+                if (parts.empty() && is_post_key(util::remove_white_space(words)) && post_before_name(i) != M::Other)
+                    parts = {HintPart{M::Other, false, true}};
             }
             if (parts.empty()) {
                 if (p.kind != Kind::Note || !lot_hint_beside(out, p)) out.push_back(p);
@@ -207,14 +292,15 @@ struct LineFill {
             for (const auto& part : parts) {
                 M m = part.meaning;
                 if (part.name) m = person_by_context(clause, after, legal_line, f.form_head_);
-                if (part.post) m = is_person(person) ? post_of(person) : M::Other;
+                if (part.post) m = is_person(person) ? post_of(person) : post_before_name(i);
                 if (m == M::CompanyName && !has_bidder_word(bare_note(p.text))) {
                     if (ends_with_any(clause, {"制造商为", "制造商", "承接", "分包给", "由"})) m = M::Other;
                     else if (clause.ends_with("参加")) m = M::Purchaser;
                 }
                 m = for_the_bidder(m, bare_note(p.text), other_party() || asks_for_others(sentence_of(before)));
                 if (is_person(m)) person = hint_person = m;
-                rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
+                if (part.lot && !f.ctx_.lot.empty()) rs.push_back(FormFiller::Resolved{f.ctx_.lot, O::Filled, M::Other});
+                else rs.push_back(m == M::Other ? FormFiller::Resolved{"", O::NotHeld, M::Other} : f.resolve(m));
             }
             if (rs.front().meaning == M::Other && rs.size() == 1) {  // a bare 姓名 nobody's
                 if (!lot_hint_beside(out, p)) out.push_back(p);
@@ -258,6 +344,9 @@ struct LineFill {
                     value = written(rs[k - 1]) && !r.value.starts_with(rs[k - 1].value) ? rs[k - 1].value + r.value : r.value;
                 } else if (r.meaning == M::ProjectCode && rs[k - 1].meaning == M::ProjectName && written(r) && written(rs[k - 1])) {
                     value += "（" + v + "）";  // "（项目名称，项目编号）": the name, its number after it
+                } else if (parts[k].lot) {
+                    // The lot beside the project: the tender's one lot, or its field kept to write by hand.
+                    value += "（" + (written(r) ? r.value : parts[k].words + "：" + std::string(kSixBlanks)) + "）";
                 } else {
                     value += "、" + v;
                 }
@@ -273,7 +362,11 @@ struct LineFill {
                 if (after.starts_with("项目") && value.ends_with("项目") && rs.back().meaning == M::ProjectName)
                     value.resize(value.size() - std::string_view("项目").size());
                 // Two values side by side: the second in brackets, as the form's hint was.
-                if (!out.empty() && out.back().kind == Kind::Value && out.back().filled) value = "（" + value + "）";
+                // A person's post written before his name ("（职务）____（姓名）") stands apart by a space.
+                if (!out.empty() && out.back().kind == Kind::Value && out.back().filled) {
+                    if (is_person(rs.front().meaning) && out.back().gap_meaning == post_of(rs.front().meaning)) value = "\u3000" + value;
+                    else value = "（" + value + "）";
+                }
                 v.out = value;
                 v.filled = true;
             } else {
@@ -286,11 +379,29 @@ struct LineFill {
             if (i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text &&
                 (!ends_with_colon(ps[i + 2].text) || begins_closing(ps[i + 2].text)) && !opens_lot(ps[i + 2].text))
                 ++i;
+            // "（投标人名称）    （以下称“我方”）": the space before a note that names no blank is the
+            // same blank, filled.
+            else if (any && i + 2 < ps.size() && ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Note &&
+                     defines_a_name(bare_note(ps[i + 2].text)))
+                ++i;
             else if (out.back().filled && out.back().gap_meaning == M::ProjectName && i + 2 < ps.size() &&
                      ps[i + 1].kind == Kind::Gap && ps[i + 2].kind == Kind::Text)
                 i = lot_beside(out.back(), i);
         }
         ps = std::move(out);
+    }
+
+    // "（职务）____（姓名）为正式的合法代表人": a post's hint alone, the name's hint after it (a blank
+    // between) asks the post of the person that name is; Other when no such hint follows.
+    M post_before_name(std::size_t i) const {
+        std::size_t j = i + 1;
+        if (j < ps.size() && ps[j].kind == Kind::Gap) ++j;
+        if (j >= ps.size() || ps[j].kind != Kind::Note) return M::Other;
+        const auto parts = hint_parts(bare_note(ps[j].text));
+        if (parts.size() != 1 || !parts[0].name) return M::Other;
+        const M person = person_by_context(clause_of(before_of(ps[j].at)), after_of(ps[j].at + ps[j].text.size()),
+                                           legal_line, f.form_head_);
+        return is_person(person) ? post_of(person) : M::Other;
     }
 
     // The lot's blank after a value written for a hint ("____（项目名称）____标段"), at ps[i + 1], its
@@ -464,7 +575,7 @@ struct LineFill {
             cur.gap_after = gap;
             cur.gap_recorded = recorded;
             cur.drawn_after = drawn;
-            if (g) cur.open_after = g->open, cur.close_after = g->close;
+            if (g) cur.open_after = g->open, cur.close_after = g->close, cur.gap_width = util::utf8_length(g->text);
             segs.push_back(std::move(cur));
             cur = Seg{};
             open = false;
@@ -546,8 +657,28 @@ struct LineFill {
         return own;
     }
 
+    // "致：招标人", "致采购人：": the letter's addressee written only as the party's role word is that party.
+    std::optional<std::string> addressee_by_role() {
+        if (ps.size() != 1 || ps[0].kind != Kind::Text) return std::nullopt;
+        std::string_view t = ps[0].text;
+        if (!t.starts_with("致")) return std::nullopt;
+        t.remove_prefix(std::string_view("致").size());
+        for (std::string_view colon : {"：", ":"})
+            if (t.starts_with(colon)) {
+                t.remove_prefix(colon.size());
+                break;
+            }
+        const M m = role_word_alone(t);
+        if (m == M::Other) return std::nullopt;
+        const auto r = f.resolve(m);
+        if (!written(r)) return std::nullopt;
+        f.record("致：", "", "致", r);
+        return "致：" + r.value + (ends_with_colon(t) ? "：" : "");
+    }
+
     // Step 3: labels and the blanks left, segment by segment.
     std::string write() {
+        if (auto to = addressee_by_role()) return *to;
         std::vector<Seg> segs = segments();
         // "地" + "址：" → "地址：": labels written with letter spacing.
         std::vector<Seg> merged;
@@ -611,22 +742,47 @@ struct LineFill {
                 if (m == M::Other && !next && segs.size() == 1 && is_bidder_word(util::remove_white_space(drop_colons(seg.tail))) &&
                     seg.out == seg.tail)
                     m = for_the_bidder(M::CompanyName, "", other_party());
+                // "投标方代表姓名、职务（印刷体）：____": one blank for a person's name and his post.
+                std::optional<FormFiller::Resolved> post_too;
+                if ((is_person(m) || m == M::AgentPost || m == M::LegalPost) && asks_name_and_post(label)) {
+                    m = m == M::AgentPost || m == M::Agent ? M::Agent : M::LegalRep;
+                    post_too = f.resolve(post_of(m));
+                }
                 before = m;
                 auto r = f.resolve(m);
                 const bool has = written(r) && m != M::Other;
                 const std::string name = util::remove_white_space(without_notes(label));
+                const std::string both = has && post_too && written(*post_too) ? r.value + "、" + post_too->value : r.value;
+                auto record_label = [&] {
+                    f.record(before_of(seg.end_at), "", name, r);
+                    if (post_too) f.record(before_of(seg.end_at), "", name, *post_too);
+                };
                 date_seen = date_seen || m == M::Date || m == M::Signature;
+                // "致：  招标人": the buyer's role word where its name goes is that party, on record.
+                if (next && (m == M::Purchaser || m == M::Agency || m == M::Addressee) && role_word_alone(next->out) != M::Other &&
+                    !next->has_value) {
+                    const auto party = f.resolve(role_word_alone(next->out));
+                    if (written(party)) {
+                        out += party.value;
+                        f.record(before_of(seg.end_at), "", name, party);
+                        ++i;
+                        if (ends_with_colon(next->out)) out += "：";
+                        continue;
+                    }
+                }
                 if (next && only_colons(next->out)) {
                     // "致：____：": the blank stands between the two colons.
-                    out += has ? r.value : std::string(kTenBlanks);
-                    f.record(before_of(seg.end_at), "", name, r);
+                    out += has ? both : std::string(kTenBlanks);
+                    record_label();
                 } else if (next) {
                     // "项目编号： 0625-25215B86-5": the label holds its value already, no blank follows it.
                     if (!seg.drawn_after && holds_value(*next, m, r.value, r.outcome)) {
                         continue;
                     }
+                    // "委托期限： 与投标有效期一致 。": a fixed answer the tender wrote, no blank beside it.
+                    if (!seg.drawn_after && !has && written_words(*next)) continue;
                     bool underscores = false;
-                    if (has) out += r.value;
+                    if (has) out += both;
                     else if (opens_date(next->out)) {
                         // "日期： 年 月 日": the date is written by hand, no line drawn
                     } else if (next->opens_with_note && item_number(next->first_note)) {
@@ -636,18 +792,18 @@ struct LineFill {
                         out += kTenBlanks;
                         underscores = true;
                     }
-                    if (has || underscores || m == M::Date || m == M::Signature) f.record(before_of(seg.end_at), "", name, r);
+                    if (has || underscores || m == M::Date || m == M::Signature) record_label();
                     if (!next->opens_with_note && !begins_closing(next->out) &&
                         (!underscores || is_label(*next) || (seg.drawn_after && field_at_end(next->out))))
                         out += kWideSpace;
                 } else if (has) {
-                    out += r.value;
-                    f.record(before_of(seg.end_at), "", name, r);
+                    out += both;
+                    record_label();
                     label_at_end = ps.back().kind != Kind::Gap;
                 } else {
                     std::string_view before = drop_colons(seg.tail);
                     bool introduces = util::contains_any(before, {"，", "。", "《"});
-                    for (std::string_view w : {"如下", "以下", "承诺", "声明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
+                    for (std::string_view w : {"如下", "以下", "承诺", "声明", "申明", "保证", "注明", "附件", "条件", "说明", "内容", "扫描件", "复印件"})
                         if (label.ends_with(w)) introduces = true;
                     if (name == "附") introduces = true;  // "附：" over the copies to attach
                     // "为此：", "特此：": a connective leads into the lines below.
@@ -656,6 +812,9 @@ struct LineFill {
                     if (util::contains_any(name, {"以下", "下列", "如下"}) || ends_with_any(name, {"情况", "情形", "事项"}))
                         introduces = true;
                     if (m == M::Other && section_number(name)) introduces = true;
+                    if (m == M::Other && numbered_lead_in(name)) introduces = true;
+                    // "8．其他补充说明：……": the form draws the blank, so it stays one.
+                    if (seg.drawn_after) introduces = false;
                     // A numbered sentence that ends in a colon leads into the lines below it.
                     if (m == M::Other && util::utf8_length(name) > 12) introduces = true;
                     // An organisation's name over the letter ("某某招标有限公司：") is its salutation.
@@ -663,7 +822,7 @@ struct LineFill {
                         introduces = true;
                     if (!introduces) {
                         out += kTenBlanks;
-                        f.record(before_of(seg.end_at), "", name, r);
+                        record_label();
                         label_at_end = ps.back().kind != Kind::Gap;
                     }
                 }
@@ -680,6 +839,9 @@ struct LineFill {
                 } else if (!next->opens_with_note && is_label(*next) && !seg.has_value &&
                            seg.gap_after == M::Other && (seg.opens_with_note || ends_with_colon(seg.out))) {
                     out += kWideSpace;  // between one field and the next label
+                } else if (seg.gap_after == M::Other && !seg.drawn_after && seg.gap_width <= 2 && !seg.gap_recorded &&
+                           written_words(*next)) {
+                    // "根据  前滩…工程《材料采购招标文件》": the buyer wrote the words in; a narrow space is no blank.
                 } else {
                     out += kSixBlanks;
                     if (!seg.gap_recorded) {
