@@ -49,4 +49,48 @@ TEST(PlaceholderScan, TokensComeInTheirFixedOrderAndAbsentOnesAreLeftOut) {
     EXPECT_TRUE(precheck::find_placeholders("", "正文").empty());
 }
 
+// The blanks a form copied from the tender still draws: each a place to fill, unless it is
+// signed, sealed or dated by hand on the printed copy.
+TEST(PlaceholderScan, DrawnBlanksArePlacesToFillUnlessWrittenByHand) {
+    struct BlankCase {
+        const char* name;
+        std::string html;
+        std::uint64_t to_fill;  // drawn blanks still to fill
+        std::size_t drawn;      // drawn blanks of any kind
+    };
+    const BlankCase cases[] = {
+        {"a price and a term", "<p>投标总报价：人民币（大写）______元（¥______）</p><p>工期______日历天</p>", 3, 3},
+        {"a person's details", "<p>性别：__________　　年龄：__________　　职务：__________</p>", 3, 3},
+        {"full-width underscores", "<p>联系人：＿＿＿＿＿＿，电话：＿＿＿</p>", 2, 2},
+        {"signatures and seals", "<p>法定代表人（签字）：__________</p><p>委托代理人：__________（签字）</p>"
+                                 "<p>投标人：__________（盖章）</p>",
+         0, 3},
+        {"dates by hand", "<p>日期：__________</p><p>______年______月______日</p><p>2026年____月____日</p>", 0, 6},
+        {"a term in days is no date", "<p>交货期：合同签订后______日内</p>", 1, 1},
+        {"two underscores are no blank", "<p>编号 A__1</p>", 0, 0},
+        {"markup holds no blank", "<p data-x=\"___\">正文</p>", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto blanks = precheck::drawn_blanks(c.html);
+        EXPECT_EQ(blanks.size(), c.drawn) << c.name;
+        std::uint64_t fill = 0;
+        for (const auto& b : blanks) fill += !b.by_hand;
+        EXPECT_EQ(fill, c.to_fill) << c.name;
+        // The check counts the same places, under the drawn blank's own token.
+        const auto hits = precheck::find_placeholders(c.html, "正文");
+        std::uint64_t counted = 0;
+        for (const auto& h : hits)
+            if (h.token == precheck::kDrawnBlankToken) counted += h.count;
+        EXPECT_EQ(counted, c.to_fill) << c.name;
+        // The draft marks each place to fill and leaves the hand's blanks as drawn.
+        const std::string marked = precheck::mark_placeholders(c.html);
+        std::uint64_t marks = 0;
+        for (std::size_t at = marked.find("<mark>"); at != std::string::npos; at = marked.find("<mark>", at + 1)) ++marks;
+        EXPECT_EQ(marks, c.to_fill) << c.name << "\n" << marked;
+    }
+    const auto hits = precheck::find_placeholders("<p>投标总报价：人民币（大写）______元</p>", "正文");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].snippet, "<p>投标总报价：人民币（大写）______元</p>");
+}
+
 }  // namespace placeholder_scan_test
