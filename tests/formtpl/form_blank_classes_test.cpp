@@ -109,6 +109,14 @@ std::vector<Case> cases() {
          {"根据贵方______项目招标的投标要求", "在有关______招标工作中"},
          {"根据贵方项目招标", "有关招标工作"},
          true},
+        // Blanks a PDF draws as a rule alone, read as nothing between the words; a sentence that names the
+        // representative and leads into a list; the bidder sealing beside an alternative of another party.
+        {"rule-only-blanks", "投标书",
+         {"致：招标人", "根据贵方为项目（招标编号:），正式授权下述签字人（姓名和职务）代表投标人（投标人名称、地址），提交下述文件:",
+          "据此函,授权代表宣布同意如下:", "1.投标人将按招标文件的规定履行合同责任和义务；", "投标人（或联合体牵头方）加盖公章："},
+         {"根据贵方为河滨实验室设备采购项目（招标编号:HB-2026-031）", "签字人李四、销售经理代表投标人测试科技有限公司",
+          "投标人（或联合体牵头方）加盖公章：测试科技有限公司"},
+         {"同意如下:李四", "同意如下:_"}},
         // The address by its words; an addressee written only as the party's role word.
         {"registered-seat", "授权书",
          {"本授权书申明：", "（公司注册地）", "（公司名称）", "法人代表" + b + "（姓名）经合法授权，任命李四为代理人。",

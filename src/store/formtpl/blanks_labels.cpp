@@ -98,6 +98,9 @@ BlankMeaning label_meaning(std::string_view label) {
     const std::string bare = util::remove_white_space(label);
     if (bare.empty()) return M::Other;
     const std::string key = without_notes(bare);
+    // "投标人（或联合体牵头方）加盖公章", "供应商盖章": the bidder seals its own name there.
+    for (std::string_view seal : {"加盖单位公章", "加盖公章", "加盖单位章", "盖单位公章", "盖单位章", "盖公章", "盖章"})
+        if (key.ends_with(seal) && is_bidder_word(key.substr(0, key.size() - seal.size()))) return M::CompanyName;
     if (util::contains_any(key, kOtherParties) || asks_for_others(bare)) return M::Other;
     // A bidder asked for with its seal ("供应商（盖单位公章或电子签章）") or its full name
     // ("投标人（全称）") is the company.

@@ -748,6 +748,8 @@ struct LineFill {
                     m = m == M::AgentPost || m == M::Agent ? M::Agent : M::LegalRep;
                     post_too = f.resolve(post_of(m));
                 }
+                // "据此函，授权代表宣布同意如下：": a sentence leading into the lines below asks no field.
+                if (ends_with_any(util::remove_white_space(drop_colons(seg.tail)), {"如下", "以下"})) m = M::Other, post_too.reset();
                 before = m;
                 auto r = f.resolve(m);
                 const bool has = written(r) && m != M::Other;
@@ -922,7 +924,29 @@ bool heads_a_form(std::string_view text) {
 
 }  // namespace
 
-std::string FormFiller::line(std::string_view text) {
+namespace {
+
+// A blank a PDF draws as a rule alone, no space under it, reads as nothing between the words: "（招标编号:）"
+// (a label's colon right before its closing bracket), "根据贵方为项目（…" (the project's name the letter
+// leaves out). Such a line gets its blank back as spaces, so it is filled or drawn as any other.
+std::string blanks_restored(std::string_view text) {
+    std::string s(text);
+    for (std::string_view at : {"：）", ":）", ":)", "：)"})
+        for (std::size_t k = s.find(at); k != std::string::npos; k = s.find(at, k + at.size() + 6)) {
+            const std::size_t colon = at.starts_with(":") ? 1 : std::string_view("：").size();
+            s.insert(k + colon, "      ");
+        }
+    for (std::string_view words : {"贵方为项目", "贵单位为项目", "贵公司为项目"})
+        if (const std::size_t k = s.find(words); k != std::string::npos)
+            s.insert(k + words.size() - std::string_view("项目").size(), "      ");
+    return s;
+}
+
+}  // namespace
+
+std::string FormFiller::line(std::string_view text_as_read) {
+    const std::string restored = blanks_restored(text_as_read);
+    const std::string_view text = restored;
     // A chapter holding more than one form ("法定代表人身份证明或授权委托书"): each form's heading
     // says what the lines after it are.
     if (!in_cell_ && !other_party_form_ && heads_a_form(text)) take_kind(text);
