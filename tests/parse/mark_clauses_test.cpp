@@ -124,6 +124,9 @@ TEST(MarkClauses, TheReviewsStepsAroundAnInvalidityAreNoVeto) {
         {"评审小组对拟认定为采购响应文件无效、供应商资格不符合的，应组织相关供应商代表进行陈述、澄清或申辩。", "limit"},
         {"采购人拟判定供应商响应无效的，应当书面告知该供应商并听取其陈述和申辩。", "limit"},
         {"评审小组对拟认定为无效投标的，应当给予投标人澄清、说明的机会。", "limit"},
+        {"评标委员会拟认定投标无效的，应当书面告知投标人，并组织其进行陈述、澄清或申辩；投标人逾期未作陈述的，视为放弃该权利。", "limit"},
+        // A right given up is not the bid.
+        {"投标人逾期未提出质疑的，视为放弃质疑的权利。", "limit"},
         // A measure the buyer does not judge by.
         {"招标人承诺不以上述参考牌号或分类号作为评标时确定无效投标的评判标准。", "negated"},
         {"采购人不以产品的参考品牌作为认定投标无效的依据。", "negated"},
@@ -132,6 +135,8 @@ TEST(MarkClauses, TheReviewsStepsAroundAnInvalidityAreNoVeto) {
         {"评审小组认定供应商响应无效的，其响应文件不再进入详细评审。", ""},
         {"投标人不以本单位名义投标的，其投标无效。", ""},
         {"拟派项目负责人不具备注册证书的，其投标无效。", ""},
+        {"投标人未在规定时间内提交投标保证金的，视为放弃投标。", ""},
+        {"中标人逾期不签订合同的，视为放弃中标资格。", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(rules::clause_rejection(r.text), r.why) << r.text;
 }

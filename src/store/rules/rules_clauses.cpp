@@ -750,6 +750,17 @@ bool names_invalidity_at(std::string_view compact, std::size_t at, std::size_t l
     return false;
 }
 
+// Whether the waiver keyword at `at` (`len` bytes) gives up a right, not the bid ("逾期未作陈述的，视为放弃该权利",
+// "视为放弃质疑的权利", "视为放弃申辩").
+bool waives_a_right_at(std::string_view compact, std::size_t at, std::size_t len) {
+    std::string_view after = compact.substr(at + len);
+    std::size_t end = after.size();
+    for (std::string_view stop : {"，", "。", "；", "：", ",", ";", ":", "！", "？"}) end = std::min(end, after.find(stop));
+    after = after.substr(0, end);
+    return ts::contains(after, "权利") || ts::contains(after, "权力") ||
+           util::contains_any(after.substr(0, 9), {"陈述", "申辩", "澄清", "质疑", "异议", "投诉", "听证"});
+}
+
 // A text that names invalidity without stating a case that voids a bid (see `names_invalidity_at`):
 // every word of invalidity it holds, not denied nor of an award or a sheet, only names one, and
 // nothing keeps the response out of the review or the contest ("…不得再参与本项目其他包的评审" is a
@@ -766,9 +777,13 @@ bool names_invalidity_only(std::string_view compact) {
     if (!named || review_exclusion(compact) ||
         util::contains_any(compact, {"不得参加", "不得参与", "不得进入", "不得再", "不再参加", "不再参与", "不再进入", "不再评审"}))
         return false;
-    // A ★ mark, a substantive requirement or a waiver beside it is an item of its own kind.
+    // A ★ mark, a substantive requirement or a waiver of the bid beside it is an item of its own kind; a right
+    // given up after the hearing it names is not.
     const auto hits = keyword_hits(compact);
-    return std::all_of(hits.begin(), hits.end(), [](const auto& h) { return std::string_view(h.first->kind) == "veto"; });
+    return std::all_of(hits.begin(), hits.end(), [&](const auto& h) {
+        const std::string_view kind = h.first->kind;
+        return kind == "veto" || (kind == "waiver" && waives_a_right_at(compact, h.second, h.first->word.size()));
+    });
 }
 
 // The bidder's own pledge in a form, in the first person: it accepts invalidity should its word prove untrue
@@ -876,6 +891,13 @@ std::string_view rejection(std::string_view text, bool alone) {
     if (!kw && find_keyword(compact, true)) return "negated";
     if ((!kw || std::string_view(kw->kind) == "veto") && sheet_invalidity(compact)) return "other";
     if ((!kw || std::string_view(kw->kind) == "veto") && names_invalidity_only(compact)) return "limit";
+    if (kw && std::string_view(kw->kind) == "waiver") {
+        const auto hits = keyword_hits(compact);
+        if (std::all_of(hits.begin(), hits.end(), [&](const auto& h) {
+                return std::string_view(h.first->kind) == "waiver" && waives_a_right_at(compact, h.second, h.first->word.size());
+            }))
+            return "limit";
+    }
     if ((!kw || std::string_view(kw->kind) == "veto") && bidder_pledge(compact)) return "pledge";
     if (alone && about_marks(compact, kw)) return "about";
     // A list's item has its consequence in the head: only a sentence standing alone is read for the buyer's procedure.
