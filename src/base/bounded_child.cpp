@@ -92,9 +92,16 @@ uint64_t address_space_limit(uint64_t budget) {
 
 namespace {
 std::atomic<bool> g_in_copy{false};
+std::atomic<bool> g_kept_copy{false};
 }  // namespace
 
 bool in_copy() { return g_in_copy.load(std::memory_order_relaxed); }
+
+void leave_for_a_fresh_copy() {
+    // Before any reply byte, an exit with status 0 reads to the parent as a
+    // copy that left for idleness: a fresh copy takes the request once.
+    if (g_kept_copy.load(std::memory_order_relaxed)) ::_exit(0);
+}
 
 void limit_address_space(uint64_t limit) {
     // Every copy limits itself first thing, so this is where a process learns it
@@ -333,6 +340,7 @@ bool Worker::start() {
     }
     if (pid == 0) {
         ::close(sv[0]);
+        g_kept_copy.store(true, std::memory_order_relaxed);
         worker_loop(sv[1], limit, idle_exit_, handler_);
     }
     ::close(sv[1]);

@@ -111,6 +111,10 @@ uint64_t address_space_limit(uint64_t budget);
 void limit_address_space(uint64_t limit);
 // Whether this process is such a copy (it has called limit_address_space).
 bool in_copy();
+// In a kept copy (Worker), while serving a request it has not answered: ends
+// the copy so that a fresh one takes the request (once). Elsewhere it returns.
+// For work a copy can no longer do, such as reading a file its fence shuts out.
+void leave_for_a_fresh_copy();
 
 // A short Chinese account of an outcome that is not Done or Refused
 // ("读取进程崩溃（信号 11）", "读取进程内存超出上限 1024 MB", …).

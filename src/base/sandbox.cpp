@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <linux/audit.h>
@@ -305,6 +306,50 @@ bool network_namespace_available() {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }();
     return available;
+}
+
+bool fence_reads(const fs::path& file, const std::vector<fs::path>& also) {
+#if defined(__NR_landlock_create_ruleset)
+    const long abi = landlock_abi();
+    if (abi < 1) return false;
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    RulesetAttr attr{};
+    attr.handled_access_fs = kRead;
+    int rs = static_cast<int>(::syscall(__NR_landlock_create_ruleset, &attr, sizeof attr.handled_access_fs, 0));
+    if (rs < 0) return false;
+    auto allow = [&](const fs::path& p) {
+        int fd = ::open(p.c_str(), O_PATH | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        uint64_t access = kRead;
+        if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) access &= kFileRights;
+        PathBeneath pb{access, fd};
+        (void)::syscall(__NR_landlock_add_rule, rs, kRulePathBeneath, &pb, 0);
+        ::close(fd);
+    };
+    // The libraries, their settings and the system's fonts; the kernel's own
+    // files (the processor count, this process's maps); the devices.
+    for (const char* sys : {"/usr", "/lib", "/lib64", "/lib32", "/etc", "/opt", "/proc", "/sys", "/dev/null",
+                            "/dev/zero", "/dev/urandom", "/var/cache/fontconfig", "/tmp"})
+        allow(sys);
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) allow(tmp);
+    // The user's own fonts.
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        allow(fs::path(home) / ".fonts");
+        allow(fs::path(home) / ".local/share/fonts");
+        allow(fs::path(home) / ".cache/fontconfig");
+    }
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) allow(fs::path(data) / "fonts");
+    for (const auto& p : also) allow(p);
+    allow(file);
+    const bool ok = ::syscall(__NR_landlock_restrict_self, rs, 0) == 0;
+    ::close(rs);
+    return ok;
+#else
+    (void)file;
+    (void)also;
+    return false;
+#endif
 }
 
 unsigned copy_fence_held() {

@@ -68,6 +68,13 @@ private:
     std::vector<Rule> rules_;
 };
 
+// In a bounded copy that reads one outside file: from now on it may read only
+// that file, the system's program and font folders, the user's own font
+// folders, `also` (folders or files) and the temp folders (its page files).
+// A later call narrows further (Landlock adds layers, never widens). Answers
+// whether the kernel took it. System calls and allocation only.
+bool fence_reads(const fs::path& file, const std::vector<fs::path>& also = {});
+
 // "网络隔离、套接字过滤、文件隔离" and the like, for the log.
 std::string describe(unsigned held);
 // Whether the kernel lets this process make a network namespace (probed once

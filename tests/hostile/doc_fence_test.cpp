@@ -12,9 +12,11 @@
 // The same stand-in under the same filter reaches the listener and the file,
 // so the looking is shown to see what a missing fence lets through.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,7 +25,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/bounded_child.hpp"
 #include "base/sandbox.hpp"
+#include "store/reading/pdfium.hpp"
 #include "support/command_env.hpp"
 #include "support/fake_model_server.hpp"
 #include "support/pdf_maker.hpp"
@@ -352,5 +356,56 @@ TEST(HostileDocFence, ThePdfCopiesFenceIsSaid) {
         } else if (landlock_offered()) {
             EXPECT_NE(r.err.find("PDF 读取进程隔离：套接字过滤、文件访问限制"), std::string::npos) << r.err.substr(0, 1200);
         }
+    }
+}
+
+// A reading copy that has opened an outside PDF may read no other file of the
+// user's: what a subverted PDFium could return as page text is that file, the
+// fonts and the libraries. Another file in the same folder, the data folder's
+// database and a file in the home stay shut; the PDF itself, the system's
+// fonts and the temp folder stay open. A kept copy asked for another file
+// hands it to a fresh copy, so the window and the picker read file after file.
+TEST(HostileDocFence, AReadingCopyReadsOnlyItsOwnFile) {
+    using namespace doc_fence_t;
+    if (!landlock_offered()) GTEST_SKIP() << "the kernel offers no Landlock";
+    namespace pdfium = telka_desktop_lib::store::pdfium;
+    namespace bc = telka_desktop_lib::bounded_child;
+    pdfium::set_resource_dir(vorla_test::build_resources_dir());
+    ASSERT_EQ(pdfium::ensure_bound(), pdfium::PdfiumStatus::Bound);
+    vorla_test::CommandEnv env;
+    // Outside the temp folders, which the copies may read (their page files
+    // live there): where a user keeps files.
+    Removed made{fs::current_path() / ("fence-files-" + std::to_string(::getpid()))};
+    const fs::path dir = made.dir / "tenders";
+    fs::create_directories(dir);
+    vorla_test::PdfPage page;
+    page.texts.push_back({72, 700, 14, "招标公告", true});
+    const fs::path pdf = dir / "tender.pdf", other = dir / "other.pdf", secret = made.dir / "报价底稿.txt";
+    std::ofstream(pdf, std::ios::binary) << vorla_test::make_pdf({page});
+    std::ofstream(other, std::ios::binary) << vorla_test::make_pdf({page});
+    std::ofstream(secret) << "报价底稿";
+    auto readable = [](const fs::path& p) {
+        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0 ? std::string("ok") : std::string(std::strerror(errno));
+    };
+    bc::Limits lim;
+    lim.hold_across_fork = &telka_desktop_lib::store::pdfium::PDFIUM_LOCK;
+    auto o = bc::run(lim, [&](std::string& reply) {
+        auto doc = pdfium::engine().open(pdf);
+        reply = std::string(doc.ok() ? "opened" : "refused") + "|" + readable(pdf) + "|" + readable(other) + "|" +
+                readable(secret) + "|" + readable("/usr/share/fonts") + "|" + readable("/etc/hostname") + "|" +
+                readable(fs::temp_directory_path());
+        return true;
+    });
+    ASSERT_EQ(o.end, bc::End::Done) << o.reply;
+    const std::string shut = std::strerror(EACCES);
+    EXPECT_EQ(o.reply, "opened|ok|" + shut + "|" + shut + "|ok|ok|ok");
+
+    // The page display's kept copies read one file after another.
+    for (const auto& f : {pdf, other, pdf}) {
+        auto r = env.call("company_pdf_pages", json{{"path", f.string()}});
+        EXPECT_TRUE(r.ok) << f << ": " << r.body.substr(0, 300);
+        if (r.ok) EXPECT_EQ(json::parse(r.body).size(), 1u) << r.body.substr(0, 300);
     }
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+#include "base/bounded_child.hpp"
+#include "base/sandbox.hpp"
 #include "store/reading/pdf_forms.hpp"
 #include "store/reading/pdfium_glyphs.hpp"
 #include "util/utf8.hpp"
@@ -265,11 +267,33 @@ std::string last_error_text(unsigned long code) {
 
 namespace {
 
+// In a reading copy, the first file opened is the only file of the user's the
+// copy may read from then on (with the fonts and libraries, sandbox::
+// fence_reads): a subverted PDFium can hand back no other file as page text.
+// A kept copy asked for another file ends so that a fresh copy takes the
+// request; any other copy finds the file shut (its open fails).
+void fence_reads_to(const fs::path& path) {
+    if (!bounded_child::in_copy()) return;
+    static std::string fenced_for;  // this copy's file; a copy of a copy inherits it with the fence
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(path, ec);
+    if (ec) key = path;
+    if (fenced_for.empty()) {
+        std::vector<fs::path> also;
+        if (auto dir = resource_dir()) also.push_back(*dir);
+        lib::sandbox::fence_reads(key, also);
+        fenced_for = key.native();
+        return;
+    }
+    if (fenced_for != key.native()) bounded_child::leave_for_a_fresh_copy();
+}
+
 // An open document read through a callback, from an open file or from bytes in
 // memory. Close happens in the destructor; use only while holding PDFIUM_LOCK.
 class RawDocument {
 public:
     static Result<std::unique_ptr<RawDocument>> open_file(const fs::path& path) {
+        fence_reads_to(path);
         std::unique_ptr<RawDocument> d(new RawDocument());
         d->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (d->fd_ < 0) return err(std::strerror(errno));
