@@ -295,8 +295,8 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
             if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
         }
     }
-    // Pictures are compressed already: deflating a bid's photos at the default
-    // level took a third of a PDF's conversion to OFD and saved nothing.
+    // Pictures are compressed already: deflating a bid's photos the default way
+    // took a third of a PDF's conversion to OFD.
     for (size_t i = 0; st.ok() && i < w.images.size(); ++i) {
         const auto& im = w.images[i];
         std::string name = "Doc_0/Res/image_" + std::to_string(im.id) + "." + im.ext;

@@ -24,9 +24,9 @@ void le32(std::string& o, uint32_t v) {
     le16(o, v >> 16);
 }
 
-Result<std::string> deflate_raw(std::string_view in, int level) {
+Result<std::string> deflate_raw(std::string_view in, int strategy) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK)
         return err("压缩初始化失败");
     std::string out(deflateBound(&z, static_cast<uLong>(in.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -69,7 +69,7 @@ Status ZipWriter::put(std::string_view b) {
 Result<PackedEntry> pack_entry(std::string_view bytes, bool compressed_already) {
     if (bytes.size() > 0xFFFFFFF0u) return err("条目过大");
     PackedEntry p;
-    VORLA_TRY(p.packed, deflate_raw(bytes, compressed_already ? Z_NO_COMPRESSION : Z_DEFAULT_COMPRESSION));
+    VORLA_TRY(p.packed, deflate_raw(bytes, compressed_already ? Z_RLE : Z_DEFAULT_STRATEGY));
     p.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
     p.usize = bytes.size();
     return p;
