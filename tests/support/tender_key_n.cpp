@@ -25,6 +25,8 @@ std::vector<TenderKey> make_newer_keys() {
           "参与同一个采购包（标段）的投标人存在下列情形", "仅提交备份投标文件", "导致该企业享受本不能享受",
           "投标文件不满足招标文件的其他实质性要求", "省级以上规范性文件（适用本区划的）规定的其他无效情形"}},
     };
+    // Hearing a supplier before its response is found invalid is procedure, no case.
+    n01.not_veto = {"应组织相关供应商代表进行陈述、澄清或申辩"};
     n01.forms = {{"开标一览表", true},
                  {"价格组成明细表", true},
                  {"联合协议"},
