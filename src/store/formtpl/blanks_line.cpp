@@ -683,14 +683,20 @@ struct LineFill {
         // "地" + "址：" → "地址：": labels written with letter spacing.
         std::vector<Seg> merged;
         for (std::size_t i = 0; i < segs.size(); ++i) {
-            if (i + 1 < segs.size() && !segs[i].has_value && !segs[i + 1].has_value &&
-                util::utf8_length(segs[i].out) == 1 && util::utf8_length(segs[i + 1].out) <= 8 &&
-                ends_with_colon(segs[i + 1].out)) {
-                Seg m = segs[i + 1];
-                m.out = segs[i].out + m.out;
-                m.tail = segs[i].tail + m.tail;
+            // "申  请  人：": single characters, then the label's last one with its colon.
+            std::size_t last = i;
+            while (last + 1 < segs.size() && !segs[last].has_value && util::utf8_length(segs[last].out) == 1 &&
+                   !ends_with_colon(segs[last].out))
+                ++last;
+            if (last > i && !segs[last].has_value && util::utf8_length(segs[last].out) <= 8 && ends_with_colon(segs[last].out) &&
+                last - i + util::utf8_length(segs[last].out) <= 9) {
+                Seg m = segs[last];
+                std::string out, tail;
+                for (std::size_t k = i; k < last; ++k) out += segs[k].out, tail += segs[k].tail;
+                m.out = out + m.out;
+                m.tail = tail + m.tail;
                 merged.push_back(std::move(m));
-                ++i;
+                i = last;
             } else {
                 merged.push_back(std::move(segs[i]));
             }
