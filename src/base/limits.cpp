@@ -142,19 +142,27 @@ Status check_entry_ratio(std::string_view name, uint64_t uncompressed, uint64_t 
     return {};
 }
 
+namespace {
+constexpr const char* kBudgetRefusalTail = "已中止（疑似压缩炸弹）";
+}  // namespace
+
+bool is_unpack_budget_refusal(std::string_view message) {
+    return message.find(kBudgetRefusalTail) != std::string_view::npos;
+}
+
 Status UnpackBudget::add(uint64_t bytes) {
     total = (total > std::numeric_limits<uint64_t>::max() - bytes) ? std::numeric_limits<uint64_t>::max()
                                                                     : total + bytes;
     if (total > limit) {
-        return err("包解压总量超过上限 " + format_bytes(limit) + "（已解出 " + format_bytes(total) +
-                   "），已中止（疑似压缩炸弹）");
+        return err("包解压总量超过上限 " + format_bytes(limit) + "（已解出 " + format_bytes(total) + "），" +
+                   kBudgetRefusalTail);
     }
     if (packed != 0 && total >= kBudgetRatioMinBytes) {
         uint64_t ratio = total / packed;
         if (ratio > kMaxRatio) {
             return err("包整体解压放大 " + std::to_string(ratio) + ":1（" + format_bytes(packed) + " → " +
-                       format_bytes(total) + "）超过上限 " + std::to_string(kMaxRatio) +
-                       ":1，已中止（疑似压缩炸弹）");
+                       format_bytes(total) + "）超过上限 " + std::to_string(kMaxRatio) + ":1，" +
+                       kBudgetRefusalTail);
         }
     }
     return {};

@@ -70,6 +70,11 @@ struct UnpackBudget {
     Status add(uint64_t bytes);
 };
 
+// Whether `message` is an UnpackBudget's refusal (a package's total or its
+// ratio): every later read of the same package is refused the same way, and
+// what it leaves out must say so rather than look damaged.
+bool is_unpack_budget_refusal(std::string_view message);
+
 // The time cap of one parsing step.
 struct Deadline {
     std::chrono::steady_clock::time_point start;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/limits.hpp"
 #include "store/reading/ofd_pdf_join.hpp"
 #include "store/reading/ofd_render_font.hpp"
 #include "store/reading/ofd_render_image.hpp"
@@ -512,6 +513,10 @@ private:
                 }
             } else {
                 spdlog::warn("OFD 图片 {} 读取失败：{}", part, bytes.ok() ? "不在包内" : bytes.error());
+                if (!bytes.ok() && limits::is_unpack_budget_refusal(bytes.error())) {
+                    ++stats.budget_images;
+                    if (stats.budget_error.empty()) stats.budget_error = bytes.error();
+                }
             }
         }
         if (!made) ++stats.failed_images;
@@ -1077,6 +1082,8 @@ void add_stats(RenderStats& into, const RenderStats& s) {
     into.images += s.images;
     into.glyphs += s.glyphs;
     into.failed_images += s.failed_images;
+    into.budget_images += s.budget_images;
+    if (into.budget_error.empty()) into.budget_error = s.budget_error;
     into.missing_chars += s.missing_chars;
     into.skipped += s.skipped;
     for (char32_t c : s.missing_set) {
@@ -1145,7 +1152,13 @@ struct PdfPainter {
             // part refused as too large a tree among others) goes to the log.
             if (r.description_error.empty()) spdlog::warn("OFD 页描述 {} 缺失或损坏，按空白页绘制", page.path);
             else spdlog::warn("OFD 页描述 {} 无法读取，按空白页绘制: {}", page.path, r.description_error);
-            rep.notes.push_back("第 " + std::to_string(i + 1) + " 页：页面描述缺失或损坏，按空白页输出");
+            // A page left unread because the package's read budget ran out is
+            // not damaged: the note names the budget, which the user can act on.
+            if (limits::is_unpack_budget_refusal(r.description_error))
+                rep.notes.push_back("第 " + std::to_string(i + 1) + " 页：超出 OFD 包的读取上限，页面未读出（" +
+                                    r.description_error + "），按空白页输出");
+            else
+                rep.notes.push_back("第 " + std::to_string(i + 1) + " 页：页面描述缺失或损坏，按空白页输出");
         }
         if (!r.stopped.empty()) rep.notes.push_back("第 " + std::to_string(i + 1) + " 页未画完（" + r.stopped + "）");
         cairo_save(cr);

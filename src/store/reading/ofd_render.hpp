@@ -73,6 +73,8 @@ struct RenderStats {
     size_t images = 0;
     size_t glyphs = 0;
     size_t failed_images = 0;   // image resources that could not be found, read or decoded
+    size_t budget_images = 0;   // of those, the ones left unread as the package's read budget ran out
+    std::string budget_error;   // the first such refusal's text
     size_t missing_chars = 0;   // characters that no font could draw
     size_t skipped = 0;         // objects left out by a cap (path size, image pixels, glyph count)
     std::set<char32_t> missing_set;  // the characters themselves (the first few thousand)

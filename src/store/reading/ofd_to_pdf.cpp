@@ -228,8 +228,13 @@ Result<OfdToPdfReport> ofd_to_pdf(const fs::path& ofd, const fs::path& target) {
         std::vector<char32_t> chars(pages->stats.missing_set.begin(), pages->stats.missing_set.end());
         rep.skipped.push_back(missing_chars_note(pages->stats.missing_chars, chars));
     }
-    if (pages->stats.failed_images > 0) {
-        rep.skipped.push_back(std::to_string(pages->stats.failed_images) +
+    const size_t unread = std::min(pages->stats.budget_images, pages->stats.failed_images);
+    if (unread > 0) {
+        rep.skipped.push_back(std::to_string(unread) + " 张图片超出 OFD 包的读取上限，未读出（" +
+                              pages->stats.budget_error + "），未绘制");
+    }
+    if (pages->stats.failed_images > unread) {
+        rep.skipped.push_back(std::to_string(pages->stats.failed_images - unread) +
                               " 张图片格式无法解码（或超过像素上限），未绘制");
     }
     return rep;
