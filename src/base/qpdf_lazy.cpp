@@ -73,6 +73,8 @@ QPDFDocumentHelper::~QPDFDocumentHelper() {}  // NOLINT(modernize-use-equals-def
     X(46, _ZNK16QPDFObjectHandle9getObjGenEv) /* QPDFObjectHandle::getObjGen() const */ \
     X(47, _ZNK6Buffer7getSizeEv) /* Buffer::getSize() const */ \
     X(48, _ZN4QPDF11processFileEPKcS1_) /* QPDF::processFile(char const*, char const*) */ \
+    X(49, _ZN16QPDFObjectHandle7newNullEv) /* QPDFObjectHandle::newNull() */ \
+    X(50, _ZN4QPDF18setAttemptRecoveryEb) /* QPDF::setAttemptRecovery(bool) */ \
     /* end */
 
 VORLA_LAZY_JUMP_STUBS("libqpdf.so.29", VORLA_QPDF_FUNCTIONS);
