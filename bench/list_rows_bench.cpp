@@ -24,6 +24,12 @@
 // 0.82x, 0.73x); deviations 20.3, 22.2, 28.4 ms beside 26.6, 24.9, 30.4 ms
 // (0.76x, 0.89x, 0.94x). With SQLite's 2 MiB cache (the same code otherwise),
 // pinned to one core: parse results 1.04x to 1.07x, deviations 0.72x.
+//
+// 2026-12-30, the deviation list as a whole process (BM_DeviationListWholeProcess,
+// `vorla-cli deviation_list` beside `sqlite3 -json`, 15 alternated turns, load 22
+// to 25): before (a record per row, then the answer built whole; timed as whole
+// processes the same way, 11 turns) 1.15x wall and 1.17x processor time; after (each row written to the answer as it is read, in
+// pieces to vorla-cli's output) 0.96x wall, 0.92x processor time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
