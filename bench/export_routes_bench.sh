@@ -18,6 +18,10 @@
 #   pdf built-in        2.66 s  0.35x   15,349,870 bytes
 #   ofd built-in        1.89 s  0.25x   14,231,275 bytes
 #   one-shot           16.26 s          (the three alone: 23.3 s; the OFD step takes the PDF step's PDF)
+# 2026-12-30 (417-page bid, ROUTES='pdf office,ofd office', 3 rounds): ofd office 1.08x of
+#   soffice docx->pdf at load 6-13 (10.69 s beside 9.90 s; pdf office 0.99x), 1.21x at load 17;
+#   OFD 13,816,358 bytes. Before (every JPEG rendered to learn it is opaque, pictures deflated
+#   the default way) 1.42x, 13,963,980 bytes.
 # usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
 #        (ROUTES: only the routes named, comma-separated; the peer always runs)
 #        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
