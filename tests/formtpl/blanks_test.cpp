@@ -1299,4 +1299,26 @@ TEST(FormBlanks, EitherSignerAndTheBidderBeforeItsAct) {
     for (const auto& b : f.blanks()) EXPECT_NE(b.meaning, BlankMeaning::Address) << b.before;
 }
 
+// Words the tender wrote beside a label or after a narrow space stand as written; the next field's
+// name, an amount's words or a unit beside the blank leave the blank drawn.
+TEST(FormBlanks, WrittenWordsAndTheBlanksBesideThem) {
+    struct WordsCase {
+        std::string line;
+        bool blank;  // a blank is drawn
+    };
+    const WordsCase cases[] = {
+        {"委托期限：    与投标有效期一致 。", false},
+        {"根据  前滩21-03地块空气净化装置 工程《材料采购招标文件》，我单位决定参加。", false},
+        {"联系电话：        手机号码", true},
+        {"投标报价：        大写人民币", true},
+        {"交货期：        天内交货", true},
+        {"其投标有效日期为        个工作日；", true},
+    };
+    const auto ctx = full();
+    for (const auto& c : cases) {
+        const std::string out = formtpl::FormFiller(ctx, "投标函").line(c.line);
+        EXPECT_EQ(out.find("___") != std::string::npos, c.blank) << c.line << "\n" << out;
+    }
+}
+
 }  // namespace formtpl_blanks_test

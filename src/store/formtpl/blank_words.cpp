@@ -589,7 +589,10 @@ HintPart hint_word(std::string_view w) {
     if (s.empty()) return {};
     if (s == "姓名" || s == "全名") return {M::Other, true, false};
     if (s == "职务" || s == "职位") return {M::Other, false, true};
-    if (util::contains_any(s, kOtherParties) || asks_for_others(s) || util::contains_any(s, {"签", "盖章", "公章"})) return {};
+    // The 签字代表 who signs for the bidder is a person to name; any other 签 asks for a signature.
+    const std::string unsigned_words = util::replace_all(util::replace_all(s, "签字代表", ""), "签署代表", "");
+    if (util::contains_any(s, kOtherParties) || asks_for_others(s) || util::contains_any(unsigned_words, {"签", "盖章", "公章"}))
+        return {};
     auto stem_of = [](std::string_view word, std::initializer_list<std::string_view> heads,
                       std::initializer_list<std::string_view> tails) {
         for (auto h : heads)

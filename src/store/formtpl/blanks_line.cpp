@@ -147,6 +147,9 @@ bool written_words(const Seg& s) {
         return false;
     const std::string t = util::remove_white_space(s.out);
     if (t.empty() || opens_with_unit(t) || starts_with_any(t, {"_", "＿", "（", "(", "【", "["})) return false;
+    // The next field's name without its colon ("手机号码"), or the words an amount is written in
+    // ("大写人民币"), stand beside a blank.
+    if (field_at_end(t) || util::contains_any(t, {"大写", "小写", "人民币", "¥", "￥"})) return false;
     std::size_t words = 0;
     for (std::size_t i = 0; i < t.size();) {
         const std::size_t at = i;
