@@ -2,6 +2,12 @@
 
 #include <curl/curl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
 
 namespace telka_desktop_lib::lib {
 namespace {
@@ -83,6 +89,30 @@ std::string_view database_cause(int sqlite_code) {
         case SQLITE_CANTOPEN: return "无法打开数据库文件（文件夹不存在或没有读写权限）";
         default: return {};
     }
+}
+
+std::string unwritable_folder_cause(const std::filesystem::path& dir) {
+    struct statvfs vfs {};
+    if (::statvfs(dir.c_str(), &vfs) != 0) return {};
+    if (vfs.f_flag & ST_RDONLY) return dir.string() + " 所在的磁盘是只读挂载的，写不进任何文件";
+    if (::access(dir.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return dir.string() + " 没有写入权限";
+    return {};
+}
+
+std::string disk_full_cause(const std::filesystem::path& dir, std::uint64_t need, std::error_code error) {
+    struct statvfs vfs {};
+    const bool measured = ::statvfs(dir.c_str(), &vfs) == 0;
+    const std::uint64_t left = measured ? std::uint64_t{vfs.f_bavail} * vfs.f_frsize : 0;
+    const bool said = error == std::errc::no_space_on_device || error == std::errc::file_too_large;
+    if (!said && !(measured && left < need + (std::uint64_t{1} << 16))) return {};
+    auto mb = [](std::uint64_t b) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(b) / (1 << 20));
+        return std::string(buf);
+    };
+    return "磁盘已满：" + dir.string() + " 所在磁盘" + (measured ? "只剩 " + mb(left) : std::string("没有空间")) +
+           "，这次要写入 " + mb(need) + "。请清理磁盘后重试";
 }
 
 }  // namespace telka_desktop_lib::lib

@@ -5,7 +5,10 @@
 // Codes are passed as plain integers so that this header needs neither curl.h nor sqlite3.h.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 namespace telka_desktop_lib::lib {
@@ -19,5 +22,16 @@ std::string transfer_cause(int curl_code, std::string_view url, std::string_view
 // The cause of a SQLite failure (`rc`, plain or extended result code) when it is one the
 // user can act on; empty for every other code, whose message is kept as SQLite gives it.
 std::string_view database_cause(int sqlite_code);
+
+// The cause of a failed write of `need` bytes into `dir` when the disk it is on
+// is full (the error said so, or the disk has less room left than the write
+// needs: a full tmpfs or network disk may answer "Input/output error"), naming
+// the room left; empty otherwise.
+std::string disk_full_cause(const std::filesystem::path& dir, std::uint64_t need, std::error_code error);
+
+// Why nothing can be written in the folder `dir` when the disk it is on is
+// mounted read-only or the folder refuses this user's writes; empty when it
+// can be written (or is missing).
+std::string unwritable_folder_cause(const std::filesystem::path& dir);
 
 }  // namespace telka_desktop_lib::lib

@@ -1,5 +1,7 @@
 #include "store/database/migrations.hpp"
 
+#include "base/causes.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -264,6 +266,12 @@ Result<Conn> open_and_migrate_at(const fs::path& db) {
     constexpr int kAttempts = 6;
     for (int attempt = 1;; ++attempt) {
         auto opened = open_and_migrate_once(db);
+        if (!opened.ok()) {
+            // SQLite's "cannot open" reads as a missing folder; a read-only disk
+            // or a folder without write rights is named as what it is.
+            const std::string why = lib::unwritable_folder_cause(db.parent_path().empty() ? fs::path(".") : db.parent_path());
+            if (!why.empty()) return err("数据目录 " + why + "，本地数据库需要写入才能打开。请让该磁盘或文件夹可写后重试");
+        }
         if (opened.ok() || attempt == kAttempts || !is_busy_failure(opened.error())) return opened;
         lib::boot_log("本地库正被其他进程占用，稍后重试打开（第 " + std::to_string(attempt) + " 次）: " + opened.error());
         std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));

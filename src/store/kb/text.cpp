@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/app_dir.hpp"
+#include "base/causes.hpp"
 #include "base/limits.hpp"
 #include "util/utf8.hpp"
 
@@ -140,7 +141,13 @@ Result<std::string> copy_into_folder(const fs::path& source, const fs::path& fol
             fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
             return dest.string();
         }
-        if (ec != std::errc::file_exists) return err("拷贝知识库文件失败: " + ec.message());
+        if (ec != std::errc::file_exists) {
+            std::error_code size_ec;
+            const auto need = fs::file_size(source, size_ec);
+            fs::remove(dest, size_ec);  // what the full disk let through
+            const std::string full = lib::disk_full_cause(folder, size_ec ? 0 : need, ec);
+            return err("拷贝知识库文件失败: " + (full.empty() ? ec.message() : full));
+        }
     }
     return err("拷贝知识库文件失败: 同名文件过多");
 }
