@@ -210,12 +210,13 @@ class OneShotPage(WindowTest, unittest.TestCase):
                 for name in c["left"]:
                     self.assertIn(name, listed.group(1))
                 self.assertIn("投标函", xml)
+                # The check marks the letter's places left to fill (a price not written, a letter left to
+                # write), and the export is a draft, never the final copy.
+                self.assertRegex(notes["check"], r"^[1-9]\d* 项必须处理")
+                self.assertIn("导出的是草稿", notes["export"])
+                self.assertNotIn("已导出正式稿", notes["export"])
+                self.assertTrue(os.path.basename(word).endswith("（草稿）.docx"), word)
                 if c["outline"]:
-                    # The check marks the letter left to write, and the export is a draft, never the final copy.
-                    self.assertRegex(notes["check"], r"^[1-9]\d* 项必须处理")
-                    self.assertIn("导出的是草稿", notes["export"])
-                    self.assertNotIn("已导出正式稿", notes["export"])
-                    self.assertTrue(os.path.basename(word).endswith("（草稿）.docx"), word)
                     # The plan of the same volume is the model's, as before; the letters are not.
                     self.assertIn("本节按工程概况组织施工", self.chapter(stored, "商务条款响应与偏离说明"))
                     self.assertIn("★需人工填写", self.chapter(stored, "法定代表人身份证明及授权委托书"))
