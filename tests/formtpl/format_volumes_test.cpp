@@ -248,6 +248,26 @@ Case volumes_case() {
             {"编制投标文件", "分别上传", "自行拟定", "报价文件", "☑", "上传位置"}};
 }
 
+// The same instructions under headings of their own ("一、投标文件的组成" over the parts table, "二、编制说明" over
+// numbered sentences) before volumes numbered as books ("第一册 资格证明文件" / "1-1 资格声明函").
+Case headed_volumes_case() {
+    return {{"volumes-headed-instructions",
+             {h("第一章 采购公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), p("一、投标文件的组成"),
+              p("投标文件分为两册，各册的组成部分及上传位置如下表："),
+              table({{"分册", "组成部分", "上传位置", "必须提供"},
+                     {"第一册 资格证明文件", "资格声明函", "资格文件上传栏", "√"},
+                     {"第二册 商务响应文件", "投标函", "商务文件上传栏", "√"}}),
+              p("二、编制说明"), p("1.投标人应按上表及本章格式顺序编制各分册，并在每册首页编制目录。"),
+              p("2.格式中要求签字的，由法定代表人或授权代表签字。"), pb("第一册 资格证明文件"), p("1-1 资格声明函"), p("致：采购人"),
+              p("我方具备政府采购法第二十二条规定的条件。"), p("投标人名称（电子签章）：__________"), p("1-2 营业执照"),
+              p("（提供有效的营业执照副本扫描件）"), pb("第二册 商务响应文件"), p("2-1 投标函"), p("致：采购人"),
+              p("我方愿意参加本项目投标。"), p("投标人名称（电子签章）：__________")}},
+            {{"资格声明函", FormKind::Qualification, "第二十二条"},
+             {"营业执照", FormKind::Qualification, "副本扫描件"},
+             {"投标函", FormKind::Business, "愿意参加"}},
+            {"投标文件的组成", "编制说明", "编制各分册", "上传"}};
+}
+
 std::vector<std::string> all_lists(const store::outline::Suggestion& s) {
     std::vector<std::string> out = s.business;
     for (const auto* l : {&s.qualification, &s.technical, &s.price}) out.insert(out.end(), l->begin(), l->end());
@@ -323,8 +343,8 @@ TEST(FormatVolumes, NumberingFaultsAsWordAndPdf) {
 }
 
 // A tender that comes as files: the main text names its attachments, two of them are forms each in a file of its
-// own (the letter of authority naming a copy to enclose only as "附：…"), one is the contract's annex with tables
-// of its own. The forms are the two files' forms, by the files' names; the contract's file gives none.
+// own (the letter of authority naming a copy to enclose only as "附：…"), two are the contract or its annex with
+// tables of their own (one named so, one headed so). The forms are the two files' forms, by the files' names; the contract's file gives none.
 TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
     using namespace format_volumes_test;
     store::pdfium::set_resource_dir(vorla_test::build_resources_dir());
@@ -346,7 +366,12 @@ TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
          {"package-contract",
           {p("债权转让协议"), p("甲方将其对丙方的债权转让给乙方。"), p("附件1 标的债权明细表"),
            table({{"序号", "合同名称", "债权金额（元）"}, {"1", "", ""}}), p("附件2 债权转让及合同款结清确认函"),
-           p("三方确认合同款已结清。"), p("甲方（盖章）：__________")}}}};
+           p("三方确认合同款已结清。"), p("甲方（盖章）：__________")}}},
+        {"附件五.docx",
+         {"package-supply",
+          {p("附件五：供货合同（范本）"), p("第一条 合同标的：详见本合同附表一供货清单。"), p("附表一：供货清单"),
+           table({{"序号", "产品名称", "数量"}, {"", "", ""}}), p("附表二：到货验收确认单"),
+           table({{"到货日期", "数量", "验收人"}, {"", "", ""}}), p("甲方（盖章）：__________")}}}};
     std::vector<FixtureCase> docs;
     for (const auto& f : files) docs.push_back(f.second);
     auto dir = vorla_test::make_temp_dir("vorla-format-files");
@@ -366,7 +391,7 @@ TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
     auto s = store::outline::suggest(all, parts, {});
     EXPECT_EQ(s.business, (std::vector<std::string>{"第1章 投标书", "第2章 授权委托书"}));
     for (const auto& l : format_volumes_test::all_lists(s))
-        for (std::string_view no : {"标的债权明细表", "结清确认函", "法定代表人身份证明"})
+        for (std::string_view no : {"标的债权明细表", "结清确认函", "法定代表人身份证明", "供货清单", "到货验收确认单"})
             EXPECT_EQ(l.find(no), std::string::npos) << l;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -374,5 +399,6 @@ TEST(FormatVolumes, FormsArrivingAsFilesOfTheirOwn) {
 
 // Instructions, an upload table and four volumes: the volumes' forms, each in its group.
 TEST(FormatVolumes, VolumesWithInstructionsAndAnUploadTableAsWordAndPdf) {
-    format_volumes_test::check_all("vorla-format-volumes", {format_volumes_test::volumes_case()});
+    format_volumes_test::check_all("vorla-format-volumes",
+                                   {format_volumes_test::volumes_case(), format_volumes_test::headed_volumes_case()});
 }

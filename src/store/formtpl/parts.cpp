@@ -833,12 +833,24 @@ namespace {
 
 // A file of the contract beside the tender ("附件七：合同附件-债权转让协议.docx", "附件五：合同固定模板.pdf"): the
 // contract's text and its annexes, signed when the contract is, never forms of the bid, whatever tables it holds.
-bool contract_file(std::string_view file_name) {
-    bool numbered = false;
-    const std::string c = compact(file_stem(file_name, numbered));
+bool contract_name(std::string_view c) {
     return util::contains_any(c, {"合同附件", "合同文本", "合同模板", "合同固定", "合同条款", "合同格式", "合同样本", "合同范本",
                                   "合同样式"}) ||
            c.ends_with("合同");
+}
+
+// ... or a file headed as one on its first lines ("附件五：智能远传水表供货合同（范本）").
+bool contract_file(std::string_view file_name, const std::vector<clauses::TenderLine>& lines) {
+    bool numbered = false;
+    if (contract_name(compact(file_stem(file_name, numbered)))) return true;
+    std::size_t seen = 0;
+    for (const auto& l : lines) {
+        if (util::trim_ws(l.text).empty()) continue;
+        if (++seen > 2) break;
+        const std::string t = compact(clean_form_title(l.text));
+        if (!t.empty() && util::utf8_length(t) <= 30 && contract_name(t)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -848,7 +860,7 @@ std::vector<ResponsePart> files_forms(const std::vector<FileLines>& files) {
     std::vector<int> rank;
     for (const auto& f : files) {
         const auto& lines = f.lines;
-        if (contract_file(f.file_name)) continue;
+        if (contract_file(f.file_name, lines)) continue;
         auto parts = parts_of(structure::read_structure(lines));
         const std::string named = f.file_role == "main" || f.file_role.empty() ? file_form_title(f.file_name) : "";
         // The one form the file's name names: "授权委托书", or "投标书" for "投标书格式" (a name of the bid's format

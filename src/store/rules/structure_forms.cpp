@@ -169,6 +169,18 @@ bool instruction_sentence(std::string_view title) {
     return true;
 }
 
+// A heading over the chapter's instructions, not over a form: "一、投标文件的组成" (the volumes' parts and where
+// each is uploaded), "二、编制说明", "填写要求", "注意事项".
+bool names_instructions(std::string_view title) {
+    std::string c = compact(title);
+    while (ends_with_any(c, {"：", ":"})) c.resize(c.size() - (c.ends_with(":") ? 1 : std::string_view("：").size()));
+    for (std::string_view w : {"编制说明", "编写说明", "填写说明", "填报说明", "格式说明", "编制要求", "编写要求", "填写要求", "注意事项",
+                               "制作说明", "制作要求"})
+        if (c == w) return true;
+    return chars(c) <= 12 && util::contains_any(c, {"投标文件", "响应文件", "应答文件", "磋商文件", "报价文件"}) &&
+           ends_with_any(c, {"的组成", "的构成", "组成", "构成", "组成部分"});
+}
+
 void collect_forms(const TenderStructure& st, int node, const std::string& group, std::vector<Form>& out, int depth,
                    const std::set<std::string>& listed) {
     if (depth > 6) return;
@@ -197,7 +209,7 @@ void collect_forms(const TenderStructure& st, int node, const std::string& group
         }
         if (n.kind == NodeKind::Head) continue;  // a form's own words ("（采购人）：") before its first heading
         if (n.num.scheme == Scheme::Bullet) continue;  // a bulleted line is an item of a list, never a form
-        if (n.kind == NodeKind::Numbered && instruction_sentence(n.title)) {
+        if (n.kind == NodeKind::Numbered && (instruction_sentence(n.title) || names_instructions(n.title))) {
             // A numbered sentence ("1.投标人应按照本章规定的格式和顺序编制投标文件。"): after a form, that form's
             // own words; before the forms, the chapter's instructions, which the volumes after the last of them
             // may read as its children ("3.未提供格式的…。" / "一、报价文件" …).
