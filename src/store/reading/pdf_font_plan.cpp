@@ -1,13 +1,9 @@
 #include "store/reading/pdf_font_plan.hpp"
 
-#include <fcntl.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +12,8 @@
 #include <numeric>
 #include <set>
 #include <unordered_map>
+
+#include "store/reading/mapped_file.hpp"
 
 namespace telka_desktop_lib::store::pdf_font_plan {
 
@@ -30,37 +28,6 @@ constexpr int kPlanFromPrograms = 16;
 constexpr uint64_t kPlanFromFileBytes = 256 * 1024;
 // A program's length is read from the file: no estimate counts more than this.
 constexpr uint64_t kMaxProgram = 1ULL << 30;
-
-// The file mapped read-only (QPDF reading through its own file source seeks
-// and reads for every object). Only a reading copy maps it: a file cut short
-// under the mapping ends the copy, not the program.
-class PlanFileMap {
-public:
-    explicit PlanFileMap(const std::filesystem::path& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                addr_ = p;
-                len_ = static_cast<size_t>(st.st_size);
-            }
-        }
-        ::close(fd);
-    }
-    ~PlanFileMap() {
-        if (addr_) ::munmap(addr_, len_);
-    }
-    PlanFileMap(const PlanFileMap&) = delete;
-    PlanFileMap& operator=(const PlanFileMap&) = delete;
-    std::string_view bytes() const { return {static_cast<const char*>(addr_), len_}; }
-    bool ok() const { return addr_ != nullptr; }
-
-private:
-    void* addr_ = nullptr;
-    size_t len_ = 0;
-};
 
 uint64_t object_key(const QPDFObjectHandle& h) {
     const auto og = h.getObjGen();
@@ -130,7 +97,7 @@ bool worth_planning(std::string_view bytes) {
 bool worth_planning_file(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) < kPlanFromFileBytes || ec) return false;
-    PlanFileMap file(path);
+    reading::MappedFile file(path);
     return file.ok() && worth_planning(file.bytes());
 }
 
@@ -209,7 +176,7 @@ std::optional<Plan> plan_bytes(std::string_view bytes, uint32_t pages) {
 }
 
 std::optional<Plan> plan_file(const std::filesystem::path& path, uint32_t pages) {
-    PlanFileMap file(path);
+    reading::MappedFile file(path);
     if (!file.ok()) return std::nullopt;
     return plan_bytes(file.bytes(), pages);
 }

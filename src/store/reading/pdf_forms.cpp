@@ -1,13 +1,9 @@
 #include "store/reading/pdf_forms.hpp"
 
-#include <fcntl.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +20,7 @@
 #include "store/reading/pdf_content.hpp"
 #include "store/reading/pdf_streams.hpp"
 #include "store/reading/pdfium_bounded.hpp"
+#include "store/reading/mapped_file.hpp"
 
 namespace telka_desktop_lib::store::pdf_forms {
 
@@ -411,42 +408,6 @@ void warm_up() {
 
 namespace {
 
-// The file mapped read-only for the look. QPDF reading it through its own file
-// source seeks and reads for every object: a file of 10,000 objects in object
-// streams cost about 31,500 reads and 26,000 seeks. Only a bounded copy maps
-// it: a file cut short under the mapping ends the copy, not the program.
-class MappedFile {
-public:
-    explicit MappedFile(const std::filesystem::path& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                addr_ = p;
-                len_ = static_cast<size_t>(st.st_size);
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile() {
-        if (addr_) ::munmap(addr_, len_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    std::string_view bytes() const { return {static_cast<const char*>(addr_), len_}; }
-    bool ok() const { return addr_ != nullptr; }
-
-private:
-    void* addr_ = nullptr;
-    size_t len_ = 0;
-};
-
-}  // namespace
-
-namespace {
-
 // Verdicts of the look, per file as its path, size and time say it: "" passed,
 // else the refusal. The page display opens the same file for every page it
 // shows, and a reading copy inherits what its parent found before the fork.
@@ -485,7 +446,7 @@ Verdicts& verdicts() {
 void warm_up_for(const std::filesystem::path& path) {
     const auto key = Verdicts::key_of(path);
     if (key && verdicts().find(*key)) return;
-    MappedFile file(path);
+    reading::MappedFile file(path);
     // A file that cannot be mapped here is looked at in the copy all the same.
     if (!file.ok() || may_draw_forms(file.bytes())) return warm_up();
     // No form anywhere: the look passes, and the copy that reads the file next
@@ -496,7 +457,7 @@ void warm_up_for(const std::filesystem::path& path) {
 namespace {
 
 Status check_file_here(const std::filesystem::path& path) {
-    MappedFile file(path);
+    reading::MappedFile file(path);
     // A file that cannot be mapped passes: PDFium then says what it says.
     return file.ok() ? check_bytes(file.bytes()) : Status{};
 }
