@@ -338,6 +338,10 @@ std::string license_json(const fields::LicenseFields& f, const std::string& imag
         w.value(f.establishedAt);
     str("businessScope", f.businessScope);
     str("licenseImage", image);
+    w.key("notes");
+    w.begin_array();
+    for (const auto& n : f.notes) w.value(n);
+    w.end_array();
     w.end_object();
     return std::move(w).take();
 }

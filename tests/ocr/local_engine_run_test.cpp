@@ -13,6 +13,7 @@
 #include "support/command_env.hpp"
 #include "support/lo_tender.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/sanitizer_bounds.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -219,6 +220,35 @@ TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
     std::string img = json::parse(from_pdf.body)["licenseImage"];
     EXPECT_NE(img.find("company-scans/license-"), std::string::npos);
     EXPECT_TRUE(fs::exists(img));
+}
+
+// A licence whose labels are centred against cells of several lines (the
+// label beside the middle line or between two), read through vorla-cli: every
+// line of the address and the scope is kept, none from a neighbouring label.
+TEST_F(LocalEngineRun, LicenceWithLabelsCentredAgainstTheirCells) {
+    auto png = env().root() / "centred.png";
+    int rc = 0;
+    vorla_test::run_cmd(
+        "convert -size 1400x900 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -pointsize 36 -fill black "
+        "-annotate +500+80 '营业执照' -annotate +80+160 '统一社会信用代码  91440300MA5F1234OJ' "
+        "-annotate +80+230 '名称  杭州市测试科技有限公司' -annotate +80+300 '法定代表人  张三' "
+        "-annotate +310+370 '软件开发；信息技术咨询；' -annotate +80+420 '经营范围' "
+        "-annotate +310+420 '计算机系统集成；数据处理；' -annotate +310+470 '技术推广服务。' "
+        "-annotate +310+570 '浙江省杭州市西湖区文三路' -annotate +80+595 '住所' -annotate +310+620 '100号8幢801室' "
+        "-annotate +80+720 '登记机关  杭州市市场监督管理局' '" +
+            png.string() + "'",
+        &rc);
+    ASSERT_EQ(rc, 0);
+    auto r = env().cli_bounded(3ULL << 30, "company_ocr_license", json{{"imagePath", png.string()}}.dump());
+    std::cerr << "company_ocr_license: " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto f = json::parse(r.out);
+    EXPECT_EQ(f["name"], "杭州市测试科技有限公司");
+    EXPECT_EQ(f["address"], "浙江省杭州市西湖区文三路100号8幢801室");
+    EXPECT_EQ(f["businessScope"], "软件开发；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
+    EXPECT_EQ(f["notes"], json::array());
+    EXPECT_LT(r.seconds, vorla_test::time_bound(30.0));
+    EXPECT_LT(r.peak_rss, vorla_test::rss_bound(1ULL << 30));
 }
 
 TEST_F(LocalEngineRun, CertificatePagesReadThenImportInOrder) {

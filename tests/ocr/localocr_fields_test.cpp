@@ -245,3 +245,58 @@ TEST(OcrFields, LicenceColumnsReadAsOneBox) {
     EXPECT_EQ(f.address, "");
     EXPECT_EQ(f.businessScope, "住所装修设计；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
 }
+
+// Labels centred against cells of several lines: the label stands beside the
+// middle line (or between two), so the value's lines above the label's row come
+// first; a line read already as the field above's stays there.
+TEST(OcrFields, LicenceLabelsCentredAgainstCellsOfSeveralLines) {
+    const std::vector<lo::OcrItem> items = {
+        fitem("名称", 50, 200, 120, 230),
+        fitem("杭州市某某科技有限公司", 190, 200, 600, 230),
+        fitem("软件开发；信息技术咨询；", 190, 290, 600, 320),
+        fitem("经营范围", 50, 335, 170, 365),
+        fitem("计算机系统集成；数据处理；", 190, 335, 600, 365),
+        fitem("技术推广服务。", 190, 380, 500, 410),
+        fitem("浙江省杭州市西湖区文三路", 190, 470, 600, 500),
+        fitem("住所", 50, 490, 120, 520),
+        fitem("100号8幢801室", 190, 515, 450, 545),
+        fitem("登记机关", 50, 620, 170, 650),
+        fitem("杭州市市场监督管理局", 190, 620, 500, 650),
+    };
+    auto f = fields::license_fields(items);
+    EXPECT_EQ(f.name, "杭州市某某科技有限公司");
+    EXPECT_EQ(f.businessScope, "软件开发；信息技术咨询；计算机系统集成；数据处理；技术推广服务。");
+    EXPECT_EQ(f.address, "浙江省杭州市西湖区文三路100号8幢801室");
+    EXPECT_TRUE(f.notes.empty());
+}
+
+// What cannot be the value is not stored: the field stays empty and a note says so.
+TEST(OcrFields, LicenceValuesMadeOfLabelPiecesAreLeftEmpty) {
+    struct Case {
+        const char* what;
+        std::vector<lo::OcrItem> items;
+        std::string address, scope, note;
+    };
+    const std::vector<Case> cases{
+        {"address between pieces of 经营范围",
+         {fitem("住所", 50, 300, 120, 330), fitem("经100号8幢801室经", 190, 300, 600, 330)},
+         "", "", "营业执照的「住所」没有可靠读出（识别到「经100号8幢801室经」），已留空，请对照原件填写"},
+        {"scope of label pieces only",
+         {fitem("经营范围", 50, 300, 170, 330), fitem("经经", 190, 300, 260, 330)},
+         "", "", "营业执照的「经营范围」没有可靠读出（识别到「经经」），已留空，请对照原件填写"},
+        {"a scope opening with 经 and ending with 营 is kept",
+         {fitem("经营范围", 50, 300, 170, 330), fitem("经济信息咨询；凭许可证经营", 190, 300, 600, 330)},
+         "", "经济信息咨询；凭许可证经营", ""},
+        {"an ordinary address is kept",
+         {fitem("住所", 50, 300, 120, 330), fitem("成都市武侯区人民南路四段1号", 190, 300, 600, 330)},
+         "成都市武侯区人民南路四段1号", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = fields::license_fields(c.items);
+        EXPECT_EQ(f.address, c.address);
+        EXPECT_EQ(f.businessScope, c.scope);
+        if (c.note.empty()) EXPECT_TRUE(f.notes.empty());
+        else EXPECT_EQ(f.notes, std::vector<std::string>{c.note});
+    }
+}

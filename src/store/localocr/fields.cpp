@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
+
+#include <spdlog/spdlog.h>
 
 #include "util/han.hpp"
 #include "util/regex.hpp"
@@ -310,6 +313,7 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
     });
 
     std::map<std::string, std::string> out;
+    std::vector<bool> taken(rows.size(), false);  // rows already read as a value's further line
     for (size_t h = 0; h < hits.size(); ++h) {
         const auto& hit = hits[h];
         const auto& row = rows[hit.row];
@@ -337,6 +341,28 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
             auto inside = [&](float x) { return left <= x && (!right || x < *right); };
             uint32_t ref_bottom = row.bottom;
             auto limit = static_cast<uint32_t>(std::floor(1.6f * H));
+            // A label centred against a cell of several lines stands beside a
+            // middle line: the lines above it in the value's column, up to a row
+            // with a label or with anything left of the column, and not read
+            // already as another value's line, come first.
+            std::string above;
+            uint32_t ref_top = row.top;
+            for (size_t r = hit.row; r-- > 0;) {
+                if (taken[r] || static_cast<uint64_t>(rows[r].bottom) + limit < ref_top) break;
+                bool blocked = false;
+                for (const auto& o : hits)
+                    if (o.row == r) blocked = true;
+                std::string part;
+                for (const auto& c : rows[r].chars) {
+                    if (inside(c.x)) util::utf8_append(part, c.ch);
+                    else if (c.x < left) blocked = true;
+                }
+                if (blocked || part.empty()) break;
+                above = part + above;
+                taken[r] = true;
+                ref_top = rows[r].top;
+            }
+            value = above + value;
             for (size_t r = hit.row + 1; r < rows.size(); ++r) {
                 if (static_cast<uint64_t>(rows[r].top) > static_cast<uint64_t>(ref_bottom) + limit) break;
                 std::string part;
@@ -350,6 +376,7 @@ std::map<std::string, std::string> label_values(const std::vector<OcrItem>& item
                     if (o.row == r && (!right || o.label_x < *right)) blocked = true;
                 if (blocked) break;
                 value += part;
+                taken[r] = true;
                 ref_bottom = rows[r].bottom;
             }
         }
@@ -514,6 +541,16 @@ bool valid_credit_code(std::string_view code) {
     return kAlphabet[(31 - sum % 31) % 31] == code[17];
 }
 
+namespace {
+
+void notes_of(LicenseFields& f, const char* field, const std::string& read) {
+    spdlog::warn("营业执照「{}」识别结果不可信（{}），已留空", field, read);
+    f.notes.push_back(std::string("营业执照的「") + field + "」没有可靠读出（识别到「" + read +
+                      "」），已留空，请对照原件填写");
+}
+
+}  // namespace
+
 LicenseFields license_fields(const std::vector<OcrItem>& items) {
     LicenseFields f;
     auto values = label_values(items, license_keys());
@@ -526,6 +563,27 @@ LicenseFields license_fields(const std::vector<OcrItem>& items) {
     f.regCapital = value("capital");
     f.address = value("address");
     f.businessScope = value("scope");
+    // A value of two characters or fewer, or one whose ends are the first
+    // characters of labels around it ("经100号8幢801室经", "经经": pieces of
+    // 经营范围 read into the address), is not stored: the field stays empty and
+    // the user is told to fill it in from the licence.
+    std::set<char32_t> label_heads;
+    for (const auto& k : license_keys())
+        for (const auto& l : k.labels)
+            if (auto u = to_u32(l); !u.empty()) label_heads.insert(u.front());
+    // The ends rule for the address only: a business scope may well open with
+    // 经 and end with 营 ("经济信息咨询；…凭许可证经营").
+    auto check = [&](std::string& v, const char* field, bool ends_rule) {
+        if (v.empty()) return;
+        const std::u32string u = to_u32(v);
+        const bool heads_at_both_ends =
+            ends_rule && u.size() >= 2 && label_heads.count(u.front()) && label_heads.count(u.back());
+        if (u.size() > 2 && !heads_at_both_ends) return;
+        notes_of(f, field, v);
+        v.clear();
+    };
+    check(f.address, "住所", true);
+    check(f.businessScope, "经营范围", false);
     if (auto d = find_dates(value("established")); !d.empty()) f.establishedAt = d.front();
 
     std::string joined;

@@ -29,6 +29,9 @@ struct CertFields {
 
 struct LicenseFields {
     std::string name, creditCode, legalPerson, regCapital, address, establishedAt, businessScope;
+    // Fields left empty because what was read there cannot be the value (the
+    // pieces of neighbouring labels: "经经"), each said in a line for the user.
+    std::vector<std::string> notes;
 };
 
 // Every valid date of a text as "YYYY-MM-DD", in order of appearance.
