@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "commands/parse_job.hpp"
 #include "commands/tender.hpp"
@@ -48,10 +50,18 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     if (opts.install_crash_hook) install_crash_hook();
 
     // Private whatever an older build or another umask left: tender files,
-    // knowledge documents, caches and logs are the user's alone.
-    if (auto dir = store::app_data_dir(); dir.ok())
-        if (auto n = store::repair_data_dir_rights(*dir); n > 0)
-            boot_log("数据目录中 " + std::to_string(n) + " 个文件或文件夹的权限过宽，已改为仅本人可读写");
+    // knowledge documents, caches and logs are the user's alone. The walk is
+    // done once (a mark says so); what this build makes is private already,
+    // and a walk of a large folder would cost every command-line call.
+    if (auto dir = store::app_data_dir(); dir.ok()) {
+        const fs::path mark = *dir / ".owner-only";
+        std::error_code ec;
+        if (!fs::exists(mark, ec)) {
+            if (auto n = store::repair_data_dir_rights(*dir); n > 0)
+                boot_log("数据目录中 " + std::to_string(n) + " 个文件或文件夹的权限过宽，已改为仅本人可读写");
+            if (int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); fd >= 0) ::close(fd);
+        }
+    }
     auto restore = store::apply_pending_restore();
     Result<store::Conn> opened = restore.blocking ? Result<store::Conn>(err(*restore.blocking))
                                                   : store::open_and_migrate();
