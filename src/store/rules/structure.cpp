@@ -283,7 +283,9 @@ std::vector<Block> build_blocks(const Built& b) {
             const Block& prev = out.back();
             // A line the reader saw reach the margin goes on whatever its length or numbering, unless the next
             // one opens a field's label; the text alone needs a long line that is no bare heading.
-            bool fits = prev.cells <= 1 && !terminated(prev.text) &&
+            // A table's column heads given as a line of text ("姓名        岗位        职称        从业年限", as wide
+            // as the page when the reader keeps the gaps) are a row: what follows never runs on from them.
+            bool fits = prev.cells <= 1 && !terminated(prev.text) && !column_heads(prev.text) &&
                         (reached ? longer_than(prev.text, 4) && !(ends_with_any(prev.text, {"_", "＿"}) && starts_label(text))
                                   : longer_than(prev.text, 14) && !bare_heading) &&
                         (l.page == prev.page || l.page == prev.page + 1);
