@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "support/command_env.hpp"
+#include "support/process_tree.hpp"
 #include "support/pdf_maker.hpp"
 
 namespace fs = std::filesystem;
@@ -68,32 +69,6 @@ struct Run {
     int procs = 0;                    // most processes in the tree at once
     int code = -1;
 };
-
-std::vector<int> children_of(int pid) {
-    std::vector<int> out;
-    std::error_code ec;
-    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(t.path() / "children");
-        int c = 0;
-        while (in >> c) out.push_back(c);
-    }
-    return out;
-}
-
-// Resident and proportional size of one process, in KiB.
-std::pair<long, long> rss_pss(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    long v = 0, rss = 0, pss = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        ls >> key >> v;
-        if (key == "Rss:") rss = v;
-        if (key == "Pss:") pss = v;
-    }
-    return {rss, pss};
-}
 
 // Runs argv with extra environment (pinned to `cpu` when >= 0); wall and
 // processor time, and the tree's peak memory when `sample`.
@@ -125,22 +100,11 @@ Run run_once(const std::vector<std::string>& argv, const std::vector<std::string
         pid_t done = ::wait4(pid, &st, sample ? WNOHANG : 0, &ru);
         if (done == pid) break;
         if (done < 0) return r;
-        std::vector<int> todo{pid}, tree;
-        while (!todo.empty()) {
-            int p = todo.back();
-            todo.pop_back();
-            tree.push_back(p);
-            for (int c : children_of(p)) todo.push_back(c);
-        }
-        long rss = 0, pss = 0;
-        for (int p : tree) {
-            auto [a, b] = rss_pss(p);
-            rss += a;
-            pss += b;
-        }
+        const auto tree = vorla_test::tree_memory(pid);
+        const long rss = static_cast<long>(tree.rss / 1024), pss = static_cast<long>(tree.pss / 1024);
         peak_rss = std::max(peak_rss, rss);
         peak_pss = std::max(peak_pss, pss);
-        r.procs = std::max(r.procs, static_cast<int>(tree.size()));
+        r.procs = std::max(r.procs, static_cast<int>(tree.processes));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -21,6 +21,7 @@
 
 #include "store/reading/page_workers.hpp"
 #include "support/command_env.hpp"
+#include "support/process_tree.hpp"
 #include "support/sanitizer_bounds.hpp"
 #include "support/shell.hpp"
 
@@ -33,26 +34,6 @@ constexpr const char* kCollection = "/usr/share/fonts/truetype/arphic/uming.ttc"
 // The command itself and the readers' sizes when they start (the lead after
 // the open, each copy at its fork), beside what the readers may grow by.
 constexpr uint64_t kStartSizes = 64ULL << 20;
-
-std::vector<int> children_of(int pid) {
-    std::vector<int> out;
-    std::error_code ec;
-    for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(t.path() / "children");
-        for (int c = 0; in >> c;) out.push_back(c);
-    }
-    return out;
-}
-
-// The proportional size of one process, in bytes (0 once it is gone).
-uint64_t pss_of(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("Pss:", 0) == 0) return std::stoull(line.substr(4)) * 1024;
-    }
-    return 0;
-}
 
 struct TreeRun {
     int code = -1;
@@ -79,17 +60,10 @@ TreeRun run_tree(const fs::path& dir, const std::vector<std::string>& env, const
     }
     int st = 0;
     while (::waitpid(pid, &st, WNOHANG) == 0) {
-        std::vector<int> todo{pid}, tree;
-        while (!todo.empty()) {
-            int p = todo.back();
-            todo.pop_back();
-            tree.push_back(p);
-            for (int c : children_of(p)) todo.push_back(c);
-        }
-        uint64_t sum = 0;
-        for (int p : tree) sum += pss_of(p);
+        const auto tree = vorla_test::tree_memory(pid);
+        const uint64_t sum = tree.pss;
         r.peak_pss = std::max(r.peak_pss, sum);
-        r.most_processes = std::max(r.most_processes, static_cast<int>(tree.size()));
+        r.most_processes = std::max(r.most_processes, static_cast<int>(tree.processes));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

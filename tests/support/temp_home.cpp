@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "store/database/mod.hpp"
+#include "support/process_tree.hpp"
 
 extern char** environ;
 
@@ -110,35 +111,6 @@ pid_t spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::s
 
 namespace {
 
-// The pids below `root` (its children, theirs, …), from /proc's child lists.
-void descendants(pid_t root, std::vector<pid_t>& out, int depth = 0) {
-    if (depth > 16) return;
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(root) + "/task", ec)) {
-        std::ifstream in(task.path() / "children");
-        pid_t child;
-        while (in >> child) {
-            out.push_back(child);
-            descendants(child, out, depth + 1);
-        }
-    }
-}
-
-// Proportional set size of one process in bytes (0 when it is gone).
-uint64_t pss_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    uint64_t kb = 0;
-    while (in >> key) {
-        if (key == "Pss:") {
-            in >> kb;
-            return kb * 1024;
-        }
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return 0;
-}
-
 // Samples the tree under `root` until stopped; `peak` holds the highest sum.
 class TreeSampler {
 public:
@@ -155,11 +127,7 @@ public:
 private:
     void run() {
         while (!done_) {
-            std::vector<pid_t> pids{root_};
-            descendants(root_, pids);
-            uint64_t sum = 0;
-            for (pid_t p : pids) sum += pss_of(p);
-            peak_ = std::max(peak_, sum);
+            peak_ = std::max(peak_, tree_memory(root_).pss);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
