@@ -147,6 +147,34 @@ Case entries_case() {
              "投标人须知前附表"}};
 }
 
+// A letter that lists what the bid holds, item by item as one sentence ("2.2.1投标函；2.2.2授权委托书；" under
+// "我方的投标文件包括以下内容："), after the volume's contents named the same forms: the items head no forms, so
+// the letter keeps its whole body and each form its own.
+Case contents_in_letter_case() {
+    return {{"contents-in-letter",
+             {h("第一章 招标公告"), p("本项目采用公开招标方式。"), h("第六章 投标文件格式"), p("资格文件部分"), p("目录"),
+              p("（1）承诺函…………………（页码）（2）联合协议…………………（页码）"), pb("一、承诺函"), p("（采购人）："),
+              p("我方参与本项目政府采购活动，郑重承诺具备下列条件："), p("1、具有独立承担民事责任的能力；"),
+              p("投标人名称（电子签名）：__________"), pb("二、联合协议（如果有）"), p("甲、乙双方自愿组成联合体。"),
+              p("牵头人名称（电子签名）：__________"), pb("商务技术文件部分"), p("目录"),
+              p("（1）投标函…………………（页码）（2）授权委托书…………………（页码）"),
+              p("（3）商务技术偏离表…………………（页码）"), p("一、投标函"), p("（采购人）、（采购代理机构）："),
+              p("我方参加你方组织的（项目名称）招标的有关活动，并对此项目进行投标。为此："),
+              p("1、我方承诺投标有效期从提交投标文件的截止之日起     天，本投标文件在投标有效期满之前均具有约束力。"),
+              p("2、我方的投标文件包括以下内容："), p("2.1资格文件："), p("2.1.1承诺函；"), p("2.1.2联合协议（如果有)；"),
+              p("2.2 商务技术文件："), p("2.2.1投标函；"), p("2.2.2授权委托书；"), p("2.2.3商务技术偏离表；"),
+              p("3、其他补充说明：__________。"), p("投标人名称（电子签名）：__________"), pb("二、授权委托书"),
+              p("（采购人）："), p("现委托__________为我方代理人，以我方名义处理本项目投标事宜。"),
+              p("委托人（电子签名）：__________"), pb("三、商务技术偏离表"),
+              table({{"序号", "招标文件要求", "投标响应", "偏离说明"}, {"1", "", "", ""}}), p("投标人名称（电子签名）：__________")}},
+            {{"承诺函", FormKind::Qualification, "郑重承诺"},
+             {"联合协议", FormKind::Qualification, "联合体"},
+             {"投标函", FormKind::Business, "其他补充说明"},
+             {"授权委托书", FormKind::Business, "现委托"},
+             {"商务技术偏离表", FormKind::Technical, "偏离说明"}},
+            {"投标函；", "授权委托书；"}};
+}
+
 // Volumes whose contents list their entries, then attachments no list names (a sheet mailed after the opening,
 // the winner's receipt): the attachments are no entries of the bid. One the list names keeps those before it.
 std::vector<Case> annex_cases() {
@@ -329,7 +357,8 @@ TEST(FormatVolumes, ChaptersListedInTheInstructionsAndMarkedNumbersAsWordAndPdf)
 // The chapter's own contents list gives the level of the bid's entries: tables inside one form, a schedule's
 // tables and the forms under an entry that reads like a volume are no entries of their own.
 TEST(FormatVolumes, ListedEntriesKeepTheirTablesAndFormsAsWordAndPdf) {
-    format_volumes_test::check_all("vorla-format-entries", {format_volumes_test::entries_case()});
+    format_volumes_test::check_all("vorla-format-entries",
+                                   {format_volumes_test::entries_case(), format_volumes_test::contents_in_letter_case()});
 }
 
 // Attachments no contents list names after the bid's forms are none of its forms.

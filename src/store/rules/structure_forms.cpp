@@ -383,6 +383,9 @@ void relocate_listed_forms(const TenderStructure& st, std::vector<Form>& forms, 
         const Block& b = st.blocks[k];
         ends[k - from0] = volume_start(st, k);
         if (b.contents || b.table_row || b.cells > 1 || longer_than(b.text, 80)) continue;
+        // An item of a list written as one sentence ("2.2.1投标函；" in a letter listing what the bid holds)
+        // heads no form: a form's heading never ends in a semicolon.
+        if (ends_with_any(util::trim_ws(b.text), {"；", ";"})) continue;
         if (b.node >= 0) {
             const Node& n = st.nodes[static_cast<std::size_t>(b.node)];
             keys[k - from0] = listed_key(n.num.label + n.title);
