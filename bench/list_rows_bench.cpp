@@ -31,7 +31,6 @@
 // processes the same way, 11 turns) 1.15x wall and 1.17x processor time; after (each row written to the answer as it is read, in
 // pieces to vorla-cli's output) 0.96x wall, 0.92x processor time.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +54,7 @@
 #include "ipc/dispatch.hpp"
 #include "store/database/migrations.hpp"
 #include "store/database/mod.hpp"
+#include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib;
 namespace fs = std::filesystem;
@@ -182,17 +182,7 @@ struct ProcessRun {
 ProcessRun run_process(const std::vector<std::string>& argv) {
     ProcessRun r;
     auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        std::vector<char*> av;
-        for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-        av.push_back(nullptr);
-        ::execv(av[0], av.data());
-        _exit(127);
-    }
+    const pid_t pid = vorla_test::spawn_quiet(argv);
     int st = 0;
     struct rusage ru {};
     if (pid < 0 || ::wait4(pid, &st, 0, &ru) != pid) return r;
