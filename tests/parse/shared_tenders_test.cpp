@@ -19,6 +19,28 @@
 using namespace telka_desktop_lib::store;
 using vorla_test::key_compact;
 
+namespace {
+
+// Every item of the key's veto lists kept with its head, and no clause the key
+// names as none or the filter would reject.
+template <class Key, class Clauses>
+void expect_veto_lists(const Key& key, const Clauses& clauses) {
+    for (const auto& list : key.veto_lists)
+        for (const auto& item : list.items) {
+            bool kept = false;
+            for (const auto& c : clauses)
+                kept = kept || (key_compact(c.text).find(key_compact(list.head)) != std::string::npos &&
+                                key_compact(c.text).find(key_compact(item)) != std::string::npos);
+            EXPECT_TRUE(kept) << key.file << ": " << list.head << " / " << item;
+        }
+    for (const auto& c : clauses) {
+        for (const auto& no : key.not_veto) EXPECT_EQ(key_compact(c.text).find(key_compact(no)), std::string::npos) << key.file << ": " << c.text;
+        EXPECT_TRUE(rules::clause_rejection(c.text).empty()) << key.file << ": " << c.text;
+    }
+}
+
+}  // namespace
+
 TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
     auto dir = vorla_test::shared_tenders_dir();
     if (dir.empty()) GTEST_SKIP() << "shared/fixtures/tenders is not there";
@@ -32,17 +54,8 @@ TEST(SharedTenders, VetoListsFormsQuotesAndMarks) {
         ASSERT_TRUE(doc.ok()) << key.file << ": " << doc.error();
         auto tree = structure::read_structure(*doc);
         auto clauses = rules::scan_invalid_clauses(tree);
-        for (const auto& list : key.veto_lists)
-            for (const auto& item : list.items) {
-                bool kept = false;
-                for (const auto& c : clauses)
-                    kept = kept || (key_compact(c.text).find(key_compact(list.head)) != std::string::npos &&
-                                    key_compact(c.text).find(key_compact(item)) != std::string::npos);
-                EXPECT_TRUE(kept) << key.file << ": " << list.head << " / " << item;
-            }
+        expect_veto_lists(key, clauses);
         for (const auto& c : clauses) {
-            for (const auto& no : key.not_veto) EXPECT_EQ(key_compact(c.text).find(key_compact(no)), std::string::npos) << key.file << ": " << c.text;
-            EXPECT_TRUE(rules::clause_rejection(c.text).empty()) << key.file << ": " << c.text;
             EXPECT_EQ(c.text.find("# "), std::string::npos) << key.file << ": " << c.text;
             bool verbatim = false;
             for (const auto& p : doc->pages) verbatim = verbatim || (p.page == c.page && p.text.find(c.quote) != std::string::npos);
@@ -77,17 +90,8 @@ TEST(SharedTenders, VetoListsOfTheNewerFive) {
         auto doc = extract::extract_document(dir / key.file);
         ASSERT_TRUE(doc.ok()) << key.file << ": " << doc.error();
         auto clauses = rules::scan_invalid_clauses(*doc);
-        for (const auto& list : key.veto_lists)
-            for (const auto& item : list.items) {
-                bool kept = false;
-                for (const auto& c : clauses)
-                    kept = kept || (key_compact(c.text).find(key_compact(list.head)) != std::string::npos &&
-                                    key_compact(c.text).find(key_compact(item)) != std::string::npos);
-                EXPECT_TRUE(kept) << key.file << ": " << list.head << " / " << item;
-            }
+        expect_veto_lists(key, clauses);
         for (const auto& c : clauses) {
-            for (const auto& no : key.not_veto) EXPECT_EQ(key_compact(c.text).find(key_compact(no)), std::string::npos) << key.file << ": " << c.text;
-            EXPECT_TRUE(rules::clause_rejection(c.text).empty()) << key.file << ": " << c.text;
             bool verbatim = false;
             for (const auto& p : doc->pages) verbatim = verbatim || (p.page == c.page && p.text.find(c.quote) != std::string::npos);
             EXPECT_TRUE(verbatim) << key.file << " p" << c.page << ": " << c.quote;
