@@ -259,7 +259,15 @@ class Driver:
         return self.js("return document.body ? document.body.innerText : '';") or ""
 
     def wait_text(self, text, timeout=20):
-        return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
+        try:
+            return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
+        except AssertionError as e:
+            # What the page said instead (a toast, an error) is what a failure in a far-off run needs.
+            try:
+                shown = " ".join(self.body_text().split())[-600:]
+            except Exception:  # the window itself may be what failed
+                shown = "(the page did not answer)"
+            raise AssertionError(f"{e}; the page showed: …{shown}") from None
 
     def wait_frame(self, timeout=60, what="the frame"):
         """The menu, then the component kit: the menu paints first, the pages come with the kit."""

@@ -110,7 +110,7 @@ class MainPages(WindowTest, unittest.TestCase):
 
     def test_3_drop_one_pdf_opens_parse_with_auto_parse(self):
         self.d.go("#/tender/upload")
-        self.wait_css("[data-drop-zone=tender]")
+        self.wait_css("[data-drop-zone=tender][aria-disabled=false]")
         self.d.wait_text("tender-0.pdf")
         # An unsupported file is refused on the tender zone.
         self.drop_on("[data-drop-zone=tender]", [os.path.join(self.files, "list.xlsx")])
@@ -283,7 +283,8 @@ class MainPages(WindowTest, unittest.TestCase):
             z.write(make_pdf(os.path.join(self.files, "z1.pdf"), ["Zip entry one"]), "z1.pdf")
             z.write(make_pdf(os.path.join(self.files, "z2.pdf"), ["Zip entry two"]), "z2.pdf")
         self.d.go("#/tender/upload")
-        self.wait_css("[data-drop-zone=tender]")
+        # The zone takes drops once the current project is known.
+        self.wait_css("[data-drop-zone=tender][aria-disabled=false]")
         self.drop_on("[data-drop-zone=tender]", [zpath])
         self.d.wait_text("选择要导入的文件")
         self.click_text("导入 2 个文件", ".ant-modal-footer button")

@@ -220,7 +220,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.d.go("#/tender/projects")
         self.wait_stage("解析任务测试项目", "待上传招标文件")
         self.d.go("#/tender/upload")
-        self.wait_css("[data-drop-zone=tender]")
+        self.wait_css("[data-drop-zone=tender][aria-disabled=false]")
         self.drop_on("[data-drop-zone=tender]", [self.pdf])
         wait_until(lambda: "/tender/parse" in self.d.url(), 30, what="parse page")
         # The automatic parse stops before the model and asks first.
@@ -478,7 +478,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.addCleanup(SlowModel.gate.release)
 
         self.d.go("#/tender/upload")
-        self.wait_css("[data-drop-zone=tender]")
+        self.wait_css("[data-drop-zone=tender][aria-disabled=false]")
         self.drop_on("[data-drop-zone=tender]", [tender])
         wait_until(lambda: SlowModel.gate.waiting > 0, 60, what="the parse at the model")
         self.d.go("#/bid/editor")

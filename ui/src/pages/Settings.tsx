@@ -56,6 +56,9 @@ function SectionBody({ k }: { k: SectionKey }) {
   );
 }
 
+// What the user does to move the page themselves, which ends a tab's pin.
+const USER_SCROLL_EVENTS = ["wheel", "mousedown", "keydown", "touchstart"] as const;
+
 export default function Settings() {
   const [params, setParams] = useSearchParams();
   const tab = params.get("tab");
@@ -73,8 +76,11 @@ export default function Settings() {
 
   // A tab naming a section scrolls to it at once (on first display, and when a
   // link elsewhere changes the tab while the page is open). Cards above it fill
-  // in as their data arrive and would push it down, so it stays pinned while
-  // they settle, until the user scrolls on their own.
+  // in as their data arrive and would push it down, so it stays pinned, and
+  // marked, until the user scrolls or clicks on their own. No time limit: on a
+  // busy machine the cards' data can arrive seconds later, and a pin that had
+  // lapsed by then would leave the page at, and marking, another section.
+  const pinned = useRef<SectionKey | null>(null);
   const ownTab = useRef<string | null>(null);
   useEffect(() => {
     if (tab !== null && tab === ownTab.current) return;
@@ -87,25 +93,24 @@ export default function Settings() {
     if (!c) return;
     // An unknown tab shows the model card; scroll there too, or the scroll
     // tracking would mark whatever section the page was left at.
+    pinned.current = key;
     const pin = () => {
-      suspendedUntil.current = performance.now() + 150;
+      if (pinned.current !== key) return;
       c.scrollTo({ top: scrollTargetFor(topOf(key)), behavior: "auto" });
+      setActive(key);
     };
     const id = requestAnimationFrame(pin);
-    const until = performance.now() + 2000;
     const inner = c.firstElementChild;
-    const ro = new ResizeObserver(() => {
-      if (performance.now() < until) pin();
-    });
+    const ro = new ResizeObserver(pin);
     if (inner) ro.observe(inner);
-    const stop = () => ro.disconnect();
-    const timer = window.setTimeout(stop, 2000);
-    c.addEventListener("wheel", stop, { once: true, passive: true });
-    c.addEventListener("mousedown", stop, { once: true });
-    c.addEventListener("keydown", stop, { once: true });
+    const stop = () => {
+      if (pinned.current === key) pinned.current = null;
+      ro.disconnect();
+      for (const ev of USER_SCROLL_EVENTS) c.removeEventListener(ev, stop);
+    };
+    for (const ev of USER_SCROLL_EVENTS) c.addEventListener(ev, stop, { passive: true });
     return () => {
       cancelAnimationFrame(id);
-      window.clearTimeout(timer);
       stop();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -121,7 +126,7 @@ export default function Settings() {
 
   const onScroll = useCallback(() => {
     const c = content.current;
-    if (!c || performance.now() < suspendedUntil.current) return;
+    if (!c || pinned.current !== null || performance.now() < suspendedUntil.current) return;
     const keys = SECTIONS.map((s) => s.key);
     setActive(activeFromScroll(keys, keys.map(topOf), c.scrollTop, c.clientHeight, c.scrollHeight));
   }, []);

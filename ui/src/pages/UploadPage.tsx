@@ -201,8 +201,9 @@ export default function UploadPage() {
     if (zone !== "tender" && zone !== "purchase_list") return;
     const { ok, rejected } = filterByExt(paths, kind === "tender" ? TENDER_EXTS : PURCHASE_EXTS);
     if (rejected > 0) message.warning(unsupportedText(kind, rejected));
+    // With no project yet, uploadFlow says so: a drop is never dropped in silence.
     if (ok.length > 0) uploadFlow(kind, ok);
-  }, projectId === null);
+  });
 
   const pickFolder = async () => {
     if (projectId === null) {
@@ -375,6 +376,7 @@ export default function UploadPage() {
       <div
         data-drop-zone={kind}
         data-doc={`upload-${kind}`}
+        aria-disabled={disabled}
         onClick={() => !disabled && pick(kind)}
         style={{ ...style, borderRadius: 8, padding: big ? 32 : 18, textAlign: "center", marginBottom: 12 }}
       >
