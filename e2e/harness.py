@@ -499,6 +499,24 @@ class WindowTest:
             "window.__VORLA__.shell(arguments[0], arguments[1]).then(v => done({ok: v}), e => done({err: String(e)}));",
             op, args)
 
+    def drop_on(self, css, paths):
+        """Drops files on the element's centre through the shell: the same drag events a real drag sends.
+        The page keeps what it received (`drops_seen`), which tells a drop lost on the way from one the
+        page took and did nothing with."""
+        pos = self.d.js(
+            "if (!window.__drops) { window.__drops = [];"
+            " window.__VORLA__.onDragDrop(ev => { const e = document.elementFromPoint(ev.x / k(), ev.y / k());"
+            " const z = e && e.closest('[data-drop-zone]');"
+            " window.__drops.push(ev.type + ' on ' + (z ? 'zone ' + z.dataset.dropZone : e ? e.tagName + ' outside the zones' : 'nothing')); }); }"
+            "const el = document.querySelector(arguments[0]); el.scrollIntoView({block: 'center'});"
+            "const r = el.getBoundingClientRect();"
+            "return [(r.left + r.width / 2) * k(), (r.top + r.height / 2) * k()];"
+            "function k() { return window.devicePixelRatio || 1; }", css)
+        self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
+
+    def drops_seen(self):
+        return self.d.js("return window.__drops || [];")
+
     def queue_dialog(self, answer):
         """The answer the next native file dialog gives (automation only)."""
         self.assertIn("ok", self.shell("test.queueDialogAnswer", {"answer": answer}))

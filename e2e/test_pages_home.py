@@ -45,18 +45,6 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
         finally:
             con.close()
 
-    def drop_on(self, css, paths):
-        pos = self.d.js(
-            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-            "const k = window.devicePixelRatio || 1;"
-            "return [(r.left + r.width / 2) * k, (r.top + r.height / 2) * k];", css)
-        r = self.d.js_async(
-            "const done = arguments[arguments.length - 1];"
-            "window.__VORLA__.shell('test.dragDrop', arguments[0]).then(v => done({ok: v}), e => done({err: String(e)}));",
-            {"x": pos[0], "y": pos[1], "paths": paths})
-        self.assertIn("ok", r)
-
-    # the dashboard
     def test_1_fresh_folder_shows_the_guide_only(self):
         self.d.go("#/dashboard")
         self.wait_css("[data-doc=guide]", 30)

@@ -52,13 +52,6 @@ class MainPages(WindowTest, unittest.TestCase):
         if folder:
             self.d.screenshot(os.path.join(folder, f"pages_main_{name}.png"))
 
-    def drop_on(self, css, paths):
-        pos = self.d.js(
-            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-            "const k = window.devicePixelRatio || 1;"
-            "return [(r.left + r.width / 2) * k, (r.top + r.height / 2) * k];", css)
-        self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
-
     def set_input(self, css, value):
         self.d.js(
             "const el = document.querySelector(arguments[0]);"
@@ -286,7 +279,10 @@ class MainPages(WindowTest, unittest.TestCase):
         # The zone takes drops once the current project is known.
         self.wait_css("[data-drop-zone=tender][aria-disabled=false]")
         self.drop_on("[data-drop-zone=tender]", [zpath])
-        self.d.wait_text("选择要导入的文件")
+        try:
+            self.d.wait_text("选择要导入的文件")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the last drag events the page saw: {self.drops_seen()[-6:]}") from None
         self.click_text("导入 2 个文件", ".ant-modal-footer button")
         self.d.wait_text("已上传 2 个文件")
         wait_until(lambda: "z2.pdf" in (self.d.text_of("[data-doc=uploaded-files]") or ""), 10, what="zip entries listed")

@@ -162,14 +162,6 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         return wait_until(lambda: not self.d.js("return !!document.querySelector(arguments[0]);", css), timeout,
                           what=f"{css} gone")
 
-    def drop_on(self, css, paths):
-        pos = self.d.js(
-            "const el = document.querySelector(arguments[0]); el.scrollIntoView({block: 'center'});"
-            "const r = el.getBoundingClientRect();"
-            "const k = window.devicePixelRatio || 1;"
-            "return [(r.left + r.width / 2) * k, (r.top + r.height / 2) * k];", css)
-        self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
-
     def wait_toast(self, text, timeout=30):
         wait_until(lambda: any(text in t for t in self.d.js("return window.__toasts;") or []), timeout,
                    what=f"toast {text!r}")
