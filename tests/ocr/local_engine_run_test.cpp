@@ -37,6 +37,16 @@ std::u32string u32(const std::string& s) {
 }
 
 // 1 − edit distance ÷ reference length, over characters.
+// A licence picture as a scan would give it: `annotations` are ImageMagick's
+// -annotate options placing each line; answers convert's exit status.
+int draw_licence(const fs::path& png, const std::string& annotations) {
+    int rc = 0;
+    vorla_test::run_cmd("convert -size 1400x900 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -pointsize 36 "
+                        "-fill black " + annotations + " '" + png.string() + "'",
+                        &rc);
+    return rc;
+}
+
 double accuracy(const std::string& ref, const std::string& got) {
     auto a = u32(ref), b = u32(got);
     if (a.empty()) return b.empty() ? 1.0 : 0.0;
@@ -168,18 +178,14 @@ TEST_F(LocalEngineRun, ScannedLibreOfficeTenderReadsAtNinetyFivePercent) {
 
 TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
     auto png = env().root() / "licence.png";
-    int rc = 0;
-    vorla_test::run_cmd(
-        "convert -size 1400x900 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -pointsize 36 -fill black "
+    ASSERT_EQ(draw_licence(png,
         "-annotate +500+80 '营业执照' -annotate +80+180 '统一社会信用代码  91440300MA5F1234OJ' "
         "-annotate +80+260 '名称  深圳市测试科技有限公司' -annotate +800+260 '注册资本  壹仟万元整' "
         "-annotate +80+340 '法定代表人  张三' -annotate +800+340 '成立日期  二〇一五年三月二日' "
         "-annotate +80+420 '经营范围  软件开发；信息技术咨询；' -annotate +800+420 '住所  深圳市南山区某路1号' "
         "-annotate +310+480 '计算机系统集成；数据处理；' -annotate +310+540 '技术推广服务。' "
-        "-annotate +80+700 '登记机关  深圳市市场监督管理局' '" +
-            png.string() + "'",
-        &rc);
-    ASSERT_EQ(rc, 0);
+        "-annotate +80+700 '登记机关  深圳市市场监督管理局'"),
+              0);
     auto r = env().call("company_ocr_license", json{{"imagePath", png.string()}});
     ASSERT_TRUE(r.ok) << r.body;
     auto f = json::parse(r.body);
@@ -211,6 +217,7 @@ TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
 
     // As a PDF it needs a page and leaves the page image as a company scan.
     auto pdf = env().root() / "licence.pdf";
+    int rc = 0;
     vorla_test::run_cmd("img2pdf '" + png.string() + "' -o '" + pdf.string() + "'", &rc);
     auto no_page = env().call("company_ocr_license", json{{"imagePath", pdf.string()}});
     ASSERT_FALSE(no_page.ok);
@@ -227,18 +234,14 @@ TEST_F(LocalEngineRun, LicencePictureGivesItsFields) {
 // line of the address and the scope is kept, none from a neighbouring label.
 TEST_F(LocalEngineRun, LicenceWithLabelsCentredAgainstTheirCells) {
     auto png = env().root() / "centred.png";
-    int rc = 0;
-    vorla_test::run_cmd(
-        "convert -size 1400x900 xc:white -font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc -pointsize 36 -fill black "
+    ASSERT_EQ(draw_licence(png,
         "-annotate +500+80 '营业执照' -annotate +80+160 '统一社会信用代码  91440300MA5F1234OJ' "
         "-annotate +80+230 '名称  杭州市测试科技有限公司' -annotate +80+300 '法定代表人  张三' "
         "-annotate +310+370 '软件开发；信息技术咨询；' -annotate +80+420 '经营范围' "
         "-annotate +310+420 '计算机系统集成；数据处理；' -annotate +310+470 '技术推广服务。' "
         "-annotate +310+570 '浙江省杭州市西湖区文三路' -annotate +80+595 '住所' -annotate +310+620 '100号8幢801室' "
-        "-annotate +80+720 '登记机关  杭州市市场监督管理局' '" +
-            png.string() + "'",
-        &rc);
-    ASSERT_EQ(rc, 0);
+        "-annotate +80+720 '登记机关  杭州市市场监督管理局'"),
+              0);
     auto r = env().cli_bounded(3ULL << 30, "company_ocr_license", json{{"imagePath", png.string()}}.dump());
     std::cerr << "company_ocr_license: " << r.seconds << " s, peak " << (r.peak_rss >> 20) << " MiB\n";
     ASSERT_EQ(r.code, 0) << r.err;
