@@ -627,3 +627,79 @@ TEST_F(PdfToOfd, LibreOfficeHeadingsLinksTablesAndImagesCarryOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// One line whose words change font three times (LibreOffice embeds a regular,
+// a bold and an italic face for the Latin words and two CJK faces): every
+// word keeps its own weight and slant, whichever font came before it.
+TEST_F(PdfToOfd, WordsOfOneLineKeepTheirOwnFontsStyle) {
+    std::ofstream(dir_ / "styles.fodt", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\" "
+           "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:automatic-styles>"
+           "<style:style style:name=\"B\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\" "
+           "style:font-weight-asian=\"bold\"/></style:style>"
+           "<style:style style:name=\"I\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/>"
+           "</style:style></office:automatic-styles><office:body><office:text><text:p>常规开头 Plain "
+           "<text:span text:style-name=\"B\">加粗文字 Heavy</text:span> 中间常规 <text:span text:style-name=\"I\">"
+           "Slanted</text:span> 结尾常规</text:p></office:text></office:body></office:document>";
+    int st = -1;
+    vorla_test::run_cmd("cd '" + dir_.string() + "' && soffice -env:UserInstallation=file://" +
+                            (dir_ / "lo-profile").string() + " --headless --convert-to pdf --outdir . styles.fodt >/dev/null 2>&1",
+                        &st);
+    fs::path pdf = dir_ / "styles.pdf";
+    ASSERT_TRUE(st == 0 && fs::exists(pdf)) << "LibreOffice (libreoffice-writer-nogui) is needed: scripts/install-deps.sh --test";
+    auto r = fp::pdf_to_ofd(pdf, dir_ / "out.ofd");
+    ASSERT_TRUE(r.ok()) << r.error();
+    const std::string res = zip_entry(dir_ / "out.ofd", "Doc_0/PublicRes.xml");
+    const std::string xml = page_xml(0);
+    auto attr = [](const std::string& tag, const std::string& name) {
+        size_t at = tag.find(" " + name + "=\"");
+        if (at == std::string::npos) return std::string();
+        at += name.size() + 3;
+        return tag.substr(at, tag.find('"', at) - at);
+    };
+    // A word's weight and slant: on its text object, or on the font it names.
+    struct Style {
+        bool found = false, bold = false, italic = false;
+    };
+    auto style_of = [&](const std::string& word) {
+        Style s;
+        size_t at = xml.find(word);
+        if (at == std::string::npos) return s;
+        size_t open = xml.rfind("<ofd:TextObject ", at);
+        if (open == std::string::npos) return s;
+        const std::string tag = xml.substr(open, xml.find('>', open) - open);
+        size_t font = res.find("ID=\"" + attr(tag, "Font") + "\"");
+        std::string font_tag;
+        if (font != std::string::npos) {
+            size_t fo = res.rfind('<', font);
+            font_tag = res.substr(fo, res.find('>', font) - fo);
+        }
+        s.found = true;
+        s.bold = attr(tag, "Weight") == "700" || attr(font_tag, "Bold") == "true";
+        s.italic = attr(tag, "Italic") == "true" || attr(font_tag, "Italic") == "true";
+        return s;
+    };
+    for (const char* w : {"常规开头", "Plain", "中间常规", "结尾常规"}) {
+        Style s = style_of(w);
+        ASSERT_TRUE(s.found) << w << "\n" << xml;
+        EXPECT_FALSE(s.bold) << w << "\n" << xml << "\n" << res;
+        EXPECT_FALSE(s.italic) << w << "\n" << xml << "\n" << res;
+    }
+    for (const char* w : {"加粗文字", "Heavy"}) {
+        Style s = style_of(w);
+        ASSERT_TRUE(s.found) << w << "\n" << xml;
+        EXPECT_TRUE(s.bold) << w << "\n" << xml << "\n" << res;
+    }
+    Style slanted = style_of("Slanted");
+    ASSERT_TRUE(slanted.found) << xml;
+    EXPECT_TRUE(slanted.italic) << xml << "\n" << res;
+    EXPECT_FALSE(slanted.bold) << xml << "\n" << res;
+}
+
+}  // namespace

@@ -259,6 +259,12 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
     pdfium::FPDF_TEXTPAGE tp = a.FPDFText_LoadPage(page);
     if (!tp) return out;
     int count = a.FPDFText_CountChars(tp);
+    pdfium::FPDF_PAGEOBJECT last_obj = nullptr;
+    bool have_obj = false;
+    std::optional<TextKey> last_key;
+    int last_mode = 0;
+    std::string last_name, name_family;
+    bool have_name = false, name_bold = false, name_italic = false;
     for (int i = 0; i < count; ++i) {
         if (a.FPDFText_IsGenerated(tp, i) == 1) continue;
         uint32_t c = a.FPDFText_GetUnicode(tp, i);
@@ -274,12 +280,18 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         pc.x = round_f32(ox) * MM_PER_PT;
         pc.y = (H - round_f32(oy)) * MM_PER_PT;
 
+        // A text object's characters come one after another: its key and mode
+        // are looked up once for the run, not once per character.
         pdfium::FPDF_PAGEOBJECT obj = a.FPDFText_GetTextObject(tp, i);
-        std::optional<TextKey> key;
-        if (obj) key = object_text_key(obj, true);
-
-        int mode = obj ? a.FPDFTextObj_GetTextRenderMode(obj) : 0;
-        if (mode < 0 || mode > 7) mode = 0;
+        if (!have_obj || obj != last_obj) {
+            last_obj = obj;
+            have_obj = true;
+            last_key = obj ? object_text_key(obj, true) : std::nullopt;
+            last_mode = obj ? a.FPDFTextObj_GetTextRenderMode(obj) : 0;
+            if (last_mode < 0 || last_mode > 7) last_mode = 0;
+        }
+        const std::optional<TextKey>& key = last_key;
+        const int mode = last_mode;
         pc.stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
         pc.fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
 
@@ -302,10 +314,19 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         }
         pc.size = size_pt * MM_PER_PT;
 
+        // What the font's name says is worked out once per name (a page uses a few).
         std::string name = font_name_of(tp, i);
-        pc.bold = font_is_bold(a.FPDFText_GetFontWeight(tp, i), name);
-        pc.italic = font_is_italic(name);
-        pc.family = installed_family_for(name);
+        if (!have_name || name != last_name) {
+            last_name = name;
+            have_name = true;
+            name_bold = font_is_bold(-1, name);
+            name_italic = font_is_italic(name);
+            name_family = installed_family_for(name);
+        }
+        const int weight = a.FPDFText_GetFontWeight(tp, i);
+        pc.bold = name_bold || font_is_bold(weight, {});
+        pc.italic = name_italic;
+        pc.family = name_family;
 
         if (key) {
             auto [it, fresh] = out.index.emplace(*key, out.groups.size());

@@ -295,15 +295,38 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
             if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
         }
     }
-    // Pictures are compressed already: deflating a bid's photos the default way
-    // took a third of a PDF's conversion to OFD.
-    for (size_t i = 0; st.ok() && i < w.images.size(); ++i) {
-        const auto& im = w.images[i];
-        std::string name = "Doc_0/Res/image_" + std::to_string(im.id) + "." + im.ext;
-        st = zip.add(name, im.bytes, im.ext == "jpg" || im.ext == "png");
-        if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
+    // Pictures and font files: deflated a batch at a time on several threads
+    // as the pages are, stored in order. Pictures are compressed already:
+    // deflating a bid's photos the default way took a third of a PDF's
+    // conversion to OFD.
+    struct Resource {
+        std::string name;
+        std::string_view bytes;
+        bool compressed_already;
+    };
+    std::vector<Resource> resources;
+    resources.reserve(w.images.size() + emb.files.size());
+    for (const auto& im : w.images)
+        resources.push_back({"Doc_0/Res/image_" + std::to_string(im.id) + "." + im.ext, im.bytes,
+                             im.ext == "jpg" || im.ext == "png"});
+    for (const auto& f : emb.files) resources.push_back({"Doc_0/Res/" + f.first, f.second, false});
+    for (size_t from = 0; st.ok() && from < resources.size(); from += kPageBatch) {
+        size_t n = std::min(kPageBatch, resources.size() - from);
+        packed.assign(n, Result<PackedEntry>(err("")));
+        util::parallel_for(n, kPackThreads, [&](size_t k) {
+            const Resource& r = resources[from + k];
+            try {
+                packed[k] = pack_entry(r.bytes, r.compressed_already);
+            } catch (const std::exception& e) {
+                packed[k] = err(e.what());
+            }
+        });
+        for (size_t k = 0; st.ok() && k < n; ++k) {
+            const std::string& name = resources[from + k].name;
+            st = packed[k].ok() ? zip.add_packed(name, *packed[k]) : Status(err(packed[k].error()));
+            if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
+        }
     }
-    for (size_t i = 0; st.ok() && i < emb.files.size(); ++i) st = entry("Doc_0/Res/" + emb.files[i].first, emb.files[i].second);
     if (!st.ok()) {
         ::close(fd);
         return fail(st.error());
