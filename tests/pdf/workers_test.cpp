@@ -146,8 +146,9 @@ TEST(PdfWorkers, CountFromPagesAndProcessors) {
     };
     const Case cases[] = {
         {23, 15, 0},    // below the threshold
-        {24, 15, 1},    // one worker per 16 pages
-        {60, 15, 3},
+        {24, 15, 2},    // one worker per 10 pages
+        {29, 15, 2},
+        {60, 15, 6},
         {112, 15, 7},   // the cap
         {2000, 64, 7},
         {300, 4, 3},    // one fewer than the processors

@@ -24,9 +24,13 @@ namespace telka_desktop_lib::store::extract {
 // faults, exit) against about 2.1 ms a page.
 inline constexpr uint32_t kParallelFromPages = 24;
 inline constexpr uint32_t kMaxWorkers = 7;
-// Each worker should get at least this many pages (about 34 ms of reading
-// against its fork and copy-on-write faults).
-inline constexpr uint32_t kPagesPerWorker = 16;
+// Each worker should get at least this many pages (about 20 ms of reading
+// against its fork and copy-on-write faults, about 6 ms of processor time).
+// t01 (60 pages, 15 processors), medians of 9 alternated first calls beside
+// pdftotext's 121 ms: three workers 73 ms wall and 158 ms of processor time,
+// five 64 ms and 176 ms, seven 58 ms and 189 ms: a worker per 16 pages left
+// the first read of a tender of that size waiting on three readers.
+inline constexpr uint32_t kPagesPerWorker = 10;
 
 // The automatic count for `pages` pages on `processors` usable processors: one
 // worker per kPagesPerWorker pages, never more than one fewer than the
