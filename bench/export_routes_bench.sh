@@ -22,6 +22,11 @@
 #   soffice docx->pdf at load 6-13 (10.69 s beside 9.90 s; pdf office 0.99x), 1.21x at load 17;
 #   OFD 13,816,358 bytes. Before (every JPEG rendered to learn it is opaque, pictures deflated
 #   the default way) 1.42x, 13,963,980 bytes.
+# 2026-12-30, after PDF to OFD worked out fonts' styles once per run and deflated pictures and fonts on
+#   several threads (LibreOffice's PDF of the bid: 0.96 s to 0.72 s alone), 5 rounds at load 1-2:
+#   ofd office 9.31 s beside soffice docx->pdf 8.02 s, 1.16x (9.44 s, 1.17x, in another run): on an
+#   idle machine LibreOffice's own conversion is faster and the route's fixed part (the contents'
+#   refresh inside LibreOffice, PDF to OFD, the check) weighs more.
 # usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
 #        (ROUTES: only the routes named, comma-separated; the peer always runs)
 #        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
