@@ -259,15 +259,20 @@ class Driver:
         return self.js("return document.body ? document.body.innerText : '';") or ""
 
     def wait_text(self, text, timeout=20):
+        return self.wait_shown(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
+
+    def wait_shown(self, cond, timeout=20, what="the condition"):
+        """wait_until for something the page shows; a failure says where the window was and what it showed."""
         try:
-            return wait_until(lambda: text in self.body_text(), timeout, what=f"text {text!r}")
+            return wait_until(cond, timeout, what=what)
         except AssertionError as e:
             # What the page said instead (a toast, an error) is what a failure in a far-off run needs.
             try:
+                where = self.js("return window.location.hash;")
                 shown = " ".join(self.body_text().split())[-600:]
             except Exception:  # the window itself may be what failed
-                shown = "(the page did not answer)"
-            raise AssertionError(f"{e}; the page showed: …{shown}") from None
+                where, shown = "?", "(the page did not answer)"
+            raise AssertionError(f"{e}; at {where} the page showed: …{shown}") from None
 
     def wait_frame(self, timeout=60, what="the frame"):
         """The menu, then the component kit: the menu paints first, the pages come with the kit."""

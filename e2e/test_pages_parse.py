@@ -415,7 +415,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
 
         def edit_dialog():
             self.d.go("#/tender/projects")
-            wait_until(lambda: "字段保留项目" in (self.d.text_of(".ant-table-tbody") or ""), 30, what="the project row")
+            self.d.wait_shown(lambda: "字段保留项目" in (self.d.text_of(".ant-table-tbody") or ""), 30, what="the project row")
             self.d.js("const row = [...document.querySelectorAll('.ant-table-row')].find(r => r.innerText.includes('字段保留项目'));"
                       "[...row.querySelectorAll('a')].find(a => a.innerText.includes('编辑')).click();")
             self.d.wait_text("编辑招标项目")
