@@ -36,7 +36,6 @@ std::u32string u32(const std::string& s) {
     return out;
 }
 
-// 1 − edit distance ÷ reference length, over characters.
 // A licence picture as a scan would give it: `annotations` are ImageMagick's
 // -annotate options placing each line; answers convert's exit status.
 int draw_licence(const fs::path& png, const std::string& annotations) {
@@ -47,6 +46,7 @@ int draw_licence(const fs::path& png, const std::string& annotations) {
     return rc;
 }
 
+// 1 − edit distance ÷ reference length, over characters.
 double accuracy(const std::string& ref, const std::string& got) {
     auto a = u32(ref), b = u32(got);
     if (a.empty()) return b.empty() ? 1.0 : 0.0;

@@ -94,6 +94,7 @@ std::string font_family_for(std::string_view raw);
 // carries the name as its PostScript name, else `font_family_for`.
 std::string installed_family_for(std::string_view raw);
 // Style wishes from the weight and the font name.
+bool weight_is_bold(int weight);
 bool font_is_bold(int weight, std::string_view raw);
 bool font_is_italic(std::string_view raw);
 // The rotation of a character matrix in degrees, in (-180, 180].

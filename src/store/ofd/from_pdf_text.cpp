@@ -212,8 +212,10 @@ std::string installed_family_for(std::string_view raw) {
     return last_family;
 }
 
+bool weight_is_bold(int weight) { return weight == 600 || weight == 700 || weight == 800 || weight == 900; }
+
 bool font_is_bold(int weight, std::string_view raw) {
-    if (weight == 600 || weight == 700 || weight == 800 || weight == 900) return true;
+    if (weight_is_bold(weight)) return true;
     std::string n = util::lower_ascii(clean_font_name(raw));
     return n.find("bold") != std::string::npos || n.find("heavy") != std::string::npos ||
            n.find("black") != std::string::npos;
@@ -323,8 +325,7 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
             name_italic = font_is_italic(name);
             name_family = installed_family_for(name);
         }
-        const int weight = a.FPDFText_GetFontWeight(tp, i);
-        pc.bold = name_bold || font_is_bold(weight, {});
+        pc.bold = name_bold || weight_is_bold(a.FPDFText_GetFontWeight(tp, i));
         pc.italic = name_italic;
         pc.family = name_family;
 

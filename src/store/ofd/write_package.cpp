@@ -275,58 +275,47 @@ Result<OfdWriteReport> finish(OfdWriter w, const fs::path& target) {
     if (st.ok()) st = entry("Doc_0/Document.xml", document_xml(w));
     if (st.ok()) st = entry("Doc_0/PublicRes.xml", public_res(w, emb));
     if (st.ok()) st = entry("Doc_0/DocumentRes.xml", document_res(w));
-    // Pages are written out and deflated a batch at a time on several threads,
-    // then stored in order: the same bytes as one by one.
-    constexpr size_t kPageBatch = 32;
+    // Entries are made and deflated a batch at a time on several threads, then
+    // stored in order: the same bytes as one by one. `make(k)` gives entry k's
+    // packed bytes, `name(k)` its name.
+    constexpr size_t kBatch = 32;
     std::vector<Result<PackedEntry>> packed;
-    for (size_t from = 0; st.ok() && from < w.pages.size(); from += kPageBatch) {
-        size_t n = std::min(kPageBatch, w.pages.size() - from);
-        packed.assign(n, Result<PackedEntry>(err("")));
-        util::parallel_for(n, kPackThreads, [&](size_t k) {
-            try {
-                packed[k] = pack_entry(page_xml(w.pages[from + k], w.pages));
-            } catch (const std::exception& e) {
-                packed[k] = err(e.what());
+    auto add_in_batches = [&](size_t count, const auto& make, const auto& name) {
+        for (size_t from = 0; st.ok() && from < count; from += kBatch) {
+            size_t n = std::min(kBatch, count - from);
+            packed.assign(n, Result<PackedEntry>(err("")));
+            util::parallel_for(n, kPackThreads, [&](size_t k) {
+                try {
+                    packed[k] = make(from + k);
+                } catch (const std::exception& e) {
+                    packed[k] = err(e.what());
+                }
+            });
+            for (size_t k = 0; st.ok() && k < n; ++k) {
+                const std::string entry_name = name(from + k);
+                st = packed[k].ok() ? zip.add_packed(entry_name, *packed[k]) : Status(err(packed[k].error()));
+                if (!st.ok()) st = err("写 OFD 条目 " + entry_name + " 失败：" + st.error());
             }
-        });
-        for (size_t k = 0; st.ok() && k < n; ++k) {
-            std::string name = "Doc_0/Pages/Page_" + std::to_string(from + k) + "/Content.xml";
-            st = packed[k].ok() ? zip.add_packed(name, *packed[k]) : Status(err(packed[k].error()));
-            if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
         }
-    }
-    // Pictures and font files: deflated a batch at a time on several threads
-    // as the pages are, stored in order. Pictures are compressed already:
-    // deflating a bid's photos the default way took a third of a PDF's
-    // conversion to OFD.
-    struct Resource {
-        std::string name;
-        std::string_view bytes;
-        bool compressed_already;
     };
-    std::vector<Resource> resources;
-    resources.reserve(w.images.size() + emb.files.size());
-    for (const auto& im : w.images)
-        resources.push_back({"Doc_0/Res/image_" + std::to_string(im.id) + "." + im.ext, im.bytes,
-                             im.ext == "jpg" || im.ext == "png"});
-    for (const auto& f : emb.files) resources.push_back({"Doc_0/Res/" + f.first, f.second, false});
-    for (size_t from = 0; st.ok() && from < resources.size(); from += kPageBatch) {
-        size_t n = std::min(kPageBatch, resources.size() - from);
-        packed.assign(n, Result<PackedEntry>(err("")));
-        util::parallel_for(n, kPackThreads, [&](size_t k) {
-            const Resource& r = resources[from + k];
-            try {
-                packed[k] = pack_entry(r.bytes, r.compressed_already);
-            } catch (const std::exception& e) {
-                packed[k] = err(e.what());
-            }
+    add_in_batches(
+        w.pages.size(), [&](size_t i) { return pack_entry(page_xml(w.pages[i], w.pages)); },
+        [](size_t i) { return "Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml"; });
+    // Pictures, then font files. Pictures are compressed already: deflating a
+    // bid's photos the default way took a third of a PDF's conversion to OFD.
+    const size_t pictures = w.images.size();
+    auto is_picture = [&](size_t i) { return i < pictures; };
+    add_in_batches(
+        pictures + emb.files.size(),
+        [&](size_t i) {
+            if (!is_picture(i)) return pack_entry(emb.files[i - pictures].second);
+            const auto& im = w.images[i];
+            return pack_entry(im.bytes, im.ext == "jpg" || im.ext == "png");
+        },
+        [&](size_t i) {
+            if (!is_picture(i)) return "Doc_0/Res/" + emb.files[i - pictures].first;
+            return "Doc_0/Res/image_" + std::to_string(w.images[i].id) + "." + w.images[i].ext;
         });
-        for (size_t k = 0; st.ok() && k < n; ++k) {
-            const std::string& name = resources[from + k].name;
-            st = packed[k].ok() ? zip.add_packed(name, *packed[k]) : Status(err(packed[k].error()));
-            if (!st.ok()) st = err("写 OFD 条目 " + name + " 失败：" + st.error());
-        }
-    }
     if (!st.ok()) {
         ::close(fd);
         return fail(st.error());
