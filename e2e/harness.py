@@ -507,17 +507,38 @@ class WindowTest:
     def drop_on(self, css, paths):
         """Drops files on the element's centre through the shell: the same drag events a real drag sends.
         The page keeps what it received (`drops_seen`), which tells a drop lost on the way from one the
-        page took and did nothing with."""
-        pos = self.d.js(
+        page took and did nothing with.
+
+        Measuring the point and the shell's drop are two steps: the page may still lay itself out in
+        between (a list arriving above the zone). So the point is taken once the element stands still
+        over two animation frames with nothing covering it, and a drop the page saw land outside every
+        zone is measured and sent once more; a point that is wrong every time still fails."""
+        self.d.js(
             "if (!window.__drops) { window.__drops = [];"
             " window.__VORLA__.onDragDrop(ev => { const e = document.elementFromPoint(ev.x / k(), ev.y / k());"
             " const z = e && e.closest('[data-drop-zone]');"
-            " window.__drops.push(ev.type + ' on ' + (z ? 'zone ' + z.dataset.dropZone : e ? e.tagName + ' outside the zones' : 'nothing')); }); }"
-            "const el = document.querySelector(arguments[0]); el.scrollIntoView({block: 'center'});"
-            "const r = el.getBoundingClientRect();"
-            "return [(r.left + r.width / 2) * k(), (r.top + r.height / 2) * k()];"
-            "function k() { return window.devicePixelRatio || 1; }", css)
-        self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
+            " window.__drops.push(ev.type + ' on ' + (z ? 'zone ' + z.dataset.dropZone"
+            " : e ? e.tagName + '.' + String(e.className).split(' ')[0] + ' outside the zones' : 'nothing')); }); }"
+            "function k() { return window.devicePixelRatio || 1; }")
+        for attempt in range(2):
+            pos = wait_until(lambda: self.d.js_async("""
+                const done = arguments[arguments.length - 1];
+                const el = document.querySelector(arguments[0]);
+                if (!el) { done(null); return; }
+                el.scrollIntoView({block: 'center'});
+                const at = () => { const r = el.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; };
+                const first = at();
+                requestAnimationFrame(() => requestAnimationFrame(() => {
+                    const p = at(); const hit = document.elementFromPoint(p[0], p[1]);
+                    const k = window.devicePixelRatio || 1;
+                    done(p[0] === first[0] && p[1] === first[1] && hit && el.contains(hit) ? [p[0] * k, p[1] * k] : null);
+                }));""", css), 20, what=f"{css} standing still and uncovered")
+            before = len(self.drops_seen())
+            self.assertIn("ok", self.shell("test.dragDrop", {"x": pos[0], "y": pos[1], "paths": paths}))
+            seen = wait_until(lambda: [e for e in self.drops_seen()[before:] if e.startswith("drop ")], 10,
+                              what="the page seeing the drop")
+            if "outside the zones" not in seen[-1] or attempt == 1:
+                return
 
     def drops_seen(self):
         return self.d.js("return window.__drops || [];")
