@@ -154,13 +154,19 @@ Result<std::string> KeptWorker::ask(std::string_view request, std::chrono::milli
 Result<std::string> KeptWorker::ask_whole(std::string_view request, std::chrono::milliseconds time,
                                           Result<std::string> first) {
     const std::string file = file_of_ ? file_of_(request) : std::string(request);
-    {
+    auto known_too_big = [&] {
         std::lock_guard lk(too_big_mu_);
-        if (std::find(too_big_.begin(), too_big_.end(), file) != too_big_.end()) return first;
-    }
+        return std::find(too_big_.begin(), too_big_.end(), file) != too_big_.end();
+    };
+    if (known_too_big()) return first;
     // Alone: the other requests wait, and the idle copies end (each is made
     // again on its next request), so this copy has the budget to itself.
     std::unique_lock lk(whole_mu_);
+    // Other pages of the file read ahead wait here too: once one of them failed
+    // with the whole budget, the rest answer at once instead of each filling
+    // the budget again in turn (on a file whose every page is hostile that
+    // was a minute of the machine's memory traffic).
+    if (known_too_big()) return first;
     make_copies();
     auto lim = copy_limits(time);
     auto o = bounded_child::run(lim, [&](std::string& reply) {
