@@ -418,6 +418,31 @@ TEST_F(PdfToOfd, LinksAndBookmarksResolve) {
     EXPECT_EQ(parts, 4u + 3u);  // OFD.xml, Document.xml, two resource files, three pages
 }
 
+// A link's top is measured on the page it points at, whose height is its own:
+// a shorter page, and a turned one (shown as wide as its height was).
+TEST_F(PdfToOfd, LinkTargetsTakeTheirOwnPagesHeight) {
+    PdfPlan plan;
+    size_t p1 = plan.page("BT /F1 12 Tf 72 700 Td (One) Tj ET");
+    plan.height = 600;
+    size_t p2 = plan.page("BT /F1 12 Tf 72 500 Td (Short) Tj ET");
+    plan.height = 842;
+    size_t p3 = plan.page("BT /F1 12 Tf 72 500 Td (Turned) Tj ET", "/Rotate 90");
+    auto R = PdfObjects::ref;
+    size_t to2 = plan.o.add("<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] /Dest [" + R(p2) + " /XYZ 0 500 0] >>");
+    size_t to3 = plan.o.add("<< /Type /Annot /Subtype /Link /Rect [100 200 200 220] /Dest [" + R(p3) + " /XYZ 0 500 0] >>");
+    std::string page1 = plan.o.objs[p1 - 1];
+    page1.insert(page1.size() - 2, "/Annots [" + R(to2) + " " + R(to3) + "] ");
+    plan.o.set(p1, page1);
+    auto r = convert(write_pdf(plan.build()));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->link_count, 2u);
+    const std::string xml = page_xml(0);
+    const double k = fp::MM_PER_PT;
+    for (double top : {600.0 - 500, 595.0 - 500}) {
+        EXPECT_NE(xml.find("Top=\"" + ofd::write::fmt_mm(top * k) + "\""), std::string::npos) << top << "\n" << xml;
+    }
+}
+
 TEST_F(PdfToOfd, BookmarkBudgetAndDepthAreBounded) {
     PdfPlan plan;
     size_t p1 = plan.page("BT /F1 12 Tf 72 700 Td (Many) Tj ET");

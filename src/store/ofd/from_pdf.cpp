@@ -100,11 +100,13 @@ public:
     Result<PdfToOfdReport> run(const fs::path& target) {
         const auto& a = api();
         int count = std::max(a.FPDF_GetPageCount(doc_), 0);
+        // Links and bookmarks point at any page: every page's height first, from
+        // the page tree alone (loading a page parses its whole content, and did
+        // so twice for each page of the file).
         for (int i = 0; i < count; ++i) {
-            pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
-            if (!p) break;
-            heights_.push_back(a.FPDF_GetPageHeightF(p));
-            a.FPDF_ClosePage(p);
+            pdfium::FS_RECTF size{};  // the engine answers width and height in the first two members
+            if (!a.FPDF_GetPageSizeByIndexF || !a.FPDF_GetPageSizeByIndexF(doc_, i, &size)) break;
+            heights_.push_back(size.top);
         }
         for (int i = 0; i < count; ++i) {
             pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
