@@ -5,7 +5,6 @@
 #include "store/reading/extract.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
-#include "support/tender_key.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace vorla_test;
@@ -136,39 +135,4 @@ TEST_F(PdfiumRead, BrokenFileFallsBackThenReportsPdfiumError) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("PDF 解析失败: ", 0), 0u) << r.error();
     EXPECT_NE(r.error(), "PDF 解析失败: ");
-}
-
-// PDFium reads a file a few bytes at a time through a window of it read ahead:
-// every page reads the same through the window as from the bytes in memory,
-// for published tenders of a megabyte and more (objects across many windows),
-// and for a file whose table of objects PDFium must rebuild by reading it all.
-TEST_F(PdfiumRead, AFileReadThroughTheWindowReadsAsItsBytes) {
-    const fs::path tenders = shared_tenders_dir();
-    if (tenders.empty()) GTEST_SKIP() << "the shared tenders are not on this machine";
-    // Made here, its pointer to the table of objects broken: PDFium then reads
-    // the whole file to find them, up to its end.
-    std::string made = make_pdf(tender_pages(200));
-    ASSERT_GT(made.size(), 4u * (64u << 10));
-    const size_t at = made.rfind("startxref");
-    ASSERT_NE(at, std::string::npos);
-    made = made.substr(0, at) + "startxref\n17\n%%EOF\n";
-    const fs::path broken = home_ / "broken table.pdf";
-    write_file(broken, made);
-    const auto& engine = pdfium::engine();
-    auto pages_of = [](telka_desktop_lib::Result<std::unique_ptr<reading::Document>> doc) {
-        std::vector<std::string> out;
-        if (!doc.ok()) return std::vector<std::string>{"open: " + doc.error()};
-        for (uint32_t i = 0; i < (*doc)->page_count(); ++i) {
-            auto page = (*doc)->page(i);
-            out.push_back(page.ok() ? (*page)->text() : "page: " + page.error());
-        }
-        return out;
-    };
-    for (const fs::path& pdf : {tenders / "t01.pdf", tenders / "n02.pdf", broken}) {
-        SCOPED_TRACE(pdf.filename().string());
-        const auto through_window = pages_of(engine.open(pdf));
-        const auto from_bytes = pages_of(engine.open_bytes(read_file(pdf), pdf.filename().string()));
-        ASSERT_GT(through_window.size(), 1u) << through_window.front() << " / from the bytes: " << from_bytes.front();
-        EXPECT_EQ(through_window, from_bytes);
-    }
 }

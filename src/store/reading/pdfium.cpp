@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include "base/bounded_child.hpp"
 #include "base/sandbox.hpp"
@@ -339,7 +338,6 @@ private:
     RawDocument() = default;
     static Result<std::unique_ptr<RawDocument>> load(std::unique_ptr<RawDocument> d, unsigned long len) {
         d->access_.m_FileLen = len;
-        d->file_len_ = len;
         d->access_.m_GetBlock = &RawDocument::read_block;
         d->access_.m_Param = d.get();
         d->doc_ = api().FPDF_LoadCustomDocument(&d->access_, nullptr);
@@ -353,43 +351,20 @@ private:
             std::memcpy(buf, self->bytes_.data() + pos, size);
             return 1;
         }
-        return self->read_file(pos, buf, size) ? 1 : 0;
-    }
-    // PDFium's parser asks for a few bytes at a time as it reads an object
-    // (120,000 calls to turn a 414-page, 667 KB office PDF into OFD, a system
-    // call each): small reads come from a window of the file read ahead.
-    static constexpr unsigned long kWindowBytes = 64UL << 10;
-    bool read_file(unsigned long pos, unsigned char* buf, unsigned long size) {
-        if (size == 0) return pos <= file_len_;
-        if (size >= kWindowBytes) return pread_all(pos, buf, size) == size;
-        if (pos < window_at_ || pos + size > window_at_ + window_.size()) {
-            window_.resize(kWindowBytes);
-            window_at_ = pos & ~4095UL;  // whole pages of the file
-            window_.resize(pread_all(window_at_, window_.data(), kWindowBytes));
-            if (pos + size > window_at_ + window_.size()) return false;  // past the end, or a failed read
-        }
-        std::memcpy(buf, window_.data() + (pos - window_at_), size);
-        return true;
-    }
-    // What could be read of [pos, pos + size): fewer bytes at the end of the file or on an error.
-    unsigned long pread_all(unsigned long pos, unsigned char* buf, unsigned long size) const {
         unsigned long done = 0;
         while (done < size) {
-            ssize_t n = ::pread(fd_, buf + done, size - done, static_cast<off_t>(pos + done));
+            ssize_t n = ::pread(self->fd_, buf + done, size - done, static_cast<off_t>(pos + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
-                break;
+                return 0;
             }
-            if (n == 0) break;
+            if (n == 0) return 0;
             done += static_cast<unsigned long>(n);
         }
-        return done;
+        return 1;
     }
     int fd_ = -1;
     std::string bytes_;
-    std::vector<unsigned char> window_;  // the file's bytes from window_at_ on
-    unsigned long window_at_ = 0;
-    unsigned long file_len_ = 0;
     FPDF_FILEACCESS access_{};
     FPDF_DOCUMENT doc_ = nullptr;
 };
