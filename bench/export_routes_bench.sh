@@ -28,7 +28,7 @@
 #   idle machine LibreOffice's own conversion is faster and the route's fixed part (the contents'
 #   refresh inside LibreOffice, PDF to OFD, the check) weighs more.
 # 2026-12-30, after PDF to OFD loaded each page once, not twice (LibreOffice's PDF of the bid:
-#   0.77 s to 0.74 s; 414 collated office pages 0.66 s to 0.57 s), 5 rounds at load 1: ofd office
+#   0.77 s to 0.74 s; 414 collated office pages 0.67 s to 0.50 s), 5 rounds at load 1: ofd office
 #   9.98 s beside 9.11 s (1.10x), and 13.12 s beside 11.08 s (1.18x) in the next run: LibreOffice's
 #   own time moves more between runs than the step does.
 # usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
