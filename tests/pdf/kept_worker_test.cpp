@@ -23,6 +23,7 @@
 #include "store/reading/pdfium_bounded.hpp"
 #include "support/pdf_maker.hpp"
 #include "support/sanitizer_bounds.hpp"
+#include "support/temp_home.hpp"
 
 namespace pdfium = telka_desktop_lib::store::pdfium;
 namespace fs = std::filesystem;
@@ -81,9 +82,13 @@ TEST(KeptWorker, AFileTooBigForTheWholeBudgetIsAskedSoOnlyOnce) {
         });
     }
     for (auto& t : pages) t.join();
-    std::ifstream in(g_runs);
-    std::string runs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(g_runs);
+    // The letters written since the last look.
+    auto take_runs = [] {
+        std::string runs = vorla_test::read_file(g_runs);
+        fs::remove(g_runs);
+        return runs;
+    };
+    const std::string runs = take_runs();
     EXPECT_EQ(std::count(runs.begin(), runs.end(), 'S'), 4) << runs;
     EXPECT_EQ(std::count(runs.begin(), runs.end(), 'W'), 1) << runs;
     // Every page still fails with the reader's message: the one asked with the
@@ -91,10 +96,6 @@ TEST(KeptWorker, AFileTooBigForTheWholeBudgetIsAskedSoOnlyOnce) {
     EXPECT_EQ(std::count(answers.begin(), answers.end(), pdfium::aborted_text("读取进程内存超出上限 1024 MB")), 1);
     EXPECT_EQ(std::count(answers.begin(), answers.end(), pdfium::aborted_text("读取进程内存超出上限 256 MB")), 3);
     // Asked later, a page of the file runs with its share only.
-    fs::remove(g_runs);
     EXPECT_FALSE(worker.ask("page 5", 30s).ok());
-    std::ifstream again(g_runs);
-    std::string later((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
-    fs::remove(g_runs);
-    EXPECT_EQ(later, "S");
+    EXPECT_EQ(take_runs(), "S");
 }

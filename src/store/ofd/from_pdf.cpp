@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "store/ofd/from_pdf_engine.hpp"
 #include "util/utf8.hpp"
@@ -101,12 +102,19 @@ public:
         const auto& a = api();
         int count = std::max(a.FPDF_GetPageCount(doc_), 0);
         // Links and bookmarks point at any page: every page's height first, from
-        // the page tree alone (loading a page parses its whole content, and did
-        // so twice for each page of the file).
+        // the page tree alone where the binding has the call (loading a page
+        // parses its whole content, and did so twice for each page of the file).
         for (int i = 0; i < count; ++i) {
-            pdfium::FS_RECTF size{};  // the engine answers width and height in the first two members
-            if (!a.FPDF_GetPageSizeByIndexF || !a.FPDF_GetPageSizeByIndexF(doc_, i, &size)) break;
-            heights_.push_back(size.top);
+            std::optional<double> height;
+            if (a.FPDF_GetPageSizeByIndexF) {
+                pdfium::FS_RECTF size{};  // the engine answers width and height in the first two members
+                if (a.FPDF_GetPageSizeByIndexF(doc_, i, &size)) height = size.top;
+            } else if (pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i)) {
+                height = a.FPDF_GetPageHeightF(p);
+                a.FPDF_ClosePage(p);
+            }
+            if (!height) break;
+            heights_.push_back(*height);
         }
         for (int i = 0; i < count; ++i) {
             pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
