@@ -29,6 +29,15 @@ if(VORLA_FUZZ_SOURCES)
       target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     endif()
   endforeach()
+  # A replay that ends normally leaves no private home behind: homes left
+  # behind once let a later replay of another target count their files as its
+  # own strays.
+  if(VORLA_BUILD_TESTS AND TARGET fuzz_replay_tender_intake)
+    add_test(NAME fuzz_replay_leaves_no_home
+             COMMAND sh -c "t=$(mktemp -d) || exit 2; TMPDIR=\"$t\" \"$1\" \"$2\" || { rm -rf \"$t\"; exit 3; }; left=$(ls -A \"$t\"); rm -rf \"$t\"; [ -z \"$left\" ] || { echo \"left behind: $left\"; exit 1; }"
+                     replay $<TARGET_FILE:fuzz_replay_tender_intake> ${CMAKE_SOURCE_DIR}/fuzz/corpus/tender_intake)
+    set_tests_properties(fuzz_replay_leaves_no_home PROPERTIES TIMEOUT 300)
+  endif()
   if(VORLA_FUZZ)
     # Seed drawings for the dwg target (scripts/fuzz-seeds.py): no packaged tool writes DWG.
     add_executable(fuzz_dwg_seeds ${CMAKE_SOURCE_DIR}/fuzz/support/dwg_seeds.cpp

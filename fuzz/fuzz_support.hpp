@@ -25,17 +25,32 @@ namespace vorla_fuzz {
 
 // A folder of this process under the temporary folder, made on first use and
 // set as the configuration and data home, so a target never reads or writes
-// the user's own settings, keys or data.
+// the user's own settings, keys or data. It comes from mkdtemp, not from the
+// process id: a replay run that ended in a finding leaves its home behind, and
+// a later target given the same id would find that one's files and count them
+// as its own strays. A run that ends normally removes it; a finding keeps it
+// for whoever looks into the finding.
 inline const std::filesystem::path& private_home() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("vorla-fuzz-home-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", d.c_str(), 1);
+    // Never destroyed, so the removal at exit still has the path.
+    static const pid_t owner = ::getpid();
+    static const std::filesystem::path* dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vorla-fuzz-home-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        auto* d = new std::filesystem::path(tmpl);
+        ::setenv("XDG_CONFIG_HOME", d->c_str(), 1);
+        ::setenv("XDG_DATA_HOME", d->c_str(), 1);
         ::setenv("VORLA_CREDENTIAL_STORE", "none", 1);
+        std::atexit([] {
+            if (::getpid() != owner) return;  // a forked child that ran exit()
+            std::error_code ec;
+            std::filesystem::remove_all(*dir, ec);
+        });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 // Writes the input to this process's scratch file `name` (kept for the next

@@ -4,6 +4,7 @@
 #include "store/bid/asset.hpp"
 #include "store/bid/image.hpp"
 #include "util/base64.hpp"
+#include "support/temp_home.hpp"
 
 namespace bid_test {
 
@@ -259,7 +260,7 @@ TEST_F(AssetCmds, PickNormalisesSizesAndFormats) {
 TEST(ImageNormalise, TiffAndLanczos) {
     auto im = imagemagick();
     if (im.empty()) GTEST_SKIP() << "ImageMagick is not installed";
-    auto dir = std::filesystem::temp_directory_path() / ("vorla-bid-img-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-bid-img");
     std::filesystem::create_directories(dir);
     auto tif = dir / "x.tif";
     vorla_test::run_capture(im + " -size 2000x100 xc:gray " + vorla_test::shell_quote(tif.string()));

@@ -4,6 +4,7 @@
 #include "store/bid/gen.hpp"
 #include "commands/bid_plan.hpp"
 #include "store/bid/titles.hpp"
+#include "support/temp_home.hpp"
 
 namespace bid_test {
 
@@ -109,7 +110,7 @@ TEST(GenSanitise, OutputsReadByXmllintHoldOnlyAllowedMarkup) {
                                           "h1",   "h2",   "h3", "h4", "h5", "ul", "ol", "li", "table", "thead",
                                           "tbody", "tr",  "td", "th"};
     std::set<std::string> allowed_attrs = {"colspan", "rowspan", "data-gen-source", "data-section", "data-keep-no"};
-    auto dir = std::filesystem::temp_directory_path() / ("vorla-bid-xml-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-bid-xml");
     std::filesystem::create_directories(dir);
     for (const char* in : inputs) {
         auto out = gen::sanitize_html(in);

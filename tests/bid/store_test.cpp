@@ -6,6 +6,7 @@
 #include "store/bid/bid.hpp"
 #include "store/bid/snapshot.hpp"
 #include "store/bid/titles.hpp"
+#include "support/temp_home.hpp"
 
 namespace bid_test {
 
@@ -352,7 +353,7 @@ TEST(ChapterSplit, CasesOfTheSplitAndTheComparison) {
 // Bodies as LibreOffice writes them (XHTML export): split and rejoin give the
 // body back byte for byte.
 TEST(ChapterSplit, LibreOfficeXhtmlRejoinsByteForByte) {
-    auto dir = std::filesystem::temp_directory_path() / ("vorla-bid-lo-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-bid-lo");
     std::filesystem::create_directories(dir);
     auto src = dir / "body.html";
     {

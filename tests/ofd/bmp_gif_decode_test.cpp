@@ -17,6 +17,7 @@
 #include "store/word/image.hpp"
 #include "support/png_bytes.hpp"
 #include "support/shell.hpp"
+#include "support/temp_home.hpp"
 
 namespace bmp_gif_t {
 
@@ -48,7 +49,7 @@ class BmpGifDecode : public ::testing::Test {
 protected:
     void SetUp() override {
         if (vorla_test::run_capture("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
-        dir_ = fs::temp_directory_path() / ("vorla-bmp-gif-" + std::to_string(::getpid()));
+        dir_ = vorla_test::make_temp_dir("vorla-bmp-gif");
         fs::create_directories(dir_);
     }
     void TearDown() override {

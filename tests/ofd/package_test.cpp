@@ -11,8 +11,7 @@ using namespace ofd_test;
 namespace {
 
 struct PkgDir {
-    fs::path dir = fs::temp_directory_path() / ("vorla-ofd-test-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::path dir = vorla_test::make_temp_dir("vorla-ofd-test");
     PkgDir() { fs::create_directories(dir); }
     ~PkgDir() {
         std::error_code ec;

@@ -3,6 +3,7 @@
 #include "ofd/ofd_maker.hpp"
 #include "store/reading/ofd_page.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib::store::ofd;
 using namespace ofd_test;
@@ -27,7 +28,7 @@ std::vector<Entry> entries(const std::string& obj) {
 }
 
 struct PageDir {
-    fs::path dir = fs::temp_directory_path() / ("vorla-ofd-page-" + std::to_string(::getpid()));
+    fs::path dir = vorla_test::make_temp_dir("vorla-ofd-page");
     PageDir() { fs::create_directories(dir); }
     ~PageDir() {
         std::error_code ec;

@@ -18,6 +18,7 @@
 #include "store/reading/png_decode.hpp"
 #include "support/png_bytes.hpp"
 #include "support/shell.hpp"
+#include "support/temp_home.hpp"
 
 namespace png_decode_t {
 
@@ -43,7 +44,7 @@ class PngDecode : public ::testing::Test {
 protected:
     void SetUp() override {
         if (vorla_test::run_capture("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
-        dir_ = fs::temp_directory_path() / ("vorla-png-decode-" + std::to_string(::getpid()));
+        dir_ = vorla_test::make_temp_dir("vorla-png-decode");
         fs::create_directories(dir_);
     }
     void TearDown() override {

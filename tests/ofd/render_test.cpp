@@ -15,6 +15,7 @@
 #include "store/reading/pdf_view.hpp"
 #include "store/reading/pdfium.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib::store;
 using namespace telka_desktop_lib::store::ofd;
@@ -23,8 +24,7 @@ using namespace ofd_test;
 namespace render_t {
 
 struct Dir {
-    fs::path dir = fs::temp_directory_path() / ("vorla-ofd-render-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::path dir = vorla_test::make_temp_dir("vorla-ofd-render");
     Dir() { fs::create_directories(dir); }
     ~Dir() {
         std::error_code ec;

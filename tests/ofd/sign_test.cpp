@@ -4,6 +4,7 @@
 
 #include "ofd/ofd_maker.hpp"
 #include "store/reading/ofd_sign.hpp"
+#include "support/temp_home.hpp"
 
 using namespace telka_desktop_lib::store::ofd;
 using namespace ofd_test;
@@ -11,7 +12,7 @@ using namespace ofd_test;
 namespace {
 
 struct SignDir {
-    fs::path dir = fs::temp_directory_path() / ("vorla-ofd-sign-" + std::to_string(::getpid()));
+    fs::path dir = vorla_test::make_temp_dir("vorla-ofd-sign");
     SignDir() { fs::create_directories(dir); }
     ~SignDir() {
         std::error_code ec;

@@ -13,6 +13,7 @@
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_pdf_join.hpp"
 #include "store/reading/ofd_render.hpp"
+#include "support/temp_home.hpp"
 
 namespace ofd_pdf_par {
 
@@ -89,7 +90,7 @@ std::vector<std::string> font_lines(const fs::path& pdf) {
 class ParallelPdf : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vorla-parpdf-" + std::to_string(::getpid()));
+        dir_ = vorla_test::make_temp_dir("vorla-parpdf");
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -13,6 +13,7 @@
 #include "store/reading/ofd_to_pdf.hpp"
 #include "support/command_env.hpp"
 #include "util/utf8.hpp"
+#include "support/temp_home.hpp"
 
 #include <zlib.h>
 
@@ -176,7 +177,7 @@ TEST_F(OfdToPdf, RefusalsOfTheCommand) {
 }
 
 TEST(OfdToPdfConvert, NoPagesAndBadInputLeaveTheTargetAlone) {
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf");
     fs::create_directories(dir);
     std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()}, {"Doc_0/Document.xml", ofd_test::document_xml(0)}};
     ofd_test::write_zip(dir / "empty.ofd", parts);
@@ -198,7 +199,7 @@ TEST(OfdToPdfConvert, NoPagesAndBadInputLeaveTheTargetAlone) {
 }
 
 TEST(OfdToPdfConvert, SelfUsingCompositeAndHugeSealEndAtOnce) {
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-bomb-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf-bomb");
     fs::create_directories(dir);
     std::string res =
         R"(<ofd:CompositeGraphicUnits><ofd:CompositeGraphicUnit ID="60" Width="10" Height="10"><ofd:Content>)"
@@ -229,7 +230,7 @@ std::string png_claiming(uint32_t w, uint32_t h) {
 }
 
 TEST(OfdToPdfConvert, AnImageClaimingBillionsOfPixelsIsRefusedFromItsHeader) {
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-big-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf-big");
     fs::create_directories(dir);
     std::vector<Part> parts{{"OFD.xml", ofd_test::ofd_xml()},
                             {"Doc_0/Document.xml", ofd_test::document_xml(1, "<ofd:PublicRes>PublicRes.xml</ofd:PublicRes>")},
@@ -250,7 +251,7 @@ TEST(OfdToPdfConvert, AnImageClaimingBillionsOfPixelsIsRefusedFromItsHeader) {
 }
 
 TEST(OfdToPdfConvert, TwoConversionsToOneTargetBothSucceed) {
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-two-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf-two");
     fs::create_directories(dir);
     telka_desktop_lib::Result<to_pdf::OfdToPdfReport> a = telka_desktop_lib::err(std::string("not run"));
     telka_desktop_lib::Result<to_pdf::OfdToPdfReport> b = telka_desktop_lib::err(std::string("not run"));
@@ -272,7 +273,7 @@ TEST(OfdToPdfConvert, SealsDrawAndMissingCharactersAreNoted) {
     EXPECT_GE(r->seals, 1u);
     fs::remove(sealed);
 
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-miss-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf-miss");
     fs::create_directories(dir);
     // Private-use characters no installed face draws.
     std::string chars;
@@ -344,7 +345,7 @@ TEST(OfdToPdfConvert, UnreadablePagesAreNotedAndPackageFontsNamed) {
     for (size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].content) parts.push_back({"Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", *cases[i].content});
     }
-    auto dir = fs::temp_directory_path() / ("vorla-topdf-blank-" + std::to_string(::getpid()));
+    auto dir = vorla_test::make_temp_dir("vorla-topdf-blank");
     fs::create_directories(dir);
     ofd_test::write_zip(dir / "in.ofd", parts);
     auto r = to_pdf::ofd_to_pdf(dir / "in.ofd", dir / "out.pdf");

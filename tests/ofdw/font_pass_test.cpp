@@ -16,6 +16,7 @@
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_page.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -26,8 +27,7 @@ namespace fs = std::filesystem;
 struct PassDir {
     fs::path dir;
     PassDir() {
-        dir = fs::temp_directory_path() /
-              ("ofdw-pass-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        dir = vorla_test::make_temp_dir("ofdw-pass");
         fs::create_directories(dir);
     }
     ~PassDir() {

@@ -8,6 +8,7 @@
 
 #include "ofdw/font_maker.hpp"
 #include "store/ofd/fontembed.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -18,8 +19,7 @@ using ofdw_fonts::FaceRecipe;
 struct FontDir {
     fs::path dir;
     FontDir() {
-        dir = fs::temp_directory_path() /
-              ("ofdw-fonts-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        dir = vorla_test::make_temp_dir("ofdw-fonts");
         fs::create_directories(dir);
     }
     ~FontDir() {

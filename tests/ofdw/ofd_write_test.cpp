@@ -12,6 +12,7 @@
 #include "store/reading/ofd_document.hpp"
 #include "store/reading/ofd_page.hpp"
 #include "store/reading/ofd_reader.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 struct WriteDir {
     fs::path dir;
     WriteDir() {
-        dir = fs::temp_directory_path() / ("ofdw-write-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(reinterpret_cast<uintptr_t>(this)));
+        dir = vorla_test::make_temp_dir("ofdw-write");
         fs::create_directories(dir);
     }
     ~WriteDir() {

@@ -8,6 +8,7 @@
 #include "store/typeset/font.hpp"
 #include "store/typeset/system_fonts.hpp"
 #include "store/typeset/typeset.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -131,8 +132,7 @@ TEST(HeaderFooterRefs, TypesIdsAndOthers) {
 struct FontsHome {
     fs::path dir;
     FontsHome() {
-        dir = fs::temp_directory_path() /
-              ("ofdw-sys-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        dir = vorla_test::make_temp_dir("ofdw-sys");
         fs::create_directories(dir);
         dir = fs::canonical(dir);
     }

@@ -12,6 +12,7 @@
 #include "commands/app_log.hpp"
 #include "commands/dispatcher.hpp"
 #include "util/id_mask.hpp"
+#include "support/temp_home.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(IdMask, AppLogAndCrashReportsNeverCarryTheNumber) {
 }
 
 TEST(IdMask, LogFilesGetTheMaskedLine) {
-    fs::path dir = fs::temp_directory_path() / ("vorla-idmask-" + std::to_string(::getpid()));
+    fs::path dir = vorla_test::make_temp_dir("vorla-idmask");
     fs::create_directories(dir);
     telka_desktop_lib::lib::append_log_line_in(dir, "boot.log", "人员 张三 110101199003071234");
     std::ifstream in(dir / "boot.log");

@@ -12,6 +12,7 @@
 
 #include "store/word/image.hpp"
 #include "support/shell.hpp"
+#include "support/temp_home.hpp"
 
 namespace word_image_test {
 
@@ -29,7 +30,7 @@ class Normalise : public ::testing::Test {
 protected:
     void SetUp() override {
         if (vorla_test::run_capture("command -v convert").first != 0) GTEST_SKIP() << "ImageMagick is not installed";
-        dir_ = fs::temp_directory_path() / ("vorla-word-img-" + std::to_string(::getpid()));
+        dir_ = vorla_test::make_temp_dir("vorla-word-img");
         fs::create_directories(dir_);
     }
     void TearDown() override {
