@@ -301,6 +301,48 @@ TEST_F(ExportCommands, TheOfdAfterThePdfOfTheSameBidTakesItsOfficePdf) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// The first export of a process starts the office program for its job without
+// waiting for the probe (the program started once more just to print its
+// version): the two run side by side, and the version is asked once although
+// the warm start and the conversion both want the probe's answer.
+TEST_F(ExportCommands, TheOfficeJobStartsBesideTheProbeWhichRunsOnce) {
+    auto [wrc, real] = vorla_test::run_capture("command -v soffice");
+    if (wrc != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    real = real.substr(0, real.find('\n'));
+    const fs::path bin = env_->root() / "slow-probe-bin", log = env_->root() / "soffice.log";
+    fs::create_directories(bin);
+    // Its version answer takes a second, so a job that waited for it starts after its end.
+    vorla_test::write_file(bin / "soffice",
+                           "#!/bin/sh\n"
+                           "echo \"$(date +%s.%N) start $*\" >> " + vorla_test::shell_quote(log.string()) + "\n"
+                           "case \" $* \" in *\" --version \"*) sleep 1;; esac\n"
+                           "" + vorla_test::shell_quote(real) + " \"$@\"\n"
+                           "rc=$?\n"
+                           "echo \"$(date +%s.%N) end $*\" >> " + vorla_test::shell_quote(log.string()) + "\n"
+                           "exit $rc\n");
+    fs::permissions(bin / "soffice", fs::perms::owner_all);
+    auto env = cli_env();
+    env.push_back("PATH=" + bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    auto r = env_->cli("bid_export_pdf", args(out_ / "side.pdf").dump(), env);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(json::parse(r.out)["converter"], "LibreOffice");
+    std::optional<double> version_end, job_start;
+    int versions = 0;
+    std::istringstream lines(vorla_test::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        const double at = std::atof(line.c_str());
+        const bool version = line.find(" --version") != std::string::npos;
+        if (version && line.find(" start ") != std::string::npos) ++versions;
+        if (version && line.find(" end ") != std::string::npos) version_end = at;
+        if (line.find(" --accept=") != std::string::npos && line.find(" start ") != std::string::npos && !job_start)
+            job_start = at;
+    }
+    EXPECT_EQ(versions, 1) << vorla_test::read_file(log);
+    ASSERT_TRUE(version_end && job_start) << vorla_test::read_file(log);
+    EXPECT_LT(*job_start, *version_end) << vorla_test::read_file(log);
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // The office route to OFD: every font of LibreOffice's PDF that is installed
 // is found by its PostScript name and carried in the OFD, and the OFD's text
 // draws with those files when it is turned back into a PDF.

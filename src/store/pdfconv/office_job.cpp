@@ -161,18 +161,37 @@ OfficeWarmStart::OfficeWarmStart() {
     job_ = job;
     g_warm = job;
     job->worker = std::thread([job] {
-        ConverterProbe probe = probe_converters(false);
-        if (!probe.available || probe.prog_id != std::optional<std::string>(kSofficeProgram)) {
+        // The first export of a process would otherwise wait for the probe
+        // (the program started once just to print its version, a fifth of a
+        // second) before starting the program for the job. With the program
+        // on PATH the job starts at once and the probe runs beside it; the
+        // conversion that takes the job asks the probe first, as before, and
+        // a program the probe refuses leaves the job untaken and stopped.
+        std::thread prober;
+        if (auto cached = cached_probe()) {
+            if (!cached->available || cached->prog_id != std::optional<std::string>(kSofficeProgram)) {
+                job->ready_promise.set_value();
+                return;
+            }
+        } else if (!office_program_on_path()) {
             job->ready_promise.set_value();
             return;
+        } else {
+            prober = std::thread([] { (void)probe_converters(false); });
         }
+        struct Join {
+            std::thread& t;
+            ~Join() {
+                if (t.joinable()) t.join();
+            }
+        } join{prober};
         auto work = make_private_dir("vorla-pdfconv-");
         if (!work.ok()) {
             job->ready_promise.set_value();
             return;
         }
         job->work = *work;
-        job->prog_id = *probe.prog_id;
+        job->prog_id = kSofficeProgram;
         seed_office_profile(*work);
         job->ready_promise.set_value();
         job->ran = run_uno_script(*work, "job.py", kJobScript, job_args(*work, *work / "out.pdf", "pdf"),

@@ -339,8 +339,9 @@ ConverterCandidate probe_soffice(const fs::path& work_dir, Status& runner) {
     return row;
 }
 
-std::mutex g_probe_mu;
+std::mutex g_probe_mu;  // guards g_probe
 std::optional<ConverterProbe> g_probe;
+std::mutex g_probe_run_mu;  // held while a probe runs
 
 }  // namespace
 
@@ -584,10 +585,20 @@ ConverterProbe probe_from_candidates(std::vector<ConverterCandidate> rows) {
     return p;
 }
 
+std::optional<ConverterProbe> cached_probe() {
+    std::lock_guard lk(g_probe_mu);
+    return g_probe;
+}
+
+bool office_program_on_path() { return find_on_path(kSofficeProgram).has_value(); }
+
 ConverterProbe probe_converters(bool refresh) {
     if (!refresh) {
-        std::lock_guard lk(g_probe_mu);
-        if (g_probe) return *g_probe;
+        if (auto cached = cached_probe()) return *cached;
+    }
+    std::lock_guard run(g_probe_run_mu);
+    if (!refresh) {
+        if (auto cached = cached_probe()) return *cached;  // made while this caller waited
     }
     ConverterProbe result;
     auto wd = make_work_dir();

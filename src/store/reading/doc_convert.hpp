@@ -68,8 +68,13 @@ VORLA_JSON_DECLARE_WRITE(ConverterProbe)
 ConverterProbe probe_failure(const std::string& message);
 // Turns probed rows into the probe result (names, hints, choices).
 ConverterProbe probe_from_candidates(std::vector<ConverterCandidate> rows);
-// Cached for the process unless `refresh`.
+// Cached for the process unless `refresh`. One probe runs at a time: a caller
+// that comes while one runs waits for its answer instead of starting another.
 ConverterProbe probe_converters(bool refresh);
+// The answer cached in this process, if a probe has been made.
+std::optional<ConverterProbe> cached_probe();
+// Whether the office program's name is found on PATH (the probe's first check).
+bool office_program_on_path();
 
 // Runs argv (argv[0] searched on PATH) in its own process group with the
 // given extra environment, output to stdout.txt/stderr.txt in `work_dir`.
