@@ -255,6 +255,53 @@ std::optional<TextKey> object_text_key(pdfium::FPDF_PAGEOBJECT obj, bool strict)
     return text_key(m, box);
 }
 
+namespace {
+
+// What a character takes from its text object: PDFium answers the font, its
+// size, the colour and the matrix of a character from the object it belongs
+// to, so they are asked once per object rather than once per character (a
+// long bid has some 400,000 characters in a few thousand objects).
+struct ObjectLook {
+    int mode = 0;
+    std::optional<TextKey> key;
+    bool has_colour = false;
+    write::Rgb colour;
+    uint8_t alpha = 255;
+    double angle = 0;
+    double size_pt = 0;
+    std::string name;
+    int weight = 0;
+};
+
+ObjectLook look_of(pdfium::FPDF_TEXTPAGE tp, int i, pdfium::FPDF_PAGEOBJECT obj) {
+    const auto& a = api();
+    ObjectLook o;
+    o.key = obj ? object_text_key(obj, true) : std::nullopt;
+    o.mode = obj ? a.FPDFTextObj_GetTextRenderMode(obj) : 0;
+    if (o.mode < 0 || o.mode > 7) o.mode = 0;
+    unsigned int r = 0, g = 0, b = 0, al = 255;
+    if (a.FPDFText_GetFillColor(tp, i, &r, &g, &b, &al)) {
+        o.has_colour = true;
+        o.colour = {static_cast<uint8_t>(std::min(r, 255u)), static_cast<uint8_t>(std::min(g, 255u)),
+                    static_cast<uint8_t>(std::min(b, 255u))};
+        o.alpha = al == 0 ? 255 : static_cast<uint8_t>(std::min(al, 255u));
+    }
+    double font_size = round_f32(a.FPDFText_GetFontSizeD(tp, i));
+    pdfium::FS_MATRIX cm{};
+    if (a.FPDFText_GetMatrix(tp, i, &cm)) {
+        o.angle = char_angle(cm.a, cm.b);
+        o.size_pt = font_size * std::hypot(static_cast<double>(cm.c), static_cast<double>(cm.d));
+    } else {
+        pdfium::FS_MATRIX again{};
+        o.size_pt = a.FPDFText_GetMatrix(tp, i, &again) ? font_size * again.d : 0;
+    }
+    o.name = font_name_of(tp, i);
+    o.weight = a.FPDFText_GetFontWeight(tp, i);
+    return o;
+}
+
+}  // namespace
+
 TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
     const auto& a = api();
     TextGroups out;
@@ -263,8 +310,7 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
     int count = a.FPDFText_CountChars(tp);
     pdfium::FPDF_PAGEOBJECT last_obj = nullptr;
     bool have_obj = false;
-    std::optional<TextKey> last_key;
-    int last_mode = 0;
+    ObjectLook look;
     std::string last_name, name_family;
     bool have_name = false, name_bold = false, name_italic = false;
     for (int i = 0; i < count; ++i) {
@@ -282,55 +328,39 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         pc.x = round_f32(ox) * MM_PER_PT;
         pc.y = (H - round_f32(oy)) * MM_PER_PT;
 
-        // A text object's characters come one after another: its key and mode
-        // are looked up once for the run, not once per character.
+        // A text object's characters come one after another: what they take
+        // from it is looked up once for the run. A character of no object is
+        // asked on its own.
         pdfium::FPDF_PAGEOBJECT obj = a.FPDFText_GetTextObject(tp, i);
-        if (!have_obj || obj != last_obj) {
+        if (!obj || !have_obj || obj != last_obj) {
+            look = look_of(tp, i, obj);
             last_obj = obj;
-            have_obj = true;
-            last_key = obj ? object_text_key(obj, true) : std::nullopt;
-            last_mode = obj ? a.FPDFTextObj_GetTextRenderMode(obj) : 0;
-            if (last_mode < 0 || last_mode > 7) last_mode = 0;
+            have_obj = obj != nullptr;
         }
-        const std::optional<TextKey>& key = last_key;
-        const int mode = last_mode;
+        const int mode = look.mode;
         pc.stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
         pc.fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
-
-        unsigned int r = 0, g = 0, b = 0, al = 255;
-        if (a.FPDFText_GetFillColor(tp, i, &r, &g, &b, &al)) {
-            pc.colour = {static_cast<uint8_t>(std::min(r, 255u)), static_cast<uint8_t>(std::min(g, 255u)),
-                         static_cast<uint8_t>(std::min(b, 255u))};
-            pc.alpha = al == 0 ? 255 : static_cast<uint8_t>(std::min(al, 255u));
+        if (look.has_colour) {
+            pc.colour = look.colour;
+            pc.alpha = look.alpha;
         }
-
-        double font_size = round_f32(a.FPDFText_GetFontSizeD(tp, i));
-        pdfium::FS_MATRIX cm{};
-        double size_pt = 0;
-        if (a.FPDFText_GetMatrix(tp, i, &cm)) {
-            pc.angle = char_angle(cm.a, cm.b);
-            size_pt = font_size * std::hypot(static_cast<double>(cm.c), static_cast<double>(cm.d));
-        } else {
-            pdfium::FS_MATRIX again{};
-            size_pt = a.FPDFText_GetMatrix(tp, i, &again) ? font_size * again.d : 0;
-        }
-        pc.size = size_pt * MM_PER_PT;
+        pc.angle = look.angle;
+        pc.size = look.size_pt * MM_PER_PT;
 
         // What the font's name says is worked out once per name (a page uses a few).
-        std::string name = font_name_of(tp, i);
-        if (!have_name || name != last_name) {
-            last_name = name;
+        if (!have_name || look.name != last_name) {
+            last_name = look.name;
             have_name = true;
-            name_bold = font_is_bold(-1, name);
-            name_italic = font_is_italic(name);
-            name_family = installed_family_for(name);
+            name_bold = font_is_bold(-1, last_name);
+            name_italic = font_is_italic(last_name);
+            name_family = installed_family_for(last_name);
         }
-        pc.bold = name_bold || weight_is_bold(a.FPDFText_GetFontWeight(tp, i));
+        pc.bold = name_bold || weight_is_bold(look.weight);
         pc.italic = name_italic;
         pc.family = name_family;
 
-        if (key) {
-            auto [it, fresh] = out.index.emplace(*key, out.groups.size());
+        if (look.key) {
+            auto [it, fresh] = out.index.emplace(*look.key, out.groups.size());
             if (fresh) out.groups.emplace_back();
             out.groups[it->second].push_back(std::move(pc));
         } else {
