@@ -71,6 +71,16 @@ TEST(OfdWriteFormat, NumbersBoxesAndEscapes) {
     EXPECT_EQ(w::fmt_box(1, 2, -5, 3), "1 2 0 3");
     EXPECT_EQ(w::delta_runs({5, 5, 5, 3.5}), "g 3 5 3.5");
     EXPECT_EQ(w::delta_runs({5, 3.5}), "5 3.5");
+    // Runs are of the written numbers: values that print alike group, a run may end the list.
+    const std::pair<std::vector<double>, const char*> runs[] = {
+        {{}, ""},
+        {{7}, "7"},
+        {{5, 5.00001, 4.99999}, "g 3 5"},
+        {{1, 2, 2, 3, 3, 3}, "1 g 2 2 g 3 3"},
+        {{0.00001, -0.00002, 12.5, 12.5}, "g 2 0 g 2 12.5"},
+        {{-0.51, -0.51, 0.51}, "g 2 -0.51 0.51"},
+    };
+    for (const auto& [adv, text] : runs) EXPECT_EQ(w::delta_runs(adv), text);
 }
 
 TEST(OfdWriteFormat, ImageKeysSeeEveryByte) {

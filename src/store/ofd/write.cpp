@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "util/utf8.hpp"
 
@@ -48,15 +49,33 @@ uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 }  // namespace
 
+namespace {
+
+// The text fmt_mm answers, written into `buf` (room for any finite double);
+// its length. The long bid's text runs format some 400,000 advances: they are
+// compared and joined from here without a string apiece.
+constexpr size_t kMmChars = 400;
+size_t mm_chars(double x, char* buf) {
+    if (!std::isfinite(x) || std::fabs(x) < 0.00005) {
+        buf[0] = '0';
+        return 1;
+    }
+    auto r = std::to_chars(buf, buf + kMmChars, x, std::chars_format::fixed, 4);
+    size_t n = static_cast<size_t>(r.ptr - buf);
+    while (n > 0 && buf[n - 1] == '0') --n;
+    if (n > 0 && buf[n - 1] == '.') --n;
+    if (n == 2 && buf[0] == '-' && buf[1] == '0') {
+        buf[0] = '0';
+        return 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 std::string fmt_mm(double x) {
-    if (!std::isfinite(x) || std::fabs(x) < 0.00005) return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
-    std::string s(buf, r.ptr);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0") return "0";
-    return s;
+    char buf[kMmChars];
+    return std::string(buf, mm_chars(x, buf));
 }
 
 std::string fmt_box(double x, double y, double w, double h) {
@@ -64,22 +83,31 @@ std::string fmt_box(double x, double y, double w, double h) {
 }
 
 std::string delta_runs(const std::vector<double>& advances) {
-    std::vector<std::string> v;
-    v.reserve(advances.size());
-    for (double a : advances) v.push_back(fmt_mm(a));
     std::string o;
-    auto item = [&](const std::string& t) {
+    auto item = [&](const char* t, size_t n) {
         if (!o.empty()) o += ' ';
-        o += t;
+        o.append(t, n);
     };
-    for (size_t i = 0; i < v.size();) {
+    const size_t n = advances.size();
+    if (n == 0) return o;
+    char cur[kMmChars], next[kMmChars];
+    size_t cur_len = mm_chars(advances[0], cur), next_len = 0;
+    for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        while (j < v.size() && v[j] == v[i]) ++j;
-        if (j - i >= 2) {
-            item("g");
-            item(std::to_string(j - i));
+        for (; j < n; ++j) {
+            next_len = mm_chars(advances[j], next);
+            if (next_len != cur_len || std::memcmp(next, cur, cur_len) != 0) break;
         }
-        item(v[i]);
+        if (j - i >= 2) {
+            item("g", 1);
+            const std::string count = std::to_string(j - i);
+            item(count.data(), count.size());
+        }
+        item(cur, cur_len);
+        if (j < n) {
+            std::memcpy(cur, next, next_len);
+            cur_len = next_len;
+        }
         i = j;
     }
     return o;
