@@ -31,6 +31,10 @@
 #   0.77 s to 0.74 s; 414 collated office pages 0.67 s to 0.50 s), 5 rounds at load 1: ofd office
 #   9.98 s beside 9.11 s (1.10x), and 13.12 s beside 11.08 s (1.18x) in the next run: LibreOffice's
 #   own time moves more between runs than the step does.
+# 2026-12-31, after the suite for the job started beside the version probe (not after it) and PDF to OFD asked
+#   a text object's look once per object (LibreOffice's PDF of the bid: 892 ms to 750 ms, 8 alternated rounds),
+#   ROUTES='pdf office,ofd office', 5 rounds, two runs at load 1: ofd office 9.81 s beside 9.46 s (1.04x; pdf
+#   office 0.98x), then 9.46 s beside 8.54 s (1.11x; pdf office 1.07x). The route is the PDF route plus 0.3-0.5 s.
 # usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
 #        (ROUTES: only the routes named, comma-separated; the peer always runs)
 #        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
