@@ -291,9 +291,6 @@ ObjectLook look_of(pdfium::FPDF_TEXTPAGE tp, int i, pdfium::FPDF_PAGEOBJECT obj)
     if (a.FPDFText_GetMatrix(tp, i, &cm)) {
         o.angle = char_angle(cm.a, cm.b);
         o.size_pt = font_size * std::hypot(static_cast<double>(cm.c), static_cast<double>(cm.d));
-    } else {
-        pdfium::FS_MATRIX again{};
-        o.size_pt = a.FPDFText_GetMatrix(tp, i, &again) ? font_size * again.d : 0;
     }
     o.name = font_name_of(tp, i);
     o.weight = a.FPDFText_GetFontWeight(tp, i);
@@ -309,7 +306,6 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
     if (!tp) return out;
     int count = a.FPDFText_CountChars(tp);
     pdfium::FPDF_PAGEOBJECT last_obj = nullptr;
-    bool have_obj = false;
     ObjectLook look;
     std::string last_name, name_family;
     bool have_name = false, name_bold = false, name_italic = false;
@@ -332,10 +328,17 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         // from it is looked up once for the run. A character of no object is
         // asked on its own.
         pdfium::FPDF_PAGEOBJECT obj = a.FPDFText_GetTextObject(tp, i);
-        if (!obj || !have_obj || obj != last_obj) {
+        if (!obj || obj != last_obj) {
             look = look_of(tp, i, obj);
             last_obj = obj;
-            have_obj = obj != nullptr;
+            // What the font's name says is worked out once per name (a page uses a few).
+            if (!have_name || look.name != last_name) {
+                last_name = look.name;
+                have_name = true;
+                name_bold = font_is_bold(-1, last_name);
+                name_italic = font_is_italic(last_name);
+                name_family = installed_family_for(last_name);
+            }
         }
         const int mode = look.mode;
         pc.stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
@@ -346,15 +349,6 @@ TextGroups read_text_layer(pdfium::FPDF_PAGE page, double H) {
         }
         pc.angle = look.angle;
         pc.size = look.size_pt * MM_PER_PT;
-
-        // What the font's name says is worked out once per name (a page uses a few).
-        if (!have_name || look.name != last_name) {
-            last_name = look.name;
-            have_name = true;
-            name_bold = font_is_bold(-1, last_name);
-            name_italic = font_is_italic(last_name);
-            name_family = installed_family_for(last_name);
-        }
         pc.bold = name_bold || weight_is_bold(look.weight);
         pc.italic = name_italic;
         pc.family = name_family;

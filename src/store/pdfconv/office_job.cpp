@@ -167,7 +167,7 @@ OfficeWarmStart::OfficeWarmStart() {
         // on PATH the job starts at once and the probe runs beside it; the
         // conversion that takes the job asks the probe first, as before, and
         // a program the probe refuses leaves the job untaken and stopped.
-        std::thread prober;
+        std::jthread prober;  // joined when the worker ends
         if (auto cached = cached_probe()) {
             if (!cached->available || cached->prog_id != std::optional<std::string>(kSofficeProgram)) {
                 job->ready_promise.set_value();
@@ -177,14 +177,8 @@ OfficeWarmStart::OfficeWarmStart() {
             job->ready_promise.set_value();
             return;
         } else {
-            prober = std::thread([] { (void)probe_converters(false); });
+            prober = std::jthread([] { (void)probe_converters(false); });
         }
-        struct Join {
-            std::thread& t;
-            ~Join() {
-                if (t.joinable()) t.join();
-            }
-        } join{prober};
         auto work = make_private_dir("vorla-pdfconv-");
         if (!work.ok()) {
             job->ready_promise.set_value();
