@@ -7,7 +7,18 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace telka_desktop_lib::util {
+
+// The processors this process may run on: a container or taskset may give
+// fewer than the machine has.
+inline unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Calls fn(i) for every i in [0, n), on up to `max_threads` threads (the
 // caller's among them), and returns when all are done. fn must not throw.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "store/reading/pdfium.hpp"
 #include "support/lo_tender.hpp"
 #include "support/pdf_maker.hpp"
+#include "support/scoped_env.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -725,6 +727,132 @@ TEST_F(PdfToOfd, WordsOfOneLineKeepTheirOwnFontsStyle) {
     ASSERT_TRUE(slanted.found) << xml;
     EXPECT_TRUE(slanted.italic) << xml << "\n" << res;
     EXPECT_FALSE(slanted.bold) << xml << "\n" << res;
+}
+
+}  // namespace
+
+namespace {
+
+// A long document of text, rules, pictures, links across the whole file and
+// pages with notes; `junk_at` (from 1, 0: none) puts a kid that is not a page there.
+std::string long_plan_pdf(int pages, int junk_at) {
+    PdfPlan plan;
+    std::string jpg = jpeg_bytes(32, 24);
+    size_t j = plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
+                                             "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                             jpg));
+    std::string grey(8 * 4, '\0');
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<char>(i * 8);
+    size_t g = plan.o.add(PdfObjects::stream(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", grey));
+    size_t fn = plan.o.add("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>");
+    size_t sh = plan.o.add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function " +
+                           PdfObjects::ref(fn) + " >>");
+    plan.resources_extra = "/XObject << /J " + PdfObjects::ref(j) + " /G " + PdfObjects::ref(g) +
+                           " >> /Shading << /Sh1 " + PdfObjects::ref(sh) + " >>";
+    std::vector<size_t> ids;
+    for (int i = 1; i <= pages; ++i) {
+        std::string c = "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i) + " of the bid) Tj ET\n" +
+                        "0 0 1 RG 2 w 72 650 m 500 650 l S\n";
+        if (i % 7 == 0) c += "q 50 0 0 80 100 200 cm /J Do Q\n";
+        if (i % 5 == 0) c += "q 16 0 0 8 300 300 cm /G Do Q\n";
+        if (i % 11 == 0) c += "q /Sh1 sh Q\n";
+        ids.push_back(plan.page(c));
+    }
+    // Links from early pages to late ones and back, and one to the web.
+    auto link_on = [&](size_t page, const std::string& annot) {
+        size_t l = plan.o.add(annot);
+        std::string d = plan.o.objs[page - 1];
+        d.insert(d.size() - 2, "/Annots [" + PdfObjects::ref(l) + "] ");
+        plan.o.set(page, d);
+    };
+    link_on(ids[0], "<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] /Dest [" +
+                        PdfObjects::ref(ids[static_cast<size_t>(pages) - 2]) + " /XYZ 50 700 0] >>");
+    link_on(ids[static_cast<size_t>(pages) - 1], "<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] /Dest [" +
+                                                     PdfObjects::ref(ids[1]) + " /Fit] >>");
+    link_on(ids[static_cast<size_t>(pages) / 2], "<< /Type /Annot /Subtype /Link /Rect [100 200 200 220] /A << /S "
+                                                   "/URI /URI (https://example.com/bid) >> >>");
+    std::string kids;
+    for (int i = 1; i <= pages; ++i) {
+        if (i == junk_at) kids += PdfObjects::ref(plan.o.add("42")) + " ";
+        kids += PdfObjects::ref(ids[static_cast<size_t>(i) - 1]) + " ";
+    }
+    return plan.build(kids, pages + (junk_at > 0 ? 1 : 0));
+}
+
+// Every entry of an OFD package by name, with the document's identifier and
+// creation date (new in every conversion) taken out.
+std::map<std::string, std::string> package_entries(const fs::path& ofd) {
+    std::map<std::string, std::string> out;
+    std::string list = vorla_test::run_cmd("unzip -Z1 '" + ofd.string() + "'");
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\n', at);
+        std::string name = list.substr(at, end - at);
+        at = end == std::string::npos ? list.size() : end + 1;
+        if (name.empty()) continue;
+        std::string body = zip_entry(ofd, name);
+        for (const char* tag : {"ofd:DocID", "ofd:CreationDate"}) {
+            const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
+            size_t a = body.find(open), b = body.find(close);
+            if (a != std::string::npos && b != std::string::npos && b > a) body.erase(a, b + close.size() - a);
+        }
+        out[name] = body;
+    }
+    return out;
+}
+
+TEST_F(PdfToOfd, PagesConvertedInCopiesComeOutAsOnOneThread) {
+    struct Case {
+        const char* what;
+        int pages, junk_at;
+        uint64_t want_pages;
+        bool in_copies;
+    } cases[] = {
+        {"60 pages", 60, 0, 60, true},
+        // A copy meets the page that cannot be read: the file is converted on one thread, with its note.
+        {"an unreadable page in the third copy's range", 60, 47, 46, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path pdf = write_pdf(long_plan_pdf(c.pages, c.junk_at), "long.pdf");
+        std::map<std::string, telka_desktop_lib::Result<fp::PdfToOfdReport>> reports;
+        std::map<std::string, std::map<std::string, std::string>> packages;
+        for (const char* copies : {"1", "2", "3"}) {
+            vorla_test::ScopedEnv env("VORLA_OFD_COPIES", copies);
+            fs::path out = dir_ / (std::string("out-") + copies + ".ofd");
+            reports.emplace(copies, fp::pdf_to_ofd(pdf, out, &no_fonts_));
+            ASSERT_TRUE(reports.at(copies).ok()) << copies << ": " << reports.at(copies).error();
+            packages[copies] = package_entries(out);
+        }
+        const auto& one = *reports.at("1");
+        EXPECT_EQ(one.copies, 0u);
+        EXPECT_EQ(one.page_count, c.want_pages);
+        EXPECT_EQ(one.image_count, c.want_pages / 7 + c.want_pages / 5);
+        EXPECT_EQ(one.path_count, c.want_pages);
+        EXPECT_GE(one.notes.size(), c.want_pages / 11);
+        if (c.junk_at) {
+            const std::string note = "第 " + std::to_string(c.junk_at) + " 页无法读取，OFD 只含前 " +
+                                     std::to_string(c.want_pages) + " 页（原 PDF 共 " + std::to_string(c.pages + 1) +
+                                     " 页）";
+            EXPECT_NE(std::find(one.notes.begin(), one.notes.end(), note), one.notes.end()) << note;
+        } else {
+            EXPECT_EQ(one.link_count, 3u);
+        }
+        for (const char* copies : {"2", "3"}) {
+            SCOPED_TRACE(std::string(copies) + " copies");
+            const auto& r = *reports.at(copies);
+            EXPECT_EQ(r.copies, c.in_copies ? static_cast<uint32_t>(std::atoi(copies)) : 0u);
+            EXPECT_EQ(r.page_count, one.page_count);
+            EXPECT_EQ(r.text_run_count, one.text_run_count);
+            EXPECT_EQ(r.text_char_count, one.text_char_count);
+            EXPECT_EQ(r.path_count, one.path_count);
+            EXPECT_EQ(r.image_count, one.image_count);
+            EXPECT_EQ(r.link_count, one.link_count);
+            EXPECT_EQ(r.notes, one.notes);
+            ASSERT_EQ(packages[copies].size(), packages["1"].size());
+            for (const auto& [name, body] : packages["1"]) EXPECT_TRUE(packages[copies][name] == body) << name;
+        }
+    }
 }
 
 }  // namespace

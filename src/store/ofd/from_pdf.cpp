@@ -3,16 +3,25 @@
 #include "store/ofd/from_pdf.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
+#include "store/ofd/draw_record.hpp"
 #include "store/ofd/from_pdf_engine.hpp"
+#include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::from_pdf {
@@ -28,6 +37,15 @@ constexpr int kMaxClipSegments = 64;
 constexpr size_t kMaxPathElements = 200000;
 constexpr uint32_t kBookmarkBudget = 10000;
 constexpr uint32_t kMaxBookmarkDepth = 32;
+// Side-by-side conversion: pages per copy at the least, the bytes a copy
+// gathers before it sends them, the parent's read size, and how long a copy
+// may send nothing before the file is converted on one thread instead (a copy
+// forked while another thread of the program held a lock it then needs would
+// wait for ever).
+constexpr int kPagesPerCopy = 24;
+constexpr size_t kCopyFlushBytes = size_t{1} << 20;
+constexpr size_t kCopyReadBytes = size_t{256} << 10;
+constexpr auto kCopyStall = std::chrono::seconds(20);
 
 // Page object kinds.
 constexpr int kObjText = 1, kObjPath = 2, kObjImage = 3, kObjShading = 4, kObjForm = 5;
@@ -93,9 +111,13 @@ std::string utf16le_text(const std::string& bytes) {
 class Conversion {
 public:
     Conversion(pdfium::FPDF_DOCUMENT doc, const fontembed::SystemFontIndex* fonts, JpegMasks masks)
-        : doc_(doc), w_(write::new_writer("墨衡文枢")), masks_(std::move(masks)) {
-        w_.embed_fonts_enabled = true;
-        w_.font_index = fonts;
+        : doc_(doc), fonts_(fonts), w_(fresh_writer(fonts)), masks_(std::move(masks)) {}
+
+    static write::OfdWriter fresh_writer(const fontembed::SystemFontIndex* fonts) {
+        write::OfdWriter w = write::new_writer("墨衡文枢");
+        w.embed_fonts_enabled = true;
+        w.font_index = fonts;
+        return w;
     }
 
     Result<PdfToOfdReport> run(const fs::path& target) {
@@ -116,7 +138,9 @@ public:
             if (!height) break;
             heights_.push_back(*height);
         }
-        for (int i = 0; i < count; ++i) {
+        const unsigned copies = copies_for(count);
+        const bool in_copies = copies >= 2 && convert_in_copies(count, copies);
+        for (int i = 0; i < count && !in_copies; ++i) {
             pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
             if (!p) {
                 // The OFD ends here; the report says so rather than handing back a
@@ -143,11 +167,183 @@ public:
     }
 
 private:
+    // Copies that convert page ranges side by side: none for a short file (a
+    // copy costs a fork and the replay of its records), at most as many as
+    // there are processors, and never so many that the parent's replay,
+    // which stays on one thread, is the only work left.
+    static unsigned copies_for(int pages) {
+        if (const char* v = std::getenv("VORLA_OFD_COPIES"); v && *v) return static_cast<unsigned>(std::clamp(std::atoi(v), 0, 8));
+        return std::min({4u, util::usable_processors(), static_cast<unsigned>(std::max(pages, 0) / kPagesPerCopy)});
+    }
+
+    // A copy's whole life: its pages [first, last) written down and sent on `fd`.
+    [[noreturn]] void copy_main(int first, int last, int fd, pid_t parent) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(2);  // the parent ended before the signal was set
+        int code = 0;
+        try {
+            draw_record::Recorder rec;
+            rec_ = &rec;
+            const auto& a = api();
+            for (int i = first; i < last && code == 0; ++i) {
+                pdfium::FPDF_PAGE p = a.FPDF_LoadPage(doc_, i);
+                // The parent converts the file on its own then, with the note it gives.
+                if (!p) {
+                    code = 3;
+                    break;
+                }
+                convert_page(p, static_cast<uint64_t>(i) + 1);
+                a.FPDF_ClosePage(p);
+                if (rec.bytes.size() >= kCopyFlushBytes) {
+                    if (!write_all(fd, rec.bytes)) code = 2;
+                    rec.bytes.clear();
+                }
+            }
+            if (code == 0) {
+                rec.end();
+                if (!write_all(fd, rec.bytes)) code = 2;
+            }
+        } catch (...) {
+            code = 1;
+        }
+        ::close(fd);
+        _exit(code);
+    }
+
+    // Pages converted in forked copies (they inherit the open document), each
+    // copy's records played into the writer in page order as they arrive: the
+    // same writer calls, in the same order, as the loop on one thread makes.
+    // False, with the writer and the report as they were, when a copy could not
+    // be started, failed, sent what cannot be read or stopped sending for
+    // kCopyStall: the caller converts the file on its own then.
+    bool convert_in_copies(int count, unsigned copies) {
+        struct Copy {
+            pid_t pid = -1;
+            int fd = -1;
+            std::string buf;
+            size_t at = 0;
+            bool eof = false;
+        };
+        std::vector<Copy> cs(copies);
+        auto end_all = [&](bool kill_them) {
+            for (auto& c : cs) {
+                if (c.fd >= 0) ::close(c.fd), c.fd = -1;
+                if (c.pid > 0 && kill_them) ::kill(c.pid, SIGKILL);
+            }
+            bool ok = true;
+            for (auto& c : cs) {
+                if (c.pid <= 0) continue;
+                int st = 0;
+                while (::waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
+                }
+                ok = ok && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+                c.pid = -1;
+            }
+            return ok;
+        };
+        auto fail = [&] {
+            end_all(true);
+            w_ = fresh_writer(fonts_);
+            report_ = {};
+            return false;
+        };
+        const pid_t self = ::getpid();
+        for (unsigned k = 0; k < copies; ++k) {
+            int p[2];
+            if (::pipe2(p, O_CLOEXEC) != 0) return fail();
+            const int first = static_cast<int>(static_cast<int64_t>(count) * k / copies);
+            const int last = static_cast<int>(static_cast<int64_t>(count) * (k + 1) / copies);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(p[0]);
+                for (unsigned j = 0; j < k; ++j) ::close(cs[j].fd);
+                copy_main(first, last, p[1], self);
+            }
+            ::close(p[1]);
+            if (pid < 0) {
+                ::close(p[0]);
+                return fail();
+            }
+            cs[k].pid = pid;
+            cs[k].fd = p[0];
+        }
+        draw_record::Played played;
+        std::vector<char> tmp(kCopyReadBytes);
+        std::vector<pollfd> pfds;
+        unsigned cur = 0;  // the copy whose records are played now
+        auto last_bytes = std::chrono::steady_clock::now();
+        while (cur < copies) {
+            pfds.clear();
+            for (const auto& c : cs)
+                if (c.fd >= 0) pfds.push_back({c.fd, POLLIN, 0});
+            if (!pfds.empty()) {
+                const int r = ::poll(pfds.data(), pfds.size(), 1000);
+                if (r < 0 && errno != EINTR) return fail();
+                if (r == 0 && std::chrono::steady_clock::now() - last_bytes > kCopyStall) return fail();
+                for (const auto& pf : pfds) {
+                    if (!(pf.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    auto& c = *std::find_if(cs.begin(), cs.end(), [&](const Copy& x) { return x.fd == pf.fd; });
+                    const ssize_t got = ::read(c.fd, tmp.data(), tmp.size());
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) {
+                        ::close(c.fd);
+                        c.fd = -1;
+                        c.eof = true;
+                        continue;
+                    }
+                    last_bytes = std::chrono::steady_clock::now();
+                    c.buf.append(tmp.data(), static_cast<size_t>(got));
+                }
+            }
+            // The current copy's complete records go into the writer; a copy
+            // that has ended whole hands over to the next.
+            while (cur < copies) {
+                auto& c = cs[cur];
+                if (!draw_record::play(c.buf, c.at, w_, played)) return fail();
+                if (c.at >= kCopyReadBytes) {
+                    c.buf.erase(0, c.at);
+                    c.at = 0;
+                }
+                if (!c.eof) break;
+                if (!played.ended || c.at != c.buf.size()) return fail();
+                int st = 0;
+                while (::waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
+                }
+                c.pid = -1;
+                if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return fail();
+                c.buf = std::string();
+                played.ended = false;
+                ++cur;
+            }
+        }
+        if (!end_all(false) || played.pages != static_cast<uint64_t>(count)) return fail();
+        report_.page_count = played.pages;
+        report_.text_run_count = played.runs;
+        report_.text_char_count = played.chars;
+        report_.path_count = played.paths;
+        report_.image_count = played.images;
+        report_.link_count = played.links;
+        report_.notes = std::move(played.notes);
+        report_.copies = copies;
+        return true;
+    }
+
+    static bool write_all(int fd, std::string_view s) {
+        while (!s.empty()) {
+            const ssize_t w = ::write(fd, s.data(), s.size());
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            s.remove_prefix(static_cast<size_t>(w));
+        }
+        return true;
+    }
+
     void convert_page(pdfium::FPDF_PAGE page, uint64_t n) {
         const auto& a = api();
         page_ = page;
         H_ = a.FPDF_GetPageHeightF(page);
-        write::begin_page(w_, a.FPDF_GetPageWidthF(page) * MM_PER_PT, H_ * MM_PER_PT);
+        if (rec_) rec_->begin_page(a.FPDF_GetPageWidthF(page) * MM_PER_PT, H_ * MM_PER_PT);
+        else write::begin_page(w_, a.FPDF_GetPageWidthF(page) * MM_PER_PT, H_ * MM_PER_PT);
         counters_ = {};
         groups_ = read_text_layer(page, H_);
         pending_.clear();
@@ -165,20 +361,29 @@ private:
         convert_links(page);
         std::string no = std::to_string(n);
         if (counters_.shadings > 0) {
-            report_.notes.push_back("第 " + no + " 页：" + std::to_string(counters_.shadings) + " 个渐变 / 底纹对象未转换");
+            note("第 " + no + " 页：" + std::to_string(counters_.shadings) + " 个渐变 / 底纹对象未转换");
         }
         if (counters_.unknown > 0) {
-            report_.notes.push_back("第 " + no + " 页：" + std::to_string(counters_.unknown) + " 个无法识别的对象未转换");
+            note("第 " + no + " 页：" + std::to_string(counters_.unknown) + " 个无法识别的对象未转换");
         }
         if (counters_.unclipped > 0) {
-            report_.notes.push_back("第 " + no + " 页：" + std::to_string(counters_.unclipped) +
-                                    " 个对象的非矩形裁剪未处理（按完整内容显示）");
+            note("第 " + no + " 页：" + std::to_string(counters_.unclipped) + " 个对象的非矩形裁剪未处理（按完整内容显示）");
         }
-        for (const auto& note : counters_.notes) report_.notes.push_back("第 " + no + " 页：" + note);
+        for (const auto& n : counters_.notes) note("第 " + no + " 页：" + n);
         ++report_.page_count;
     }
 
-    void flush() { flush_text(pending_, w_, report_.text_run_count, report_.text_char_count); }
+    void flush() {
+        if (!rec_) return flush_text(pending_, w_, report_.text_run_count, report_.text_char_count);
+        if (pending_.empty()) return;
+        for (const auto& run : text_runs(pending_)) rec_->text(run);
+        pending_.clear();
+    }
+
+    void note(std::string text) {
+        if (rec_) rec_->note(text);
+        else report_.notes.push_back(std::move(text));
+    }
 
     std::pair<double, double> to_mm(double x, double y) const { return {x * MM_PER_PT, (H_ - y) * MM_PER_PT}; }
 
@@ -355,7 +560,8 @@ private:
         pd.alpha = clamp_alpha(std::clamp(f, 0.0, 1.0) * al);
         if (pd.alpha == 0) return;
         flush();
-        write::add_path(w_, pd);
+        if (rec_) rec_->path(pd);
+        else write::add_path(w_, pd);
         ++report_.path_count;
     }
 
@@ -380,7 +586,8 @@ private:
         draw->alpha = clamp_alpha(std::clamp(ctx.fill, 0.0, 1.0) * draw->alpha);
         if (draw->alpha == 0) return;
         flush();
-        write::add_image(w_, *draw);
+        if (rec_) rec_->image(*draw);
+        else write::add_image(w_, *draw);
         ++report_.image_count;
     }
 
@@ -453,7 +660,8 @@ private:
                 continue;
             }
             reg.target = std::move(*target);
-            if (w_.current) w_.current->links.push_back(std::move(reg));
+            if (rec_) rec_->link(reg);
+            else if (w_.current) w_.current->links.push_back(std::move(reg));
         }
     }
 
@@ -480,7 +688,11 @@ private:
     }
 
     pdfium::FPDF_DOCUMENT doc_;
+    const fontembed::SystemFontIndex* fonts_;
     write::OfdWriter w_;
+    // Set in a copy that converts a range of pages: what the page would hand the
+    // writer is written down here instead.
+    draw_record::Recorder* rec_ = nullptr;
     JpegMasks masks_;
     PdfToOfdReport report_;
     std::vector<double> heights_;

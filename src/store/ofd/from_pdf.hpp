@@ -34,6 +34,8 @@ struct PdfToOfdReport {
     uint64_t image_count = 0;
     uint64_t link_count = 0;
     uint64_t bookmark_count = 0;
+    // The forked copies the pages were converted in, side by side (0: all on one thread).
+    uint32_t copies = 0;
 };
 
 // Converts `pdf` into `target`; the target is written only on success. `fonts`

@@ -1,5 +1,7 @@
 #include "store/reading/ofd_render_font.hpp"
 
+#include <pthread.h>
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -77,6 +79,11 @@ bool contains_ci(std::string_view hay, std::string_view needle) { return lower(h
 // Fontconfig is shared by the whole process; its answers are kept.
 std::mutex& fc_mutex() {
     static std::mutex m;
+    // Forked copies ask fontconfig too (PDF to OFD converts pages in copies):
+    // the lock is held across every fork, so that no copy starts with it taken
+    // by a thread the copy does not have.
+    static const int at_fork = ::pthread_atfork([] { m.lock(); }, [] { m.unlock(); }, [] { m.unlock(); });
+    (void)at_fork;
     return m;
 }
 

@@ -29,6 +29,7 @@
 #include "store/reading/pdfium.hpp"
 #include "store/reading/pdf_font_plan.hpp"
 #include "store/reading/pdfium_bounded.hpp"
+#include "util/parallel.hpp"
 
 namespace telka_desktop_lib::store::extract {
 
@@ -434,14 +435,7 @@ uint32_t worker_count(uint32_t pages) {
         if (k <= 1) return 0;
         return static_cast<uint32_t>(std::min<long>(k, 8));
     }
-    // The processors this process may run on (a container or taskset may give
-    // fewer than the machine has).
-    uint32_t cpus = 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<uint32_t>(CPU_COUNT(&set));
-    if (cpus == 0) cpus = std::max(1u, std::thread::hardware_concurrency());
-    return worker_count_for(pages, cpus);
+    return worker_count_for(pages, util::usable_processors());
 }
 
 void encode_page(const PageOutcome& po, std::string& out) {
