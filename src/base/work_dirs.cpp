@@ -93,14 +93,25 @@ void each_name_in(const fs::path& dir, const std::function<void(std::string_view
     ::closedir(d);
 }
 
-std::size_t sweep_stale_work_dirs(const fs::path& temp) {
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    each_name_in(dir, [&](std::string_view name) { out.emplace_back(name); });
+    return out;
+}
+
+std::size_t sweep_stale_work_dirs(const fs::path& temp, const std::vector<std::string>* listed) {
     std::error_code ec;
     fs::path base = temp.empty() ? temp_base(ec) : temp;
     if (ec) return 0;
     std::vector<fs::path> candidates;
-    each_name_in(base, [&](std::string_view name) {
+    auto consider = [&](std::string_view name) {
         if (has_work_prefix(name)) candidates.push_back(base / name);
-    });
+    };
+    if (listed) {
+        for (const auto& name : *listed) consider(name);
+    } else {
+        each_name_in(base, consider);
+    }
     std::size_t removed = 0;
     const auto now = fs::file_time_type::clock::now();
     for (const fs::path& path : candidates) {

@@ -50,10 +50,15 @@ void each_name_in(const fs::path& dir, const std::function<void(std::string_view
 // The prefixes of the work folders the program makes in the temp folder.
 const std::vector<std::string>& work_dir_prefixes();
 
+// Every entry name of `dir`, read once by each_name_in: start-up hands the
+// shared temp folder's names to each of its sweeps instead of each reading it.
+std::vector<std::string> names_in(const fs::path& dir);
+
 // Removes, from `temp` (the system temp folder when empty), every work folder
 // whose owner is gone: a locked kind whose lock can be taken, or an unlocked
 // one (made before folders carried locks) untouched for over an hour. Answers
 // how many were removed. Never fails: an entry it cannot judge stays.
-std::size_t sweep_stale_work_dirs(const fs::path& temp = {});
+// `listed`: the folder's names when already read (names_in).
+std::size_t sweep_stale_work_dirs(const fs::path& temp = {}, const std::vector<std::string>* listed = nullptr);
 
 }  // namespace telka_desktop_lib::lib

@@ -147,7 +147,14 @@ TEST(StartupSweep, DeadConverterPipesGoAnsweredOnesStay) {
     int live = bind_socket(live_job, true);
     std::ofstream(dir / ("OSL_PIPE_" + uid + "_vorla_plain_file")) << "not a socket";
 
-    EXPECT_EQ(tdl::store::pdfconv::sweep_stale_uno_pipes(dir), 2u);
+    // Start-up reads the folder once for both sweeps: a dead work folder among the pipes.
+    fs::create_directories(dir / "vorla-pdfconv-dead");
+    std::ofstream(dir / "vorla-pdfconv-dead" / ".vorla-owner");
+    const auto names = tdl::lib::names_in(dir);
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(tdl::lib::sweep_stale_work_dirs(dir, &names), 1u);
+    EXPECT_FALSE(fs::exists(dir / "vorla-pdfconv-dead"));
+    EXPECT_EQ(tdl::store::pdfconv::sweep_stale_uno_pipes(dir, &names), 2u);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / dead_job)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / dead_ipc)));
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir / live_job)));

@@ -38,13 +38,15 @@ constexpr size_t kMaxPathElements = 200000;
 constexpr uint32_t kBookmarkBudget = 10000;
 constexpr uint32_t kMaxBookmarkDepth = 32;
 // Side-by-side conversion: pages per copy at the least, the bytes a copy
-// gathers before it sends them, the parent's read size, and how long a copy
+// gathers before it sends them, the parent's read size, what the parent holds
+// of a copy's records before the copy before it is played, and how long a copy
 // may send nothing before the file is converted on one thread instead (a copy
 // forked while another thread of the program held a lock it then needs would
 // wait for ever).
 constexpr int kPagesPerCopy = 24;
 constexpr size_t kCopyFlushBytes = size_t{1} << 20;
 constexpr size_t kCopyReadBytes = size_t{256} << 10;
+constexpr size_t kCopyAheadBytes = size_t{64} << 20;
 constexpr auto kCopyStall = std::chrono::seconds(20);
 
 // Page object kinds.
@@ -273,9 +275,12 @@ private:
         unsigned cur = 0;  // the copy whose records are played now
         auto last_bytes = std::chrono::steady_clock::now();
         while (cur < copies) {
+            // A copy ahead of the one played waits (its pipe fills) once the
+            // parent holds kCopyAheadBytes of its records.
             pfds.clear();
-            for (const auto& c : cs)
-                if (c.fd >= 0) pfds.push_back({c.fd, POLLIN, 0});
+            for (unsigned k = 0; k < copies; ++k)
+                if (cs[k].fd >= 0 && (k == cur || cs[k].buf.size() - cs[k].at < kCopyAheadBytes))
+                    pfds.push_back({cs[k].fd, POLLIN, 0});
             if (!pfds.empty()) {
                 const int r = ::poll(pfds.data(), pfds.size(), 1000);
                 if (r < 0 && errno != EINTR) return fail();

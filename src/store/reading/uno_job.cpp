@@ -136,17 +136,22 @@ std::string uno_pipe_name(std::string_view prefix) {
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir) {
+std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir, const std::vector<std::string>* listed) {
     namespace fs = std::filesystem;
     const fs::path base = dir.empty() ? fs::path("/tmp") : dir;
     const std::string mine = "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
     std::size_t removed = 0;
     std::vector<fs::path> candidates;
-    lib::each_name_in(base, [&](std::string_view name) {
+    auto consider = [&](std::string_view name) {
         if (name.substr(0, mine.size()) != mine) return;
         const std::string_view rest = name.substr(mine.size());
         if (rest.substr(0, 6) == "vorla_" || rest.substr(0, 16) == "SingleOfficeIPC_") candidates.push_back(base / name);
-    });
+    };
+    if (listed) {
+        for (const auto& name : *listed) consider(name);
+    } else {
+        lib::each_name_in(base, consider);
+    }
     for (const fs::path& entry : candidates) {
         struct stat st {};
         if (::lstat(entry.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;

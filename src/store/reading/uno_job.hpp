@@ -35,8 +35,9 @@ std::string uno_pipe_name(std::string_view prefix);
 // job pipes named after `uno_pipe_name` and the suite's own single-instance
 // pipes of the private profiles, which a killed conversion leaves in `dir`
 // (LibreOffice's fixed "/tmp" when empty). Only this user's sockets; one still
-// answered is kept. Answers how many were removed.
-std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir = {});
+// answered is kept. Answers how many were removed. `listed`: the folder's
+// names when already read (lib::names_in).
+std::size_t sweep_stale_uno_pipes(const std::filesystem::path& dir = {}, const std::vector<std::string>* listed = nullptr);
 
 // Writes `script_name` (the prelude, then `body`) and "fonts.conf" (the
 // family aliases) into `work` and runs /usr/bin/python3 on the script with
