@@ -35,6 +35,10 @@
 #   a text object's look once per object (LibreOffice's PDF of the bid: 892 ms to 750 ms, 8 alternated rounds),
 #   ROUTES='pdf office,ofd office', 5 rounds, two runs at load 1: ofd office 9.81 s beside 9.46 s (1.04x; pdf
 #   office 0.98x), then 9.46 s beside 8.54 s (1.11x; pdf office 1.07x). The route is the PDF route plus 0.3-0.5 s.
+# 2026-12-31, after PDF to OFD converted page ranges in forked copies (LibreOffice's PDF of the bid: 690 ms to
+#   470 ms, 4 alternated rounds, the same package), ROUTES='pdf office,ofd office', 5 rounds, two runs at load
+#   1-1.5: ofd office 9.54 s beside 9.19 s (1.04x; pdf office 1.13x), then 10.52 s beside 9.81 s (1.07x; pdf
+#   office 0.97x).
 # usage: [RUNS=5 WARMUP=1 PIN=4-7 ROUTES='soffice docx->pdf,ofd office'] bench/export_routes_bench.sh [build-dir]
 #        (ROUTES: only the routes named, comma-separated; the peer always runs)
 #        (needs ImageMagick, soffice, sqlite3; PIN runs every command under taskset -c PIN)
