@@ -2,6 +2,7 @@
 #include "base/exit_gate.hpp"
 
 #include "base/sandbox.hpp"
+#include "util/byte_record.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,16 +68,6 @@ bool past_resident_limit(pid_t pid, uint64_t limit) {
     return statm_bytes(path.c_str(), 1) > limit;
 }
 
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -146,7 +137,7 @@ bool send_reply(int fd, char kind, const std::string& reply) {
     char head[9];
     head[0] = kind;
     std::memcpy(head + 1, &len, sizeof len);
-    return write_all(fd, head, sizeof head) && write_all(fd, reply.data(), reply.size());
+    return util::write_all(fd, std::string_view(head, sizeof head)) && util::write_all(fd, reply);
 }
 
 [[noreturn]] void child_main(int fd, uint64_t limit, const std::function<bool(std::string&)>& work) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "util/byte_record.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::ofd::draw_record {
@@ -12,22 +13,11 @@ namespace {
 
 enum Kind : uint8_t { kBeginPage = 1, kPath, kText, kImage, kLink, kNote, kEnd };
 
-// Lengths past these are not from a copy of this program.
+// A length past this is not from a copy of this program.
 constexpr uint32_t kMaxRecord = 1u << 30;
-constexpr uint32_t kMaxItems = 1u << 28;
 
-template <class T>
-void put(std::string& out, T v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out.append(b, sizeof(T));
-}
-
-void put_str(std::string& out, std::string_view s) {
-    put<uint32_t>(out, static_cast<uint32_t>(s.size()));
-    out.append(s);
-}
+using util::put;
+using util::put_str;
 
 void put_rgb(std::string& out, const write::Rgb& c) {
     put<uint8_t>(out, c.r);
@@ -48,35 +38,7 @@ void close_record(std::string& out, size_t at) {
     std::memcpy(out.data() + at, &len, 4);
 }
 
-struct Reader {
-    std::string_view d;
-    size_t i = 0;
-    bool ok = true;
-
-    template <class T>
-    T get() {
-        T v{};
-        if (!ok || d.size() - i < sizeof(T)) {
-            ok = false;
-            return v;
-        }
-        std::memcpy(&v, d.data() + i, sizeof(T));
-        i += sizeof(T);
-        return v;
-    }
-    // A count of items of at least `min_bytes` each that the bytes left can hold.
-    uint32_t count(size_t min_bytes) {
-        const uint32_t n = get<uint32_t>();
-        if (!ok || n > kMaxItems || n > (d.size() - i) / std::max<size_t>(min_bytes, 1)) ok = false;
-        return ok ? n : 0;
-    }
-    std::string str() {
-        const uint32_t n = count(1);
-        if (!ok) return {};
-        std::string s(d.substr(i, n));
-        i += n;
-        return s;
-    }
+struct Reader : util::ByteReader {
     write::Rgb rgb() {
         write::Rgb c;
         c.r = get<uint8_t>();
@@ -285,7 +247,8 @@ bool play(std::string_view bytes, size_t& at, write::OfdWriter& w, Played& out) 
         std::memcpy(&len, bytes.data() + at, 4);
         if (len == 0 || len > kMaxRecord) return false;
         if (bytes.size() - at - 4 < len) return true;  // the rest comes later
-        Reader r{bytes.substr(at + 4, len)};
+        Reader r;
+        r.d = bytes.substr(at + 4, len);
         const auto kind = r.get<uint8_t>();
         if (out.ended) return false;  // nothing follows the end
         switch (kind) {

@@ -21,6 +21,7 @@
 
 #include "store/ofd/draw_record.hpp"
 #include "store/ofd/from_pdf_engine.hpp"
+#include "util/byte_record.hpp"
 #include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
@@ -197,13 +198,13 @@ private:
                 convert_page(p, static_cast<uint64_t>(i) + 1);
                 a.FPDF_ClosePage(p);
                 if (rec.bytes.size() >= kCopyFlushBytes) {
-                    if (!write_all(fd, rec.bytes)) code = 2;
+                    if (!util::write_all(fd, rec.bytes)) code = 2;
                     rec.bytes.clear();
                 }
             }
             if (code == 0) {
                 rec.end();
-                if (!write_all(fd, rec.bytes)) code = 2;
+                if (!util::write_all(fd, rec.bytes)) code = 2;
             }
         } catch (...) {
             code = 1;
@@ -330,16 +331,6 @@ private:
         report_.link_count = played.links;
         report_.notes = std::move(played.notes);
         report_.copies = copies;
-        return true;
-    }
-
-    static bool write_all(int fd, std::string_view s) {
-        while (!s.empty()) {
-            const ssize_t w = ::write(fd, s.data(), s.size());
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            s.remove_prefix(static_cast<size_t>(w));
-        }
         return true;
     }
 

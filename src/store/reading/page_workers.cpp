@@ -29,6 +29,7 @@
 #include "store/reading/pdfium.hpp"
 #include "store/reading/pdf_font_plan.hpp"
 #include "store/reading/pdfium_bounded.hpp"
+#include "util/byte_record.hpp"
 #include "util/parallel.hpp"
 
 namespace telka_desktop_lib::store::extract {
@@ -55,47 +56,11 @@ constexpr int kTooCostlyExit = 7;
 // text page, the layout), for the number of readers a plan allows.
 constexpr uint64_t kReaderWorkingBytes = 8ULL << 20;
 
-template <class T>
-void put(std::string& out, T v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-void put_str(std::string& out, std::string_view s) {
-    put<uint32_t>(out, static_cast<uint32_t>(s.size()));
-    out.append(s.data(), s.size());
-}
-
-struct In {
-    std::string_view d;
-    size_t i = 0;
-    bool ok = true;
-    template <class T>
-    T get() {
-        T v{};
-        if (d.size() - i < sizeof v) {
-            ok = false;
-            return v;
-        }
-        std::memcpy(&v, d.data() + i, sizeof v);
-        i += sizeof v;
-        return v;
-    }
-    std::string str() {
-        uint32_t n = get<uint32_t>();
-        if (!ok || d.size() - i < n) {
-            ok = false;
-            return {};
-        }
-        std::string s(d.substr(i, n));
-        i += n;
-        return s;
-    }
-    // A count of items that each take at least `min_bytes`: never more than the bytes left allow.
-    uint32_t count(size_t min_bytes) {
-        uint32_t n = get<uint32_t>();
-        if (!ok || n > (d.size() - i) / std::max<size_t>(min_bytes, 1)) ok = false;
-        return ok ? n : 0;
-    }
-};
+// Records on the pipes: the one byte-record form of the program's copies.
+using util::put;
+using util::put_str;
+using In = util::ByteReader;
+using util::write_all;
 
 // Readers of one document: the lead and the copies it forks.
 constexpr uint32_t kMaxReaders = 9;
@@ -105,16 +70,6 @@ constexpr int kCopySignalExit = 64;
 constexpr char kOpened = 'N';
 constexpr char kOpenFailed = 'E';
 
-bool write_all(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
 
 // This process's resident size in bytes (0 when /proc cannot say). Asked
 // before every page: the file stays open in the process that opened it (a

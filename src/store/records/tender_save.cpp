@@ -13,6 +13,7 @@
 #include "store/pkg/safepath.hpp"
 #include "store/records/tender.hpp"
 #include "store/database/rows.hpp"
+#include "util/byte_record.hpp"
 #include "util/utf8.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
@@ -72,18 +73,6 @@ ssize_t read_some(int fd, char* buf, std::size_t n) {
     }
 }
 
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 std::string too_large(std::string_view name, std::uint64_t size) {
     return "文件 " + std::string(name) + " 大小 " + limits::format_bytes_beside(size, limits::kMaxFileBytes) + " 超过单文件上限 300.0 MB，已拒绝上传";
@@ -142,7 +131,7 @@ Result<CopyOutcome> copy_and_hash(const fs::path& src, const fs::path& tmp, std:
         o.bytes += static_cast<std::uint64_t>(r);
         if (o.bytes > cap) return err(too_large(name, o.bytes));  // the file grew after its size was read
         h.update(buf.data(), static_cast<std::size_t>(r));
-        if (!write_all(out.get(), buf.data(), static_cast<std::size_t>(r)))
+        if (!util::write_all(out.get(), std::string_view(buf.data(), static_cast<std::size_t>(r))))
             return err("拷贝文件失败: " + os_error(errno));
     }
     if (::fsync(out.get()) != 0) return err("拷贝文件失败: " + os_error(errno));
