@@ -62,16 +62,29 @@ def kill_group(proc, grace=3.0):
         proc.wait(grace)
 
 
+# What the page's script says when a condition reads an element that is not there (yet, or any
+# more: a card drawn again while its data comes in), in WebKit's and Chromium's words.
+_ELEMENT_GONE = ("null is not an object", "undefined is not an object", "Cannot read properties of null",
+                 "Cannot read properties of undefined")
+
+
 def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
     """Polls `fn` until it answers something true (that answer is returned); gives up after `timeout`
-    seconds times `WAIT_SCALE`."""
+    seconds times `WAIT_SCALE`. A page script of `fn` that reads an element not there counts as "not
+    yet", not as a failure: the page may be drawing that part again."""
     timeout *= WAIT_SCALE
     end = time.monotonic() + timeout
     last = None
     while time.monotonic() < end:
-        last = fn()
-        if last:
-            return last
+        try:
+            last = fn()
+        except WebDriverError as e:
+            if e.error != "javascript error" or not any(m in (e.message or "") for m in _ELEMENT_GONE):
+                raise
+            last = e.message
+        else:
+            if last:
+                return last
         time.sleep(interval)
     raise AssertionError(f"timed out after {timeout}s waiting for {what} (last: {last!r})")
 
