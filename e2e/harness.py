@@ -287,6 +287,21 @@ class Driver:
                 where, shown = "?", "(the page did not answer)"
             raise AssertionError(f"{e}; at {where} the page showed: …{shown}") from None
 
+    def reload(self, timeout=60, what="the frame after reload", hash_path=None):
+        """Loads the page again (at `hash_path` when given) and waits for the new document's frame.
+        The old document stays for a moment after `location.reload()`, frame and all: a wait for the
+        frame alone could pass on it, and what the test did next would be done on a page about to go."""
+        self.js("window.__vorlaStale = true; if (arguments[0]) location.hash = arguments[0]; location.reload();",
+                hash_path)
+
+        def fresh():
+            try:
+                return self.js("return !window.__vorlaStale && document.readyState !== 'loading';")
+            except WebDriverError:  # the page is being replaced
+                return False
+        wait_until(fresh, timeout, what=f"{what} (the new document)")
+        self.wait_frame(timeout, what)
+
     def wait_frame(self, timeout=60, what="the frame"):
         """The menu, then the component kit: the menu paints first, the pages come with the kit."""
         wait_until(lambda: "工作台" in self.body_text(), timeout, what=what)

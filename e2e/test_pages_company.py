@@ -488,8 +488,7 @@ class CompanyPage(WindowTest, unittest.TestCase):
     def test_6_scanned_pages_on_the_parse_page(self):
         pid = self.create_project("扫描页项目", company=None, window=True, category="工程", status="进行中")
         self.ok("tender_save_file", {"projectId": pid, "fileKind": "tender", "srcPath": self.tender_pdf})
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         self.d.go("#/tender/parse")
         notice = wait_until(lambda: self.d.text_of("[data-doc='scan-pages-notice']"), 90, what="scan notice")
         self.assertIn("（第 1、2、3、4、5、6、7、8 等 12 页）", notice)

@@ -48,8 +48,7 @@ class EditorCaret(WindowTest, unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.project = cls.create_project("光标测试项目", "C-1", category="货物")
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     def open_with(self, body):
         """Stores `body` and opens the editor on it; returns once the body is editable and holds it."""

@@ -126,8 +126,7 @@ class FrameEdges(WindowTest, unittest.TestCase):
         cls.cli("material_create", {"input": {"category": "case", "title": "医院改造案例", "content": "门诊楼改造", "filePath": stored,
                                               "tags": "医院"}})
         # The project list is read once per window: load it again.
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     def keys(self, *seq):
         """Keys pressed on whatever has the focus (not on an element of the test's choosing)."""

@@ -32,8 +32,7 @@ class HomeAndLibraries(WindowTest, unittest.TestCase):
     # helpers
     def reload(self, route):
         self.d.go(route)
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame again")
+        self.d.reload(60, what="the frame again")
 
     def setting(self, key):
         return self.ok("setting_get", {"key": key})

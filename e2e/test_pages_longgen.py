@@ -73,8 +73,7 @@ class LongGenPages(WindowTest, unittest.TestCase):
         f = cls.cli("tender_save_file", {"projectId": cls.project, "fileKind": "tender", "srcPath": src})
         # Reading the file once keeps its text for the project.
         cls.cli("tender_ocr_estimate", {"fileId": f["file"]["id"], "engine": "local"})
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     def doc(self):
         return self.bid(self.project)

@@ -123,8 +123,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         for name, code in (("甲建设有限公司", "91330000MA0000001X"), ("乙科技有限公司", "91330000MA0000002X")):
             cls.create_company(name, code, window=True)
         # The project list and the companies are read once per window: load them again.
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     @classmethod
     def tearDownClass(cls):
@@ -342,8 +341,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.assertIn("模型账户不可用", files[0]["parseError"])
         self.assertEqual(sorted(i["id"] for i in self.items()), before)
         # The failure stays on the file, beside the earlier results.
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         self.d.go("#/tender/parse")
         self.d.wait_text("上次重新解析失败，仍用之前的解析结果：", 30)
         self.d.go("#/tender/upload")
@@ -367,8 +365,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.assertEqual(sorted(e["field"] for e in plan), ["code", "deadline"])
         self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
         self.addCleanup(self.d.invoke, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         self.watch_toasts()
         self.d.go("#/tender/parse")
         self.click_text("查看详情", "a")
@@ -388,8 +385,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         """Makes `p` the window's current project, in a page loaded afresh."""
         self.d.invoke("setting_set", {"key": "ui.currentProjectId", "value": str(p)})
         self.addCleanup(self.d.invoke, "setting_set", {"key": "ui.currentProjectId", "value": str(self.project)})
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         self.watch_toasts()
 
     def body_text(self):
@@ -440,8 +436,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.click_text("回填选中的 2 项", ".ant-modal-footer button")
         self.wait_toast("已回填 2 个项目字段")
 
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         edit_dialog()
         wait_until(lambda: field("#code") == "ZB-BL-2027-077", 10, what="the applied code in the dialog")
         self.assertEqual(field("#owner"), "周明")
@@ -489,8 +484,7 @@ class ParseAndKnowledgeJobs(WindowTest, unittest.TestCase):
         self.assertIn(typed, self.cli("bid_get_or_create", {"projectId": p, "docType": "technical"})["content"])
         self.assertIn(typed, self.body_text())
         self.click_text("先去处理", ".ant-modal-confirm-btns button")
-        self.d.js("location.reload();")
-        self.d.wait_frame(60, what="the frame after reload")
+        self.d.reload()
         self.d.go("#/bid/editor")
         wait_until(lambda: typed in self.body_text(), 60, what="the typed sentence after the reload")
 

@@ -52,8 +52,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.project = cls.create_project("预览测试项目", "P-1", category="货物")
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     def probe(self, data):
         return self.d.js_async("const done = arguments[arguments.length - 1];"
@@ -64,7 +63,7 @@ class PreviewPages(WindowTest, unittest.TestCase):
         d = self.bid(self.project)
         body = "".join(f"<p>第{i}段：本项目的实施方案说明文字，用于检验预览分页。</p>" for i in range(60))
         self.save_bid(d["id"], body, d["version"])
-        self.d.js("location.hash = '#/bid/editor'; location.reload();")
+        self.d.reload(hash_path="#/bid/editor")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    60, what="an editable body")
         self.d.js("""const el = document.querySelector('[data-testid=bid-body]'); el.focus();
@@ -261,7 +260,7 @@ class PreviewWithoutUsableFonts(WindowTest, unittest.TestCase):
         os.rmdir(cls.font_dir)
 
     def open_preview(self):
-        self.d.js("location.hash = '#/bid/editor'; location.reload();")
+        self.d.reload(hash_path="#/bid/editor")
         wait_until(lambda: self.d.js("return !!document.querySelector('[data-testid=bid-body][contenteditable=true]');"),
                    60, what="an editable body")
         wait_until(lambda: self.d.js("""const it = [...document.querySelectorAll('[data-testid=paper-view-switch] .ant-segmented-item')]

@@ -56,8 +56,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         super().setUpClass()
         cls.use_fake_model(FakeModel)
         cls.project = cls.create_project("写作测试项目", "W-1", category="货物")
-        cls.d.js("location.reload();")
-        cls.d.wait_frame(60, what="the frame after reload")
+        cls.d.reload()
 
     def doc(self, doc_type="technical"):
         return self.bid(self.project, doc_type)
@@ -233,8 +232,7 @@ class WritingPages(WindowTest, unittest.TestCase):
         self.cli("setting_set", {"key": "param.autosaveSec", "value": "5"})
         d = self.doc("business")
         self.save_bid(d["id"], "<p>商务正文</p>", d["version"])
-        self.d.js("location.reload();")
-        self.d.wait_text("工作台", 60)
+        self.d.reload()
         self.open_editor()
         self.pick("技术标", "商务标")
         self.d.wait_text("商务正文")
