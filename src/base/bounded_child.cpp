@@ -68,7 +68,6 @@ bool past_resident_limit(pid_t pid, uint64_t limit) {
     return statm_bytes(path.c_str(), 1) > limit;
 }
 
-
 }  // namespace
 
 uint64_t address_space_limit(uint64_t budget) {

@@ -109,14 +109,17 @@ std::shared_ptr<AppState> start_backend(const StartOptions& opts) {
     // Work folders and converter pipes of a run that was killed or crashed. The
     // shared temp folder (thousands of other programs' entries) is read once
     // for both when LibreOffice's pipes are there too.
-    {
-        std::error_code ec;
-        const fs::path temp = fs::temp_directory_path(ec);
-        const auto names = ec ? std::vector<std::string>{} : names_in(temp);
-        if (auto n = ec ? 0 : sweep_stale_work_dirs(temp, &names); n > 0)
+    std::error_code temp_ec;
+    if (const fs::path temp = fs::temp_directory_path(temp_ec); !temp_ec) {
+        const auto names = names_in(temp);
+        if (auto n = sweep_stale_work_dirs(temp, &names); n > 0)
             boot_log("已清理上次运行遗留的临时工作目录 " + std::to_string(n) + " 个");
-        const bool shared = !ec && temp.lexically_normal() == fs::path("/tmp");
-        (void)store::pdfconv::sweep_stale_uno_pipes(shared ? temp : fs::path{}, shared ? &names : nullptr);
+        std::string t = temp.lexically_normal().string();
+        while (t.size() > 1 && t.back() == '/') t.pop_back();
+        if (t == "/tmp") (void)store::pdfconv::sweep_stale_uno_pipes(temp, &names);
+        else (void)store::pdfconv::sweep_stale_uno_pipes();
+    } else {
+        (void)store::pdfconv::sweep_stale_uno_pipes();
     }
     (void)store::pdfconv::sweep_office_pdfs();
     // Copies of knowledge files whose ingest was killed before its row.

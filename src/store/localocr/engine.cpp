@@ -1,7 +1,6 @@
 #include "store/localocr/engine.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 #include <webp/decode.h>
 
@@ -10,10 +9,10 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "store/localocr/install.hpp"
 #include "store/reading/ofd_render_image.hpp"
+#include "util/parallel.hpp"
 #include "util/utf8.hpp"
 
 namespace telka_desktop_lib::store::localocr {
@@ -127,15 +126,7 @@ Result<TensorOut> run_model(const Session& s, std::vector<float>& data, const st
 
 }  // namespace
 
-int thread_count() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int n = 0;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
-    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
-    if (n <= 0) return 2;
-    return std::min(n, 4);
-}
+int thread_count() { return static_cast<int>(std::min(util::usable_processors(), 4u)); }
 
 Result<std::vector<OcrItem>> recognize_with(const Session& det, const Session& rec, const std::vector<std::string>& dict,
                                             const RgbImage& img) {

@@ -114,7 +114,7 @@ std::string utf16le_text(const std::string& bytes) {
 class Conversion {
 public:
     Conversion(pdfium::FPDF_DOCUMENT doc, const fontembed::SystemFontIndex* fonts, JpegMasks masks)
-        : doc_(doc), fonts_(fonts), w_(fresh_writer(fonts)), masks_(std::move(masks)) {}
+        : doc_(doc), w_(fresh_writer(fonts)), masks_(std::move(masks)) {}
 
     static write::OfdWriter fresh_writer(const fontembed::SystemFontIndex* fonts) {
         write::OfdWriter w = write::new_writer("墨衡文枢");
@@ -246,7 +246,7 @@ private:
         };
         auto fail = [&] {
             end_all(true);
-            w_ = fresh_writer(fonts_);
+            w_ = fresh_writer(w_.font_index);
             report_ = {};
             return false;
         };
@@ -684,7 +684,6 @@ private:
     }
 
     pdfium::FPDF_DOCUMENT doc_;
-    const fontembed::SystemFontIndex* fonts_;
     write::OfdWriter w_;
     // Set in a copy that converts a range of pages: what the page would hand the
     // writer is written down here instead.

@@ -70,7 +70,6 @@ constexpr int kCopySignalExit = 64;
 constexpr char kOpened = 'N';
 constexpr char kOpenFailed = 'E';
 
-
 // This process's resident size in bytes (0 when /proc cannot say). Asked
 // before every page: the file stays open in the process that opened it (a
 // copy forked from the lead opens its own, /proc/self being the opener), since
