@@ -128,6 +128,21 @@ std::string jpeg_bytes(int w, int h) {
     return out;
 }
 
+// `jpg` (a 32 x 24 RGB JPEG) as an image object passed through as it is.
+size_t add_jpeg_image(PdfPlan& plan, const std::string& jpg) {
+    return plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
+                                         "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                         jpg));
+}
+
+// An 8 x 4 grey ramp as an image object (written out as PNG).
+size_t add_grey_ramp(PdfPlan& plan) {
+    std::string grey(8 * 4, '\0');
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<char>(i * 8);
+    return plan.o.add(PdfObjects::stream(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", grey));
+}
+
 class PdfToOfd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -294,9 +309,7 @@ TEST_F(PdfToOfd, ClipsThatHideNoWholePixelKeepTheJpeg) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PdfPlan plan;
-        size_t j = plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
-                                                 "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                                                 jpg));
+        size_t j = add_jpeg_image(plan, jpg);
         plan.resources_extra = "/XObject << /J " + PdfObjects::ref(j) + " >>";
         plan.page("q " + c.clip + "\nq 64 0 0 48 100 200 cm /J Do Q\nQ\n");
         auto r = convert(write_pdf(plan.build()));
@@ -318,13 +331,8 @@ TEST_F(PdfToOfd, JpegStreamsPassThroughAndOtherImagesBecomePng) {
     PdfPlan plan;
     std::string jpg = jpeg_bytes(32, 24);
     ASSERT_GT(jpg.size(), 100u);
-    size_t j = plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
-                                             "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                                             jpg));
-    std::string grey(8 * 4, '\0');
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<char>(i * 8);
-    size_t g = plan.o.add(PdfObjects::stream(
-        "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", grey));
+    size_t j = add_jpeg_image(plan, jpg);
+    size_t g = add_grey_ramp(plan);
     size_t mask = plan.o.add(PdfObjects::stream(
         "/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceGray /BitsPerComponent 8",
         std::string(32 * 24, '\x40')));
@@ -738,13 +746,8 @@ namespace {
 std::string long_plan_pdf(int pages, int junk_at) {
     PdfPlan plan;
     std::string jpg = jpeg_bytes(32, 24);
-    size_t j = plan.o.add(PdfObjects::stream("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace "
-                                             "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                                             jpg));
-    std::string grey(8 * 4, '\0');
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<char>(i * 8);
-    size_t g = plan.o.add(PdfObjects::stream(
-        "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", grey));
+    size_t j = add_jpeg_image(plan, jpg);
+    size_t g = add_grey_ramp(plan);
     size_t fn = plan.o.add("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>");
     size_t sh = plan.o.add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function " +
                            PdfObjects::ref(fn) + " >>");
